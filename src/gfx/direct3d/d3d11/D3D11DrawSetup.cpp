@@ -90,6 +90,8 @@ void D3D11GraphicsDevice::prepareDraw() {
     writeFogVectors();
     if (!hasStageProgram(kD3D11StageVertex) || !hasStageProgram(kD3D11StagePixel)) {
         applyFixedFunctionProgram();
+    } else {
+        writeMaterialFogConstants();
     }
     m_constantBuffers.uploadAndBind();
 }

@@ -28,6 +28,8 @@ class ID3D11RasterizerState;
 
 struct D3D11ColorSurface;
 struct D3D11DepthSurface;
+class GpuProgram;
+class GpuProgramParameters;
 
 // The device, or null (everything made released again, the next renderer tried) when the native device
 // cannot be had.
@@ -254,6 +256,16 @@ public:
     void prepareDraw();
     // A program is recorded for the stage (1 vertex ... 5 domain).
     bool hasStageProgram(int32_t stage) override;
+    // ---- material programs (D3D11GpuProgram.h) ----
+    // Each stage's program (of the stage's kind, with its parameters) bound in the variant of the device's
+    // fog, then its values applied; a stage without one forgets its program (vertex and pixel then draw
+    // with the fixed-function pair).
+    void setGpuPrograms(GpuProgram* const programs[kShaderStageCount],
+                        const GpuProgramParameters* const parameters[kShaderStageCount],
+                        const uint8_t* const values[kShaderStageCount]);
+    // A program about to be deleted is forgotten, and its shaders unbound.
+    void forgetShaderProgram(GpuProgram* program);
+    const void* boundShader(int32_t stage) const { return m_boundShaders[stage]; }
 
     // ---- transforms, fixed-function parameters and fog (D3D11Transforms.cpp) ----
     void setWorldMatrix(const Matrix4x4& matrix) override;
@@ -323,6 +335,9 @@ private:
     void applyFixedFunctionProgram();
     void writeBuiltinMatrices(const BuiltinParameterTable& table);
     void writeFogVectors();
+    // The fog colour and parameters where a fogged pixel variant of a material program reads them.
+    void writeMaterialFogConstants();
+    int32_t m_materialFogMode = 0;
     bool uploadImmediate(uint32_t* firstVertex);
     ConstantBufferSet m_constantBuffers;
     InputLayoutCache m_inputLayouts;

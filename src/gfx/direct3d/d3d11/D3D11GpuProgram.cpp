@@ -1,0 +1,431 @@
+// The Direct3D 11 device's material programs, their fog variants, their parameter values and the shader
+// back end that makes them.
+#include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
+
+#include "core/log/Log.h"
+#include "gfx/device/ProgramLanguageTags.h"
+#include "gfx/device/ThreadedGraphicsDevice.h"
+#include "gfx/direct3d/d3d11/D3D11ConstantBuffers.h"
+#include "gfx/direct3d/d3d11/D3D11FogPatch.h"
+#include "gfx/direct3d/d3d11/D3D11GraphicsDevice.h"
+#include "gfx/direct3d/d3d11/D3D11Runtime.h"
+#include "gfx/shaders/GpuProgramParameters.h"
+#include "gfx/shaders/ProgramVariants.h"
+#include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/ShaderProgramBackEnd.h"
+#include "gfx/shaders/compiler/ShaderSyntaxTree.h"
+#include "host/d3d11/D3D11Interfaces.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace vireo {
+
+using namespace host;
+
+namespace {
+
+constexpr int32_t kProgramIntegerType = 1;
+constexpr int32_t kProgramRegisterBytes = 16;
+constexpr int32_t kProgramMatrixBytes = 64;
+
+const char* programKindName(int32_t kind) {
+    static const char* const kNames[] = {"", "vertex", "pixel", "geometry", "hull", "domain"};
+    return kind >= kD3D11VertexProgramKind && kind <= kD3D11DomainProgramKind ? kNames[kind] : "unknown";
+}
+
+// The model a tag of renderer type 2 names: the level-9 tags 3, tags ending in 5 or 50 model 5, the rest 4.
+int32_t programModelOfTag(const ProgramLanguageTag& tag) {
+    if (tag.group == ProgramLanguageGroup::Direct3D11Low) {
+        return 3;
+    }
+    const char last = tag.text[tag.length - 1];
+    const char beforeLast = tag.text[tag.length - 2];
+    return last == '5' || (last == '0' && beforeLast == '5') ? 5 : 4;
+}
+
+bool programIsVectorParameter(const ValueParameter& value) {
+    return value.rowCount == 1 && value.arraySize <= 1;
+}
+
+} // namespace
+
+int32_t decodeProgramBytecodeText(const char* text, DynamicArray<uint8_t>& out) {
+    out.clear();
+    if (text == nullptr) {
+        return 0;
+    }
+    int32_t model = 0;
+    const char* payload = text;
+    const ProgramLanguageTag* tag = findProgramLanguageTag(text);
+    if (tag != nullptr && (tag->group == ProgramLanguageGroup::Direct3D11 ||
+                           tag->group == ProgramLanguageGroup::Direct3D11Low)) {
+        model = programModelOfTag(*tag);
+        payload = text + tag->length;
+    }
+    const size_t length = std::strlen(payload);
+    out.reserve(length / 2);
+    for (size_t at = 0; at < length;) {
+        const auto first = static_cast<unsigned char>(payload[at]);
+        if (first < 'a' || first >= 0x80) {
+            ++at;
+            continue;
+        }
+        // The terminating zero stands in for a lone last letter.
+        const auto second = static_cast<unsigned char>(payload[at + 1]);
+        out.pushBack(static_cast<uint8_t>(((first - 'a') << 4) + (second - 'a')));
+        at += 2;
+    }
+    return model;
+}
+
+int32_t programConstantBufferSize(const ConstantBufferLayout& layout) {
+    int32_t size = 0;
+    for (const ValueParameter& value : layout.values) {
+        const int32_t bytes = programIsVectorParameter(value) ? value.columnCount * 4 : kProgramMatrixBytes;
+        size = std::max(size, value.index + bytes);
+    }
+    size = (size + kProgramRegisterBytes - 1) / kProgramRegisterBytes * kProgramRegisterBytes;
+    return std::max(size, kProgramRegisterBytes);
+}
+
+const uint8_t* uploadProgramParameterValues(const ConstantBufferLayout& layout, const uint8_t* values,
+                                            ConstantBufferSet& set, int32_t entry) {
+    for (const ValueParameter& value : layout.values) {
+        if (programIsVectorParameter(value)) {
+            const int32_t count = std::clamp<int32_t>(value.columnCount, 1, 4);
+            float floats[4];
+            std::memcpy(floats, values, sizeof(floats));
+            if (value.valueType == kProgramIntegerType) {
+                int32_t integers[4];
+                for (int i = 0; i < 4; ++i) {
+                    integers[i] = static_cast<int32_t>(floats[i]);
+                }
+                set.setBytesAt(entry, value.index, integers, count * 4);
+            } else {
+                set.setBytesAt(entry, value.index, floats, count * 4);
+            }
+            values += kVectorValueBytes;
+        } else {
+            set.setBytesAt(entry, value.index, values + 4, kProgramMatrixBytes);
+            values += kMatrixValueBytes;
+        }
+    }
+    return values;
+}
+
+// ---- programs ----
+
+D3D11GpuProgram::D3D11GpuProgram(int32_t kind) : m_bytecode(kMemLabelScriptHandlers) {
+    programType = kind;
+}
+
+D3D11GpuProgram::~D3D11GpuProgram() {
+    for (ID3D11DeviceChild*& shader : m_variants) {
+        if (shader != nullptr) {
+            shader->Release();
+            shader = nullptr;
+        }
+    }
+}
+
+void D3D11GpuProgram::createFromText(const String& text) {
+    reserved = static_cast<uint32_t>(decodeProgramBytecodeText(text.c_str(), m_bytecode));
+    if (programType == kD3D11VertexProgramKind) {
+        if (auto* device = dynamic_cast<D3D11GraphicsDevice*>(getRealGraphicsDevice())) {
+            m_signature = device->registerInputSignature(m_bytecode.data(), m_bytecode.size());
+        }
+    }
+    m_variants[0] = createNativeShader(m_bytecode.data(), m_bytecode.size());
+    if (m_variants[0] == nullptr) {
+        logPrintf("Direct3D 11: a %s program could not be created from its text:\n%s\n",
+                  programKindName(programType), text.c_str());
+        failed = true;
+        return;
+    }
+    setDebugObjectName(m_variants[0],
+                       String(("program text of " + std::to_string(text.size()) + " characters").c_str()));
+}
+
+ID3D11DeviceChild* D3D11GpuProgram::createNativeShader(const uint8_t* bytes, size_t size) const {
+    ID3D11Device* device = getD3D11Device();
+    if (device == nullptr || bytes == nullptr || size == 0) {
+        return nullptr;
+    }
+    HRESULT result = E_FAIL;
+    ID3D11DeviceChild* shader = nullptr;
+    switch (programType) {
+    case kD3D11VertexProgramKind: {
+        ID3D11VertexShader* made = nullptr;
+        result = device->CreateVertexShader(bytes, size, nullptr, &made);
+        shader = made;
+        break;
+    }
+    case kD3D11PixelProgramKind: {
+        ID3D11PixelShader* made = nullptr;
+        result = device->CreatePixelShader(bytes, size, nullptr, &made);
+        shader = made;
+        break;
+    }
+    case kD3D11GeometryProgramKind: {
+        ID3D11GeometryShader* made = nullptr;
+        result = device->CreateGeometryShader(bytes, size, nullptr, &made);
+        shader = made;
+        break;
+    }
+    case kD3D11HullProgramKind: {
+        ID3D11HullShader* made = nullptr;
+        result = device->CreateHullShader(bytes, size, nullptr, &made);
+        shader = made;
+        break;
+    }
+    case kD3D11DomainProgramKind: {
+        ID3D11DomainShader* made = nullptr;
+        result = device->CreateDomainShader(bytes, size, nullptr, &made);
+        shader = made;
+        break;
+    }
+    default:
+        break;
+    }
+    if (FAILED(result)) {
+        logPrintf("Direct3D 11: the device refused a %s program (%s)\n", programKindName(programType),
+                  d3d11ResultName(result));
+        if (shader != nullptr) {
+            shader->Release();
+        }
+        return nullptr;
+    }
+    return shader;
+}
+
+ID3D11DeviceChild* D3D11GpuProgram::getVariant(int32_t fogMode, bool domainStageActive, bool& fogDropped) {
+    fogDropped = false;
+    if (fogMode <= 0 || fogMode >= kD3D11FogVariants) {
+        return m_variants[0];
+    }
+    if (m_variants[fogMode] != nullptr) {
+        return m_variants[fogMode];
+    }
+    if ((m_failedVariants >> fogMode & 1u) != 0) {
+        fogDropped = true;
+        return m_variants[0];
+    }
+    if (programType == kD3D11VertexProgramKind && domainStageActive) {
+        return m_variants[0];
+    }
+    if (m_variants[0] != nullptr && createFogVariant(fogMode)) {
+        return m_variants[fogMode];
+    }
+    m_failedVariants |= 1u << fogMode;
+    fogDropped = true;
+    return m_variants[0];
+}
+
+bool D3D11GpuProgram::createFogVariant(int32_t fogMode) {
+    if (programType == kD3D11GeometryProgramKind || programType == kD3D11HullProgramKind) {
+        m_variants[fogMode] = m_variants[0];
+        if (m_variants[fogMode] != nullptr) {
+            m_variants[fogMode]->AddRef();
+        }
+        return m_variants[fogMode] != nullptr;
+    }
+    if (shaderModel() < 4) {
+        return false;
+    }
+    DynamicArray<uint8_t> copy(kMemLabelScriptHandlers);
+    copy.resizeUninitialized(m_bytecode.size());
+    if (!m_bytecode.empty()) {
+        std::memcpy(copy.data(), m_bytecode.data(), m_bytecode.size());
+    }
+    const bool patched = programType == kD3D11PixelProgramKind
+                             ? addFogToPixelProgram(copy, static_cast<uint32_t>(fogMode))
+                             : addFogToVertexProgram(copy);
+    if (!patched) {
+        logPrintf("Direct3D 11: a %s program could not take fog mode %d\n", programKindName(programType),
+                  fogMode);
+        return false;
+    }
+    m_variants[fogMode] = createNativeShader(copy.data(), copy.size());
+    if (m_variants[fogMode] == nullptr) {
+        return false;
+    }
+    setDebugObjectName(m_variants[fogMode], String(("fog variant " + std::to_string(fogMode) + " of " +
+                                                    std::to_string(copy.size()) + " bytes")
+                                                       .c_str()));
+    return true;
+}
+
+void D3D11GpuProgram::applyParameters(D3D11GraphicsDevice& device, const GpuProgramParameters& parameters,
+                                      const uint8_t* values) {
+    const int32_t stage = programType;
+    if (stage == kD3D11VertexProgramKind) {
+        d3d11CurrentInputSignature() = m_signature;
+    }
+    ConstantBufferSet& set = device.getConstantBufferSet();
+    set.clearStageSlots(stage);
+    // The globals are not part of a constant buffer; they take their room in the values all the same.
+    for (const ValueParameter& value : parameters.globalValues) {
+        values += programIsVectorParameter(value) ? kVectorValueBytes : kMatrixValueBytes;
+    }
+    for (size_t b = 0; b < parameters.constantBuffers.size(); ++b) {
+        const ConstantBufferLayout& layout = parameters.constantBuffers[b];
+        const int32_t size = programConstantBufferSize(layout);
+        set.addBuffer(layout.nameId, size);
+        const int32_t entry = set.findAndSetStageSlot(layout.nameId, stage, static_cast<int32_t>(b), size);
+        if (entry < 0) {
+            for (const ValueParameter& value : layout.values) {
+                values += programIsVectorParameter(value) ? kVectorValueBytes : kMatrixValueBytes;
+            }
+            continue;
+        }
+        values = uploadProgramParameterValues(layout, values, set, entry);
+    }
+    for (const TextureParameter& texture : parameters.textureParameters) {
+        TextureUnitRecord record;
+        std::memcpy(&record, values, sizeof(record));
+        device.setTexture(stage, texture.index, texture.samplerIndex, record.textureId,
+                          static_cast<int32_t>(record.flags & 0xFu),
+                          stage == kD3D11PixelProgramKind ? record.mipBias : 0.0f);
+        values += kTextureValueBytes;
+    }
+    // Buffer bindings take their handles from the values; the slots are bound where buffers are.
+    values += kBufferValueBytes * static_cast<int32_t>(parameters.bufferParameters.size());
+    (void)values;
+}
+
+D3D11VertexProgram::D3D11VertexProgram(const String& text) : D3D11GpuProgram(kD3D11VertexProgramKind) {
+    createFromText(text);
+}
+D3D11PixelProgram::D3D11PixelProgram(const String& text) : D3D11GpuProgram(kD3D11PixelProgramKind) {
+    createFromText(text);
+}
+D3D11GeometryProgram::D3D11GeometryProgram(const String& text) : D3D11GpuProgram(kD3D11GeometryProgramKind) {
+    createFromText(text);
+}
+D3D11HullProgram::D3D11HullProgram(const String& text) : D3D11GpuProgram(kD3D11HullProgramKind) {
+    createFromText(text);
+}
+D3D11DomainProgram::D3D11DomainProgram(const String& text) : D3D11GpuProgram(kD3D11DomainProgramKind) {
+    createFromText(text);
+}
+
+D3D11GpuProgram* createD3D11GpuProgram(const String& text) {
+    const ProgramLanguageTag* tag = findProgramLanguageTag(text.c_str());
+    if (tag == nullptr || (tag->group != ProgramLanguageGroup::Direct3D11 &&
+                           tag->group != ProgramLanguageGroup::Direct3D11Low)) {
+        return nullptr;
+    }
+    const char kind = tag->group == ProgramLanguageGroup::Direct3D11Low ? tag->text[5] : tag->text[4];
+    switch (kind) {
+    case 'v':
+        return new D3D11VertexProgram(text);
+    case 'p':
+    case 'f':
+        return new D3D11PixelProgram(text);
+    case 'g':
+        return new D3D11GeometryProgram(text);
+    case 'h':
+        return new D3D11HullProgram(text);
+    case 'd':
+        return new D3D11DomainProgram(text);
+    default:
+        return nullptr;
+    }
+}
+
+// ---- the shader back end of renderer type 2 ----
+
+namespace {
+
+// The Direct3D 11 device behind the one the shader system holds: itself, or the real device of a front end
+// that draws without a render thread (a threaded front end records no program binding: null).
+D3D11GraphicsDevice* programsRealDevice(GraphicsDevice* device) {
+    if (auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device)) {
+        return frontEnd->isThreaded() ? nullptr
+                                      : dynamic_cast<D3D11GraphicsDevice*>(frontEnd->getRealDevice());
+    }
+    return dynamic_cast<D3D11GraphicsDevice*>(device);
+}
+
+class D3D11ShaderBackEnd final : public ShaderProgramBackEnd {
+public:
+    ShaderDeviceCapabilities capabilities(GraphicsDevice*) override {
+        ShaderDeviceCapabilities caps;
+        caps.canDrawWithoutPrograms = true;
+        caps.maxProgramTextureCount = 16;
+        return caps;
+    }
+
+    GpuProgram* createShaderProgram(GraphicsDevice*, const SubProgramNode& node,
+                                    GpuProgramOutput& output) override {
+        D3D11GpuProgram* program = createD3D11GpuProgram(node.programText);
+        if (program != nullptr && program->failed) {
+            output.errors.pushBack(String("the Direct3D 11 device refused the program"));
+        }
+        return program;
+    }
+
+    void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) override {
+        if (D3D11GraphicsDevice* d3d11 = programsRealDevice(device)) {
+            d3d11->forgetShaderProgram(program);
+        }
+        delete program;
+    }
+
+    // The variants of the five stage slots with their values resolved from the sheet.
+    void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
+                     const PropertySheet* sheet) override {
+        D3D11GraphicsDevice* d3d11 = programsRealDevice(device);
+        if (d3d11 == nullptr) {
+            return;
+        }
+        GpuProgram* programs[kShaderStageCount] = {};
+        const GpuProgramParameters* parameters[kShaderStageCount] = {};
+        const uint8_t* values[kShaderStageCount] = {};
+        for (int32_t stage = kD3D11StageVertex; stage <= kD3D11StageDomain && stage < kPassProgramSlotCount;
+             ++stage) {
+            GpuProgramVariant* variant = variants[stage];
+            if (variant == nullptr || variant->deviceProgram == nullptr ||
+                variant->parameterTables[0] == nullptr) {
+                continue;
+            }
+            GpuProgramParameters& table = *variant->parameterTables[0];
+            DynamicArray<uint8_t>& bytes = m_values[stage];
+            // The first prepareValues orders the table; its size is known from then on.
+            bool missing = false;
+            bytes.resizeUninitialized(static_cast<size_t>(std::max(table.valueBufferSize, 0)) +
+                                      kMatrixValueBytes);
+            table.prepareValues(sheet, bytes.data(), missing);
+            programs[stage] = variant->deviceProgram;
+            parameters[stage] = &table;
+            values[stage] = bytes.data();
+        }
+        d3d11->setGpuPrograms(programs, parameters, values);
+    }
+
+    // Passes without programs draw with the device's generated fixed-function programs; the record only
+    // marks the pass as made.
+    GpuProgram* createFixedFunctionProgram(GraphicsDevice*, int32_t, const TextureStage*,
+                                           const PropertySheet*, bool, bool) override {
+        return new GpuProgram();
+    }
+    void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override { delete program; }
+    void setFixedFunctionProgram(GraphicsDevice*, GpuProgram*, const PropertySheet*) override {}
+
+private:
+    DynamicArray<uint8_t> m_values[kShaderStageCount] = {
+        DynamicArray<uint8_t>(kMemLabelGfxDevice), DynamicArray<uint8_t>(kMemLabelGfxDevice),
+        DynamicArray<uint8_t>(kMemLabelGfxDevice), DynamicArray<uint8_t>(kMemLabelGfxDevice),
+        DynamicArray<uint8_t>(kMemLabelGfxDevice), DynamicArray<uint8_t>(kMemLabelGfxDevice)};
+};
+
+} // namespace
+
+void installD3D11ShaderBackEnd() {
+    static D3D11ShaderBackEnd backEnd;
+    setShaderProgramBackEnd(kRendererDirect3D11, &backEnd);
+}
+
+} // namespace vireo
