@@ -132,6 +132,7 @@ D3D11GraphicsDevice::~D3D11GraphicsDevice() {
         m_dynamicBuffer = nullptr;
     }
     m_programCache.clear();
+    m_computeObjects.releaseAll();
     if (m_immediateBuffer != nullptr) {
         untrackExternalAllocation(ExternalAllocationKind::NativeObject,
                                   reinterpret_cast<uintptr_t>(m_immediateBuffer), __FILE__, __LINE__);
