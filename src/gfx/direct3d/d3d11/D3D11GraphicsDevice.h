@@ -15,6 +15,7 @@
 #include "gfx/direct3d/d3d11/D3D11ProgramCache.h"
 #include "gfx/direct3d/d3d11/D3D11RenderStates.h"
 #include "gfx/direct3d/d3d11/D3D11TextureStore.h"
+#include "gfx/direct3d/d3d11/D3D11TilePools.h"
 #include "gfx/opengl/gles/GlesDeviceState.h"
 
 #include <cstdint>
@@ -317,11 +318,24 @@ public:
     void setStageBuffer(int32_t stage, int32_t slot, ComputeHandle id);
     D3D11ComputeObjects& getComputeObjects() { return m_computeObjects; }
 
+    // ---- tiled textures (D3D11TilePools.h) ----
+    // A tiled 2D texture with its pool (needs the device's tiled-resource interfaces); out takes the tile's
+    // width and height in texels ((1, 1) when none is made).
+    void createTiledTexture(int32_t out[2], TextureId texture, int32_t width, int32_t height, int32_t format,
+                            int32_t mipCount, const TiledTextureSettings* settings) override;
+    // One tile written (null data gives it back); reported for an id without a texture.
+    void uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
+                           const void* data, int32_t dataSize, int32_t rowPitch) override;
+    D3D11TilePools& getTilePools() { return m_tilePools; }
+
 private:
     void bindComputeTexture(TextureId texture, uint32_t slotWord);
     // No vertex buffer and no input layout, the draw prepared; false when the topology cannot be drawn.
     bool prepareNullGeometryDraw(int32_t topology);
     D3D11ComputeObjects m_computeObjects;
+    // The texture's pool unmapped and released (nothing without one).
+    void releaseTiledTexture(TextureId texture);
+    D3D11TilePools m_tilePools;
     // What a binding of new targets makes stale (the blend state, once render state lands).
     void onRenderTargetsRebound();
 
