@@ -2,8 +2,10 @@
 // own bytes whatever size the caller passes, an element count times stride above 32 bits is refused, an
 // indirect-argument buffer is raised to 12 bytes and has no views, a raw buffer's views are 32-bit
 // typeless words with the raw flags, a compute program run through the device writes its buffer and leaves
-// no access view bound, constant buffers are written only when dirty, and draws without vertex buffers
+// no access view bound, a texture that is the current target is read only after the back buffer takes its
+// place, constant buffers are written only when dirty, and draws without vertex buffers
 // use Draw for one instance and DrawInstanced for more.
+#include "gfx/direct3d/d3d11/D3D11Surfaces.h"
 #include "gfx/direct3d/d3d11/D3D11VertexBuffers.h"
 #include "gfx/shaders/ComputeProgram.h"
 #include "support/D3D11DeviceFixture.h"
@@ -134,6 +136,25 @@ TEST_F(D3D11ComputeTest, ADispatchWritesItsBufferAndLeavesNoAccessViewBound) {
     EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
     device->destroyComputeProgram(program);
     EXPECT_EQ(program, 0u);
+}
+
+TEST_F(D3D11ComputeTest, AComputeInputThatIsTheCurrentTargetFirstRebindsTheBackBuffer) {
+    const TextureId colorId = device->createTextureId();
+    RenderSurfaceHandle color = nullptr;
+    device->createRenderColorSurface(color, colorId, 16, 8, 1, 1, 0, kD3D11SurfaceDimension2D, 0);
+    ASSERT_NE(color, nullptr);
+    RenderSurfaceHandle colors[1] = {color};
+    device->setRenderTargetsWithoutFlags(1, colors, nullptr, 0, -1);
+    ASSERT_EQ(device->getActiveRenderColorSurface(0), color);
+    // View slot 2, sampler slot 1.
+    const int32_t textures[2] = {colorId, static_cast<int32_t>(1u << 16 | 2u)};
+    device->setComputeResources(1, textures, 0, nullptr, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(device->getActiveRenderColorSurface(0), device->getBackBufferColorSurface());
+    const auto& compute = context->bindings().stages[static_cast<int>(D3D11Stage::Compute) - 1];
+    EXPECT_EQ(compute.resources[2], findD3D11TextureRecord(colorId)->shaderView);
+    EXPECT_NE(compute.samplers[1], nullptr);
+    EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
+    device->destroyRenderSurface(&color);
 }
 
 TEST_F(D3D11ComputeTest, ConstantBuffersAreWrittenWhenDirtyAndBoundAtTheirSlots) {
