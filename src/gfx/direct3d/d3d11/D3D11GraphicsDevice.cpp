@@ -132,6 +132,8 @@ D3D11GraphicsDevice::~D3D11GraphicsDevice() {
         m_dynamicBuffer = nullptr;
     }
     m_programCache.clear();
+    m_computeObjects.releaseAll();
+    m_tilePools.destroyAllTilePools();
     if (m_immediateBuffer != nullptr) {
         untrackExternalAllocation(ExternalAllocationKind::NativeObject,
                                   reinterpret_cast<uintptr_t>(m_immediateBuffer), __FILE__, __LINE__);
@@ -532,6 +534,7 @@ void D3D11GraphicsDevice::setTextureParams(TextureId texture, int32_t, int32_t f
 
 void D3D11GraphicsDevice::deleteTexture(TextureId texture) {
     unbindTextureEverywhere(texture);
+    releaseTiledTexture(texture);
     m_textureStore.deleteTexture(texture);
 }
 

@@ -8,12 +8,14 @@
 // presenting with the queued-frame limiter, the size setters, the stereo eye switch, destruction).
 
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/direct3d/d3d11/D3D11Compute.h"
 #include "gfx/direct3d/d3d11/D3D11ConstantBuffers.h"
 #include "gfx/direct3d/d3d11/D3D11FixedFunction.h"
 #include "gfx/direct3d/d3d11/D3D11InputLayouts.h"
 #include "gfx/direct3d/d3d11/D3D11ProgramCache.h"
 #include "gfx/direct3d/d3d11/D3D11RenderStates.h"
 #include "gfx/direct3d/d3d11/D3D11TextureStore.h"
+#include "gfx/direct3d/d3d11/D3D11TilePools.h"
 #include "gfx/opengl/gles/GlesDeviceState.h"
 
 #include <cstdint>
@@ -303,7 +305,49 @@ public:
 
     const TransformState& transforms() const { return m_transforms; }
 
+    // ---- compute (D3D11Compute.h) ----
+    // Program buffers of count x stride bytes (refused, reported, above 32 bits); reads and writes touch
+    // at most the buffer's bytes.
+    void createComputeBuffer(ComputeHandle id, int32_t count, int32_t stride, int32_t type) override;
+    void destroyComputeBuffer(ComputeHandle id) override;
+    void setComputeBufferData(ComputeHandle id, const void* data, int32_t size) override;
+    void getComputeBufferData(ComputeHandle id, void* destination, int32_t size) override;
+    void copyBufferCounter(ComputeHandle source, ComputeHandle destination, int32_t offset) override;
+    void createComputeProgram(ComputeHandle& out, const void* bytecode, int32_t size) override;
+    void destroyComputeProgram(ComputeHandle& program) override;
+    void createComputeBuffers(int32_t count, const int32_t* sizes, ComputeHandle* outHandles) override;
+    void destroyComputeBuffers(int32_t count, ComputeHandle* const* handles) override;
+    void setComputeConstants(int32_t count, const ComputeConstantBinding* buffers, uint32_t dirtyMask,
+                             const void* data, int32_t dataSize) override;
+    void setComputeResources(int32_t textureCount, const int32_t* textures, int32_t samplerCount,
+                             const int32_t* samplers, int32_t bufferCount, const int32_t* buffers,
+                             int32_t accessCount, const int32_t* accesses) override;
+    // After the dispatch no access view stays bound to the compute stage.
+    void dispatchCompute(ComputeHandle kernel, int32_t x, int32_t y, int32_t z) override;
+    void drawGeneratedVertices(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void drawGeneratedVerticesIndirect(int32_t topology, ComputeHandle buffer, int32_t byteOffset) override;
+    // The program buffer's shader view (none for an unknown id) at a graphics stage's slot.
+    void setStageBuffer(int32_t stage, int32_t slot, ComputeHandle id);
+    D3D11ComputeObjects& getComputeObjects() { return m_computeObjects; }
+
+    // ---- tiled textures (D3D11TilePools.h) ----
+    // A tiled 2D texture with its pool (needs the device's tiled-resource interfaces); out takes the tile's
+    // width and height in texels ((1, 1) when none is made).
+    void createTiledTexture(int32_t out[2], TextureId texture, int32_t width, int32_t height, int32_t format,
+                            int32_t mipCount, const TiledTextureSettings* settings) override;
+    // One tile written (null data gives it back); reported for an id without a texture.
+    void uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
+                           const void* data, int32_t dataSize, int32_t rowPitch) override;
+    D3D11TilePools& getTilePools() { return m_tilePools; }
+
 private:
+    void bindComputeTexture(TextureId texture, uint32_t slotWord);
+    // No vertex buffer and no input layout, the draw prepared; false when the topology cannot be drawn.
+    bool prepareNullGeometryDraw(int32_t topology);
+    D3D11ComputeObjects m_computeObjects;
+    // The texture's pool unmapped and released (nothing without one).
+    void releaseTiledTexture(TextureId texture);
+    D3D11TilePools m_tilePools;
     // What a binding of new targets makes stale (the blend state, once render state lands).
     void onRenderTargetsRebound();
 

@@ -5,6 +5,7 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/direct3d/d3d11/D3D11ConstantBuffers.h"
 #include "gfx/direct3d/d3d11/D3D11Runtime.h"
+#include "gfx/direct3d/d3d11/D3D11ShaderLinking.h"
 #include "host/d3d11/D3D11Interfaces.h"
 #include "math/Vector.h"
 
@@ -56,8 +57,8 @@ const D3D11FixedFunctionProgram& D3D11FixedFunctionProgramCache::get(const D3D11
     size_t vertexSize = 0;
     size_t pixelSize = 0;
     uint8_t* vertex =
-        generateFixedFunctionVertexProgram(key, program->vertexVectors, program->vertexTable, vertexSize);
-    uint8_t* pixel = generateFixedFunctionPixelProgram(key, program->pixelVectors, pixelSize);
+        buildFixedFunctionVertexProgram(key, program->vertexVectors, program->vertexTable, vertexSize);
+    uint8_t* pixel = buildFixedFunctionPixelProgram(key, program->pixelVectors, pixelSize);
     if (vertex != nullptr && pixel != nullptr && device != nullptr) {
         if (FAILED(device->CreateVertexShader(vertex, vertexSize, nullptr, &program->vertexShader)) ||
             FAILED(device->CreatePixelShader(pixel, pixelSize, nullptr, &program->pixelShader))) {

@@ -191,6 +191,9 @@ TEST_P(D3D11FrameLimiterTest, AtMostTheAllowedFramesStayQueuedAfterEachPresent) 
         device->clear(1, ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
         device->present();
         EXPECT_EQ(device->frameQueryCount(), std::min(frame + 1, GetParam().queriesAfterEachPresent));
+        // What the layer itself sees: no more frame queries unfinished than the limit lets stay queued.
+        EXPECT_LE(getD3D11Device()->pendingEventQueryCount(),
+                  static_cast<uint32_t>(std::max(0, GetParam().maxBuffered)));
     }
     EXPECT_EQ(d3d11CallCount(D3D11Call::CreateQuery) - before, GetParam().queriesMade);
     EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
