@@ -788,6 +788,31 @@ bool targetViewRange(ID3D11Resource* resource, uint32_t dimension, bool depth, c
     }
 }
 
+// The common end of a colour or depth target view's creation, once its description is checked: a null output
+// only answers that the call would succeed; otherwise the view is made and its drawing object bound to the
+// resource's levels and layers.
+template <typename View, typename Description>
+HRESULT finishTargetView(ID3D11Device* device, D3D11Call call, ID3D11Resource* resource,
+                         const Description& fixed, DXGI_FORMAT resourceFormat, const ViewRange& range,
+                         View** view) {
+    if (view == nullptr) {
+        return d3d11Record(call, S_FALSE);
+    }
+    HRESULT blocked = S_OK;
+    if (createBlocked(call, device, &blocked)) {
+        return blocked;
+    }
+    View* made = VIREO_NEW(View, kMemLabelHostD3D11, device, resource, fixed);
+    if (!d3d11MakeTargetView(device, made, resourceFormat, fixed.Format, range.target, range.firstLevel,
+                             range.firstLayer, range.layers)) {
+        made->Release();
+        return d3d11Record(call, E_OUTOFMEMORY);
+    }
+    *view = made;
+    return d3d11Record(call, S_OK, false, static_cast<uint32_t>(fixed.ViewDimension),
+                       static_cast<uint32_t>(fixed.Format));
+}
+
 } // namespace
 
 HRESULT ID3D11Device::CreateRenderTargetView(ID3D11Resource* resource,
@@ -828,23 +853,7 @@ HRESULT ID3D11Device::CreateRenderTargetView(ID3D11Resource* resource,
         !viewFormatFits(format, fixed.Format) || d3d11GlFormat(fixed.Format).depth) {
         return d3d11Refuse(kCall);
     }
-    if (view == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
-    }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    ID3D11RenderTargetView* made =
-        VIREO_NEW(ID3D11RenderTargetView, kMemLabelHostD3D11, this, resource, fixed);
-    if (!d3d11MakeTargetView(this, made, format, fixed.Format, range.target, range.firstLevel,
-                             range.firstLayer, range.layers)) {
-        made->Release();
-        return d3d11Record(kCall, E_OUTOFMEMORY);
-    }
-    *view = made;
-    return d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(fixed.ViewDimension),
-                       static_cast<uint32_t>(fixed.Format));
+    return finishTargetView(this, kCall, resource, fixed, format, range, view);
 }
 
 HRESULT ID3D11Device::CreateDepthStencilView(ID3D11Resource* resource,
@@ -885,23 +894,7 @@ HRESULT ID3D11Device::CreateDepthStencilView(ID3D11Resource* resource,
         (fixed.Flags & ~(D3D11_DSV_READ_ONLY_DEPTH | D3D11_DSV_READ_ONLY_STENCIL)) != 0) {
         return d3d11Refuse(kCall);
     }
-    if (view == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
-    }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    ID3D11DepthStencilView* made =
-        VIREO_NEW(ID3D11DepthStencilView, kMemLabelHostD3D11, this, resource, fixed);
-    if (!d3d11MakeTargetView(this, made, format, fixed.Format, range.target, range.firstLevel,
-                             range.firstLayer, range.layers)) {
-        made->Release();
-        return d3d11Record(kCall, E_OUTOFMEMORY);
-    }
-    *view = made;
-    return d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(fixed.ViewDimension),
-                       static_cast<uint32_t>(fixed.Format));
+    return finishTargetView(this, kCall, resource, fixed, format, range, view);
 }
 
 HRESULT ID3D11Device::CreateUnorderedAccessView(ID3D11Resource* resource,
