@@ -586,7 +586,8 @@ void AtlasCornerList::eraseAt(size_t index) {
     }
     // Made the list's own first (a borrowed list is copied), then the later corners moved down as a block.
     resizeUninitialized(n);
-    std::memmove(data() + index, data() + index + 1, (n - 1 - index) * sizeof(AtlasCorner));
+    AtlasCorner* const first = data();
+    std::copy(first + index + 1, first + n, first + index);
     resizeUninitialized(n - 1);
 }
 
