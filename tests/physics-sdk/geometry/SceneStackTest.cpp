@@ -1,9 +1,11 @@
 // Covers boxes resting on a static box, stepped by the scene core's real step over the real low-level
 // scene and solver (box pairs through the box-box kernel): a box stays where it was put, level, for skin
-// widths of 0 and the SDK's default; the boxes of a resting stack fall asleep in the same step; once a
-// ten-box stack rests its total kinetic energy never grows from one step to the next; a column of ten boxes
-// dropped a centimetre apart settles into a standing column; a box landing on a sleeping stack wakes every
-// box of it in the step it lands.
+// widths of 0 and the SDK's default; ten boxes stacked on a static box stay within a millimetre of their
+// start for ten seconds and fall asleep; a box a millimetre above a static box settles onto it without
+// sinking in (the pair is there from the first step); the boxes of a resting stack fall asleep in the same
+// step; once a ten-box stack rests its total kinetic energy never grows from one step to the next; a column
+// of ten boxes dropped a centimetre apart settles into a standing column; a box landing on a sleeping stack
+// wakes every box of it in the step it lands.
 
 #include "SceneStepTestScene.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
@@ -92,6 +94,28 @@ TEST_F(SceneStackTest, TheBoxesOfARestingStackFallAsleepInTheSameStep) {
             << "step " << n << ": " << awake << " of " << kTallStackBoxes << " boxes awake";
     }
     EXPECT_EQ(awakeCount(), 0);
+}
+
+TEST_F(SceneStackTest, TenBoxesStackedOnAStaticBoxStayWithinAMillimetreOfTheirStartForTenSecondsAndSleep) {
+    buildStack(kTallStackBoxes);
+    float worst = 0.0f;
+    int worstBox = -1;
+    int worstStep = -1;
+    for (int n = 1; n <= 600; ++n) {
+        stepOnce(kStackDt);
+        for (int i = 0; i < kTallStackBoxes; ++i) {
+            const Vector3& p = boxes[size_t(i)]->massPose.position;
+            const float dy = p.y - (0.5f + float(i));
+            const float distance = std::sqrt(p.x * p.x + dy * dy + p.z * p.z);
+            if (distance > worst) {
+                worst = distance;
+                worstBox = i;
+                worstStep = n;
+            }
+        }
+    }
+    EXPECT_LE(worst, 1e-3f) << "box " << worstBox << " at step " << worstStep;
+    EXPECT_EQ(awakeCount(), 0) << "the stack fell asleep";
 }
 
 TEST_F(SceneStackTest, OnceATenBoxStackRestsItsKineticEnergyNeverGrowsFromOneStepToTheNext) {
