@@ -10,6 +10,7 @@
 #include "SceneStepTestScene.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -84,6 +85,23 @@ TEST_P(SceneRestingBoxTest, ABoxPutOnAStaticBoxStaysWithinATenthOfAMillimetreAnd
 
 // No skin, and the SDK's default contact skin width (SDK parameter 0).
 INSTANTIATE_TEST_SUITE_P(SkinWidths, SceneRestingBoxTest, ::testing::Values(0.0f, kParameterDefault0));
+
+// A millimetre is within the contact functions' margin: the pair exists from the first step, its rows let
+// the gap close without the box falling into the static one (without a pair it falls g dt^2 = 2.7 mm in the
+// first step and lands 1.7 mm deep).
+TEST_F(SceneStackTest, ABoxAMillimetreAboveAStaticBoxSettlesOntoItWithoutSinkingIn) {
+    constexpr float kGap = 0.001f;
+    makeStepScene(Vector3{0, kStackG, 0});
+    makeStaticBox(Vector3{5, 0.5f, 5}, Vector3{0, -0.5f, 0});
+    RigidBodyCore* box = makeBox(kStackUnitHalf, Vector3{0, 0.5f + kGap, 0}, 1.0f, true);
+    float lowest = box->massPose.position.y;
+    for (int n = 1; n <= 120; ++n) {
+        stepOnce(kStackDt);
+        lowest = std::min(lowest, box->massPose.position.y);
+    }
+    EXPECT_GT(lowest, 0.5f - 1e-4f) << "the box sank into the static box";
+    EXPECT_NEAR(box->massPose.position.y, 0.5f, 1e-4f) << "the box rests on the static box";
+}
 
 TEST_F(SceneStackTest, TheBoxesOfARestingStackFallAsleepInTheSameStep) {
     buildStack(kTallStackBoxes);
