@@ -5,7 +5,9 @@
 // consumed; a stored impulse applied before the first pass and a normal impulse that never goes below 0; a
 // resting contact started from its last impulse; the contact force reports (only rows with feedback
 // sum, no report without a threshold, consecutive blocks of a pair merging, the list's growth); a compact
-// block without friction rows; the index permutation.
+// block without friction rows; the index permutation; the joint starting impulses (a column set down at
+// rest held in one pass with each contact carrying the weight above it in equal corners, a contact that
+// would pull let go).
 
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 
@@ -681,6 +683,79 @@ TEST_P(RestingBoxTest, ReportsTheImpulseThatHoldsItWhateverThePassCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PassCounts, RestingBoxTest, ::testing::ValuesIn(kRestingBoxModel));
+
+// ---- joint starting impulses ----
+
+// Unit boxes (mass 1, inverse inertia 6) in a column on the static record, each falling at g dt, with one
+// compact block of four corner rows per contact (the box above is body 0, the normal up); stored impulses
+// per contact, below first.
+struct StartColumn {
+    static constexpr float kFall = 9.81f / 60.0f;
+    TestBodies bodies;
+    TestRowStream stream;
+    std::vector<ContactBlockHeader*> blocks;
+
+    StartColumn(int count, const int* patches) {
+        for (int i = 0; i < count; ++i) {
+            bodies.add(RefBody{1.0f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.0f, -kFall, 0.0f}, {}});
+        }
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        for (int i = 0; i < count; ++i) {
+            RefRow rows[4];
+            for (int c = 0; c < 4; ++c) {
+                const float x = 0.5f * corners[c][0];
+                const float z = 0.5f * corners[c][1];
+                rows[c] = {{0, 1, 0}, {x, -0.5f, z}, {x, 0.5f, z}, 0.0f, 0.0f, 0.0f, kUnbounded};
+            }
+            blocks.push_back(writeTestContactBlock(stream, bodies.at(i), bodies.at(i - 1),
+                                                   testBodyFlags(i, i - 1), rows, 4, 0, &patches[i], 0.0f,
+                                                   0.0f));
+        }
+    }
+    ContactBlockNormalRow* corner(int block, int c) {
+        return reinterpret_cast<ContactBlockNormalRow*>(blocks[size_t(block)] + 1) + c;
+    }
+    float carried(int block) {
+        float sum = 0.0f;
+        for (int c = 0; c < 4; ++c) {
+            sum += corner(block, c)->accumulatedImpulse;
+        }
+        return sum;
+    }
+};
+
+TEST_F(ConstraintSolverTest, AColumnSetDownAtRestIsHeldInOnePassWithEachContactCarryingTheWeightAbove) {
+    constexpr int kBoxes = 4;
+    StartColumn column(kBoxes, m_patches);
+    m_solver->solve(1.0f / 60.0f, 1, column.bodies.records, column.bodies.count, column.stream.data(),
+                    column.stream.bytes(), nullptr);
+    for (int i = 0; i < kBoxes; ++i) {
+        const SolverBody& box = column.bodies.records[i];
+        EXPECT_NEAR(box.linearVelocity.length(), 0.0f, 1e-5f) << "box " << i;
+        EXPECT_NEAR(box.angularVelocity.length(), 0.0f, 1e-5f) << "box " << i << " does not tip";
+        const float weightAbove = float(kBoxes - i) * StartColumn::kFall;
+        EXPECT_NEAR(column.carried(i), weightAbove, 1e-5f) << "contact under box " << i;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(column.corner(i, c)->accumulatedImpulse, weightAbove / 4.0f, 1e-5f)
+                << "contact under box " << i << ", corner " << c << " bears a quarter";
+        }
+    }
+}
+
+TEST_F(ConstraintSolverTest, AContactThatWouldPullIsLetGoAndTheOthersCarryOnlyWhatPressesOnThem) {
+    // The upper box leaves at 1 upwards, though its contact still holds an impulse from the last step.
+    StartColumn column(2, m_patches);
+    column.bodies.records[1].linearVelocity.y = 1.0f;
+    for (int c = 0; c < 4; ++c) {
+        column.corner(1, c)->accumulatedImpulse = 0.05f;
+    }
+    m_solver->solve(1.0f / 60.0f, 1, column.bodies.records, column.bodies.count, column.stream.data(),
+                    column.stream.bytes(), nullptr);
+    EXPECT_NEAR(column.carried(1), 0.0f, 1e-6f) << "the upper contact lets go";
+    EXPECT_NEAR(column.carried(0), StartColumn::kFall, 1e-5f) << "the ground holds the lower box alone";
+    EXPECT_NEAR(column.bodies.records[0].linearVelocity.length(), 0.0f, 1e-5f);
+    EXPECT_NEAR(column.bodies.records[1].linearVelocity.y, 1.0f, 1e-5f) << "the upper box leaves as it came";
+}
 
 // ---- driver edge cases ----
 

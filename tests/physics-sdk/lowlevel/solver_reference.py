@@ -18,8 +18,8 @@ least two rows take part (impulse above 0, or wanting more velocity than they ha
 than 1e-3 from the velocity it wants (target less the positive bias impulse over the effective mass), every
 normal row that moves a body is solved together with the others as pressing: the impulse change is the
 least-squares solution of least norm of the system scaled to a unit diagonal (here through its eigenvectors);
-rows whose impulse comes out below 0 are set to 0 and left out, and the rest solved again, four solves at
-most; the last solve's impulses are clamped at 0 and applied.
+rows whose impulse comes out below 0 (of them only those opening as the bodies move now, when there are any)
+are set to 0 and left out, and the rest solved again, four solves at most; the last solve's impulses are clamped at 0 and applied.
 """
 
 FRICTION_BIAS_SCALE = 0.8  # kFrictionBiasScale
@@ -215,6 +215,9 @@ def joint_start(normals):
         rhs = [(desired(c) - c.velocity()) * roots[i] for i, c in enumerate(active)]
         change = [y * roots[i] for i, y in enumerate(least_norm_solve(s_matrix, rhs))]
         pulling = [c for i, c in enumerate(active) if c.acc + change[i] < 0.0]
+        opening = [c for c in pulling if desired(c) - c.velocity() < 0.0]
+        if opening:
+            pulling = opening
         if round_ == START_ROUNDS or not pulling:
             for i, c in enumerate(active):
                 new = min(max(c.acc + change[i], 0.0), c.hi)

@@ -1,7 +1,7 @@
-// The joint solve of an island's contact normal rows that gives new contacts their starting impulses: the
-// rows are gathered from the stream, the system (J M^-1 J^T) x = desired - J v is solved by conjugate
-// gradients with each row's own term as the preconditioner, and the clamped impulses go back into the rows
-// and the bodies' velocities.
+// The joint solve of an island's contact normal rows for their starting impulses: the rows are gathered from
+// the stream, the system (J M^-1 J^T) x = desired - J v, scaled to a unit diagonal, is solved in the least
+// squares sense by conjugate gradients on its normal equations, rows that would pull are let go of, and the
+// clamped impulses go back into the rows and the bodies' velocities.
 //
 // Sections: gathering the rows, the island's system, the conjugate-gradient solve, the entry.
 
@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -41,7 +39,9 @@ void startAddScaled(StartVector& to, const StartVector& v, double s) {
 // One contact normal row as the solve sees it: its axes, how much of an impulse each body takes, its own
 // term K (1 / effective mass), the velocity it wants and where its impulses live in the stream.
 struct StartRow {
-    int32_t body0, body1; // indices into the island's records, -1 for an immovable one
+    const SolverBody* record0; // the rows' bodies, whose velocities the row's velocity reads
+    const SolverBody* record1;
+    int32_t body0, body1; // indices into the island's records, -1 for one outside them
     StartVector linear0, angular0, inertia0;
     StartVector linear1, angular1, inertia1;
     double inverseMass0, inverseMass1; // times the row's body flags
@@ -65,7 +65,7 @@ struct StartSystem {
     uint32_t rowCapacity = 0;
     StartBodyChange* changes = nullptr;
     uint32_t bodyCount = 0;
-    double* scratch = nullptr; // six vectors of rowCapacity entries: x, r, z, p, Ap
+    double* scratch = nullptr; // six vectors of rowCapacity entries: the solution, r, s, p, q and a spare
 
     ~StartSystem() {
         lowLevelFree(rows, __FILE__, __LINE__);
@@ -158,14 +158,19 @@ double startSourceVelocity(const StartRowSource& source) {
 // impulse is above 0) or that closes faster than it may. A row that opens with no impulse is left to the
 // passes.
 bool startRowTakesPart(const StartRowSource& source, double& residual) {
+    if (!startRowUsable(source)) {
+        return false;
+    }
     residual = startDesiredVelocity(source.target, source.biasImpulse, source.effectiveMass) -
                startSourceVelocity(source);
-    return startRowUsable(source) && (*source.accumulated > 0.0f || residual > 0.0);
+    return *source.accumulated > 0.0f || residual > 0.0;
 }
 
 // Adds a row that moves a body to the system.
 void startAddRow(StartSystem& system, const SolverBody* bodies, const StartRowSource& source) {
     StartRow& row = system.rows[system.rowCount];
+    row.record0 = source.body0;
+    row.record1 = source.body1;
     row.body0 = startBodyIndex(source.body0, bodies, system.bodyCount);
     row.body1 = startBodyIndex(source.body1, bodies, system.bodyCount);
     row.flag0 = (source.flags & kRowFlagBody0) != 0 && row.body0 >= 0 ? 1.0 : 0.0;
@@ -190,20 +195,15 @@ void startAddRow(StartSystem& system, const SolverBody* bodies, const StartRowSo
     row.unbiased = source.unbiased;
 }
 
-// The velocity along a row from the bodies' current velocities.
-double startRowVelocity(const StartRow& row, const SolverBody* bodies) {
-    double v = 0.0;
-    if (row.flag0 != 0.0) {
-        const SolverBody& b = bodies[row.body0];
-        v += startDot(row.linear0, startVector(b.linearVelocity)) +
-             startDot(row.angular0, startVector(b.angularVelocity));
-    }
-    if (row.flag1 != 0.0) {
-        const SolverBody& b = bodies[row.body1];
-        v -= startDot(row.linear1, startVector(b.linearVelocity)) +
-             startDot(row.angular1, startVector(b.angularVelocity));
-    }
-    return v;
+// The velocity along a row from its bodies' current velocities (a body the row does not move may move all
+// the same, a kinematic one).
+double startRowVelocity(const StartRow& row) {
+    const SolverBody& a = *row.record0;
+    const SolverBody& b = *row.record1;
+    return startDot(row.linear0, startVector(a.linearVelocity)) +
+           startDot(row.angular0, startVector(a.angularVelocity)) -
+           (startDot(row.linear1, startVector(b.linearVelocity)) +
+            startDot(row.angular1, startVector(b.angularVelocity)));
 }
 
 // ---- the island's system ----
@@ -265,7 +265,7 @@ void startApplyScaled(const StartSystem& system, const double* in, double* out, 
 // loads, and desired velocities that no motion of the bodies meets (corners of a patch at unequal gaps) must
 // not drive the part of the impulses that moves nothing. Conjugate gradients on the normal equations of the
 // scaled system (S^2 y = S c, S symmetric), started at 0.
-void startSolve(StartSystem& system, const SolverBody* bodies) {
+void startSolve(StartSystem& system) {
     const uint32_t n = system.rowCount;
     double* y = system.vector(0);
     double* r = system.vector(1);
@@ -276,7 +276,7 @@ void startSolve(StartSystem& system, const SolverBody* bodies) {
     for (uint32_t i = 0; i < n; ++i) {
         y[i] = 0.0;
         const StartRow& row = system.rows[i];
-        r[i] = (row.desired - startRowVelocity(row, bodies)) * row.inverseRootOwn * row.active;
+        r[i] = (row.desired - startRowVelocity(row)) * row.inverseRootOwn * row.active;
     }
     startApplyScaled(system, r, s, scratch);
     std::memcpy(p, s, sizeof(double) * n);
@@ -334,17 +334,30 @@ void startSetImpulse(const StartRow& row, SolverBody* bodies, float impulse) {
     }
 }
 
-// Lets go of the active rows whose solved impulse came out below 0 (they would pull), setting their
-// impulses to 0; true when any was let go.
+// Lets go of active rows whose solved impulse came out below 0 (they would pull), setting their impulses to
+// 0: of those that are opening as the bodies move now, when there are any (the rows they pressed against
+// may press once they are gone), else of all of them. True when any was let go.
 bool startLetGoOfPullingRows(StartSystem& system, SolverBody* bodies) {
     const double* x = system.vector(0);
+    auto pulls = [&](uint32_t i) {
+        return system.rows[i].active != 0.0 && double(*system.rows[i].accumulated) + x[i] < 0.0;
+    };
+    auto opens = [&](uint32_t i) { return system.rows[i].desired - startRowVelocity(system.rows[i]) < 0.0; };
+    bool anyOpening = false;
+    for (uint32_t i = 0; i < system.rowCount && !anyOpening; ++i) {
+        anyOpening = pulls(i) && opens(i);
+    }
     bool any = false;
     for (uint32_t i = 0; i < system.rowCount; ++i) {
-        StartRow& row = system.rows[i];
-        if (row.active != 0.0 && double(*row.accumulated) + x[i] < 0.0) {
-            row.active = 0.0;
-            startSetImpulse(row, bodies, 0.0f);
+        if (pulls(i) && (!anyOpening || opens(i))) {
+            system.rows[i].active = 0.0;
             any = true;
+        }
+    }
+    // The impulses are set to 0 only now: the test above reads the velocities the solve started from.
+    for (uint32_t i = 0; i < system.rowCount; ++i) {
+        if (system.rows[i].active == 0.0 && *system.rows[i].accumulated != 0.0f) {
+            startSetImpulse(system.rows[i], bodies, 0.0f);
         }
     }
     return any;
@@ -406,7 +419,7 @@ bool solveContactStartingImpulses(SolverBody* bodies, uint32_t bodyCount, uint8_
     });
     // Every row starts as pressing; rows that would pull are let go of and the rest solved again.
     for (uint32_t round = 1;; ++round) {
-        startSolve(system, bodies);
+        startSolve(system);
         if (round == kStartingImpulseRounds || !startLetGoOfPullingRows(system, bodies)) {
             break;
         }
