@@ -126,9 +126,7 @@ TEST_F(SceneBehaviourTest, DISABLED_ABoxOnASlopeSlidesExactlyWhenTheSlopeIsSteep
     }
 }
 
-// Off until the solver holds it: on 2026-12-31 the column fell (a box ended 10.08 from its place); with the
-// solver's kept impulses it stands, but a box drifts 0.0139 from its place.
-TEST_F(SceneBehaviourTest, DISABLED_TenStackedUnitBoxesStayInPlaceForSixHundredSteps) {
+TEST_F(SceneBehaviourTest, TenStackedUnitBoxesStayInPlaceForSixHundredSteps) {
     SdkScene* scene = makeScene(0.5f, 0.0f);
     ASSERT_NE(scene, nullptr);
     addStaticBox(scene->getLowLevelScene(), Vector3{0.0f, -0.5f, 0.0f}, Vector3{20.0f, 0.5f, 20.0f});

@@ -1,13 +1,16 @@
 // Covers boxes resting on a static box, stepped by the scene core's real step over the real low-level
 // scene and solver (box pairs through the box-box kernel): a box stays where it was put, level, for skin
-// widths of 0 and the SDK's default; the boxes of a resting stack fall asleep in the same step; once a
-// ten-box stack rests its total kinetic energy never grows from one step to the next; a column of ten boxes
-// dropped a centimetre apart settles into a standing column; a box landing on a sleeping stack wakes every
-// box of it in the step it lands.
+// widths of 0 and the SDK's default; ten boxes stacked on a static box stay within a millimetre of their
+// start for ten seconds and fall asleep; a box a millimetre above a static box settles onto it without
+// sinking in (the pair is there from the first step); the boxes of a resting stack fall asleep in the same
+// step; once a ten-box stack rests its total kinetic energy never grows from one step to the next; a column
+// of ten boxes dropped a centimetre apart settles into a standing column; a box landing on a sleeping stack
+// wakes every box of it in the step it lands.
 
 #include "SceneStepTestScene.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -83,6 +86,23 @@ TEST_P(SceneRestingBoxTest, ABoxPutOnAStaticBoxStaysWithinATenthOfAMillimetreAnd
 // No skin, and the SDK's default contact skin width (SDK parameter 0).
 INSTANTIATE_TEST_SUITE_P(SkinWidths, SceneRestingBoxTest, ::testing::Values(0.0f, kParameterDefault0));
 
+// A millimetre is within the contact functions' margin: the pair exists from the first step, its rows let
+// the gap close without the box falling into the static one (without a pair it falls g dt^2 = 2.7 mm in the
+// first step and lands 1.7 mm deep).
+TEST_F(SceneStackTest, ABoxAMillimetreAboveAStaticBoxSettlesOntoItWithoutSinkingIn) {
+    constexpr float kGap = 0.001f;
+    makeStepScene(Vector3{0, kStackG, 0});
+    makeStaticBox(Vector3{5, 0.5f, 5}, Vector3{0, -0.5f, 0});
+    RigidBodyCore* box = makeBox(kStackUnitHalf, Vector3{0, 0.5f + kGap, 0}, 1.0f, true);
+    float lowest = box->massPose.position.y;
+    for (int n = 1; n <= 120; ++n) {
+        stepOnce(kStackDt);
+        lowest = std::min(lowest, box->massPose.position.y);
+    }
+    EXPECT_GT(lowest, 0.5f - 1e-4f) << "the box sank into the static box";
+    EXPECT_NEAR(box->massPose.position.y, 0.5f, 1e-4f) << "the box rests on the static box";
+}
+
 TEST_F(SceneStackTest, TheBoxesOfARestingStackFallAsleepInTheSameStep) {
     buildStack(kTallStackBoxes);
     for (int n = 1; n <= 600 && awakeCount() != 0; ++n) {
@@ -92,6 +112,28 @@ TEST_F(SceneStackTest, TheBoxesOfARestingStackFallAsleepInTheSameStep) {
             << "step " << n << ": " << awake << " of " << kTallStackBoxes << " boxes awake";
     }
     EXPECT_EQ(awakeCount(), 0);
+}
+
+TEST_F(SceneStackTest, TenBoxesStackedOnAStaticBoxStayWithinAMillimetreOfTheirStartForTenSecondsAndSleep) {
+    buildStack(kTallStackBoxes);
+    float worst = 0.0f;
+    int worstBox = -1;
+    int worstStep = -1;
+    for (int n = 1; n <= 600; ++n) {
+        stepOnce(kStackDt);
+        for (int i = 0; i < kTallStackBoxes; ++i) {
+            const Vector3& p = boxes[size_t(i)]->massPose.position;
+            const float dy = p.y - (0.5f + float(i));
+            const float distance = std::sqrt(p.x * p.x + dy * dy + p.z * p.z);
+            if (distance > worst) {
+                worst = distance;
+                worstBox = i;
+                worstStep = n;
+            }
+        }
+    }
+    EXPECT_LE(worst, 1e-3f) << "box " << worstBox << " at step " << worstStep;
+    EXPECT_EQ(awakeCount(), 0) << "the stack fell asleep";
 }
 
 TEST_F(SceneStackTest, OnceATenBoxStackRestsItsKineticEnergyNeverGrowsFromOneStepToTheNext) {

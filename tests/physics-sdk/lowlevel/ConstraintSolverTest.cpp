@@ -5,7 +5,9 @@
 // consumed; a stored impulse applied before the first pass and a normal impulse that never goes below 0; a
 // resting contact started from its last impulse; the contact force reports (only rows with feedback
 // sum, no report without a threshold, consecutive blocks of a pair merging, the list's growth); a compact
-// block without friction rows; the index permutation.
+// block without friction rows; the index permutation; the joint starting impulses (a column set down at
+// rest held in one pass with each contact carrying the weight above it in equal corners, a contact that
+// would pull let go).
 
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 
@@ -109,8 +111,8 @@ struct RestingBoxModel {
 
 // clang-format off
 const RestingBoxModel kRestingBoxModel[] = {
-{1, 0.328392105f},
-{4, 0.326999328f},
+{1, 0.327f},
+{4, 0.327f},
 {8, 0.327f},
 };
 const ContactCase kContactCases[] = {
@@ -126,10 +128,10 @@ const ContactCase kContactCases[] = {
  {{{0.0f, 1.0f, 0.0f}, {0.3f, -0.5f, 0.2f}, {0.3f, 0.5f, 0.1f}, -0.4f, 0.0f, 0.0f, kUnbounded},
 {{0.0f, 1.0f, 0.0f}, {-0.3f, -0.5f, -0.2f}, {-0.2f, 0.5f, -0.1f}, -0.4f, 0.0f, 0.0f, kUnbounded},
  },
- {{{0.0f, -1.17348062f, 0.1f}, {0.126454469f, 0.00172529149f, -0.245432676f}, {0.0f, -1.04070491f, 0.1f}, {0.138208808f, 0.00249187875f, -0.265619474f}},
-{{0.0f, -1.15303875f, 0.0f}, {-0.0345058298f, 0.2f, -0.409647052f}, {0.0f, -1.41859017f, 0.0f}, {-0.0498375751f, 0.2f, -0.450983115f}},
+ {{{0.0f, -1.17349273f, 0.1f}, {0.126477751f, 0.00172680983f, -0.245472659f}, {0.0f, -1.04081593f, 0.1f}, {0.138422274f, 0.00250580047f, -0.265986079f}},
+{{0.0f, -1.15301454f, 0.0f}, {-0.0345361966f, 0.2f, -0.40956387f}, {0.0f, -1.41836814f, 0.0f}, {-0.0501160093f, 0.2f, -0.450220418f}},
  },
- {{0.797764519f, 0.797764519f, 0}, {0.855274235f, 0.855274235f, 0}, }},
+ {{0.797727105f, 0.797727105f, 0}, {0.855287433f, 0.855287433f, 0}, }},
 {"NormalRowCappedByMaxImpulse", 3, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.0f, -5.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}},
  {{1, 0, -1, 0, 2, 0, 0.0f, 0.0f}, },
  {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, -0.1f, 0.0f, 0.0f, 0.9f},
@@ -147,9 +149,9 @@ const ContactCase kContactCases[] = {
 {{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.01f, 0.0f, 0.0f, 0.0f},
 {{0.0f, 0.0f, 1.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.01f, 0.0f, 0.0f, 0.0f},
  },
- {{{0.000104345776f, -0.000348176067f, -0.00258890962f}, {-0.00517781925f, 0.02f, -0.000208691551f}, {0.000539151089f, 0.0493728675f, -0.00418172529f}, {-0.0083635466f, 0.02f, -0.00107800069f}},
+ {{{0.000695682665f, -0.00039219362f, -0.00212507665f}, {-0.00425015331f, 0.02f, -0.00139136533f}, {0.00161032948f, 0.0492917623f, -0.00335239847f}, {-0.00670489296f, 0.02f, -0.00322035746f}},
  },
- {{0.0611719258f, 0.0611719258f, 0}, {0.013740941f, 0.013740941f, 0}, {0.0732423957f, 0.0732423957f, 0}, {0.0514965615f, 0.0514965615f, 0}, {0.0f, -0.0498956542f, 0}, {0.0f, 0.0274110904f, 0}, }},
+ {{0.0492427722f, 0.0492427722f, 0}, {0.0261408665f, 0.0261408665f, 0}, {0.0604339339f, 0.0604339339f, 0}, {0.0637902338f, 0.0637902338f, 0}, {0.0f, -0.0493043173f, 0}, {0.0f, 0.0278749233f, 0}, }},
 {"FrictionAtItsLimitSlides", 3, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {4.0f, -1.0f, 1.0f}, {0.0f, 0.5f, 0.0f}}},
  {{1, 0, -1, 0, 4, 0, 0.0f, 0.0f}, {6, 0, -1, 0, 0, 2, 0.6f, 0.4f}, },
  {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
@@ -159,9 +161,9 @@ const ContactCase kContactCases[] = {
 {{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f},
 {{0.0f, 0.0f, 1.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f},
  },
- {{{3.59987863f, 0.000303415314f, 0.599878634f}, {0.00631111177f, 0.5f, -0.00691794239f}, {3.60195123f, -0.00487806916f, 0.601951228f}, {-0.0031271174f, 0.5f, 0.0128832557f}},
+ {{{3.60000752f, -1.88026428e-05f, 0.600007521f}, {-0.00407735367f, 0.5f, 0.00411495895f}, {3.59817773f, 0.00455566406f, 0.598177734f}, {-0.0196552734f, 0.5f, 0.0105439453f}},
  },
- {{0.0390082437f, 0.0390082437f, 0}, {0.262235771f, 0.262235771f, 0}, {0.436924768f, 0.436924768f, 0}, {0.262134633f, 0.262134633f, 0}, {0.0f, -0.400121366f, 1}, {0.0f, -0.400121366f, 1}, }},
+ {{0.00263598633f, 0.00263598633f, 0}, {0.296672546f, 0.296672546f, 0}, {0.403993851f, 0.403993851f, 0}, {0.296678814f, 0.296678814f, 0}, {0.0f, -0.399992479f, 1}, {0.0f, -0.399992479f, 1}, }},
 {"CompactBlockTwoBodiesSliding", 4, {{0.5f, {2.0f, 0.3f, -0.2f, 0.3f, 1.5f, 0.1f, -0.2f, 0.1f, 2.5f}, {2.0f, -1.5f, 0.0f}, {0.0f, 0.0f, 0.4f}}, {1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {-1.0f, 0.5f, 0.5f}, {0.1f, 0.0f, 0.0f}}},
  {{7, 0, 1, 0, 2, 2, 0.5f, 0.3f}, },
  {{{0.0f, 1.0f, 0.0f}, {0.3f, -0.5f, 0.2f}, {0.2f, 0.5f, 0.1f}, -0.3f, 0.0f, 0.0f, kUnbounded},
@@ -169,10 +171,10 @@ const ContactCase kContactCases[] = {
 {{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.5f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
 {{0.0f, 0.0f, 1.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.5f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
  },
- {{{1.79340336f, -0.811344535f, 0.0801272575f}, {-0.054739812f, -0.0405111863f, -0.210714726f}, {1.7934764f, -0.713232727f, 0.0801093525f}, {-0.0714786816f, -0.0415915594f, -0.181752116f}},
-{{-0.586806721f, -0.877310929f, 0.339745485f}, {-0.464496643f, 0.0f, -0.161993985f}, {-0.586952792f, -1.07353455f, 0.339781295f}, {-0.442528249f, 0.0f, -0.109404494f}},
+ {{{1.79339589f, -0.811319618f, 0.0801267967f}, {-0.0547112843f, -0.0405100926f, -0.210778349f}, {1.7933827f, -0.712920397f, 0.0801178837f}, {-0.0718078636f, -0.0416250665f, -0.181416442f}},
+{{-0.586791771f, -0.877360763f, 0.339746407f}, {-0.464527936f, 0.0f, -0.161906761f}, {-0.586765394f, -1.07415921f, 0.339764233f}, {-0.44214788f, 0.0f, -0.11088656f}},
  },
- {{0.618877883f, 0.618877883f, 0}, {0.758433046f, 0.758433046f, 0}, {0.0f, -0.413193279f, 1}, {0.0f, 0.160254515f, 0}, }},
+ {{0.618874418f, 0.618874418f, 0}, {0.758486345f, 0.758486345f, 0}, {0.0f, -0.413208229f, 1}, {0.0f, 0.160253593f, 0}, }},
 {"CompactBlockOneBodyHolding", 6, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.1f, -0.5f, 0.05f}, {0.0f, 0.05f, 0.0f}}},
  {{7, 0, -1, 0, 3, 2, 1.2f, 1.0f}, },
  {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, -0.02f, 0.0f, 0.0f, kUnbounded},
@@ -181,9 +183,9 @@ const ContactCase kContactCases[] = {
 {{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.01f, 0.0f, 0.0f, 0.0f},
 {{0.0f, 0.0f, 1.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.01f, 0.0f, 0.0f, 0.0f},
  },
- {{{0.00958794792f, -0.0105985586f, -0.0242967042f}, {-0.0485934083f, 0.05f, -0.0191758958f}, {0.0140736674f, 0.00530247587f, -0.0315225554f}, {-0.063414961f, 0.05f, -0.0282418052f}},
+ {{{0.015530381f, -0.00118534098f, -0.014469619f}, {-0.0289392381f, 0.05f, -0.0310607619f}, {0.0162790819f, 0.0175541221f, -0.0137209181f}, {-0.0278116863f, 0.05f, -0.0326526343f}},
  },
- {{0.199453467f, 0.199453467f, 0}, {0.00323721007f, 0.00323721007f, 0}, {0.286710764f, 0.286710764f, 0}, {0.0f, -0.0904120521f, 0}, {0.0f, -0.0742967042f, 0}, }},
+ {{0.212349314f, 0.212349314f, 0}, {0.0f, 0.0f, 0}, {0.286465345f, 0.286465345f, 0}, {0.0f, -0.084469619f, 0}, {0.0f, -0.064469619f, 0}, }},
 {"PassCountZeroRunsOnePassWithFriction", 0, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}},
  {{1, 0, -1, 0, 2, 0, 0.0f, 0.0f}, {6, 0, -1, 0, 0, 1, 0.5f, 0.5f}, {7, 0, -1, 1, 2, 1, 0.5f, 0.5f}, },
  {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
@@ -193,9 +195,9 @@ const ContactCase kContactCases[] = {
 {{0.0f, 1.0f, 0.0f}, {0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
 {{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f},
  },
- {{{0.528093958f, -0.0561879158f, 0.0f}, {-0.0581809044f, 0.0f, 0.028108263f}, {0.553710938f, 0.055078125f, 0.0f}, {-0.237890625f, 0.0f, -0.798632813f}},
+ {{{0.568951797f, -0.137903595f, 0.0f}, {-0.0157310486f, 0.0f, 0.0535938263f}, {0.5015625f, 0.1640625f, 0.0f}, {-0.0703125f, 0.0f, -1.003125f}},
  },
- {{0.166137695f, 0.166137695f, 0}, {0.0651306152f, 0.0651306152f, 0}, {0.0f, -0.115634155f, 1}, {0.416472244f, 0.416472244f, 0}, {0.296071529f, 0.296071529f, 0}, {0.0f, -0.356271887f, 1}, }},
+ {{0.0923828125f, 0.0923828125f, 0}, {0.114208984f, 0.114208984f, 0}, {0.0f, -0.103295898f, 1}, {0.31946106f, 0.31946106f, 0}, {0.336043549f, 0.336043549f, 0}, {0.0f, -0.327752304f, 1}, }},
 };
 const JointCase kJointCases[] = {
 {"LinearRowSoftAndScaled", 4, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.5f, 0.0f, 0.0f}, {0.0f, 0.1f, 0.0f}}, {0.5f, {2.0f, 0.3f, -0.2f, 0.3f, 1.5f, 0.1f, -0.2f, 0.1f, 2.5f}, {-0.5f, 0.2f, 0.0f}, {0.0f, 0.0f, 0.3f}}},
@@ -668,8 +670,8 @@ TEST_P(RestingBoxTest, ReportsTheImpulseThatHoldsItWhateverThePassCount) {
         const float reported = compact ? feedback.unbiased : reports.pending.totalImpulse;
         reports.release();
         const float held = kMass * kGravity * kStep;
-        // The independent model, which also shows what one pass (two sweeps over the corners) has not yet
-        // converged.
+        // The independent model (the joint start of the four corners already holds the box, so one pass
+        // reports it as well as eight).
         EXPECT_NEAR(reported, GetParam().unbiasedSum, 1e-5f * held) << compact;
         EXPECT_NEAR(reported, held, 5e-3f * held) << compact;
         if (GetParam().passes > 1) {
@@ -681,6 +683,79 @@ TEST_P(RestingBoxTest, ReportsTheImpulseThatHoldsItWhateverThePassCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PassCounts, RestingBoxTest, ::testing::ValuesIn(kRestingBoxModel));
+
+// ---- joint starting impulses ----
+
+// Unit boxes (mass 1, inverse inertia 6) in a column on the static record, each falling at g dt, with one
+// compact block of four corner rows per contact (the box above is body 0, the normal up); stored impulses
+// per contact, below first.
+struct StartColumn {
+    static constexpr float kFall = 9.81f / 60.0f;
+    TestBodies bodies;
+    TestRowStream stream;
+    std::vector<ContactBlockHeader*> blocks;
+
+    StartColumn(int count, const int* patches) {
+        for (int i = 0; i < count; ++i) {
+            bodies.add(RefBody{1.0f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.0f, -kFall, 0.0f}, {}});
+        }
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        for (int i = 0; i < count; ++i) {
+            RefRow rows[4];
+            for (int c = 0; c < 4; ++c) {
+                const float x = 0.5f * corners[c][0];
+                const float z = 0.5f * corners[c][1];
+                rows[c] = {{0, 1, 0}, {x, -0.5f, z}, {x, 0.5f, z}, 0.0f, 0.0f, 0.0f, kUnbounded};
+            }
+            blocks.push_back(writeTestContactBlock(stream, bodies.at(i), bodies.at(i - 1),
+                                                   testBodyFlags(i, i - 1), rows, 4, 0, &patches[i], 0.0f,
+                                                   0.0f));
+        }
+    }
+    ContactBlockNormalRow* corner(int block, int c) {
+        return reinterpret_cast<ContactBlockNormalRow*>(blocks[size_t(block)] + 1) + c;
+    }
+    float carried(int block) {
+        float sum = 0.0f;
+        for (int c = 0; c < 4; ++c) {
+            sum += corner(block, c)->accumulatedImpulse;
+        }
+        return sum;
+    }
+};
+
+TEST_F(ConstraintSolverTest, AColumnSetDownAtRestIsHeldInOnePassWithEachContactCarryingTheWeightAbove) {
+    constexpr int kBoxes = 4;
+    StartColumn column(kBoxes, m_patches);
+    m_solver->solve(1.0f / 60.0f, 1, column.bodies.records, column.bodies.count, column.stream.data(),
+                    column.stream.bytes(), nullptr);
+    for (int i = 0; i < kBoxes; ++i) {
+        const SolverBody& box = column.bodies.records[i];
+        EXPECT_NEAR(box.linearVelocity.length(), 0.0f, 1e-5f) << "box " << i;
+        EXPECT_NEAR(box.angularVelocity.length(), 0.0f, 1e-5f) << "box " << i << " does not tip";
+        const float weightAbove = float(kBoxes - i) * StartColumn::kFall;
+        EXPECT_NEAR(column.carried(i), weightAbove, 1e-5f) << "contact under box " << i;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(column.corner(i, c)->accumulatedImpulse, weightAbove / 4.0f, 1e-5f)
+                << "contact under box " << i << ", corner " << c << " bears a quarter";
+        }
+    }
+}
+
+TEST_F(ConstraintSolverTest, AContactThatWouldPullIsLetGoAndTheOthersCarryOnlyWhatPressesOnThem) {
+    // The upper box leaves at 1 upwards, though its contact still holds an impulse from the last step.
+    StartColumn column(2, m_patches);
+    column.bodies.records[1].linearVelocity.y = 1.0f;
+    for (int c = 0; c < 4; ++c) {
+        column.corner(1, c)->accumulatedImpulse = 0.05f;
+    }
+    m_solver->solve(1.0f / 60.0f, 1, column.bodies.records, column.bodies.count, column.stream.data(),
+                    column.stream.bytes(), nullptr);
+    EXPECT_NEAR(column.carried(1), 0.0f, 1e-6f) << "the upper contact lets go";
+    EXPECT_NEAR(column.carried(0), StartColumn::kFall, 1e-5f) << "the ground holds the lower box alone";
+    EXPECT_NEAR(column.bodies.records[0].linearVelocity.length(), 0.0f, 1e-5f);
+    EXPECT_NEAR(column.bodies.records[1].linearVelocity.y, 1.0f, 1e-5f) << "the upper box leaves as it came";
+}
 
 // ---- driver edge cases ----
 
@@ -849,10 +924,14 @@ TEST_F(ConstraintSolverTest, OnlyRowsWithFeedbackSumIntoTheReportOfAPairThatWant
         EXPECT_EQ(reports.count, 0u) << c.name;
         EXPECT_EQ(reports.empty == 0, c.expectReport) << c.name;
         if (c.expectReport) {
-            // Effective mass 1 (two bodies of mass 2): the first row alone stops the closing speed 2.
+            // Effective mass 1 (two bodies of mass 2): stopping the closing speed 2 takes an impulse of 2,
+            // which the joint start shares equally between the two equal rows; only the first one's half
+            // is reported.
             EXPECT_FLOAT_EQ(reports.pending.totalImpulse, stream.at<GenericRow>(0)->word(kRowUnbiasedImpulse))
                 << c.name;
-            EXPECT_FLOAT_EQ(reports.pending.totalImpulse, 2.0f) << c.name;
+            EXPECT_FLOAT_EQ(stream.at<GenericRow>(sizeof(GenericRow))->word(kRowUnbiasedImpulse), 1.0f)
+                << c.name;
+            EXPECT_FLOAT_EQ(reports.pending.totalImpulse, 1.0f) << c.name;
             EXPECT_EQ(reports.pending.owner0, bodies.records[0].owner) << c.name;
             EXPECT_EQ(reports.pending.threshold, std::min(c.threshold0, c.threshold1)) << c.name;
         }

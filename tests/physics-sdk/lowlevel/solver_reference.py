@@ -12,9 +12,19 @@ position part has an impulse of its own, clamped at 0, and acts on the bias velo
 part of the bias impulse (the push out of a penetration). Friction rows run in every pass on the velocities,
 without bias, limited by the patch's normal impulse of the pass. A contact row's stored impulse is applied
 before the first pass. The snapshot is velocity plus bias velocity; the bias velocities are then cleared.
+
+Between the stored impulses and the first pass comes the joint start of the contact normal rows: when at
+least two rows take part (impulse above 0, or wanting more velocity than they have) and one of them is more
+than 1e-3 from the velocity it wants (target less the positive bias impulse over the effective mass), every
+normal row that moves a body is solved together with the others as pressing: the impulse change is the
+least-squares solution of least norm of the system scaled to a unit diagonal (here through its eigenvectors);
+rows whose impulse comes out below 0 (of them only those opening as the bodies move now, when there are any)
+are set to 0 and left out, and the rest solved again, four solves at most; the last solve's impulses are clamped at 0 and applied.
 """
 
 FRICTION_BIAS_SCALE = 0.8  # kFrictionBiasScale
+START_LEFT_SPEED = 1e-3  # kStartingImpulseLeftSpeed
+START_ROUNDS = 4  # kStartingImpulseRounds
 SOFTNESS_RESCALE_THRESHOLD = 1e-6
 
 
@@ -136,6 +146,90 @@ class Contact:
             self.apply(self.acc)
 
 
+def symmetric_eigen(m):
+    """Eigenvalues and eigenvectors (columns) of a symmetric matrix by cyclic Jacobi rotations."""
+    n = len(m)
+    a = [row[:] for row in m]
+    v = [[1.0 if i == j else 0.0 for j in range(n)] for i in range(n)]
+    for _ in range(100):
+        off = sum(a[i][j] ** 2 for i in range(n) for j in range(n) if i != j)
+        if off < 1e-30:
+            break
+        for p in range(n):
+            for q in range(p + 1, n):
+                if abs(a[p][q]) < 1e-300:
+                    continue
+                theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q])
+                t = (1.0 if theta >= 0 else -1.0) / (abs(theta) + (theta * theta + 1.0) ** 0.5)
+                c = 1.0 / (t * t + 1.0) ** 0.5
+                s_ = t * c
+                for k in range(n):
+                    akp, akq = a[k][p], a[k][q]
+                    a[k][p], a[k][q] = c * akp - s_ * akq, s_ * akp + c * akq
+                for k in range(n):
+                    apk, aqk = a[p][k], a[q][k]
+                    a[p][k], a[q][k] = c * apk - s_ * aqk, s_ * apk + c * aqk
+                for k in range(n):
+                    vkp, vkq = v[k][p], v[k][q]
+                    v[k][p], v[k][q] = c * vkp - s_ * vkq, s_ * vkp + c * vkq
+    return [a[i][i] for i in range(n)], v
+
+
+def least_norm_solve(m, b):
+    """The least-squares solution of least norm of m x = b, m symmetric positive semi-definite."""
+    values, vectors = symmetric_eigen(m)
+    n = len(b)
+    top = max([abs(x) for x in values] + [0.0])
+    x = [0.0] * n
+    for k in range(n):
+        if values[k] > 1e-10 * top:
+            along = sum(vectors[i][k] * b[i] for i in range(n)) / values[k]
+            for i in range(n):
+                x[i] += vectors[i][k] * along
+    return x
+
+
+def joint_start(normals):
+    """The joint start of the contact normal rows (see the top of this file); rows whose bounds are not
+    [0, something above 0] are left to the passes, and the impulses are clamped to the rows' upper bounds."""
+    def desired(c):
+        return c.setup["target"] - max(c.bias_impulse, 0.0) / c.mass
+
+    usable = [c for c in normals if c.mass > 0.0 and (c.f0 or c.f1) and c.lo == 0.0 and c.hi > 0.0]
+    taking = [c for c in usable if c.acc > 0.0 or desired(c) - c.velocity() > 0.0]
+    if len(taking) < 2 or not max(abs(desired(c) - c.velocity()) for c in taking) > START_LEFT_SPEED:
+        return
+    active = list(usable)
+    for round_ in range(1, START_ROUNDS + 1):
+        # Row i's velocity change per unit impulse of row j, scaled by 1 / sqrt(K_i K_j).
+        columns = []
+        for cj in active:
+            saved = [(b.lin[:], b.ang[:]) for b in (cj.b0, cj.b1)]
+            before = [ci.velocity() for ci in active]
+            cj.apply(1.0)
+            columns.append([ci.velocity() - before[i] for i, ci in enumerate(active)])
+            (cj.b0.lin, cj.b0.ang), (cj.b1.lin, cj.b1.ang) = saved
+        roots = [c.mass ** 0.5 for c in active]
+        n = len(active)
+        s_matrix = [[columns[j][i] * roots[i] * roots[j] for j in range(n)] for i in range(n)]
+        rhs = [(desired(c) - c.velocity()) * roots[i] for i, c in enumerate(active)]
+        change = [y * roots[i] for i, y in enumerate(least_norm_solve(s_matrix, rhs))]
+        pulling = [c for i, c in enumerate(active) if c.acc + change[i] < 0.0]
+        opening = [c for c in pulling if desired(c) - c.velocity() < 0.0]
+        if opening:
+            pulling = opening
+        if round_ == START_ROUNDS or not pulling:
+            for i, c in enumerate(active):
+                new = min(max(c.acc + change[i], 0.0), c.hi)
+                c.apply(new - c.acc)
+                c.acc = c.unbiased = new
+            return
+        for c in pulling:
+            c.apply(-c.acc)
+            c.acc = c.unbiased = 0.0
+        active = [c for c in active if c not in pulling]
+
+
 class Model:
     """Types 1, 6 and 7: blocks over one patch each; a friction block follows the normal rows of its patch."""
 
@@ -157,6 +251,7 @@ class Model:
                 c = Contact(b0, b1, r["axis"], r["arm0"], r["arm1"], f0, f1)
                 c.complete()  # normal rows arrive complete from their writer
                 c.bias_impulse = r["bias"] * c.mass  # bias factor = effective mass
+                c.lo, c.hi = (r["min"], r["max"]) if blk["type"] == 1 else (0.0, float("inf"))
                 c.setup = r
                 blk["normals"].append(c)
             for r in blk["rows"][blk["n"]:]:
@@ -199,6 +294,7 @@ class Model:
             for c in blk["normals"] + blk["frictions"]:
                 c.acc = c.setup.get("start", 0.0)
                 c.warm_start()
+        joint_start([c for blk in self.blocks for c in blk["normals"]])
         ctx = {"key": None, "total": 0.0, "last": False}
         for _ in range(1, self.passes):
             ctx["key"] = None

@@ -5,6 +5,7 @@
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/broadphase/GridBroadPhase.h"
 #include "physics-sdk/lowlevel/broadphase/SapBroadPhase.h"
+#include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
 #include <cmath>
 #include <cstring>
@@ -49,6 +50,9 @@ bool acceptProxyDesc(const LowLevelScene& scene, const BroadPhaseProxyDesc& desc
     return true;
 }
 
+static_assert(kShapeProxyContactMargin == 0.5f * kKernelContactMargin,
+              "two proxies overlap while their shapes are within the contact functions' margin");
+
 bool refreshShapeProxyBounds(const CollisionObject& object, uint32_t proxyIndex, float (&centre)[3],
                              float (&extents)[3], bool clampNegative) {
     Vector3 worldCentre;
@@ -65,7 +69,8 @@ bool refreshShapeProxyBounds(const CollisionObject& object, uint32_t proxyIndex,
     }
     for (int i = 0; i < 3; ++i) {
         centre[i] = newCentre[i];
-        extents[i] = clampNegative && newExtents[i] < 0.0f ? 0.0f : newExtents[i];
+        extents[i] =
+            (clampNegative && newExtents[i] < 0.0f ? 0.0f : newExtents[i]) + kShapeProxyContactMargin;
     }
     return true;
 }

@@ -99,8 +99,14 @@ BroadPhaseProxyDesc makeShapeProxyDesc(LowLevelHandle object, uint32_t group, ui
 // line naming the broad phase, when it is refused.
 bool acceptProxyDesc(const LowLevelScene& scene, const BroadPhaseProxyDesc& desc, const char* broadPhaseName,
                      CollisionObject*& object);
+// A kind-3 proxy's bounds grow by this on every side beyond its object's world bounds: the contact functions
+// report points of shapes up to kKernelContactMargin apart, so two shapes that near are a pair (a resting
+// body lifted by a fraction of a millimetre keeps its pair, its contacts and the impulses they keep).
+inline constexpr float kShapeProxyContactMargin = 0.5f * 0.005f;
+
 // A kind-3 proxy's bounds from its collision object's world bounds (negative extents clamped to 0 when
-// asked). False, the old bounds kept, when the object gives none or non-finite ones (logged at level 1).
+// asked), grown by kShapeProxyContactMargin. False, the old bounds kept, when the object gives none or
+// non-finite ones (logged at level 1).
 bool refreshShapeProxyBounds(const CollisionObject& object, uint32_t proxyIndex, float (&centre)[3],
                              float (&extents)[3], bool clampNegative);
 

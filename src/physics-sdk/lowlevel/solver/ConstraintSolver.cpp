@@ -10,6 +10,7 @@
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/solver/ConstraintRowTools.h"
+#include "physics-sdk/lowlevel/solver/ContactStartingImpulses.h"
 #include "physics-sdk/lowlevel/solver/JointRows.h"
 
 #include <algorithm>
@@ -739,6 +740,7 @@ void ConstraintSolver::solve(float stepValue, uint32_t passCount, SolverBody* bo
     SolverPassContext context{nullptr, 0.0f, stepValue, 1, passCount, 0, reports};
     solverClearBiasVelocities(bodies, bodyCount);
     solverWarmStart(rows, rowBytes);
+    solveContactStartingImpulses(bodies, bodyCount, rows, rowBytes);
     for (uint32_t pass = 1; pass < passCount; ++pass) {
         context.patchKey = nullptr;
         solverWalk(kConstraintSolveHandlers, rows, rowBytes, context);

@@ -1,5 +1,7 @@
 #pragma once
-// The stateless row solver of one island: the impulses the rows were written with applied first, a fixed
+// The stateless row solver of one island: the impulses the rows were written with applied first, then, when
+// they leave the contact rows far from the velocities they want (new contacts, a changed load), a joint solve
+// of the island's contact normal rows for their starting impulses (ContactStartingImpulses.h), a fixed
 // number of projected Gauss-Seidel passes over the island's row stream, each row's impulse applied straight
 // to its bodies' SolverBody velocities, then a snapshot of the velocities the pose integration uses and one
 // finishing pass. The finishing pass hands every row to its feedback object and gathers the contact force
@@ -70,10 +72,11 @@ extern const ConstraintRowHandler kConstraintFinishHandlers[kConstraintRowTypeCo
 
 class ConstraintSolver {
 public:
-    // Applies the contact rows' stored impulses, runs max(passCount, 1) passes over the rowBytes bytes of
-    // rows (the last with `lastPass` set), stores every body's velocities plus its bias velocities as its
-    // saved velocities (clearing the bias velocities), then runs the finishing pass. Reports go to
-    // `reports` when it is not null. Takes no lock: bodies, rows and reports are the caller's for the call.
+    // Applies the contact rows' stored impulses (and the joint solve's starting impulses when the contact
+    // rows need them), runs max(passCount, 1) passes over the rowBytes bytes of rows (the last with
+    // `lastPass` set), stores every body's velocities plus its bias velocities as its saved velocities
+    // (clearing the bias velocities), then runs the finishing pass. Reports go to `reports` when it is not
+    // null. Takes no lock: bodies, rows and reports are the caller's for the call.
     virtual void solve(float stepValue, uint32_t passCount, SolverBody* bodies, uint32_t bodyCount,
                        uint8_t* rows, uint32_t rowBytes, ContactForceReportList* reports) const;
     // Gives the object back to the layer's free hook.

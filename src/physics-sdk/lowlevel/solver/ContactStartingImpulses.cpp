@@ -1,0 +1,431 @@
+// The joint solve of an island's contact normal rows for their starting impulses: the rows are gathered from
+// the stream, the system (J M^-1 J^T) x = desired - J v, scaled to a unit diagonal, is solved in the least
+// squares sense by conjugate gradients on its normal equations, rows that would pull are let go of, and the
+// clamped impulses go back into the rows and the bodies' velocities.
+//
+// Sections: gathering the rows, the island's system, the conjugate-gradient solve, the entry.
+
+#include "physics-sdk/lowlevel/solver/ContactStartingImpulses.h"
+
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/lowlevel/solver/ConstraintRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vireo::physicssdk {
+namespace {
+
+// ---- gathering the rows ----
+
+struct StartVector {
+    double x, y, z;
+};
+
+StartVector startVector(const Vector3& v) {
+    return StartVector{double(v.x), double(v.y), double(v.z)};
+}
+double startDot(const StartVector& a, const StartVector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+void startAddScaled(StartVector& to, const StartVector& v, double s) {
+    to.x += v.x * s;
+    to.y += v.y * s;
+    to.z += v.z * s;
+}
+
+// One contact normal row as the solve sees it: its axes, how much of an impulse each body takes, its own
+// term K (1 / effective mass), the velocity it wants and where its impulses live in the stream.
+struct StartRow {
+    const SolverBody* record0; // the rows' bodies, whose velocities the row's velocity reads
+    const SolverBody* record1;
+    int32_t body0, body1; // indices into the island's records, -1 for one outside them
+    StartVector linear0, angular0, inertia0;
+    StartVector linear1, angular1, inertia1;
+    double inverseMass0, inverseMass1; // times the row's body flags
+    double flag0, flag1;
+    double inverseRootOwn; // 1 / sqrt(K), K the row's velocity change per unit of its own impulse
+    double desired;        // the velocity along the row its real part settles on
+    double active;         // 1 while the row takes part in the solve, 0 once it was let go
+    double maximum;        // the row's upper bound
+    float* accumulated;
+    float* unbiased;
+};
+
+// The change of one body's velocities while the system is applied to a vector of impulses.
+struct StartBodyChange {
+    StartVector linear, angular;
+};
+
+struct StartSystem {
+    StartRow* rows = nullptr;
+    uint32_t rowCount = 0;
+    uint32_t rowCapacity = 0;
+    StartBodyChange* changes = nullptr;
+    uint32_t bodyCount = 0;
+    double* scratch = nullptr; // six vectors of rowCapacity entries: the solution, r, s, p, q and a spare
+
+    ~StartSystem() {
+        lowLevelFree(rows, __FILE__, __LINE__);
+        lowLevelFree(changes, __FILE__, __LINE__);
+        lowLevelFree(scratch, __FILE__, __LINE__);
+    }
+    double* vector(uint32_t k) const { return scratch + size_t(k) * rowCapacity; }
+};
+
+int32_t startBodyIndex(const SolverBody* body, const SolverBody* bodies, uint32_t bodyCount) {
+    const auto at = reinterpret_cast<uintptr_t>(body);
+    const auto first = reinterpret_cast<uintptr_t>(bodies);
+    if (at < first || at >= first + uintptr_t(bodyCount) * sizeof(SolverBody)) {
+        return -1;
+    }
+    return int32_t((at - first) / sizeof(SolverBody));
+}
+
+// The velocity the real part of a normal row settles on: its target less the gap it may close in the step.
+double startDesiredVelocity(float target, float biasImpulse, float effectiveMass) {
+    return double(target) - double(std::max(biasImpulse, 0.0f)) / double(effectiveMass);
+}
+
+// What the solve reads of one contact normal row, generic or in a compact block.
+struct StartRowSource {
+    const SolverBody* body0;
+    const SolverBody* body1;
+    uint8_t flags;
+    Vector3 linear0, angular0, inertia0, linear1, angular1, inertia1;
+    float effectiveMass;
+    float target;
+    float biasImpulse;
+    float maximum; // the row's upper bound (a normal row only pushes: its lower bound is 0)
+    float minimum;
+    float* accumulated;
+    float* unbiased;
+};
+
+// Calls visit with every contact normal row of the stream, in stream order.
+template <typename Visit> void startForEachNormalRow(uint8_t* rows, uint32_t rowBytes, Visit&& visit) {
+    uint32_t offset = 0;
+    while (offset < rowBytes) {
+        const uint8_t type = rows[offset];
+        if (type == kRowContactBlock) {
+            auto& header = *reinterpret_cast<ContactBlockHeader*>(rows + offset);
+            auto* normals = reinterpret_cast<ContactBlockNormalRow*>(&header + 1);
+            for (uint32_t i = 0; i < header.normalCount; ++i) {
+                ContactBlockNormalRow& n = normals[i];
+                visit(StartRowSource{header.body0, header.body1, header.flags, n.normal, n.angularAxis0,
+                                     n.inertiaAxis0, n.normal, n.angularAxis1, n.inertiaAxis1,
+                                     n.effectiveMass, n.targetVelocity, n.biasImpulse,
+                                     std::numeric_limits<float>::infinity(), 0.0f, &n.accumulatedImpulse,
+                                     &n.unbiasedImpulse});
+            }
+            offset += uint32_t(contactBlockBytes(header.normalCount, header.frictionCount));
+            continue;
+        }
+        auto* first = reinterpret_cast<GenericRow*>(rows + offset);
+        const uint32_t inBlock = type >= 1 && type < kConstraintRowTypeCount ? first->rowsFollowing + 1u : 1u;
+        for (uint32_t i = 0; type == kRowContactNormal && i < inBlock; ++i) {
+            GenericRow& r = first[i];
+            visit(StartRowSource{
+                r.body0, r.body1, r.flags, r.vector(kRowAxis0), r.vector(kRowAngularAxis0),
+                r.vector(kRowInertiaAxis0), r.vector(kRowAxis1), r.vector(kRowAngularAxis1),
+                r.vector(kRowInertiaAxis1), r.word(kRowEffectiveMass), r.word(kRowTargetVelocity),
+                r.word(kRowBiasVelocity) * r.word(kRowBiasFactor), r.word(kRowMaxImpulse),
+                r.word(kRowMinImpulse), &r.word(kRowAccumulatedImpulse), &r.word(kRowUnbiasedImpulse)});
+        }
+        offset += inBlock * uint32_t(sizeof(GenericRow));
+    }
+}
+
+// A row the joint solve takes: one that moves something and only pushes (rows with other bounds are left to
+// the passes).
+bool startRowUsable(const StartRowSource& source) {
+    return source.effectiveMass > 0.0f && std::isfinite(source.effectiveMass) && source.minimum == 0.0f &&
+           source.maximum > 0.0f;
+}
+
+// The velocity along a row from the bodies' current velocities.
+double startSourceVelocity(const StartRowSource& source) {
+    const double v0 = double(source.linear0.dot(source.body0->linearVelocity)) +
+                      source.angular0.dot(source.body0->angularVelocity);
+    const double v1 = double(source.linear1.dot(source.body1->linearVelocity)) +
+                      source.angular1.dot(source.body1->angularVelocity);
+    return v0 - v1;
+}
+
+// How far the row's velocity is from the one it wants, for a row that takes part: one that presses (its
+// impulse is above 0) or that closes faster than it may. A row that opens with no impulse is left to the
+// passes.
+bool startRowTakesPart(const StartRowSource& source, double& residual) {
+    if (!startRowUsable(source)) {
+        return false;
+    }
+    residual = startDesiredVelocity(source.target, source.biasImpulse, source.effectiveMass) -
+               startSourceVelocity(source);
+    return *source.accumulated > 0.0f || residual > 0.0;
+}
+
+// Adds a row that moves a body to the system.
+void startAddRow(StartSystem& system, const SolverBody* bodies, const StartRowSource& source) {
+    StartRow& row = system.rows[system.rowCount];
+    row.record0 = source.body0;
+    row.record1 = source.body1;
+    row.body0 = startBodyIndex(source.body0, bodies, system.bodyCount);
+    row.body1 = startBodyIndex(source.body1, bodies, system.bodyCount);
+    row.flag0 = (source.flags & kRowFlagBody0) != 0 && row.body0 >= 0 ? 1.0 : 0.0;
+    row.flag1 = (source.flags & kRowFlagBody1) != 0 && row.body1 >= 0 ? 1.0 : 0.0;
+    if (row.flag0 == 0.0 && row.flag1 == 0.0) {
+        return;
+    }
+    ++system.rowCount;
+    row.inverseMass0 = double(source.body0->inverseMass) * row.flag0;
+    row.inverseMass1 = double(source.body1->inverseMass) * row.flag1;
+    row.linear0 = startVector(source.linear0);
+    row.angular0 = startVector(source.angular0);
+    row.inertia0 = startVector(source.inertia0);
+    row.linear1 = startVector(source.linear1);
+    row.angular1 = startVector(source.angular1);
+    row.inertia1 = startVector(source.inertia1);
+    row.inverseRootOwn = std::sqrt(double(source.effectiveMass));
+    row.desired = startDesiredVelocity(source.target, source.biasImpulse, source.effectiveMass);
+    row.active = 1.0;
+    row.maximum = double(source.maximum);
+    row.accumulated = source.accumulated;
+    row.unbiased = source.unbiased;
+}
+
+// The velocity along a row from its bodies' current velocities (a body the row does not move may move all
+// the same, a kinematic one).
+double startRowVelocity(const StartRow& row) {
+    const SolverBody& a = *row.record0;
+    const SolverBody& b = *row.record1;
+    return startDot(row.linear0, startVector(a.linearVelocity)) +
+           startDot(row.angular0, startVector(a.angularVelocity)) -
+           (startDot(row.linear1, startVector(b.linearVelocity)) +
+            startDot(row.angular1, startVector(b.angularVelocity)));
+}
+
+// ---- the island's system ----
+
+// out = (J M^-1 J^T) impulses.
+void startApplySystem(const StartSystem& system, const double* impulses, double* out) {
+    std::memset(system.changes, 0, sizeof(StartBodyChange) * system.bodyCount);
+    for (uint32_t i = 0; i < system.rowCount; ++i) {
+        const StartRow& row = system.rows[i];
+        const double p = impulses[i];
+        if (row.flag0 != 0.0) {
+            startAddScaled(system.changes[row.body0].linear, row.linear0, p * row.inverseMass0);
+            startAddScaled(system.changes[row.body0].angular, row.inertia0, p);
+        }
+        if (row.flag1 != 0.0) {
+            startAddScaled(system.changes[row.body1].linear, row.linear1, -p * row.inverseMass1);
+            startAddScaled(system.changes[row.body1].angular, row.inertia1, -p);
+        }
+    }
+    for (uint32_t i = 0; i < system.rowCount; ++i) {
+        const StartRow& row = system.rows[i];
+        double v = 0.0;
+        if (row.flag0 != 0.0) {
+            v += startDot(row.linear0, system.changes[row.body0].linear) +
+                 startDot(row.angular0, system.changes[row.body0].angular);
+        }
+        if (row.flag1 != 0.0) {
+            v -= startDot(row.linear1, system.changes[row.body1].linear) +
+                 startDot(row.angular1, system.changes[row.body1].angular);
+        }
+        out[i] = v;
+    }
+}
+
+// ---- the conjugate-gradient solve ----
+
+double startDotRows(const double* a, const double* b, uint32_t n) {
+    double sum = 0.0;
+    for (uint32_t i = 0; i < n; ++i) {
+        sum += a[i] * b[i];
+    }
+    return sum;
+}
+
+// out = S in with S = D^-1/2 A D^-1/2, D the rows' own terms: the system of the active rows scaled to a unit
+// diagonal (the other rows' entries are 0).
+void startApplyScaled(const StartSystem& system, const double* in, double* out, double* scratch) {
+    for (uint32_t i = 0; i < system.rowCount; ++i) {
+        scratch[i] = in[i] * system.rows[i].inverseRootOwn * system.rows[i].active;
+    }
+    startApplySystem(system, scratch, out);
+    for (uint32_t i = 0; i < system.rowCount; ++i) {
+        out[i] *= system.rows[i].inverseRootOwn * system.rows[i].active;
+    }
+}
+
+// x = the change of every row's impulse that brings the rows to their desired velocities, in the
+// least-squares sense and with the least scaled norm: the rows of one flat patch bear only three independent
+// loads, and desired velocities that no motion of the bodies meets (corners of a patch at unequal gaps) must
+// not drive the part of the impulses that moves nothing. Conjugate gradients on the normal equations of the
+// scaled system (S^2 y = S c, S symmetric), started at 0.
+void startSolve(StartSystem& system) {
+    const uint32_t n = system.rowCount;
+    double* y = system.vector(0);
+    double* r = system.vector(1);
+    double* s = system.vector(2);
+    double* p = system.vector(3);
+    double* q = system.vector(4);
+    double* scratch = system.vector(5);
+    for (uint32_t i = 0; i < n; ++i) {
+        y[i] = 0.0;
+        const StartRow& row = system.rows[i];
+        r[i] = (row.desired - startRowVelocity(row)) * row.inverseRootOwn * row.active;
+    }
+    startApplyScaled(system, r, s, scratch);
+    std::memcpy(p, s, sizeof(double) * n);
+    double gamma = startDotRows(s, s, n);
+    const double stop = gamma * kStartingImpulseTolerance;
+    const uint32_t steps = std::min(2 * n, kStartingImpulseMostSteps);
+    for (uint32_t step = 0; step < steps && gamma > stop && gamma > 0.0; ++step) {
+        startApplyScaled(system, p, q, scratch);
+        const double qq = startDotRows(q, q, n);
+        if (!(qq > 0.0)) {
+            break;
+        }
+        const double alpha = gamma / qq;
+        for (uint32_t i = 0; i < n; ++i) {
+            y[i] += alpha * p[i];
+            r[i] -= alpha * q[i];
+        }
+        startApplyScaled(system, r, s, scratch);
+        const double next = startDotRows(s, s, n);
+        const double beta = next / gamma;
+        gamma = next;
+        for (uint32_t i = 0; i < n; ++i) {
+            p[i] = s[i] + beta * p[i];
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        y[i] *= system.rows[i].inverseRootOwn;
+    }
+}
+
+// Sets a row's impulse and gives the bodies the change.
+void startSetImpulse(const StartRow& row, SolverBody* bodies, float impulse) {
+    const float delta = impulse - *row.accumulated;
+    *row.accumulated = impulse;
+    *row.unbiased = impulse;
+    if (delta == 0.0f) {
+        return;
+    }
+    auto push = [delta](SolverBody& body, const StartVector& linear, const StartVector& inertia,
+                        double inverseMass, float sign) {
+        const float s = sign * delta * float(inverseMass);
+        body.linearVelocity.x += float(linear.x) * s;
+        body.linearVelocity.y += float(linear.y) * s;
+        body.linearVelocity.z += float(linear.z) * s;
+        const float t = sign * delta;
+        body.angularVelocity.x += float(inertia.x) * t;
+        body.angularVelocity.y += float(inertia.y) * t;
+        body.angularVelocity.z += float(inertia.z) * t;
+    };
+    if (row.flag0 != 0.0) {
+        push(bodies[row.body0], row.linear0, row.inertia0, row.inverseMass0, 1.0f);
+    }
+    if (row.flag1 != 0.0) {
+        push(bodies[row.body1], row.linear1, row.inertia1, row.inverseMass1, -1.0f);
+    }
+}
+
+// Lets go of active rows whose solved impulse came out below 0 (they would pull), setting their impulses to
+// 0: of those that are opening as the bodies move now, when there are any (the rows they pressed against
+// may press once they are gone), else of all of them. True when any was let go.
+bool startLetGoOfPullingRows(StartSystem& system, SolverBody* bodies) {
+    const double* x = system.vector(0);
+    auto pulls = [&](uint32_t i) {
+        return system.rows[i].active != 0.0 && double(*system.rows[i].accumulated) + x[i] < 0.0;
+    };
+    auto opens = [&](uint32_t i) { return system.rows[i].desired - startRowVelocity(system.rows[i]) < 0.0; };
+    bool anyOpening = false;
+    for (uint32_t i = 0; i < system.rowCount && !anyOpening; ++i) {
+        anyOpening = pulls(i) && opens(i);
+    }
+    bool any = false;
+    for (uint32_t i = 0; i < system.rowCount; ++i) {
+        if (pulls(i) && (!anyOpening || opens(i))) {
+            system.rows[i].active = 0.0;
+            any = true;
+        }
+    }
+    // The impulses are set to 0 only now: the test above reads the velocities the solve started from.
+    for (uint32_t i = 0; i < system.rowCount; ++i) {
+        if (system.rows[i].active == 0.0 && *system.rows[i].accumulated != 0.0f) {
+            startSetImpulse(system.rows[i], bodies, 0.0f);
+        }
+    }
+    return any;
+}
+
+// Writes the active rows' impulses, clamped to their bounds, into the rows and applies their change to the
+// bodies.
+void startApplyResult(const StartSystem& system, SolverBody* bodies) {
+    const double* x = system.vector(0);
+    for (uint32_t i = 0; i < system.rowCount; ++i) {
+        const StartRow& row = system.rows[i];
+        if (row.active == 0.0) {
+            continue;
+        }
+        const double wanted = double(*row.accumulated) + x[i];
+        startSetImpulse(row, bodies,
+                        std::isfinite(wanted) && wanted > 0.0 ? float(std::min(wanted, row.maximum)) : 0.0f);
+    }
+}
+
+bool startAllocate(StartSystem& system, uint32_t rowCount, uint32_t bodyCount) {
+    system.rowCapacity = rowCount;
+    system.bodyCount = bodyCount;
+    system.rows = static_cast<StartRow*>(lowLevelAllocate(sizeof(StartRow) * rowCount, __FILE__, __LINE__));
+    system.changes = static_cast<StartBodyChange*>(
+        lowLevelAllocate(sizeof(StartBodyChange) * std::max(bodyCount, 1u), __FILE__, __LINE__));
+    system.scratch =
+        static_cast<double*>(lowLevelAllocate(sizeof(double) * 6 * size_t(rowCount), __FILE__, __LINE__));
+    return system.rows != nullptr && system.changes != nullptr && system.scratch != nullptr;
+}
+
+} // namespace
+
+// ---- the entry ----
+
+bool solveContactStartingImpulses(SolverBody* bodies, uint32_t bodyCount, uint8_t* rows, uint32_t rowBytes) {
+    uint32_t usable = 0;
+    uint32_t taking = 0;
+    double worst = 0.0;
+    startForEachNormalRow(rows, rowBytes, [&](const StartRowSource& source) {
+        double residual = 0.0;
+        usable += startRowUsable(source) ? 1 : 0;
+        if (startRowTakesPart(source, residual)) {
+            ++taking;
+            worst = std::max(worst, std::fabs(residual));
+        }
+    });
+    if (taking < 2 || !(worst > kStartingImpulseLeftSpeed)) {
+        return false; // the kept impulses hold the rows, or a single row needs no joint solve
+    }
+    StartSystem system;
+    if (!startAllocate(system, usable, bodyCount)) {
+        return false;
+    }
+    startForEachNormalRow(rows, rowBytes, [&](const StartRowSource& source) {
+        if (startRowUsable(source)) {
+            startAddRow(system, bodies, source);
+        }
+    });
+    // Every row starts as pressing; rows that would pull are let go of and the rest solved again.
+    for (uint32_t round = 1;; ++round) {
+        startSolve(system);
+        if (round == kStartingImpulseRounds || !startLetGoOfPullingRows(system, bodies)) {
+            break;
+        }
+    }
+    startApplyResult(system, bodies);
+    return true;
+}
+
+} // namespace vireo::physicssdk
