@@ -8,6 +8,7 @@
 #include "core/paths/PathUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsRequirements.h"
+#include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
 #include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
 #include "gfx/mesh/SkinningRenderer.h"
 #include "gfx/opengl/gles/GlesEglContext.h"
@@ -355,6 +356,7 @@ Shader* programFindBuiltinShader(const char* name) {
 void programCreateShaderDefaults() {
     installOpenGLShaderBackEnds();
     installD3D9ShaderBackEnd();
+    installD3D11ShaderBackEnd();
     installGpuProgramFactory();
     installShaderCapturePropertySource();
     installCapturePassRunner();

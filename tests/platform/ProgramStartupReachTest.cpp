@@ -6,9 +6,9 @@
 // capture passes' runner, the script runtime's loader), and the sample game's frames keep them and reach
 // them. The built-in textures are in the shaders' built-in bindings, a texture unit that a material leaves
 // unset binds the default texture of its dimension, the sample game's shader has its own parsed form, and
-// the devices' program factory is installed. (The scripts' own reach, the bindings registered when the
-// runtime starts and a script's image event on its camera, is shown where the runtime runs: the start-up
-// process tests and tests/scripting.)
+// the devices' program factory and the Direct3D devices' shader back ends are installed. (The scripts' own
+// reach, the bindings registered when the runtime starts and a script's image event on its camera, is shown
+// where the runtime runs: the start-up process tests and tests/scripting.)
 #include "animation/animator/HumanBoneTables.h"
 #include "animation/avatar/AvatarBuilder.h"
 #include "animation/avatar/HumanBoneCatalogue.h"
@@ -354,6 +354,18 @@ TEST_F(ProgramStartupReachTest, TheDevicesMakeProgramsThroughTheShadersProgramFa
     GpuProgram* program = getGraphicsDevice()->createProgramFromSource(String("#glsl\nvoid main() {}"), 0);
     ASSERT_NE(program, nullptr);
     getGraphicsDevice()->destroyShaderProgram(program);
+}
+
+TEST_F(ProgramStartupReachTest, TheDirect3DDevicesHaveTheirShaderBackEndsFromStartUp) {
+    // The back ends are looked up by the device's renderer type: the running device asks as each type.
+    GraphicsDevice* device = getGraphicsDevice();
+    ASSERT_NE(device, nullptr);
+    const RendererType own = device->rendererType;
+    for (RendererType type : {kRendererDirect3D9, kRendererDirect3D11}) {
+        device->rendererType = type;
+        EXPECT_NE(getShaderProgramBackEnd(device), nullptr) << "renderer type " << static_cast<int>(type);
+    }
+    device->rendererType = own;
 }
 
 TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {

@@ -79,9 +79,16 @@ void pixelEmitOperation(DualProgramEmitter& e, int32_t operation, uint32_t mask,
     const float h = kPixelSignedBias;
     const float q = kPixelQuadScale;
     switch (operation) {
-    case kCombinerOpReplace:
-        pixelSource(e.beginInstruction(kSm4OpMov).destination('r', 0, mask), s[0]);
+    case kCombinerOpReplace: {
+        // An alpha-only copy reads the alpha replicated: the translation to SPIR-V stores a whole-vector
+        // copy whole, whatever the write mask, and would overwrite the colour.
+        PixelSource alpha = s[0];
+        if (mask == kMaskW) {
+            alpha.swizzle = kSwizzleWWWW;
+        }
+        pixelSource(e.beginInstruction(kSm4OpMov).destination('r', 0, mask), alpha);
         break;
+    }
     case kCombinerOpModulate:
         pixelSource(pixelSource(e.beginInstruction(kSm4OpMul).destination('r', 0, mask), s[0]), s[1]);
         break;

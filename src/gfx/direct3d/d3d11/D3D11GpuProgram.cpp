@@ -12,11 +12,13 @@
 #include "gfx/shaders/GpuProgramParameters.h"
 #include "gfx/shaders/ProgramVariants.h"
 #include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/ShaderPassState.h"
 #include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "gfx/shaders/compiler/ShaderSyntaxTree.h"
 #include "host/d3d11/D3D11Interfaces.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -90,6 +92,16 @@ int32_t programConstantBufferSize(const ConstantBufferLayout& layout) {
     return std::max(size, kProgramRegisterBytes);
 }
 
+int32_t d3d11TruncateToInteger(float value) {
+    // The bounds are the floats nearest the integer range that lie inside it.
+    constexpr float kLowest = -2147483648.0f;
+    constexpr float kHighest = 2147483520.0f;
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<int32_t>(std::clamp(value, kLowest, kHighest));
+}
+
 const uint8_t* uploadProgramParameterValues(const ConstantBufferLayout& layout, const uint8_t* values,
                                             ConstantBufferSet& set, int32_t entry) {
     for (const ValueParameter& value : layout.values) {
@@ -100,7 +112,7 @@ const uint8_t* uploadProgramParameterValues(const ConstantBufferLayout& layout, 
             if (value.valueType == kProgramIntegerType) {
                 int32_t integers[4];
                 for (int i = 0; i < 4; ++i) {
-                    integers[i] = static_cast<int32_t>(floats[i]);
+                    integers[i] = d3d11TruncateToInteger(floats[i]);
                 }
                 set.setBytesAt(entry, value.index, integers, count * 4);
             } else {
@@ -285,9 +297,17 @@ void D3D11GpuProgram::applyParameters(D3D11GraphicsDevice& device, const GpuProg
     for (const TextureParameter& texture : parameters.textureParameters) {
         TextureUnitRecord record;
         std::memcpy(&record, values, sizeof(record));
-        device.setTexture(stage, texture.index, texture.samplerIndex, record.textureId,
-                          static_cast<int32_t>(record.flags & 0xFu),
+        const auto dimension = static_cast<int32_t>(record.flags & 0xFu);
+        device.setTexture(stage, texture.index, texture.samplerIndex, record.textureId, dimension,
                           stage == kD3D11PixelProgramKind ? record.mipBias : 0.0f);
+        // A pixel program's units 0-7 also give the vertex program its texture matrices.
+        if (stage == kD3D11PixelProgramKind && texture.index >= 0 && texture.index < kD3D11TextureUnits) {
+            Matrix4x4 matrix;
+            std::memcpy(matrix.m, record.matrix, sizeof(matrix.m));
+            device.setTextureTransform(texture.index, dimension,
+                                       static_cast<int32_t>(record.flags >> 4 & 0xFu),
+                                       (record.flags & kTextureUnitIdentityFlag) != 0, matrix);
+        }
         values += kTextureValueBytes;
     }
     // Buffer bindings take their handles from the values; the slots are bound where buffers are.
@@ -349,6 +369,13 @@ D3D11GraphicsDevice* programsRealDevice(GraphicsDevice* device) {
     return dynamic_cast<D3D11GraphicsDevice*>(device);
 }
 
+// A pass's texture stages (copied: the set points at them) and their combiner set.
+class D3D11CombinerProgram final : public GpuProgram {
+public:
+    DynamicArray<TextureStage> stages{kMemLabelGfxDevice};
+    D3D11TextureCombinerSet* combiners = nullptr;
+};
+
 class D3D11ShaderBackEnd final : public ShaderProgramBackEnd {
 public:
     ShaderDeviceCapabilities capabilities(GraphicsDevice*) override {
@@ -405,14 +432,42 @@ public:
         d3d11->setGpuPrograms(programs, parameters, values);
     }
 
-    // Passes without programs draw with the device's generated fixed-function programs; the record only
-    // marks the pass as made.
-    GpuProgram* createFixedFunctionProgram(GraphicsDevice*, int32_t, const TextureStage*,
-                                           const PropertySheet*, bool, bool) override {
-        return new GpuProgram();
+    // A pass without programs: its stages' combiners, which the device's generated programs run.
+    GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
+                                           const TextureStage* stages, const PropertySheet*, bool,
+                                           bool) override {
+        D3D11GraphicsDevice* d3d11 = programsRealDevice(device);
+        if (d3d11 == nullptr || stageCount < 0 || (stageCount > 0 && stages == nullptr)) {
+            return nullptr;
+        }
+        auto* program = new D3D11CombinerProgram();
+        for (int32_t i = 0; i < stageCount; ++i) {
+            program->stages.pushBack(stages[i]);
+        }
+        program->combiners = d3d11->createTextureCombiners(stageCount, program->stages.data());
+        if (program->combiners == nullptr) {
+            delete program;
+            return nullptr;
+        }
+        return program;
     }
-    void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override { delete program; }
-    void setFixedFunctionProgram(GraphicsDevice*, GpuProgram*, const PropertySheet*) override {}
+    // The set is freed without the device, which may be gone already.
+    void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override {
+        auto* combiners = static_cast<D3D11CombinerProgram*>(program);
+        if (combiners != nullptr) {
+            D3D11GraphicsDevice::destroyTextureCombiners(&combiners->combiners);
+        }
+        delete combiners;
+    }
+    // Applied when the pass bound no pixel program (a pass with one binds its own textures).
+    void setFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program,
+                                 const PropertySheet* sheet) override {
+        D3D11GraphicsDevice* d3d11 = programsRealDevice(device);
+        if (d3d11 == nullptr || program == nullptr || d3d11->hasStageProgram(kD3D11StagePixel)) {
+            return;
+        }
+        d3d11->setTextureCombiners(static_cast<D3D11CombinerProgram*>(program)->combiners, sheet);
+    }
 
 private:
     DynamicArray<uint8_t> m_values[kShaderStageCount] = {

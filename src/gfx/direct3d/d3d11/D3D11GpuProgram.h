@@ -38,6 +38,10 @@ inline constexpr int32_t kD3D11FogVariants = 4;
 // text's terminating zero.
 int32_t decodeProgramBytecodeText(const char* text, DynamicArray<uint8_t>& out);
 
+// The float truncated towards zero as an integer parameter takes it: NaN gives 0, values beyond the
+// integer range its nearest end.
+int32_t d3d11TruncateToInteger(float value);
+
 // Writes one constant buffer's parameters from the packed values (a vector takes 16 bytes, integer
 // vectors truncated; a matrix takes a count word and its floats, 64 bytes written) into the set's entry;
 // returns the position after them.

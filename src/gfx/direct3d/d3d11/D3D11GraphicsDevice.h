@@ -32,6 +32,36 @@ struct D3D11ColorSurface;
 struct D3D11DepthSurface;
 class GpuProgram;
 class GpuProgramParameters;
+class PropertySheet;
+struct TextureStage;
+struct TextureUnitRecord;
+
+// The texture stages of a fixed-function pass as the device runs them: the stage records (the caller's)
+// and their count.
+struct D3D11TextureCombinerSet {
+    const TextureStage* environments = nullptr;
+    int32_t count = 0;
+};
+
+// Where a stage's program takes one built-in value: its constant buffer (name id and byte size), the byte
+// offset (-1: not read) and, for the per-draw vector, the floats it reads.
+struct D3D11BuiltinPlace {
+    int32_t nameId = -1;
+    int32_t bufferSize = 0;
+    int32_t offset = -1;
+    int32_t floatCount = 0;
+};
+// A stage program's built-in places, found by the engine's built-in parameter names among its constant
+// buffers' parameters: the matrices by their entry (0 model-view-projection, 1 modelview, 2 world, 3 inverse
+// world, 4 transposed modelview, 5 normal matrix, 6-13 the texture matrices of units 0-7), and the per-draw
+// vector.
+struct D3D11StageBuiltins {
+    D3D11BuiltinPlace matrices[kBuiltinMatrixEntryCount];
+    D3D11BuiltinPlace extraFloats;
+    bool any = false;
+};
+// The places of the table's parameters (no program: none).
+D3D11StageBuiltins findD3D11StageBuiltins(const GpuProgramParameters* parameters);
 
 // The device, or null (everything made released again, the next renderer tried) when the native device
 // cannot be had.
@@ -411,6 +441,43 @@ private:
     D3D11FrameQuery* m_oldestFrameQuery = nullptr;
     D3D11FrameQuery* m_newestFrameQuery = nullptr;
     int32_t m_frameQueryCount = 0;
+
+public:
+    // ---- texture combiners of fixed-function passes (D3D11TextureCombiners.cpp) ----
+    // A combiner set over the caller's stage records (kept by the caller); null when count is negative, the
+    // stages are missing, or count exceeds the device's texture units; above eight stages (what the
+    // generated programs hold) null with a report.
+    D3D11TextureCombinerSet* createTextureCombiners(int32_t count, const TextureStage* stages);
+    // Frees the set and nulls the pointer (null and an empty pointer are ignored).
+    static void destroyTextureCombiners(D3D11TextureCombinerSet** set);
+    // Each stage's texture from the sheet (any dimension) with its unit state and its constant colour, then
+    // setTextureCombinersWithUnitStates.
+    using GraphicsDevice::setTextureCombiners;
+    void setTextureCombiners(const D3D11TextureCombinerSet* set, const PropertySheet* sheet);
+    // Binds unit i's texture with its transform, its constant colour into stage colour vector i and its
+    // combiner words into the key; the key's stage count becomes the set's and its per-unit masks forget
+    // the units past it.
+    void setTextureCombinersWithUnitStates(const D3D11TextureCombinerSet* set,
+                                           const TextureUnitRecord* states, const ColorRGBA* colors);
+    // A unit's texture bound at the stage's slot of the record's unit; units 0-7 of the pixel stage also take
+    // the record's texture transform.
+    void applyTextureUnitState(int32_t stage, int32_t unit, const TextureUnitRecord& record);
+
+    // ---- built-in values of material programs (D3D11DrawSetup.cpp) ----
+    // Where the stage's bound program reads each built-in value (offset -1: not read).
+    const D3D11StageBuiltins& stageBuiltins(int32_t stage) const { return m_stageBuiltins[stage]; }
+
+private:
+    // The material path of a draw: each stage's shader in the fog variant of the device's fog (the fog turned
+    // off when a variant cannot be had), the vertex program's input signature, the fog constants.
+    void applyMaterialPrograms();
+    // The built-in matrices and the per-draw vector into every stage's buffer that reads them.
+    void writeMaterialBuiltins();
+    // The per-object property values written into (or bound for) every stage program that names them; the
+    // list is emptied.
+    void applyPropertyOverrides();
+    const GpuProgramParameters* m_stageParameters[kShaderStageCount] = {};
+    D3D11StageBuiltins m_stageBuiltins[kShaderStageCount];
 };
 
 } // namespace vireo

@@ -1,11 +1,18 @@
 // The Direct3D 11 device's material-program binding: each stage's program set with its fog variant and its
-// parameter values applied; the fog constants of a patched pixel variant written before a draw.
+// parameter values applied; at a draw, the variants of the device's fog bound again (the fog turned off
+// when one cannot be had), the fog constants of a patched pixel variant, and the per-object property
+// values written into the stage buffers that name them.
 #include "core/names/NameId.h"
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/direct3d/d3d11/D3D11FixedFunctionLayout.h"
 #include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
 #include "gfx/direct3d/d3d11/D3D11GraphicsDevice.h"
 #include "gfx/direct3d/d3d11/D3D11Runtime.h"
+#include "gfx/shaders/GpuProgramParameters.h"
 #include "host/d3d11/D3D11Interfaces.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace vireo {
 
@@ -15,6 +22,39 @@ namespace {
 
 // The name of the buffer a fogged pixel variant reads its fog colour and parameters from.
 constexpr const char* kMaterialFogBufferName = "VireoMaterialFog";
+
+// Property values: a vector entry has one row, a matrix entry four rows of four columns.
+constexpr uint8_t kOverrideVectorRows = 1;
+constexpr uint8_t kOverrideMatrixRows = 4;
+constexpr uint8_t kOverrideFullColumns = 4;
+constexpr int32_t kOverrideIntegerType = 1;
+constexpr int32_t kOverrideMatrixBytes = 64;
+// Property textures are bound without a mip bias of their own.
+constexpr float kOverrideTextureMipBias = 0.0f;
+
+// The constant buffer (its place in the table) and the parameter of the name, or null.
+const ValueParameter* overrideFindConstant(const GpuProgramParameters& table, int32_t nameId,
+                                           size_t& buffer) {
+    for (size_t b = 0; b < table.constantBuffers.size(); ++b) {
+        for (const ValueParameter& value : table.constantBuffers[b].values) {
+            if (value.nameId == nameId) {
+                buffer = b;
+                return &value;
+            }
+        }
+    }
+    return nullptr;
+}
+
+const TextureParameter* overrideFindTexture(const GpuProgramParameters& table, int32_t nameId,
+                                            int32_t dimension) {
+    for (const TextureParameter& texture : table.textureParameters) {
+        if (texture.nameId == nameId && texture.dimension == dimension) {
+            return &texture;
+        }
+    }
+    return nullptr;
+}
 
 void setStageShader(ID3D11DeviceContext* context, int32_t stage, ID3D11DeviceChild* shader) {
     switch (stage) {
@@ -51,6 +91,8 @@ void D3D11GraphicsDevice::setGpuPrograms(GpuProgram* const programs[kShaderStage
         GpuProgram* program = programs[stage];
         if (program == nullptr || program->programType != stage || parameters[stage] == nullptr) {
             m_stagePrograms[stage] = nullptr;
+            m_stageParameters[stage] = nullptr;
+            m_stageBuiltins[stage] = D3D11StageBuiltins();
             // The fixed-function pair takes the vertex and pixel stages at the draw; the others go empty.
             if (stage > kD3D11StagePixel && context != nullptr && m_boundShaders[stage] != nullptr) {
                 setStageShader(context, stage, nullptr);
@@ -66,6 +108,8 @@ void D3D11GraphicsDevice::setGpuPrograms(GpuProgram* const programs[kShaderStage
             m_materialFogMode = fogMode;
         }
         m_stagePrograms[stage] = program;
+        m_stageParameters[stage] = parameters[stage];
+        m_stageBuiltins[stage] = findD3D11StageBuiltins(parameters[stage]);
         if (context != nullptr && m_boundShaders[stage] != shader) {
             setStageShader(context, stage, shader);
             m_boundShaders[stage] = shader;
@@ -84,6 +128,8 @@ void D3D11GraphicsDevice::forgetShaderProgram(GpuProgram* program) {
     for (int32_t stage = kD3D11StageVertex; stage <= kD3D11StageDomain; ++stage) {
         if (m_stagePrograms[stage] == program) {
             m_stagePrograms[stage] = nullptr;
+            m_stageParameters[stage] = nullptr;
+            m_stageBuiltins[stage] = D3D11StageBuiltins();
         }
         if (program->programType != stage) {
             continue;
@@ -99,6 +145,102 @@ void D3D11GraphicsDevice::forgetShaderProgram(GpuProgram* program) {
             }
         }
     }
+}
+
+void D3D11GraphicsDevice::applyMaterialPrograms() {
+    const bool domainActive = hasStageProgram(kD3D11StageDomain);
+    const int32_t fogMode = fog.mode > kFogDisabled ? fog.mode : 0;
+    D3D11GpuProgram* materials[kShaderStageCount] = {};
+    ID3D11DeviceChild* shaders[kShaderStageCount] = {};
+    bool fogDropped = false;
+    for (int32_t stage = kD3D11StageVertex; stage <= kD3D11StageDomain; ++stage) {
+        if (hasStageProgram(stage)) {
+            // The recorded programs are the device's own kinds (setGpuPrograms checks them).
+            materials[stage] = static_cast<D3D11GpuProgram*>(
+                static_cast<GpuProgram*>(const_cast<void*>(m_stagePrograms[stage])));
+            bool dropped = false;
+            shaders[stage] = materials[stage]->getVariant(fogMode, domainActive, dropped);
+            fogDropped = fogDropped || dropped;
+        }
+    }
+    // A stage without its fog variant draws unfogged: so does every stage, and the fog stays off.
+    m_materialFogMode = fogMode;
+    if (fogDropped) {
+        fog.mode = kFogDisabled;
+        m_materialFogMode = 0;
+    }
+    ID3D11DeviceContext* context = getImmediateContext();
+    for (int32_t stage = kD3D11StageVertex; stage <= kD3D11StageDomain; ++stage) {
+        if (materials[stage] == nullptr) {
+            continue;
+        }
+        ID3D11DeviceChild* shader = fogDropped ? materials[stage]->variant(0) : shaders[stage];
+        if (context != nullptr && m_boundShaders[stage] != shader) {
+            setStageShader(context, stage, shader);
+            m_boundShaders[stage] = shader;
+        }
+    }
+    d3d11CurrentInputSignature() = materials[kD3D11StageVertex]->inputSignature();
+    writeMaterialFogConstants();
+}
+
+void D3D11GraphicsDevice::applyPropertyOverrides() {
+    MaterialPropertyBlock& block = propertyBlock;
+    for (const PropertyBlockEntry& entry : block.entries) {
+        const int32_t words = entry.wordCount();
+        if (entry.valueOffset < 0 || words <= 0 ||
+            static_cast<size_t>(entry.valueOffset) + static_cast<size_t>(words) > block.values.size()) {
+            continue;
+        }
+        const uint32_t* first = &block.values[static_cast<size_t>(entry.valueOffset)];
+        for (int32_t stage = kD3D11StageVertex; stage <= kD3D11StageDomain; ++stage) {
+            const GpuProgramParameters* table = m_stageParameters[stage];
+            if (!hasStageProgram(stage) || table == nullptr) {
+                continue;
+            }
+            if (entry.textureDimension != 0) {
+                if (const TextureParameter* texture =
+                        overrideFindTexture(*table, entry.nameId, entry.textureDimension)) {
+                    setTexture(stage, texture->index, texture->samplerIndex, static_cast<TextureId>(first[0]),
+                               texture->dimension, kOverrideTextureMipBias);
+                }
+                continue;
+            }
+            size_t buffer = 0;
+            const ValueParameter* value = overrideFindConstant(*table, entry.nameId, buffer);
+            const bool vector = entry.rows == kOverrideVectorRows;
+            const bool matrix = entry.rows == kOverrideMatrixRows && entry.columns == kOverrideFullColumns;
+            if (value == nullptr || (!vector && !matrix)) {
+                continue;
+            }
+            const ConstantBufferLayout& layout = table->constantBuffers[buffer];
+            const int32_t size = programConstantBufferSize(layout);
+            const int32_t index = m_constantBuffers.findAndSetStageSlot(layout.nameId, stage,
+                                                                        static_cast<int32_t>(buffer), size);
+            if (index < 0) {
+                continue;
+            }
+            if (matrix) {
+                m_constantBuffers.setBytesAt(index, value->index, first, kOverrideMatrixBytes);
+                continue;
+            }
+            // A four-component entry as stored, anything else as (value, 0, 0, 0).
+            float floats[4] = {};
+            std::memcpy(floats, first, sizeof(float) * (entry.columns == kOverrideFullColumns ? 4 : 1));
+            const int32_t components = std::clamp<int32_t>(value->columnCount, 1, 4);
+            const auto bytes = static_cast<int32_t>(sizeof(float)) * components;
+            if (value->valueType == kOverrideIntegerType) {
+                int32_t integers[4];
+                for (int i = 0; i < 4; ++i) {
+                    integers[i] = d3d11TruncateToInteger(floats[i]);
+                }
+                m_constantBuffers.setBytesAt(index, value->index, integers, bytes);
+            } else {
+                m_constantBuffers.setBytesAt(index, value->index, floats, bytes);
+            }
+        }
+    }
+    block.clear();
 }
 
 void D3D11GraphicsDevice::writeMaterialFogConstants() {

@@ -2,7 +2,8 @@
 // a lone last letter); programs made from the generated programs' bytes written as text, their input
 // signature, an unreadable text marked failed; fog variants built once per mode, not for a vertex program
 // while a domain stage is active, and a variant the device refuses remembered and not asked for again;
-// packed values written into a constant buffer (integer vectors truncated, component counts, matrices);
+// packed values written into a constant buffer (integer vectors truncated, NaN and values beyond the integer
+// range without an undefined conversion, component counts, matrices);
 // the device binding a pass's programs, with the fogged pixel variant and its fog constants at a draw; a
 // stored pass-through pair patched for fog draws the closed-form fog of its depth (linear, exponential and
 // exponential squared), within 2/255 per channel.
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,6 +219,29 @@ TEST_F(D3D11GpuProgramTest, PackedValuesAreWrittenAtTheirOffsets) {
     EXPECT_EQ(writtenPair[1], 0.5f);
     EXPECT_EQ(writtenPair[2], 0.0f) << "two components are written";
     EXPECT_EQ(std::memcmp(contents + 32, matrixFloats, 64), 0);
+}
+
+TEST_F(D3D11GpuProgramTest, IntegerValuesOutsideTheIntegerRangeAreClampedAndNaNIsZero) {
+    ConstantBufferLayout layout;
+    layout.nameId = 9002;
+    ValueParameter integers;
+    integers.index = 0;
+    integers.valueType = 1;
+    integers.columnCount = 4;
+    layout.values.pushBack(integers);
+    const float floats[4] = {std::nanf(""), 1.0e20f, -1.0e20f, -7.9f};
+    ConstantBufferSet& set = device->getConstantBufferSet();
+    set.addBuffer(layout.nameId, 16);
+    const int32_t entry = set.findAndSetStageSlot(layout.nameId, 1, 3, 16);
+    ASSERT_GE(entry, 0);
+    uploadProgramParameterValues(layout, reinterpret_cast<const uint8_t*>(floats), set, entry);
+    int32_t written[4];
+    std::memcpy(written, set.entry(entry).contents, sizeof(written));
+    EXPECT_EQ(written[0], 0);
+    // The largest float below 2^31 and -2^31, the ends of the range.
+    EXPECT_EQ(written[1], 2147483520);
+    EXPECT_EQ(written[2], std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(written[3], -7);
 }
 
 TEST_F(D3D11GpuProgramTest, APassesProgramsAreBoundInTheFogVariantWithTheFogConstants) {
