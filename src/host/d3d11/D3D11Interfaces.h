@@ -771,6 +771,11 @@ public:
     void HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances, UINT instanceCount);
     void DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances, UINT instanceCount);
     void CSSetShader(ID3D11ComputeShader* shader, ID3D11ClassInstance* const* instances, UINT instanceCount);
+    // The bound shader with a reference (null: none); the layer has no class instances, so *instanceCount
+    // (when given) becomes 0.
+    void VSGetShader(ID3D11VertexShader** shader, ID3D11ClassInstance** instances, UINT* instanceCount);
+    void PSGetShader(ID3D11PixelShader** shader, ID3D11ClassInstance** instances, UINT* instanceCount);
+    void GSGetShader(ID3D11GeometryShader** shader, ID3D11ClassInstance** instances, UINT* instanceCount);
 
     void VSSetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers);
     void PSSetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers);
@@ -778,6 +783,8 @@ public:
     void HSSetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers);
     void DSSetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers);
     void CSSetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers);
+    // The bound buffers of the slots with a reference each (null where none is bound).
+    void VSGetConstantBuffers(UINT start, UINT count, ID3D11Buffer** buffers);
 
     void VSSetShaderResources(UINT start, UINT count, ID3D11ShaderResourceView* const* views);
     void PSSetShaderResources(UINT start, UINT count, ID3D11ShaderResourceView* const* views);
@@ -803,6 +810,7 @@ public:
     // format: DXGI_FORMAT_R16_UINT or DXGI_FORMAT_R32_UINT.
     void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset);
     void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology);
+    void IAGetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY* topology);
     void SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT* offsets);
 
     void RSSetState(ID3D11RasterizerState* state);

@@ -398,9 +398,11 @@ char* d3d11GlslFromSpirv(const DynamicArray<uint32_t>& spirv) {
 
 D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytecode, size_t size,
                                       const D3D11StreamOutputInfo* streamOutput) {
-    // The stages' interfaces widened to whole registers (a copy; the caller's bytes stay as given).
+    // The stages' interfaces widened to whole registers (a copy; the caller's bytes stay as given). Streamed
+    // outputs are not: their components are laid out in the buffers exactly as the declaration says, and a
+    // widened output would overlap the next one there.
     DynamicArray<uint8_t> widened(kMemLabelTemp);
-    if (size >= 32 && size <= 16u << 20) {
+    if (streamOutput == nullptr && size >= 32 && size <= 16u << 20) {
         widened.resize(size);
         std::memcpy(widened.data(), bytecode, size);
         if (widenInterfaceMasks(widened, stage)) {
