@@ -16,6 +16,7 @@
 // then releases unbinds it).
 
 #include "core/containers/DynamicArray.h"
+#include "core/memory/MemoryLabel.h"
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Types.h"
 
@@ -333,8 +334,10 @@ public:
     // (or a mapped dynamic one) holds in memory.
     uint32_t glBuffer = 0;
     uint8_t* memory = nullptr;
-    // A tile pool's size in bytes (its tiles are 64 KiB each).
+    // A tile pool's size in bytes (its tiles are 64 KiB each), and the bytes of its tiles by index (null:
+    // never written, reads as zeros).
     uint64_t tilePoolSize = 0;
+    DynamicArray<uint8_t*> poolTiles = DynamicArray<uint8_t*>(kMemLabelHostD3D11);
 
 protected:
     void* findInterface(REFIID iid) override;
@@ -358,6 +361,10 @@ public:
     uint8_t* memory = nullptr;
     // The swap chain whose buffer the texture is, else null.
     IDXGISwapChain* swapChain = nullptr;
+    // A tiled texture's mappings: the pool tile each of its tiles shows (kD3D11TileUnmapped: none), in the
+    // order of the tile indices across the resource, and the pool they are in (with a reference).
+    DynamicArray<uint32_t> tileMappings = DynamicArray<uint32_t>(kMemLabelHostD3D11);
+    ID3D11Buffer* tilePool = nullptr;
 
 protected:
     void* findInterface(REFIID iid) override;

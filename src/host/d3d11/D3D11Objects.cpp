@@ -197,6 +197,12 @@ ID3D11Buffer::~ID3D11Buffer() {
         freeLabeled(memory, kMemLabelHostD3D11);
         memory = nullptr;
     }
+    for (uint8_t*& tile : poolTiles) {
+        if (tile != nullptr) {
+            freeLabeled(tile, kMemLabelHostD3D11);
+            tile = nullptr;
+        }
+    }
 }
 
 void ID3D11Buffer::orphan() {
@@ -226,6 +232,10 @@ ID3D11Texture2D::~ID3D11Texture2D() {
     if (memory != nullptr) {
         freeLabeled(memory, kMemLabelHostD3D11);
         memory = nullptr;
+    }
+    if (tilePool != nullptr) {
+        tilePool->Release();
+        tilePool = nullptr;
     }
 }
 

@@ -876,6 +876,8 @@ inline constexpr UINT D3D11_TILE_RANGE_REUSE_SINGLE_TILE = 0x4;
 inline constexpr UINT D3D11_TILE_COPY_NO_OVERWRITE = 0x1;
 // The size of one tile and of a tile pool's unit.
 inline constexpr UINT kD3D11TileSizeInBytes = 65536;
+// A tile that shows no pool tile (reads as zeros, writes to it are dropped).
+inline constexpr uint32_t kD3D11TileUnmapped = 0xFFFFFFFFu;
 
 struct D3D11_TILED_RESOURCE_COORDINATE {
     UINT X;
