@@ -247,7 +247,7 @@ const std::vector<RefusedCall>& refusedCalls() {
          }},
         {"a query of a kind the layer does not answer",
          [](D3D11RulesTest& t) {
-             const D3D11_QUERY_DESC desc{D3D11_QUERY_PIPELINE_STATISTICS, 0};
+             const D3D11_QUERY_DESC desc{D3D11_QUERY_SO_OVERFLOW_PREDICATE, 0};
              ID3D11Query* query = nullptr;
              return released(t.device->CreateQuery(&desc, &query), query);
          }},

@@ -4,6 +4,7 @@
 // the MD5 block function with the container's own last block.
 //
 // - passThroughVertexProgram: POSITION (v0) to SV_Position (o0), COLOR (v1) to COLOR (o1).
+// - viewportIndexVertexProgram: the same, with a fixed SV_ViewportArrayIndex (o2.x).
 // - colorPixelProgram: the interpolated COLOR (v1) to SV_Target0.
 // - constantPixelProgram: cb0[0] to SV_Target0.
 // - texturePixelProgram: t0 sampled with s0 at the interpolated COLOR's x and y (declared whole, or with
@@ -112,6 +113,7 @@ struct SignatureElement {
     uint32_t reg;
     uint8_t mask;
     uint8_t usedMask;
+    uint32_t componentType = 3; // float; 1 unsigned
 };
 
 inline std::vector<uint8_t> signatureChunk(const std::vector<SignatureElement>& elements) {
@@ -128,7 +130,7 @@ inline std::vector<uint8_t> signatureChunk(const std::vector<SignatureElement>& 
         entry = payload.data() + 8 + 24 * i; // the insert may have moved the bytes
         putWord(entry + 4, e.index);
         putWord(entry + 8, e.systemValue);
-        putWord(entry + 12, 3); // float
+        putWord(entry + 12, e.componentType);
         putWord(entry + 16, e.reg);
         entry[20] = e.mask;
         entry[21] = e.usedMask;
@@ -216,6 +218,50 @@ inline std::vector<uint8_t> passThroughVertexProgram() {
     return container(
         {{"ISGN", signatureChunk({{"POSITION", 0, 0, 0, 0xF, 0xF}, {"COLOR", 0, 0, 1, 0xF, 0xF}})},
          {"OSGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}, {"COLOR", 0, 0, 1, 0xF, 0}})},
+         {"SHDR", codeChunk(kVertexVersion, code)}});
+}
+
+// passThroughVertexProgram that also writes `viewport` as SV_ViewportArrayIndex (o2.x).
+inline std::vector<uint8_t> viewportIndexVertexProgram(uint32_t viewport) {
+    constexpr uint32_t kOutputX = 0x00102012u; // o#.x
+    const std::vector<uint32_t> code = {opcode(0x5F, 3),
+                                        kInputMask,
+                                        0,
+                                        opcode(0x5F, 3),
+                                        kInputMask,
+                                        1,
+                                        opcode(0x67, 4),
+                                        kOutputMask,
+                                        0,
+                                        1,
+                                        opcode(0x65, 3),
+                                        kOutputMask,
+                                        1,
+                                        opcode(0x67, 4),
+                                        kOutputX,
+                                        2,
+                                        5, // dcl_output_siv o2.x, viewport index
+                                        opcode(0x36, 5),
+                                        kOutputMask,
+                                        0,
+                                        kInputSwizzle,
+                                        0,
+                                        opcode(0x36, 5),
+                                        kOutputMask,
+                                        1,
+                                        kInputSwizzle,
+                                        1,
+                                        opcode(0x36, 5),
+                                        kOutputX,
+                                        2,
+                                        0x00004001u,
+                                        viewport, // mov o2.x, l(viewport)
+                                        opcode(0x3E, 1)};
+    return container(
+        {{"ISGN", signatureChunk({{"POSITION", 0, 0, 0, 0xF, 0xF}, {"COLOR", 0, 0, 1, 0xF, 0xF}})},
+         {"OSGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0},
+                                  {"COLOR", 0, 0, 1, 0xF, 0},
+                                  {"SV_ViewportArrayIndex", 0, 5, 2, 0x1, 0xE, 1}})},
          {"SHDR", codeChunk(kVertexVersion, code)}});
 }
 

@@ -72,6 +72,10 @@ template <typename T, size_t N> void forgetIn(T* (&slots)[N], const void* object
 } // namespace
 
 void ID3D11DeviceContext::forget(IUnknown* object) {
+    if (m_predicate != nullptr && static_cast<IUnknown*>(m_predicate) == object) {
+        stopConditionalRender();
+        m_predicate = nullptr;
+    }
     Bindings& b = m_bindings;
     for (StageBindings& stage : b.stages) {
         if (stage.shader == object) {

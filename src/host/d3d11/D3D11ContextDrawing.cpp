@@ -210,8 +210,10 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
         state.depthStencil.StencilEnable = 0;
     }
     state.stencilReference = b.stencilReference;
-    state.viewport = b.viewportCount > 0 ? b.viewports[0] : D3D11_VIEWPORT{0, 0, 0, 0, 0, 0};
-    state.scissor = b.scissorCount > 0 ? b.scissors[0] : D3D11_RECT{0, 0, 0, 0};
+    state.viewportCount = b.viewportCount;
+    state.scissorCount = b.scissorCount;
+    std::memcpy(state.viewports, b.viewports, sizeof(D3D11_VIEWPORT) * b.viewportCount);
+    std::memcpy(state.scissors, b.scissors, sizeof(D3D11_RECT) * b.scissorCount);
     // Stream output.
     D3D11GlStreamTarget streamTargets[D3D11_SO_BUFFER_SLOT_COUNT];
     uint32_t streamTargetCount = 0;
@@ -249,7 +251,10 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
         return false;
     }
     d3d11CountVertices(static_cast<uint64_t>(draw.vertexCount) * draw.instanceCount);
+    m_submittedVertices += static_cast<uint64_t>(draw.vertexCount) * draw.instanceCount;
+    m_submittedPrimitives += d3d11PrimitiveCount(draw.topology, draw.vertexCount) * draw.instanceCount;
     if (streaming) {
+        m_streamedPrimitives += m_streamPrimitives;
         // The next -1 offset goes on after what this draw wrote.
         for (UINT i = 0; i < streamTargetCount; ++i) {
             const uint64_t vertices =
@@ -852,118 +857,6 @@ void ID3D11DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* view, UI
         m_device->gl()->clearDepthStencil(target, (flags & D3D11_CLEAR_DEPTH) != 0, depth,
                                           (flags & D3D11_CLEAR_STENCIL) != 0 && target.stencil, stencil);
     }
-}
-
-// ---- queries ----
-
-namespace {
-
-bool hasBegin(D3D11_QUERY type) {
-    return type != D3D11_QUERY_EVENT && type != D3D11_QUERY_TIMESTAMP;
-}
-
-} // namespace
-
-void ID3D11DeviceContext::Begin(ID3D11Asynchronous* asynchronous) {
-    constexpr D3D11Call kCall = D3D11Call::Begin;
-    if (m_device == nullptr || asynchronous == nullptr || !ownChild(asynchronous) ||
-        asynchronous->objectKind() != D3D11ObjectKind::Query) {
-        d3d11Record(kCall, E_INVALIDARG, true);
-        return;
-    }
-    ID3D11Query* query = static_cast<ID3D11Query*>(asynchronous);
-    if (!hasBegin(query->desc().Query)) {
-        d3d11Record(kCall, E_INVALIDARG, true, static_cast<uint32_t>(query->desc().Query));
-        return;
-    }
-    D3D11GlDevice* gl = m_device->gl();
-    if (gl != nullptr && gl->makeCurrent()) {
-        if (query->desc().Query == D3D11_QUERY_OCCLUSION) {
-            gl->beginOcclusion(query);
-        }
-    }
-    query->state = ID3D11Query::State::Building;
-    d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(query->desc().Query));
-}
-
-void ID3D11DeviceContext::End(ID3D11Asynchronous* asynchronous) {
-    constexpr D3D11Call kCall = D3D11Call::End;
-    if (m_device == nullptr || asynchronous == nullptr || !ownChild(asynchronous) ||
-        asynchronous->objectKind() != D3D11ObjectKind::Query) {
-        d3d11Record(kCall, E_INVALIDARG, true);
-        return;
-    }
-    ID3D11Query* query = static_cast<ID3D11Query*>(asynchronous);
-    const D3D11_QUERY type = query->desc().Query;
-    if (hasBegin(type) && query->state != ID3D11Query::State::Building) {
-        d3d11Record(kCall, E_INVALIDARG, true, static_cast<uint32_t>(type));
-        return;
-    }
-    D3D11GlDevice* gl = m_device->gl();
-    if (gl != nullptr && gl->makeCurrent()) {
-        if (type == D3D11_QUERY_OCCLUSION) {
-            gl->endOcclusion(query);
-        } else if (type == D3D11_QUERY_TIMESTAMP) {
-            query->result = gl->timestamp();
-        }
-        if (query->glFence != nullptr) {
-            gl->deleteFence(query->glFence);
-        }
-        query->glFence = gl->insertFence();
-    }
-    query->state = ID3D11Query::State::Issued;
-    d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(type));
-}
-
-HRESULT ID3D11DeviceContext::GetData(ID3D11Asynchronous* asynchronous, void* data, UINT size, UINT flags) {
-    constexpr D3D11Call kCall = D3D11Call::GetData;
-    if (m_device == nullptr || asynchronous == nullptr || !ownChild(asynchronous) ||
-        asynchronous->objectKind() != D3D11ObjectKind::Query ||
-        (flags & ~D3D11_ASYNC_GETDATA_DONOTFLUSH) != 0 || (data == nullptr && size != 0) ||
-        (data != nullptr && size != asynchronous->GetDataSize())) {
-        return d3d11Record(kCall, E_INVALIDARG, true, size, flags);
-    }
-    ID3D11Query* query = static_cast<ID3D11Query*>(asynchronous);
-    if (query->state != ID3D11Query::State::Issued) {
-        return d3d11Record(kCall, E_INVALIDARG, true, size, flags);
-    }
-    HRESULT injected = S_OK;
-    if (d3d11TakeInjectedFailure(kCall, &injected)) {
-        return d3d11Record(kCall, injected, false, size, flags);
-    }
-    if (m_device->isRemoved()) {
-        return d3d11Record(kCall, DXGI_ERROR_DEVICE_REMOVED, false, size, flags);
-    }
-    D3D11GlDevice* gl = m_device->gl();
-    if (gl == nullptr || !gl->makeCurrent() ||
-        !gl->hasFencePassed(query->glFence, (flags & D3D11_ASYNC_GETDATA_DONOTFLUSH) == 0)) {
-        return d3d11Record(kCall, S_FALSE, false, size, flags);
-    }
-    if (data != nullptr) {
-        switch (query->desc().Query) {
-        case D3D11_QUERY_EVENT: {
-            const BOOL done = 1;
-            std::memcpy(data, &done, sizeof(done));
-            break;
-        }
-        case D3D11_QUERY_OCCLUSION:
-            query->result = gl->occlusionResult(query);
-            std::memcpy(data, &query->result, sizeof(uint64_t));
-            break;
-        case D3D11_QUERY_TIMESTAMP:
-            std::memcpy(data, &query->result, sizeof(uint64_t));
-            break;
-        case D3D11_QUERY_TIMESTAMP_DISJOINT: {
-            // The drawing half's timestamps count nanoseconds.
-            const D3D11_QUERY_DATA_TIMESTAMP_DISJOINT disjoint{1000000000ull, 0};
-            std::memcpy(data, &disjoint, sizeof(disjoint));
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return d3d11Record(kCall, S_OK, false, size, flags);
 }
 
 } // namespace vireo::host

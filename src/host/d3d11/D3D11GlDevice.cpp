@@ -140,6 +140,8 @@ bool D3D11GlDevice::loadFunctions() {
            resolveGlEntry(f.disable, "glDisable") && resolveGlEntry(f.enablei, "glEnablei") &&
            resolveGlEntry(f.disablei, "glDisablei") && resolveGlEntry(f.viewportf, "glViewportIndexedf") &&
            resolveGlEntry(f.scissor, "glScissor") && resolveGlEntry(f.depthRange, "glDepthRange") &&
+           resolveGlEntry(f.depthRangeIndexed, "glDepthRangeIndexed") &&
+           resolveGlEntry(f.scissorIndexed, "glScissorIndexed") &&
            resolveGlEntry(f.clipControl, "glClipControl") && resolveGlEntry(f.colorMaski, "glColorMaski") &&
            resolveGlEntry(f.blendFuncSeparatei, "glBlendFuncSeparatei") &&
            resolveGlEntry(f.blendEquationSeparatei, "glBlendEquationSeparatei") &&
@@ -237,6 +239,8 @@ bool D3D11GlDevice::loadFunctions() {
            resolveGlEntry(f.deleteQueries, "glDeleteQueries") &&
            resolveGlEntry(f.beginQuery, "glBeginQuery") && resolveGlEntry(f.endQuery, "glEndQuery") &&
            resolveGlEntry(f.getQueryObjectui64v, "glGetQueryObjectui64v") &&
+           resolveGlEntry(f.beginConditionalRender, "glBeginConditionalRender") &&
+           resolveGlEntry(f.endConditionalRender, "glEndConditionalRender") &&
            resolveGlEntry(f.fenceSync, "glFenceSync") &&
            resolveGlEntry(f.clientWaitSync, "glClientWaitSync") &&
            resolveGlEntry(f.deleteSync, "glDeleteSync");
@@ -916,13 +920,20 @@ void D3D11GlDevice::applyState(const D3D11GlPipelineState& state, uint32_t color
     } else {
         f.enable(kGlDepthClamp);
     }
-    f.viewportf(0, state.viewport.TopLeftX, state.viewport.TopLeftY, state.viewport.Width,
-                state.viewport.Height);
-    f.depthRange(state.viewport.MinDepth, state.viewport.MaxDepth);
+    // Every viewport and scissor given (at least the first, zero when none was set).
+    const uint32_t viewports = state.viewportCount > 1 ? state.viewportCount : 1;
+    for (uint32_t i = 0; i < viewports; ++i) {
+        const D3D11_VIEWPORT& v = state.viewports[i];
+        f.viewportf(i, v.TopLeftX, v.TopLeftY, v.Width, v.Height);
+        f.depthRangeIndexed(i, v.MinDepth, v.MaxDepth);
+    }
     if (state.scissorEnable) {
         f.enable(kGlScissorTest);
-        f.scissor(state.scissor.left, state.scissor.top, state.scissor.right - state.scissor.left,
-                  state.scissor.bottom - state.scissor.top);
+        const uint32_t scissors = state.scissorCount > 1 ? state.scissorCount : 1;
+        for (uint32_t i = 0; i < scissors; ++i) {
+            const D3D11_RECT& r = state.scissors[i];
+            f.scissorIndexed(i, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        }
     } else {
         f.disable(kGlScissorTest);
     }
@@ -1419,24 +1430,80 @@ uint64_t D3D11GlDevice::timestamp() {
     return static_cast<uint64_t>(now);
 }
 
-void D3D11GlDevice::beginOcclusion(ID3D11Query* query) {
+namespace {
+
+// The counters of a query kind: samples passed for occlusion, any sample for the occlusion predicate, and
+// for pipeline statistics the primitives the vertex stages generated and the samples that passed (this
+// driver has no pipeline counters of its own).
+constexpr GlEnum kGlOcclusionTargets[1] = {kGlSamplesPassed};
+constexpr GlEnum kGlPredicateTargets[1] = {kGlAnySamplesPassed};
+constexpr GlEnum kGlStatisticsTargets[2] = {kGlPrimitivesGenerated, kGlSamplesPassed};
+
+uint32_t glQueryTargets(D3D11_QUERY type, const GlEnum** targets) {
+    switch (type) {
+    case D3D11_QUERY_OCCLUSION:
+        *targets = kGlOcclusionTargets;
+        return 1;
+    case D3D11_QUERY_OCCLUSION_PREDICATE:
+        *targets = kGlPredicateTargets;
+        return 1;
+    case D3D11_QUERY_PIPELINE_STATISTICS:
+        *targets = kGlStatisticsTargets;
+        return 2;
+    default:
+        *targets = nullptr;
+        return 0;
+    }
+}
+
+} // namespace
+
+void D3D11GlDevice::beginQueries(ID3D11Query* query) {
     Functions& f = *m_functions;
-    if (query->glQuery == 0) {
-        f.createQueries(kGlSamplesPassed, 1, &query->glQuery);
+    const GlEnum* targets = nullptr;
+    const uint32_t count = glQueryTargets(query->desc().Query, &targets);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (query->glQueries[i] == 0) {
+            f.createQueries(targets[i], 1, &query->glQueries[i]);
+        }
+        f.beginQuery(targets[i], query->glQueries[i]);
     }
-    f.beginQuery(kGlSamplesPassed, query->glQuery);
 }
 
-void D3D11GlDevice::endOcclusion(ID3D11Query*) {
-    m_functions->endQuery(kGlSamplesPassed);
+void D3D11GlDevice::endQueries(ID3D11Query* query) {
+    const GlEnum* targets = nullptr;
+    const uint32_t count = glQueryTargets(query->desc().Query, &targets);
+    for (uint32_t i = 0; i < count; ++i) {
+        m_functions->endQuery(targets[i]);
+    }
 }
 
-uint64_t D3D11GlDevice::occlusionResult(ID3D11Query* query) {
-    uint64_t samples = 0;
-    if (query->glQuery != 0) {
-        m_functions->getQueryObjectui64v(query->glQuery, kGlQueryResult, &samples);
+void D3D11GlDevice::queryResults(ID3D11Query* query, uint64_t* results) {
+    const GlEnum* targets = nullptr;
+    const uint32_t count = glQueryTargets(query->desc().Query, &targets);
+    for (uint32_t i = 0; i < count; ++i) {
+        results[i] = 0;
+        if (query->glQueries[i] != 0) {
+            m_functions->getQueryObjectui64v(query->glQueries[i], kGlQueryResult, &results[i]);
+        }
     }
-    return samples;
+}
+
+void D3D11GlDevice::deleteQueries(ID3D11Query* query) {
+    for (uint32_t& name : query->glQueries) {
+        if (name != 0) {
+            m_functions->deleteQueries(1, &name);
+            name = 0;
+        }
+    }
+}
+
+void D3D11GlDevice::beginConditionalRender(ID3D11Query* query, bool inverted) {
+    m_functions->beginConditionalRender(query->glQueries[0], inverted ? kGlQueryWaitInverted : kGlQueryWait);
+}
+
+void D3D11GlDevice::endConditionalRender() {
+    m_functions->endConditionalRender();
 }
 
 // ---- presenting ----

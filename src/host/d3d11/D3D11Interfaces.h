@@ -628,6 +628,9 @@ protected:
     void* findInterface(REFIID iid) override;
 };
 
+// The most drawing-half queries one query counts with (pipeline statistics: primitives and samples).
+inline constexpr uint32_t kD3D11GlQueriesPerQuery = 2;
+
 class ID3D11Query final : public ID3D11Asynchronous {
 public:
     ID3D11Query(ID3D11Device* device, const D3D11_QUERY_DESC& desc);
@@ -639,9 +642,17 @@ public:
     enum class State : uint8_t { Created, Building, Issued };
     State state = State::Created;
     void* glFence = nullptr;
-    // The occlusion query object, and the answer once known (samples, or a timestamp in nanoseconds).
-    uint32_t glQuery = 0;
+    // The drawing half's query objects (one for occlusion and its predicate, two for pipeline statistics),
+    // and the answer once known (samples, or a timestamp in nanoseconds). Stream-output and pipeline
+    // statistics also take the context's running counts at Begin and at End.
+    uint32_t glQueries[kD3D11GlQueriesPerQuery] = {};
     uint64_t result = 0;
+    uint64_t streamedAtBegin = 0;
+    uint64_t streamedAtEnd = 0;
+    uint64_t verticesAtBegin = 0;
+    uint64_t verticesAtEnd = 0;
+    uint64_t primitivesAtBegin = 0;
+    uint64_t primitivesAtEnd = 0;
 
 protected:
     void* findInterface(REFIID iid) override;
@@ -650,6 +661,9 @@ private:
     void orphan() override;
     D3D11_QUERY_DESC m_desc;
 };
+
+// A predicate is a query of an occlusion-predicate or stream-overflow-predicate kind.
+using ID3D11Predicate = ID3D11Query;
 
 // ---- the device ----
 class ID3D11Device : public IUnknown {
@@ -697,6 +711,8 @@ public:
     HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state);
     HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state);
     HRESULT CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query);
+    // A query of D3D11_QUERY_OCCLUSION_PREDICATE (the only predicate kind the layer has).
+    HRESULT CreatePredicate(const D3D11_QUERY_DESC* desc, ID3D11Predicate** predicate);
 
     HRESULT CheckFormatSupport(DXGI_FORMAT format, UINT* support);
     HRESULT CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount, UINT* qualityLevels);
@@ -865,6 +881,11 @@ public:
     void End(ID3D11Asynchronous* query);
     // S_OK with the data once the work issued before End is done, S_FALSE until then.
     HRESULT GetData(ID3D11Asynchronous* query, void* data, UINT size, UINT flags);
+    // Draws, clears and copies from here on are skipped when the predicate's answer equals value (null:
+    // nothing is skipped); a predicate never issued skips nothing.
+    void SetPredication(ID3D11Predicate* predicate, BOOL value);
+    // The predicate set (with a reference) and its value.
+    void GetPredication(ID3D11Predicate** predicate, BOOL* value);
 
     void ClearState();
     void Flush();
@@ -928,6 +949,16 @@ private:
     ID3D11Device* m_device;
     // Primitives the last streaming draw wrote.
     uint64_t m_streamPrimitives = 0;
+    // Primitives every streaming draw wrote, and the vertices and primitives every draw sent, in all (the
+    // statistics queries count from them).
+    uint64_t m_streamedPrimitives = 0;
+    uint64_t m_submittedVertices = 0;
+    uint64_t m_submittedPrimitives = 0;
+    // The predicate set and its value, and whether the drawing half renders conditionally on it.
+    ID3D11Query* m_predicate = nullptr;
+    BOOL m_predicateValue = 0;
+    bool m_conditionalRender = false;
+    void stopConditionalRender();
 };
 
 class ID3D11DeviceContext1 : public ID3D11DeviceContext {

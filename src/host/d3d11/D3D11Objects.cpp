@@ -571,6 +571,8 @@ UINT ID3D11Asynchronous::GetDataSize() {
         return sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT);
     case D3D11_QUERY_SO_STATISTICS:
         return sizeof(D3D11_QUERY_DATA_SO_STATISTICS);
+    case D3D11_QUERY_PIPELINE_STATISTICS:
+        return sizeof(D3D11_QUERY_DATA_PIPELINE_STATISTICS);
     default:
         return 0;
     }
@@ -586,6 +588,9 @@ ID3D11Query::~ID3D11Query() {
 void ID3D11Query::orphan() {
     if (glFence != nullptr && device() != nullptr && device()->gl() != nullptr) {
         device()->gl()->deleteFence(glFence);
+    }
+    if (device() != nullptr && device()->gl() != nullptr && device()->gl()->makeCurrent()) {
+        device()->gl()->deleteQueries(this);
     }
     glFence = nullptr;
     state = State::Created;

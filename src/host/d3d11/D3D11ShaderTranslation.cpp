@@ -362,6 +362,35 @@ void placeFragmentOriginAtTheFirstRow(DynamicArray<uint32_t>& words) {
     }
 }
 
+// Whether a stage other than the geometry stage writes the viewport index or the layer, which GLSL 4.50
+// lets only a geometry program do without an extension.
+bool spirvWritesViewportOutsideGeometry(const DynamicArray<uint32_t>& words) {
+    constexpr uint32_t kOpEntryPoint = 15;
+    constexpr uint32_t kOpDecorate = 71;
+    constexpr uint32_t kDecorationBuiltIn = 11;
+    constexpr uint32_t kBuiltInLayer = 9;
+    constexpr uint32_t kBuiltInViewportIndex = 10;
+    constexpr uint32_t kExecutionModelGeometry = 3;
+    constexpr uint32_t kSpirvHeaderWords = 5;
+    bool geometry = false;
+    bool writes = false;
+    for (size_t at = kSpirvHeaderWords; at < words.size();) {
+        const uint32_t opcode = words[at] & 0xFFFFu;
+        const uint32_t count = words[at] >> 16;
+        if (count == 0 || count > words.size() - at) {
+            return false;
+        }
+        if (opcode == kOpEntryPoint && count >= 2) {
+            geometry = words[at + 1] == kExecutionModelGeometry;
+        } else if (opcode == kOpDecorate && count >= 4 && words[at + 2] == kDecorationBuiltIn &&
+                   (words[at + 3] == kBuiltInViewportIndex || words[at + 3] == kBuiltInLayer)) {
+            writes = true;
+        }
+        at += count;
+    }
+    return writes && !geometry;
+}
+
 } // namespace
 
 char* d3d11GlslFromSpirv(const DynamicArray<uint32_t>& spirv) {
@@ -382,6 +411,9 @@ char* d3d11GlslFromSpirv(const DynamicArray<uint32_t>& spirv) {
         spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
         spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, SPVC_FALSE);
         spvc_compiler_install_compiler_options(compiler, options);
+        if (spirvWritesViewportOutsideGeometry(spirv)) {
+            spvc_compiler_require_extension(compiler, "GL_ARB_shader_viewport_layer_array");
+        }
         if (spvc_compiler_compile(compiler, &source) == SPVC_SUCCESS && source != nullptr) {
             const size_t length = std::strlen(source);
             text = static_cast<char*>(VIREO_MALLOC(kMemLabelHostD3D11, length + 1));

@@ -791,6 +791,20 @@ struct D3D11_QUERY_DATA_SO_STATISTICS {
     uint64_t PrimitivesStorageNeeded;
 };
 
+struct D3D11_QUERY_DATA_PIPELINE_STATISTICS {
+    uint64_t IAVertices;
+    uint64_t IAPrimitives;
+    uint64_t VSInvocations;
+    uint64_t GSInvocations;
+    uint64_t GSPrimitives;
+    uint64_t CInvocations;
+    uint64_t CPrimitives;
+    uint64_t PSInvocations;
+    uint64_t HSInvocations;
+    uint64_t DSInvocations;
+    uint64_t CSInvocations;
+};
+
 // ---- feature checks ----
 enum D3D11_FEATURE : uint32_t {
     D3D11_FEATURE_THREADING = 0,
