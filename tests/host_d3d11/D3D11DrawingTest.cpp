@@ -8,7 +8,7 @@
 // stream output writing what the vertex program wrote (and counted by a stream-output statistics query); the
 // swap chain presenting on the window's pbuffer; an occlusion predicate's answer and predication skipping
 // the draws its answer names; pipeline statistics counting a draw's vertices, primitives and pixels; a
-// program's viewport index choosing one of two viewports.
+// program's viewport index choosing one of two viewports; hull and domain programs tessellating a patch.
 // Every case runs with the programs in both forms the driver may take.
 #include "host/d3d11/D3D11GlDevice.h"
 #include "host/d3d11/D3D11Host.h"
@@ -746,6 +746,52 @@ TEST_P(D3D11DrawingTest, AProgramsViewportIndexPicksOneOfTheViewportsSet) {
             }
         }
     }
+}
+
+TEST_P(D3D11DrawingTest, HullAndDomainProgramsTessellateAPatchIntoTheTriangleItSpans) {
+    const std::vector<uint8_t> hullBytecode = d3d11test::passThroughHullProgram();
+    const std::vector<uint8_t> domainBytecode = d3d11test::blendingDomainProgram();
+    ID3D11HullShader* hull = nullptr;
+    ID3D11DomainShader* domain = nullptr;
+    ASSERT_EQ(device->CreateHullShader(hullBytecode.data(), hullBytecode.size(), nullptr, &hull), S_OK);
+    hold(hull);
+    ASSERT_EQ(device->CreateDomainShader(domainBytecode.data(), domainBytecode.size(), nullptr, &domain),
+              S_OK);
+    hold(domain);
+    std::vector<uint8_t> vertexBytecode;
+    ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
+    ID3D11PixelShader* pixel = pixelProgram(d3d11test::colorPixelProgram());
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    bindVertices(topLeftTriangle(red), vertexBytecode);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->HSSetShader(hull, nullptr, 0);
+    context->DSSetShader(domain, nullptr, 0);
+    context->PSSetShader(pixel, nullptr, 0);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    clear(black);
+    // A triangle list with tessellation bound is refused and draws nothing.
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->Draw(3, 0);
+    EXPECT_EQ(readBack()[0], rgba(0, 0, 0, 255));
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_3_CONTROL_POINT_PATCHLIST);
+    context->Draw(3, 0);
+    const std::vector<uint32_t> pixels = readBack();
+    // With every factor 1 the patch is the triangle of its three points: above the diagonal from the
+    // bottom-left to the top-right corner drawn, below it the clear.
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            if (x + y + 1 < kSize) {
+                EXPECT_EQ(pixels[y * kSize + x], rgba(255, 0, 0, 255)) << x << ", " << y;
+            } else if (x + y > kSize) {
+                EXPECT_EQ(pixels[y * kSize + x], rgba(0, 0, 0, 255)) << x << ", " << y;
+            }
+        }
+    }
+    // A hull program without a domain program is refused too.
+    context->DSSetShader(nullptr, nullptr, 0);
+    context->Draw(3, 0);
+    context->HSSetShader(nullptr, nullptr, 0);
+    expectedRefusals = 2;
 }
 
 TEST_P(D3D11DrawingTest, TheSwapChainPresentsOnTheWindowsPbuffer) {

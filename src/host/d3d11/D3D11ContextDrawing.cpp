@@ -119,8 +119,14 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
     D3D11GlProgram* vertex = streamsVertex ? geometry->glProgram : stageProgram(vertexStage);
     D3D11GlProgram* pixel = stageProgram(b.stages[1]);
     D3D11GlProgram* geometryProgram = streamsVertex ? nullptr : stageProgram(geometryStage);
+    // Hull and domain programs come together, and only with a patch topology.
+    D3D11GlProgram* hull = stageProgram(b.stages[3]);
+    D3D11GlProgram* domain = stageProgram(b.stages[4]);
+    const bool patches = b.topology >= D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST &&
+                         b.topology <= D3D11_PRIMITIVE_TOPOLOGY_32_CONTROL_POINT_PATCHLIST;
     if (m_device == nullptr || vertex == nullptr || b.topology == D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED ||
-        b.stages[3].shader != nullptr || b.stages[4].shader != nullptr) {
+        (b.stages[3].shader != nullptr) != (b.stages[4].shader != nullptr) ||
+        (b.stages[3].shader != nullptr) != patches) {
         d3d11Record(call, E_INVALIDARG, true, draw.vertexCount, draw.instanceCount, draw.firstVertex);
         return false;
     }
@@ -130,7 +136,7 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
         draw.instanceCount == 0) {
         return false;
     }
-    const uint32_t program = gl->linkProgram(vertex, pixel, geometryProgram);
+    const uint32_t program = gl->linkProgram(vertex, pixel, geometryProgram, hull, domain);
     if (program == 0) {
         return false;
     }
@@ -173,6 +179,10 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
     collectStageResources(b.stages[1], 1, uniforms, textures, storage);
     if (geometryProgram != nullptr) {
         collectStageResources(geometryStage, 2, uniforms, textures, storage);
+    }
+    if (hull != nullptr && domain != nullptr) {
+        collectStageResources(b.stages[3], 3, uniforms, textures, storage);
+        collectStageResources(b.stages[4], 4, uniforms, textures, storage);
     }
     if (pixel != nullptr) {
         appendAccessViews(b.pixelAccess, pixel->accessViews, storage);

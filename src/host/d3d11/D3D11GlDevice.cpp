@@ -234,6 +234,7 @@ bool D3D11GlDevice::loadFunctions() {
            resolveGlEntry(f.dispatchCompute, "glDispatchCompute") &&
            resolveGlEntry(f.memoryBarrier, "glMemoryBarrier") &&
            resolveGlEntry(f.beginTransformFeedback, "glBeginTransformFeedback") &&
+           resolveGlEntry(f.patchParameteri, "glPatchParameteri") &&
            resolveGlEntry(f.endTransformFeedback, "glEndTransformFeedback") &&
            resolveGlEntry(f.createQueries, "glCreateQueries") &&
            resolveGlEntry(f.deleteQueries, "glDeleteQueries") &&
@@ -1097,7 +1098,10 @@ GlEnum glPrimitive(D3D11_PRIMITIVE_TOPOLOGY topology) {
     case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ:
         return kGlTriangleStripAdjacency;
     default:
-        return kGlTriangles;
+        return topology >= D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST &&
+                       topology <= D3D11_PRIMITIVE_TOPOLOGY_32_CONTROL_POINT_PATCHLIST
+                   ? kGlPatches
+                   : kGlTriangles;
     }
 }
 
@@ -1205,6 +1209,11 @@ bool D3D11GlDevice::draw(const DrawSetup& setup, const D3D11GlDraw& draw) {
         f.beginTransformFeedback(glFeedbackPrimitive(draw.topology));
     }
     const GlEnum mode = glPrimitive(draw.topology);
+    if (mode == kGlPatches) {
+        f.patchParameteri(
+            kGlPatchVertices,
+            static_cast<GlInt>(draw.topology - D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST + 1));
+    }
     if (draw.indexed) {
         f.vertexArrayElementBuffer(m_vertexArray, draw.indexBuffer);
         const uintptr_t offset =
@@ -1269,6 +1278,10 @@ GlEnum glStageType(D3D11ProgramStage stage) {
         return kGlGeometryShader;
     case D3D11ProgramStage::Compute:
         return kGlComputeShader;
+    case D3D11ProgramStage::Hull:
+        return kGlTessControlShader;
+    case D3D11ProgramStage::Domain:
+        return kGlTessEvaluationShader;
     default:
         return kGlVertexShader;
     }
@@ -1329,7 +1342,8 @@ void D3D11GlDevice::forgetStage(D3D11GlProgram* stage) {
     }
     for (size_t i = 0; i < m_linked.size();) {
         const LinkedProgram& linked = m_linked[i];
-        if (linked.vertex == stage || linked.pixel == stage || linked.geometry == stage) {
+        if (linked.vertex == stage || linked.pixel == stage || linked.geometry == stage ||
+            linked.hull == stage || linked.domain == stage) {
             m_functions->deleteProgram(linked.program);
             m_usedProgram = m_usedProgram == linked.program ? 0 : m_usedProgram;
             m_linked.erase(i);
@@ -1339,14 +1353,17 @@ void D3D11GlDevice::forgetStage(D3D11GlProgram* stage) {
     }
 }
 
-uint32_t D3D11GlDevice::linkProgram(D3D11GlProgram* vertex, D3D11GlProgram* pixel, D3D11GlProgram* geometry) {
+uint32_t D3D11GlDevice::linkProgram(D3D11GlProgram* vertex, D3D11GlProgram* pixel, D3D11GlProgram* geometry,
+                                    D3D11GlProgram* hull, D3D11GlProgram* domain) {
     for (const LinkedProgram& linked : m_linked) {
-        if (linked.vertex == vertex && linked.pixel == pixel && linked.geometry == geometry) {
+        if (linked.vertex == vertex && linked.pixel == pixel && linked.geometry == geometry &&
+            linked.hull == hull && linked.domain == domain) {
             return linked.program;
         }
     }
     if (!compileStage(vertex) || (pixel != nullptr && !compileStage(pixel)) ||
-        (geometry != nullptr && !compileStage(geometry))) {
+        (geometry != nullptr && !compileStage(geometry)) || (hull != nullptr && !compileStage(hull)) ||
+        (domain != nullptr && !compileStage(domain))) {
         return 0;
     }
     Functions& f = *m_functions;
@@ -1358,6 +1375,10 @@ uint32_t D3D11GlDevice::linkProgram(D3D11GlProgram* vertex, D3D11GlProgram* pixe
     if (geometry != nullptr) {
         f.attachShader(program, geometry->shader);
     }
+    if (hull != nullptr && domain != nullptr) {
+        f.attachShader(program, hull->shader);
+        f.attachShader(program, domain->shader);
+    }
     f.linkProgram(program);
     GlInt linked = 0;
     f.getProgramiv(program, kGlLinkStatus, &linked);
@@ -1368,13 +1389,14 @@ uint32_t D3D11GlDevice::linkProgram(D3D11GlProgram* vertex, D3D11GlProgram* pixe
         f.deleteProgram(program);
         return 0;
     }
-    m_linked.pushBack(LinkedProgram{vertex, pixel, geometry, program});
+    m_linked.pushBack(LinkedProgram{vertex, pixel, geometry, program, hull, domain});
     return program;
 }
 
 uint32_t D3D11GlDevice::linkCompute(D3D11GlProgram* compute) {
     for (const LinkedProgram& linked : m_linked) {
-        if (linked.vertex == compute && linked.pixel == nullptr && linked.geometry == nullptr) {
+        if (linked.vertex == compute && linked.pixel == nullptr && linked.geometry == nullptr &&
+            linked.hull == nullptr) {
             return linked.program;
         }
     }
@@ -1391,7 +1413,7 @@ uint32_t D3D11GlDevice::linkCompute(D3D11GlProgram* compute) {
         f.deleteProgram(program);
         return 0;
     }
-    m_linked.pushBack(LinkedProgram{compute, nullptr, nullptr, program});
+    m_linked.pushBack(LinkedProgram{compute, nullptr, nullptr, program, nullptr, nullptr});
     return program;
 }
 

@@ -236,7 +236,8 @@ public:
     // ---- programs ----
     // Links the stages (the pixel and geometry stages may be null) into a program object; 0 (logged) when
     // the driver refuses them. The result is kept and given again for the same stages.
-    uint32_t linkProgram(D3D11GlProgram* vertex, D3D11GlProgram* pixel, D3D11GlProgram* geometry);
+    uint32_t linkProgram(D3D11GlProgram* vertex, D3D11GlProgram* pixel, D3D11GlProgram* geometry,
+                         D3D11GlProgram* hull = nullptr, D3D11GlProgram* domain = nullptr);
     uint32_t linkCompute(D3D11GlProgram* compute);
     // Forgets every linked program that uses the stage (the stage goes).
     void forgetStage(D3D11GlProgram* stage);
@@ -302,6 +303,8 @@ private:
         D3D11GlProgram* pixel;
         D3D11GlProgram* geometry;
         uint32_t program;
+        D3D11GlProgram* hull = nullptr;
+        D3D11GlProgram* domain = nullptr;
     };
     DynamicArray<LinkedProgram> m_linked;
     // The attachments the framebuffer has now (what the next draw need not attach again).

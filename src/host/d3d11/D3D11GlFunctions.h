@@ -157,6 +157,7 @@ struct D3D11GlDevice::Functions {
     D3D11GlEntry<void(GlUint, GlUint, GlUint)> dispatchCompute;
     D3D11GlEntry<void(GlUint)> memoryBarrier;
     D3D11GlEntry<void(GlEnum)> beginTransformFeedback;
+    D3D11GlEntry<void(GlEnum, GlInt)> patchParameteri;
     D3D11GlEntry<void()> endTransformFeedback;
     // Queries and fences.
     D3D11GlEntry<void(GlEnum, GlSize, GlUint*)> createQueries;
@@ -314,6 +315,9 @@ enum : uint32_t {
     kGlTrianglesAdjacency = 0x000C,
     kGlTriangleStripAdjacency = 0x000D,
     kGlPatches = 0x000E,
+    kGlPatchVertices = 0x8E72,
+    kGlTessControlShader = 0x8E88,
+    kGlTessEvaluationShader = 0x8E87,
     kGlUnsignedShortIndex = 0x1403,
     kGlUnsignedIntIndex = 0x1405,
     kGlArrayBuffer = 0x8892,

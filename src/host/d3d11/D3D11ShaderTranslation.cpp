@@ -154,11 +154,11 @@ void writeContainerChecksum(uint8_t* container, uint32_t total) {
 // Direct3D links stages by register: a pixel program may read fewer components of an input than the
 // vertex program writes. OpenGL links the translated variables by type as well, so every element that
 // has its register to itself (not a system value) is widened to the whole register on both sides: the
-// vertex program's outputs and the pixel program's inputs. Returns false (nothing changed) when the
-// bytecode has nothing to widen.
+// vertex (or domain) program's outputs and the pixel program's inputs. Returns false (nothing changed) when
+// the bytecode has nothing to widen.
 bool widenInterfaceMasks(DynamicArray<uint8_t>& bytes, D3D11ProgramStage stage) {
     uint32_t tag = 0;
-    if (stage == D3D11ProgramStage::Vertex) {
+    if (stage == D3D11ProgramStage::Vertex || stage == D3D11ProgramStage::Domain) {
         tag = fourCC('O', 'S', 'G', 'N');
     } else if (stage == D3D11ProgramStage::Pixel) {
         tag = fourCC('I', 'S', 'G', 'N');
@@ -329,6 +329,10 @@ uint32_t stageRange(D3D11ProgramStage stage) {
         return 1;
     case D3D11ProgramStage::Geometry:
         return 2;
+    case D3D11ProgramStage::Hull:
+        return 3;
+    case D3D11ProgramStage::Domain:
+        return 4;
     default:
         return 0;
     }
@@ -586,9 +590,18 @@ D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytec
         program->streams = true;
     }
 
+    // OpenGL's evaluation stage declares the tessellator's output primitive and spacing, which Direct3D's
+    // hull program does: a domain program is translated for clockwise triangles in integer steps. OpenGL's
+    // domain has its origin at the other corner, so Direct3D's clockwise is its counter-clockwise.
+    vkd3d_shader_spirv_domain_shader_target_info tessellation{};
+    tessellation.type = VKD3D_SHADER_STRUCTURE_TYPE_SPIRV_DOMAIN_SHADER_TARGET_INFO;
+    tessellation.next = &interface;
+    tessellation.output_primitive = VKD3D_SHADER_TESSELLATOR_OUTPUT_TRIANGLE_CCW;
+    tessellation.partitioning = VKD3D_SHADER_TESSELLATOR_PARTITIONING_INTEGER;
+
     vkd3d_shader_spirv_target_info target{};
     target.type = VKD3D_SHADER_STRUCTURE_TYPE_SPIRV_TARGET_INFO;
-    target.next = &interface;
+    target.next = stage == D3D11ProgramStage::Domain ? static_cast<const void*>(&tessellation) : &interface;
     target.entry_point = "main";
     target.environment = VKD3D_SHADER_SPIRV_ENVIRONMENT_OPENGL_4_5;
     compile.next = &target;
