@@ -787,6 +787,20 @@ TEST_P(D3D11DrawingTest, HullAndDomainProgramsTessellateAPatchIntoTheTriangleItS
             }
         }
     }
+    // A hull program declaring counter-clockwise triangles: the patch faces away and the default culling
+    // drops it.
+    const std::vector<uint8_t> turnedBytecode = d3d11test::passThroughHullProgram(4);
+    ID3D11HullShader* turned = nullptr;
+    ASSERT_EQ(device->CreateHullShader(turnedBytecode.data(), turnedBytecode.size(), nullptr, &turned), S_OK);
+    hold(turned);
+    context->HSSetShader(turned, nullptr, 0);
+    clear(black);
+    context->Draw(3, 0);
+    EXPECT_EQ(readBack()[0], rgba(0, 0, 0, 255));
+    context->HSSetShader(hull, nullptr, 0);
+    clear(black);
+    context->Draw(3, 0);
+    EXPECT_EQ(readBack()[0], rgba(255, 0, 0, 255));
     // A hull program without a domain program is refused too.
     context->DSSetShader(nullptr, nullptr, 0);
     context->Draw(3, 0);

@@ -278,17 +278,19 @@ inline std::vector<uint8_t> tessellationFactorsSignature() {
                            {"SV_InsideTessFactor", 0, 14, 3, 0x1, 0xE}});
 }
 
-inline std::vector<uint8_t> passThroughHullProgram() {
+// outputPrimitive: 3 clockwise triangles, 4 counter-clockwise ones.
+inline std::vector<uint8_t> passThroughHullProgram(uint32_t outputPrimitive = 3) {
     constexpr uint32_t kOutputX = 0x00102012u; // o#.x
     constexpr uint32_t kOne = 0x3F800000u;
-    std::vector<uint32_t> code = {opcode(0x71, 1),           // hs_decls
-                                  opcode(0x93, 1, 3u << 11), // dcl_input_control_point_count 3
-                                  opcode(0x94, 1, 3u << 11), // dcl_output_control_point_count 3
-                                  opcode(0x95, 1, 2u << 11), // dcl_tessellator_domain domain_tri
-                                  opcode(0x96, 1, 1u << 11), // dcl_tessellator_partitioning integer
-                                  opcode(0x97, 1, 3u << 11), // dcl_tessellator_output_primitive cw
-                                  opcode(0x73, 1)};          // hs_fork_phase
-    const uint32_t names[4] = {17, 18, 19, 20};              // the three edge factors, the inside factor
+    std::vector<uint32_t> code = {
+        opcode(0x71, 1),                        // hs_decls
+        opcode(0x93, 1, 3u << 11),              // dcl_input_control_point_count 3
+        opcode(0x94, 1, 3u << 11),              // dcl_output_control_point_count 3
+        opcode(0x95, 1, 2u << 11),              // dcl_tessellator_domain domain_tri
+        opcode(0x96, 1, 1u << 11),              // dcl_tessellator_partitioning integer
+        opcode(0x97, 1, outputPrimitive << 11), // dcl_tessellator_output_primitive cw
+        opcode(0x73, 1)};                       // hs_fork_phase
+    const uint32_t names[4] = {17, 18, 19, 20}; // the three edge factors, the inside factor
     for (uint32_t i = 0; i < 4; ++i) {
         code.insert(code.end(), {opcode(0x67, 4), kOutputX, i, names[i]}); // dcl_output_siv o#.x
     }

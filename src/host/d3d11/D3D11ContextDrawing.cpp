@@ -105,6 +105,34 @@ void appendAccessViews(ID3D11UnorderedAccessView* const* views, uint32_t accessM
     }
 }
 
+// The domain program translated for what the hull program declares: its own translation for the
+// defaults, else one made for the hull program's (kept until another is needed).
+D3D11GlProgram* tessellatedDomainProgram(D3D11Shader* hull, D3D11Shader* domain) {
+    if (hull == nullptr || domain == nullptr) {
+        return domain != nullptr ? domain->glProgram : nullptr;
+    }
+    D3D11Tessellation declared;
+    readD3D11HullTessellation(hull->bytecode(), hull->bytecodeSize(), &declared);
+    if (declared == D3D11Tessellation()) {
+        return domain->glProgram;
+    }
+    if (domain->tessellatedProgram != nullptr && domain->tessellatedFor == declared) {
+        return domain->tessellatedProgram;
+    }
+    if (domain->tessellatedProgram != nullptr) {
+        D3D11GlDevice* gl = domain->device() != nullptr ? domain->device()->gl() : nullptr;
+        if (gl != nullptr) {
+            gl->forgetStage(domain->tessellatedProgram);
+            gl->deleteStage(domain->tessellatedProgram);
+        }
+        destroyD3D11GlProgram(domain->tessellatedProgram);
+    }
+    domain->tessellatedProgram = translateD3D11Program(D3D11ProgramStage::Domain, domain->bytecode(),
+                                                       domain->bytecodeSize(), nullptr, &declared);
+    domain->tessellatedFor = declared;
+    return domain->tessellatedProgram;
+}
+
 } // namespace
 
 // ---- draws ----
@@ -121,7 +149,7 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
     D3D11GlProgram* geometryProgram = streamsVertex ? nullptr : stageProgram(geometryStage);
     // Hull and domain programs come together, and only with a patch topology.
     D3D11GlProgram* hull = stageProgram(b.stages[3]);
-    D3D11GlProgram* domain = stageProgram(b.stages[4]);
+    D3D11GlProgram* domain = tessellatedDomainProgram(b.stages[3].shader, b.stages[4].shader);
     const bool patches = b.topology >= D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST &&
                          b.topology <= D3D11_PRIMITIVE_TOPOLOGY_32_CONTROL_POINT_PATCHLIST;
     if (m_device == nullptr || vertex == nullptr || b.topology == D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED ||

@@ -518,6 +518,10 @@ public:
     UINT streamOutputStrideCount = 0;
     UINT rasterizedStream = 0;
     bool streamsVertexProgram = false;
+    // A domain program's translation for a hull program that declares other than the defaults, and what
+    // it was made for.
+    D3D11GlProgram* tessellatedProgram = nullptr;
+    D3D11Tessellation tessellatedFor;
     void setStreamOutput(const D3D11_SO_DECLARATION_ENTRY* entries, UINT count);
 
 protected:

@@ -424,14 +424,16 @@ D3D11Shader::~D3D11Shader() {
 }
 
 void D3D11Shader::orphan() {
-    if (glProgram != nullptr) {
-        D3D11GlDevice* gl = device() != nullptr ? device()->gl() : nullptr;
-        if (gl != nullptr) {
-            gl->forgetStage(glProgram);
-            gl->deleteStage(glProgram);
+    D3D11GlDevice* gl = device() != nullptr ? device()->gl() : nullptr;
+    for (D3D11GlProgram** program : {&glProgram, &tessellatedProgram}) {
+        if (*program != nullptr) {
+            if (gl != nullptr) {
+                gl->forgetStage(*program);
+                gl->deleteStage(*program);
+            }
+            destroyD3D11GlProgram(*program);
+            *program = nullptr;
         }
-        destroyD3D11GlProgram(glProgram);
-        glProgram = nullptr;
     }
 }
 

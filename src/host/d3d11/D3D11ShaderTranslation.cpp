@@ -432,8 +432,42 @@ char* d3d11GlslFromSpirv(const DynamicArray<uint32_t>& spirv) {
     return text;
 }
 
+bool readD3D11HullTessellation(const void* bytecode, size_t size, D3D11Tessellation* tessellation) {
+    constexpr uint32_t kOpDclTessPartitioning = 150;
+    constexpr uint32_t kOpDclTessOutputPrimitive = 151;
+    constexpr uint32_t kOpCustomData = 53;
+    *tessellation = D3D11Tessellation();
+    const uint8_t* chunk = nullptr;
+    uint32_t chunkSize = 0;
+    if ((!findChunk(bytecode, size, fourCC('S', 'H', 'E', 'X'), &chunk, &chunkSize) &&
+         !findChunk(bytecode, size, fourCC('S', 'H', 'D', 'R'), &chunk, &chunkSize)) ||
+        chunkSize < 8) {
+        return false;
+    }
+    const uint32_t words = chunkSize / 4;
+    for (uint32_t at = 2; at < words;) {
+        const uint32_t token = readWord(chunk + 4 * at);
+        const uint32_t opcode = token & 0x7FFu;
+        // Custom data blocks carry their length in the next word.
+        const uint32_t length = opcode == kOpCustomData
+                                    ? (at + 1 < words ? readWord(chunk + 4 * (at + 1)) : 0)
+                                    : token >> 24 & 0x7Fu;
+        if (length == 0 || length > words - at) {
+            break;
+        }
+        if (opcode == kOpDclTessPartitioning) {
+            tessellation->partitioning = token >> 11 & 7u;
+        } else if (opcode == kOpDclTessOutputPrimitive) {
+            tessellation->outputPrimitive = token >> 11 & 7u;
+        }
+        at += length;
+    }
+    return true;
+}
+
 D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytecode, size_t size,
-                                      const D3D11StreamOutputInfo* streamOutput) {
+                                      const D3D11StreamOutputInfo* streamOutput,
+                                      const D3D11Tessellation* hullTessellation) {
     // The stages' interfaces widened to whole registers (a copy; the caller's bytes stay as given). Streamed
     // outputs are not: their components are laid out in the buffers exactly as the declaration says, and a
     // widened output would overlap the next one there.
@@ -591,13 +625,20 @@ D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytec
     }
 
     // OpenGL's evaluation stage declares the tessellator's output primitive and spacing, which Direct3D's
-    // hull program does: a domain program is translated for clockwise triangles in integer steps. OpenGL's
-    // domain has its origin at the other corner, so Direct3D's clockwise is its counter-clockwise.
+    // hull program does: a domain program is translated for the hull program's (clockwise triangles in
+    // integer steps until one is known). OpenGL's domain has its origin at the other corner, so Direct3D's
+    // clockwise is its counter-clockwise.
+    const D3D11Tessellation declared = hullTessellation != nullptr ? *hullTessellation : D3D11Tessellation();
     vkd3d_shader_spirv_domain_shader_target_info tessellation{};
     tessellation.type = VKD3D_SHADER_STRUCTURE_TYPE_SPIRV_DOMAIN_SHADER_TARGET_INFO;
     tessellation.next = &interface;
-    tessellation.output_primitive = VKD3D_SHADER_TESSELLATOR_OUTPUT_TRIANGLE_CCW;
-    tessellation.partitioning = VKD3D_SHADER_TESSELLATOR_PARTITIONING_INTEGER;
+    tessellation.output_primitive =
+        declared.outputPrimitive == VKD3D_SHADER_TESSELLATOR_OUTPUT_TRIANGLE_CW
+            ? VKD3D_SHADER_TESSELLATOR_OUTPUT_TRIANGLE_CCW
+        : declared.outputPrimitive == VKD3D_SHADER_TESSELLATOR_OUTPUT_TRIANGLE_CCW
+            ? VKD3D_SHADER_TESSELLATOR_OUTPUT_TRIANGLE_CW
+            : static_cast<vkd3d_shader_tessellator_output_primitive>(declared.outputPrimitive);
+    tessellation.partitioning = static_cast<vkd3d_shader_tessellator_partitioning>(declared.partitioning);
 
     vkd3d_shader_spirv_target_info target{};
     target.type = VKD3D_SHADER_STRUCTURE_TYPE_SPIRV_TARGET_INFO;

@@ -890,6 +890,16 @@ inline constexpr UINT D3D11_TILE_RANGE_REUSE_SINGLE_TILE = 0x4;
 inline constexpr UINT D3D11_TILE_COPY_NO_OVERWRITE = 0x1;
 // The size of one tile and of a tile pool's unit.
 inline constexpr UINT kD3D11TileSizeInBytes = 65536;
+// The layer's own record of what a hull program declares for the tessellator, which OpenGL declares in the
+// evaluation stage: the output primitive (1 point, 2 line, 3 clockwise triangle, 4 counter-clockwise
+// triangle) and the partitioning (1 integer, 2 powers of two, 3 fractional odd, 4 fractional even).
+struct D3D11Tessellation {
+    uint32_t outputPrimitive = 3;
+    uint32_t partitioning = 1;
+};
+inline bool operator==(const D3D11Tessellation& a, const D3D11Tessellation& b) {
+    return a.outputPrimitive == b.outputPrimitive && a.partitioning == b.partitioning;
+}
 // A tile that shows no pool tile (reads as zeros, writes to it are dropped).
 inline constexpr uint32_t kD3D11TileUnmapped = 0xFFFFFFFFu;
 
