@@ -603,6 +603,19 @@ TEST_P(D3D11DrawingTest, StreamOutputWritesWhatTheVertexProgramWrote) {
     ASSERT_EQ(waitForData(statistics, &streamed, sizeof(streamed)), S_OK);
     EXPECT_EQ(streamed.NumPrimitivesWritten, 3u);
     EXPECT_EQ(streamed.PrimitivesStorageNeeded, 3u);
+    // Into a buffer with room for two of the three: two written, three needed.
+    const D3D11_BUFFER_DESC smallDesc{2 * 16, D3D11_USAGE_DEFAULT, D3D11_BIND_STREAM_OUTPUT, 0, 0, 0};
+    ID3D11Buffer* small = nullptr;
+    ASSERT_EQ(device->CreateBuffer(&smallDesc, nullptr, &small), S_OK);
+    hold(small);
+    context->SOSetTargets(1, &small, &offset);
+    context->Begin(statistics);
+    context->Draw(3, 0);
+    context->End(statistics);
+    ASSERT_EQ(waitForData(statistics, &streamed, sizeof(streamed)), S_OK);
+    EXPECT_EQ(streamed.NumPrimitivesWritten, 2u);
+    EXPECT_EQ(streamed.PrimitivesStorageNeeded, 3u);
+    context->SOSetTargets(1, &output, &offset);
     context->CopyResource(readable, output);
     D3D11_MAPPED_SUBRESOURCE mapped{};
     ASSERT_EQ(context->Map(readable, 0, D3D11_MAP_READ, 0, &mapped), S_OK);

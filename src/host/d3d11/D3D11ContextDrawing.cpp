@@ -293,6 +293,11 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
     m_submittedPrimitives += d3d11PrimitiveCount(draw.topology, draw.vertexCount) * draw.instanceCount;
     if (streaming) {
         m_streamedPrimitives += m_streamPrimitives;
+        // A streamed vertex program makes one primitive per input primitive, written or not; what a
+        // geometry program made beyond the buffers is not known.
+        m_streamNeeded += streamsVertex
+                              ? d3d11PrimitiveCount(draw.topology, draw.vertexCount) * draw.instanceCount
+                              : m_streamPrimitives;
         // The next -1 offset goes on after what this draw wrote.
         for (UINT i = 0; i < streamTargetCount; ++i) {
             const uint64_t vertices =

@@ -653,6 +653,8 @@ public:
     uint64_t result = 0;
     uint64_t streamedAtBegin = 0;
     uint64_t streamedAtEnd = 0;
+    uint64_t neededAtBegin = 0;
+    uint64_t neededAtEnd = 0;
     uint64_t verticesAtBegin = 0;
     uint64_t verticesAtEnd = 0;
     uint64_t primitivesAtBegin = 0;
@@ -953,9 +955,10 @@ private:
     ID3D11Device* m_device;
     // Primitives the last streaming draw wrote.
     uint64_t m_streamPrimitives = 0;
-    // Primitives every streaming draw wrote, and the vertices and primitives every draw sent, in all (the
-    // statistics queries count from them).
+    // Primitives every streaming draw wrote and would have written with room enough, and the vertices and
+    // primitives every draw sent, in all (the statistics queries count from them).
     uint64_t m_streamedPrimitives = 0;
+    uint64_t m_streamNeeded = 0;
     uint64_t m_submittedVertices = 0;
     uint64_t m_submittedPrimitives = 0;
     // The predicate set and its value, and whether the drawing half renders conditionally on it.

@@ -74,6 +74,7 @@ void ID3D11DeviceContext::Begin(ID3D11Asynchronous* asynchronous) {
         gl->beginQueries(query);
     }
     query->streamedAtBegin = m_streamedPrimitives;
+    query->neededAtBegin = m_streamNeeded;
     query->verticesAtBegin = m_submittedVertices;
     query->primitivesAtBegin = m_submittedPrimitives;
     query->state = ID3D11Query::State::Building;
@@ -105,6 +106,7 @@ void ID3D11DeviceContext::End(ID3D11Asynchronous* asynchronous) {
         query->glFence = gl->insertFence();
     }
     query->streamedAtEnd = m_streamedPrimitives;
+    query->neededAtEnd = m_streamNeeded;
     query->verticesAtEnd = m_submittedVertices;
     query->primitivesAtEnd = m_submittedPrimitives;
     query->state = ID3D11Query::State::Issued;
@@ -172,10 +174,10 @@ HRESULT ID3D11DeviceContext::GetData(ID3D11Asynchronous* asynchronous, void* dat
         break;
     }
     case D3D11_QUERY_SO_STATISTICS: {
-        // The drawing half writes every primitive there is room for and counts only those, so the storage
-        // needed is taken as what was written.
-        const uint64_t written = query->streamedAtEnd - query->streamedAtBegin;
-        const D3D11_QUERY_DATA_SO_STATISTICS statistics{written, written};
+        // The drawing half counts the primitives there was room for; the storage needed counts every one a
+        // streamed vertex program made (a geometry program's beyond the buffers are not known).
+        const D3D11_QUERY_DATA_SO_STATISTICS statistics{query->streamedAtEnd - query->streamedAtBegin,
+                                                        query->neededAtEnd - query->neededAtBegin};
         std::memcpy(data, &statistics, sizeof(statistics));
         break;
     }
