@@ -5,7 +5,10 @@
 // name the driver gives again among them), and a repeated draw sending little; the depth buffer and a depth
 // state; a blend state; a texture sampled with its first row at the top; the pixel stage's position counted
 // from the top; a constant buffer reaching a pixel program; an event query answered once the work is done;
-// stream output writing what the vertex program wrote; the swap chain presenting on the window's pbuffer.
+// stream output writing what the vertex program wrote (and counted by a stream-output statistics query); the
+// swap chain presenting on the window's pbuffer; an occlusion predicate's answer and predication skipping
+// the draws its answer names; pipeline statistics counting a draw's vertices, primitives and pixels; a
+// program's viewport index choosing one of two viewports; hull and domain programs tessellating a patch.
 // Every case runs with the programs in both forms the driver may take.
 #include "host/d3d11/D3D11GlDevice.h"
 #include "host/d3d11/D3D11Host.h"
@@ -142,6 +145,16 @@ protected:
     }
 
     void clear(const float color[4]) { context->ClearRenderTargetView(targetView, color); }
+    // Polls the query until it answers; its data into `data`.
+    HRESULT waitForData(ID3D11Asynchronous* query, void* data, UINT size) {
+        HRESULT result = S_FALSE;
+        for (int polls = 0; polls < 100000 && result == S_FALSE; ++polls) {
+            result = context->GetData(query, data, size, 0);
+        }
+        return result;
+    }
+    // The red triangle of the top-left half drawn with the pass-through programs.
+    void bindTrianglePrograms(const float color[4]);
     // Draws a 2 x 2 texture over the whole target and checks each quarter shows its texel.
     void drawSampledTexture(bool narrowInput);
 
@@ -579,7 +592,30 @@ TEST_P(D3D11DrawingTest, StreamOutputWritesWhatTheVertexProgramWrote) {
     context->GSSetShader(streaming, nullptr, 0);
     context->PSSetShader(nullptr, nullptr, 0);
     context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    const D3D11_QUERY_DESC statisticsDesc{D3D11_QUERY_SO_STATISTICS, 0};
+    ID3D11Query* statistics = nullptr;
+    ASSERT_EQ(device->CreateQuery(&statisticsDesc, &statistics), S_OK);
+    hold(statistics);
+    context->Begin(statistics);
     context->Draw(3, 0);
+    context->End(statistics);
+    D3D11_QUERY_DATA_SO_STATISTICS streamed{99, 99};
+    ASSERT_EQ(waitForData(statistics, &streamed, sizeof(streamed)), S_OK);
+    EXPECT_EQ(streamed.NumPrimitivesWritten, 3u);
+    EXPECT_EQ(streamed.PrimitivesStorageNeeded, 3u);
+    // Into a buffer with room for two of the three: two written, three needed.
+    const D3D11_BUFFER_DESC smallDesc{2 * 16, D3D11_USAGE_DEFAULT, D3D11_BIND_STREAM_OUTPUT, 0, 0, 0};
+    ID3D11Buffer* small = nullptr;
+    ASSERT_EQ(device->CreateBuffer(&smallDesc, nullptr, &small), S_OK);
+    hold(small);
+    context->SOSetTargets(1, &small, &offset);
+    context->Begin(statistics);
+    context->Draw(3, 0);
+    context->End(statistics);
+    ASSERT_EQ(waitForData(statistics, &streamed, sizeof(streamed)), S_OK);
+    EXPECT_EQ(streamed.NumPrimitivesWritten, 2u);
+    EXPECT_EQ(streamed.PrimitivesStorageNeeded, 3u);
+    context->SOSetTargets(1, &output, &offset);
     context->CopyResource(readable, output);
     D3D11_MAPPED_SUBRESOURCE mapped{};
     ASSERT_EQ(context->Map(readable, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
@@ -590,6 +626,199 @@ TEST_P(D3D11DrawingTest, StreamOutputWritesWhatTheVertexProgramWrote) {
         }
     }
     context->Unmap(readable, 0);
+}
+
+void D3D11DrawingTest::bindTrianglePrograms(const float color[4]) {
+    std::vector<uint8_t> vertexBytecode;
+    ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
+    ID3D11PixelShader* pixel = pixelProgram(d3d11test::colorPixelProgram());
+    bindVertices(topLeftTriangle(color), vertexBytecode);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->PSSetShader(pixel, nullptr, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+}
+
+TEST_P(D3D11DrawingTest, AnOcclusionPredicateAnswersAndPredicationSkipsTheDrawsItsAnswerNames) {
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    bindTrianglePrograms(red);
+    const D3D11_QUERY_DESC desc{D3D11_QUERY_OCCLUSION_PREDICATE, 0};
+    ID3D11Predicate* drawn = nullptr;
+    ID3D11Predicate* empty = nullptr;
+    ASSERT_EQ(device->CreatePredicate(&desc, &drawn), S_OK);
+    ASSERT_EQ(device->CreatePredicate(&desc, &empty), S_OK);
+    hold(drawn);
+    hold(empty);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    clear(black);
+    context->Begin(drawn);
+    context->Draw(3, 0);
+    context->End(drawn);
+    context->Begin(empty);
+    context->End(empty);
+    BOOL answer = 0x55;
+    ASSERT_EQ(waitForData(drawn, &answer, sizeof(answer)), S_OK);
+    EXPECT_EQ(answer, 1);
+    answer = 0x55;
+    ASSERT_EQ(waitForData(empty, &answer, sizeof(answer)), S_OK);
+    EXPECT_EQ(answer, 0);
+    // Each case: the predicate, the value that skips, and whether the draw shows.
+    struct Case {
+        ID3D11Predicate* predicate;
+        BOOL value;
+        bool shows;
+    };
+    const Case cases[] = {
+        {empty, 0, false}, {drawn, 0, true}, {drawn, 1, false}, {empty, 1, true}, {nullptr, 0, true}};
+    for (const Case& c : cases) {
+        context->SetPredication(nullptr, 0);
+        clear(black);
+        context->SetPredication(c.predicate, c.value);
+        context->Draw(3, 0);
+        context->SetPredication(nullptr, 0);
+        EXPECT_EQ(readBack()[0], c.shows ? rgba(255, 0, 0, 255) : rgba(0, 0, 0, 255))
+            << (c.predicate == drawn   ? "drawn"
+                : c.predicate == empty ? "empty"
+                                       : "none")
+            << " " << c.value;
+    }
+    context->SetPredication(drawn, 1);
+    ID3D11Predicate* set = nullptr;
+    BOOL value = 0;
+    context->GetPredication(&set, &value);
+    EXPECT_EQ(set, drawn);
+    EXPECT_EQ(value, 1);
+    set->Release();
+    context->SetPredication(nullptr, 0);
+    // Only an occlusion predicate predicates.
+    const D3D11_QUERY_DESC occlusion{D3D11_QUERY_OCCLUSION, 0};
+    ID3D11Predicate* notPredicate = nullptr;
+    EXPECT_EQ(device->CreatePredicate(&occlusion, &notPredicate), E_INVALIDARG);
+    EXPECT_EQ(notPredicate, nullptr);
+    expectedRefusals = 1;
+}
+
+TEST_P(D3D11DrawingTest, PipelineStatisticsCountADrawsVerticesPrimitivesAndPixels) {
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    bindTrianglePrograms(red);
+    const D3D11_QUERY_DESC desc{D3D11_QUERY_PIPELINE_STATISTICS, 0};
+    ID3D11Query* query = nullptr;
+    ASSERT_EQ(device->CreateQuery(&desc, &query), S_OK);
+    hold(query);
+    EXPECT_EQ(query->GetDataSize(), sizeof(D3D11_QUERY_DATA_PIPELINE_STATISTICS));
+    context->Begin(query);
+    context->Draw(3, 0);
+    context->End(query);
+    D3D11_QUERY_DATA_PIPELINE_STATISTICS counted{};
+    std::memset(&counted, 0xCD, sizeof(counted));
+    ASSERT_EQ(waitForData(query, &counted, sizeof(counted)), S_OK);
+    EXPECT_EQ(counted.IAVertices, 3u);
+    EXPECT_EQ(counted.IAPrimitives, 1u);
+    EXPECT_EQ(counted.VSInvocations, 3u);
+    EXPECT_EQ(counted.CInvocations, 1u);
+    EXPECT_EQ(counted.CPrimitives, 1u);
+    // The half above the diagonal: the 496 pixels whose centres lie inside, and the 32 on the diagonal
+    // edge as the fill rule takes them.
+    EXPECT_GE(counted.PSInvocations, 496u);
+    EXPECT_LE(counted.PSInvocations, 528u);
+    EXPECT_EQ(counted.GSInvocations, 0u);
+    EXPECT_EQ(counted.HSInvocations, 0u);
+    EXPECT_EQ(counted.DSInvocations, 0u);
+    EXPECT_EQ(counted.CSInvocations, 0u);
+}
+
+TEST_P(D3D11DrawingTest, AProgramsViewportIndexPicksOneOfTheViewportsSet) {
+    // Two viewports: the left half and the right half of the target.
+    const D3D11_VIEWPORT halves[2] = {{0, 0, kSize / 2.0f, static_cast<float>(kSize), 0, 1},
+                                      {kSize / 2.0f, 0, kSize / 2.0f, static_cast<float>(kSize), 0, 1}};
+    context->RSSetViewports(2, halves);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    std::vector<Vertex> square;
+    const float corners[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {-1, -1}, {1, 1}, {1, -1}};
+    for (const auto& corner : corners) {
+        square.push_back(Vertex{{corner[0], corner[1], 0.5f, 1.0f}, {red[0], red[1], red[2], red[3]}});
+    }
+    ID3D11PixelShader* pixel = pixelProgram(d3d11test::colorPixelProgram());
+    context->PSSetShader(pixel, nullptr, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    for (uint32_t chosen : {1u, 0u}) {
+        const std::vector<uint8_t> bytecode = d3d11test::viewportIndexVertexProgram(chosen);
+        ID3D11VertexShader* vertex = nullptr;
+        ASSERT_EQ(device->CreateVertexShader(bytecode.data(), bytecode.size(), nullptr, &vertex), S_OK);
+        hold(vertex);
+        bindVertices(square, bytecode);
+        context->VSSetShader(vertex, nullptr, 0);
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        clear(black);
+        context->Draw(6, 0);
+        const std::vector<uint32_t> pixels = readBack();
+        for (uint32_t y = 0; y < kSize; y += 5) {
+            for (uint32_t x = 0; x < kSize; ++x) {
+                const bool inChosen = (x >= kSize / 2) == (chosen == 1);
+                EXPECT_EQ(pixels[y * kSize + x], inChosen ? rgba(255, 0, 0, 255) : rgba(0, 0, 0, 255))
+                    << "viewport " << chosen << " at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST_P(D3D11DrawingTest, HullAndDomainProgramsTessellateAPatchIntoTheTriangleItSpans) {
+    const std::vector<uint8_t> hullBytecode = d3d11test::passThroughHullProgram();
+    const std::vector<uint8_t> domainBytecode = d3d11test::blendingDomainProgram();
+    ID3D11HullShader* hull = nullptr;
+    ID3D11DomainShader* domain = nullptr;
+    ASSERT_EQ(device->CreateHullShader(hullBytecode.data(), hullBytecode.size(), nullptr, &hull), S_OK);
+    hold(hull);
+    ASSERT_EQ(device->CreateDomainShader(domainBytecode.data(), domainBytecode.size(), nullptr, &domain),
+              S_OK);
+    hold(domain);
+    std::vector<uint8_t> vertexBytecode;
+    ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
+    ID3D11PixelShader* pixel = pixelProgram(d3d11test::colorPixelProgram());
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    bindVertices(topLeftTriangle(red), vertexBytecode);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->HSSetShader(hull, nullptr, 0);
+    context->DSSetShader(domain, nullptr, 0);
+    context->PSSetShader(pixel, nullptr, 0);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    clear(black);
+    // A triangle list with tessellation bound is refused and draws nothing.
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->Draw(3, 0);
+    EXPECT_EQ(readBack()[0], rgba(0, 0, 0, 255));
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_3_CONTROL_POINT_PATCHLIST);
+    context->Draw(3, 0);
+    const std::vector<uint32_t> pixels = readBack();
+    // With every factor 1 the patch is the triangle of its three points: above the diagonal from the
+    // bottom-left to the top-right corner drawn, below it the clear.
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            if (x + y + 1 < kSize) {
+                EXPECT_EQ(pixels[y * kSize + x], rgba(255, 0, 0, 255)) << x << ", " << y;
+            } else if (x + y > kSize) {
+                EXPECT_EQ(pixels[y * kSize + x], rgba(0, 0, 0, 255)) << x << ", " << y;
+            }
+        }
+    }
+    // A hull program declaring counter-clockwise triangles: the patch faces away and the default culling
+    // drops it.
+    const std::vector<uint8_t> turnedBytecode = d3d11test::passThroughHullProgram(4);
+    ID3D11HullShader* turned = nullptr;
+    ASSERT_EQ(device->CreateHullShader(turnedBytecode.data(), turnedBytecode.size(), nullptr, &turned), S_OK);
+    hold(turned);
+    context->HSSetShader(turned, nullptr, 0);
+    clear(black);
+    context->Draw(3, 0);
+    EXPECT_EQ(readBack()[0], rgba(0, 0, 0, 255));
+    context->HSSetShader(hull, nullptr, 0);
+    clear(black);
+    context->Draw(3, 0);
+    EXPECT_EQ(readBack()[0], rgba(255, 0, 0, 255));
+    // A hull program without a domain program is refused too.
+    context->DSSetShader(nullptr, nullptr, 0);
+    context->Draw(3, 0);
+    context->HSSetShader(nullptr, nullptr, 0);
+    expectedRefusals = 2;
 }
 
 TEST_P(D3D11DrawingTest, TheSwapChainPresentsOnTheWindowsPbuffer) {

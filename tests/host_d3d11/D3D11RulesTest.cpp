@@ -2,7 +2,8 @@
 // once, and leaving no object behind); a table of injected failures (the call answers the code and makes
 // nothing, the next call of the kind works, and a skip count lets earlier calls through); device removal,
 // at once or by the next present, answered by every later create, map, query and present; a tiled texture's
-// tiling, its mappings checked against the pool, and tiles written where they lie.
+// tiling, its mappings checked against the pool, and tiles written where they lie; mappings applied (tiles on
+// one pool tile share its content, unmapped tiles show zeros and drop writes, remapping shows the pool tile).
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Interfaces.h"
 #include "support/D3D11HostFixture.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -245,7 +247,7 @@ const std::vector<RefusedCall>& refusedCalls() {
          }},
         {"a query of a kind the layer does not answer",
          [](D3D11RulesTest& t) {
-             const D3D11_QUERY_DESC desc{D3D11_QUERY_PIPELINE_STATISTICS, 0};
+             const D3D11_QUERY_DESC desc{D3D11_QUERY_SO_OVERFLOW_PREDICATE, 0};
              ID3D11Query* query = nullptr;
              return released(t.device->CreateQuery(&desc, &query), query);
          }},
@@ -572,10 +574,14 @@ TEST_F(D3D11RulesTest, ATiledTextureReportsItsTilingAndTakesTilesWhereTheyLie) {
     const UINT plain = 0;
     EXPECT_EQ(context2->UpdateTileMappings(tiled, 1, nullptr, nullptr, pool, 1, &plain, &past, nullptr, 0),
               E_INVALIDARG);
-    // Tile (1, 0) of level 0 in one colour lands in the top-right quarter.
+    // Tile (1, 0) of level 0, mapped to a pool tile of its own, in one colour lands in the top-right quarter.
     std::vector<uint32_t> tile(128 * 128, 0xFF00FF00u);
     const D3D11_TILED_RESOURCE_COORDINATE coordinate{1, 0, 0, 0};
     const D3D11_TILE_REGION_SIZE region{1, 0, 0, 0, 0};
+    const UINT own = 1;
+    EXPECT_EQ(
+        context2->UpdateTileMappings(tiled, 1, &coordinate, &region, pool, 1, &single, &own, nullptr, 0),
+        S_OK);
     context2->UpdateTiles(tiled, &coordinate, &region, tile.data(), 0);
     desc.MipLevels = 1;
     desc.Usage = D3D11_USAGE_STAGING;
@@ -605,6 +611,130 @@ TEST_F(D3D11RulesTest, ATiledTextureReportsItsTilingAndTakesTilesWhereTheyLie) {
           static_cast<IUnknown*>(context2), static_cast<IUnknown*>(device2)}) {
         object->Release();
     }
+}
+
+// A 256 x 256 tiled texture of one level (2 x 2 tiles of 128 x 128 texels) over a pool of 16 tiles, and
+// the colour at the middle of each tile as read back.
+struct TiledQuad {
+    explicit TiledQuad(ID3D11Device* device, ID3D11DeviceContext* immediate)
+        : owner(device), context(immediate) {
+        context->QueryInterface(IID_ID3D11DeviceContext2, reinterpret_cast<void**>(&context2));
+        const D3D11_TEXTURE2D_DESC desc{256,
+                                        256,
+                                        1,
+                                        1,
+                                        DXGI_FORMAT_R8G8B8A8_UNORM,
+                                        {1, 0},
+                                        D3D11_USAGE_DEFAULT,
+                                        D3D11_BIND_SHADER_RESOURCE,
+                                        0,
+                                        D3D11_RESOURCE_MISC_TILED};
+        owner->CreateTexture2D(&desc, nullptr, &texture);
+        const D3D11_BUFFER_DESC poolDesc{16u << 16, D3D11_USAGE_DEFAULT,           0,
+                                         0,         D3D11_RESOURCE_MISC_TILE_POOL, 0};
+        owner->CreateBuffer(&poolDesc, nullptr, &pool);
+    }
+    ~TiledQuad() {
+        for (IUnknown* object : {static_cast<IUnknown*>(pool), static_cast<IUnknown*>(texture),
+                                 static_cast<IUnknown*>(context2)}) {
+            if (object != nullptr) {
+                object->Release();
+            }
+        }
+    }
+    HRESULT map(UINT x, UINT y, UINT rangeFlag, UINT poolTile) {
+        const D3D11_TILED_RESOURCE_COORDINATE start{x, y, 0, 0};
+        const D3D11_TILE_REGION_SIZE size{1, 0, 0, 0, 0};
+        return context2->UpdateTileMappings(texture, 1, &start, &size, pool, 1, &rangeFlag, &poolTile,
+                                            nullptr, 0);
+    }
+    void write(UINT x, UINT y, uint32_t colour) {
+        std::vector<uint32_t> bytes(128 * 128, colour);
+        const D3D11_TILED_RESOURCE_COORDINATE start{x, y, 0, 0};
+        const D3D11_TILE_REGION_SIZE size{1, 0, 0, 0, 0};
+        context2->UpdateTiles(texture, &start, &size, bytes.data(), 0);
+    }
+    // Row by row from the top: tiles (0, 0), (1, 0), (0, 1), (1, 1).
+    std::vector<uint32_t> colours() {
+        std::vector<uint32_t> out;
+        D3D11_TEXTURE2D_DESC desc{};
+        texture->GetDesc(&desc);
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.BindFlags = 0;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        desc.MiscFlags = 0;
+        ID3D11Texture2D* readable = nullptr;
+        if (owner->CreateTexture2D(&desc, nullptr, &readable) != S_OK) {
+            return out;
+        }
+        context->CopyResource(readable, texture);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        if (context->Map(readable, 0, D3D11_MAP_READ, 0, &mapped) == S_OK) {
+            for (uint32_t y : {64u, 192u}) {
+                for (uint32_t x : {64u, 192u}) {
+                    uint32_t value = 0;
+                    std::memcpy(&value,
+                                static_cast<const uint8_t*>(mapped.pData) + y * mapped.RowPitch + 4 * x, 4);
+                    out.push_back(value);
+                }
+            }
+            context->Unmap(readable, 0);
+        }
+        readable->Release();
+        return out;
+    }
+
+    ID3D11Device* owner;
+    ID3D11DeviceContext* context;
+    ID3D11DeviceContext2* context2 = nullptr;
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11Buffer* pool = nullptr;
+};
+
+TEST_F(D3D11RulesTest, EachTileShowsThePoolTileItIsMappedToAndAnUnmappedOneShowsZeros) {
+    TiledQuad quad(device, context);
+    ASSERT_NE(quad.context2, nullptr);
+    ASSERT_NE(quad.texture, nullptr);
+    constexpr uint32_t kGreen = 0xFF00FF00u;
+    constexpr uint32_t kRed = 0xFF0000FFu;
+    constexpr uint32_t kBlue = 0xFFFF0000u;
+    using Colours = std::vector<uint32_t>;
+    EXPECT_EQ(quad.colours(), (Colours{0, 0, 0, 0})) << "nothing mapped";
+    // Two tiles on one pool tile show one write.
+    ASSERT_EQ(quad.map(0, 0, 0, 3), S_OK);
+    ASSERT_EQ(quad.map(1, 1, D3D11_TILE_RANGE_REUSE_SINGLE_TILE, 3), S_OK);
+    quad.write(0, 0, kGreen);
+    EXPECT_EQ(quad.colours(), (Colours{kGreen, 0, 0, kGreen}));
+    // A write to a tile that shows no pool tile is dropped.
+    quad.write(1, 0, kRed);
+    EXPECT_EQ(quad.colours(), (Colours{kGreen, 0, 0, kGreen}));
+    // Mapping a tile onto a written pool tile shows its content at once.
+    ASSERT_EQ(quad.map(1, 0, 0, 3), S_OK);
+    EXPECT_EQ(quad.colours(), (Colours{kGreen, kGreen, 0, kGreen}));
+    // Unmapping shows zeros again; the others keep the pool tile.
+    ASSERT_EQ(quad.map(0, 0, D3D11_TILE_RANGE_NULL, 0), S_OK);
+    EXPECT_EQ(quad.colours(), (Colours{0, kGreen, 0, kGreen}));
+    // A box of two tiles onto two pool tiles, written in one call: each keeps its own.
+    const D3D11_TILED_RESOURCE_COORDINATE row{0, 1, 0, 0};
+    const D3D11_TILE_REGION_SIZE box{2, 1, 2, 1, 1};
+    const UINT plain = 0;
+    const UINT first = 5;
+    const UINT two = 2;
+    ASSERT_EQ(
+        quad.context2->UpdateTileMappings(quad.texture, 1, &row, &box, quad.pool, 1, &plain, &first, &two, 0),
+        S_OK);
+    EXPECT_EQ(quad.colours(), (Colours{0, kGreen, 0, 0}));
+    std::vector<uint32_t> bytes(2 * 128 * 128, kBlue);
+    std::fill(bytes.begin() + 128 * 128, bytes.end(), kRed);
+    quad.context2->UpdateTiles(quad.texture, &row, &box, bytes.data(), 0);
+    EXPECT_EQ(quad.colours(), (Colours{0, kGreen, kBlue, kRed}));
+    // Regions outside the texture are refused.
+    const D3D11_TILED_RESOURCE_COORDINATE outside{2, 0, 0, 0};
+    const D3D11_TILE_REGION_SIZE one{1, 0, 0, 0, 0};
+    EXPECT_EQ(quad.context2->UpdateTileMappings(quad.texture, 1, &outside, &one, quad.pool, 1, &plain, &first,
+                                                nullptr, 0),
+              E_INVALIDARG);
+    EXPECT_EQ(d3d11RefusedCallTotal(), 1u);
 }
 
 TEST_F(D3D11RulesTest, ARemovedDeviceAnswersEveryLaterCreateMapQueryAndPresent) {

@@ -4,6 +4,7 @@
 // the MD5 block function with the container's own last block.
 //
 // - passThroughVertexProgram: POSITION (v0) to SV_Position (o0), COLOR (v1) to COLOR (o1).
+// - viewportIndexVertexProgram: the same, with a fixed SV_ViewportArrayIndex (o2.x).
 // - colorPixelProgram: the interpolated COLOR (v1) to SV_Target0.
 // - constantPixelProgram: cb0[0] to SV_Target0.
 // - texturePixelProgram: t0 sampled with s0 at the interpolated COLOR's x and y (declared whole, or with
@@ -112,6 +113,7 @@ struct SignatureElement {
     uint32_t reg;
     uint8_t mask;
     uint8_t usedMask;
+    uint32_t componentType = 3; // float; 1 unsigned
 };
 
 inline std::vector<uint8_t> signatureChunk(const std::vector<SignatureElement>& elements) {
@@ -128,7 +130,7 @@ inline std::vector<uint8_t> signatureChunk(const std::vector<SignatureElement>& 
         entry = payload.data() + 8 + 24 * i; // the insert may have moved the bytes
         putWord(entry + 4, e.index);
         putWord(entry + 8, e.systemValue);
-        putWord(entry + 12, 3); // float
+        putWord(entry + 12, e.componentType);
         putWord(entry + 16, e.reg);
         entry[20] = e.mask;
         entry[21] = e.usedMask;
@@ -217,6 +219,151 @@ inline std::vector<uint8_t> passThroughVertexProgram() {
         {{"ISGN", signatureChunk({{"POSITION", 0, 0, 0, 0xF, 0xF}, {"COLOR", 0, 0, 1, 0xF, 0xF}})},
          {"OSGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}, {"COLOR", 0, 0, 1, 0xF, 0}})},
          {"SHDR", codeChunk(kVertexVersion, code)}});
+}
+
+// passThroughVertexProgram that also writes `viewport` as SV_ViewportArrayIndex (o2.x).
+inline std::vector<uint8_t> viewportIndexVertexProgram(uint32_t viewport) {
+    constexpr uint32_t kOutputX = 0x00102012u; // o#.x
+    const std::vector<uint32_t> code = {opcode(0x5F, 3),
+                                        kInputMask,
+                                        0,
+                                        opcode(0x5F, 3),
+                                        kInputMask,
+                                        1,
+                                        opcode(0x67, 4),
+                                        kOutputMask,
+                                        0,
+                                        1,
+                                        opcode(0x65, 3),
+                                        kOutputMask,
+                                        1,
+                                        opcode(0x67, 4),
+                                        kOutputX,
+                                        2,
+                                        5, // dcl_output_siv o2.x, viewport index
+                                        opcode(0x36, 5),
+                                        kOutputMask,
+                                        0,
+                                        kInputSwizzle,
+                                        0,
+                                        opcode(0x36, 5),
+                                        kOutputMask,
+                                        1,
+                                        kInputSwizzle,
+                                        1,
+                                        opcode(0x36, 5),
+                                        kOutputX,
+                                        2,
+                                        0x00004001u,
+                                        viewport, // mov o2.x, l(viewport)
+                                        opcode(0x3E, 1)};
+    return container(
+        {{"ISGN", signatureChunk({{"POSITION", 0, 0, 0, 0xF, 0xF}, {"COLOR", 0, 0, 1, 0xF, 0xF}})},
+         {"OSGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0},
+                                  {"COLOR", 0, 0, 1, 0xF, 0},
+                                  {"SV_ViewportArrayIndex", 0, 5, 2, 0x1, 0xE, 1}})},
+         {"SHDR", codeChunk(kVertexVersion, code)}});
+}
+
+// Shader model 5 tessellation: a hull program passing three control points through (it has no control
+// point phase) with every tessellation factor 1, and a domain program placing SV_Position at the domain
+// point's weights of the three positions and passing the first point's COLOR on.
+constexpr uint32_t kHullVersion = 0x00030050u;   // hs_5_0
+constexpr uint32_t kDomainVersion = 0x00040050u; // ds_5_0
+
+inline std::vector<uint8_t> tessellationFactorsSignature() {
+    return signatureChunk({{"SV_TessFactor", 0, 13, 0, 0x1, 0xE},
+                           {"SV_TessFactor", 1, 13, 1, 0x1, 0xE},
+                           {"SV_TessFactor", 2, 13, 2, 0x1, 0xE},
+                           {"SV_InsideTessFactor", 0, 14, 3, 0x1, 0xE}});
+}
+
+// outputPrimitive: 3 clockwise triangles, 4 counter-clockwise ones.
+inline std::vector<uint8_t> passThroughHullProgram(uint32_t outputPrimitive = 3) {
+    constexpr uint32_t kOutputX = 0x00102012u; // o#.x
+    constexpr uint32_t kOne = 0x3F800000u;
+    std::vector<uint32_t> code = {
+        opcode(0x71, 1),                        // hs_decls
+        opcode(0x93, 1, 3u << 11),              // dcl_input_control_point_count 3
+        opcode(0x94, 1, 3u << 11),              // dcl_output_control_point_count 3
+        opcode(0x95, 1, 2u << 11),              // dcl_tessellator_domain domain_tri
+        opcode(0x96, 1, 1u << 11),              // dcl_tessellator_partitioning integer
+        opcode(0x97, 1, outputPrimitive << 11), // dcl_tessellator_output_primitive cw
+        opcode(0x73, 1)};                       // hs_fork_phase
+    const uint32_t names[4] = {17, 18, 19, 20}; // the three edge factors, the inside factor
+    for (uint32_t i = 0; i < 4; ++i) {
+        code.insert(code.end(), {opcode(0x67, 4), kOutputX, i, names[i]}); // dcl_output_siv o#.x
+    }
+    for (uint32_t i = 0; i < 4; ++i) {
+        code.insert(code.end(), {opcode(0x36, 5), kOutputX, i, 0x00004001u, kOne}); // mov o#.x, l(1.0)
+    }
+    code.push_back(opcode(0x3E, 1));
+    const std::vector<SignatureElement> points = {{"SV_Position", 0, 1, 0, 0xF, 0xF},
+                                                  {"COLOR", 0, 0, 1, 0xF, 0xF}};
+    return container(
+        {{"ISGN", signatureChunk(points)},
+         {"OSGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}, {"COLOR", 0, 0, 1, 0xF, 0}})},
+         {"PCSG", tessellationFactorsSignature()},
+         {"SHEX", codeChunk(kHullVersion, code)}});
+}
+
+inline std::vector<uint8_t> blendingDomainProgram() {
+    // vicp[i][r]: control point i's input register r; vDomain.
+    auto point = [](uint32_t index, uint32_t reg) {
+        return std::vector<uint32_t>{0x00219E46u, index, reg}; // 2D, four components, xyzw
+    };
+    auto domain = [](uint32_t component) { return 0x0001C006u | component * 0x55u << 4; }; // vDomain.cccc
+    std::vector<uint32_t> code = {opcode(0x93, 1, 3u << 11), // dcl_input_control_point_count 3
+                                  opcode(0x95, 1, 2u << 11), // dcl_tessellator_domain domain_tri
+                                  opcode(0x5F, 2),
+                                  0x0001C072u, // dcl_input vDomain.xyz
+                                  opcode(0x5F, 4),
+                                  0x002190F2u,
+                                  3,
+                                  0, // dcl_input vicp[3][0].xyzw
+                                  opcode(0x5F, 4),
+                                  0x002190F2u,
+                                  3,
+                                  1, // dcl_input vicp[3][1].xyzw
+                                  opcode(0x67, 4),
+                                  kOutputMask,
+                                  0,
+                                  1, // dcl_output_siv o0.xyzw, position
+                                  opcode(0x65, 3),
+                                  kOutputMask,
+                                  1, // dcl_output o1.xyzw
+                                  opcode(0x68, 2),
+                                  1};   // dcl_temps 1
+    const uint32_t kTemp = 0x001000F2u; // r#.xyzw
+    const uint32_t kTempSwizzle = 0x00100E46u;
+    // mul r0, vDomain.yyyy, vicp[1][0]
+    code.insert(code.end(), {opcode(0x38, 7), kTemp, 0, domain(1)});
+    for (uint32_t w : point(1, 0)) {
+        code.push_back(w);
+    }
+    // mad r0, vDomain.xxxx, vicp[0][0], r0
+    code.insert(code.end(), {opcode(0x32, 9), kTemp, 0, domain(0)});
+    for (uint32_t w : point(0, 0)) {
+        code.push_back(w);
+    }
+    code.insert(code.end(), {kTempSwizzle, 0});
+    // mad o0, vDomain.zzzz, vicp[2][0], r0
+    code.insert(code.end(), {opcode(0x32, 9), kOutputMask, 0, domain(2)});
+    for (uint32_t w : point(2, 0)) {
+        code.push_back(w);
+    }
+    code.insert(code.end(), {kTempSwizzle, 0});
+    // mov o1, vicp[0][1]
+    code.insert(code.end(), {opcode(0x36, 6), kOutputMask, 1});
+    for (uint32_t w : point(0, 1)) {
+        code.push_back(w);
+    }
+    code.push_back(opcode(0x3E, 1));
+    return container(
+        {{"ISGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0xF}, {"COLOR", 0, 0, 1, 0xF, 0xF}})},
+         {"PCSG", tessellationFactorsSignature()},
+         {"OSGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}, {"COLOR", 0, 0, 1, 0xF, 0}})},
+         {"SHEX", codeChunk(kDomainVersion, code)}});
 }
 
 inline std::vector<uint8_t> colorPixelProgram() {

@@ -72,6 +72,10 @@ template <typename T, size_t N> void forgetIn(T* (&slots)[N], const void* object
 } // namespace
 
 void ID3D11DeviceContext::forget(IUnknown* object) {
+    if (m_predicate != nullptr && static_cast<IUnknown*>(m_predicate) == object) {
+        stopConditionalRender();
+        m_predicate = nullptr;
+    }
     Bindings& b = m_bindings;
     for (StageBindings& stage : b.stages) {
         if (stage.shader == object) {
@@ -125,6 +129,45 @@ VIREO_D3D11_SET_SHADER(HSSetShader, ID3D11HullShader, Hull)
 VIREO_D3D11_SET_SHADER(DSSetShader, ID3D11DomainShader, Domain)
 VIREO_D3D11_SET_SHADER(CSSetShader, ID3D11ComputeShader, Compute)
 #undef VIREO_D3D11_SET_SHADER
+
+#define VIREO_D3D11_GET_SHADER(Method, Type, Stage)                                                          \
+    void ID3D11DeviceContext::Method(Type** shader, ID3D11ClassInstance**, UINT* instanceCount) {            \
+        if (instanceCount != nullptr) {                                                                      \
+            *instanceCount = 0;                                                                              \
+        }                                                                                                    \
+        if (shader == nullptr) {                                                                             \
+            return;                                                                                          \
+        }                                                                                                    \
+        *shader = static_cast<Type*>(m_bindings.stages[stageIndex(D3D11Stage::Stage)].shader);               \
+        if (*shader != nullptr) {                                                                            \
+            (*shader)->AddRef();                                                                             \
+        }                                                                                                    \
+    }
+VIREO_D3D11_GET_SHADER(VSGetShader, ID3D11VertexShader, Vertex)
+VIREO_D3D11_GET_SHADER(PSGetShader, ID3D11PixelShader, Pixel)
+VIREO_D3D11_GET_SHADER(GSGetShader, ID3D11GeometryShader, Geometry)
+#undef VIREO_D3D11_GET_SHADER
+
+void ID3D11DeviceContext::VSGetConstantBuffers(UINT start, UINT count, ID3D11Buffer** buffers) {
+    if (buffers == nullptr) {
+        return;
+    }
+    const StageBindings& stage = m_bindings.stages[stageIndex(D3D11Stage::Vertex)];
+    for (UINT i = 0; i < count; ++i) {
+        const UINT slot = start + i;
+        buffers[i] =
+            slot < D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT ? stage.constantBuffers[slot] : nullptr;
+        if (buffers[i] != nullptr) {
+            buffers[i]->AddRef();
+        }
+    }
+}
+
+void ID3D11DeviceContext::IAGetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY* topology) {
+    if (topology != nullptr) {
+        *topology = m_bindings.topology;
+    }
+}
 
 // ---- stage resources ----
 

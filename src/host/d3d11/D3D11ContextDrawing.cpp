@@ -105,6 +105,34 @@ void appendAccessViews(ID3D11UnorderedAccessView* const* views, uint32_t accessM
     }
 }
 
+// The domain program translated for what the hull program declares: its own translation for the
+// defaults, else one made for the hull program's (kept until another is needed).
+D3D11GlProgram* tessellatedDomainProgram(D3D11Shader* hull, D3D11Shader* domain) {
+    if (hull == nullptr || domain == nullptr) {
+        return domain != nullptr ? domain->glProgram : nullptr;
+    }
+    D3D11Tessellation declared;
+    readD3D11HullTessellation(hull->bytecode(), hull->bytecodeSize(), &declared);
+    if (declared == D3D11Tessellation()) {
+        return domain->glProgram;
+    }
+    if (domain->tessellatedProgram != nullptr && domain->tessellatedFor == declared) {
+        return domain->tessellatedProgram;
+    }
+    if (domain->tessellatedProgram != nullptr) {
+        D3D11GlDevice* gl = domain->device() != nullptr ? domain->device()->gl() : nullptr;
+        if (gl != nullptr) {
+            gl->forgetStage(domain->tessellatedProgram);
+            gl->deleteStage(domain->tessellatedProgram);
+        }
+        destroyD3D11GlProgram(domain->tessellatedProgram);
+    }
+    domain->tessellatedProgram = translateD3D11Program(D3D11ProgramStage::Domain, domain->bytecode(),
+                                                       domain->bytecodeSize(), nullptr, &declared);
+    domain->tessellatedFor = declared;
+    return domain->tessellatedProgram;
+}
+
 } // namespace
 
 // ---- draws ----
@@ -119,8 +147,14 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
     D3D11GlProgram* vertex = streamsVertex ? geometry->glProgram : stageProgram(vertexStage);
     D3D11GlProgram* pixel = stageProgram(b.stages[1]);
     D3D11GlProgram* geometryProgram = streamsVertex ? nullptr : stageProgram(geometryStage);
+    // Hull and domain programs come together, and only with a patch topology.
+    D3D11GlProgram* hull = stageProgram(b.stages[3]);
+    D3D11GlProgram* domain = tessellatedDomainProgram(b.stages[3].shader, b.stages[4].shader);
+    const bool patches = b.topology >= D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST &&
+                         b.topology <= D3D11_PRIMITIVE_TOPOLOGY_32_CONTROL_POINT_PATCHLIST;
     if (m_device == nullptr || vertex == nullptr || b.topology == D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED ||
-        b.stages[3].shader != nullptr || b.stages[4].shader != nullptr) {
+        (b.stages[3].shader != nullptr) != (b.stages[4].shader != nullptr) ||
+        (b.stages[3].shader != nullptr) != patches) {
         d3d11Record(call, E_INVALIDARG, true, draw.vertexCount, draw.instanceCount, draw.firstVertex);
         return false;
     }
@@ -130,7 +164,7 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
         draw.instanceCount == 0) {
         return false;
     }
-    const uint32_t program = gl->linkProgram(vertex, pixel, geometryProgram);
+    const uint32_t program = gl->linkProgram(vertex, pixel, geometryProgram, hull, domain);
     if (program == 0) {
         return false;
     }
@@ -174,6 +208,10 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
     if (geometryProgram != nullptr) {
         collectStageResources(geometryStage, 2, uniforms, textures, storage);
     }
+    if (hull != nullptr && domain != nullptr) {
+        collectStageResources(b.stages[3], 3, uniforms, textures, storage);
+        collectStageResources(b.stages[4], 4, uniforms, textures, storage);
+    }
     if (pixel != nullptr) {
         appendAccessViews(b.pixelAccess, pixel->accessViews, storage);
     }
@@ -210,8 +248,10 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
         state.depthStencil.StencilEnable = 0;
     }
     state.stencilReference = b.stencilReference;
-    state.viewport = b.viewportCount > 0 ? b.viewports[0] : D3D11_VIEWPORT{0, 0, 0, 0, 0, 0};
-    state.scissor = b.scissorCount > 0 ? b.scissors[0] : D3D11_RECT{0, 0, 0, 0};
+    state.viewportCount = b.viewportCount;
+    state.scissorCount = b.scissorCount;
+    std::memcpy(state.viewports, b.viewports, sizeof(D3D11_VIEWPORT) * b.viewportCount);
+    std::memcpy(state.scissors, b.scissors, sizeof(D3D11_RECT) * b.scissorCount);
     // Stream output.
     D3D11GlStreamTarget streamTargets[D3D11_SO_BUFFER_SLOT_COUNT];
     uint32_t streamTargetCount = 0;
@@ -249,7 +289,15 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
         return false;
     }
     d3d11CountVertices(static_cast<uint64_t>(draw.vertexCount) * draw.instanceCount);
+    m_submittedVertices += static_cast<uint64_t>(draw.vertexCount) * draw.instanceCount;
+    m_submittedPrimitives += d3d11PrimitiveCount(draw.topology, draw.vertexCount) * draw.instanceCount;
     if (streaming) {
+        m_streamedPrimitives += m_streamPrimitives;
+        // A streamed vertex program makes one primitive per input primitive, written or not; what a
+        // geometry program made beyond the buffers is not known.
+        m_streamNeeded += streamsVertex
+                              ? d3d11PrimitiveCount(draw.topology, draw.vertexCount) * draw.instanceCount
+                              : m_streamPrimitives;
         // The next -1 offset goes on after what this draw wrote.
         for (UINT i = 0; i < streamTargetCount; ++i) {
             const uint64_t vertices =
@@ -853,237 +901,5 @@ void ID3D11DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* view, UI
                                           (flags & D3D11_CLEAR_STENCIL) != 0 && target.stencil, stencil);
     }
 }
-
-// ---- queries ----
-
-namespace {
-
-bool hasBegin(D3D11_QUERY type) {
-    return type != D3D11_QUERY_EVENT && type != D3D11_QUERY_TIMESTAMP;
-}
-
-} // namespace
-
-void ID3D11DeviceContext::Begin(ID3D11Asynchronous* asynchronous) {
-    constexpr D3D11Call kCall = D3D11Call::Begin;
-    if (m_device == nullptr || asynchronous == nullptr || !ownChild(asynchronous) ||
-        asynchronous->objectKind() != D3D11ObjectKind::Query) {
-        d3d11Record(kCall, E_INVALIDARG, true);
-        return;
-    }
-    ID3D11Query* query = static_cast<ID3D11Query*>(asynchronous);
-    if (!hasBegin(query->desc().Query)) {
-        d3d11Record(kCall, E_INVALIDARG, true, static_cast<uint32_t>(query->desc().Query));
-        return;
-    }
-    D3D11GlDevice* gl = m_device->gl();
-    if (gl != nullptr && gl->makeCurrent()) {
-        if (query->desc().Query == D3D11_QUERY_OCCLUSION) {
-            gl->beginOcclusion(query);
-        }
-    }
-    query->state = ID3D11Query::State::Building;
-    d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(query->desc().Query));
-}
-
-void ID3D11DeviceContext::End(ID3D11Asynchronous* asynchronous) {
-    constexpr D3D11Call kCall = D3D11Call::End;
-    if (m_device == nullptr || asynchronous == nullptr || !ownChild(asynchronous) ||
-        asynchronous->objectKind() != D3D11ObjectKind::Query) {
-        d3d11Record(kCall, E_INVALIDARG, true);
-        return;
-    }
-    ID3D11Query* query = static_cast<ID3D11Query*>(asynchronous);
-    const D3D11_QUERY type = query->desc().Query;
-    if (hasBegin(type) && query->state != ID3D11Query::State::Building) {
-        d3d11Record(kCall, E_INVALIDARG, true, static_cast<uint32_t>(type));
-        return;
-    }
-    D3D11GlDevice* gl = m_device->gl();
-    if (gl != nullptr && gl->makeCurrent()) {
-        if (type == D3D11_QUERY_OCCLUSION) {
-            gl->endOcclusion(query);
-        } else if (type == D3D11_QUERY_TIMESTAMP) {
-            query->result = gl->timestamp();
-        }
-        if (query->glFence != nullptr) {
-            gl->deleteFence(query->glFence);
-        }
-        query->glFence = gl->insertFence();
-    }
-    query->state = ID3D11Query::State::Issued;
-    d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(type));
-}
-
-HRESULT ID3D11DeviceContext::GetData(ID3D11Asynchronous* asynchronous, void* data, UINT size, UINT flags) {
-    constexpr D3D11Call kCall = D3D11Call::GetData;
-    if (m_device == nullptr || asynchronous == nullptr || !ownChild(asynchronous) ||
-        asynchronous->objectKind() != D3D11ObjectKind::Query ||
-        (flags & ~D3D11_ASYNC_GETDATA_DONOTFLUSH) != 0 || (data == nullptr && size != 0) ||
-        (data != nullptr && size != asynchronous->GetDataSize())) {
-        return d3d11Record(kCall, E_INVALIDARG, true, size, flags);
-    }
-    ID3D11Query* query = static_cast<ID3D11Query*>(asynchronous);
-    if (query->state != ID3D11Query::State::Issued) {
-        return d3d11Record(kCall, E_INVALIDARG, true, size, flags);
-    }
-    HRESULT injected = S_OK;
-    if (d3d11TakeInjectedFailure(kCall, &injected)) {
-        return d3d11Record(kCall, injected, false, size, flags);
-    }
-    if (m_device->isRemoved()) {
-        return d3d11Record(kCall, DXGI_ERROR_DEVICE_REMOVED, false, size, flags);
-    }
-    D3D11GlDevice* gl = m_device->gl();
-    if (gl == nullptr || !gl->makeCurrent() ||
-        !gl->hasFencePassed(query->glFence, (flags & D3D11_ASYNC_GETDATA_DONOTFLUSH) == 0)) {
-        return d3d11Record(kCall, S_FALSE, false, size, flags);
-    }
-    if (data != nullptr) {
-        switch (query->desc().Query) {
-        case D3D11_QUERY_EVENT: {
-            const BOOL done = 1;
-            std::memcpy(data, &done, sizeof(done));
-            break;
-        }
-        case D3D11_QUERY_OCCLUSION:
-            query->result = gl->occlusionResult(query);
-            std::memcpy(data, &query->result, sizeof(uint64_t));
-            break;
-        case D3D11_QUERY_TIMESTAMP:
-            std::memcpy(data, &query->result, sizeof(uint64_t));
-            break;
-        case D3D11_QUERY_TIMESTAMP_DISJOINT: {
-            // The drawing half's timestamps count nanoseconds.
-            const D3D11_QUERY_DATA_TIMESTAMP_DISJOINT disjoint{1000000000ull, 0};
-            std::memcpy(data, &disjoint, sizeof(disjoint));
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return d3d11Record(kCall, S_OK, false, size, flags);
-}
-
-// ---- tiled resources ----
-
-HRESULT ID3D11DeviceContext2::UpdateTileMappings(ID3D11Resource* tiledResource, UINT regionCount,
-                                                 const D3D11_TILED_RESOURCE_COORDINATE* regionStarts,
-                                                 const D3D11_TILE_REGION_SIZE* regionSizes,
-                                                 ID3D11Buffer* tilePool, UINT rangeCount,
-                                                 const UINT* rangeFlags, const UINT* tilePoolStartOffsets,
-                                                 const UINT* rangeTileCounts, UINT flags) {
-    constexpr D3D11Call kCall = D3D11Call::UpdateTileMappings;
-    if (device() == nullptr || tiledResource == nullptr || !ownChild(tiledResource) ||
-        tiledResource->objectKind() != D3D11ObjectKind::Texture2D ||
-        (tiledResource->miscFlags() & D3D11_RESOURCE_MISC_TILED) == 0 ||
-        (tilePool != nullptr &&
-         (!ownChild(tilePool) || (tilePool->miscFlags() & D3D11_RESOURCE_MISC_TILE_POOL) == 0)) ||
-        (regionCount > 0 && regionStarts == nullptr && regionCount != 1) ||
-        (flags & ~D3D11_TILE_MAPPING_NO_OVERWRITE) != 0) {
-        return d3d11Refuse(kCall);
-    }
-    (void)regionSizes;
-    // Every range must name pool tiles that exist, unless it unmaps or skips.
-    const uint64_t poolTiles = tilePool != nullptr ? tilePool->tilePoolSize / kD3D11TileSizeInBytes : 0;
-    for (UINT i = 0; i < rangeCount; ++i) {
-        const UINT rangeFlag = rangeFlags != nullptr ? rangeFlags[i] : 0;
-        if ((rangeFlag & (D3D11_TILE_RANGE_NULL | D3D11_TILE_RANGE_SKIP)) != 0) {
-            continue;
-        }
-        const UINT start = tilePoolStartOffsets != nullptr ? tilePoolStartOffsets[i] : 0;
-        const UINT count = (rangeFlag & D3D11_TILE_RANGE_REUSE_SINGLE_TILE) != 0 ? 1
-                           : rangeTileCounts != nullptr                          ? rangeTileCounts[i]
-                                                                                 : 1;
-        if (tilePool == nullptr || static_cast<uint64_t>(start) + count > poolTiles) {
-            return d3d11Refuse(kCall);
-        }
-    }
-    HRESULT injected = S_OK;
-    if (d3d11TakeInjectedFailure(kCall, &injected)) {
-        return d3d11Record(kCall, injected);
-    }
-    // The texture's storage is whole on this driver: mappings only decide which tiles hold content, which
-    // UpdateTiles writes straight into the texture.
-    return d3d11Record(kCall, S_OK, false, regionCount, rangeCount);
-}
-
-void ID3D11DeviceContext2::UpdateTiles(ID3D11Resource* tiledResource,
-                                       const D3D11_TILED_RESOURCE_COORDINATE* regionStart,
-                                       const D3D11_TILE_REGION_SIZE* regionSize, const void* data,
-                                       UINT flags) {
-    constexpr D3D11Call kCall = D3D11Call::UpdateTiles;
-    if (device() == nullptr || tiledResource == nullptr || regionStart == nullptr || regionSize == nullptr ||
-        data == nullptr || !ownChild(tiledResource) ||
-        tiledResource->objectKind() != D3D11ObjectKind::Texture2D ||
-        (tiledResource->miscFlags() & D3D11_RESOURCE_MISC_TILED) == 0 || flags > 7) {
-        d3d11Refuse(kCall);
-        return;
-    }
-    ID3D11Texture2D* texture = static_cast<ID3D11Texture2D*>(tiledResource);
-    const D3D11TileLayout layout = d3d11TileLayout(texture->desc());
-    const uint32_t tileWidth = layout.shape.WidthInTexels;
-    const uint32_t tileHeight = layout.shape.HeightInTexels;
-    SubresourceExtent extent{};
-    if (!subresourceExtent(tiledResource, regionStart->Subresource, &extent)) {
-        d3d11Refuse(kCall);
-        return;
-    }
-    const uint32_t tilesWide = regionSize->bUseBox != 0 ? regionSize->Width : regionSize->NumTiles;
-    const uint32_t tilesHigh = regionSize->bUseBox != 0 ? regionSize->Height : 1;
-    const uint64_t left = static_cast<uint64_t>(regionStart->X) * tileWidth;
-    const uint64_t top = static_cast<uint64_t>(regionStart->Y) * tileHeight;
-    const uint64_t right = left + static_cast<uint64_t>(tilesWide) * tileWidth;
-    const uint64_t bottom = top + static_cast<uint64_t>(tilesHigh) * tileHeight;
-    if (tilesWide == 0 || tilesHigh == 0 || left >= extent.width || top >= extent.height) {
-        d3d11Refuse(kCall);
-        return;
-    }
-    d3d11Record(kCall, S_OK, false, regionStart->X, regionStart->Y, regionStart->Subresource);
-    if (device()->gl() == nullptr || !device()->gl()->makeCurrent()) {
-        return;
-    }
-    // Tile by tile: each is 64 KiB of rows `tileWidth` texels wide; tiles past the level's edge are cut.
-    const uint32_t tileRowPitch = d3d11RowPitch(extent.format, tileWidth);
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    for (uint32_t ty = 0; ty < tilesHigh; ++ty) {
-        for (uint32_t tx = 0; tx < tilesWide; ++tx) {
-            const uint64_t x0 = left + static_cast<uint64_t>(tx) * tileWidth;
-            const uint64_t y0 = top + static_cast<uint64_t>(ty) * tileHeight;
-            const uint64_t tileIndex = static_cast<uint64_t>(ty) * tilesWide + tx;
-            if (x0 < extent.width && y0 < extent.height) {
-                const uint32_t x1 =
-                    static_cast<uint32_t>(x0 + tileWidth < extent.width ? x0 + tileWidth : extent.width);
-                const uint32_t y1 =
-                    static_cast<uint32_t>(y0 + tileHeight < extent.height ? y0 + tileHeight : extent.height);
-                const D3D11_BOX box{static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0, x1, y1, 1};
-                device()->gl()->writeTexture(extent.glTexture, extent.glTarget, extent.format, extent.level,
-                                             extent.layer, box, bytes + tileIndex * kD3D11TileSizeInBytes,
-                                             tileRowPitch, 0);
-            }
-        }
-    }
-    (void)right;
-    (void)bottom;
-}
-
-HRESULT ID3D11DeviceContext2::ResizeTilePool(ID3D11Buffer* tilePool, uint64_t newSize) {
-    constexpr D3D11Call kCall = D3D11Call::ResizeTilePool;
-    if (device() == nullptr || tilePool == nullptr || !ownChild(tilePool) ||
-        (tilePool->miscFlags() & D3D11_RESOURCE_MISC_TILE_POOL) == 0 ||
-        newSize % kD3D11TileSizeInBytes != 0 || newSize < tilePool->tilePoolSize ||
-        newSize > (static_cast<uint64_t>(1) << 32)) {
-        return d3d11Refuse(kCall);
-    }
-    HRESULT injected = S_OK;
-    if (d3d11TakeInjectedFailure(kCall, &injected)) {
-        return d3d11Record(kCall, injected);
-    }
-    tilePool->tilePoolSize = newSize;
-    return d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(newSize / kD3D11TileSizeInBytes));
-}
-
-void ID3D11DeviceContext2::TiledResourceBarrier(ID3D11DeviceChild*, ID3D11DeviceChild*) {}
 
 } // namespace vireo::host

@@ -1527,7 +1527,8 @@ HRESULT ID3D11Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** qu
     if (desc == nullptr || desc->MiscFlags != 0 ||
         (desc->Query != D3D11_QUERY_EVENT && desc->Query != D3D11_QUERY_OCCLUSION &&
          desc->Query != D3D11_QUERY_TIMESTAMP && desc->Query != D3D11_QUERY_TIMESTAMP_DISJOINT &&
-         desc->Query != D3D11_QUERY_OCCLUSION_PREDICATE && desc->Query != D3D11_QUERY_SO_STATISTICS)) {
+         desc->Query != D3D11_QUERY_OCCLUSION_PREDICATE && desc->Query != D3D11_QUERY_SO_STATISTICS &&
+         desc->Query != D3D11_QUERY_PIPELINE_STATISTICS)) {
         return d3d11Refuse(kCall);
     }
     if (query == nullptr) {
@@ -1539,6 +1540,14 @@ HRESULT ID3D11Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** qu
     }
     *query = VIREO_NEW(ID3D11Query, kMemLabelHostD3D11, this, *desc);
     return d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(desc->Query));
+}
+
+HRESULT ID3D11Device::CreatePredicate(const D3D11_QUERY_DESC* desc, ID3D11Predicate** predicate) {
+    if (desc == nullptr || desc->Query != D3D11_QUERY_OCCLUSION_PREDICATE) {
+        clearOutput(predicate);
+        return d3d11Refuse(D3D11Call::CreateQuery);
+    }
+    return CreateQuery(desc, predicate);
 }
 
 // ---- feature checks ----

@@ -140,6 +140,8 @@ bool D3D11GlDevice::loadFunctions() {
            resolveGlEntry(f.disable, "glDisable") && resolveGlEntry(f.enablei, "glEnablei") &&
            resolveGlEntry(f.disablei, "glDisablei") && resolveGlEntry(f.viewportf, "glViewportIndexedf") &&
            resolveGlEntry(f.scissor, "glScissor") && resolveGlEntry(f.depthRange, "glDepthRange") &&
+           resolveGlEntry(f.depthRangeIndexed, "glDepthRangeIndexed") &&
+           resolveGlEntry(f.scissorIndexed, "glScissorIndexed") &&
            resolveGlEntry(f.clipControl, "glClipControl") && resolveGlEntry(f.colorMaski, "glColorMaski") &&
            resolveGlEntry(f.blendFuncSeparatei, "glBlendFuncSeparatei") &&
            resolveGlEntry(f.blendEquationSeparatei, "glBlendEquationSeparatei") &&
@@ -232,11 +234,14 @@ bool D3D11GlDevice::loadFunctions() {
            resolveGlEntry(f.dispatchCompute, "glDispatchCompute") &&
            resolveGlEntry(f.memoryBarrier, "glMemoryBarrier") &&
            resolveGlEntry(f.beginTransformFeedback, "glBeginTransformFeedback") &&
+           resolveGlEntry(f.patchParameteri, "glPatchParameteri") &&
            resolveGlEntry(f.endTransformFeedback, "glEndTransformFeedback") &&
            resolveGlEntry(f.createQueries, "glCreateQueries") &&
            resolveGlEntry(f.deleteQueries, "glDeleteQueries") &&
            resolveGlEntry(f.beginQuery, "glBeginQuery") && resolveGlEntry(f.endQuery, "glEndQuery") &&
            resolveGlEntry(f.getQueryObjectui64v, "glGetQueryObjectui64v") &&
+           resolveGlEntry(f.beginConditionalRender, "glBeginConditionalRender") &&
+           resolveGlEntry(f.endConditionalRender, "glEndConditionalRender") &&
            resolveGlEntry(f.fenceSync, "glFenceSync") &&
            resolveGlEntry(f.clientWaitSync, "glClientWaitSync") &&
            resolveGlEntry(f.deleteSync, "glDeleteSync");
@@ -916,13 +921,20 @@ void D3D11GlDevice::applyState(const D3D11GlPipelineState& state, uint32_t color
     } else {
         f.enable(kGlDepthClamp);
     }
-    f.viewportf(0, state.viewport.TopLeftX, state.viewport.TopLeftY, state.viewport.Width,
-                state.viewport.Height);
-    f.depthRange(state.viewport.MinDepth, state.viewport.MaxDepth);
+    // Every viewport and scissor given (at least the first, zero when none was set).
+    const uint32_t viewports = state.viewportCount > 1 ? state.viewportCount : 1;
+    for (uint32_t i = 0; i < viewports; ++i) {
+        const D3D11_VIEWPORT& v = state.viewports[i];
+        f.viewportf(i, v.TopLeftX, v.TopLeftY, v.Width, v.Height);
+        f.depthRangeIndexed(i, v.MinDepth, v.MaxDepth);
+    }
     if (state.scissorEnable) {
         f.enable(kGlScissorTest);
-        f.scissor(state.scissor.left, state.scissor.top, state.scissor.right - state.scissor.left,
-                  state.scissor.bottom - state.scissor.top);
+        const uint32_t scissors = state.scissorCount > 1 ? state.scissorCount : 1;
+        for (uint32_t i = 0; i < scissors; ++i) {
+            const D3D11_RECT& r = state.scissors[i];
+            f.scissorIndexed(i, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        }
     } else {
         f.disable(kGlScissorTest);
     }
@@ -1086,7 +1098,10 @@ GlEnum glPrimitive(D3D11_PRIMITIVE_TOPOLOGY topology) {
     case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ:
         return kGlTriangleStripAdjacency;
     default:
-        return kGlTriangles;
+        return topology >= D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST &&
+                       topology <= D3D11_PRIMITIVE_TOPOLOGY_32_CONTROL_POINT_PATCHLIST
+                   ? kGlPatches
+                   : kGlTriangles;
     }
 }
 
@@ -1194,6 +1209,11 @@ bool D3D11GlDevice::draw(const DrawSetup& setup, const D3D11GlDraw& draw) {
         f.beginTransformFeedback(glFeedbackPrimitive(draw.topology));
     }
     const GlEnum mode = glPrimitive(draw.topology);
+    if (mode == kGlPatches) {
+        f.patchParameteri(
+            kGlPatchVertices,
+            static_cast<GlInt>(draw.topology - D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST + 1));
+    }
     if (draw.indexed) {
         f.vertexArrayElementBuffer(m_vertexArray, draw.indexBuffer);
         const uintptr_t offset =
@@ -1258,6 +1278,10 @@ GlEnum glStageType(D3D11ProgramStage stage) {
         return kGlGeometryShader;
     case D3D11ProgramStage::Compute:
         return kGlComputeShader;
+    case D3D11ProgramStage::Hull:
+        return kGlTessControlShader;
+    case D3D11ProgramStage::Domain:
+        return kGlTessEvaluationShader;
     default:
         return kGlVertexShader;
     }
@@ -1318,7 +1342,8 @@ void D3D11GlDevice::forgetStage(D3D11GlProgram* stage) {
     }
     for (size_t i = 0; i < m_linked.size();) {
         const LinkedProgram& linked = m_linked[i];
-        if (linked.vertex == stage || linked.pixel == stage || linked.geometry == stage) {
+        if (linked.vertex == stage || linked.pixel == stage || linked.geometry == stage ||
+            linked.hull == stage || linked.domain == stage) {
             m_functions->deleteProgram(linked.program);
             m_usedProgram = m_usedProgram == linked.program ? 0 : m_usedProgram;
             m_linked.erase(i);
@@ -1328,14 +1353,17 @@ void D3D11GlDevice::forgetStage(D3D11GlProgram* stage) {
     }
 }
 
-uint32_t D3D11GlDevice::linkProgram(D3D11GlProgram* vertex, D3D11GlProgram* pixel, D3D11GlProgram* geometry) {
+uint32_t D3D11GlDevice::linkProgram(D3D11GlProgram* vertex, D3D11GlProgram* pixel, D3D11GlProgram* geometry,
+                                    D3D11GlProgram* hull, D3D11GlProgram* domain) {
     for (const LinkedProgram& linked : m_linked) {
-        if (linked.vertex == vertex && linked.pixel == pixel && linked.geometry == geometry) {
+        if (linked.vertex == vertex && linked.pixel == pixel && linked.geometry == geometry &&
+            linked.hull == hull && linked.domain == domain) {
             return linked.program;
         }
     }
     if (!compileStage(vertex) || (pixel != nullptr && !compileStage(pixel)) ||
-        (geometry != nullptr && !compileStage(geometry))) {
+        (geometry != nullptr && !compileStage(geometry)) || (hull != nullptr && !compileStage(hull)) ||
+        (domain != nullptr && !compileStage(domain))) {
         return 0;
     }
     Functions& f = *m_functions;
@@ -1347,6 +1375,10 @@ uint32_t D3D11GlDevice::linkProgram(D3D11GlProgram* vertex, D3D11GlProgram* pixe
     if (geometry != nullptr) {
         f.attachShader(program, geometry->shader);
     }
+    if (hull != nullptr && domain != nullptr) {
+        f.attachShader(program, hull->shader);
+        f.attachShader(program, domain->shader);
+    }
     f.linkProgram(program);
     GlInt linked = 0;
     f.getProgramiv(program, kGlLinkStatus, &linked);
@@ -1357,13 +1389,14 @@ uint32_t D3D11GlDevice::linkProgram(D3D11GlProgram* vertex, D3D11GlProgram* pixe
         f.deleteProgram(program);
         return 0;
     }
-    m_linked.pushBack(LinkedProgram{vertex, pixel, geometry, program});
+    m_linked.pushBack(LinkedProgram{vertex, pixel, geometry, program, hull, domain});
     return program;
 }
 
 uint32_t D3D11GlDevice::linkCompute(D3D11GlProgram* compute) {
     for (const LinkedProgram& linked : m_linked) {
-        if (linked.vertex == compute && linked.pixel == nullptr && linked.geometry == nullptr) {
+        if (linked.vertex == compute && linked.pixel == nullptr && linked.geometry == nullptr &&
+            linked.hull == nullptr) {
             return linked.program;
         }
     }
@@ -1380,7 +1413,7 @@ uint32_t D3D11GlDevice::linkCompute(D3D11GlProgram* compute) {
         f.deleteProgram(program);
         return 0;
     }
-    m_linked.pushBack(LinkedProgram{compute, nullptr, nullptr, program});
+    m_linked.pushBack(LinkedProgram{compute, nullptr, nullptr, program, nullptr, nullptr});
     return program;
 }
 
@@ -1419,24 +1452,80 @@ uint64_t D3D11GlDevice::timestamp() {
     return static_cast<uint64_t>(now);
 }
 
-void D3D11GlDevice::beginOcclusion(ID3D11Query* query) {
+namespace {
+
+// The counters of a query kind: samples passed for occlusion, any sample for the occlusion predicate, and
+// for pipeline statistics the primitives the vertex stages generated and the samples that passed (this
+// driver has no pipeline counters of its own).
+constexpr GlEnum kGlOcclusionTargets[1] = {kGlSamplesPassed};
+constexpr GlEnum kGlPredicateTargets[1] = {kGlAnySamplesPassed};
+constexpr GlEnum kGlStatisticsTargets[2] = {kGlPrimitivesGenerated, kGlSamplesPassed};
+
+uint32_t glQueryTargets(D3D11_QUERY type, const GlEnum** targets) {
+    switch (type) {
+    case D3D11_QUERY_OCCLUSION:
+        *targets = kGlOcclusionTargets;
+        return 1;
+    case D3D11_QUERY_OCCLUSION_PREDICATE:
+        *targets = kGlPredicateTargets;
+        return 1;
+    case D3D11_QUERY_PIPELINE_STATISTICS:
+        *targets = kGlStatisticsTargets;
+        return 2;
+    default:
+        *targets = nullptr;
+        return 0;
+    }
+}
+
+} // namespace
+
+void D3D11GlDevice::beginQueries(ID3D11Query* query) {
     Functions& f = *m_functions;
-    if (query->glQuery == 0) {
-        f.createQueries(kGlSamplesPassed, 1, &query->glQuery);
+    const GlEnum* targets = nullptr;
+    const uint32_t count = glQueryTargets(query->desc().Query, &targets);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (query->glQueries[i] == 0) {
+            f.createQueries(targets[i], 1, &query->glQueries[i]);
+        }
+        f.beginQuery(targets[i], query->glQueries[i]);
     }
-    f.beginQuery(kGlSamplesPassed, query->glQuery);
 }
 
-void D3D11GlDevice::endOcclusion(ID3D11Query*) {
-    m_functions->endQuery(kGlSamplesPassed);
+void D3D11GlDevice::endQueries(ID3D11Query* query) {
+    const GlEnum* targets = nullptr;
+    const uint32_t count = glQueryTargets(query->desc().Query, &targets);
+    for (uint32_t i = 0; i < count; ++i) {
+        m_functions->endQuery(targets[i]);
+    }
 }
 
-uint64_t D3D11GlDevice::occlusionResult(ID3D11Query* query) {
-    uint64_t samples = 0;
-    if (query->glQuery != 0) {
-        m_functions->getQueryObjectui64v(query->glQuery, kGlQueryResult, &samples);
+void D3D11GlDevice::queryResults(ID3D11Query* query, uint64_t* results) {
+    const GlEnum* targets = nullptr;
+    const uint32_t count = glQueryTargets(query->desc().Query, &targets);
+    for (uint32_t i = 0; i < count; ++i) {
+        results[i] = 0;
+        if (query->glQueries[i] != 0) {
+            m_functions->getQueryObjectui64v(query->glQueries[i], kGlQueryResult, &results[i]);
+        }
     }
-    return samples;
+}
+
+void D3D11GlDevice::deleteQueries(ID3D11Query* query) {
+    for (uint32_t& name : query->glQueries) {
+        if (name != 0) {
+            m_functions->deleteQueries(1, &name);
+            name = 0;
+        }
+    }
+}
+
+void D3D11GlDevice::beginConditionalRender(ID3D11Query* query, bool inverted) {
+    m_functions->beginConditionalRender(query->glQueries[0], inverted ? kGlQueryWaitInverted : kGlQueryWait);
+}
+
+void D3D11GlDevice::endConditionalRender() {
+    m_functions->endConditionalRender();
 }
 
 // ---- presenting ----

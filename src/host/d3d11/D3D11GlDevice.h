@@ -36,6 +36,8 @@ struct D3D11GlFormat {
 D3D11GlFormat d3d11GlFormat(DXGI_FORMAT format);
 // The vertices each primitive of the topology has (1 for points, 2 for lines, 3 for triangles).
 uint32_t d3d11TopologyVertices(D3D11_PRIMITIVE_TOPOLOGY topology);
+// The primitives a draw of that many vertices (or indices) makes in the topology.
+uint64_t d3d11PrimitiveCount(D3D11_PRIMITIVE_TOPOLOGY topology, uint32_t vertexCount);
 // Bytes of one row of `width` texels and rows of a level `height` texels high (block rows for block
 // formats).
 uint32_t d3d11RowPitch(DXGI_FORMAT format, uint32_t width);
@@ -81,9 +83,12 @@ struct D3D11GlPipelineState {
     float blendFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     D3D11_DEPTH_STENCIL_DESC depthStencil{};
     uint32_t stencilReference = 0;
-    // Viewport and scissor, measured from the top of the target.
-    D3D11_VIEWPORT viewport{};
-    D3D11_RECT scissor{};
+    // Viewports and scissors, measured from the top of the target (the entries past the counts zero); a
+    // program that writes a viewport index picks one, the others draw into the first.
+    D3D11_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE]{};
+    D3D11_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE]{};
+    uint32_t viewportCount = 0;
+    uint32_t scissorCount = 0;
 };
 
 // What one draw call draws.
@@ -231,7 +236,8 @@ public:
     // ---- programs ----
     // Links the stages (the pixel and geometry stages may be null) into a program object; 0 (logged) when
     // the driver refuses them. The result is kept and given again for the same stages.
-    uint32_t linkProgram(D3D11GlProgram* vertex, D3D11GlProgram* pixel, D3D11GlProgram* geometry);
+    uint32_t linkProgram(D3D11GlProgram* vertex, D3D11GlProgram* pixel, D3D11GlProgram* geometry,
+                         D3D11GlProgram* hull = nullptr, D3D11GlProgram* domain = nullptr);
     uint32_t linkCompute(D3D11GlProgram* compute);
     // Forgets every linked program that uses the stage (the stage goes).
     void forgetStage(D3D11GlProgram* stage);
@@ -248,10 +254,16 @@ public:
     void finish();
     // GPU time in nanoseconds now (a timestamp query answered at once).
     uint64_t timestamp();
-    // Occlusion: samples that passed between begin and end.
-    void beginOcclusion(ID3D11Query* query);
-    void endOcclusion(ID3D11Query* query);
-    uint64_t occlusionResult(ID3D11Query* query);
+    // Queries: the counters of the query's kind begun and ended together (samples passed for occlusion, any
+    // sample for the occlusion predicate, primitives generated and samples passed for pipeline statistics;
+    // none for the other kinds), and their answers in that order.
+    void beginQueries(ID3D11Query* query);
+    void endQueries(ID3D11Query* query);
+    void queryResults(ID3D11Query* query, uint64_t* results);
+    void deleteQueries(ID3D11Query* query);
+    // Drawing from here on happens only when the query's samples passed (inverted: when none did).
+    void beginConditionalRender(ID3D11Query* query, bool inverted);
+    void endConditionalRender();
 
     // ---- presenting ----
     // Copies the texture (level 0, `width` x `height`, rows from the top) into the window's surface
@@ -291,6 +303,8 @@ private:
         D3D11GlProgram* pixel;
         D3D11GlProgram* geometry;
         uint32_t program;
+        D3D11GlProgram* hull = nullptr;
+        D3D11GlProgram* domain = nullptr;
     };
     DynamicArray<LinkedProgram> m_linked;
     // The attachments the framebuffer has now (what the next draw need not attach again).

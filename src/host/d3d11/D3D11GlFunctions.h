@@ -38,6 +38,8 @@ struct D3D11GlDevice::Functions {
     D3D11GlEntry<void(GlUint, float, float, float, float)> viewportf;
     D3D11GlEntry<void(GlInt, GlInt, GlSize, GlSize)> scissor;
     D3D11GlEntry<void(double, double)> depthRange;
+    D3D11GlEntry<void(GlUint, double, double)> depthRangeIndexed;
+    D3D11GlEntry<void(GlUint, GlInt, GlInt, GlSize, GlSize)> scissorIndexed;
     D3D11GlEntry<void(GlEnum, GlEnum)> clipControl;
     D3D11GlEntry<void(GlUint, uint8_t, uint8_t, uint8_t, uint8_t)> colorMaski;
     D3D11GlEntry<void(GlUint, GlEnum, GlEnum, GlEnum, GlEnum)> blendFuncSeparatei;
@@ -155,6 +157,7 @@ struct D3D11GlDevice::Functions {
     D3D11GlEntry<void(GlUint, GlUint, GlUint)> dispatchCompute;
     D3D11GlEntry<void(GlUint)> memoryBarrier;
     D3D11GlEntry<void(GlEnum)> beginTransformFeedback;
+    D3D11GlEntry<void(GlEnum, GlInt)> patchParameteri;
     D3D11GlEntry<void()> endTransformFeedback;
     // Queries and fences.
     D3D11GlEntry<void(GlEnum, GlSize, GlUint*)> createQueries;
@@ -162,6 +165,8 @@ struct D3D11GlDevice::Functions {
     D3D11GlEntry<void(GlEnum, GlUint)> beginQuery;
     D3D11GlEntry<void(GlEnum)> endQuery;
     D3D11GlEntry<void(GlUint, GlEnum, uint64_t*)> getQueryObjectui64v;
+    D3D11GlEntry<void(GlUint, GlEnum)> beginConditionalRender;
+    D3D11GlEntry<void()> endConditionalRender;
     D3D11GlEntry<void*(GlEnum, GlUint)> fenceSync;
     D3D11GlEntry<GlEnum(void*, GlUint, uint64_t)> clientWaitSync;
     D3D11GlEntry<void(void*)> deleteSync;
@@ -310,6 +315,9 @@ enum : uint32_t {
     kGlTrianglesAdjacency = 0x000C,
     kGlTriangleStripAdjacency = 0x000D,
     kGlPatches = 0x000E,
+    kGlPatchVertices = 0x8E72,
+    kGlTessControlShader = 0x8E88,
+    kGlTessEvaluationShader = 0x8E87,
     kGlUnsignedShortIndex = 0x1403,
     kGlUnsignedIntIndex = 0x1405,
     kGlArrayBuffer = 0x8892,
@@ -332,6 +340,10 @@ enum : uint32_t {
     kGlInfoLogLength = 0x8B84,
     kGlShaderBinaryFormatSpirv = 0x9551,
     kGlSamplesPassed = 0x8914,
+    kGlAnySamplesPassed = 0x8C2F,
+    kGlQueryWait = 0x8E13,
+    kGlQueryWaitInverted = 0x8E17,
+    kGlPrimitivesGenerated = 0x8C87,
     kGlTransformFeedbackPrimitivesWritten = 0x8C88,
     kGlQueryResult = 0x8866,
     kGlSyncGpuCommandsComplete = 0x9117,

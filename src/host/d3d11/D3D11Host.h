@@ -113,6 +113,7 @@ class ID3D11DeviceContext;
     X(Begin)                                                                                                 \
     X(End)                                                                                                   \
     X(GetData)                                                                                               \
+    X(SetPredication)                                                                                        \
     X(ClearState)                                                                                            \
     X(Flush)                                                                                                 \
     X(UpdateTileMappings)                                                                                    \

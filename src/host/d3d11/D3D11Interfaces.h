@@ -16,6 +16,7 @@
 // then releases unbinds it).
 
 #include "core/containers/DynamicArray.h"
+#include "core/memory/MemoryLabel.h"
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Types.h"
 
@@ -333,8 +334,10 @@ public:
     // (or a mapped dynamic one) holds in memory.
     uint32_t glBuffer = 0;
     uint8_t* memory = nullptr;
-    // A tile pool's size in bytes (its tiles are 64 KiB each).
+    // A tile pool's size in bytes (its tiles are 64 KiB each), and the bytes of its tiles by index (null:
+    // never written, reads as zeros).
     uint64_t tilePoolSize = 0;
+    DynamicArray<uint8_t*> poolTiles = DynamicArray<uint8_t*>(kMemLabelHostD3D11);
 
 protected:
     void* findInterface(REFIID iid) override;
@@ -358,6 +361,10 @@ public:
     uint8_t* memory = nullptr;
     // The swap chain whose buffer the texture is, else null.
     IDXGISwapChain* swapChain = nullptr;
+    // A tiled texture's mappings: the pool tile each of its tiles shows (kD3D11TileUnmapped: none), in the
+    // order of the tile indices across the resource, and the pool they are in (with a reference).
+    DynamicArray<uint32_t> tileMappings = DynamicArray<uint32_t>(kMemLabelHostD3D11);
+    ID3D11Buffer* tilePool = nullptr;
 
 protected:
     void* findInterface(REFIID iid) override;
@@ -511,6 +518,10 @@ public:
     UINT streamOutputStrideCount = 0;
     UINT rasterizedStream = 0;
     bool streamsVertexProgram = false;
+    // A domain program's translation for a hull program that declares other than the defaults, and what
+    // it was made for.
+    D3D11GlProgram* tessellatedProgram = nullptr;
+    D3D11Tessellation tessellatedFor;
     void setStreamOutput(const D3D11_SO_DECLARATION_ENTRY* entries, UINT count);
 
 protected:
@@ -621,6 +632,9 @@ protected:
     void* findInterface(REFIID iid) override;
 };
 
+// The most drawing-half queries one query counts with (pipeline statistics: primitives and samples).
+inline constexpr uint32_t kD3D11GlQueriesPerQuery = 2;
+
 class ID3D11Query final : public ID3D11Asynchronous {
 public:
     ID3D11Query(ID3D11Device* device, const D3D11_QUERY_DESC& desc);
@@ -632,9 +646,19 @@ public:
     enum class State : uint8_t { Created, Building, Issued };
     State state = State::Created;
     void* glFence = nullptr;
-    // The occlusion query object, and the answer once known (samples, or a timestamp in nanoseconds).
-    uint32_t glQuery = 0;
+    // The drawing half's query objects (one for occlusion and its predicate, two for pipeline statistics),
+    // and the answer once known (samples, or a timestamp in nanoseconds). Stream-output and pipeline
+    // statistics also take the context's running counts at Begin and at End.
+    uint32_t glQueries[kD3D11GlQueriesPerQuery] = {};
     uint64_t result = 0;
+    uint64_t streamedAtBegin = 0;
+    uint64_t streamedAtEnd = 0;
+    uint64_t neededAtBegin = 0;
+    uint64_t neededAtEnd = 0;
+    uint64_t verticesAtBegin = 0;
+    uint64_t verticesAtEnd = 0;
+    uint64_t primitivesAtBegin = 0;
+    uint64_t primitivesAtEnd = 0;
 
 protected:
     void* findInterface(REFIID iid) override;
@@ -643,6 +667,9 @@ private:
     void orphan() override;
     D3D11_QUERY_DESC m_desc;
 };
+
+// A predicate is a query of an occlusion-predicate or stream-overflow-predicate kind.
+using ID3D11Predicate = ID3D11Query;
 
 // ---- the device ----
 class ID3D11Device : public IUnknown {
@@ -690,6 +717,8 @@ public:
     HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state);
     HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state);
     HRESULT CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query);
+    // A query of D3D11_QUERY_OCCLUSION_PREDICATE (the only predicate kind the layer has).
+    HRESULT CreatePredicate(const D3D11_QUERY_DESC* desc, ID3D11Predicate** predicate);
 
     HRESULT CheckFormatSupport(DXGI_FORMAT format, UINT* support);
     HRESULT CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount, UINT* qualityLevels);
@@ -771,6 +800,11 @@ public:
     void HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances, UINT instanceCount);
     void DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances, UINT instanceCount);
     void CSSetShader(ID3D11ComputeShader* shader, ID3D11ClassInstance* const* instances, UINT instanceCount);
+    // The bound shader with a reference (null: none); the layer has no class instances, so *instanceCount
+    // (when given) becomes 0.
+    void VSGetShader(ID3D11VertexShader** shader, ID3D11ClassInstance** instances, UINT* instanceCount);
+    void PSGetShader(ID3D11PixelShader** shader, ID3D11ClassInstance** instances, UINT* instanceCount);
+    void GSGetShader(ID3D11GeometryShader** shader, ID3D11ClassInstance** instances, UINT* instanceCount);
 
     void VSSetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers);
     void PSSetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers);
@@ -778,6 +812,8 @@ public:
     void HSSetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers);
     void DSSetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers);
     void CSSetConstantBuffers(UINT start, UINT count, ID3D11Buffer* const* buffers);
+    // The bound buffers of the slots with a reference each (null where none is bound).
+    void VSGetConstantBuffers(UINT start, UINT count, ID3D11Buffer** buffers);
 
     void VSSetShaderResources(UINT start, UINT count, ID3D11ShaderResourceView* const* views);
     void PSSetShaderResources(UINT start, UINT count, ID3D11ShaderResourceView* const* views);
@@ -803,6 +839,7 @@ public:
     // format: DXGI_FORMAT_R16_UINT or DXGI_FORMAT_R32_UINT.
     void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset);
     void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology);
+    void IAGetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY* topology);
     void SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT* offsets);
 
     void RSSetState(ID3D11RasterizerState* state);
@@ -850,6 +887,11 @@ public:
     void End(ID3D11Asynchronous* query);
     // S_OK with the data once the work issued before End is done, S_FALSE until then.
     HRESULT GetData(ID3D11Asynchronous* query, void* data, UINT size, UINT flags);
+    // Draws, clears and copies from here on are skipped when the predicate's answer equals value (null:
+    // nothing is skipped); a predicate never issued skips nothing.
+    void SetPredication(ID3D11Predicate* predicate, BOOL value);
+    // The predicate set (with a reference) and its value.
+    void GetPredication(ID3D11Predicate** predicate, BOOL* value);
 
     void ClearState();
     void Flush();
@@ -913,6 +955,17 @@ private:
     ID3D11Device* m_device;
     // Primitives the last streaming draw wrote.
     uint64_t m_streamPrimitives = 0;
+    // Primitives every streaming draw wrote and would have written with room enough, and the vertices and
+    // primitives every draw sent, in all (the statistics queries count from them).
+    uint64_t m_streamedPrimitives = 0;
+    uint64_t m_streamNeeded = 0;
+    uint64_t m_submittedVertices = 0;
+    uint64_t m_submittedPrimitives = 0;
+    // The predicate set and its value, and whether the drawing half renders conditionally on it.
+    ID3D11Query* m_predicate = nullptr;
+    BOOL m_predicateValue = 0;
+    bool m_conditionalRender = false;
+    void stopConditionalRender();
 };
 
 class ID3D11DeviceContext1 : public ID3D11DeviceContext {

@@ -197,6 +197,12 @@ ID3D11Buffer::~ID3D11Buffer() {
         freeLabeled(memory, kMemLabelHostD3D11);
         memory = nullptr;
     }
+    for (uint8_t*& tile : poolTiles) {
+        if (tile != nullptr) {
+            freeLabeled(tile, kMemLabelHostD3D11);
+            tile = nullptr;
+        }
+    }
 }
 
 void ID3D11Buffer::orphan() {
@@ -226,6 +232,10 @@ ID3D11Texture2D::~ID3D11Texture2D() {
     if (memory != nullptr) {
         freeLabeled(memory, kMemLabelHostD3D11);
         memory = nullptr;
+    }
+    if (tilePool != nullptr) {
+        tilePool->Release();
+        tilePool = nullptr;
     }
 }
 
@@ -414,14 +424,16 @@ D3D11Shader::~D3D11Shader() {
 }
 
 void D3D11Shader::orphan() {
-    if (glProgram != nullptr) {
-        D3D11GlDevice* gl = device() != nullptr ? device()->gl() : nullptr;
-        if (gl != nullptr) {
-            gl->forgetStage(glProgram);
-            gl->deleteStage(glProgram);
+    D3D11GlDevice* gl = device() != nullptr ? device()->gl() : nullptr;
+    for (D3D11GlProgram** program : {&glProgram, &tessellatedProgram}) {
+        if (*program != nullptr) {
+            if (gl != nullptr) {
+                gl->forgetStage(*program);
+                gl->deleteStage(*program);
+            }
+            destroyD3D11GlProgram(*program);
+            *program = nullptr;
         }
-        destroyD3D11GlProgram(glProgram);
-        glProgram = nullptr;
     }
 }
 
@@ -561,6 +573,8 @@ UINT ID3D11Asynchronous::GetDataSize() {
         return sizeof(D3D11_QUERY_DATA_TIMESTAMP_DISJOINT);
     case D3D11_QUERY_SO_STATISTICS:
         return sizeof(D3D11_QUERY_DATA_SO_STATISTICS);
+    case D3D11_QUERY_PIPELINE_STATISTICS:
+        return sizeof(D3D11_QUERY_DATA_PIPELINE_STATISTICS);
     default:
         return 0;
     }
@@ -576,6 +590,9 @@ ID3D11Query::~ID3D11Query() {
 void ID3D11Query::orphan() {
     if (glFence != nullptr && device() != nullptr && device()->gl() != nullptr) {
         device()->gl()->deleteFence(glFence);
+    }
+    if (device() != nullptr && device()->gl() != nullptr && device()->gl()->makeCurrent()) {
+        device()->gl()->deleteQueries(this);
     }
     glFence = nullptr;
     state = State::Created;

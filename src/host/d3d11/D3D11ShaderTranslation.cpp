@@ -154,11 +154,11 @@ void writeContainerChecksum(uint8_t* container, uint32_t total) {
 // Direct3D links stages by register: a pixel program may read fewer components of an input than the
 // vertex program writes. OpenGL links the translated variables by type as well, so every element that
 // has its register to itself (not a system value) is widened to the whole register on both sides: the
-// vertex program's outputs and the pixel program's inputs. Returns false (nothing changed) when the
-// bytecode has nothing to widen.
+// vertex (or domain) program's outputs and the pixel program's inputs. Returns false (nothing changed) when
+// the bytecode has nothing to widen.
 bool widenInterfaceMasks(DynamicArray<uint8_t>& bytes, D3D11ProgramStage stage) {
     uint32_t tag = 0;
-    if (stage == D3D11ProgramStage::Vertex) {
+    if (stage == D3D11ProgramStage::Vertex || stage == D3D11ProgramStage::Domain) {
         tag = fourCC('O', 'S', 'G', 'N');
     } else if (stage == D3D11ProgramStage::Pixel) {
         tag = fourCC('I', 'S', 'G', 'N');
@@ -329,6 +329,10 @@ uint32_t stageRange(D3D11ProgramStage stage) {
         return 1;
     case D3D11ProgramStage::Geometry:
         return 2;
+    case D3D11ProgramStage::Hull:
+        return 3;
+    case D3D11ProgramStage::Domain:
+        return 4;
     default:
         return 0;
     }
@@ -362,6 +366,35 @@ void placeFragmentOriginAtTheFirstRow(DynamicArray<uint32_t>& words) {
     }
 }
 
+// Whether a stage other than the geometry stage writes the viewport index or the layer, which GLSL 4.50
+// lets only a geometry program do without an extension.
+bool spirvWritesViewportOutsideGeometry(const DynamicArray<uint32_t>& words) {
+    constexpr uint32_t kOpEntryPoint = 15;
+    constexpr uint32_t kOpDecorate = 71;
+    constexpr uint32_t kDecorationBuiltIn = 11;
+    constexpr uint32_t kBuiltInLayer = 9;
+    constexpr uint32_t kBuiltInViewportIndex = 10;
+    constexpr uint32_t kExecutionModelGeometry = 3;
+    constexpr uint32_t kSpirvHeaderWords = 5;
+    bool geometry = false;
+    bool writes = false;
+    for (size_t at = kSpirvHeaderWords; at < words.size();) {
+        const uint32_t opcode = words[at] & 0xFFFFu;
+        const uint32_t count = words[at] >> 16;
+        if (count == 0 || count > words.size() - at) {
+            return false;
+        }
+        if (opcode == kOpEntryPoint && count >= 2) {
+            geometry = words[at + 1] == kExecutionModelGeometry;
+        } else if (opcode == kOpDecorate && count >= 4 && words[at + 2] == kDecorationBuiltIn &&
+                   (words[at + 3] == kBuiltInViewportIndex || words[at + 3] == kBuiltInLayer)) {
+            writes = true;
+        }
+        at += count;
+    }
+    return writes && !geometry;
+}
+
 } // namespace
 
 char* d3d11GlslFromSpirv(const DynamicArray<uint32_t>& spirv) {
@@ -382,6 +415,9 @@ char* d3d11GlslFromSpirv(const DynamicArray<uint32_t>& spirv) {
         spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
         spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, SPVC_FALSE);
         spvc_compiler_install_compiler_options(compiler, options);
+        if (spirvWritesViewportOutsideGeometry(spirv)) {
+            spvc_compiler_require_extension(compiler, "GL_ARB_shader_viewport_layer_array");
+        }
         if (spvc_compiler_compile(compiler, &source) == SPVC_SUCCESS && source != nullptr) {
             const size_t length = std::strlen(source);
             text = static_cast<char*>(VIREO_MALLOC(kMemLabelHostD3D11, length + 1));
@@ -396,11 +432,47 @@ char* d3d11GlslFromSpirv(const DynamicArray<uint32_t>& spirv) {
     return text;
 }
 
+bool readD3D11HullTessellation(const void* bytecode, size_t size, D3D11Tessellation* tessellation) {
+    constexpr uint32_t kOpDclTessPartitioning = 150;
+    constexpr uint32_t kOpDclTessOutputPrimitive = 151;
+    constexpr uint32_t kOpCustomData = 53;
+    *tessellation = D3D11Tessellation();
+    const uint8_t* chunk = nullptr;
+    uint32_t chunkSize = 0;
+    if ((!findChunk(bytecode, size, fourCC('S', 'H', 'E', 'X'), &chunk, &chunkSize) &&
+         !findChunk(bytecode, size, fourCC('S', 'H', 'D', 'R'), &chunk, &chunkSize)) ||
+        chunkSize < 8) {
+        return false;
+    }
+    const uint32_t words = chunkSize / 4;
+    for (uint32_t at = 2; at < words;) {
+        const uint32_t token = readWord(chunk + 4 * at);
+        const uint32_t opcode = token & 0x7FFu;
+        // Custom data blocks carry their length in the next word.
+        const uint32_t length = opcode == kOpCustomData
+                                    ? (at + 1 < words ? readWord(chunk + 4 * (at + 1)) : 0)
+                                    : token >> 24 & 0x7Fu;
+        if (length == 0 || length > words - at) {
+            break;
+        }
+        if (opcode == kOpDclTessPartitioning) {
+            tessellation->partitioning = token >> 11 & 7u;
+        } else if (opcode == kOpDclTessOutputPrimitive) {
+            tessellation->outputPrimitive = token >> 11 & 7u;
+        }
+        at += length;
+    }
+    return true;
+}
+
 D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytecode, size_t size,
-                                      const D3D11StreamOutputInfo* streamOutput) {
-    // The stages' interfaces widened to whole registers (a copy; the caller's bytes stay as given).
+                                      const D3D11StreamOutputInfo* streamOutput,
+                                      const D3D11Tessellation* hullTessellation) {
+    // The stages' interfaces widened to whole registers (a copy; the caller's bytes stay as given). Streamed
+    // outputs are not: their components are laid out in the buffers exactly as the declaration says, and a
+    // widened output would overlap the next one there.
     DynamicArray<uint8_t> widened(kMemLabelTemp);
-    if (size >= 32 && size <= 16u << 20) {
+    if (streamOutput == nullptr && size >= 32 && size <= 16u << 20) {
         widened.resize(size);
         std::memcpy(widened.data(), bytecode, size);
         if (widenInterfaceMasks(widened, stage)) {
@@ -552,9 +624,25 @@ D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytec
         program->streams = true;
     }
 
+    // OpenGL's evaluation stage declares the tessellator's output primitive and spacing, which Direct3D's
+    // hull program does: a domain program is translated for the hull program's (clockwise triangles in
+    // integer steps until one is known). OpenGL's domain has its origin at the other corner, so Direct3D's
+    // clockwise is its counter-clockwise.
+    const D3D11Tessellation declared = hullTessellation != nullptr ? *hullTessellation : D3D11Tessellation();
+    vkd3d_shader_spirv_domain_shader_target_info tessellation{};
+    tessellation.type = VKD3D_SHADER_STRUCTURE_TYPE_SPIRV_DOMAIN_SHADER_TARGET_INFO;
+    tessellation.next = &interface;
+    tessellation.output_primitive =
+        declared.outputPrimitive == VKD3D_SHADER_TESSELLATOR_OUTPUT_TRIANGLE_CW
+            ? VKD3D_SHADER_TESSELLATOR_OUTPUT_TRIANGLE_CCW
+        : declared.outputPrimitive == VKD3D_SHADER_TESSELLATOR_OUTPUT_TRIANGLE_CCW
+            ? VKD3D_SHADER_TESSELLATOR_OUTPUT_TRIANGLE_CW
+            : static_cast<vkd3d_shader_tessellator_output_primitive>(declared.outputPrimitive);
+    tessellation.partitioning = static_cast<vkd3d_shader_tessellator_partitioning>(declared.partitioning);
+
     vkd3d_shader_spirv_target_info target{};
     target.type = VKD3D_SHADER_STRUCTURE_TYPE_SPIRV_TARGET_INFO;
-    target.next = &interface;
+    target.next = stage == D3D11ProgramStage::Domain ? static_cast<const void*>(&tessellation) : &interface;
     target.entry_point = "main";
     target.environment = VKD3D_SHADER_SPIRV_ENVIRONMENT_OPENGL_4_5;
     compile.next = &target;

@@ -81,10 +81,16 @@ bool d3d11BytecodeStage(const void* bytecode, size_t size, D3D11ProgramStage* st
 bool readD3D11Signature(const void* bytecode, size_t size, bool output,
                         DynamicArray<D3D11SignatureElement>* elements);
 
+// The hull program's declarations (the defaults above for what it does not declare); false when the
+// bytecode has no program chunk.
+bool readD3D11HullTessellation(const void* bytecode, size_t size, D3D11Tessellation* tessellation);
+
 // Translates the bytecode for the stage; null (reported with the translator's messages) when it cannot be
-// read or translated. streamOutput: for a vertex or geometry program whose outputs are streamed.
+// read or translated. streamOutput: for a vertex or geometry program whose outputs are streamed;
+// tessellation: for a domain program, the hull program's declarations (null: the defaults).
 D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytecode, size_t size,
-                                      const D3D11StreamOutputInfo* streamOutput);
+                                      const D3D11StreamOutputInfo* streamOutput,
+                                      const D3D11Tessellation* tessellation = nullptr);
 void destroyD3D11GlProgram(D3D11GlProgram* program);
 // GLSL 4.50 for the SPIR-V (spirv-cross); null, reported, when it cannot be written. Freed with the
 // program (its glsl field) or by the caller with the host layer's label.

@@ -791,6 +791,20 @@ struct D3D11_QUERY_DATA_SO_STATISTICS {
     uint64_t PrimitivesStorageNeeded;
 };
 
+struct D3D11_QUERY_DATA_PIPELINE_STATISTICS {
+    uint64_t IAVertices;
+    uint64_t IAPrimitives;
+    uint64_t VSInvocations;
+    uint64_t GSInvocations;
+    uint64_t GSPrimitives;
+    uint64_t CInvocations;
+    uint64_t CPrimitives;
+    uint64_t PSInvocations;
+    uint64_t HSInvocations;
+    uint64_t DSInvocations;
+    uint64_t CSInvocations;
+};
+
 // ---- feature checks ----
 enum D3D11_FEATURE : uint32_t {
     D3D11_FEATURE_THREADING = 0,
@@ -876,6 +890,18 @@ inline constexpr UINT D3D11_TILE_RANGE_REUSE_SINGLE_TILE = 0x4;
 inline constexpr UINT D3D11_TILE_COPY_NO_OVERWRITE = 0x1;
 // The size of one tile and of a tile pool's unit.
 inline constexpr UINT kD3D11TileSizeInBytes = 65536;
+// The layer's own record of what a hull program declares for the tessellator, which OpenGL declares in the
+// evaluation stage: the output primitive (1 point, 2 line, 3 clockwise triangle, 4 counter-clockwise
+// triangle) and the partitioning (1 integer, 2 powers of two, 3 fractional odd, 4 fractional even).
+struct D3D11Tessellation {
+    uint32_t outputPrimitive = 3;
+    uint32_t partitioning = 1;
+};
+inline bool operator==(const D3D11Tessellation& a, const D3D11Tessellation& b) {
+    return a.outputPrimitive == b.outputPrimitive && a.partitioning == b.partitioning;
+}
+// A tile that shows no pool tile (reads as zeros, writes to it are dropped).
+inline constexpr uint32_t kD3D11TileUnmapped = 0xFFFFFFFFu;
 
 struct D3D11_TILED_RESOURCE_COORDINATE {
     UINT X;

@@ -1,5 +1,7 @@
 #include "gfx/direct3d/d3d11/D3D11GraphicsDevice.h"
 
+#include "gfx/direct3d/d3d11/D3D11GpuSkin.h"
+
 #include "core/log/Log.h"
 #include "core/memory/ExternalAllocations.h"
 #include "core/memory/MemoryManager.h"
@@ -9,6 +11,7 @@
 #include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/device/VideoMemory.h"
 #include "gfx/direct3d/d3d11/D3D11Caps.h"
+#include "gfx/direct3d/d3d11/D3D11GpuSkin.h"
 #include "gfx/direct3d/d3d11/D3D11RenderTargets.h"
 #include "gfx/direct3d/d3d11/D3D11Runtime.h"
 #include "gfx/direct3d/d3d11/D3D11Surfaces.h"
@@ -132,6 +135,8 @@ D3D11GraphicsDevice::~D3D11GraphicsDevice() {
         m_dynamicBuffer = nullptr;
     }
     m_programCache.clear();
+    shutdownGpuSkinning();
+    m_resolveCache.releaseAll();
     m_computeObjects.releaseAll();
     m_tilePools.destroyAllTilePools();
     if (m_immediateBuffer != nullptr) {

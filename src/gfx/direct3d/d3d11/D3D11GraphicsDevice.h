@@ -14,6 +14,7 @@
 #include "gfx/direct3d/d3d11/D3D11InputLayouts.h"
 #include "gfx/direct3d/d3d11/D3D11ProgramCache.h"
 #include "gfx/direct3d/d3d11/D3D11RenderStates.h"
+#include "gfx/direct3d/d3d11/D3D11RenderTargets.h"
 #include "gfx/direct3d/d3d11/D3D11TextureStore.h"
 #include "gfx/direct3d/d3d11/D3D11TilePools.h"
 #include "gfx/opengl/gles/GlesDeviceState.h"
@@ -478,6 +479,42 @@ private:
     void applyPropertyOverrides();
     const GpuProgramParameters* m_stageParameters[kShaderStageCount] = {};
     D3D11StageBuiltins m_stageBuiltins[kShaderStageCount];
+
+public:
+    // ---- GPU skinning by stream output (D3D11GpuSkin.h) ----
+    // A skin per mesh instance at feature level 10.0 and above (null below).
+    GpuSkinningBuffer* createGpuSkinningBuffer() override;
+    void deleteGpuSkinningBuffer(GpuSkinningBuffer* buffer) override;
+    // Skins now; endOfBatch restores the pipeline state the batch's first skin saved.
+    void applyGpuSkinning(GpuSkinningBuffer* buffer, bool endOfBatch) override;
+    // Source vertices shorter than the skin's description are refused with a report.
+    void updateGpuSkinningSource(GpuSkinningBuffer* buffer, int32_t size, const void* data,
+                                 bool force) override;
+    void setGpuSkinningBones(GpuSkinningBuffer* buffer, int32_t count, const Matrix4x4* bones) override;
+
+    // ---- read-back, grabs and random-write targets (D3D11ReadBack.cpp) ----
+    // The rectangle (y from the bottom) of the first colour target into the image at (destinationX,
+    // destinationY), rows from the image's bottom up: ARGB bytes for image format 5, RGB for 3. False,
+    // touching nothing, for another image format or a target that is not a 2D 8-bit colour texture; false
+    // with a report for a rectangle outside the target or the image.
+    bool readbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageView* image,
+                       int32_t destinationX, int32_t destinationY) override;
+    // The rectangle (y from the bottom) of the current colour target (a multisampled one resolved first)
+    // copied to the origin of the destination surface's texture; reported and skipped for a rectangle
+    // outside the target or the destination, or formats of different pixel sizes.
+    void grabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x,
+                               int32_t y, int32_t width, int32_t height) override;
+    void setUnorderedAccessSurface(int32_t index, RenderSurfaceHandle surface) override;
+    void setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) override;
+    void clearUnorderedAccessTargets() override;
+    const D3D11ResolveTexture* acquireResolveTexture(int32_t width, int32_t height, int32_t format,
+                                                     bool sRGB) {
+        return m_resolveCache.acquire(width, height, format, sRGB);
+    }
+    D3D11ResolveCache& getResolveCache() { return m_resolveCache; }
+
+private:
+    D3D11ResolveCache m_resolveCache;
 };
 
 } // namespace vireo

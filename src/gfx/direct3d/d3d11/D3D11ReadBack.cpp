@@ -1,10 +1,15 @@
-// Reading the Direct3D 11 device's first colour target back: the target's texture (a multisampled one
-// resolved first) copied into a staging texture and handed out as RGBA rows from the bottom up.
+// Reading the Direct3D 11 device's first colour target back and grabbing it into textures: the target's
+// texture (a multisampled one resolved first into the device's resolve cache) copied into a staging texture
+// and handed out as RGBA rows or image rows from the bottom up, or copied into a render texture. Also the
+// device's random-write target operations, which bind at the next target binding.
 #include "gfx/direct3d/d3d11/D3D11GraphicsDevice.h"
 
 #include "core/log/Log.h"
 #include "gfx/direct3d/d3d11/D3D11RenderTargets.h"
 #include "gfx/direct3d/d3d11/D3D11Runtime.h"
+#include "gfx/direct3d/d3d11/D3D11Surfaces.h"
+#include "gfx/images/ImageView.h"
+#include "gfx/images/TextureFormat.h"
 #include "host/d3d11/D3D11Interfaces.h"
 
 #include <cstring>
@@ -17,106 +22,272 @@ namespace {
 
 constexpr uint32_t kReadBackBytesPerPixel = 4;
 
-bool readBackFormatReadable(DXGI_FORMAT format, bool* swapsRedBlue) {
-    *swapsRedBlue = format == DXGI_FORMAT_B8G8R8A8_UNORM;
-    return format == DXGI_FORMAT_R8G8B8A8_TYPELESS || format == DXGI_FORMAT_R8G8B8A8_UNORM ||
-           format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB || format == DXGI_FORMAT_B8G8R8A8_UNORM;
+// The 8-bit layouts read back: red first, or blue first.
+enum class ReadBackOrder { None, Rgba, Bgra };
+
+// readPixels reads four formats; readbackImage also the other members of the blue-first family.
+ReadBackOrder readBackOrder(DXGI_FORMAT format, bool wholeBlueFamily) {
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_TYPELESS:
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+        return ReadBackOrder::Rgba;
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        return ReadBackOrder::Bgra;
+    case DXGI_FORMAT_B8G8R8X8_TYPELESS:
+    case DXGI_FORMAT_B8G8R8A8_TYPELESS:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+        return wholeBlueFamily ? ReadBackOrder::Bgra : ReadBackOrder::None;
+    default:
+        return ReadBackOrder::None;
+    }
 }
 
-// The single-sample texture the target's pixels are read from: the target itself, or a resolved copy (with
-// a reference either way).
-ID3D11Texture2D* readBackSource(ID3D11Texture2D* target, const D3D11_TEXTURE2D_DESC& desc) {
+// The typed member of the format's family that copies of it and resolves use.
+DXGI_FORMAT readBackTypedFormat(DXGI_FORMAT format) {
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_TYPELESS:
+        return DXGI_FORMAT_R8G8B8A8_UNORM;
+    case DXGI_FORMAT_B8G8R8A8_TYPELESS:
+        return DXGI_FORMAT_B8G8R8A8_UNORM;
+    case DXGI_FORMAT_B8G8R8X8_TYPELESS:
+        return DXGI_FORMAT_B8G8R8X8_UNORM;
+    default:
+        return format;
+    }
+}
+
+// The resource of the first bound render-target view when it is a 2D texture (null otherwise).
+ID3D11Texture2D* readBackBoundTexture(D3D11_TEXTURE2D_DESC* desc) {
+    ID3D11RenderTargetView* view = getD3D11FirstTargetView();
+    if (view == nullptr || getImmediateContext() == nullptr) {
+        return nullptr;
+    }
+    ID3D11Resource* resource = view->resource();
+    if (resource == nullptr || resource->dimension() != D3D11_RESOURCE_DIMENSION_TEXTURE2D) {
+        return nullptr;
+    }
+    auto* texture = static_cast<ID3D11Texture2D*>(resource);
+    texture->GetDesc(desc);
+    return texture;
+}
+
+// The single-sample texture the target's pixels are read from, with a reference: the target itself, or the
+// resolve texture of its size and format that it was resolved into.
+ID3D11Texture2D* readBackSource(D3D11GraphicsDevice& device, ID3D11Texture2D* target,
+                                const D3D11_TEXTURE2D_DESC& desc) {
     if (desc.SampleDesc.Count <= 1) {
         target->AddRef();
         return target;
     }
-    D3D11_TEXTURE2D_DESC single = desc;
-    single.SampleDesc.Count = 1;
-    single.SampleDesc.Quality = 0;
-    single.BindFlags = 0;
-    single.MiscFlags = 0;
-    single.MipLevels = 1;
-    ID3D11Texture2D* resolved = nullptr;
-    if (FAILED(getD3D11Device()->CreateTexture2D(&single, nullptr, &resolved))) {
+    const D3D11ColorSurface* surface = getD3D11CurrentColor();
+    const int32_t format = surface != nullptr ? surface->format : 0;
+    const bool sRGB = surface != nullptr && (surface->flags & kD3D11SurfaceSRGB) != 0;
+    const D3D11ResolveTexture* resolved = device.acquireResolveTexture(
+        static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height), format, sRGB);
+    if (resolved == nullptr) {
         return nullptr;
     }
-    const DXGI_FORMAT format =
-        desc.Format == DXGI_FORMAT_R8G8B8A8_TYPELESS ? DXGI_FORMAT_R8G8B8A8_UNORM : desc.Format;
-    getImmediateContext()->ResolveSubresource(resolved, 0, target, 0, format);
-    return resolved;
+    getImmediateContext()->ResolveSubresource(resolved->texture, 0, target, 0,
+                                              readBackTypedFormat(desc.Format));
+    resolved->texture->AddRef();
+    return resolved->texture;
+}
+
+bool readBackRectangleFits(int32_t x, int32_t y, int32_t width, int32_t height, int32_t areaWidth,
+                           int32_t areaHeight) {
+    return width > 0 && height > 0 && x >= 0 && y >= 0 && width <= areaWidth - x && height <= areaHeight - y;
+}
+
+// Copies the rectangle (y from the bottom of a target sourceHeight high) into a staging texture of the
+// source's family and hands each row to the sink from the rectangle's bottom up; false when the staging
+// texture cannot be made or mapped.
+template <typename RowSink>
+bool readBackRows(ID3D11Texture2D* source, DXGI_FORMAT format, int32_t sourceHeight, int32_t x, int32_t y,
+                  int32_t width, int32_t height, RowSink&& sink) {
+    ID3D11DeviceContext* context = getImmediateContext();
+    D3D11_TEXTURE2D_DESC stagingDesc{};
+    stagingDesc.Width = static_cast<uint32_t>(width);
+    stagingDesc.Height = static_cast<uint32_t>(height);
+    stagingDesc.MipLevels = 1;
+    stagingDesc.ArraySize = 1;
+    stagingDesc.Format = readBackTypedFormat(format);
+    stagingDesc.SampleDesc.Count = 1;
+    stagingDesc.Usage = D3D11_USAGE_STAGING;
+    stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    if (FAILED(getD3D11Device()->CreateTexture2D(&stagingDesc, nullptr, &staging))) {
+        return false;
+    }
+    // The engine counts rows from the bottom, the interface from the top.
+    const D3D11_BOX box{
+        static_cast<uint32_t>(x),         static_cast<uint32_t>(sourceHeight - y - height), 0,
+        static_cast<uint32_t>(x + width), static_cast<uint32_t>(sourceHeight - y),          1};
+    context->CopySubresourceRegion(staging, 0, 0, 0, 0, source, 0, &box);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    bool done = false;
+    if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
+        for (int32_t row = 0; row < height; ++row) {
+            sink(row, static_cast<const uint8_t*>(mapped.pData) +
+                          static_cast<size_t>(height - 1 - row) * mapped.RowPitch);
+        }
+        context->Unmap(staging, 0);
+        done = true;
+    }
+    staging->Release();
+    return done;
 }
 
 } // namespace
 
 bool D3D11GraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) {
     applySRGBWriteChange();
-    ID3D11RenderTargetView* view = getD3D11FirstTargetView();
-    ID3D11DeviceContext* context = getImmediateContext();
-    if (destination == nullptr || view == nullptr || context == nullptr) {
-        return false;
-    }
-    ID3D11Resource* resource = view->resource();
-    if (resource == nullptr || resource->dimension() != D3D11_RESOURCE_DIMENSION_TEXTURE2D) {
-        return false;
-    }
-    auto* target = static_cast<ID3D11Texture2D*>(resource);
     D3D11_TEXTURE2D_DESC desc{};
-    target->GetDesc(&desc);
-    bool swapsRedBlue = false;
-    if (!readBackFormatReadable(desc.Format, &swapsRedBlue)) {
+    ID3D11Texture2D* target = readBackBoundTexture(&desc);
+    if (destination == nullptr || target == nullptr) {
         return false;
     }
-    const int32_t targetWidth = static_cast<int32_t>(desc.Width);
+    const ReadBackOrder order = readBackOrder(desc.Format, false);
+    if (order == ReadBackOrder::None) {
+        return false;
+    }
     const int32_t targetHeight = static_cast<int32_t>(desc.Height);
-    if (width <= 0 || height <= 0 || x < 0 || y < 0 || width > targetWidth - x || height > targetHeight - y) {
+    if (!readBackRectangleFits(x, y, width, height, static_cast<int32_t>(desc.Width), targetHeight)) {
         VIREO_REPORT_ERROR("Direct3D 11: the pixels asked for lie outside the render target");
         return false;
     }
-    ID3D11Texture2D* source = readBackSource(target, desc);
+    ID3D11Texture2D* source = readBackSource(*this, target, desc);
     if (source == nullptr) {
         return false;
     }
-    D3D11_TEXTURE2D_DESC stagingDesc{};
-    stagingDesc.Width = static_cast<uint32_t>(width);
-    stagingDesc.Height = static_cast<uint32_t>(height);
-    stagingDesc.MipLevels = 1;
-    stagingDesc.ArraySize = 1;
-    stagingDesc.Format = swapsRedBlue ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_R8G8B8A8_UNORM;
-    stagingDesc.SampleDesc.Count = 1;
-    stagingDesc.Usage = D3D11_USAGE_STAGING;
-    stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ID3D11Texture2D* staging = nullptr;
-    bool done = false;
-    if (SUCCEEDED(getD3D11Device()->CreateTexture2D(&stagingDesc, nullptr, &staging))) {
-        // The engine counts rows from the bottom, the interface from the top.
-        const D3D11_BOX box{
-            static_cast<uint32_t>(x),         static_cast<uint32_t>(targetHeight - y - height), 0,
-            static_cast<uint32_t>(x + width), static_cast<uint32_t>(targetHeight - y),          1};
-        context->CopySubresourceRegion(staging, 0, 0, 0, 0, source, 0, &box);
-        D3D11_MAPPED_SUBRESOURCE mapped{};
-        if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
-            auto* out = static_cast<uint8_t*>(destination);
-            const size_t rowBytes = static_cast<size_t>(width) * kReadBackBytesPerPixel;
-            for (int32_t row = 0; row < height; ++row) {
-                const uint8_t* in = static_cast<const uint8_t*>(mapped.pData) +
-                                    static_cast<size_t>(height - 1 - row) * mapped.RowPitch;
-                uint8_t* line = out + static_cast<size_t>(row) * rowBytes;
-                std::memcpy(line, in, rowBytes);
-                if (swapsRedBlue) {
-                    for (size_t i = 0; i < rowBytes; i += kReadBackBytesPerPixel) {
-                        const uint8_t blue = line[i];
-                        line[i] = line[i + 2];
-                        line[i + 2] = blue;
-                    }
-                }
-            }
-            context->Unmap(staging, 0);
-            done = true;
-        }
-        staging->Release();
-    }
+    auto* out = static_cast<uint8_t*>(destination);
+    const size_t rowBytes = static_cast<size_t>(width) * kReadBackBytesPerPixel;
+    const bool done = readBackRows(source, desc.Format, targetHeight, x, y, width, height,
+                                   [&](int32_t row, const uint8_t* in) {
+                                       uint8_t* line = out + static_cast<size_t>(row) * rowBytes;
+                                       std::memcpy(line, in, rowBytes);
+                                       if (order == ReadBackOrder::Bgra) {
+                                           for (size_t i = 0; i < rowBytes; i += kReadBackBytesPerPixel) {
+                                               const uint8_t blue = line[i];
+                                               line[i] = line[i + 2];
+                                               line[i + 2] = blue;
+                                           }
+                                       }
+                                   });
     source->Release();
     return done;
+}
+
+bool D3D11GraphicsDevice::readbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageView* image,
+                                        int32_t destinationX, int32_t destinationY) {
+    applySRGBWriteChange();
+    if (image == nullptr || image->data == nullptr ||
+        (image->format != kTextureFormatA8R8G8B8 && image->format != kTextureFormatR8G8B8)) {
+        return false;
+    }
+    D3D11_TEXTURE2D_DESC desc{};
+    ID3D11Texture2D* target = readBackBoundTexture(&desc);
+    if (target == nullptr) {
+        return false;
+    }
+    const ReadBackOrder order = readBackOrder(desc.Format, true);
+    if (order == ReadBackOrder::None) {
+        return false;
+    }
+    const int32_t targetHeight = static_cast<int32_t>(desc.Height);
+    if (!readBackRectangleFits(x, y, width, height, static_cast<int32_t>(desc.Width), targetHeight)) {
+        VIREO_REPORT_ERROR("Direct3D 11: the pixels asked for lie outside the render target");
+        return false;
+    }
+    if (!readBackRectangleFits(destinationX, destinationY, width, height, image->width, image->height)) {
+        VIREO_REPORT_ERROR("Direct3D 11: the read-back area lies outside the image");
+        return false;
+    }
+    ID3D11Texture2D* source = readBackSource(*this, target, desc);
+    if (source == nullptr) {
+        return false;
+    }
+    const bool argb = image->format == kTextureFormatA8R8G8B8;
+    const int32_t outBytes = argb ? 4 : 3;
+    // Source bytes of red, green, blue and alpha.
+    const int red = order == ReadBackOrder::Rgba ? 0 : 2;
+    const int blue = 2 - red;
+    const bool done = readBackRows(
+        source, desc.Format, targetHeight, x, y, width, height, [&](int32_t row, const uint8_t* in) {
+            uint8_t* line = image->data + static_cast<size_t>(destinationY + row) * image->pitch +
+                            static_cast<size_t>(destinationX) * outBytes;
+            for (int32_t column = 0; column < width; ++column) {
+                const uint8_t* texel = in + static_cast<size_t>(column) * kReadBackBytesPerPixel;
+                uint8_t* pixel = line + static_cast<size_t>(column) * outBytes;
+                if (argb) {
+                    pixel[0] = texel[3];
+                    pixel[1] = texel[red];
+                    pixel[2] = texel[1];
+                    pixel[3] = texel[blue];
+                } else {
+                    pixel[0] = texel[red];
+                    pixel[1] = texel[1];
+                    pixel[2] = texel[blue];
+                }
+            }
+        });
+    source->Release();
+    return done;
+}
+
+void D3D11GraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle destination,
+                                                int32_t x, int32_t y, int32_t width, int32_t height) {
+    applySRGBWriteChange();
+    const D3D11TextureRecord* record = destination != nullptr && destination->textureId != 0
+                                           ? findD3D11TextureRecord(destination->textureId)
+                                           : nullptr;
+    D3D11_TEXTURE2D_DESC desc{};
+    ID3D11Texture2D* target = readBackBoundTexture(&desc);
+    if (record == nullptr || record->texture == nullptr || target == nullptr ||
+        getD3D11CurrentColor() == nullptr ||
+        record->texture->dimension() != D3D11_RESOURCE_DIMENSION_TEXTURE2D) {
+        return;
+    }
+    auto* texture = static_cast<ID3D11Texture2D*>(record->texture);
+    D3D11_TEXTURE2D_DESC destinationDesc{};
+    texture->GetDesc(&destinationDesc);
+    const int32_t activeHeight =
+        getActiveTargetHeight() > 0 ? getActiveTargetHeight() : static_cast<int32_t>(desc.Height);
+    if (!readBackRectangleFits(x, y, width, height, static_cast<int32_t>(desc.Width), activeHeight) ||
+        activeHeight > static_cast<int32_t>(desc.Height) ||
+        width > static_cast<int32_t>(destinationDesc.Width) ||
+        height > static_cast<int32_t>(destinationDesc.Height)) {
+        VIREO_REPORT_ERROR("Direct3D 11: the grabbed rectangle lies outside the target or the texture");
+        return;
+    }
+    if (dxgiFormatBitsPerPixel(static_cast<int32_t>(destinationDesc.Format)) !=
+        dxgiFormatBitsPerPixel(static_cast<int32_t>(desc.Format))) {
+        VIREO_REPORT_ERROR("Direct3D 11: a grab into a texture of another pixel size is not drawn");
+        return;
+    }
+    ID3D11Texture2D* source = readBackSource(*this, target, desc);
+    if (source == nullptr) {
+        return;
+    }
+    const D3D11_BOX box{
+        static_cast<uint32_t>(x),         static_cast<uint32_t>(activeHeight - y - height), 0,
+        static_cast<uint32_t>(x + width), static_cast<uint32_t>(activeHeight - y),          1};
+    getImmediateContext()->CopySubresourceRegion(texture, 0, 0, 0, 0, source, 0, &box);
+    source->Release();
+}
+
+// ---- random-write targets ----
+
+void D3D11GraphicsDevice::setUnorderedAccessSurface(int32_t index, RenderSurfaceHandle surface) {
+    setRandomWriteTexture(index, surface != nullptr ? surface->textureId : 0);
+}
+
+void D3D11GraphicsDevice::setUnorderedAccessBuffer(int32_t index, ComputeHandle buffer) {
+    setRandomWriteBuffer(index, buffer);
+}
+
+void D3D11GraphicsDevice::clearUnorderedAccessTargets() {
+    clearRandomWriteTargets();
 }
 
 } // namespace vireo

@@ -74,6 +74,63 @@ struct TargetsBinding {
 
 TargetsBinding g_targetsBinding;
 
+// The random-write slots: the highest one in use (-1 none) and per slot a render texture's texture id or
+// a program buffer's id (at most one of the two).
+struct TargetsRandomWrite {
+    int32_t highest = -1;
+    TextureId textures[kD3D11RandomWriteSlots] = {};
+    ComputeHandle buffers[kD3D11RandomWriteSlots] = {};
+};
+
+TargetsRandomWrite g_targetsRandomWrite;
+// Whether the last binding bound access views.
+bool g_targetsAccessBound = false;
+
+// The slot's access view: the texture record's extra view, else the program buffer's (null: none).
+ID3D11UnorderedAccessView* targetsAccessView(int32_t slot, D3D11GraphicsDevice* device) {
+    const TargetsRandomWrite& slots = g_targetsRandomWrite;
+    if (slots.textures[slot] != 0) {
+        const D3D11TextureRecord* record = findD3D11TextureRecord(slots.textures[slot]);
+        if (record != nullptr && record->extraView != nullptr &&
+            record->extraView->objectKind() == D3D11ObjectKind::UnorderedAccessView) {
+            return static_cast<ID3D11UnorderedAccessView*>(record->extraView);
+        }
+    }
+    if (slots.buffers[slot] != 0 && device != nullptr) {
+        if (const D3D11ProgramBuffer* buffer =
+                device->getComputeObjects().findProgramBuffer(slots.buffers[slot])) {
+            return buffer->accessView;
+        }
+    }
+    return nullptr;
+}
+
+void targetsSetViews(ID3D11DeviceContext* context, D3D11GraphicsDevice* device, int32_t colorCount,
+                     ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depthView) {
+    const int32_t highest = g_targetsRandomWrite.highest;
+    if (highest < colorCount) {
+        if (g_targetsAccessBound) {
+            // A plain binding keeps the access views bound before: these targets have none.
+            context->OMSetRenderTargetsAndUnorderedAccessViews(static_cast<uint32_t>(colorCount), views,
+                                                               depthView, static_cast<UINT>(colorCount), 0,
+                                                               nullptr, nullptr);
+            g_targetsAccessBound = false;
+        } else {
+            context->OMSetRenderTargets(static_cast<uint32_t>(colorCount), views, depthView);
+        }
+        return;
+    }
+    g_targetsAccessBound = true;
+    ID3D11UnorderedAccessView* access[kD3D11RandomWriteSlots] = {};
+    const UINT counts[kD3D11RandomWriteSlots] = {};
+    for (int32_t slot = colorCount; slot <= highest; ++slot) {
+        access[slot - colorCount] = targetsAccessView(slot, device);
+    }
+    context->OMSetRenderTargetsAndUnorderedAccessViews(
+        static_cast<uint32_t>(colorCount), views, depthView, static_cast<UINT>(colorCount),
+        static_cast<UINT>(highest - colorCount + 1), access, counts);
+}
+
 int32_t targetsLevel() {
     return getD3D11Caps().featureLevel;
 }
@@ -342,7 +399,7 @@ bool targetsBind(int32_t count, RenderSurfaceHandle const* colors, RenderSurface
         device->unbindTextureEverywhere(realDepth->textureId);
     }
     ID3D11DepthStencilView* depthView = realDepth != nullptr ? realDepth->depthView : nullptr;
-    context->OMSetRenderTargets(static_cast<uint32_t>(colorCount), views, depthView);
+    targetsSetViews(context, device, colorCount, views, depthView);
     D3D11ColorSurface* previous = bound.currentColor;
     if (previous != nullptr && previous != first && (previous->flags & kD3D11SurfaceMipmapped) != 0 &&
         (previous->flags & kD3D11SurfaceGeneratesMips) != 0 && previous->linearShaderView != nullptr) {
@@ -574,6 +631,56 @@ ID3D11DepthStencilView* getD3D11BoundDepthView() {
 
 void forgetD3D11RenderTargetBinding() {
     g_targetsBinding = TargetsBinding();
+    g_targetsAccessBound = false;
+}
+
+// ---- random-write targets ----
+
+namespace {
+
+bool targetsRandomWriteSlotFits(int32_t index) {
+    if (index >= 0 && index < kD3D11RandomWriteSlots) {
+        return true;
+    }
+    char text[96];
+    std::snprintf(text, sizeof(text), "Direct3D 11: random-write slot %d is not one of the %d slots", index,
+                  kD3D11RandomWriteSlots);
+    VIREO_REPORT_ERROR(text);
+    return false;
+}
+
+} // namespace
+
+void setRandomWriteTexture(int32_t index, TextureId texture) {
+    if (!targetsRandomWriteSlotFits(index)) {
+        return;
+    }
+    TargetsRandomWrite& slots = g_targetsRandomWrite;
+    slots.highest = std::max(slots.highest, index);
+    slots.textures[index] = texture;
+    slots.buffers[index] = 0;
+}
+
+void setRandomWriteBuffer(int32_t index, ComputeHandle buffer) {
+    if (!targetsRandomWriteSlotFits(index)) {
+        return;
+    }
+    TargetsRandomWrite& slots = g_targetsRandomWrite;
+    slots.highest = std::max(slots.highest, index);
+    slots.buffers[index] = buffer;
+    slots.textures[index] = 0;
+}
+
+void clearRandomWriteTargets() {
+    const bool wereSet = g_targetsRandomWrite.highest != -1;
+    g_targetsRandomWrite = TargetsRandomWrite();
+    if (wereSet) {
+        rebindD3D11RenderTargets();
+    }
+}
+
+int32_t getRandomWriteHighestIndex() {
+    return g_targetsRandomWrite.highest;
 }
 
 // ---- surface records ----
@@ -656,6 +763,90 @@ void deleteD3D11Surface(RenderSurfaceHandle* handle) {
         VIREO_DELETE(depth, kMemLabelGfxDevice);
     }
     *handle = nullptr;
+}
+
+// ---- resolve textures ----
+
+D3D11ResolveCache::~D3D11ResolveCache() {
+    releaseAll();
+}
+
+void D3D11ResolveCache::releaseAll() {
+    for (D3D11ResolveTexture& entry : m_entries) {
+        if (entry.shaderView != nullptr) {
+            entry.shaderView->Release();
+        }
+        if (entry.texture != nullptr) {
+            entry.texture->Release();
+        }
+        entry = D3D11ResolveTexture();
+    }
+}
+
+const D3D11ResolveTexture* D3D11ResolveCache::acquire(int32_t width, int32_t height, int32_t format,
+                                                      bool sRGB) {
+    const uint32_t stamp = ++m_stamp;
+    D3D11ResolveTexture* chosen = nullptr;
+    for (D3D11ResolveTexture& entry : m_entries) {
+        if (entry.texture != nullptr && entry.width == width && entry.height == height &&
+            entry.format == format && (entry.sRGB != 0) == sRGB) {
+            entry.lastUse = stamp;
+            return &entry;
+        }
+    }
+    for (D3D11ResolveTexture& entry : m_entries) {
+        if (entry.texture == nullptr) {
+            chosen = &entry;
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        chosen = &m_entries[0];
+        for (D3D11ResolveTexture& entry : m_entries) {
+            if (entry.lastUse < chosen->lastUse) {
+                chosen = &entry;
+            }
+        }
+        if (chosen->shaderView != nullptr) {
+            chosen->shaderView->Release();
+        }
+        chosen->texture->Release();
+        *chosen = D3D11ResolveTexture();
+    }
+    ID3D11Device* device = getD3D11Device();
+    if (device == nullptr) {
+        return nullptr;
+    }
+    const D3D11RenderTextureFormatRow& row = d3d11RenderTextureFormatRow(format);
+    D3D11_TEXTURE2D_DESC description{};
+    description.Width = static_cast<uint32_t>(width);
+    description.Height = static_cast<uint32_t>(height);
+    description.MipLevels = 1;
+    description.ArraySize = 1;
+    description.Format = targetsIs9x() ? row.linearFormat : row.typelessFormat;
+    description.SampleDesc.Count = 1;
+    description.Usage = D3D11_USAGE_DEFAULT;
+    description.BindFlags = D3D11_BIND_SHADER_RESOURCE | (targetsIs9x() ? D3D11_BIND_RENDER_TARGET : 0);
+    ID3D11Texture2D* texture = nullptr;
+    if (FAILED(device->CreateTexture2D(&description, nullptr, &texture))) {
+        logPrintf("Direct3D 11: a %dx%d resolve texture could not be made\n", width, height);
+        return nullptr;
+    }
+    D3D11_SHADER_RESOURCE_VIEW_DESC view{};
+    view.Format = surfaceViewFormat(format, sRGB && !targetsIs9x());
+    view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    view.Texture2D.MipLevels = 1;
+    ID3D11ShaderResourceView* shaderView = nullptr;
+    if (FAILED(device->CreateShaderResourceView(texture, &view, &shaderView))) {
+        texture->Release();
+        logPrintf("Direct3D 11: the view of a %dx%d resolve texture could not be made\n", width, height);
+        return nullptr;
+    }
+    targetsName(texture, "resolve texture", width, height);
+    targetsName(shaderView, "resolve texture view", width, height);
+    *chosen = D3D11ResolveTexture{width,   height,     format, static_cast<uint8_t>(sRGB ? 1 : 0),
+                                  texture, shaderView, stamp};
+    return chosen;
 }
 
 } // namespace vireo

@@ -16,6 +16,8 @@ namespace host {
 enum DXGI_FORMAT : uint32_t;
 class ID3D11RenderTargetView;
 class ID3D11DepthStencilView;
+class ID3D11Texture2D;
+class ID3D11ShaderResourceView;
 } // namespace host
 
 // One row per render-texture format (0-20): the linear and sRGB formats, the typeless format the texture
@@ -65,5 +67,50 @@ host::ID3D11RenderTargetView* getD3D11FirstTargetView();
 host::ID3D11DepthStencilView* getD3D11BoundDepthView();
 // Forgets the binding (the targets' objects are going).
 void forgetD3D11RenderTargetBinding();
+
+// Random-write targets, bound beside the colours from the next target binding on (slots from the colour
+// count up to the highest one set): a render texture's access view by its texture id, or a program buffer's
+// by its id. A slot outside 0-3 is reported and ignored. Clearing them binds the remembered targets again
+// when any was set.
+inline constexpr int32_t kD3D11RandomWriteSlots = 4;
+void setRandomWriteTexture(int32_t index, TextureId texture);
+void setRandomWriteBuffer(int32_t index, ComputeHandle buffer);
+void clearRandomWriteTargets();
+// -1 when no slot is set.
+int32_t getRandomWriteHighestIndex();
+
+// ---- resolve textures ----
+// Single-sampled textures that multisampled surfaces are resolved into before they are read or copied,
+// kept by size, render-texture format and colour space: eight of them, the least recently used one made
+// anew for a ninth key.
+struct D3D11ResolveTexture {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t format = -1;
+    uint8_t sRGB = 0;
+    host::ID3D11Texture2D* texture = nullptr;
+    host::ID3D11ShaderResourceView* shaderView = nullptr;
+    uint32_t lastUse = 0;
+};
+inline constexpr int32_t kD3D11ResolveTextureCount = 8;
+
+class D3D11ResolveCache {
+public:
+    D3D11ResolveCache() = default;
+    ~D3D11ResolveCache();
+    D3D11ResolveCache(const D3D11ResolveCache&) = delete;
+    D3D11ResolveCache& operator=(const D3D11ResolveCache&) = delete;
+
+    // The entry of the four keys (stamped as used), else the first empty one or the oldest made for them
+    // (shader-resource bind, plus render target at 9.x, typeless format; the view in the format's colour
+    // space at 10.0 and above). Null when the texture or its view cannot be made.
+    const D3D11ResolveTexture* acquire(int32_t width, int32_t height, int32_t format, bool sRGB);
+    void releaseAll();
+    const D3D11ResolveTexture& entry(int32_t index) const { return m_entries[index]; }
+
+private:
+    D3D11ResolveTexture m_entries[kD3D11ResolveTextureCount];
+    uint32_t m_stamp = 0;
+};
 
 } // namespace vireo

@@ -96,6 +96,8 @@ public:
     void useAsDeviceOutput() override { m_streamOutput = 1; }
     void bindAsStreamOutput();
     void unbindStreamOutput();
+    // The native buffer of the stream (null: none made).
+    host::ID3D11Buffer* streamBuffer(int stream) const { return m_buffers[stream]; }
 
     // The native draw calls the last draw made (batches count one each).
     uint32_t lastDrawCalls = 0;

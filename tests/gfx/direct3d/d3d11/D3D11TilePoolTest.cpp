@@ -1,7 +1,8 @@
 // Tiled textures and their tile pools on the Direct3D 11 device over the host layer: a fresh pool holds 16
 // tiles and doubles when the sixteenth new tile is written, a tile written twice is mapped once and written
 // twice, a released tile's pool index goes to the next new tile, packed levels are written whole, and a
-// tile outside its level, short data or an id without a pool is reported and ignored.
+// tile outside its level, short data or an id without a pool is reported and ignored; a released tile shows
+// zeros again while the tiles beside it keep theirs.
 #include "gfx/images/TextureFormat.h"
 #include "support/D3D11DeviceFixture.h"
 #include "support/ReportCapture.h"
@@ -55,9 +56,43 @@ protected:
         }
         return 0;
     }
+    // The first texel of tile (x, y) of level 0 as read back.
+    uint32_t firstTexel(uint32_t x, uint32_t y) {
+        const D3D11_TEXTURE2D_DESC desc{
+            1, 1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0};
+        ID3D11Texture2D* staging = nullptr;
+        if (getD3D11Device()->CreateTexture2D(&desc, nullptr, &staging) != S_OK) {
+            return 0xDEADBEEFu;
+        }
+        const uint32_t left = x * static_cast<uint32_t>(tileSize[0]);
+        const uint32_t top = y * static_cast<uint32_t>(tileSize[1]);
+        const D3D11_BOX box{left, top, 0, left + 1, top + 1, 1};
+        context->CopySubresourceRegion(
+            staging, 0, 0, 0, 0, static_cast<ID3D11Resource*>(device->getNativeTexture(kTiledId)), 0, &box);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        uint32_t value = 0xDEADBEEFu;
+        if (context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped) == S_OK) {
+            std::memcpy(&value, mapped.pData, 4);
+            context->Unmap(staging, 0);
+        }
+        staging->Release();
+        return value;
+    }
     int32_t tileSize[2] = {};
     std::vector<uint8_t> tile;
 };
+
+TEST_F(D3D11TilePoolTest, AReleasedTileShowsZerosAgainWhileItsNeighboursKeepTheirTexels) {
+    write(0, 0);
+    write(1, 0);
+    EXPECT_EQ(firstTexel(0, 0), 0x5A5A5A5Au);
+    EXPECT_EQ(firstTexel(1, 0), 0x5A5A5A5Au);
+    EXPECT_EQ(firstTexel(2, 0), 0u) << "a tile never written shows the empty pool tile";
+    device->uploadTextureTile(kTiledId, 0, 0, 0, nullptr, 0, 0);
+    EXPECT_EQ(firstTexel(0, 0), 0u);
+    EXPECT_EQ(firstTexel(1, 0), 0x5A5A5A5Au);
+    EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
+}
 
 TEST_F(D3D11TilePoolTest, AFreshPoolDoublesAtTheSixteenthNewTile) {
     EXPECT_EQ(pool()->capacity, kD3D11TilePoolInitialTiles);
