@@ -1,0 +1,201 @@
+// Round and flat shapes touching through the real SDK root and scene (actors made by createActor,
+// stepped by simulate and the blocking fetch): a sphere dropped on the descriptor's ground plane rests at
+// its radius within the contact tolerance, falls asleep and is named once by actorsSlept; a table of
+// shapes set down on the ground plane (a sphere, a capsule lying along x, a unit box) each rest at the
+// height of their closed form without turning and sleep; and a sphere dropped on a static box rests on
+// its top face.
+#include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/geometry/MaterialCore.h"
+#include "support/SdkSceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vireo::physicssdk {
+
+namespace {
+
+constexpr float kPrimitiveSceneStep = 1.0f / 60.0f;
+constexpr float kPrimitiveSceneGravity = -9.81f;
+// The distance a resting contact may sink into or float above its support.
+constexpr float kPrimitiveSceneContactTolerance = 0.02f;
+// The scene core's default material coefficients: dynamic friction, static friction, restitution.
+constexpr uint32_t kPrimitiveSceneDynamicFriction = 0;
+constexpr uint32_t kPrimitiveSceneStaticFriction = 1;
+constexpr uint32_t kPrimitiveSceneRestitution = 2;
+
+class PrimitiveSleepRecorder final : public SceneStepNotifier {
+public:
+    bool jointBroken(float, PhysicsJoint*) override { return false; }
+    void actorsWoke(PhysicsActor* const*, uint32_t) override {}
+    void actorsSlept(PhysicsActor* const* actors, uint32_t count) override {
+        slept.emplace_back(actors, actors + count);
+    }
+    std::vector<std::vector<PhysicsActor*>> slept;
+};
+
+Matrix3x4 primitiveScenePose(const Vector3& position, const Quaternion& rotation = {0, 0, 0, 1}) {
+    Matrix3x4 pose;
+    pose.rotation.fromQuaternion(rotation);
+    pose.translation = position;
+    return pose;
+}
+
+} // namespace
+
+class ScenePrimitiveContactsTest : public SdkSceneFixture {
+protected:
+    SdkScene* makeScene(bool groundPlane) {
+        SceneDescriptor descriptor;
+        descriptor.gravity.set(0.0f, kPrimitiveSceneGravity, 0.0f);
+        descriptor.addGroundPlane = groundPlane ? 1 : 0;
+        SdkScene* scene = createScene(descriptor);
+        if (scene != nullptr) {
+            MaterialCore* material = scene->getLowLevelScene()->getMaterial(0);
+            material->setCoefficient(kPrimitiveSceneDynamicFriction, 0.5f);
+            material->setCoefficient(kPrimitiveSceneStaticFriction, 0.5f);
+            material->setCoefficient(kPrimitiveSceneRestitution, 0.0f);
+        }
+        return scene;
+    }
+    // An actor of one shape: dynamic of density 1 with a body, static without.
+    static PhysicsActor* addActor(SdkScene* scene, const Matrix3x4& pose, ShapeDescriptor& shape,
+                                  bool dynamic) {
+        ActorDescriptor actor;
+        actor.worldPose = pose;
+        actor.shapes.pushBack(&shape);
+        BodyDescriptor body;
+        if (dynamic) {
+            actor.body = &body;
+            actor.density = 1.0f;
+        }
+        return scene->createActor(actor);
+    }
+    static Vector3 positionOf(const PhysicsActor* actor) {
+        Vector3 out;
+        actor->getWorldPosition(out);
+        return out;
+    }
+};
+
+TEST_F(ScenePrimitiveContactsTest, ASphereDroppedOnTheGroundPlaneRestsAtItsRadiusSleepsAndIsNamedOnce) {
+    SdkScene* scene = makeScene(true);
+    ASSERT_NE(scene, nullptr);
+    PrimitiveSleepRecorder recorder;
+    scene->setStepNotifier(&recorder);
+    const float radius = 0.5f;
+    SphereShapeDescriptor sphere;
+    sphere.radius = radius;
+    PhysicsActor* ball = addActor(scene, primitiveScenePose(Vector3{1.0f, 3.0f, -2.0f}), sphere, true);
+    ASSERT_NE(ball, nullptr);
+    uint32_t steps = 0;
+    for (; steps < 600 && recorder.slept.empty(); ++steps) {
+        stepScene(scene, kPrimitiveSceneStep);
+    }
+    ASSERT_EQ(recorder.slept.size(), 1u) << "still awake at height " << positionOf(ball).y;
+    ASSERT_EQ(recorder.slept[0].size(), 1u);
+    EXPECT_EQ(recorder.slept[0][0], ball);
+    EXPECT_TRUE(ball->isSleeping());
+    const Vector3 rest = positionOf(ball);
+    EXPECT_NEAR(rest.y, radius, kPrimitiveSceneContactTolerance);
+    EXPECT_NEAR(rest.x, 1.0f, kPrimitiveSceneContactTolerance)
+        << "a ball dropped straight down stays over its place";
+    EXPECT_NEAR(rest.z, -2.0f, kPrimitiveSceneContactTolerance);
+    for (uint32_t i = 0; i < 60; ++i) {
+        stepScene(scene, kPrimitiveSceneStep);
+    }
+    EXPECT_EQ(recorder.slept.size(), 1u) << "a sleeping body is reported once";
+    EXPECT_NEAR(positionOf(ball).y, radius, kPrimitiveSceneContactTolerance);
+}
+
+struct PrimitiveRestCase {
+    const char* name;
+    int32_t kind;
+    float size;   // sphere and capsule radius, box half extent
+    float height; // capsule height between its end centres
+    Quaternion rotation;
+    float restHeight; // the closed form: where the shape's centre rests above the plane
+};
+
+class ScenePrimitiveRestTest : public ScenePrimitiveContactsTest,
+                               public testing::WithParamInterface<PrimitiveRestCase> {};
+
+TEST_P(ScenePrimitiveRestTest,
+       AShapeSetDownOnTheGroundPlaneRestsAtItsClosedFormHeightWithoutTurningAndSleeps) {
+    const PrimitiveRestCase c = GetParam();
+    SdkScene* scene = makeScene(true);
+    ASSERT_NE(scene, nullptr);
+    SphereShapeDescriptor sphere;
+    CapsuleShapeDescriptor capsule;
+    BoxShapeDescriptor box;
+    ShapeDescriptor* shape = nullptr;
+    if (c.kind == kShapeSphere) {
+        sphere.radius = c.size;
+        shape = &sphere;
+    } else if (c.kind == kShapeCapsule) {
+        capsule.radius = c.size;
+        capsule.height = c.height;
+        shape = &capsule;
+    } else {
+        box.dimensions.set(c.size, c.size, c.size);
+        shape = &box;
+    }
+    // Set down 2 cm above its resting place.
+    PhysicsActor* actor = addActor(
+        scene, primitiveScenePose(Vector3{0.0f, c.restHeight + 0.02f, 0.0f}, c.rotation), *shape, true);
+    ASSERT_NE(actor, nullptr);
+    for (uint32_t i = 0; i < 300; ++i) {
+        stepScene(scene, kPrimitiveSceneStep);
+    }
+    const Vector3 rest = positionOf(actor);
+    EXPECT_NEAR(rest.y, c.restHeight, kPrimitiveSceneContactTolerance);
+    EXPECT_NEAR(rest.x, 0.0f, kPrimitiveSceneContactTolerance);
+    EXPECT_NEAR(rest.z, 0.0f, kPrimitiveSceneContactTolerance);
+    Matrix3x4 pose;
+    actor->getWorldPose(pose);
+    const Matrix3x4 start = primitiveScenePose(Vector3{0, 0, 0}, c.rotation);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_NEAR(pose.rotation.at(row, column), start.rotation.at(row, column), 0.01f)
+                << "turned: entry " << row << ", " << column;
+        }
+    }
+    EXPECT_TRUE(actor->isSleeping()) << "a resting body falls asleep";
+}
+
+// A capsule's axis is its local y: a quarter turn about z lays it along x.
+const Quaternion kPrimitiveLying{0.0f, 0.0f, 0.70710678f, 0.70710678f};
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ScenePrimitiveRestTest,
+    testing::Values(PrimitiveRestCase{"Sphere", kShapeSphere, 0.5f, 0.0f, {0, 0, 0, 1}, 0.5f},
+                    PrimitiveRestCase{"CapsuleLyingAlongX", kShapeCapsule, 0.3f, 1.5f, kPrimitiveLying, 0.3f},
+                    PrimitiveRestCase{"UnitBox", kShapeBox, 0.5f, 0.0f, {0, 0, 0, 1}, 0.5f}),
+    [](const testing::TestParamInfo<PrimitiveRestCase>& info) { return info.param.name; });
+
+TEST_F(ScenePrimitiveContactsTest, ASphereDroppedOnAStaticBoxRestsOnItsTopFace) {
+    SdkScene* scene = makeScene(false);
+    ASSERT_NE(scene, nullptr);
+    BoxShapeDescriptor ground;
+    ground.dimensions.set(2.0f, 0.5f, 2.0f);
+    ASSERT_NE(addActor(scene, primitiveScenePose(Vector3{0.0f, 1.0f, 0.0f}), ground, false), nullptr);
+    const float radius = 0.25f;
+    SphereShapeDescriptor sphere;
+    sphere.radius = radius;
+    PhysicsActor* ball = addActor(scene, primitiveScenePose(Vector3{0.5f, 3.0f, 0.3f}), sphere, true);
+    ASSERT_NE(ball, nullptr);
+    for (uint32_t i = 0; i < 300; ++i) {
+        stepScene(scene, kPrimitiveSceneStep);
+    }
+    const Vector3 rest = positionOf(ball);
+    EXPECT_NEAR(rest.y, 1.5f + radius, kPrimitiveSceneContactTolerance) << "on the top face at y = 1.5";
+    EXPECT_NEAR(rest.x, 0.5f, kPrimitiveSceneContactTolerance);
+    EXPECT_NEAR(rest.z, 0.3f, kPrimitiveSceneContactTolerance);
+    EXPECT_TRUE(ball->isSleeping());
+}
+
+} // namespace vireo::physicssdk
