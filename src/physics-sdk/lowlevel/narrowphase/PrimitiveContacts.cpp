@@ -156,17 +156,30 @@ bool primitiveClipToFaceSlabs(const Vector3& a, const Vector3& u, float h, const
     return low <= high;
 }
 
-// The parameter of the segment point closest to the box feature that the point at t lies beside: the line
-// through the corner, or the edge line, of the axes along which that point is outside the box (in the
-// plane across the edge); t itself in front of a face or inside.
+// Which box feature a local point lies beside: bit 2i when it is outside the box along axis i, bit 2i + 1
+// when that is on the - side. 0 in front of no edge or corner: inside, or in front of one face.
+uint32_t primitiveFeatureBeside(const Vector3& point, const float (&halfExtents)[3]) {
+    uint32_t feature = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(point[i]) > halfExtents[i]) {
+            feature |= (point[i] < 0.0f ? 3u : 1u) << (2 * i);
+        }
+    }
+    return feature;
+}
+
+// The parameter of the segment point closest to the box edge or corner that the point at t lies beside
+// (the closest point of the segment to the edge's line, or to the corner), when that point still lies
+// beside the same feature; t itself otherwise, in front of a face or inside.
 float primitivePolishAgainstFeature(const Vector3& a, const Vector3& u, float h,
                                     const float (&halfExtents)[3], float t) {
     const Vector3 point = primitiveAdd(a, primitiveScaled(u, t));
+    const uint32_t feature = primitiveFeatureBeside(point, halfExtents);
     float along = 0.0f;
     float squared = 0.0f;
     int outside = 0;
     for (int i = 0; i < 3; ++i) {
-        if (std::fabs(point[i]) > halfExtents[i]) {
+        if (((feature >> (2 * i)) & 1u) != 0) {
             const float corner = point[i] < 0.0f ? -halfExtents[i] : halfExtents[i];
             along += (a[i] - corner) * u[i];
             squared += u[i] * u[i];
@@ -176,7 +189,9 @@ float primitivePolishAgainstFeature(const Vector3& a, const Vector3& u, float h,
     if (outside < 2 || !(squared > kPrimitiveSlabParallel)) {
         return t;
     }
-    return primitiveClamp(-along / squared, -h, h);
+    const float polished = primitiveClamp(-along / squared, -h, h);
+    const Vector3 moved = primitiveAdd(a, primitiveScaled(u, polished));
+    return primitiveFeatureBeside(moved, halfExtents) == feature ? polished : t;
 }
 
 // The parameter in [-h, h] of the segment point closest to the box (least signed distance). The signed

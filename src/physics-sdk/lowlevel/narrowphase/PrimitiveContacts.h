@@ -13,12 +13,13 @@
 // 0, the separation is the signed distance between the two surfaces along it (negative in penetration)
 // and both features are 0. The point is half way between the two surfaces' points, so it does not depend
 // on which shape is first. Where the two shapes' cores meet (coincident sphere centres, a sphere centre on
-// a capsule's segment, crossing capsule segments) the normal is shape 1's local y axis, the one direction
+// a capsule's segment, capsule segments that meet) the normal is shape 1's local y axis, the one direction
 // both sides agree on; a capsule's y axis is across its segment.
 //
 // How many points: one for a sphere against anything; a capsule against a plane, its two segment ends
 // (one when they coincide); two parallel capsules, the two ends of the stretch where their segments lie
-// side by side, other capsules the one closest pair; a capsule against a box, the two ends of the part of
+// side by side (and their closest pair as well when it lies deeper, where they cross), other capsules the
+// one closest pair; a capsule against a box, the two ends of the part of
 // its segment over the box face nearest to it, or the one closest point where no face is nearest; a box
 // against a plane, at most kMaxPlaneBoxContacts of its corners, the deepest first.
 
@@ -28,8 +29,8 @@
 
 namespace vireo::physicssdk {
 
-// A box lying on a plane has four corners on it; more than four only in deep penetration, where the four
-// deepest hold it.
+// A box lying on a plane has four corners on it; more than four come within the margin only for a box
+// thinner than the margin or sunk deep, where the four deepest hold it.
 inline constexpr uint32_t kMaxPlaneBoxContacts = 4;
 // Two capsule segments count as parallel when the cosine of their angle is at least this (about 1.8
 // degrees), so a capsule lying along another keeps two points and does not rock about one.
@@ -37,7 +38,7 @@ inline constexpr float kCapsuleParallelCosine = 0.9995f;
 // A stretch of segment shorter than this gives one point, not two at the same place.
 inline constexpr float kPrimitiveContactMergeDistance = 1e-4f;
 // The closest point of a capsule segment to a box is searched by golden sections of the segment: this
-// many halve the search interval by 0.618 each (to 1e-8 of its length).
+// many shrink the search interval by 0.618 each (to 1e-8 of the segment's length).
 inline constexpr uint32_t kCapsuleBoxSearchSteps = 40;
 
 // ---- the kernels on axis frames ----
