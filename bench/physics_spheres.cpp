@@ -7,9 +7,9 @@
 // solver passes and sleeping on (each library's own rule).
 //
 // Counters: the microseconds per step of each world (the whole run of 600 steps divided by 600, from the
-// median pass), ours over Bullet's (below 1 means ours is faster) and each world's mean sphere height
-// after the last step (0.5 when every sphere rests on the plane). Bullet is Debian's single-precision
-// build.
+// median pass), ours over Bullet's (below 1 means ours is faster), each world's mean sphere height after
+// the last step (0.5 when every sphere rests on the plane) and the number of its spheres asleep then.
+// Bullet is Debian's single-precision build.
 
 #include "PhysicsSdkBench.h"
 #include "physics-sdk/api/ActorDescriptors.h"
@@ -125,6 +125,13 @@ struct BulletSpheresWorld {
         }
         return bodies.size() > 1 ? sum / double(bodies.size() - 1) : 0.0;
     }
+    uint32_t asleep() const {
+        uint32_t count = 0;
+        for (size_t i = 1; i < bodies.size(); ++i) {
+            count += bodies[i]->getActivationState() == ISLAND_SLEEPING ? 1 : 0;
+        }
+        return count;
+    }
 };
 
 // ---- our side ----
@@ -180,6 +187,13 @@ struct OurSpheresWorld {
         }
         return actors.empty() ? 0.0 : sum / double(actors.size());
     }
+    uint32_t asleep() const {
+        uint32_t count = 0;
+        for (const PhysicsActor* actor : actors) {
+            count += actor->isSleeping() ? 1 : 0;
+        }
+        return count;
+    }
 };
 
 void* spheresBenchLowLevelAllocate(size_t size) {
@@ -220,6 +234,7 @@ void BM_SpheresFallingOntoAPlaneAgainstBullet(benchmark::State& state) {
         const std::vector<SpheresBenchStart> starts = spheresBenchStarts();
         std::vector<double> ourPasses, bulletPasses;
         double ourHeight = 0.0, bulletHeight = 0.0;
+        uint32_t ourAsleep = 0, bulletAsleep = 0;
         for (auto _ : state) {
             {
                 OurSpheresWorld ours(root, starts);
@@ -229,11 +244,13 @@ void BM_SpheresFallingOntoAPlaneAgainstBullet(benchmark::State& state) {
                 }
                 ourPasses.push_back(spheresBenchRun(ours));
                 ourHeight = ours.meanHeight();
+                ourAsleep = ours.asleep();
             }
             {
                 BulletSpheresWorld bullet(starts);
                 bulletPasses.push_back(spheresBenchRun(bullet));
                 bulletHeight = bullet.meanHeight();
+                bulletAsleep = bullet.asleep();
             }
         }
         const double ourSeconds = spheresBenchMedian(ourPasses);
@@ -243,6 +260,8 @@ void BM_SpheresFallingOntoAPlaneAgainstBullet(benchmark::State& state) {
         state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
         state.counters["mean_height_ours"] = ourHeight;
         state.counters["mean_height_bullet"] = bulletHeight;
+        state.counters["asleep_ours"] = ourAsleep;
+        state.counters["asleep_bullet"] = bulletAsleep;
     }
     root->release();
     shutdownLowLevelLayer();
