@@ -2,8 +2,9 @@
 // stepped by simulate and the blocking fetch): a sphere dropped on the descriptor's ground plane rests at
 // its radius within the contact tolerance, falls asleep and is named once by actorsSlept; a table of
 // shapes set down on the ground plane (a sphere, a capsule lying along x, a unit box) each rest at the
-// height of their closed form without turning and sleep; and a sphere dropped on a static box rests on
-// its top face.
+// height of their closed form without turning and sleep; a sphere dropped on a static box rests on
+// its top face; and a heap of spheres, capsules and boxes falling onto the plane gives bit-equal poses
+// stepped on the caller's thread and with four built-in workers.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SdkScene.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -121,6 +124,10 @@ struct PrimitiveRestCase {
     float restHeight; // the closed form: where the shape's centre rests above the plane
 };
 
+void PrintTo(const PrimitiveRestCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ScenePrimitiveRestTest : public ScenePrimitiveContactsTest,
                                public testing::WithParamInterface<PrimitiveRestCase> {};
 
@@ -196,6 +203,55 @@ TEST_F(ScenePrimitiveContactsTest, ASphereDroppedOnAStaticBoxRestsOnItsTopFace) 
     EXPECT_NEAR(rest.x, 0.5f, kPrimitiveSceneContactTolerance);
     EXPECT_NEAR(rest.z, 0.3f, kPrimitiveSceneContactTolerance);
     EXPECT_TRUE(ball->isSleeping());
+}
+
+TEST_F(ScenePrimitiveContactsTest, AHeapOfSpheresCapsulesAndBoxesGivesBitEqualPosesWithAndWithoutWorkers) {
+    std::vector<std::vector<float>> results;
+    for (uint32_t workers : {0u, 4u}) {
+        SCOPED_TRACE(workers);
+        SceneDescriptor descriptor;
+        descriptor.gravity.set(0.0f, kPrimitiveSceneGravity, 0.0f);
+        descriptor.addGroundPlane = 1;
+        descriptor.workerThreadCount = workers;
+        SdkScene* scene = createScene(descriptor);
+        ASSERT_NE(scene, nullptr);
+        SphereShapeDescriptor sphere;
+        sphere.radius = 0.4f;
+        CapsuleShapeDescriptor capsule;
+        capsule.radius = 0.25f;
+        capsule.height = 1.0f;
+        BoxShapeDescriptor box;
+        box.dimensions.set(0.4f, 0.3f, 0.5f);
+        ShapeDescriptor* shapes[] = {&sphere, &capsule, &box};
+        // Falling onto each other in a narrow column, so every pair of kinds meets.
+        std::vector<PhysicsActor*> actors;
+        for (uint32_t i = 0; i < 15; ++i) {
+            const Vector3 position{0.25f * static_cast<float>(i % 3) - 0.25f,
+                                   0.8f + 0.9f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)};
+            const Quaternion tilt{0.0f, 0.0f, std::sin(0.3f * static_cast<float>(i)),
+                                  std::cos(0.3f * static_cast<float>(i))};
+            actors.push_back(addActor(scene, primitiveScenePose(position, tilt), *shapes[i % 3], true));
+            ASSERT_NE(actors.back(), nullptr);
+        }
+        for (uint32_t step = 0; step < 200; ++step) {
+            stepScene(scene, kPrimitiveSceneStep);
+        }
+        std::vector<float> poses;
+        for (const PhysicsActor* actor : actors) {
+            Matrix3x4 pose;
+            actor->getWorldPose(pose);
+            for (int row = 0; row < 3; ++row) {
+                for (int column = 0; column < 3; ++column) {
+                    poses.push_back(pose.rotation.at(row, column));
+                }
+                poses.push_back(pose.translation[row]);
+            }
+        }
+        results.push_back(poses);
+        m_root->releaseScene(scene);
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)), 0);
 }
 
 } // namespace vireo::physicssdk

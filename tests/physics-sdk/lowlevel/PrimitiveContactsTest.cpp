@@ -1,13 +1,15 @@
 // Covers the sphere, capsule and plane kernels and the box-plane kernel: a table of pair configurations
 // per kernel (apart, touching within the margin, deep, and the degenerate ones: coincident sphere centres,
-// a sphere centre on a capsule segment or inside a box, coincident and parallel capsules, a capsule lying
-// on a plane or on a box, over a box edge, through a box, a thin box all of whose corners touch) with the
-// points, normals and separations worked out by hand, each run in several world placements; random pairs
-// of spheres, capsules and boxes against a brute-force distance sampled here in double precision (a
-// contact exactly when the surfaces come within the margin, no contact deeper than the true least
-// separation, each contact's surface points on or in their shapes); poses that are not numbers giving no
-// contact; and the table entries: installed by a scene's start-up beside an entry a caller set, their
-// separations moved to the resting depth less the pair's contact distance.
+// a sphere centre on a capsule segment or inside a box, coincident, parallel and nearly parallel crossing
+// capsules, a capsule lying on a plane or on a box, over a box edge, across a box edge, through a box, a
+// thin box all of whose corners touch, a box balanced on an edge) with the points, normals and
+// separations worked out by hand, each run in several world placements; random pairs of spheres,
+// capsules and boxes against a brute-force distance sampled here in double precision (a contact exactly
+// when the surfaces come within the margin; where the cores are apart, no contact deeper than the true
+// least separation and the deepest one at it; each contact's surface points on or in their shapes);
+// poses that are not numbers giving no contact; and the table entries: installed by a scene's start-up
+// beside an entry a caller set, their separations moved to the resting depth less the pair's contact
+// distance.
 
 #include "physics-sdk/lowlevel/narrowphase/PrimitiveContacts.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -607,6 +610,10 @@ struct PrimitiveRandomPair {
     PrimitiveKind kind0;
     PrimitiveKind kind1;
 };
+
+void PrintTo(const PrimitiveRandomPair& pair, std::ostream* out) {
+    *out << pair.name;
+}
 
 class PrimitiveBruteForceTest : public testing::TestWithParam<PrimitiveRandomPair> {};
 
