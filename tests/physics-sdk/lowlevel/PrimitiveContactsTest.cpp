@@ -176,6 +176,8 @@ struct PrimitiveCase {
     PrimitiveShape shape1;
     float margin;
     std::vector<PrimitiveExpected> expected;
+    // How far a reported point may lie from its expected place.
+    float pointTolerance = 1e-4f;
 };
 
 constexpr float kPrimitiveMargin = 0.005f;
@@ -385,6 +387,16 @@ std::vector<PrimitiveCase> primitiveCases() {
           {primitivePlus({-kCrossingEndX, 0, 0}, kCrossingEndNormalOther,
                          0.25f + 0.5f * kCrossingEndSeparation),
            kCrossingEndNormalOther, kCrossingEndSeparation}}},
+        // Half a degree apart and 0.00495 apart at the crossing: the stretch's ends lie 7.6e-5 farther,
+        // outside the margin.
+        {"capsules nearly parallel within the margin only where they cross",
+         primitiveCapsule({0, 0.50495f, 0}, 0.25f, 1, primitiveTurn(0, 1, 0, kOneDegree / 2)),
+         primitiveCapsule({0, 0, 0}, 0.25f, 1),
+         kPrimitiveMargin,
+         {{{0, 0.252475f, 0}, up, 0.00495f}},
+         // Where nearly parallel lines cross is placed only to the rounding over the square of the sine of
+         // their angle (7.6e-5): about a millimetre along them in the far placements.
+         5e-3f},
         {"capsules on one axis",
          primitiveCapsule({0, 0, 0}, 0.25f, 1),
          primitiveCapsule({0, 0, 0}, 0.25f, 1),
@@ -492,7 +504,8 @@ TEST_P(PrimitiveContactTableTest, EachConfigurationReportsTheContactsWorkedOutFo
             bool found = false;
             for (size_t i = 0; i < c.expected.size() && !found; ++i) {
                 const PrimitiveExpected& want = c.expected[i];
-                if (!matched[i] && primitiveDistance(got.point, placement.point(want.point)) < 1e-4f) {
+                if (!matched[i] &&
+                    primitiveDistance(got.point, placement.point(want.point)) < c.pointTolerance) {
                     matched[i] = found = true;
                     EXPECT_LT(primitiveDistance(got.normal, placement.direction(want.normal)), 1e-5f);
                     EXPECT_NEAR(got.separation, want.separation, kPrimitiveTolerance);

@@ -413,9 +413,10 @@ bool collideCapsuleCapsuleFrames(const AxisFrame& frame0, float radius0, float h
             }
             bool touched = primitiveReportRound(sink, ends[0], margin);
             touched |= primitiveReportRound(sink, ends[1], margin);
-            // Segments that cross within the stretch come closest between its ends.
+            // Segments that cross within the stretch come closest between its ends (and may come within
+            // the margin only there).
             const float endsLeast = std::min(ends[0].separation, ends[1].separation);
-            if (closest.separation < endsLeast - kPrimitiveContactMergeDistance) {
+            if (!touched || closest.separation < endsLeast - kPrimitiveContactMergeDistance) {
                 touched |= primitiveReportRound(sink, closest, margin);
             }
             return touched;
