@@ -3,7 +3,8 @@
 // its radius within the contact tolerance, falls asleep and is named once by actorsSlept; a table of
 // shapes set down on the ground plane (a sphere, a capsule lying along x, a unit box) each rest at the
 // height of their closed form without turning and sleep; a sphere dropped on a static box rests on
-// its top face; and a heap of spheres, capsules and boxes falling onto the plane gives bit-equal poses
+// its top face; a sphere at the centre of walled bounds stays put and one thrown at each wall stays
+// inside; and a heap of spheres, capsules and boxes falling onto the plane gives bit-equal poses
 // stepped on the caller's thread and with four built-in workers.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/PhysicsShape.h"
@@ -203,6 +204,57 @@ TEST_F(ScenePrimitiveContactsTest, ASphereDroppedOnAStaticBoxRestsOnItsTopFace) 
     EXPECT_NEAR(rest.x, 0.5f, kPrimitiveSceneContactTolerance);
     EXPECT_NEAR(rest.z, 0.3f, kPrimitiveSceneContactTolerance);
     EXPECT_TRUE(ball->isSleeping());
+}
+
+// The walls of a scene's bounds planes, each a plane facing into the box: a sphere at the centre touches
+// none, one thrown at a wall stays inside.
+TEST_F(ScenePrimitiveContactsTest, ASphereInsideWalledBoundsStaysPutAndOneThrownAtEachWallStaysInside) {
+    const MinMaxBox bounds{{-5.0f, 0.0f, -5.0f}, {5.0f, 10.0f, 5.0f}};
+    const float radius = 0.5f;
+    const Vector3 centre{0.0f, 5.0f, 0.0f};
+    const Vector3 throws[] = {{0, 0, 0},   {12, 0, 0}, {-12, 0, 0}, {0, 12, 0},
+                              {0, -12, 0}, {0, 0, 12}, {0, 0, -12}};
+    for (const Vector3& velocity : throws) {
+        SCOPED_TRACE(testing::Message() << velocity.x << ", " << velocity.y << ", " << velocity.z);
+        SceneDescriptor descriptor;
+        descriptor.gravity.set(0.0f, 0.0f, 0.0f);
+        descriptor.sceneBoundsBox = &bounds;
+        descriptor.addBoundsPlanes = 1;
+        SdkScene* scene = createScene(descriptor);
+        ASSERT_NE(scene, nullptr);
+        ASSERT_EQ(scene->getActorCount(), 6u);
+        SphereShapeDescriptor sphere;
+        sphere.radius = radius;
+        PhysicsActor* ball = addActor(scene, primitiveScenePose(centre), sphere, true);
+        ASSERT_NE(ball, nullptr);
+        ball->setLinearVelocity(velocity);
+        ball->setLinearDamping(0.0f);
+        // Contacts start within the contact margin, so a step may carry the ball up to one step's travel
+        // into a wall before the wall pushes it back.
+        const float travel = velocity.length() * kPrimitiveSceneStep;
+        for (uint32_t i = 0; i < 120; ++i) {
+            stepScene(scene, kPrimitiveSceneStep);
+            const Vector3 p = positionOf(ball);
+            for (int axis = 0; axis < 3; ++axis) {
+                ASSERT_GE(p[axis], bounds.minimum[axis] + radius - travel - kPrimitiveSceneContactTolerance)
+                    << "step " << i << " axis " << axis;
+                ASSERT_LE(p[axis], bounds.maximum[axis] - radius + travel + kPrimitiveSceneContactTolerance)
+                    << "step " << i << " axis " << axis;
+            }
+        }
+        const Vector3 end = positionOf(ball);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_GE(end[axis], bounds.minimum[axis] + radius - kPrimitiveSceneContactTolerance) << axis;
+            EXPECT_LE(end[axis], bounds.maximum[axis] - radius + kPrimitiveSceneContactTolerance) << axis;
+        }
+        if (velocity.isZero()) {
+            const Vector3 p = positionOf(ball);
+            EXPECT_EQ(p.x, centre.x) << "no wall touches a sphere at the centre";
+            EXPECT_EQ(p.y, centre.y);
+            EXPECT_EQ(p.z, centre.z);
+        }
+        m_root->releaseScene(scene);
+    }
 }
 
 TEST_F(ScenePrimitiveContactsTest, AHeapOfSpheresCapsulesAndBoxesGivesBitEqualPosesWithAndWithoutWorkers) {
