@@ -115,7 +115,9 @@ inline constexpr float kKernelRestingDepth = 5e-5f;
 // only touching or overlapping points, so a resting box whose corners rock by rounding loses and regains
 // them from step to step, and nothing about them persists; the entry hands the kernel both boxes grown by
 // half of this and takes it back off the separations, so a point a little apart is reported with its
-// positive separation (its row lets the gap close, no more) and a resting box keeps all its corners.
+// positive separation (its row lets the gap close, no more) and a resting box keeps all its corners. The
+// sphere, capsule and plane entries (PrimitiveContacts.h) report within the same gap and settle at the same
+// resting depth.
 inline constexpr float kKernelContactMargin = 0.005f;
 
 // The box-box kernel as the table holds it. The layer's contact stores take separations less the pair's
