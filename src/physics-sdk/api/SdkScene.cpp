@@ -224,8 +224,10 @@ void SdkScene::createGroundPlane() {
 void SdkScene::createBoundsPlanes() {
     BoundsPlane planes[6];
     computeBoundsPlanes(m_sceneBoundsBox, planes);
+    // A plane shape descriptor's d is the constant of normal . p = d, which the plane kind negates into the
+    // scene core's form (the wall's): the wall goes in as -distance.
     for (const BoundsPlane& plane : planes) {
-        createStaticPlane(plane.normal, plane.distance, kShapeFlagBoundsWall);
+        createStaticPlane(plane.normal, -plane.distance, kShapeFlagBoundsWall);
     }
 }
 

@@ -238,7 +238,8 @@ TEST_F(SceneObjectPlanesTest, TheGroundAndBoundsPlanesAreStaticPlaneActorsInThei
             EXPECT_EQ(record.planeNormal.x, planes[i].normal.x);
             EXPECT_EQ(record.planeNormal.y, planes[i].normal.y);
             EXPECT_EQ(record.planeNormal.z, planes[i].normal.z);
-            EXPECT_EQ(record.planeNegatedDistance, -planes[i].distance);
+            // The core's form of the plane is the wall's.
+            EXPECT_EQ(record.planeNegatedDistance, planes[i].distance);
             EXPECT_NE(record.flags & kShapeFlagBoundsWall, 0u);
             EXPECT_FALSE(scene.getActor(i + 1)->isDynamic());
         }

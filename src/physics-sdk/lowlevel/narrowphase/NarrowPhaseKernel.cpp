@@ -4,6 +4,7 @@
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/narrowphase/BoxBoxContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexPolyhedron.h"
+#include "physics-sdk/lowlevel/narrowphase/PrimitiveContacts.h"
 
 namespace vireo::physicssdk {
 
@@ -15,24 +16,6 @@ AxisFrame axisFrameOf(const ShapePose& pose) {
     frame.origin = pose.position;
     return frame;
 }
-
-namespace {
-
-// Hands a kernel's contacts on with their separations moved by a fixed amount.
-class ShiftedContactSink final : public ContactSink {
-public:
-    ShiftedContactSink(ContactSink& target, float shift) : m_target(target), m_shift(shift) {}
-    void addContact(const Vector3& point, const Vector3& normal, float separation, uint32_t featureA,
-                    uint32_t featureB) override {
-        m_target.addContact(point, normal, separation + m_shift, featureA, featureB);
-    }
-
-private:
-    ContactSink& m_target;
-    float m_shift;
-};
-
-} // namespace
 
 bool collideBoxBoxInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
                           const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext) {
@@ -54,6 +37,7 @@ void installNarrowPhaseKernels() {
     if (contactFunction(kShapeKindBox, kShapeKindBox) == nullptr) {
         setContactFunction(kShapeKindBox, kShapeKindBox, &collideBoxBoxInLayer);
     }
+    installPrimitiveKernels();
 }
 
 } // namespace vireo::physicssdk

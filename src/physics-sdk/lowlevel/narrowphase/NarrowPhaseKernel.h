@@ -55,6 +55,20 @@ protected:
     ContactSink& operator=(const ContactSink&) = default;
 };
 
+// Hands a kernel's contacts on with their separations moved by a fixed amount.
+class ShiftedContactSink final : public ContactSink {
+public:
+    ShiftedContactSink(ContactSink& target, float shift) : m_target(target), m_shift(shift) {}
+    void addContact(const Vector3& point, const Vector3& normal, float separation, uint32_t featureA,
+                    uint32_t featureB) override {
+        m_target.addContact(point, normal, separation + m_shift, featureA, featureB);
+    }
+
+private:
+    ContactSink& m_target;
+    float m_shift;
+};
+
 // One per shape pair, owned by the pair record: what its kernel keeps from one update to the next. record
 // is the pair's record in the updating thread's ring of cached pair data (none until a kernel places one; a
 // record of another thread's ring resolves to nothing); pairWord is each kernel's own (box-box keeps its
@@ -87,8 +101,9 @@ using NarrowPhaseFunction = bool (*)(const ShapeRecord& geometry0, const ShapeRe
 // setContactFunction replaces an entry, before scenes step.
 void setContactFunction(uint32_t kindA, uint32_t kindB, NarrowPhaseFunction function);
 NarrowPhaseFunction contactFunction(uint32_t kindA, uint32_t kindB);
-// Puts this layer's kernels (box-box) into the entries of the table that hold none, leaving an entry a
-// caller installed; every scene's creation calls it.
+// Puts this layer's kernels (box-box, and the sphere, capsule and plane pairs of PrimitiveContacts.h) into
+// the entries of the table that hold none, leaving an entry a caller installed; every scene's creation calls
+// it.
 void installNarrowPhaseKernels();
 
 // The overlap at which a resting box contact settles. The box-box kernel reports only touching or
@@ -100,7 +115,9 @@ inline constexpr float kKernelRestingDepth = 5e-5f;
 // only touching or overlapping points, so a resting box whose corners rock by rounding loses and regains
 // them from step to step, and nothing about them persists; the entry hands the kernel both boxes grown by
 // half of this and takes it back off the separations, so a point a little apart is reported with its
-// positive separation (its row lets the gap close, no more) and a resting box keeps all its corners.
+// positive separation (its row lets the gap close, no more) and a resting box keeps all its corners. The
+// sphere, capsule and plane entries (PrimitiveContacts.h) report within the same gap and settle at the same
+// resting depth.
 inline constexpr float kKernelContactMargin = 0.005f;
 
 // The box-box kernel as the table holds it. The layer's contact stores take separations less the pair's
