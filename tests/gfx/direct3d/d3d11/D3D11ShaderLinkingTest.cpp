@@ -4,6 +4,7 @@
 // the same bindings and parameter tables.
 #include "gfx/direct3d/d3d11/D3D11ShaderLinking.h"
 #include "core/memory/MemoryManager.h"
+#include "gfx/device/GraphicsDevice.h"
 
 #include <gtest/gtest.h>
 
