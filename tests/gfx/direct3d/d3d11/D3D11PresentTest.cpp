@@ -1,7 +1,9 @@
 // Direct3D 11 presentFrame with a frame rendered offscreen (a render size other than the window's, single-
 // and multisampled): the frame reaches the swap chain's buffer scaled to the window, the right way up, on a
 // present without a present rectangle (as the frame loop presents); afterwards the engine surface is the
-// target again and the matrices, viewport and states the copy changed are back.
+// target again and the matrices, viewport and states the copy changed are back. Stereo with samples at the
+// window's size: each eye's frame is resolved straight into its slice of the swap chain's buffer (a mono
+// chain of the same samples is made anew for stereo).
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
@@ -190,6 +192,103 @@ INSTANTIATE_TEST_SUITE_P(Samples, D3D11PresentTest,
                          [](const ::testing::TestParamInfo<PresentCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- stereo with samples ----
+
+class D3D11StereoPresentTest : public D3D11HostFixture {
+protected:
+    void SetUp() override {
+        D3D11HostFixture::SetUp();
+        g_presentTestWindow = window;
+        D3D11ScreenServices screen;
+        screen.getWindow = presentTestWindow;
+        screen.getWidth = presentTestWidth;
+        screen.getHeight = presentTestHeight;
+        setD3D11ScreenServices(&screen);
+        host::getD3D11HostConfig().adapters[0].multisampleCounts = (1u << 2) | (1u << 4);
+        host::getD3D11HostConfig().windowedStereo = true;
+        device = dynamic_cast<D3D11GraphicsDevice*>(createD3D11GraphicsDevice());
+        ASSERT_NE(device, nullptr);
+        setGraphicsDevice(device);
+        int32_t outs[4] = {};
+        ASSERT_TRUE(setupSwapChain(device, window, kPresentWindowWidth, kPresentWindowHeight,
+                                   kPresentWindowWidth, kPresentWindowHeight, 60, false, true, 0, 4, &outs[0],
+                                   &outs[1], &outs[2], &outs[3]));
+        ASSERT_TRUE(getD3D11Runtime().offscreen);
+        ASSERT_EQ(getEyeCount(), 2);
+        // The device was made with a mono chain of one sample: the stereo chain is a new one.
+        host::DXGI_SWAP_CHAIN_DESC1 chain{};
+        ASSERT_NE(getD3D11Runtime().swapChain1, nullptr);
+        getD3D11Runtime().swapChain1->GetDesc1(&chain);
+        EXPECT_EQ(chain.Stereo, 1);
+        EXPECT_EQ(chain.BufferCount, 2u);
+    }
+    void TearDown() override {
+        if (device != nullptr) {
+            setGraphicsDevice(nullptr);
+            VIREO_DELETE(device, kMemLabelGfxDevice);
+            device = nullptr;
+        }
+        setD3D11ScreenServices(nullptr);
+        getGraphicsCaps().reset();
+        getD3D11Caps() = D3D11CapsRecord();
+        clearVideoMemoryAmount();
+        D3D11HostFixture::TearDown();
+    }
+
+    // The middle texel of one slice of the swap chain's buffer, through a staging copy.
+    std::vector<uint8_t> sliceMiddle(uint32_t slice) {
+        std::vector<uint8_t> texel(4);
+        host::D3D11_TEXTURE2D_DESC desc{};
+        desc.Width = kPresentWindowWidth;
+        desc.Height = kPresentWindowHeight;
+        desc.MipLevels = 1;
+        desc.ArraySize = 1;
+        desc.Format = host::DXGI_FORMAT_R8G8B8A8_UNORM;
+        desc.SampleDesc.Count = 1;
+        desc.Usage = host::D3D11_USAGE_STAGING;
+        desc.CPUAccessFlags = host::D3D11_CPU_ACCESS_READ;
+        host::ID3D11Texture2D* staging = nullptr;
+        EXPECT_EQ(getD3D11Device()->CreateTexture2D(&desc, nullptr, &staging), host::S_OK);
+        if (staging == nullptr) {
+            return texel;
+        }
+        host::ID3D11DeviceContext* context = getImmediateContext();
+        context->CopySubresourceRegion(staging, 0, 0, 0, 0, getSwapChainColorSurface(0)->texture, slice,
+                                       nullptr);
+        host::D3D11_MAPPED_SUBRESOURCE mapped{};
+        EXPECT_EQ(context->Map(staging, 0, host::D3D11_MAP_READ, 0, &mapped), host::S_OK);
+        if (mapped.pData != nullptr) {
+            const auto* row = static_cast<const uint8_t*>(mapped.pData) +
+                              static_cast<size_t>(kPresentWindowHeight / 2) * mapped.RowPitch;
+            std::memcpy(texel.data(), row + (kPresentWindowWidth / 2) * 4, 4);
+            context->Unmap(staging, 0);
+        }
+        staging->Release();
+        return texel;
+    }
+
+    D3D11GraphicsDevice* device = nullptr;
+};
+
+TEST_F(D3D11StereoPresentTest, EachEyesMultisampledFrameIsResolvedIntoItsSliceOfTheSwapChain) {
+    const ColorRGBA eyeColours[2] = {ColorRGBA{1.0f, 0.0f, 0.0f, 1.0f}, ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f}};
+    device->beginFrame();
+    for (int32_t eye = 0; eye < 2; ++eye) {
+        device->setStereoTarget(eye);
+        device->clear(1 | 2, eyeColours[eye], 1.0f, 0);
+    }
+    device->setStereoTarget(0);
+    device->endFrame();
+    device->presentFrame(nullptr);
+    EXPECT_EQ(host::d3d11RefusedCallTotal(), 0u);
+    for (uint32_t eye = 0; eye < 2; ++eye) {
+        const std::vector<uint8_t> texel = sliceMiddle(eye);
+        EXPECT_EQ(texel[0], eye == 0 ? 255 : 0) << "eye " << eye;
+        EXPECT_EQ(texel[1], 0) << "eye " << eye;
+        EXPECT_EQ(texel[2], eye == 1 ? 255 : 0) << "eye " << eye;
+    }
+}
 
 } // namespace
 } // namespace vireo
