@@ -11,6 +11,7 @@
 //   only the two components it reads).
 // - positionPixelProgram: SV_Position (v0) divided by 32 to SV_Target0.
 // - storingComputeProgram: one thread writing 42 into the first word of the raw access view u0.
+// - storedProgramText: a program's bytes as the text a material stores.
 
 #include <cstdint>
 #include <cstring>
@@ -443,6 +444,16 @@ inline std::vector<uint8_t> storingComputeProgram() {
                                         opcode(0x3E, 1)};
     return container(
         {{"ISGN", signatureChunk({})}, {"OSGN", signatureChunk({})}, {"SHEX", codeChunk(0x00050050u, code)}});
+}
+
+// The program's bytes as a stored program text after the tag (each byte as two letters from 'a').
+inline std::string storedProgramText(const char* tag, const std::vector<uint8_t>& bytes) {
+    std::string text(tag);
+    for (const uint8_t byte : bytes) {
+        text += static_cast<char>('a' + (byte >> 4));
+        text += static_cast<char>('a' + (byte & 15));
+    }
+    return text;
 }
 
 } // namespace vireo::d3d11test

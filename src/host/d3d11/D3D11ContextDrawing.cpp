@@ -48,15 +48,48 @@ D3D11_BLEND_DESC1 defaultBlend() {
     return desc;
 }
 
+// A draw's list of resource bindings: its first Inline entries on the stack, the rest (a program that
+// reads more) on the heap, so that an ordinary draw allocates nothing.
+template <typename T, size_t Inline> class DrawingResourceList {
+public:
+    void pushBack(const T& value) {
+        if (m_size < Inline) {
+            m_inline[m_size++] = value;
+            return;
+        }
+        if (m_size == Inline) {
+            m_heap.reserve(2 * Inline);
+            for (const T& held : m_inline) {
+                m_heap.pushBack(held);
+            }
+        }
+        m_heap.pushBack(value);
+        ++m_size;
+    }
+    void clear() {
+        m_size = 0;
+        m_heap.clear();
+    }
+    const T* data() const { return m_size > Inline ? m_heap.data() : m_inline; }
+    uint32_t size() const { return static_cast<uint32_t>(m_size); }
+
+private:
+    T m_inline[Inline] = {};
+    size_t m_size = 0;
+    DynamicArray<T> m_heap = DynamicArray<T>(kMemLabelTemp);
+};
+
+using DrawingUniforms = DrawingResourceList<D3D11GlBufferBinding, 16>;
+using DrawingTextures = DrawingResourceList<D3D11GlTextureUnit, 16>;
+using DrawingImages = DrawingResourceList<D3D11GlImageBinding, 8>;
+
 D3D11GlProgram* stageProgram(const ID3D11DeviceContext::StageBindings& stage) {
     return stage.shader != nullptr ? stage.shader->glProgram : nullptr;
 }
 
 // The uniform buffers and texture units a stage's program reads, appended to the lists.
 void collectStageResources(const ID3D11DeviceContext::StageBindings& stage, uint32_t stageNumber,
-                           DynamicArray<D3D11GlBufferBinding>& uniforms,
-                           DynamicArray<D3D11GlTextureUnit>& textures,
-                           DynamicArray<D3D11GlImageBinding>& images) {
+                           DrawingUniforms& uniforms, DrawingTextures& textures, DrawingImages& images) {
     (void)images;
     const D3D11GlProgram* program = stageProgram(stage);
     if (program == nullptr) {
@@ -87,8 +120,7 @@ void collectStageResources(const ID3D11DeviceContext::StageBindings& stage, uint
 
 // Each access view the program uses is an image binding of its slot: a buffer view's buffer texture, or a
 // level (every layer of it) of a texture.
-void appendAccessViews(ID3D11UnorderedAccessView* const* views, uint32_t accessMask,
-                       DynamicArray<D3D11GlImageBinding>& images) {
+void appendAccessViews(ID3D11UnorderedAccessView* const* views, uint32_t accessMask, DrawingImages& images) {
     for (uint32_t slot = 0; slot < D3D11_PS_CS_UAV_REGISTER_COUNT; ++slot) {
         if ((accessMask & (1u << slot)) == 0) {
             continue;
@@ -191,9 +223,9 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
                 element.InstanceDataStepRate};
         }
     }
-    DynamicArray<D3D11GlBufferBinding> uniforms(kMemLabelTemp);
-    DynamicArray<D3D11GlTextureUnit> textures(kMemLabelTemp);
-    DynamicArray<D3D11GlImageBinding> storage(kMemLabelTemp);
+    DrawingUniforms uniforms;
+    DrawingTextures textures;
+    DrawingImages storage;
     collectStageResources(streamsVertex ? geometryStage : vertexStage, 0, uniforms, textures, storage);
     if (streamsVertex) {
         // The stand-in reads the vertex stage's resources.
@@ -276,11 +308,11 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
     setup.attributes = attributes;
     setup.attributeCount = attributeCount;
     setup.uniformBuffers = uniforms.data();
-    setup.uniformBufferCount = static_cast<uint32_t>(uniforms.size());
+    setup.uniformBufferCount = uniforms.size();
     setup.images = storage.data();
-    setup.imageCount = static_cast<uint32_t>(storage.size());
+    setup.imageCount = storage.size();
     setup.textures = textures.data();
-    setup.textureCount = static_cast<uint32_t>(textures.size());
+    setup.textureCount = textures.size();
     setup.streamTargets = streamTargets;
     setup.streamTargetCount = streamTargetCount;
     setup.rasterizerDiscard = streaming && geometry->rasterizedStream == D3D11_SO_NO_RASTERIZED_STREAM;
@@ -397,14 +429,13 @@ void ID3D11DeviceContext::Dispatch(UINT x, UINT y, UINT z) {
     if (linked == 0) {
         return;
     }
-    DynamicArray<D3D11GlBufferBinding> uniforms(kMemLabelTemp);
-    DynamicArray<D3D11GlTextureUnit> textures(kMemLabelTemp);
-    DynamicArray<D3D11GlImageBinding> storage(kMemLabelTemp);
+    DrawingUniforms uniforms;
+    DrawingTextures textures;
+    DrawingImages storage;
     collectStageResources(compute, 5, uniforms, textures, storage);
     appendAccessViews(m_bindings.computeAccess, program->accessViews, storage);
-    gl->dispatch(linked, uniforms.data(), static_cast<uint32_t>(uniforms.size()), textures.data(),
-                 static_cast<uint32_t>(textures.size()), storage.data(),
-                 static_cast<uint32_t>(storage.size()), x, y, z);
+    gl->dispatch(linked, uniforms.data(), uniforms.size(), textures.data(), textures.size(), storage.data(),
+                 storage.size(), x, y, z);
 }
 
 bool ID3D11DeviceContext::ownChild(const ID3D11DeviceChild* child) const {

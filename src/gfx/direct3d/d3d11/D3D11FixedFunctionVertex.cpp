@@ -510,7 +510,9 @@ void vertexEmitTexCoords(VertexContext& c) {
     }
 }
 
-// Mode 2 reads the exponential slot (x) and mode 3 the exponential-squared slot (y).
+// The fog distance is the eye-space depth |z|, the distance from the eye's plane that the desktop OpenGL and
+// Direct3D 9 devices fog by, so that one scene draws the same fog on each. Mode 2 reads the exponential
+// slot (x) and mode 3 the exponential-squared slot (y).
 void vertexEmitFog(VertexContext& c) {
     const uint32_t output = c.nextOutput++;
     c.builder->addOutput(kDxbcFogName, 0, output, kMaskX);
@@ -518,12 +520,10 @@ void vertexEmitFog(VertexContext& c) {
     DualProgramEmitter& e = c.emitter;
     const uint32_t f = c.nextTemp++;
     const uint32_t fog = vertexReg(kVertexRegFog);
-    e.beginInstruction(kSm4OpDp3)
+    e.beginInstruction(kSm4OpMax)
         .destination('r', f, kMaskX)
-        .source('r', 0, kSwizzleXYZW)
-        .source('r', 0, kSwizzleXYZW);
-    e.beginInstruction(kSm4OpRsq).destination('r', f, kMaskX).source('r', f, kSwizzleXXXX);
-    e.beginInstruction(kSm4OpRcp).destination('r', f, kMaskX).source('r', f, kSwizzleXXXX);
+        .source('r', 0, kSwizzleZZZZ)
+        .source('r', 0, kSwizzleZZZZ, true);
     if (c.key.fogMode == kFixedFunctionFogLinear) {
         e.beginInstructionSaturate(kSm4OpMad, c.nextTemp)
             .destination('o', output, kMaskX)

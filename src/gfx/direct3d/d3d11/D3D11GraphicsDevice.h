@@ -156,6 +156,9 @@ public:
     int32_t frameQueryCount() const { return m_frameQueryCount; }
 
     void present() override;
+    // Each eye's offscreen frame resolved or drawn into the swap chain's buffer, then the present; the same
+    // with or without a present rectangle (D3D11Present.cpp).
+    void presentFrame(const PresentParameters* parameters) override;
     void beginFrame() override;
     void endFrame() override;
     void* getNativeDevice() override;
@@ -381,6 +384,11 @@ private:
     D3D11TilePools m_tilePools;
     // What a binding of new targets makes stale (the blend state, once render state lands).
     void onRenderTargetsRebound();
+    // The eye's engine surface, when it is not the swap chain's buffer, resolved into its resolve surface
+    // or drawn onto the buffer; the copy as a full-window quad with the states it sets and puts back.
+    void copyOffscreenEye(int32_t eye);
+    void drawPresentCopy(D3D11ColorSurface& source, D3D11ColorSurface& swap);
+    void setPresentCopyStates();
 
     // By stage (0 unused, 1 vertex, 2 pixel, 3 geometry, 4 hull, 5 domain) and slot: the texture whose view
     // is bound, and the texture whose sampler is bound (-1 unknown).

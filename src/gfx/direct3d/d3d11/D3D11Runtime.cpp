@@ -551,12 +551,16 @@ bool runtimeSetupSwapChain(GraphicsDevice* device, WindowHandle window, int32_t 
         runtime.offscreen = true;
     }
     const int32_t swapSamples = runtime.offscreen ? 1 : samples;
-    if (runtime.swapChain != nullptr && runtime.swapChainSampleCount != swapSamples) {
+    // A chain's sample count and its stereo buffers are fixed when it is made: a change of either makes a
+    // new one (a mono chain kept for stereo has no slice for the second eye).
+    const int32_t eyes = stereo ? 2 : 1;
+    if (runtime.swapChain != nullptr &&
+        (runtime.swapChainSampleCount != swapSamples || runtime.eyeCount != eyes)) {
         runtimeReleaseSwapChain();
     }
     runtime.presentInterval = presentInterval;
     runtime.swapChainSampleCount = swapSamples;
-    runtime.eyeCount = stereo ? 2 : 1;
+    runtime.eyeCount = eyes;
     runtimeAssignSurfaceSizes(windowWidth, windowHeight, renderWidth, renderHeight, samples);
     if (runtime.swapChain == nullptr) {
         const uint32_t flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;

@@ -248,7 +248,9 @@ float expectedFog(uint32_t mode, const FogSettings& s, float distance) {
 
 class D3D11FogModes : public testing::TestWithParam<uint32_t> {};
 
-TEST_P(D3D11FogModes, TheVertexProgramsFogFactorIsTheClosedFormOfTheEyeDistance) {
+// The distance is the eye-space depth, whatever the point's offset across the view (the desktop OpenGL
+// and Direct3D 9 devices fog by it too).
+TEST_P(D3D11FogModes, TheVertexProgramsFogFactorIsTheClosedFormOfTheEyeSpaceDepth) {
     D3D11FixedFunctionKey key;
     key.fogMode = GetParam();
     const std::vector<uint8_t> program = vertexProgram(key);
@@ -256,15 +258,17 @@ TEST_P(D3D11FogModes, TheVertexProgramsFogFactorIsTheClosedFormOfTheEyeDistance)
     ASSERT_GE(fogRegister, 0);
     const FogSettings settings;
     for (float distance : {1.0f, 3.0f, 7.5f, 20.0f}) {
-        Sm4TestInterpreter m;
-        setIdentity(m, 0);
-        setIdentity(m, kFixedFunctionVertexModelViewOffset / 16);
-        m.constants[0][kFixedFunctionVertexFogOffset / 16] = fogParameters(settings);
-        m.inputs[0] = vec(0, 0, -distance, 1);
-        m.inputs[1] = vec(1, 1, 1, 1);
-        ASSERT_TRUE(m.run(program.data(), program.size()));
-        EXPECT_NEAR(m.outputs[fogRegister][0], expectedFog(GetParam(), settings, distance), 2e-5f)
-            << "distance " << distance;
+        for (const Sm4Vector& across : {vec(0, 0, 0, 0), vec(3, -2, 0, 0), vec(-6, 5, 0, 0)}) {
+            Sm4TestInterpreter m;
+            setIdentity(m, 0);
+            setIdentity(m, kFixedFunctionVertexModelViewOffset / 16);
+            m.constants[0][kFixedFunctionVertexFogOffset / 16] = fogParameters(settings);
+            m.inputs[0] = vec(across[0], across[1], -distance, 1);
+            m.inputs[1] = vec(1, 1, 1, 1);
+            ASSERT_TRUE(m.run(program.data(), program.size()));
+            EXPECT_NEAR(m.outputs[fogRegister][0], expectedFog(GetParam(), settings, distance), 2e-5f)
+                << "distance " << distance << " across " << across[0] << ", " << across[1];
+        }
     }
 }
 
