@@ -259,13 +259,10 @@ TEST_F(RealRuntimeMaterialTest, APackageReleasedWhileAnOutputWaitsForItsUploadFr
     ProceduralMaterial* material = makeMaterial(package, "waiting", kRealFirstOutput);
     material->awakeFromLoad(kAwakeLoadedOnMainThread);
     const size_t placeholders = uploadCount(*material->outputTextures[0]);
-    // Generated on the worker, but not uploaded: the service is updated once (the worker wakes), then not
-    // again until the job has finished.
-    service->update(false);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (service->getFinishedJobCount() == 0 && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // Generated, but not uploaded: the worker's step (the link, then the job) runs on this thread, and no
+    // update runs, so nothing uploads the finished job. (An update would wake the worker and then upload
+    // whatever it finds finished: a worker quick enough to finish before that upload left no job waiting.)
+    service->runNextJob();
     ASSERT_EQ(service->getFinishedJobCount(), 1);
     EXPECT_EQ(uploadCount(*material->outputTextures[0]), placeholders);
     // The material (and with it the last hold on its package) goes while its job waits; the fetched
