@@ -488,6 +488,11 @@ void objectCoreFillShape(const ShapeCoreRecord& in, ShapeCreationRecord& out) {
     out.body = in.body != nullptr ? static_cast<SceneBodyCore*>(in.body)->body() : nullptr;
     out.localPosition = in.localPosition;
     out.localOrientation = in.localOrientation;
+    // The actor's group, body group, shared shape word and flags become its owner's settings.
+    out.ownerSettingA = in.actorGroup;
+    out.ownerSettingB = in.bodyGroup;
+    out.ownerSettingC = in.sharedShapeWord;
+    out.ownerSettingD = in.actorFlags;
     out.group = in.group;
     out.materialIndex = in.materialIndex;
     out.shapeFlags = in.flags;
