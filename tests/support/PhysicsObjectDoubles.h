@@ -1,8 +1,9 @@
 #pragma once
 // Doubles for the tests of the physics SDK's object layer, standing in for what the object layer calls:
 // - RecordingDebuggerLink: a remote debugger link that records every call (operation, identity, name,
-//   group word, initial flag, values), connected or not, with a group mask that drops calls as the real
-//   link does; installed for the object layer by ObjectLayerTestEnvironment.
+//   group word, initial flag, values; an actor frame's pose and five vectors), connected or not, with a group
+//   mask that drops calls as the real link does; installed for the object layer by
+//   ObjectLayerTestEnvironment.
 // - RecordingShapeCore: a shape core of any kind that stores every value it is given, answers it back
 //   unchanged and records the name of every changing call; of the compound kind (kShapeOwnerOnly) it lists
 //   its members, and a member leaves its compound when destroyed (destroy only marks the core: its maker
@@ -137,6 +138,23 @@ public:
     void sendFourFloats(const float* values, const void* identity, bool initial, const char* name,
                         uint32_t group) override {
         sendFloats("sendFourFloats", values, 4, identity, initial, name, group);
+    }
+    // The floats: the pose (rotation then translation), then the five vectors in order; other = the
+    // bounds identity.
+    void sendActorFrame(const void* actor, const void* boundsIdentity, const Matrix3x4& pose,
+                        const Vector3& linearVelocity, const Vector3& angularVelocity,
+                        const Vector3& centreOfMass, const Vector3& boundsCentre,
+                        const Vector3& boundsExtents, uint32_t group) override {
+        if (passes(group)) {
+            Call call = make("sendActorFrame", actor, "", group, false);
+            call.other = boundsIdentity;
+            call.floats.assign(pose.rotation.m, pose.rotation.m + 9);
+            for (const Vector3* v : {&pose.translation, &linearVelocity, &angularVelocity, &centreOfMass,
+                                     &boundsCentre, &boundsExtents}) {
+                call.floats.insert(call.floats.end(), {v->x, v->y, v->z});
+            }
+            calls.push_back(call);
+        }
     }
     void declareFlagNames(const char* name, const void* identity, const DebuggerFlagName*, uint32_t count,
                           uint32_t group) override {

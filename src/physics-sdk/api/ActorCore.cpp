@@ -4,9 +4,11 @@
 #include "physics-sdk/api/ObjectLayer.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/PrimitiveShapes.h"
+#include "physics-sdk/api/RenderBuffer.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/cooking/MassProperties.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
 
 #include <atomic>
 #include <cmath>
@@ -703,6 +705,105 @@ float ActorCore::kineticEnergy() const {
         inertia.x * wMass.x * wMass.x + inertia.y * wMass.y * wMass.y + inertia.z * wMass.z * wMass.z;
     const float translation = inverseMass != 0.0f ? v.dot(v) / inverseMass : 0.0f;
     return 0.5f * (translation + rotation);
+}
+
+// ---- debug view ----
+
+namespace {
+
+constexpr uint32_t kActorAxisColours[3] = {0xff0000u, 0x00ff00u, 0x0000ffu};
+constexpr uint32_t kActorLinearVelocityColour = 0xffffffu;
+constexpr uint32_t kActorAngularVelocityColour = 0x000000u;
+constexpr uint32_t kActorSleepingBoxColour = 0xffff0000u;
+
+// An arrow along the vector, as long as the vector times the scale; nothing for a zero vector.
+void actorVectorArrow(RenderBuffer& buffer, const Vector3& origin, const Vector3& vector, float scale,
+                      uint32_t colour) {
+    const float length = vector.length();
+    if (length == 0.0f) {
+        return;
+    }
+    const Vector3 direction{vector.x / length, vector.y / length, vector.z / length};
+    buffer.addArrow(origin, direction, length * scale, colour);
+}
+
+// Half extents of the solid box of that mass with those principal moments: I_x = m (b^2 + c^2) / 3 and so
+// on, so a^2 = 3 (I_y + I_z - I_x) / (2 m). A component that comes out negative or not finite is 0.
+Vector3 actorInertiaBoxExtents(const Vector3& moments, float mass) {
+    const auto half = [mass](float a, float b, float c) {
+        const float squared = 1.5f * (b + c - a) / mass;
+        return std::isfinite(squared) && squared > 0.0f ? std::sqrt(squared) : 0.0f;
+    };
+    return Vector3{half(moments.x, moments.y, moments.z), half(moments.y, moments.z, moments.x),
+                   half(moments.z, moments.x, moments.y)};
+}
+
+uint32_t actorInertiaBoxColour(const BodyCoreInterface& body) {
+    if (body.isSleeping()) {
+        return kActorSleepingBoxColour;
+    }
+    const float grey = body.getWakeCounter() * kInertiaBoxGreyScale;
+    const uint32_t g = grey >= 255.0f ? 255u : grey > 0.0f ? static_cast<uint32_t>(grey) : 0u;
+    return 0xff000000u + g * 0x010101u;
+}
+
+} // namespace
+
+void ActorCore::visualize(RenderBuffer& buffer) const {
+    const float scale = actorSdkParameter(kSdkParameterVisualizationScale);
+    if (scale == 0.0f) {
+        return;
+    }
+    if (const float axes = actorSdkParameter(kSdkParameterActorAxes) * scale; axes != 0.0f) {
+        Matrix3x4 world;
+        getWorldPose(world);
+        buffer.addAxes(world, kActorAxisColours, axes);
+    }
+    if (body != nullptr) {
+        if ((body->getFlags() & kBodyFlagVisualize) == 0) {
+            return;
+        }
+        const Matrix3x4 massWorld = getMassFrameWorldPose();
+        if (const float axes = actorSdkParameter(kSdkParameterBodyMassAxes) * scale; axes != 0.0f) {
+            for (int axis = 0; axis < 3; ++axis) {
+                Vector3 direction;
+                massWorld.rotation.columnInto(axis, direction);
+                const Vector3 end{massWorld.translation.x + direction.x * axes,
+                                  massWorld.translation.y + direction.y * axes,
+                                  massWorld.translation.z + direction.z * axes};
+                buffer.addLine(massWorld.translation, end, kActorAxisColours[axis]);
+            }
+        }
+        if (const float arrows = actorSdkParameter(kSdkParameterBodyLinearVelocity) * scale; arrows != 0.0f) {
+            Vector3 v;
+            body->getLinearVelocity(v);
+            actorVectorArrow(buffer, massWorld.translation, v, arrows, kActorLinearVelocityColour);
+        }
+        if (const float arrows = actorSdkParameter(kSdkParameterBodyAngularVelocity) * scale;
+            arrows != 0.0f) {
+            Vector3 w;
+            body->getAngularVelocity(w);
+            actorVectorArrow(buffer, massWorld.translation, w, arrows, kActorAngularVelocityColour);
+        }
+        if (actorSdkParameter(kSdkParameterBodyInertiaBox) * scale != 0.0f) {
+            Vector3 inverseInertia;
+            body->getInverseInertia(inverseInertia);
+            OrientedBox box;
+            box.set(massWorld.translation,
+                    actorInertiaBoxExtents(reciprocalOrZero(inverseInertia), 1.0f / body->getInverseMass()),
+                    massWorld.rotation);
+            buffer.addBox(box, actorInertiaBoxColour(*body));
+        }
+    }
+    ShapeCoreInterface* const* cores = getShapeCores();
+    const uint32_t count = getShapeCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        if ((cores[i]->getFlags() & kShapeFlagVisualize) != 0) {
+            if (const ShapeObject* object = cores[i]->getObject()) {
+                object->visualize(buffer);
+            }
+        }
+    }
 }
 
 } // namespace vireo::physicssdk::api

@@ -50,6 +50,11 @@ public:
     // The full debugger report: the announcement (initial only), the object values and the body values,
     // real or placeholders. Nothing without a connected debugger.
     void reportToDebugger(bool initial, bool placeholder);
+    // The per-step report the scene sends for each actor after a step, only while a debugger is
+    // connected: one actor frame with the first shape's bounds (pose, velocities and centre of mass alone
+    // without shapes), then each further shape's bounds. A static actor reports zero velocities and
+    // centre of mass, as its getters answer, without their refusal.
+    void reportStepToDebugger() const;
 
     ActorCore& getCore() { return m_core; }
     const ActorCore& getCore() const { return m_core; }

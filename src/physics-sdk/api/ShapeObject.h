@@ -15,6 +15,13 @@
 namespace vireo::physicssdk {
 
 class RemoteDebuggerLink;
+class RenderBuffer;
+
+// Shape flag: the shape draws itself in its actor's debug view.
+inline constexpr uint32_t kShapeFlagVisualize = 8;
+// SDK parameters of the shapes' debug view (beside the drawing scale, kSdkParameterVisualizationScale).
+inline constexpr uint32_t kSdkParameterShapeAxes = 40;
+inline constexpr uint32_t kSdkParameterShapeSpheres = 45;
 
 // Allocation tags of the shape objects, per kind.
 inline constexpr int32_t kPhysicsTagPlaneShape = 53;
@@ -71,6 +78,9 @@ public:
     void mirrorToDebugger(bool announce, bool declare);
     // For density 1 in the actor's frame; false when the kind has none.
     virtual bool computeMassProperties(ShapeMassProperties& out) const = 0;
+    // The shape's debug view, each item scaled by SDK parameter 9: its axes (parameter 40) and its bounding
+    // sphere as three circles (parameter 45).
+    void visualize(RenderBuffer& buffer) const;
 
     ShapeCoreInterface* getCore() const { return core; }
     PhysicsShape& getShapeInterface() const { return m_interface; }
