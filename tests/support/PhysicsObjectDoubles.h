@@ -9,7 +9,8 @@
 //   its members, and a member leaves its compound when destroyed (destroy only marks the core: its maker
 //   owns it).
 // - RecordingShapeOwner: the owning actor as a shape sees it (static or dynamic, a global pose) with the
-//   scene's change record of the actor (every mask it was given, in order).
+//   scene's change record of the actor (every mask it was given, in order) and the scene's shared
+//   triangle-index buffer.
 // - RecordingMaterialCore: a material core that stores and answers values and records changing calls.
 // - ObjectDoubleScene: a scene with a write lock, an identity word, a material table (index -> values,
 //   with a count of stores) and a joint list.
@@ -230,6 +231,10 @@ public:
     Capsule worldCapsule{};
     // The answers of the overlap queries of the force-field groups.
     bool overlapCandidate = true;
+    std::vector<std::vector<uint32_t>> triangleBatches;
+    bool triangleAnswer = false;
+    MinMaxBox triangleBounds;
+    uint32_t triangleFlags = 0;
     bool overlapExcluded = false;
     uint32_t overlapKey = 0;
     std::vector<std::string> calls;
@@ -308,6 +313,17 @@ public:
     bool isOverlapCandidate() const override { return overlapCandidate; }
     bool isOverlapExcluded() const override { return overlapExcluded; }
     uint32_t getOverlapKey() const override { return overlapKey; }
+    // The triangle-overlap query hands triangleBatches to the collector one by one and answers
+    // triangleAnswer; the bounds and flags it was asked with are kept.
+    bool overlapTriangles(const MinMaxBox& bounds, uint32_t queryFlags,
+                          TriangleIndexCollector& collector) override {
+        triangleBounds = bounds;
+        triangleFlags = queryFlags;
+        for (const auto& batch : triangleBatches) {
+            collector.collect(static_cast<uint32_t>(batch.size()), batch.data());
+        }
+        return triangleAnswer;
+    }
     void setRadius(float value) override {
         record("setRadius");
         radius = value;
@@ -436,6 +452,8 @@ public:
     bool hasBody() const override { return body; }
     void getOwnerGlobalPose(Matrix3x4& out) const override { out = pose; }
     void markActorChanged(uint32_t mask) override { changes.push_back(mask); }
+    GrowableArray& getTriangleIndexBuffer() override { return triangleIndices; }
+    GrowableArray triangleIndices;
 };
 
 class RecordingMaterialCore final : public MaterialCoreInterface {

@@ -5,6 +5,7 @@
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/PrimitiveShapes.h"
 #include "physics-sdk/api/RenderBuffer.h"
+#include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/cooking/MassProperties.h"
@@ -804,6 +805,140 @@ void ActorCore::visualize(RenderBuffer& buffer) const {
             }
         }
     }
+}
+
+// ---- linear sweep ----
+
+static_assert(kSweepNoHitDistance == kLargeBound, "a sweep hit not found is at the large bound");
+
+namespace {
+
+// Shapes that are triggers or kept out of sweeps (second flag word) do not sweep.
+bool actorShapeSweeps(const ShapeObject& object) {
+    return object.commonReadFlag(kShapeTriggerBits) == 0 && object.commonReadFlag(kShapeFlagSecondWord) == 0;
+}
+
+// The union of the actor's shapes' world bounds and of the same bounds moved by motion.
+MinMaxBox actorSweptBounds(ShapeObject* const* objects, uint32_t count, const Vector3& motion) {
+    MinMaxBox bounds;
+    for (uint32_t i = 0; i < count; ++i) {
+        MinMaxBox shapeBounds;
+        objects[i]->getCore()->getWorldBounds(shapeBounds);
+        if (i == 0) {
+            bounds = shapeBounds;
+        } else {
+            bounds.include(shapeBounds);
+        }
+    }
+    MinMaxBox moved = bounds;
+    moved.minimum.set(bounds.minimum.x + motion.x, bounds.minimum.y + motion.y, bounds.minimum.z + motion.z);
+    moved.maximum.set(bounds.maximum.x + motion.x, bounds.maximum.y + motion.y, bounds.maximum.z + motion.z);
+    bounds.include(moved);
+    return bounds;
+}
+
+} // namespace
+
+uint32_t ActorCore::sweepLinear(const Vector3& motion, uint32_t flags, void* userData, uint32_t capacity,
+                                SweepHit* hits, SweepReport* report, SweepCache* cache) const {
+    if ((flags & kSweepUnsupportedForActors) != 0) {
+        reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+                           "PhysicsActor::sweepLinear: sweep flag 4 is not supported for actors");
+    }
+    if (motion.x == 0.0f && motion.y == 0.0f && motion.z == 0.0f) {
+        return 0;
+    }
+    ShapeObject* const* objects = getShapeObjects();
+    const uint32_t count = objects != nullptr ? getShapeCount() : 0;
+    void* cacheData = nullptr;
+    if (cache != nullptr && count > 0) {
+        const MinMaxBox swept = actorSweptBounds(objects, count, motion);
+        if (cache->needsUpdate(swept)) {
+            sceneCore->updateSweepCache(cache, swept);
+        }
+        cacheData = cache->data();
+    }
+    const bool allHits = (flags & kSweepAllHits) != 0;
+    SweepHit closest;
+    uint32_t found = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const ShapeObject& object = *objects[i];
+        if (!actorShapeSweeps(object)) {
+            continue;
+        }
+        const ShapeCoreInterface& core = *object.getCore();
+        const uint32_t groupMask = sceneCore->getGroupMask(core.getShapeGroup());
+        Matrix3x4 pose;
+        object.commonGetWorldPose(pose);
+        // Closest-hit mode sweeps each shape for one hit of its own; all-hits mode fills the rest of the
+        // array (or the report).
+        SweepHit own;
+        const uint32_t room = allHits ? capacity - found : 1;
+        SweepHit* into = allHits ? (hits != nullptr ? hits + found : nullptr) : &own;
+        SweepReport* to = allHits ? report : nullptr;
+        uint32_t n = 0;
+        switch (core.getKind()) {
+        case kShapeSphere: {
+            const Capsule ball{Segment{pose.translation, pose.translation}, core.getRadius()};
+            n = sceneCore->sweepCapsule(ball, motion, flags, userData, room, into, to, groupMask, owner,
+                                        cacheData);
+            break;
+        }
+        case kShapeBox: {
+            OrientedBox box;
+            Vector3 halfExtents;
+            core.getDimensions(halfExtents);
+            box.set(pose.translation, halfExtents, pose.rotation);
+            n = sceneCore->sweepBox(box, motion, flags, userData, room, into, to, groupMask, owner,
+                                    cacheData);
+            break;
+        }
+        case kShapeCapsule: {
+            Capsule capsule;
+            core.getWorldCapsule(capsule);
+            n = sceneCore->sweepCapsule(capsule, motion, flags, userData, room, into, to, groupMask, owner,
+                                        cacheData);
+            break;
+        }
+        default:
+            if (allHits) {
+                reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+                                   "PhysicsActor::sweepLinear: a shape of kind %d cannot be swept",
+                                   core.getKind());
+            }
+            continue;
+        }
+        if (!allHits) {
+            // On equal distances the earlier shape keeps its hit.
+            if (n > 0 && own.distance < closest.distance) {
+                closest = own;
+                closest.sweepShape = &object.getShapeInterface();
+            }
+            continue;
+        }
+        if (report == nullptr) {
+            found += n < room ? n : room;
+            if (found >= capacity) {
+                return found;
+            }
+        }
+    }
+    if (allHits) {
+        return report != nullptr ? 0 : found;
+    }
+    if (closest.distance == kSweepNoHitDistance) {
+        return 0;
+    }
+    closest.userData = userData;
+    if (report != nullptr) {
+        report->onHit(closest);
+        return 1;
+    }
+    if (hits == nullptr || capacity == 0) {
+        return 0;
+    }
+    hits[0] = closest;
+    return 1;
 }
 
 } // namespace vireo::physicssdk::api

@@ -131,6 +131,13 @@ public:
     // The actor's debug view: its axes; then, unless it is a dynamic actor without kBodyFlagVisualize, the
     // body's mass-frame axes, velocity arrows and inertia box, and every shape with kShapeFlagVisualize.
     void visualize(RenderBuffer& buffer) const;
+    // Each shape that sweeps (not a trigger or kept out of sweeps; spheres, boxes and capsules) swept along
+    // motion through the scene core: the closest hit, named by the shape that made it, or every hit with
+    // kSweepAllHits (a shape of another kind warns 206 then). With a cache the scene refreshes it for the
+    // actor's swept bounds first. The number of hits written (0 when they went to the report in all-hits
+    // mode).
+    virtual uint32_t sweepLinear(const Vector3& motion, uint32_t flags, void* userData, uint32_t capacity,
+                                 SweepHit* hits, SweepReport* report, SweepCache* cache) const;
 
     ActorObject* owner = nullptr;
     ShapeOwnerActor* shapeOwner = nullptr;

@@ -120,6 +120,11 @@ public:
     Matrix3x3& getWorldInertiaMatrix(Matrix3x3& out) const override;
     Matrix3x3& getWorldInertiaMatrixInverse(Matrix3x3& out) const override;
     bool computeMassFromShapes(float density, float totalMass) override;
+    // Unlocked: the actor core's sweep with every argument as given.
+    uint32_t sweepLinear(const Vector3& motion, uint32_t flags, void* userData, uint32_t capacity,
+                         SweepHit* hits, SweepReport* report, SweepCache* cache) override {
+        return m_core.sweepLinear(motion, flags, userData, capacity, hits, report, cache);
+    }
     void setLinearDamping(float damping) override;
     float getLinearDamping() const override;
     void setAngularDamping(float damping) override;
@@ -171,6 +176,9 @@ public:
     // ---- ShapeOwnerActor: the actor as its shapes see it ----
     PhysicsActor* getActorInterface() override { return this; }
     const void* getDebuggerIdentity() const override { return identity(); }
+    GrowableArray& getTriangleIndexBuffer() override {
+        return m_core.sceneCore->getScene()->getTriangleIndexBuffer();
+    }
     bool hasBody() const override { return m_core.body != nullptr; }
     void getOwnerGlobalPose(Matrix3x4& out) const override { m_core.getWorldPose(out); }
     void markActorChanged(uint32_t mask) override;

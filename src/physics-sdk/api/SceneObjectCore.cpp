@@ -2,6 +2,7 @@
 
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
@@ -576,6 +577,24 @@ ShapeCoreInterface* SceneObjectCore::createShapeCore(const ShapeCoreRecord& desc
         compound->addMember(core);
     }
     return core;
+}
+
+uint32_t SceneObjectCore::sweepBox(const OrientedBox&, const Vector3&, uint32_t, void*, uint32_t, SweepHit*,
+                                   SweepReport*, uint32_t, const ActorObject*, void*) {
+    reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                       "PhysicsActor::sweepLinear: this scene cannot sweep boxes against its shapes");
+    return 0;
+}
+
+uint32_t SceneObjectCore::sweepCapsule(const Capsule&, const Vector3&, uint32_t, void*, uint32_t, SweepHit*,
+                                       SweepReport*, uint32_t, const ActorObject*, void*) {
+    reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                       "PhysicsActor::sweepLinear: this scene cannot sweep capsules against its shapes");
+    return 0;
+}
+
+uint32_t SceneObjectCore::getGroupMask(uint16_t shapeGroup) const {
+    return shapeGroup < kSceneGroupCount ? m_sceneCore->groupCollision[shapeGroup] : 0u;
 }
 
 SceneObjectCore* createSceneObjectCore(SdkScene* scene, SceneCore* sceneCore) {

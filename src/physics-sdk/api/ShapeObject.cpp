@@ -4,6 +4,7 @@
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/api/RenderBuffer.h"
 #include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
 namespace vireo::physicssdk {
@@ -251,6 +252,54 @@ void ShapeObject::commonGetLocalPose(Matrix3x4& out) const {
     globalPoseOfActor(actorPose);
     invertPose(inverse, actorPose);
     composePoses(out, inverse, stored);
+}
+
+// ---- triangle collection ----
+
+namespace {
+
+// Appends every batch the core reports to the scene's buffer; remembers a batch that did not fit.
+class ShapeTriangleCollector final : public TriangleIndexCollector {
+public:
+    explicit ShapeTriangleCollector(GrowableArray& buffer) : m_buffer(buffer) {}
+    void collect(uint32_t count, const uint32_t* indices) override {
+        const uint32_t before = m_buffer.count;
+        m_buffer.append(indices, count);
+        if (m_buffer.count != before + count) {
+            lost = true;
+        }
+    }
+    bool lost = false;
+
+private:
+    GrowableArray& m_buffer;
+};
+
+} // namespace
+
+bool ShapeObject::collectTrianglesInBounds(const MinMaxBox& bounds, uint32_t flags, uint32_t& outCount,
+                                           const uint32_t*& outIndices) const {
+    outCount = 0;
+    outIndices = nullptr;
+    if (actor == nullptr) {
+        return false;
+    }
+    GrowableArray& buffer = actor->getTriangleIndexBuffer();
+    buffer.clear();
+    ShapeTriangleCollector collector(buffer);
+    if (!core->overlapTriangles(bounds, flags, collector)) {
+        return false;
+    }
+    if (collector.lost) {
+        // A partial list would read as every triangle there is.
+        buffer.clear();
+        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                           "PhysicsShape: the triangle indices do not fit in the scene's buffer");
+        return false;
+    }
+    outCount = buffer.count;
+    outIndices = buffer.data;
+    return true;
 }
 
 // ---- debug view ----

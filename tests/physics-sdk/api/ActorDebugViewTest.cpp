@@ -121,13 +121,13 @@ constexpr float kBoxA = 0.5f;
 constexpr float kBoxB = 1.0f;
 constexpr float kBoxC = 1.5f;
 
-void expectNear(const Vector3& got, const Vector3& expected, float tolerance = 1e-5f) {
+void debugViewExpectNear(const Vector3& got, const Vector3& expected, float tolerance = 1e-5f) {
     EXPECT_NEAR(got.x, expected.x, tolerance);
     EXPECT_NEAR(got.y, expected.y, tolerance);
     EXPECT_NEAR(got.z, expected.z, tolerance);
 }
 
-Vector3 columnOf(const Matrix3x3& m, int i) {
+Vector3 debugViewColumn(const Matrix3x3& m, int i) {
     return Vector3{m.m[i], m.m[3 + i], m.m[6 + i]};
 }
 
@@ -225,37 +225,39 @@ TEST_P(ActorDebugItemTest, EachItemIsDrawnOnlyWithItsOwnParameter) {
     switch (c.parameter) {
     case api::kSdkParameterActorAxes:
         EXPECT_EQ(buffer.drawn[0].length, length);
-        expectNear(buffer.drawn[0].pose.translation, m_pose.translation);
-        expectNear(columnOf(buffer.drawn[0].pose.rotation, 0), columnOf(m_pose.rotation, 0));
+        debugViewExpectNear(buffer.drawn[0].pose.translation, m_pose.translation);
+        debugViewExpectNear(debugViewColumn(buffer.drawn[0].pose.rotation, 0),
+                            debugViewColumn(m_pose.rotation, 0));
         break;
     case api::kSdkParameterBodyMassAxes: {
         const uint32_t colours[3] = {0xff0000u, 0x00ff00u, 0x0000ffu};
         for (int i = 0; i < 3; ++i) {
-            const Vector3 axis = columnOf(m_pose.rotation, i);
-            expectNear(buffer.drawn[i].a, centre);
-            expectNear(buffer.drawn[i].b, Vector3{centre.x + axis.x * length, centre.y + axis.y * length,
-                                                  centre.z + axis.z * length});
+            const Vector3 axis = debugViewColumn(m_pose.rotation, i);
+            debugViewExpectNear(buffer.drawn[i].a, centre);
+            debugViewExpectNear(
+                buffer.drawn[i].b,
+                Vector3{centre.x + axis.x * length, centre.y + axis.y * length, centre.z + axis.z * length});
             EXPECT_EQ(buffer.drawn[i].colour, colours[i]);
         }
         break;
     }
     case api::kSdkParameterBodyLinearVelocity:
         // (3, 0, 4) is 5 long.
-        expectNear(buffer.drawn[0].a, centre);
-        expectNear(buffer.drawn[0].b, Vector3{0.6f, 0.0f, 0.8f});
+        debugViewExpectNear(buffer.drawn[0].a, centre);
+        debugViewExpectNear(buffer.drawn[0].b, Vector3{0.6f, 0.0f, 0.8f});
         EXPECT_NEAR(buffer.drawn[0].length, 5.0f * length, 1e-5f);
         EXPECT_EQ(buffer.drawn[0].colour, 0xffffffu);
         break;
     case api::kSdkParameterBodyAngularVelocity:
-        expectNear(buffer.drawn[0].b, Vector3{0.0f, 1.0f, 0.0f});
+        debugViewExpectNear(buffer.drawn[0].b, Vector3{0.0f, 1.0f, 0.0f});
         EXPECT_NEAR(buffer.drawn[0].length, 2.0f * length, 1e-5f);
         EXPECT_EQ(buffer.drawn[0].colour, 0x000000u);
         break;
     case api::kSdkParameterBodyInertiaBox: {
         const OrientedBox& box = buffer.drawn[0].box;
-        expectNear(box.centre, centre);
-        expectNear(box.extents, Vector3{kBoxA, kBoxB, kBoxC}, 1e-4f);
-        expectNear(columnOf(box.rotation, 0), columnOf(m_pose.rotation, 0));
+        debugViewExpectNear(box.centre, centre);
+        debugViewExpectNear(box.extents, Vector3{kBoxA, kBoxB, kBoxC}, 1e-4f);
+        debugViewExpectNear(debugViewColumn(box.rotation, 0), debugViewColumn(m_pose.rotation, 0));
         // Awake with wake counter 0.2: grey 0.2 x 255 / 0.4 = 127.5, truncated.
         EXPECT_EQ(buffer.drawn[0].colour, 0xff000000u + 127u * 0x010101u);
         break;
@@ -309,7 +311,7 @@ TEST_F(ActorDebugViewTest, ASleepingBodysInertiaBoxIsRedAndAnInfiniteMassDrawsAF
     actor->getCore().visualize(buffer);
     ASSERT_EQ(buffer.kinds(), std::vector<std::string>{"box"});
     EXPECT_EQ(buffer.drawn[0].colour, 0xffffffffu);
-    expectNear(buffer.drawn[0].box.extents, Vector3{0.0f, 0.0f, 0.0f});
+    debugViewExpectNear(buffer.drawn[0].box.extents, Vector3{0.0f, 0.0f, 0.0f});
 }
 
 TEST_F(ActorDebugViewTest, AStaticActorDrawsItsVisualisedShapesAxesAndBoundingCircles) {
@@ -345,10 +347,10 @@ TEST_F(ActorDebugViewTest, AStaticActorDrawsItsVisualisedShapesAxesAndBoundingCi
     const uint32_t colours[3] = {0xCF0000u, 0xCF00u, 0xCFu};
     for (int i = 0; i < 3; ++i) {
         const DrawingRecorder::Drawn& line = buffer.drawn[1 + i];
-        const Vector3 axis = columnOf(m_pose.rotation, i);
-        expectNear(line.a, shapeAt);
-        expectNear(line.b, Vector3{shapeAt.x + axis.x * length, shapeAt.y + axis.y * length,
-                                   shapeAt.z + axis.z * length});
+        const Vector3 axis = debugViewColumn(m_pose.rotation, i);
+        debugViewExpectNear(line.a, shapeAt);
+        debugViewExpectNear(line.b, Vector3{shapeAt.x + axis.x * length, shapeAt.y + axis.y * length,
+                                            shapeAt.z + axis.z * length});
         EXPECT_EQ(line.colour, colours[i]);
     }
     // Circles in the planes (x, y), (y, z) and (z, x) of the pose, about the sphere's centre.
@@ -358,9 +360,11 @@ TEST_F(ActorDebugViewTest, AStaticActorDrawsItsVisualisedShapesAxesAndBoundingCi
         EXPECT_EQ(circle.segments, 20u);
         EXPECT_EQ(circle.colour, 0xFFFF00FFu);
         EXPECT_EQ(circle.length, 1.75f);
-        expectNear(circle.pose.translation, Vector3{4.0f, 5.0f, 6.0f});
-        expectNear(columnOf(circle.pose.rotation, 0), columnOf(m_pose.rotation, planes[i][0]));
-        expectNear(columnOf(circle.pose.rotation, 1), columnOf(m_pose.rotation, planes[i][1]));
+        debugViewExpectNear(circle.pose.translation, Vector3{4.0f, 5.0f, 6.0f});
+        debugViewExpectNear(debugViewColumn(circle.pose.rotation, 0),
+                            debugViewColumn(m_pose.rotation, planes[i][0]));
+        debugViewExpectNear(debugViewColumn(circle.pose.rotation, 1),
+                            debugViewColumn(m_pose.rotation, planes[i][1]));
     }
 }
 
@@ -381,7 +385,7 @@ TEST(RenderBufferTest, BoxesCirclesAndAxesAreDrawnAsLinesOnTheirShapes) {
         EXPECT_EQ(line.colour, 7u);
         const Vector3 d{line.end.x - line.start.x, line.end.y - line.start.y, line.end.z - line.start.z};
         for (int axis = 0; axis < 3; ++axis) {
-            const Vector3 u = columnOf(turn, axis);
+            const Vector3 u = debugViewColumn(turn, axis);
             const float along = d.x * u.x + d.y * u.y + d.z * u.z;
             if (std::fabs(std::fabs(along) - 2.0f * extents[axis]) < 1e-5f) {
                 ++perAxis[axis];
@@ -391,7 +395,7 @@ TEST(RenderBufferTest, BoxesCirclesAndAxesAreDrawnAsLinesOnTheirShapes) {
         for (const Vector3* p : {&line.start, &line.end}) {
             const Vector3 r{p->x - 1.0f, p->y - 2.0f, p->z - 3.0f};
             for (int axis = 0; axis < 3; ++axis) {
-                const Vector3 u = columnOf(turn, axis);
+                const Vector3 u = debugViewColumn(turn, axis);
                 EXPECT_NEAR(std::fabs(r.x * u.x + r.y * u.y + r.z * u.z), extents[axis], 1e-5f);
             }
         }
@@ -412,7 +416,7 @@ TEST(RenderBufferTest, BoxesCirclesAndAxesAreDrawnAsLinesOnTheirShapes) {
         EXPECT_NEAR(r.length(), 2.0f, 1e-5f);
         EXPECT_NEAR(r.z, 0.0f, 1e-6f); // the plane of the pose's first two axes
         const auto& next = buffer.lines[(i + 1) % buffer.lines.size()];
-        expectNear(buffer.lines[i].end, next.start);
+        debugViewExpectNear(buffer.lines[i].end, next.start);
     }
 
     buffer.lines.clear();
@@ -420,16 +424,17 @@ TEST(RenderBufferTest, BoxesCirclesAndAxesAreDrawnAsLinesOnTheirShapes) {
     buffer.addAxes(pose, colours, 4.0f);
     ASSERT_EQ(buffer.lines.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        const Vector3 u = columnOf(turn, i);
-        expectNear(buffer.lines[i].start, pose.translation);
-        expectNear(buffer.lines[i].end, Vector3{1.0f + 4.0f * u.x, 2.0f + 4.0f * u.y, 3.0f + 4.0f * u.z});
+        const Vector3 u = debugViewColumn(turn, i);
+        debugViewExpectNear(buffer.lines[i].start, pose.translation);
+        debugViewExpectNear(buffer.lines[i].end,
+                            Vector3{1.0f + 4.0f * u.x, 2.0f + 4.0f * u.y, 3.0f + 4.0f * u.z});
         EXPECT_EQ(buffer.lines[i].colour, colours[i]);
     }
 }
 
 // ---- the per-step debugger report ----
 
-std::vector<float> floatsOf(std::initializer_list<Vector3> vectors) {
+std::vector<float> debugViewFloats(std::initializer_list<Vector3> vectors) {
     std::vector<float> out;
     for (const Vector3& v : vectors) {
         out.insert(out.end(), {v.x, v.y, v.z});
@@ -460,8 +465,8 @@ TEST_F(ActorDebugViewTest, EachStepSendsOneActorFrameWithTheFirstShapesBoundsThe
     EXPECT_EQ(frame.group, kActorDebugGroupMotion);
     std::vector<float> expected(m_pose.rotation.m, m_pose.rotation.m + 9);
     const std::vector<float> vectors =
-        floatsOf({m_pose.translation, Vector3{3.0f, 0.0f, 4.0f}, Vector3{0.0f, 2.0f, 0.0f},
-                  m_pose.translation, Vector3{1.0f, 2.0f, 3.0f}, Vector3{1.0f, 2.0f, 3.0f}});
+        debugViewFloats({m_pose.translation, Vector3{3.0f, 0.0f, 4.0f}, Vector3{0.0f, 2.0f, 0.0f},
+                         m_pose.translation, Vector3{1.0f, 2.0f, 3.0f}, Vector3{1.0f, 2.0f, 3.0f}});
     expected.insert(expected.end(), vectors.begin(), vectors.end());
     ASSERT_EQ(frame.floats.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -473,8 +478,8 @@ TEST_F(ActorDebugViewTest, EachStepSendsOneActorFrameWithTheFirstShapesBoundsThe
         EXPECT_EQ(m_link.calls[i].identity, secondBounds);
         EXPECT_EQ(m_link.calls[i].group, kActorDebugGroupMotion);
     }
-    EXPECT_EQ(m_link.calls[1].floats, floatsOf({Vector3{-2.0f, 0.0f, 3.0f}}));
-    EXPECT_EQ(m_link.calls[2].floats, floatsOf({Vector3{1.0f, 1.0f, 2.0f}}));
+    EXPECT_EQ(m_link.calls[1].floats, debugViewFloats({Vector3{-2.0f, 0.0f, 3.0f}}));
+    EXPECT_EQ(m_link.calls[2].floats, debugViewFloats({Vector3{1.0f, 1.0f, 2.0f}}));
 
     m_link.connected = false;
     m_link.calls.clear();
@@ -490,9 +495,9 @@ TEST_F(ActorDebugViewTest, WithoutShapesThePoseAndVectorsGoAloneAndAStaticActorS
     ASSERT_EQ(m_link.calls.size(), 4u);
     EXPECT_EQ(m_link.calls[0].operation, "sendPose");
     EXPECT_EQ(m_link.calls[0].group, kActorDebugGroupObject);
-    EXPECT_EQ(m_link.calls[1].floats, floatsOf({Vector3{3.0f, 0.0f, 4.0f}}));
-    EXPECT_EQ(m_link.calls[2].floats, floatsOf({Vector3{0.0f, 2.0f, 0.0f}}));
-    EXPECT_EQ(m_link.calls[3].floats, floatsOf({m_pose.translation}));
+    EXPECT_EQ(m_link.calls[1].floats, debugViewFloats({Vector3{3.0f, 0.0f, 4.0f}}));
+    EXPECT_EQ(m_link.calls[2].floats, debugViewFloats({Vector3{0.0f, 2.0f, 0.0f}}));
+    EXPECT_EQ(m_link.calls[3].floats, debugViewFloats({m_pose.translation}));
     for (size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(m_link.calls[i].operation, "sendVector");
         EXPECT_EQ(m_link.calls[i].group, kActorDebugGroupMotion);
