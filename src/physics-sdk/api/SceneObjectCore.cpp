@@ -242,8 +242,10 @@ public:
     }
     void setActorFlags(uint32_t flags) override;
     void setGroup(uint16_t group) override;
-    void setBodyGroup(uint16_t) override {}
-    void setSharedWord(uint32_t) override {}
+    // The body group and the shared word are the owner's dominance group and group mask word, as
+    // createShape's owner settings wrote them.
+    void setBodyGroup(uint16_t group) override;
+    void setSharedWord(uint32_t word) override;
     void refresh() override;
     void markGoingWithActor() override { m_goingWithActor = true; }
     uint32_t getCount() const override { return m_members.size(); }
@@ -419,8 +421,16 @@ public:
             owner->setCollisionGroup(group);
         }
     }
-    void setBodyGroup(uint16_t) override {}
-    void setSharedWord(uint32_t) override {}
+    void setBodyGroup(uint16_t group) override {
+        if (SceneActor* owner = m_shape->getOwner()) {
+            owner->setDominanceGroup(group);
+        }
+    }
+    void setSharedWord(uint32_t word) override {
+        if (SceneActor* owner = m_shape->getOwner()) {
+            owner->setGroupMask(word);
+        }
+    }
     void refresh() override { m_shape->markPairs(kRefreshShapeFilter, nullptr, isContactPair); }
     void markGoingWithActor() override { m_goingWithActor = true; }
 
@@ -475,6 +485,18 @@ void SceneCompoundCore::setActorFlags(uint32_t flags) {
 void SceneCompoundCore::setGroup(uint16_t group) {
     if (m_owner != nullptr) {
         m_owner->setCollisionGroup(group);
+    }
+}
+
+void SceneCompoundCore::setBodyGroup(uint16_t group) {
+    if (m_owner != nullptr) {
+        m_owner->setDominanceGroup(group);
+    }
+}
+
+void SceneCompoundCore::setSharedWord(uint32_t word) {
+    if (m_owner != nullptr) {
+        m_owner->setGroupMask(word);
     }
 }
 

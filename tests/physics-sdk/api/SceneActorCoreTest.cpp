@@ -6,8 +6,8 @@
 // form; a static actor moved takes its shapes along; actors of several shapes keep them all (shapes added
 // and released later too); releasing the actors and the scene gives back every block they took from
 // the SDK's allocator; an actor's group, body group, shared shape word and flags become its scene-core
-// owner's settings; and after a finished step a connected debugger hears one actor frame from each awake
-// actor (none from a static one).
+// owner's settings, and later changes of the body group and the word reach them too; and after a finished
+// step a connected debugger hears one actor frame from each awake actor (none from a static one).
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/PhysicsShape.h"
@@ -327,7 +327,8 @@ TEST_F(SceneActorCoreTest, AnActorsGroupsWordAndFlagsBecomeItsSceneCoreOwnersSet
             actor.density = 1.0f;
         }
         const uint32_t before = core->liveActors.size();
-        ASSERT_NE(scene->createActor(actor), nullptr);
+        PhysicsActor* made = scene->createActor(actor);
+        ASSERT_NE(made, nullptr);
         ASSERT_EQ(core->liveActors.size(), before + 1);
         const auto* owner = static_cast<const ActorCore*>(core->liveActors.at(before));
         EXPECT_EQ(owner->isStatic(), !row.dynamic);
@@ -335,6 +336,13 @@ TEST_F(SceneActorCoreTest, AnActorsGroupsWordAndFlagsBecomeItsSceneCoreOwnersSet
         EXPECT_EQ(owner->dominanceGroup, row.bodyGroup);
         EXPECT_EQ(owner->groupMask, row.sharedWord);
         EXPECT_EQ(owner->actorFlags, row.flags);
+        // Later changes reach the same settings.
+        made->setSharedShapeWord(0x77u);
+        EXPECT_EQ(owner->groupMask, 0x77u);
+        if (row.dynamic) {
+            made->setBodyGroup(7);
+            EXPECT_EQ(owner->dominanceGroup, 7u);
+        }
     }
 }
 
