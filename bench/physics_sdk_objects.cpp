@@ -151,7 +151,9 @@ public:
     bool hasBody() const override { return true; }
     void getOwnerGlobalPose(Matrix3x4& out) const override { out.initOptionalIdentity(1); }
     void markActorChanged(uint32_t mask) override { changes |= mask; }
+    GrowableArray& getTriangleIndexBuffer() override { return triangleIndices; }
     uint32_t changes = 0;
+    GrowableArray triangleIndices;
 };
 
 // A body core keeping its values, as the simulation's does.
@@ -230,6 +232,8 @@ public:
     PhysicsScene* getInterface() override { return nullptr; }
     void notifyObjectEvent(uint32_t, void*) override {}
     const void* getDebuggerIdentity() const override { return this; }
+    GrowableArray& getTriangleIndexBuffer() override { return triangleIndices; }
+    GrowableArray triangleIndices;
     void markActorChanged(const api::ActorObject*, uint32_t mask) override { changes |= mask; }
     void forgetShape(const ShapeObject*) override {}
     api::ActorScene* getScene() override { return this; }
@@ -240,6 +244,16 @@ public:
         return new ObjectsBenchBodyCore(record);
     }
     void useMaterial(uint16_t) override {}
+    uint32_t sweepBox(const OrientedBox&, const Vector3&, uint32_t, void*, uint32_t, SweepHit*, SweepReport*,
+                      uint32_t, const api::ActorObject*, void*) override {
+        return 0;
+    }
+    uint32_t sweepCapsule(const Capsule&, const Vector3&, uint32_t, void*, uint32_t, SweepHit*, SweepReport*,
+                          uint32_t, const api::ActorObject*, void*) override {
+        return 0;
+    }
+    void updateSweepCache(SweepCache*, const MinMaxBox&) override {}
+    uint32_t getGroupMask(uint16_t) const override { return 0xFFFFFFFFu; }
     uint32_t changes = 0;
 };
 

@@ -59,6 +59,10 @@ public:
     Matrix3x3& getWorldInertiaMatrix(Matrix3x3& out) const override { return out; }
     Matrix3x3& getWorldInertiaMatrixInverse(Matrix3x3& out) const override { return out; }
     bool computeMassFromShapes(float, float) override { return false; }
+    uint32_t sweepLinear(const Vector3&, uint32_t, void*, uint32_t, SweepHit*, SweepReport*,
+                         SweepCache*) override {
+        return 0;
+    }
     void setLinearDamping(float) override {}
     float getLinearDamping() const override { return 0.0f; }
     void setAngularDamping(float) override {}

@@ -2,16 +2,20 @@
 // Doubles of what the object layer's actor core calls, beside those of PhysicsObjectDoubles.h: a body
 // core that stores every value and records each call, and a scene core with its scene and change record
 // that count ids, step numbers and changes and make RecordingShapeCore shape cores (single and compound)
-// filled from the records the actor core hands it. The shape objects are the real primitive shapes.
+// filled from the records the actor core hands it, recording the box and capsule sweeps it is asked for
+// (answered by a test's function) and the sweep-cache updates. The shape objects are the real primitive
+// shapes.
 
 #include "physics-sdk/api/ActorCore.h"
 #include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/SceneInterfaces.h"
 #include "support/PhysicsObjectDoubles.h"
 
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vireo::physicssdk::testing_actors {
@@ -158,7 +162,9 @@ public:
     PhysicsScene* getInterface() override { return interfaceScene; }
     void notifyObjectEvent(uint32_t event, void* object) override { events.push_back({event, object}); }
     const void* getDebuggerIdentity() const override { return this; }
+    GrowableArray& getTriangleIndexBuffer() override { return triangleIndices; }
 
+    GrowableArray triangleIndices;
     struct Event {
         uint32_t code;
         void* object;
@@ -203,6 +209,41 @@ public:
     }
     void useMaterial(uint16_t index) override { materials.push_back(index); }
 
+    // Each sweep is recorded; onSweep (when set) writes its hits and answers their count.
+    struct Sweep {
+        bool box;
+        OrientedBox orientedBox;
+        Capsule capsule;
+        Vector3 motion;
+        uint32_t flags;
+        void* userData;
+        uint32_t capacity;
+        SweepHit* hits;
+        SweepReport* report;
+        uint32_t groupMask;
+        const ActorObject* sweeping;
+        void* cacheData;
+    };
+    uint32_t sweepBox(const OrientedBox& box, const Vector3& motion, uint32_t flags, void* userData,
+                      uint32_t capacity, SweepHit* hits, SweepReport* report, uint32_t groupMask,
+                      const ActorObject* sweeping, void* cacheData) override {
+        sweeps.push_back({true, box, Capsule{}, motion, flags, userData, capacity, hits, report, groupMask,
+                          sweeping, cacheData});
+        return onSweep ? onSweep(sweeps.back()) : 0;
+    }
+    uint32_t sweepCapsule(const Capsule& capsule, const Vector3& motion, uint32_t flags, void* userData,
+                          uint32_t capacity, SweepHit* hits, SweepReport* report, uint32_t groupMask,
+                          const ActorObject* sweeping, void* cacheData) override {
+        sweeps.push_back({false, OrientedBox{}, capsule, motion, flags, userData, capacity, hits, report,
+                          groupMask, sweeping, cacheData});
+        return onSweep ? onSweep(sweeps.back()) : 0;
+    }
+    void updateSweepCache(SweepCache* cache, const MinMaxBox& bounds) override {
+        cacheUpdates.push_back({cache, bounds});
+    }
+    // Group g collides with the groups of groupMasks[g] (all by default).
+    uint32_t getGroupMask(uint16_t group) const override { return group < 32 ? groupMasks[group] : 0u; }
+
     // The cores made and not destroyed yet.
     int liveCores() const {
         int n = 0;
@@ -214,6 +255,15 @@ public:
 
     DoubleActorScene scene;
     std::vector<ShapeCoreRecord> shapeRecords;
+    std::vector<Sweep> sweeps;
+    std::function<uint32_t(const Sweep&)> onSweep;
+    std::vector<std::pair<SweepCache*, MinMaxBox>> cacheUpdates;
+    uint32_t groupMasks[32] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                               0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                               0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                               0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                               0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                               0xFFFFFFFFu, 0xFFFFFFFFu};
     std::vector<std::unique_ptr<RecordingShapeCore>> cores;
     std::vector<uint16_t> materials;
     RecordingBodyCore* lastBody = nullptr;

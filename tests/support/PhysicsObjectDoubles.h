@@ -1,14 +1,16 @@
 #pragma once
 // Doubles for the tests of the physics SDK's object layer, standing in for what the object layer calls:
 // - RecordingDebuggerLink: a remote debugger link that records every call (operation, identity, name,
-//   group word, initial flag, values), connected or not, with a group mask that drops calls as the real
-//   link does; installed for the object layer by ObjectLayerTestEnvironment.
+//   group word, initial flag, values; an actor frame's pose and five vectors), connected or not, with a group
+//   mask that drops calls as the real link does; installed for the object layer by
+//   ObjectLayerTestEnvironment.
 // - RecordingShapeCore: a shape core of any kind that stores every value it is given, answers it back
 //   unchanged and records the name of every changing call; of the compound kind (kShapeOwnerOnly) it lists
 //   its members, and a member leaves its compound when destroyed (destroy only marks the core: its maker
 //   owns it).
 // - RecordingShapeOwner: the owning actor as a shape sees it (static or dynamic, a global pose) with the
-//   scene's change record of the actor (every mask it was given, in order).
+//   scene's change record of the actor (every mask it was given, in order) and the scene's shared
+//   triangle-index buffer.
 // - RecordingMaterialCore: a material core that stores and answers values and records changing calls.
 // - ObjectDoubleScene: a scene with a write lock, an identity word, a material table (index -> values,
 //   with a count of stores) and a joint list.
@@ -138,6 +140,23 @@ public:
                         uint32_t group) override {
         sendFloats("sendFourFloats", values, 4, identity, initial, name, group);
     }
+    // The floats: the pose (rotation then translation), then the five vectors in order; other = the
+    // bounds identity.
+    void sendActorFrame(const void* actor, const void* boundsIdentity, const Matrix3x4& pose,
+                        const Vector3& linearVelocity, const Vector3& angularVelocity,
+                        const Vector3& centreOfMass, const Vector3& boundsCentre,
+                        const Vector3& boundsExtents, uint32_t group) override {
+        if (passes(group)) {
+            Call call = make("sendActorFrame", actor, "", group, false);
+            call.other = boundsIdentity;
+            call.floats.assign(pose.rotation.m, pose.rotation.m + 9);
+            for (const Vector3* v : {&pose.translation, &linearVelocity, &angularVelocity, &centreOfMass,
+                                     &boundsCentre, &boundsExtents}) {
+                call.floats.insert(call.floats.end(), {v->x, v->y, v->z});
+            }
+            calls.push_back(call);
+        }
+    }
     void declareFlagNames(const char* name, const void* identity, const DebuggerFlagName*, uint32_t count,
                           uint32_t group) override {
         if (passes(group)) {
@@ -212,6 +231,10 @@ public:
     Capsule worldCapsule{};
     // The answers of the overlap queries of the force-field groups.
     bool overlapCandidate = true;
+    std::vector<std::vector<uint32_t>> triangleBatches;
+    bool triangleAnswer = false;
+    MinMaxBox triangleBounds;
+    uint32_t triangleFlags = 0;
     bool overlapExcluded = false;
     uint32_t overlapKey = 0;
     std::vector<std::string> calls;
@@ -290,6 +313,17 @@ public:
     bool isOverlapCandidate() const override { return overlapCandidate; }
     bool isOverlapExcluded() const override { return overlapExcluded; }
     uint32_t getOverlapKey() const override { return overlapKey; }
+    // The triangle-overlap query hands triangleBatches to the collector one by one and answers
+    // triangleAnswer; the bounds and flags it was asked with are kept.
+    bool overlapTriangles(const MinMaxBox& bounds, uint32_t queryFlags,
+                          TriangleIndexCollector& collector) override {
+        triangleBounds = bounds;
+        triangleFlags = queryFlags;
+        for (const auto& batch : triangleBatches) {
+            collector.collect(static_cast<uint32_t>(batch.size()), batch.data());
+        }
+        return triangleAnswer;
+    }
     void setRadius(float value) override {
         record("setRadius");
         radius = value;
@@ -418,6 +452,8 @@ public:
     bool hasBody() const override { return body; }
     void getOwnerGlobalPose(Matrix3x4& out) const override { out = pose; }
     void markActorChanged(uint32_t mask) override { changes.push_back(mask); }
+    GrowableArray& getTriangleIndexBuffer() override { return triangleIndices; }
+    GrowableArray triangleIndices;
 };
 
 class RecordingMaterialCore final : public MaterialCoreInterface {

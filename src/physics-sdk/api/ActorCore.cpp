@@ -4,9 +4,12 @@
 #include "physics-sdk/api/ObjectLayer.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/PrimitiveShapes.h"
+#include "physics-sdk/api/RenderBuffer.h"
+#include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/cooking/MassProperties.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
 
 #include <atomic>
 #include <cmath>
@@ -703,6 +706,239 @@ float ActorCore::kineticEnergy() const {
         inertia.x * wMass.x * wMass.x + inertia.y * wMass.y * wMass.y + inertia.z * wMass.z * wMass.z;
     const float translation = inverseMass != 0.0f ? v.dot(v) / inverseMass : 0.0f;
     return 0.5f * (translation + rotation);
+}
+
+// ---- debug view ----
+
+namespace {
+
+constexpr uint32_t kActorAxisColours[3] = {0xff0000u, 0x00ff00u, 0x0000ffu};
+constexpr uint32_t kActorLinearVelocityColour = 0xffffffu;
+constexpr uint32_t kActorAngularVelocityColour = 0x000000u;
+constexpr uint32_t kActorSleepingBoxColour = 0xffff0000u;
+
+// An arrow along the vector, as long as the vector times the scale; nothing for a zero vector.
+void actorVectorArrow(RenderBuffer& buffer, const Vector3& origin, const Vector3& vector, float scale,
+                      uint32_t colour) {
+    const float length = vector.length();
+    if (length == 0.0f) {
+        return;
+    }
+    const Vector3 direction{vector.x / length, vector.y / length, vector.z / length};
+    buffer.addArrow(origin, direction, length * scale, colour);
+}
+
+// Half extents of the solid box of that mass with those principal moments: I_x = m (b^2 + c^2) / 3 and so
+// on, so a^2 = 3 (I_y + I_z - I_x) / (2 m). A component that comes out negative or not finite is 0.
+Vector3 actorInertiaBoxExtents(const Vector3& moments, float mass) {
+    const auto half = [mass](float a, float b, float c) {
+        const float squared = 1.5f * (b + c - a) / mass;
+        return std::isfinite(squared) && squared > 0.0f ? std::sqrt(squared) : 0.0f;
+    };
+    return Vector3{half(moments.x, moments.y, moments.z), half(moments.y, moments.z, moments.x),
+                   half(moments.z, moments.x, moments.y)};
+}
+
+uint32_t actorInertiaBoxColour(const BodyCoreInterface& body) {
+    if (body.isSleeping()) {
+        return kActorSleepingBoxColour;
+    }
+    const float grey = body.getWakeCounter() * kInertiaBoxGreyScale;
+    const uint32_t g = grey >= 255.0f ? 255u : grey > 0.0f ? static_cast<uint32_t>(grey) : 0u;
+    return 0xff000000u + g * 0x010101u;
+}
+
+} // namespace
+
+void ActorCore::visualize(RenderBuffer& buffer) const {
+    const float scale = actorSdkParameter(kSdkParameterVisualizationScale);
+    if (scale == 0.0f) {
+        return;
+    }
+    if (const float axes = actorSdkParameter(kSdkParameterActorAxes) * scale; axes != 0.0f) {
+        Matrix3x4 world;
+        getWorldPose(world);
+        buffer.addAxes(world, kActorAxisColours, axes);
+    }
+    if (body != nullptr) {
+        if ((body->getFlags() & kBodyFlagVisualize) == 0) {
+            return;
+        }
+        const Matrix3x4 massWorld = getMassFrameWorldPose();
+        if (const float axes = actorSdkParameter(kSdkParameterBodyMassAxes) * scale; axes != 0.0f) {
+            for (int axis = 0; axis < 3; ++axis) {
+                Vector3 direction;
+                massWorld.rotation.columnInto(axis, direction);
+                const Vector3 end{massWorld.translation.x + direction.x * axes,
+                                  massWorld.translation.y + direction.y * axes,
+                                  massWorld.translation.z + direction.z * axes};
+                buffer.addLine(massWorld.translation, end, kActorAxisColours[axis]);
+            }
+        }
+        if (const float arrows = actorSdkParameter(kSdkParameterBodyLinearVelocity) * scale; arrows != 0.0f) {
+            Vector3 v;
+            body->getLinearVelocity(v);
+            actorVectorArrow(buffer, massWorld.translation, v, arrows, kActorLinearVelocityColour);
+        }
+        if (const float arrows = actorSdkParameter(kSdkParameterBodyAngularVelocity) * scale;
+            arrows != 0.0f) {
+            Vector3 w;
+            body->getAngularVelocity(w);
+            actorVectorArrow(buffer, massWorld.translation, w, arrows, kActorAngularVelocityColour);
+        }
+        if (actorSdkParameter(kSdkParameterBodyInertiaBox) * scale != 0.0f) {
+            Vector3 inverseInertia;
+            body->getInverseInertia(inverseInertia);
+            OrientedBox box;
+            box.set(massWorld.translation,
+                    actorInertiaBoxExtents(reciprocalOrZero(inverseInertia), 1.0f / body->getInverseMass()),
+                    massWorld.rotation);
+            buffer.addBox(box, actorInertiaBoxColour(*body));
+        }
+    }
+    ShapeCoreInterface* const* cores = getShapeCores();
+    const uint32_t count = getShapeCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        if ((cores[i]->getFlags() & kShapeFlagVisualize) != 0) {
+            if (const ShapeObject* object = cores[i]->getObject()) {
+                object->visualize(buffer);
+            }
+        }
+    }
+}
+
+// ---- linear sweep ----
+
+static_assert(kSweepNoHitDistance == kLargeBound, "a sweep hit not found is at the large bound");
+
+namespace {
+
+// Shapes that are triggers or kept out of sweeps (second flag word) do not sweep.
+bool actorShapeSweeps(const ShapeObject& object) {
+    return object.commonReadFlag(kShapeTriggerBits) == 0 && object.commonReadFlag(kShapeFlagSecondWord) == 0;
+}
+
+// The union of the actor's shapes' world bounds and of the same bounds moved by motion.
+MinMaxBox actorSweptBounds(ShapeObject* const* objects, uint32_t count, const Vector3& motion) {
+    MinMaxBox bounds;
+    for (uint32_t i = 0; i < count; ++i) {
+        MinMaxBox shapeBounds;
+        objects[i]->getCore()->getWorldBounds(shapeBounds);
+        if (i == 0) {
+            bounds = shapeBounds;
+        } else {
+            bounds.include(shapeBounds);
+        }
+    }
+    MinMaxBox moved = bounds;
+    moved.minimum.set(bounds.minimum.x + motion.x, bounds.minimum.y + motion.y, bounds.minimum.z + motion.z);
+    moved.maximum.set(bounds.maximum.x + motion.x, bounds.maximum.y + motion.y, bounds.maximum.z + motion.z);
+    bounds.include(moved);
+    return bounds;
+}
+
+} // namespace
+
+uint32_t ActorCore::sweepLinear(const Vector3& motion, uint32_t flags, void* userData, uint32_t capacity,
+                                SweepHit* hits, SweepReport* report, SweepCache* cache) const {
+    if ((flags & kSweepUnsupportedForActors) != 0) {
+        reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+                           "PhysicsActor::sweepLinear: sweep flag 4 is not supported for actors");
+    }
+    if (motion.x == 0.0f && motion.y == 0.0f && motion.z == 0.0f) {
+        return 0;
+    }
+    ShapeObject* const* objects = getShapeObjects();
+    const uint32_t count = objects != nullptr ? getShapeCount() : 0;
+    void* cacheData = nullptr;
+    if (cache != nullptr && count > 0) {
+        const MinMaxBox swept = actorSweptBounds(objects, count, motion);
+        if (cache->needsUpdate(swept)) {
+            sceneCore->updateSweepCache(cache, swept);
+        }
+        cacheData = cache->data();
+    }
+    const bool allHits = (flags & kSweepAllHits) != 0;
+    SweepHit closest;
+    uint32_t found = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const ShapeObject& object = *objects[i];
+        if (!actorShapeSweeps(object)) {
+            continue;
+        }
+        const ShapeCoreInterface& core = *object.getCore();
+        const uint32_t groupMask = sceneCore->getGroupMask(core.getShapeGroup());
+        Matrix3x4 pose;
+        object.commonGetWorldPose(pose);
+        // Closest-hit mode sweeps each shape for one hit of its own; all-hits mode fills the rest of the
+        // array (or the report).
+        SweepHit own;
+        const uint32_t room = allHits ? capacity - found : 1;
+        SweepHit* into = allHits ? (hits != nullptr ? hits + found : nullptr) : &own;
+        SweepReport* to = allHits ? report : nullptr;
+        uint32_t n = 0;
+        switch (core.getKind()) {
+        case kShapeSphere: {
+            const Capsule ball{Segment{pose.translation, pose.translation}, core.getRadius()};
+            n = sceneCore->sweepCapsule(ball, motion, flags, userData, room, into, to, groupMask, owner,
+                                        cacheData);
+            break;
+        }
+        case kShapeBox: {
+            OrientedBox box;
+            Vector3 halfExtents;
+            core.getDimensions(halfExtents);
+            box.set(pose.translation, halfExtents, pose.rotation);
+            n = sceneCore->sweepBox(box, motion, flags, userData, room, into, to, groupMask, owner,
+                                    cacheData);
+            break;
+        }
+        case kShapeCapsule: {
+            Capsule capsule;
+            core.getWorldCapsule(capsule);
+            n = sceneCore->sweepCapsule(capsule, motion, flags, userData, room, into, to, groupMask, owner,
+                                        cacheData);
+            break;
+        }
+        default:
+            if (allHits) {
+                reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+                                   "PhysicsActor::sweepLinear: a shape of kind %d cannot be swept",
+                                   core.getKind());
+            }
+            continue;
+        }
+        if (!allHits) {
+            // On equal distances the earlier shape keeps its hit.
+            if (n > 0 && own.distance < closest.distance) {
+                closest = own;
+                closest.sweepShape = &object.getShapeInterface();
+            }
+            continue;
+        }
+        if (report == nullptr) {
+            found += n < room ? n : room;
+            if (found >= capacity) {
+                return found;
+            }
+        }
+    }
+    if (allHits) {
+        return report != nullptr ? 0 : found;
+    }
+    if (closest.distance == kSweepNoHitDistance) {
+        return 0;
+    }
+    closest.userData = userData;
+    if (report != nullptr) {
+        report->onHit(closest);
+        return 1;
+    }
+    if (hits == nullptr || capacity == 0) {
+        return 0;
+    }
+    hits[0] = closest;
+    return 1;
 }
 
 } // namespace vireo::physicssdk::api

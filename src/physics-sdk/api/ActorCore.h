@@ -17,6 +17,7 @@ struct ActorDescriptor;
 struct BodyDescriptor;
 class SceneObjectBase;
 class ShapeOwnerActor;
+class RenderBuffer;
 
 namespace api {
 
@@ -34,6 +35,16 @@ inline constexpr uint32_t kSdkParameterRestLinearSpeedSquared = 2;
 inline constexpr uint32_t kSdkParameterRestAngularSpeedSquared = 3;
 inline constexpr uint32_t kSdkParameterAngularSpeedLimit = 7;
 inline constexpr uint32_t kSdkParameterRestEnergyThreshold = 77;
+// SDK parameters of the actor's debug view (each scaled by kSdkParameterVisualizationScale).
+inline constexpr uint32_t kSdkParameterActorAxes = 37;
+inline constexpr uint32_t kSdkParameterBodyMassAxes = 11;
+inline constexpr uint32_t kSdkParameterBodyInertiaBox = 12;
+inline constexpr uint32_t kSdkParameterBodyLinearVelocity = 13;
+inline constexpr uint32_t kSdkParameterBodyAngularVelocity = 14;
+// Body flag: the body and its shapes draw in the debug view.
+inline constexpr uint32_t kBodyFlagVisualize = 0x100;
+// The inertia box's grey level is the wake counter times this, at most 255: a body just woken draws white.
+inline constexpr float kInertiaBoxGreyScale = 255.0f / 0.4f;
 // Change masks the actor core records in its scene.
 inline constexpr uint32_t kActorChangeFlags = 1;
 inline constexpr uint32_t kActorChangeGroup = 2;
@@ -117,6 +128,16 @@ public:
     // Half of (v.v / m + (I o w').w'), w' the angular velocity in the mass frame's axes; a body of inverse
     // mass 0 (infinite mass) has rotation energy only.
     float kineticEnergy() const;
+    // The actor's debug view: its axes; then, unless it is a dynamic actor without kBodyFlagVisualize, the
+    // body's mass-frame axes, velocity arrows and inertia box, and every shape with kShapeFlagVisualize.
+    void visualize(RenderBuffer& buffer) const;
+    // Each shape that sweeps (not a trigger or kept out of sweeps; spheres, boxes and capsules) swept along
+    // motion through the scene core: the closest hit, named by the shape that made it, or every hit with
+    // kSweepAllHits (a shape of another kind warns 206 then). With a cache the scene refreshes it for the
+    // actor's swept bounds first. The number of hits written (0 when they went to the report in all-hits
+    // mode).
+    virtual uint32_t sweepLinear(const Vector3& motion, uint32_t flags, void* userData, uint32_t capacity,
+                                 SweepHit* hits, SweepReport* report, SweepCache* cache) const;
 
     ActorObject* owner = nullptr;
     ShapeOwnerActor* shapeOwner = nullptr;

@@ -7,6 +7,7 @@
 // same names.
 
 #include "physics-sdk/api/ShapeCoreInterface.h"
+#include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
 
 #include <cstdint>
@@ -15,6 +16,9 @@ namespace vireo::physicssdk {
 
 class PhysicsScene;
 class ShapeObject;
+class SweepCache;
+class SweepReport;
+struct SweepHit;
 class ShapeOwnerActor;
 struct SweptMeshInternal;
 
@@ -160,6 +164,8 @@ public:
     virtual void notifyObjectEvent(uint32_t event, void* object) = 0;
     // The scene's identity at the remote debugger link.
     virtual const void* getDebuggerIdentity() const = 0;
+    // The one triangle-index buffer of the scene, refilled by each triangle collection of its shapes.
+    virtual GrowableArray& getTriangleIndexBuffer() = 0;
 };
 
 // The simulation-side scene of a scene or of a compartment.
@@ -173,6 +179,19 @@ public:
     virtual ShapeCoreInterface* createShapeCore(const ShapeCoreRecord& descriptor) = 0;
     virtual BodyCoreInterface* createBody(const BodyCoreRecord& descriptor) = 0;
     virtual void useMaterial(uint16_t materialIndex) = 0;
+    // A world box or capsule swept along motion against the scene's shapes of the group mask, the
+    // sweeping actor's own left out; the arguments as PhysicsActor::sweepLinear takes them, with the
+    // cache's data when there is a cache. Answers the number of hits written.
+    virtual uint32_t sweepBox(const OrientedBox& box, const Vector3& motion, uint32_t flags, void* userData,
+                              uint32_t capacity, SweepHit* hits, SweepReport* report, uint32_t groupMask,
+                              const ActorObject* sweeping, void* cacheData) = 0;
+    virtual uint32_t sweepCapsule(const Capsule& capsule, const Vector3& motion, uint32_t flags,
+                                  void* userData, uint32_t capacity, SweepHit* hits, SweepReport* report,
+                                  uint32_t groupMask, const ActorObject* sweeping, void* cacheData) = 0;
+    // Refills the cache for the swept bounds.
+    virtual void updateSweepCache(SweepCache* cache, const MinMaxBox& sweptBounds) = 0;
+    // The groups a shape of the group collides with, one bit each.
+    virtual uint32_t getGroupMask(uint16_t shapeGroup) const = 0;
 };
 
 } // namespace api

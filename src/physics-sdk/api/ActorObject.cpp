@@ -175,6 +175,64 @@ void ActorObject::reportToDebugger(bool initial, bool placeholder) {
     sendBodyValues(initial, placeholder);
 }
 
+namespace {
+
+constexpr const char* kActorParamBoundsCentre = "boundsCentre";
+constexpr const char* kActorParamBoundsExtents = "boundsExtents";
+// A shape's bounds child at the debugger: its identity plus this offset.
+constexpr uintptr_t kShapeBoundsChildOffset = 2;
+
+const void* actorShapeBoundsIdentity(const ShapeObject& shape) {
+    return static_cast<const char*>(shape.identity()) + kShapeBoundsChildOffset;
+}
+
+void actorShapeBounds(const ShapeObject& shape, Vector3& centre, Vector3& extents) {
+    MinMaxBox bounds;
+    shape.getCore()->getWorldBounds(bounds);
+    bounds.centerInto(centre);
+    bounds.extentsInto(extents);
+}
+
+} // namespace
+
+void ActorObject::reportStepToDebugger() const {
+    RemoteDebuggerLink* link = objectDebuggerLink();
+    if (!link->isConnected()) {
+        return;
+    }
+    Matrix3x4 pose;
+    m_core.getWorldPose(pose);
+    Vector3 linearVelocity{0.0f, 0.0f, 0.0f};
+    Vector3 angularVelocity{0.0f, 0.0f, 0.0f};
+    Vector3 centreOfMass{0.0f, 0.0f, 0.0f};
+    if (m_core.body != nullptr) {
+        m_core.body->getLinearVelocity(linearVelocity);
+        m_core.body->getAngularVelocity(angularVelocity);
+        centreOfMass = m_core.getMassFrameWorldPose().translation;
+    }
+    const void* id = identity();
+    const uint32_t count = m_core.getShapeCount();
+    ShapeObject* const* shapes = m_core.getShapeObjects();
+    if (count == 0 || shapes == nullptr) {
+        link->sendPose(&pose, id, false, kActorParamPose, kActorDebugGroupObject);
+        link->sendVector(&linearVelocity, id, false, kActorParamLinearVelocity, kActorDebugGroupMotion);
+        link->sendVector(&angularVelocity, id, false, kActorParamAngularVelocity, kActorDebugGroupMotion);
+        link->sendVector(&centreOfMass, id, false, kActorParamCentreOfMass, kActorDebugGroupMotion);
+        return;
+    }
+    Vector3 centre;
+    Vector3 extents;
+    actorShapeBounds(*shapes[0], centre, extents);
+    link->sendActorFrame(id, actorShapeBoundsIdentity(*shapes[0]), pose, linearVelocity, angularVelocity,
+                         centreOfMass, centre, extents, kActorDebugGroupMotion);
+    for (uint32_t i = 1; i < count; ++i) {
+        actorShapeBounds(*shapes[i], centre, extents);
+        const void* bounds = actorShapeBoundsIdentity(*shapes[i]);
+        link->sendVector(&centre, bounds, false, kActorParamBoundsCentre, kActorDebugGroupMotion);
+        link->sendVector(&extents, bounds, false, kActorParamBoundsExtents, kActorDebugGroupMotion);
+    }
+}
+
 void ActorObject::sendObjectValues(bool initial, bool placeholder) const {
     RemoteDebuggerLink* link = objectDebuggerLink();
     Matrix3x4 pose;

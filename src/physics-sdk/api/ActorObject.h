@@ -50,6 +50,11 @@ public:
     // The full debugger report: the announcement (initial only), the object values and the body values,
     // real or placeholders. Nothing without a connected debugger.
     void reportToDebugger(bool initial, bool placeholder);
+    // The per-step report the scene sends for each actor after a step, only while a debugger is
+    // connected: one actor frame with the first shape's bounds (pose, velocities and centre of mass alone
+    // without shapes), then each further shape's bounds. A static actor reports zero velocities and
+    // centre of mass, as its getters answer, without their refusal.
+    void reportStepToDebugger() const;
 
     ActorCore& getCore() { return m_core; }
     const ActorCore& getCore() const { return m_core; }
@@ -115,6 +120,11 @@ public:
     Matrix3x3& getWorldInertiaMatrix(Matrix3x3& out) const override;
     Matrix3x3& getWorldInertiaMatrixInverse(Matrix3x3& out) const override;
     bool computeMassFromShapes(float density, float totalMass) override;
+    // Unlocked: the actor core's sweep with every argument as given.
+    uint32_t sweepLinear(const Vector3& motion, uint32_t flags, void* userData, uint32_t capacity,
+                         SweepHit* hits, SweepReport* report, SweepCache* cache) override {
+        return m_core.sweepLinear(motion, flags, userData, capacity, hits, report, cache);
+    }
     void setLinearDamping(float damping) override;
     float getLinearDamping() const override;
     void setAngularDamping(float damping) override;
@@ -166,6 +176,9 @@ public:
     // ---- ShapeOwnerActor: the actor as its shapes see it ----
     PhysicsActor* getActorInterface() override { return this; }
     const void* getDebuggerIdentity() const override { return identity(); }
+    GrowableArray& getTriangleIndexBuffer() override {
+        return m_core.sceneCore->getScene()->getTriangleIndexBuffer();
+    }
     bool hasBody() const override { return m_core.body != nullptr; }
     void getOwnerGlobalPose(Matrix3x4& out) const override { m_core.getWorldPose(out); }
     void markActorChanged(uint32_t mask) override;

@@ -76,6 +76,17 @@ public:
             connection->sendPropertyMatrix3x3(debugLinkObjectId(identity), value, initial, name, group);
         }
     }
+    void sendActorFrame(const void* actor, const void* boundsIdentity, const Matrix3x4& pose,
+                        const Vector3& linearVelocity, const Vector3& angularVelocity,
+                        const Vector3& centreOfMass, const Vector3& boundsCentre,
+                        const Vector3& boundsExtents, uint32_t group) override {
+        if (RemoteDebuggerConnection* connection = sendable(group)) {
+            const Vector3 points[5] = {linearVelocity, angularVelocity, centreOfMass, boundsCentre,
+                                       boundsExtents};
+            connection->sendObjectState(debugLinkObjectId(actor), debugLinkObjectId(boundsIdentity), pose,
+                                        points, group);
+        }
+    }
     void sendPose(const Matrix3x4* value, const void* identity, bool initial, const char* name,
                   uint32_t group) override {
         if (RemoteDebuggerConnection* connection = sendable(group)) {

@@ -52,6 +52,12 @@ public:
     // A reference to another object (null for none), sent as that object's link id in an integer.
     virtual void sendObjectRef(const void* object, const void* identity, bool initial, const char* name,
                                uint32_t group);
+    // One combined per-step record of an actor: the identity of its first shape's bounds child, its pose,
+    // linear and angular velocity, centre of mass, and that shape's bounds centre and half extents.
+    virtual void sendActorFrame(const void* actor, const void* boundsIdentity, const Matrix3x4& pose,
+                                const Vector3& linearVelocity, const Vector3& angularVelocity,
+                                const Vector3& centreOfMass, const Vector3& boundsCentre,
+                                const Vector3& boundsExtents, uint32_t group) = 0;
     virtual uint32_t getGroupMask() const = 0;
     virtual void setGroupMask(uint32_t mask) = 0;
 };

@@ -28,6 +28,48 @@ inline constexpr uint32_t kShapeFilterStatic = 1;
 inline constexpr uint32_t kShapeFilterDynamic = 2;
 inline constexpr uint32_t kShapeFilterAll = 3;
 
+// ---- linear sweeps ----
+
+// Sweep flags: the shapes of static and of dynamic actors are swept against; a flag actors do not support
+// (warning 206); every hit rather than the closest.
+inline constexpr uint32_t kSweepStatics = 0x1;
+inline constexpr uint32_t kSweepDynamics = 0x2;
+inline constexpr uint32_t kSweepUnsupportedForActors = 0x4;
+inline constexpr uint32_t kSweepAllHits = 0x8;
+
+// The distance of a sweep hit not found yet: the SDK's large bound (kLargeBound of ActorDescriptors.h).
+inline constexpr float kSweepNoHitDistance = 1.0e34f;
+
+// One hit of a linear sweep: its distance along the motion (kSweepNoHitDistance while none was found), the
+// shape hit, the sweeping shape, the caller's user data, an internal word, the hit feature, the point and
+// normal.
+struct SweepHit {
+    float distance = kSweepNoHitDistance;
+    PhysicsShape* hitShape = nullptr;
+    PhysicsShape* sweepShape = nullptr;
+    void* userData = nullptr;
+    uint32_t internalWord = 0;
+    uint32_t feature = 0;
+    Vector3 point{0.0f, 0.0f, 0.0f};
+    Vector3 normal{0.0f, 0.0f, 0.0f};
+};
+
+// Takes a sweep's hits in place of the hit array.
+class SweepReport {
+public:
+    virtual ~SweepReport() = default;
+    virtual void onHit(const SweepHit& hit) = 0;
+};
+
+// What a scene keeps of the neighbourhood of repeated sweeps: the scene refills it when the swept bounds
+// leave it, and its sweeps then read its data.
+class SweepCache {
+public:
+    virtual ~SweepCache() = default;
+    virtual bool needsUpdate(const MinMaxBox& sweptBounds) const = 0;
+    virtual void* data() = 0;
+};
+
 // The actor and body descriptors (ActorDescriptors.h).
 struct BodyDescriptor;
 struct ActorDescriptor;
@@ -94,6 +136,10 @@ public:
     virtual Matrix3x3& getWorldInertiaMatrix(Matrix3x3& out) const = 0;
     virtual Matrix3x3& getWorldInertiaMatrixInverse(Matrix3x3& out) const = 0;
     virtual bool computeMassFromShapes(float density, float totalMass) = 0;
+    // The actor's shapes swept along motion (unlocked): the closest hit, or with kSweepAllHits every hit
+    // up to capacity; to the report object when one is given. Answers the number of hits written.
+    virtual uint32_t sweepLinear(const Vector3& motion, uint32_t flags, void* userData, uint32_t capacity,
+                                 SweepHit* hits, SweepReport* report, SweepCache* cache) = 0;
     virtual void setLinearDamping(float damping) = 0;
     virtual float getLinearDamping() const = 0;
     virtual void setAngularDamping(float damping) = 0;

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
@@ -241,8 +242,10 @@ public:
     }
     void setActorFlags(uint32_t flags) override;
     void setGroup(uint16_t group) override;
-    void setBodyGroup(uint16_t) override {}
-    void setSharedWord(uint32_t) override {}
+    // The body group and the shared word are the owner's dominance group and group mask word, as
+    // createShape's owner settings wrote them.
+    void setBodyGroup(uint16_t group) override;
+    void setSharedWord(uint32_t word) override;
     void refresh() override;
     void markGoingWithActor() override { m_goingWithActor = true; }
     uint32_t getCount() const override { return m_members.size(); }
@@ -418,8 +421,16 @@ public:
             owner->setCollisionGroup(group);
         }
     }
-    void setBodyGroup(uint16_t) override {}
-    void setSharedWord(uint32_t) override {}
+    void setBodyGroup(uint16_t group) override {
+        if (SceneActor* owner = m_shape->getOwner()) {
+            owner->setDominanceGroup(group);
+        }
+    }
+    void setSharedWord(uint32_t word) override {
+        if (SceneActor* owner = m_shape->getOwner()) {
+            owner->setGroupMask(word);
+        }
+    }
     void refresh() override { m_shape->markPairs(kRefreshShapeFilter, nullptr, isContactPair); }
     void markGoingWithActor() override { m_goingWithActor = true; }
 
@@ -477,6 +488,18 @@ void SceneCompoundCore::setGroup(uint16_t group) {
     }
 }
 
+void SceneCompoundCore::setBodyGroup(uint16_t group) {
+    if (m_owner != nullptr) {
+        m_owner->setDominanceGroup(group);
+    }
+}
+
+void SceneCompoundCore::setSharedWord(uint32_t word) {
+    if (m_owner != nullptr) {
+        m_owner->setGroupMask(word);
+    }
+}
+
 void SceneCompoundCore::refresh() {
     for (uint32_t i = 0; i < m_members.size(); ++i) {
         member(i)->refresh();
@@ -488,6 +511,11 @@ void objectCoreFillShape(const ShapeCoreRecord& in, ShapeCreationRecord& out) {
     out.body = in.body != nullptr ? static_cast<SceneBodyCore*>(in.body)->body() : nullptr;
     out.localPosition = in.localPosition;
     out.localOrientation = in.localOrientation;
+    // The actor's group, body group, shared shape word and flags become its owner's settings.
+    out.ownerSettingA = in.actorGroup;
+    out.ownerSettingB = in.bodyGroup;
+    out.ownerSettingC = in.sharedShapeWord;
+    out.ownerSettingD = in.actorFlags;
     out.group = in.group;
     out.materialIndex = in.materialIndex;
     out.shapeFlags = in.flags;
@@ -571,6 +599,24 @@ ShapeCoreInterface* SceneObjectCore::createShapeCore(const ShapeCoreRecord& desc
         compound->addMember(core);
     }
     return core;
+}
+
+uint32_t SceneObjectCore::sweepBox(const OrientedBox&, const Vector3&, uint32_t, void*, uint32_t, SweepHit*,
+                                   SweepReport*, uint32_t, const ActorObject*, void*) {
+    reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                       "PhysicsActor::sweepLinear: this scene cannot sweep boxes against its shapes");
+    return 0;
+}
+
+uint32_t SceneObjectCore::sweepCapsule(const Capsule&, const Vector3&, uint32_t, void*, uint32_t, SweepHit*,
+                                       SweepReport*, uint32_t, const ActorObject*, void*) {
+    reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                       "PhysicsActor::sweepLinear: this scene cannot sweep capsules against its shapes");
+    return 0;
+}
+
+uint32_t SceneObjectCore::getGroupMask(uint16_t shapeGroup) const {
+    return shapeGroup < kSceneGroupCount ? m_sceneCore->groupCollision[shapeGroup] : 0u;
 }
 
 SceneObjectCore* createSceneObjectCore(SdkScene* scene, SceneCore* sceneCore) {

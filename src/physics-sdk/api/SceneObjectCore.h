@@ -41,6 +41,16 @@ public:
     // Null when the body pool cannot grow or the body gets no low-level body.
     BodyCoreInterface* createBody(const BodyCoreRecord& descriptor) override;
     void useMaterial(uint16_t) override {}
+    // The scene core has no sweeps of the scene's shapes yet: code 2 and no hits.
+    uint32_t sweepBox(const OrientedBox& box, const Vector3& motion, uint32_t flags, void* userData,
+                      uint32_t capacity, SweepHit* hits, SweepReport* report, uint32_t groupMask,
+                      const ActorObject* sweeping, void* cacheData) override;
+    uint32_t sweepCapsule(const Capsule& capsule, const Vector3& motion, uint32_t flags, void* userData,
+                          uint32_t capacity, SweepHit* hits, SweepReport* report, uint32_t groupMask,
+                          const ActorObject* sweeping, void* cacheData) override;
+    void updateSweepCache(SweepCache*, const MinMaxBox&) override {}
+    // The scene core's group collision word of the group (0 for a group past its table).
+    uint32_t getGroupMask(uint16_t shapeGroup) const override;
 
     // ---- ActorScene ----
     uint32_t allocateActorId() override { return m_actorIds.allocate(); }
@@ -50,6 +60,7 @@ public:
     PhysicsScene* getInterface() override;
     void notifyObjectEvent(uint32_t, void*) override {}
     const void* getDebuggerIdentity() const override { return m_scene; }
+    GrowableArray& getTriangleIndexBuffer() override { return m_triangleIndices; }
 
     // ---- SceneChangeTracker: the scene keeps no per-actor change record ----
     void markActorChanged(const ActorObject*, uint32_t) override {}
@@ -62,6 +73,7 @@ private:
     SdkScene* m_scene;
     SceneCore* m_sceneCore;
     IdPool m_actorIds;
+    GrowableArray m_triangleIndices;
 };
 
 // The object core of a scene, allocated with its tag; null when memory fails. Freed by

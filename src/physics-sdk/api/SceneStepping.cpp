@@ -1,3 +1,5 @@
+#include "physics-sdk/api/ActorObject.h"
+#include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/api/SceneEffectors.h"
 #include "physics-sdk/api/SceneSimulationThread.h"
 #include "physics-sdk/api/SceneSubSteps.h"
@@ -144,6 +146,7 @@ bool SdkScene::completeStep(uint32_t status, bool block, uint32_t* errorWord) {
         m_resultsPending = 0;
     }
     if ((status & kStepStatusFinished) != 0) {
+        publishActorsToDebugger();
         m_simulationRunning = 0;
         m_rigidDoneEvent.reset();
         m_stepDoneEvent.reset();
@@ -163,6 +166,19 @@ void SdkScene::deliverStepResults(uint32_t* errorWord) {
     m_lowLevelScene->finishFetch(errorWord);
     m_lowLevelScene->deliverCallbacks();
     reportSleepAndWake(sleepers, wakers);
+}
+
+void SdkScene::publishActorsToDebugger() {
+    if (!objectDebuggerLink()->isConnected()) {
+        return;
+    }
+    ScopedProfileZone zone(m_profileZones, kSceneZoneDebuggerUpdate);
+    for (uint32_t i = 0; i < m_actors.size(); ++i) {
+        const auto* actor = static_cast<const api::ActorObject*>(getActor(i));
+        if (!actor->isSleeping()) {
+            actor->reportStepToDebugger();
+        }
+    }
 }
 
 // ---- sleep and wake reports ----

@@ -262,6 +262,9 @@ private:
     void runEffectors();
     void deliverStepResults(uint32_t* errorWord);
     void reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers);
+    // After a finished step, while a debugger is connected: every actor that is not asleep publishes its
+    // per-step state (profiling zone 4).
+    void publishActorsToDebugger();
     void reportActorList(const PointerArray& lowLevelActors, bool slept);
     void startSimulationThread(uint32_t stackSize, uint32_t priority);
     void stopSimulationThread();

@@ -2,6 +2,10 @@
 
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
+#include "physics-sdk/api/RenderBuffer.h"
+#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
 
 namespace vireo::physicssdk {
 namespace {
@@ -248,6 +252,117 @@ void ShapeObject::commonGetLocalPose(Matrix3x4& out) const {
     globalPoseOfActor(actorPose);
     invertPose(inverse, actorPose);
     composePoses(out, inverse, stored);
+}
+
+// ---- triangle collection ----
+
+namespace {
+
+// Appends every batch the core reports to the scene's buffer; remembers a batch that did not fit.
+class ShapeTriangleCollector final : public TriangleIndexCollector {
+public:
+    explicit ShapeTriangleCollector(GrowableArray& buffer) : m_buffer(buffer) {}
+    void collect(uint32_t count, const uint32_t* indices) override {
+        const uint32_t before = m_buffer.count;
+        m_buffer.append(indices, count);
+        if (m_buffer.count != before + count) {
+            lost = true;
+        }
+    }
+    bool lost = false;
+
+private:
+    GrowableArray& m_buffer;
+};
+
+} // namespace
+
+bool ShapeObject::collectTrianglesInBounds(const MinMaxBox& bounds, uint32_t flags, uint32_t& outCount,
+                                           const uint32_t*& outIndices) const {
+    outCount = 0;
+    outIndices = nullptr;
+    if (actor == nullptr) {
+        return false;
+    }
+    GrowableArray& buffer = actor->getTriangleIndexBuffer();
+    buffer.clear();
+    ShapeTriangleCollector collector(buffer);
+    if (!core->overlapTriangles(bounds, flags, collector)) {
+        return false;
+    }
+    if (collector.lost) {
+        // A partial list would read as every triangle there is.
+        buffer.clear();
+        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                           "PhysicsShape: the triangle indices do not fit in the scene's buffer");
+        return false;
+    }
+    outCount = buffer.count;
+    outIndices = buffer.data;
+    return true;
+}
+
+// ---- debug view ----
+
+namespace {
+
+float shapeDrawingParameter(uint32_t id) {
+    const SdkRoot* root = getSdkCore();
+    return root != nullptr ? root->getParameter(id) : 0.0f;
+}
+
+// A circle pose whose first two axes are columns first and second of the rotation, at centre.
+Matrix3x4 shapeCirclePose(const Matrix3x3& rotation, int first, int second, const Vector3& centre) {
+    Vector3 u;
+    Vector3 v;
+    Vector3 w;
+    rotation.columnInto(first, u);
+    rotation.columnInto(second, v);
+    rotation.columnInto(3 - first - second, w);
+    Matrix3x4 pose;
+    pose.rotation.setColumn(0, u);
+    pose.rotation.setColumn(1, v);
+    pose.rotation.setColumn(2, w);
+    pose.translation = centre;
+    return pose;
+}
+
+constexpr uint32_t kShapeSphereSegments = 20;
+constexpr uint32_t kShapeSphereColour = 0xFFFF00FFu;
+constexpr uint32_t kShapeAxisColours[3] = {0xCF0000u, 0xCF00u, 0xCFu};
+
+} // namespace
+
+void ShapeObject::visualize(RenderBuffer& buffer) const {
+    const float scale = shapeDrawingParameter(kSdkParameterVisualizationScale);
+    const float axes = shapeDrawingParameter(kSdkParameterShapeAxes);
+    const float spheres = shapeDrawingParameter(kSdkParameterShapeSpheres);
+    if (axes == 0.0f && spheres == 0.0f) {
+        return;
+    }
+    Matrix3x4 pose;
+    commonGetWorldPose(pose);
+    if (axes != 0.0f) {
+        const float length = axes * scale;
+        for (int axis = 0; axis < 3; ++axis) {
+            Vector3 direction;
+            pose.rotation.columnInto(axis, direction);
+            const Vector3 end{pose.translation.x + direction.x * length,
+                              pose.translation.y + direction.y * length,
+                              pose.translation.z + direction.z * length};
+            buffer.addLine(pose.translation, end, kShapeAxisColours[axis]);
+        }
+    }
+    if (spheres != 0.0f) {
+        Sphere sphere;
+        core->getWorldSphere(sphere);
+        const int planes[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+        for (const auto& plane : planes) {
+            buffer.addCircle(kShapeSphereSegments,
+                             shapeCirclePose(pose.rotation, plane[0], plane[1], sphere.centre),
+                             kShapeSphereColour, sphere.radius);
+        }
+    }
 }
 
 void ShapeObject::commonGetWorldPose(Matrix3x4& out) const {

@@ -9,12 +9,20 @@
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/ShapeCoreInterface.h"
 #include "physics-sdk/api/ShapeMassProperties.h"
+#include "physics-sdk/foundation/PhysicsArrays.h"
 
 #include <cstdint>
 
 namespace vireo::physicssdk {
 
 class RemoteDebuggerLink;
+class RenderBuffer;
+
+// Shape flag: the shape draws itself in its actor's debug view.
+inline constexpr uint32_t kShapeFlagVisualize = 8;
+// SDK parameters of the shapes' debug view (beside the drawing scale, kSdkParameterVisualizationScale).
+inline constexpr uint32_t kSdkParameterShapeAxes = 40;
+inline constexpr uint32_t kSdkParameterShapeSpheres = 45;
 
 // Allocation tags of the shape objects, per kind.
 inline constexpr int32_t kPhysicsTagPlaneShape = 53;
@@ -53,6 +61,8 @@ public:
     virtual void getOwnerGlobalPose(Matrix3x4& out) const = 0;
     // ORs the mask into the scene's change record of the actor (nothing when the scene does not track it).
     virtual void markActorChanged(uint32_t mask) = 0;
+    // The triangle-index buffer the shapes of the actor's scene share.
+    virtual GrowableArray& getTriangleIndexBuffer() = 0;
 };
 
 class ShapeObject : public SceneObjectBase {
@@ -71,6 +81,15 @@ public:
     void mirrorToDebugger(bool announce, bool declare);
     // For density 1 in the actor's frame; false when the kind has none.
     virtual bool computeMassProperties(ShapeMassProperties& out) const = 0;
+    // The core's triangles that overlap the bounds (flags as the core's query takes them), collected into
+    // the scene's shared triangle-index buffer: true with the count and the first index, valid until the
+    // next collection by any shape of the scene; false with 0 and null when the query finds none, the
+    // shape has no actor, or the buffer cannot hold them (code 3).
+    bool collectTrianglesInBounds(const MinMaxBox& bounds, uint32_t flags, uint32_t& outCount,
+                                  const uint32_t*& outIndices) const;
+    // The shape's debug view, each item scaled by SDK parameter 9: its axes (parameter 40) and its bounding
+    // sphere as three circles (parameter 45).
+    void visualize(RenderBuffer& buffer) const;
 
     ShapeCoreInterface* getCore() const { return core; }
     PhysicsShape& getShapeInterface() const { return m_interface; }

@@ -82,6 +82,10 @@ public:
     // The union of the shapes' world spheres: centre then radius; (0, 0, 0, 1) without shapes.
     void getWorldSphere(Vector4& out);
 
+    // The shape-owner part: the scene writes a new shape's four owner settings through setCollisionGroup,
+    // setActorFlags, setDominanceGroup and setGroupMask, and hands an owner-only record's object to attach
+    // (the actor keeps it as its attached object).
+    virtual void attach(void* object) { attachedObject = object; }
     void setActorFlags(uint32_t flags);
     void setCollisionGroup(uint16_t value);
     void setDominanceGroup(uint16_t value);
@@ -107,6 +111,7 @@ public:
     uint32_t reportFlags = 0;
     PointerArray shapes;
     PointerArray shapeGeometries;
+    void* attachedObject = nullptr;
 
 protected:
     // What the actor does instead of refiltering when kActorFlagSelfRefresh is set.

@@ -209,6 +209,10 @@ RigidBodyCore* SceneCore::createBody(const BodyCoreDescriptor& descriptor) {
     }
     auto* body = new (element) RigidBodyCore(this, descriptor);
     body->initFromDescriptor(descriptor);
+    // Every actor is one object of the low-level scene.
+    if (stepPairManager != nullptr) {
+        stepPairManager->reserveEntries(actorIds.liveCount());
+    }
     if (body->lowLevelBody == 0) {
         destroyBody(body);
         return nullptr;

@@ -368,14 +368,17 @@ public:
     void cancelBoundsUpdate(ShapeCore* shape, bool continuous, bool all);
     // ---- shapes ----
     // A new shape of the record's kind (sphere, box or capsule) on its owner: the record's body, the actor
-    // of its owner part, or a new static actor. Kind 9 answers the owner without making a shape. Null,
+    // of its owner part, or a new static actor; the owner takes the record's four owner settings. Kind 9
+    // answers the owner without making a shape, after handing it the record's attach object. Null,
     // with nothing made or left registered, for a kind this scene cannot build (code 1) or a shape whose
     // dimensions are unusable (code 1).
     void* createShape(const ShapeCreationRecord& record);
-    // Counts the shape, registers it with the broad phase (unless the scene is passive) and puts it in the
-    // pruner of its slot (static 0, dynamic 1) unless its query flags keep it out.
+    // Sizes the pair manager for one shape more, counts the shape, registers it with the broad phase
+    // (unless the scene is passive) and puts it in the pruner of its slot (static 0, dynamic 1) unless its
+    // query flags keep it out.
     void registerShape(ShapeCore* shape, bool dynamic);
-    // Undoes registerShape (nothing for a shape that is not registered); true.
+    // Undoes registerShape (nothing for a shape that is not registered); in a passive scene the pair
+    // manager drops the shape's pairs in place of the broad phase. True.
     bool unregisterShape(ShapeCore* shape);
     // The shape's index returns to the pool and its queued bounds update goes.
     void releaseShape(ShapeCore* shape);

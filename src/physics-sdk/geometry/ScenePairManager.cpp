@@ -50,6 +50,14 @@ ScenePairManager::~ScenePairManager() {
     m_byConstraint.release();
 }
 
+void ScenePairManager::reserveEntries(uint32_t count) {
+    const uint32_t capacity = interactions.capacity();
+    if (count > capacity) {
+        const uint32_t doubled = capacity > 0x7FFFFFFFu ? count : 2 * capacity;
+        interactions.reserveExact(count > doubled ? count : doubled);
+    }
+}
+
 void ScenePairManager::addPair(void* first, void* second) {
     ShapeCore* a = shapeOfElement(first);
     ShapeCore* b = shapeOfElement(second);

@@ -40,6 +40,11 @@ public:
     // parameters 33 to 36, scaled by parameter 9).
     void drawPairs(DebugRenderer& renderer, uint32_t stepStamp) override;
 
+    // The scene's sizing call with its shape or object count: the interaction list takes room for that
+    // many pairs (at least doubling), so pairs found in a step rarely grow it. A hint: a failed
+    // reservation leaves the list to grow as pairs come.
+    void reserveEntries(uint32_t count);
+
     uint32_t interactionCount() const { return interactions.size(); }
     PairInteraction* interactionAt(uint32_t index) const {
         return static_cast<PairInteraction*>(interactions.at(index));

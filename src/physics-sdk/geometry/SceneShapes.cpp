@@ -81,6 +81,22 @@ void sceneShapesLowerStatistic(uint32_t (&statistics)[kSceneStatisticsWords], bo
     std::atomic_ref<uint32_t>(statistics[index]).fetch_sub(1);
 }
 
+// The owner's shape-owner part takes the record's four owner settings, in the order A, D, B, C: the
+// actor's collision group, its flags, its dominance group and its group mask word.
+void sceneWriteOwnerSettings(ActorCore& owner, const ShapeCreationRecord& record) {
+    owner.setCollisionGroup(record.ownerSettingA);
+    owner.setActorFlags(record.ownerSettingD);
+    owner.setDominanceGroup(record.ownerSettingB);
+    owner.setGroupMask(record.ownerSettingC);
+}
+
+// The pair manager sizes its lists for this many entries (a hint: nothing when it does not exist yet).
+void sceneSizePairManager(SceneCore& scene, uint32_t count) {
+    if (scene.stepPairManager != nullptr) {
+        scene.stepPairManager->reserveEntries(count);
+    }
+}
+
 // A swept shape in a hardware scene the low level cannot run, and a swept shape that is also a trigger,
 // are kept but reported.
 void sceneWarnAboutSweptShape(const SceneCore& scene, const ShapeCore& shape) {
@@ -162,7 +178,11 @@ void* SceneCore::createShape(const ShapeCreationRecord& record) {
         }
         owner = madeOwner = new (memory) ActorCore(this, true, record.creationValue);
     }
+    sceneWriteOwnerSettings(*owner, record);
     if (record.kind == kShapeOwnerOnly) {
+        if (record.attachObject != nullptr) {
+            owner->attach(record.attachObject);
+        }
         return owner;
     }
     const uint32_t index = shapeIds.take();
@@ -201,6 +221,7 @@ void SceneCore::registerShape(ShapeCore* shape, bool dynamic) {
     if (shape->registeredInScene != 0) {
         return;
     }
+    sceneSizePairManager(*this, getShapeCount() + 1);
     ++(dynamic ? dynamicShapeCount : staticShapeCount);
     sceneShapesRaiseStatistic(statistics, dynamic);
     if (sceneKind != kSceneKindPassive) {
@@ -217,7 +238,14 @@ void SceneCore::registerShape(ShapeCore* shape, bool dynamic) {
 
 bool SceneCore::unregisterShape(ShapeCore* shape) {
     ScopedPhysicsLock guard(&sceneLock);
-    broadPhaseClient.removeShape(shape);
+    // A passive scene's shapes never entered the broad phase: only the pair manager knows their pairs.
+    if (sceneKind == kSceneKindPassive) {
+        if (stepPairManager != nullptr) {
+            stepPairManager->removeEntry(&shape->element);
+        }
+    } else {
+        broadPhaseClient.removeShape(shape);
+    }
     if (shape->registeredInScene == 0) {
         return true;
     }

@@ -21,6 +21,8 @@ struct ShapeCreationRecord {
     uint32_t creationValue = 0;
     const char* name = nullptr;
     void* userData = nullptr;
+    // The owner's settings: A its collision group, B its dominance group, C its group mask word, D its
+    // actor flags.
     uint16_t ownerSettingA = 0;
     uint16_t ownerSettingB = 0;
     uint32_t ownerSettingC = 0;

@@ -4,12 +4,16 @@
 // descriptor is a plane actor of the scene core; every primitive kind (sphere, box, capsule, plane), on a
 // static and on a dynamic actor, becomes a shape of the scene core with the world bounds of its closed
 // form; a static actor moved takes its shapes along; actors of several shapes keep them all (shapes added
-// and released later too); and releasing the actors and the scene gives back every block they took from
-// the SDK's allocator.
+// and released later too); releasing the actors and the scene gives back every block they took from
+// the SDK's allocator; an actor's group, body group, shared shape word and flags become its scene-core
+// owner's settings, and later changes of the body group and the word reach them too; and after a finished
+// step a connected debugger hears one actor frame from each awake actor (none from a static one).
 #include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/MaterialCore.h"
+#include "support/PhysicsObjectDoubles.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +297,79 @@ TEST_F(SceneActorCoreTest, ReleasingTheActorsAndTheSceneGivesBackEveryBlockTheyT
     EXPECT_EQ(m_allocator.liveBlocks(), before);
     runActorRound();
     EXPECT_EQ(m_allocator.liveBlocks(), before);
+}
+
+TEST_F(SceneActorCoreTest, AnActorsGroupsWordAndFlagsBecomeItsSceneCoreOwnersSettings) {
+    SdkScene* scene = makeScene(0.0f);
+    ASSERT_NE(scene, nullptr);
+    SceneCore* core = scene->getLowLevelScene();
+    BoxShapeDescriptor box;
+    box.dimensions.set(0.5f, 0.5f, 0.5f);
+    struct Row {
+        bool dynamic;
+        uint16_t group;
+        uint16_t bodyGroup;
+        uint32_t sharedWord;
+        uint32_t flags;
+    };
+    const Row rows[] = {{true, 5, 3, 0xA5A5u, 0x20u}, {false, 9, 0, 0x5A5Au, 0x10u}};
+    for (const Row& row : rows) {
+        ActorDescriptor actor;
+        actor.worldPose = actorCorePoseAt(Vector3{0.0f, 0.0f, 0.0f});
+        actor.shapes.pushBack(&box);
+        actor.group = row.group;
+        actor.bodyGroup = row.bodyGroup;
+        actor.sharedShapeWord = row.sharedWord;
+        actor.flags = row.flags;
+        BodyDescriptor body;
+        if (row.dynamic) {
+            actor.body = &body;
+            actor.density = 1.0f;
+        }
+        const uint32_t before = core->liveActors.size();
+        PhysicsActor* made = scene->createActor(actor);
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(core->liveActors.size(), before + 1);
+        const auto* owner = static_cast<const ActorCore*>(core->liveActors.at(before));
+        EXPECT_EQ(owner->isStatic(), !row.dynamic);
+        EXPECT_EQ(owner->collisionGroup, static_cast<int16_t>(row.group));
+        EXPECT_EQ(owner->dominanceGroup, row.bodyGroup);
+        EXPECT_EQ(owner->groupMask, row.sharedWord);
+        EXPECT_EQ(owner->actorFlags, row.flags);
+        // Later changes reach the same settings.
+        made->setSharedShapeWord(0x77u);
+        EXPECT_EQ(owner->groupMask, 0x77u);
+        if (row.dynamic) {
+            made->setBodyGroup(7);
+            EXPECT_EQ(owner->dominanceGroup, 7u);
+        }
+    }
+}
+
+TEST_F(SceneActorCoreTest, AfterAFinishedStepEachAwakeActorSendsItsFrameToAConnectedDebugger) {
+    SdkScene* scene = makeScene(-9.81f);
+    ASSERT_NE(scene, nullptr);
+    PhysicsActor* ground = addBox(scene, Vector3{0.0f, -0.5f, 0.0f}, Vector3{10.0f, 0.5f, 10.0f}, false);
+    PhysicsActor* falling = addBox(scene, Vector3{0.0f, 5.0f, 0.0f}, Vector3{0.5f, 0.5f, 0.5f}, true);
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(falling, nullptr);
+    RecordingDebuggerLink link;
+    installObjectDebuggerLink(&link);
+    stepScene(scene, kActorCoreStep);
+    std::vector<const void*> framed;
+    for (const RecordingDebuggerLink::Call& call : link.calls) {
+        if (call.operation == "sendActorFrame") {
+            framed.push_back(call.identity);
+        }
+    }
+    ASSERT_EQ(framed.size(), 1u);
+    EXPECT_EQ(framed[0], static_cast<api::ActorObject*>(falling)->getDebuggerIdentity());
+
+    link.connected = false;
+    link.calls.clear();
+    stepScene(scene, kActorCoreStep);
+    EXPECT_TRUE(link.calls.empty());
+    installObjectDebuggerLink(nullptr);
 }
 
 } // namespace vireo::physicssdk

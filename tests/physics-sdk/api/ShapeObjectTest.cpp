@@ -1,9 +1,13 @@
 // The shape object over a recording core: isKind, the trigger companion at the debugger, the two flag
 // words, the pose rules of static and dynamic actors, the swept-mesh reference count, the refusal of
 // groups above 31, the change bits each setter reports after its forward and debugger call, and the
-// primitive kinds' setters, world queries and unit-density mass properties against closed forms, and
-// what creation announces to the debugger and release withdraws.
+// primitive kinds' setters, world queries and unit-density mass properties against closed forms, what
+// creation announces to the debugger and release withdraws, and the triangle collection into the scene's
+// shared buffer (refilled by the next shape, nothing on an empty query, nothing but code 3 when the
+// indices do not fit).
 #include "physics-sdk/api/ObjectNameTable.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/PhysicsMemory.h"
 #include "support/PhysicsObjectDoubles.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +114,54 @@ protected:
     std::deque<RecordingShapeOwner> m_owners;
     std::vector<PhysicsShape*> m_shapes;
 };
+
+TEST_F(ShapeObjectTest, TrianglesInBoundsFillTheScenesSharedBufferUntilTheNextCollection) {
+    RecordingShapeOwner& owner = ownerFor(false);
+    RecordingShapeCore& firstCore = coreFor(kShapeBox);
+    RecordingShapeCore& secondCore = coreFor(kShapeBox);
+    ShapeObject* first = shapeObjectOf(make(BoxShapeDescriptor{}, firstCore, owner));
+    ShapeObject* second = shapeObjectOf(make(BoxShapeDescriptor{}, secondCore, owner));
+    firstCore.triangleBatches = {{1, 2, 3}, {7}};
+    firstCore.triangleAnswer = true;
+    MinMaxBox bounds;
+    bounds.set(-1.0f, -1.0f, -1.0f, 2.0f, 2.0f, 2.0f);
+    uint32_t count = 0;
+    const uint32_t* indices = nullptr;
+    ASSERT_TRUE(first->collectTrianglesInBounds(bounds, 5u, count, indices));
+    ASSERT_EQ(count, 4u);
+    EXPECT_EQ(std::vector<uint32_t>(indices, indices + count), (std::vector<uint32_t>{1, 2, 3, 7}));
+    EXPECT_EQ(indices, owner.triangleIndices.data);
+    EXPECT_EQ(firstCore.triangleBounds.maximum.x, 2.0f);
+    EXPECT_EQ(firstCore.triangleFlags, 5u);
+
+    // Another shape of the scene refills the same buffer.
+    secondCore.triangleBatches = {{9}};
+    secondCore.triangleAnswer = true;
+    ASSERT_TRUE(second->collectTrianglesInBounds(bounds, 0u, count, indices));
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(indices[0], 9u);
+
+    // A query that answers false gives nothing, whatever it reported on the way.
+    secondCore.triangleAnswer = false;
+    EXPECT_FALSE(second->collectTrianglesInBounds(bounds, 0u, count, indices));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(indices, nullptr);
+
+    // Indices that do not fit are not handed out as if they were all.
+    owner.triangleIndices.destroy();
+    firstCore.triangleBatches = {std::vector<uint32_t>(64, 4u)};
+    m_environment.takeCodes();
+    PhysicsAllocatorAdapter scratch(&m_environment.allocator);
+    setSecondaryAllocator(&scratch);
+    m_environment.allocator.failAfter(0);
+    EXPECT_FALSE(first->collectTrianglesInBounds(bounds, 0u, count, indices));
+    m_environment.allocator.failAfter(-1);
+    setSecondaryAllocator(nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(indices, nullptr);
+    EXPECT_EQ(m_environment.takeCodes(), std::vector<int32_t>{kPhysicsErrorOutOfMemory});
+    EXPECT_EQ(owner.triangleIndices.count, 0u);
+}
 
 TEST_F(ShapeObjectTest, IsKindAnswersTheShapeOnlyForItsOwnKind) {
     RecordingShapeOwner& owner = ownerFor(false);

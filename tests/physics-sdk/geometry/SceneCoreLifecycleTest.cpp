@@ -3,13 +3,14 @@
 // material, nothing left behind); a thousand created and released scenes leave no block behind; the
 // low-level parameters across the up axis as a table; the dynamic pruner budget's rule as a table; the time
 // step, the bounds-handle forwards and the profiling zones (the fixed scene zones, then the low-level
-// scene's own).
+// scene's own); a new body sizes the pair manager for the scene's objects.
 
 #include "GeometryTestScene.h"
 #include "physics-sdk/api/SceneCoreFactory.h"
 #include "physics-sdk/collision/DynamicTreePruner.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
@@ -45,6 +46,21 @@ TEST_F(SceneCoreLifecycleTest, TheFactoryInitialisesASceneWithItsOwnLowLevelScen
     EXPECT_EQ(findSceneByHandle(lowLevel), nullptr);
     EXPECT_EQ(allocator.liveBlocks(), before);
     SceneCore::release(nullptr);
+}
+
+TEST_F(SceneCoreLifecycleTest, ANewBodySizesThePairManagerForEveryObjectOfTheScene) {
+    SceneCore* scene = createSceneCoreObject(SceneCoreDescriptor{}, 0);
+    ASSERT_NE(scene, nullptr);
+    ScenePairManager* pairs = scene->getPairManager();
+    ASSERT_NE(pairs, nullptr);
+    const BodyCoreDescriptor descriptor = awakeDescriptor();
+    for (uint32_t n = 1; n <= 4; ++n) {
+        ASSERT_NE(scene->createBody(descriptor), nullptr);
+        // The scene's actors: its world actor and the bodies made so far.
+        EXPECT_EQ(scene->actorIds.liveCount(), n + 1);
+        EXPECT_GE(pairs->interactions.capacity(), n + 1) << "after body " << n;
+    }
+    SceneCore::release(scene);
 }
 
 TEST_F(SceneCoreLifecycleTest, ARefusedLowLevelSceneLeavesOneMaterialAndTheFactoryAnswersNullLeavingNothing) {

@@ -2,11 +2,15 @@
 // counted (also in the scene's statistics) and held in the pruner of their slot, a shape on an awake body
 // queued for bounds upkeep every step (none on a sleeping body), the query flag keeps a shape out of the
 // pruners, kind 9 answers the owner, unregistering undoes the registration, and a shape of a kind the scene
-// cannot build or with unusable dimensions leaves no block, id, count or pruner object behind.
+// cannot build or with unusable dimensions leaves no block, id, count or pruner object behind. Also: the
+// owner (new, a body or an existing owner part) takes the record's four owner settings and kind 9 hands it
+// the attach object; registration sizes the pair manager for the shapes; a passive scene keeps its shapes
+// out of the broad phase, and unregistering one drops its pairs without telling the broad phase.
 
 #include "GeometryTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
 
 #include <limits>
 
@@ -141,6 +145,161 @@ TEST_F(SceneShapesTest, KindNineAnswersTheOwnerWithoutAShape) {
     record.body = body;
     EXPECT_EQ(scene->createShape(record), static_cast<ActorCore*>(body));
     EXPECT_EQ(scene->getShapeCount(), 0u);
+}
+
+// Distinct values, so that a setting written into another's field shows.
+constexpr uint16_t kOwnerGroup = 7;
+constexpr uint16_t kOwnerDominance = 3;
+constexpr uint32_t kOwnerMask = 0x55AA0F0Fu;
+constexpr uint32_t kOwnerFlags = 0x1230u;
+
+ShapeCreationRecord withOwnerSettings(ShapeCreationRecord record) {
+    record.ownerSettingA = kOwnerGroup;
+    record.ownerSettingB = kOwnerDominance;
+    record.ownerSettingC = kOwnerMask;
+    record.ownerSettingD = kOwnerFlags;
+    return record;
+}
+
+void expectOwnerSettings(const ActorCore& owner) {
+    EXPECT_EQ(owner.collisionGroup, static_cast<int16_t>(kOwnerGroup));
+    EXPECT_EQ(owner.dominanceGroup, kOwnerDominance);
+    EXPECT_EQ(owner.groupMask, kOwnerMask);
+    EXPECT_EQ(owner.actorFlags, kOwnerFlags);
+}
+
+TEST_F(SceneShapesTest, EveryKindOfOwnerTakesTheRecordsFourOwnerSettings) {
+    ShapeCreationRecord sphere;
+    sphere.kind = kShapeSphere;
+    sphere.radius = 1.0f;
+    ShapeCore* onNewOwner = createKept(withOwnerSettings(sphere));
+    ASSERT_NE(onNewOwner, nullptr);
+    expectOwnerSettings(*onNewOwner->getOwner());
+
+    RigidBodyCore* body = makeBody(awakeDescriptor());
+    ShapeCreationRecord box;
+    box.kind = kShapeBox;
+    box.body = body;
+    box.halfExtents.set(1.0f, 1.0f, 1.0f);
+    ASSERT_NE(createKept(withOwnerSettings(box)), nullptr);
+    expectOwnerSettings(*body);
+
+    ActorCore existing(scene.get(), true, 0);
+    ShapeCreationRecord member = sphere;
+    member.ownerPart = &existing;
+    ShapeCore* onExisting = createKept(withOwnerSettings(member));
+    ASSERT_NE(onExisting, nullptr);
+    EXPECT_EQ(onExisting->getOwner(), &existing);
+    expectOwnerSettings(existing);
+    scene->unregisterShape(onExisting);
+    existing.detachShape(onExisting);
+    scene->releaseShape(onExisting);
+    onExisting->~ShapeCore();
+    physicsFree(onExisting);
+    made.pop_back();
+}
+
+TEST_F(SceneShapesTest, KindNineHandsTheAttachObjectToTheOwnerWithItsSettings) {
+    int attached = 0;
+    ShapeCreationRecord record;
+    record.kind = kShapeOwnerOnly;
+    record.attachObject = &attached;
+    auto* owner = static_cast<ActorCore*>(scene->createShape(withOwnerSettings(record)));
+    ASSERT_NE(owner, nullptr);
+    madeOwners.push_back(owner);
+    EXPECT_EQ(owner->attachedObject, &attached);
+    expectOwnerSettings(*owner);
+    EXPECT_EQ(scene->getShapeCount(), 0u);
+
+    // Without an attach object the owner keeps the one it has.
+    record.ownerPart = owner;
+    record.attachObject = nullptr;
+    EXPECT_EQ(scene->createShape(record), owner);
+    EXPECT_EQ(owner->attachedObject, &attached);
+}
+
+TEST_F(SceneShapesTest, RegistrationSizesThePairManagerForOneShapeMore) {
+    ScenePairManager* pairs = scene->getPairManager();
+    ASSERT_NE(pairs, nullptr);
+    ASSERT_EQ(pairs->interactions.capacity(), 0u);
+    ShapeCreationRecord sphere;
+    sphere.kind = kShapeSphere;
+    sphere.radius = 1.0f;
+    for (uint32_t n = 1; n <= 5; ++n) {
+        ASSERT_NE(createKept(sphere), nullptr);
+        EXPECT_GE(pairs->interactions.capacity(), n + 0u) << "after shape " << n;
+    }
+    // The list grows by doubling, not by one entry per shape.
+    EXPECT_LE(pairs->interactions.capacity(), 8u);
+    EXPECT_EQ(pairs->interactionCount(), 0u);
+}
+
+// Records what the broad phase tells its observer.
+class RemovalObserver final : public ScenePairObserver {
+public:
+    void addPair(void*, void*) override {}
+    void removePair(void*, void*) override {}
+    void finishAdditions() override {}
+    void removeEntry(void*) override { ++removedEntries; }
+    void onFilteringChanged() override {}
+    void afterPairs() override {}
+    void afterStep() override {}
+    void onSceneDestroyed() override {}
+    uint32_t removedEntries = 0;
+};
+
+TEST_F(SceneShapesTest, APassiveScenesShapeStaysOutOfTheBroadPhaseAndLeavesThroughThePairManager) {
+    SceneCore passive(kTestContext, kSceneKindPassive);
+    passive.configurePruning(nullptr, 1, 6, 0, 0);
+    RemovalObserver observer;
+    passive.broadPhaseClient.pairObserver = &observer;
+    ScenePairManager* pairs = passive.getPairManager();
+    ASSERT_NE(pairs, nullptr);
+
+    BodyCoreDescriptor descriptor = awakeDescriptor();
+    RigidBodyCore body(&passive, descriptor);
+    body.initFromDescriptor(descriptor);
+    ShapeCreationRecord ball;
+    ball.kind = kShapeSphere;
+    ball.radius = 1.0f;
+    ball.body = &body;
+    auto* moving = static_cast<ShapeCore*>(passive.createShape(ball));
+    ShapeCreationRecord ground = ball;
+    ground.body = nullptr;
+    auto* still = static_cast<ShapeCore*>(passive.createShape(ground));
+    ASSERT_NE(moving, nullptr);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(passive.getShapeCount(), 2u);
+    EXPECT_EQ(moving->element.entryId, kBroadPhaseNoEntry);
+    EXPECT_EQ(still->element.entryId, kBroadPhaseNoEntry);
+    EXPECT_EQ(passive.broadPhaseClient.pendingShapes.size(), 0u);
+
+    // A pair the scene interface made between the two shapes.
+    pairs->addPair(&moving->element, &still->element);
+    ASSERT_EQ(pairs->interactionCount(), 1u);
+    EXPECT_TRUE(passive.unregisterShape(moving));
+    EXPECT_EQ(pairs->interactionCount(), 0u);
+    EXPECT_EQ(observer.removedEntries, 0u);
+    EXPECT_EQ(passive.getShapeCount(), 1u);
+    EXPECT_EQ(passive.dynamicShapeCount, 0u);
+    EXPECT_EQ(passive.pruningManager.pruner(1)->pool().total, 0u);
+
+    passive.unregisterShape(still);
+    ActorCore* stillOwner = still->getOwner();
+    for (ShapeCore* shape : {moving, still}) {
+        if (RigidBodyCore* carrier = shape->getOwner()->getBody()) {
+            carrier->onShapeRemoved(shape);
+        } else {
+            shape->getOwner()->detachShape(shape);
+        }
+        passive.releaseShape(shape);
+        shape->~ShapeCore();
+        physicsFree(shape);
+    }
+    stillOwner->~ActorCore();
+    physicsFree(stillOwner);
+    passive.broadPhaseClient.pairObserver = nullptr;
+    passive.pruningManager.releasePruners();
 }
 
 struct RefusedShapeCase {
