@@ -124,7 +124,7 @@ struct BehaviourSlope {
 
 class SceneSlopeTest : public SceneBehaviourTest, public testing::WithParamInterface<BehaviourSlope> {};
 
-// Below the friction angle the box stays where it was set down (it settles by the 5 mm it was lifted).
+// The box is set down touching the slope, at rest. Below the friction angle it stays where it was set.
 // Above it, the box slides from rest with the acceleration g (sin a - dynamic friction x cos a) that
 // the slope's pull and the dynamic friction leave, so after t it has moved g (sin a - mu cos a) t^2 / 2.
 TEST_P(SceneSlopeTest, ABoxOnASlopeSlidesExactlyWhenTheSlopeIsSteeperThanItsStaticFriction) {
@@ -168,14 +168,14 @@ TEST_P(SceneSlopeTest, ABoxOnASlopeSlidesExactlyWhenTheSlopeIsSteeperThanItsStat
 // up), for low, middling and high friction and for a static friction above the dynamic one.
 INSTANTIATE_TEST_SUITE_P(
     Slopes, SceneSlopeTest,
-    testing::Values(BehaviourSlope{"HalfSixDegreesBelowStands", 0.5f, 0.5f, -6.0, true},
-                    BehaviourSlope{"HalfSixDegreesAboveSlides", 0.5f, 0.5f, 6.0, true},
-                    BehaviourSlope{"TwoTenthsADegreeBelowStands", 0.2f, 0.2f, -1.0, false},
-                    BehaviourSlope{"TwoTenthsADegreeAboveSlides", 0.2f, 0.2f, 1.0, false},
-                    BehaviourSlope{"HalfADegreeBelowStands", 0.5f, 0.5f, -1.0, false},
-                    BehaviourSlope{"HalfADegreeAboveSlides", 0.5f, 0.5f, 1.0, false},
-                    BehaviourSlope{"EightTenthsADegreeBelowStands", 0.8f, 0.8f, -1.0, false},
-                    BehaviourSlope{"EightTenthsADegreeAboveSlides", 0.8f, 0.8f, 1.0, false},
+    testing::Values(BehaviourSlope{"FrictionHalfSixDegreesBelowStands", 0.5f, 0.5f, -6.0, true},
+                    BehaviourSlope{"FrictionHalfSixDegreesAboveSlides", 0.5f, 0.5f, 6.0, true},
+                    BehaviourSlope{"FrictionTwoTenthsADegreeBelowStands", 0.2f, 0.2f, -1.0, false},
+                    BehaviourSlope{"FrictionTwoTenthsADegreeAboveSlides", 0.2f, 0.2f, 1.0, false},
+                    BehaviourSlope{"FrictionHalfADegreeBelowStands", 0.5f, 0.5f, -1.0, false},
+                    BehaviourSlope{"FrictionHalfADegreeAboveSlides", 0.5f, 0.5f, 1.0, false},
+                    BehaviourSlope{"FrictionEightTenthsADegreeBelowStands", 0.8f, 0.8f, -1.0, false},
+                    BehaviourSlope{"FrictionEightTenthsADegreeAboveSlides", 0.8f, 0.8f, 1.0, false},
                     BehaviourSlope{"StaticAboveDynamicADegreeBelowStands", 0.6f, 0.3f, -1.0, false},
                     BehaviourSlope{"StaticAboveDynamicADegreeAboveSlidesOnTheDynamic", 0.6f, 0.3f, 1.0,
                                    false}),
