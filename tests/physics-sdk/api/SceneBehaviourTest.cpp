@@ -1,8 +1,9 @@
 // Bodies stepped through a scene (simulate, then the blocking fetch, as the engine drives it) on a ground
 // box of the scene core: a unit box set down on the ground rests at its half height within the contact
-// tolerance; a box dropped from h with restitution e rises again to e^2 h within 5 %; a box on a slope
-// stays when tan(angle) is below the static friction and slides when it is above; ten unit boxes stacked
-// in a column stay within 0.01 of their places for 600 steps.
+// tolerance; a box dropped from h with restitution e rises again to e^2 h within 5 % (a table of heights
+// and restitutions); a box on a slope stays when tan(angle) is below the static friction and slides, with
+// the acceleration its dynamic friction leaves, when it is above (a table of frictions a degree either
+// side of their angle); ten unit boxes stacked in a column stay within 0.01 of their places for 600 steps.
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/MaterialCore.h"
 #include "support/SdkSceneFixture.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace vireo::physicssdk {
 
@@ -32,13 +34,16 @@ constexpr double kBehaviourPi = 3.14159265358979323846;
 class SceneBehaviourTest : public SdkSceneFixture {
 protected:
     SdkScene* makeScene(float friction, float restitution) {
+        return makeScene(friction, friction, restitution);
+    }
+    SdkScene* makeScene(float staticFriction, float dynamicFriction, float restitution) {
         SceneDescriptor descriptor;
         descriptor.gravity.set(0.0f, kBehaviourGravity, 0.0f);
         SdkScene* scene = createScene(descriptor);
         if (scene != nullptr) {
             MaterialCore* material = scene->getLowLevelScene()->getMaterial(0);
-            material->setCoefficient(kBehaviourDynamicFriction, friction);
-            material->setCoefficient(kBehaviourStaticFriction, friction);
+            material->setCoefficient(kBehaviourDynamicFriction, dynamicFriction);
+            material->setCoefficient(kBehaviourStaticFriction, staticFriction);
             material->setCoefficient(kBehaviourRestitution, restitution);
         }
         return scene;
@@ -59,12 +64,21 @@ TEST_F(SceneBehaviourTest, AUnitBoxSetOnTheGroundRestsAtItsHalfHeight) {
     EXPECT_FALSE(box->isAwake()) << "a resting body falls asleep";
 }
 
-// Off until the solver holds it: on 2026-12-31 the box rose to 0.759 m of the 0.72 m (5.4 % over), and
-// again to 0.759 m with the solver's kept impulses and four box-box points.
-TEST_F(SceneBehaviourTest, DISABLED_ABoxDroppedWithRestitutionRisesToTheSquareOfItTimesTheHeight) {
-    const float e = 0.6f;
-    const float h = 2.0f;
-    SdkScene* scene = makeScene(0.0f, e);
+// ---- restitution ----
+
+struct BehaviourDrop {
+    const char* name;
+    float height; // of the box's bottom face above the ground
+    float restitution;
+};
+
+class SceneRestitutionTest : public SceneBehaviourTest, public testing::WithParamInterface<BehaviourDrop> {};
+
+// The apex is the highest the bottom face gets between the bounce and the turn of the first rise.
+TEST_P(SceneRestitutionTest, ABoxDroppedWithRestitutionRisesToTheSquareOfItTimesTheHeight) {
+    const float e = GetParam().restitution;
+    const float h = GetParam().height;
+    SdkScene* scene = makeScene(0.0f, 0.0f, e);
     ASSERT_NE(scene, nullptr);
     addStaticBox(scene->getLowLevelScene(), Vector3{0.0f, -0.5f, 0.0f}, Vector3{20.0f, 0.5f, 20.0f});
     RigidBodyCore* box =
@@ -72,7 +86,7 @@ TEST_F(SceneBehaviourTest, DISABLED_ABoxDroppedWithRestitutionRisesToTheSquareOf
     ASSERT_NE(box, nullptr);
     bool bounced = false;
     float apex = 0.0f;
-    for (uint32_t i = 0; i < 240; ++i) {
+    for (uint32_t i = 0; i < 600; ++i) {
         const float before = box->linearVelocity.y;
         stepScene(scene, kBehaviourStep);
         if (!bounced && before < 0.0f && box->linearVelocity.y > 0.0f) {
@@ -89,42 +103,83 @@ TEST_F(SceneBehaviourTest, DISABLED_ABoxDroppedWithRestitutionRisesToTheSquareOf
     EXPECT_NEAR(apex, e * e * h, 0.05f * e * e * h);
 }
 
-// Off until the solver holds it: on 2026-12-31 a box of friction 0.5 (26.6 degrees) still stood at 32.6
-// and 40 degrees and slid only at 50; with the solver's kept impulses it still stood at 32.6 (moved 5 mm).
-TEST_F(SceneBehaviourTest, DISABLED_ABoxOnASlopeSlidesExactlyWhenTheSlopeIsSteeperThanItsStaticFriction) {
-    const float friction = 0.5f;
-    const double threshold = std::atan(static_cast<double>(friction)) * 180.0 / kBehaviourPi;
-    for (double degrees : {threshold - 6.0, threshold + 6.0}) {
-        SCOPED_TRACE(degrees);
-        SdkScene* scene = makeScene(friction, 0.0f);
-        ASSERT_NE(scene, nullptr);
-        const double angle = degrees * kBehaviourPi / 180.0;
-        // A slope tilted about z: its top face's normal is (-sin, cos, 0).
-        const Quaternion tilt{0.0f, 0.0f, static_cast<float>(std::sin(angle / 2)),
-                              static_cast<float>(std::cos(angle / 2))};
-        addStaticBox(scene->getLowLevelScene(), Vector3{0.0f, 0.0f, 0.0f}, Vector3{20.0f, 0.5f, 20.0f}, tilt);
-        const Vector3 normal{static_cast<float>(-std::sin(angle)), static_cast<float>(std::cos(angle)), 0.0f};
-        const float lift = 0.5f + kBehaviourHalf + 0.005f;
-        RigidBodyCore* box =
-            addBody(scene->getLowLevelScene(), Vector3{normal.x * lift, normal.y * lift, 0.0f}, kShapeBox,
-                    0.0f, kUnitHalf, tilt);
-        ASSERT_NE(box, nullptr);
-        const Vector3 start = box->massPose.position;
-        for (uint32_t i = 0; i < 120; ++i) {
-            stepScene(scene, kBehaviourStep);
-        }
-        const float dx = box->massPose.position.x - start.x;
-        const float dy = box->massPose.position.y - start.y;
-        const float moved = std::sqrt(dx * dx + dy * dy);
-        if (degrees < threshold) {
-            EXPECT_LT(moved, 0.05f) << "below the friction angle the box stays";
-        } else {
-            EXPECT_GT(moved, 1.0f) << "above it the box slides down";
-        }
-        releaseShapes();
-        m_root->releaseScene(scene);
+// Drops that meet the ground at different depths within the step they are caught in.
+INSTANTIATE_TEST_SUITE_P(Drops, SceneRestitutionTest,
+                         testing::Values(BehaviourDrop{"TwoMetresAtSixTenths", 2.0f, 0.6f},
+                                         BehaviourDrop{"TwoAndAHalfMetresAtSixTenths", 2.5f, 0.6f},
+                                         BehaviourDrop{"ThreeMetresAtAHalf", 3.0f, 0.5f},
+                                         BehaviourDrop{"OneAndAHalfMetresAtNineTenths", 1.5f, 0.9f},
+                                         BehaviourDrop{"FourMetresAtEightTenths", 4.0f, 0.8f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- friction on a slope ----
+
+struct BehaviourSlope {
+    const char* name;
+    float staticFriction;
+    float dynamicFriction;
+    double degreesFromFrictionAngle; // the slope less atan(static friction)
+    bool sleeps;                     // false: the box is kept from sleeping, so friction alone holds it
+};
+
+class SceneSlopeTest : public SceneBehaviourTest, public testing::WithParamInterface<BehaviourSlope> {};
+
+// The box is set down touching the slope, at rest. Below the friction angle it stays where it was set.
+// Above it, the box slides from rest with the acceleration g (sin a - dynamic friction x cos a) that
+// the slope's pull and the dynamic friction leave, so after t it has moved g (sin a - mu cos a) t^2 / 2.
+TEST_P(SceneSlopeTest, ABoxOnASlopeSlidesExactlyWhenTheSlopeIsSteeperThanItsStaticFriction) {
+    const BehaviourSlope& c = GetParam();
+    SdkScene* scene = makeScene(c.staticFriction, c.dynamicFriction, 0.0f);
+    ASSERT_NE(scene, nullptr);
+    const double frictionAngle = std::atan(static_cast<double>(c.staticFriction));
+    const double angle = frictionAngle + c.degreesFromFrictionAngle * kBehaviourPi / 180.0;
+    // A slope tilted about z: its top face's normal is (-sin, cos, 0).
+    const Quaternion tilt{0.0f, 0.0f, static_cast<float>(std::sin(angle / 2)),
+                          static_cast<float>(std::cos(angle / 2))};
+    addStaticBox(scene->getLowLevelScene(), Vector3{0.0f, 0.0f, 0.0f}, Vector3{20.0f, 0.5f, 20.0f}, tilt);
+    const Vector3 normal{static_cast<float>(-std::sin(angle)), static_cast<float>(std::cos(angle)), 0.0f};
+    const float lift = 0.5f + kBehaviourHalf; // set down touching the slope
+    RigidBodyCore* box = addBody(scene->getLowLevelScene(), Vector3{normal.x * lift, normal.y * lift, 0.0f},
+                                 kShapeBox, 0.0f, kUnitHalf, tilt);
+    ASSERT_NE(box, nullptr);
+    if (!c.sleeps) {
+        box->sleepLinearVelocitySq = 0.0f;
+        box->sleepAngularVelocitySq = 0.0f;
+    }
+    const Vector3 start = box->massPose.position;
+    constexpr uint32_t kSteps = 180;
+    for (uint32_t i = 0; i < kSteps; ++i) {
+        stepScene(scene, kBehaviourStep);
+    }
+    const float dx = box->massPose.position.x - start.x;
+    const float dy = box->massPose.position.y - start.y;
+    const double moved = std::sqrt(dx * dx + dy * dy);
+    if (c.degreesFromFrictionAngle < 0.0) {
+        EXPECT_LT(moved, 0.05) << "below the friction angle the box stays";
+    } else {
+        const double t = kSteps * static_cast<double>(kBehaviourStep);
+        const double pull = -kBehaviourGravity * (std::sin(angle) - c.dynamicFriction * std::cos(angle));
+        const double slid = 0.5 * pull * t * t;
+        EXPECT_NEAR(moved, slid, 0.05 * slid) << "above it the box slides down";
     }
 }
+
+// A degree either side of the friction angle (and six, with the box free to sleep as the scene sets it
+// up), for low, middling and high friction and for a static friction above the dynamic one.
+INSTANTIATE_TEST_SUITE_P(
+    Slopes, SceneSlopeTest,
+    testing::Values(BehaviourSlope{"FrictionHalfSixDegreesBelowStands", 0.5f, 0.5f, -6.0, true},
+                    BehaviourSlope{"FrictionHalfSixDegreesAboveSlides", 0.5f, 0.5f, 6.0, true},
+                    BehaviourSlope{"FrictionTwoTenthsADegreeBelowStands", 0.2f, 0.2f, -1.0, false},
+                    BehaviourSlope{"FrictionTwoTenthsADegreeAboveSlides", 0.2f, 0.2f, 1.0, false},
+                    BehaviourSlope{"FrictionHalfADegreeBelowStands", 0.5f, 0.5f, -1.0, false},
+                    BehaviourSlope{"FrictionHalfADegreeAboveSlides", 0.5f, 0.5f, 1.0, false},
+                    BehaviourSlope{"FrictionEightTenthsADegreeBelowStands", 0.8f, 0.8f, -1.0, false},
+                    BehaviourSlope{"FrictionEightTenthsADegreeAboveSlides", 0.8f, 0.8f, 1.0, false},
+                    BehaviourSlope{"StaticAboveDynamicADegreeBelowStands", 0.6f, 0.3f, -1.0, false},
+                    BehaviourSlope{"StaticAboveDynamicADegreeAboveSlidesOnTheDynamic", 0.6f, 0.3f, 1.0,
+                                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneBehaviourTest, TenStackedUnitBoxesStayInPlaceForSixHundredSteps) {
     SdkScene* scene = makeScene(0.5f, 0.0f);

@@ -1,7 +1,9 @@
 // Covers the contact manifold's two row writers on a box resting on a plane: normal rows against closed
 // forms (effective mass of a corner of a unit box, bias velocity (d + s) / dt, the compact bias impulse),
-// restitution's target and bounce threshold, friction rows (orthonormal tangents when resting, along the
-// sliding velocity otherwise, the anchors' drift bias and arms), zero friction, stale friction patches and
+// restitution's target and bounce threshold (the speed the bodies met at, the push out of a penetration
+// kept), friction rows (orthonormal tangents when resting, along the sliding velocity otherwise, the
+// anchors' drift bias and arms, each anchor's share of the static friction at rest and of the dynamic
+// friction when sliding), zero friction, stale friction patches and
 // kept contacts, normal rows started from the impulse their point ended the last solve with (matched by
 // place, none for a point moved away), the fallback past 63 contact patches, the feedback counts of the two
 // writers and steps that are zero, negative or not finite.
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -145,8 +148,9 @@ TEST_P(ContactWriters, NormalRowsMatchTheClosedFormsOfABoxCornerOnAPlane) {
         EXPECT_EQ(header.body0, &boxSolver);
         EXPECT_EQ(header.body1, &staticBody);
         EXPECT_EQ(header.patchKey, &manifold->frictionPatches[0]);
-        EXPECT_EQ(header.staticFriction, 0.5f);
-        EXPECT_EQ(header.dynamicFriction, 0.4f);
+        // A box at rest: its two anchors each hold half the pair's static friction of 0.5, as both limits.
+        EXPECT_EQ(header.staticFriction, 0.25f);
+        EXPECT_EQ(header.dynamicFriction, 0.25f);
         EXPECT_EQ(header.extraBody0, &boxSolver);
         EXPECT_EQ(header.extraBody1, nullptr);
         EXPECT_EQ(buffer.length, contactBlockBytes(4, 4));
@@ -166,7 +170,9 @@ TEST_P(ContactWriters, NormalRowsMatchTheClosedFormsOfABoxCornerOnAPlane) {
 struct BounceCase {
     const char* name;
     float restitution;
-    float fallSpeed;
+    float fallSpeed; // when the step began
+    float stepGain;  // what the step's gravity added to the fall before the rows were written
+    float gap;       // the box's distance from the plane (negative: it sinks in)
     float bounceThreshold;
     bool bounces;
 };
@@ -174,39 +180,42 @@ struct BounceCase {
 class ContactRestitution : public ContactTestScene,
                            public ::testing::WithParamInterface<std::tuple<bool, BounceCase>> {};
 
+// A bounce reflects the speed the bodies met at, before the step's gravity, and keeps the push out of a
+// penetration (the solver moves the pose by it without adding it to the velocity that carries on), but
+// not the allowance to close a gap.
 TEST_P(ContactRestitution, ApproachesFasterThanTheThresholdTargetTheRestitutionOfTheirSpeed) {
     const bool compact = std::get<0>(GetParam());
     const BounceCase& c = std::get<1>(GetParam());
     scene->dynamics()->setBounceThreshold(c.bounceThreshold);
-    const float gap = -0.01f;
-    build(Ground::Plane, {0, kContactTestHalfExtent + gap, 0});
+    build(Ground::Plane, {0, kContactTestHalfExtent + c.gap, 0});
     pair->params[2] = c.restitution;
     ASSERT_EQ(updatePair(), 1);
-    boxSolver.linearVelocity = {0, -c.fallSpeed, 0};
+    boxSolver.linearVelocity = {0, -(c.fallSpeed + c.stepGain), 0};
+    boxSolver.stepLinearVelocityChange = {0, -c.stepGain, 0};
     writeWith(compact, kStep);
     const WrittenRows rows = readRows(buffer);
     ASSERT_EQ(rows.normals.size(), 4u);
     for (const NormalRowView& row : rows.normals) {
-        if (c.bounces) {
-            EXPECT_NEAR(row.targetVelocity, c.restitution * c.fallSpeed, 1e-6f);
-            EXPECT_EQ(row.bias, 0.0f);
-        } else {
-            EXPECT_EQ(row.targetVelocity, 0.0f);
-            const double expected =
-                compact ? double(row.effectiveMass) * kContactBiasFactor * gap / kStep : gap / kStep;
-            EXPECT_NEAR(row.bias, expected, 1e-4);
-        }
+        const double biasVelocity = c.bounces ? std::min(c.gap, 0.0f) / kStep : c.gap / kStep;
+        const double expectedBias =
+            compact ? double(row.effectiveMass) * kContactBiasFactor * biasVelocity : biasVelocity;
+        EXPECT_NEAR(row.bias, expectedBias, 1e-4);
+        EXPECT_NEAR(row.targetVelocity, c.bounces ? c.restitution * c.fallSpeed : 0.0f, 1e-6f);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ContactRestitution,
-    ::testing::Combine(::testing::Bool(),
-                       ::testing::Values(BounceCase{"FastFallBounces", 0.5f, 5.0f, -2.0f, true},
-                                         BounceCase{"SlowFallRests", 0.5f, 1.0f, -2.0f, false},
-                                         BounceCase{"ALowerThresholdBouncesTheSlowFall", 0.5f, 1.0f, -0.5f,
-                                                    true},
-                                         BounceCase{"NoRestitutionNeverBounces", 0.0f, 5.0f, -2.0f, false})),
+    ::testing::Combine(
+        ::testing::Bool(),
+        ::testing::Values(
+            BounceCase{"FastFallBounces", 0.5f, 5.0f, 0.0f, -0.01f, -2.0f, true},
+            BounceCase{"SlowFallRests", 0.5f, 1.0f, 0.0f, -0.01f, -2.0f, false},
+            BounceCase{"ALowerThresholdBouncesTheSlowFall", 0.5f, 1.0f, 0.0f, -0.01f, -0.5f, true},
+            BounceCase{"NoRestitutionNeverBounces", 0.0f, 5.0f, 0.0f, -0.01f, -2.0f, false},
+            BounceCase{"TheStepsGravityIsNotReflected", 0.6f, 6.0f, 0.1635f, -0.01f, -2.0f, true},
+            BounceCase{"TheStepsGravityAloneDoesNotBounce", 0.6f, 0.0f, 0.1635f, -0.01f, -0.1f, false},
+            BounceCase{"AGapIsNotClosedByTheBounce", 0.5f, 5.0f, 0.0f, 0.004f, -2.0f, true})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param) ? "Compact" : "RowPerPoint") +
                std::get<1>(info.param).name;
@@ -247,6 +256,64 @@ TEST_P(ContactWriters, ASlidingContactsFirstTangentFollowsTheSlidingVelocity) {
     expectNearVector(rows.frictions[0].tangent, {0.6f, 0, 0.8f}, 1e-6f, "tangent 1");
     expectNearVector(rows.frictions[2].tangent, {0.6f, 0, 0.8f}, 1e-6f, "tangent 1 of the second anchor");
 }
+
+struct FrictionLimitCase {
+    const char* name;
+    Vector3 linearVelocity; // the box's, after the step's gravity
+    Vector3 angularVelocity;
+    Vector3 stepGain; // what the step's gravity added to the linear velocity
+    bool slides;      // the surfaces slid past each other when the step began
+};
+
+class ContactFrictionLimits : public ContactTestScene,
+                              public ::testing::WithParamInterface<std::tuple<bool, FrictionLimitCase>> {};
+
+// The pair's friction is 0.5 static and 0.4 dynamic, shared by the patch's two anchors: a contact at rest
+// holds 0.25 of the patch's normal impulse at each anchor, a sliding one 0.2, as both limits of its rows.
+TEST_P(ContactFrictionLimits, EachAnchorHoldsItsShareOfTheStaticFrictionAtRestAndOfTheDynamicWhenSliding) {
+    const bool compact = std::get<0>(GetParam());
+    const FrictionLimitCase& c = std::get<1>(GetParam());
+    build(Ground::Plane, {0, 0.49f, 0});
+    ASSERT_EQ(updatePair(), 1);
+    ASSERT_EQ(manifold->frictionPatches[0].anchorCount, 2);
+    boxSolver.linearVelocity = c.linearVelocity;
+    boxSolver.angularVelocity = c.angularVelocity;
+    boxSolver.stepLinearVelocityChange = c.stepGain;
+    writeWith(compact, kStep);
+    const WrittenRows rows = readRows(buffer);
+    const float share = (c.slides ? 0.4f : 0.5f) / 2.0f;
+    if (compact) {
+        ASSERT_EQ(rows.blocks.size(), 1u);
+        EXPECT_FLOAT_EQ(rows.blocks[0]->staticFriction, share);
+        EXPECT_FLOAT_EQ(rows.blocks[0]->dynamicFriction, share);
+        return;
+    }
+    uint32_t frictionRows = 0;
+    for (const GenericRow* row : rows.generic) {
+        if (row->type == kRowContactFriction) {
+            ++frictionRows;
+            EXPECT_FLOAT_EQ(row->word(kRowBiasFactor), share) << "the static limit";
+            EXPECT_FLOAT_EQ(row->word(kRowSoftness), share) << "the dynamic limit";
+        }
+    }
+    EXPECT_EQ(frictionRows, 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContactFrictionLimits,
+    ::testing::Combine(
+        ::testing::Bool(),
+        ::testing::Values(
+            FrictionLimitCase{"AtRest", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, false},
+            FrictionLimitCase{"Sliding", {0.3f, 0, -0.4f}, {0, 0, 0}, {0, 0, 0}, true},
+            FrictionLimitCase{"SlidingAsSlowlyAsCreep", {0.005f, 0, 0}, {0, 0, 0}, {0, 0, 0}, false},
+            FrictionLimitCase{
+                "PulledAlongOnlyByTheStepsGravity", {0.08f, -0.14f, 0}, {0, 0, 0}, {0.08f, -0.14f, 0}, false},
+            FrictionLimitCase{"SpinningAboutTheNormal", {0, 0, 0}, {0, 1.0f, 0}, {0, 0, 0}, true})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) ? "Compact" : "RowPerPoint") +
+               std::get<1>(info.param).name;
+    });
 
 TEST_P(ContactWriters, FrictionBiasPullsTheBoxBackToItsAnchorsWithinTheTangentPlane) {
     const Vector3 start{0, 0.49f, 0};

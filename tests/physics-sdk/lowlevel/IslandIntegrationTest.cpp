@@ -1,7 +1,8 @@
 // Body integration and island bookkeeping of the dynamics step: free fall bit-equal to a plain binary32 run
 // of v += g dt, x += v dt and close to the closed form, damping that stops a body, speed limits that leave a
 // body at the limit, rotation by the angular velocity with its two limits, the union-find table against a
-// brute-force component search, the sorted root set, and the force accumulator's sums and threshold.
+// brute-force component search, the sorted root set, the force accumulator's sums and threshold, and the
+// solver record's velocities from before the step's accelerations.
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 #include "physics-sdk/lowlevel/dynamics/Islands.h"
@@ -221,6 +222,32 @@ TEST_F(IslandIntegrationTest, TheSolverRecordCarriesTheWorldInverseInertiaOfTheO
     EXPECT_EQ(record.owner, &body);
     EXPECT_EQ(record.reportThreshold, 3.0f);
     EXPECT_EQ(record.iterationCount, 4u);
+}
+
+TEST_F(IslandIntegrationTest, TheSolverRecordKeepsTheVelocitiesTheStepBeganWith) {
+    LowLevelBodyDescriptor descriptor = movingBodyDescriptor();
+    descriptor.linearVelocity = Vector3{1.0f, -4.0f, 0.5f};
+    descriptor.angularVelocity = Vector3{0.0f, 2.0f, 0.0f};
+    descriptor.linearAcceleration = Vector3{0.0f, -9.81f, 0.0f};
+    descriptor.angularAcceleration = Vector3{3.0f, 0.0f, 0.0f};
+    descriptor.linearDamping = 0.5f;
+    LowLevelBody& body = newBody(descriptor);
+    const float dt = 1.0f / 60.0f;
+    SolverBody record;
+    integrateIntoSolverBody(body, dt, record);
+    // The record moves on from the integrated velocities; what the step began with is recovered exactly
+    // enough for a bounce to reflect it.
+    const double damping = 1.0 - 0.5 * dt;
+    EXPECT_NEAR(record.linearVelocity.y, (-4.0 - 9.81 * dt) * damping, 1e-6);
+    EXPECT_NEAR(record.angularVelocity.x, 3.0 * dt, 1e-6);
+    const Vector3 linear = record.stepStartLinearVelocity();
+    const Vector3 angular = record.stepStartAngularVelocity();
+    EXPECT_NEAR(linear.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(linear.y, -4.0f, 1e-6f);
+    EXPECT_NEAR(linear.z, 0.5f, 1e-6f);
+    EXPECT_NEAR(angular.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(angular.y, 2.0f, 1e-6f);
+    EXPECT_NEAR(angular.z, 0.0f, 1e-6f);
 }
 
 TEST_F(IslandIntegrationTest, UnionFindGivesTheComponentsOfABruteForceSearchWithTheSmallestIndexAsRoot) {

@@ -58,6 +58,10 @@ inline constexpr float kContactTangentMinSquaredSpeed = 1e-10f;
 // The row-per-point writer's fixed tangents lie in the y-z plane when |n.z| exceeds this, else in the x-y
 // plane, so the plane never holds the normal.
 inline constexpr float kContactTangentPlaneSplit = 0.7071067811865476f;
+// A contact whose surfaces slid past each other faster than this (metres per second) when the step began
+// takes the pair's dynamic friction, a slower one the static friction: well above the creep of a contact
+// that static friction holds, and below the speed a slide from rest reaches within a few steps.
+inline constexpr float kContactKineticSpeed = 0.01f;
 // A compact block counts its rows in bytes: above this many contact patches (x 4 points) the manifold
 // writes the row-per-point rows.
 inline constexpr uint32_t kContactCompactMostPatches = 63;

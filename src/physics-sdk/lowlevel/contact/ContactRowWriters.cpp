@@ -96,11 +96,17 @@ ContactNormalRow contactRowsNormal(const ContactRowSetUp& setUp, const Vector3& 
     row.biasVelocity = (setUp.contactDistance + separation) * setUp.inverseDt;
     row.targetVelocity = 0.0f;
     if (setUp.restitution > 0.0f) {
-        const float approach =
-            normal.dot(setUp.body0->linearVelocity) + row.angularAxis0.dot(setUp.body0->angularVelocity) -
-            (normal.dot(setUp.body1->linearVelocity) + row.angularAxis1.dot(setUp.body1->angularVelocity));
+        // The speed the bodies met at: their velocities before this step's accelerations. The step's
+        // gravity pressed them together while they touched and slows the bounce only once they part.
+        const float approach = normal.dot(setUp.body0->stepStartLinearVelocity()) +
+                               row.angularAxis0.dot(setUp.body0->stepStartAngularVelocity()) -
+                               (normal.dot(setUp.body1->stepStartLinearVelocity()) +
+                                row.angularAxis1.dot(setUp.body1->stepStartAngularVelocity()));
         if (approach < setUp.bounceThreshold) {
-            row.biasVelocity = 0.0f;
+            // The bounce keeps the push out of a penetration, which the solver gives the poses and never
+            // the velocities that carry on, so the bounce starts at the surface rather than as deep as the
+            // step found the bodies; it drops the allowance to close a gap.
+            row.biasVelocity = std::min(row.biasVelocity, 0.0f);
             row.targetVelocity = -(setUp.restitution * approach);
         }
     }
@@ -255,6 +261,48 @@ float contactRowsStartingImpulse(const ContactRowSetUp& setUp, FrictionPatch& pa
     return warm.impulseAt(local0, local1);
 }
 
+// How fast the patch's surfaces slid past each other when the step began: the largest speed, in the
+// tangent plane, of body 0's anchor points relative to body 1's, from the velocities the bodies began the
+// step with (this step's gravity would make a body at rest on a slope look sliding).
+float contactRowsStartSlidingSpeed(const ContactRowSetUp& setUp, const FrictionPatch& patch) {
+    float fastest = 0.0f;
+    for (uint32_t anchor = 0; anchor < patch.anchorCount; ++anchor) {
+        const Vector3 arm1 = contactFromFrame(setUp.pose1->bodyRotation, patch.anchors[anchor][1]);
+        const Vector3 arm0 = contactFromFrame(setUp.pose0->bodyRotation, patch.anchors[anchor][0]);
+        Vector3 spin0;
+        setUp.body0->stepStartAngularVelocity().crossInto(spin0, arm0);
+        Vector3 spin1;
+        setUp.body1->stepStartAngularVelocity().crossInto(spin1, arm1);
+        Vector3 relative;
+        setUp.body0->stepStartLinearVelocity().subtractInto(relative, setUp.body1->stepStartLinearVelocity());
+        relative.addInPlace(spin0);
+        relative.subtractInPlace(spin1);
+        Vector3 along;
+        patch.worldNormal.scaledInto(along, relative.dot(patch.worldNormal));
+        relative.subtractInPlace(along);
+        fastest = std::max(fastest, relative.length());
+    }
+    return fastest;
+}
+
+// The friction limit of each of the patch's anchors, as a share of the patch's normal impulse.
+//
+// A contact whose surfaces were sliding when the step began takes the pair's dynamic coefficient, one at
+// rest the static coefficient, and the rows hold that one value as both their static and their dynamic
+// limit. The solver runs friction in every pass and drops a row past its static limit to the dynamic one:
+// with two different limits, an early pass in which one anchor still carries the whole load would drop
+// it, and a contact that static friction holds would slide on the dynamic friction instead.
+//
+// The solver limits every anchor's rows by the coefficient times the patch's whole normal impulse, so with
+// the pair's coefficient a patch of two anchors would hold twice the friction the pair has; each anchor
+// takes its share instead.
+float contactRowsFrictionLimit(const ContactRowSetUp& setUp, const FrictionPatch& patch) {
+    const float coefficient = contactRowsStartSlidingSpeed(setUp, patch) > kContactKineticSpeed
+                                  ? setUp.dynamicFriction
+                                  : setUp.staticFriction;
+    return patch.anchorCount > 1 ? coefficient / static_cast<float>(patch.anchorCount) : coefficient;
+}
+
 // Touched patches become rows-written and are written; the others become stale.
 template <typename WritePatch>
 void contactRowsForEachTouchedPatch(ContactManifold& manifold, WritePatch&& write) {
@@ -282,6 +330,7 @@ uint32_t ContactManifold::writePointRows(ConstraintRowBuffer& buffer, float dt, 
     const uint8_t flags = static_cast<uint8_t>(setUp.flags | kRowFlagIncomplete);
     uint32_t tracked = 0;
     contactRowsForEachTouchedPatch(*this, [&](FrictionPatch& patch) {
+        const float frictionLimit = contactRowsFrictionLimit(setUp, patch);
         ContactWarmStart warm(patch);
         patch.rowsCompact = 0;
         patch.rowsOffset = buffer.length;
@@ -339,9 +388,9 @@ uint32_t ContactManifold::writePointRows(ConstraintRowBuffer& buffer, float dt, 
                 row.word(kRowBiasVelocity) = values[t].biasVelocity;
                 row.setVector(kRowAxis1, values[t].tangent);
                 row.setVector(kRowAngularAxis0, values[t].arm0);
-                row.word(kRowBiasFactor) = setUp.staticFriction;
+                row.word(kRowBiasFactor) = frictionLimit;
                 row.setVector(kRowAngularAxis1, values[t].arm1);
-                row.word(kRowSoftness) = setUp.dynamicFriction;
+                row.word(kRowSoftness) = frictionLimit;
                 row.patchKey = &patch;
                 row.feedback = &patch;
             }
@@ -369,6 +418,7 @@ uint32_t ContactManifold::writeCompactRows(ConstraintRowBuffer& buffer, float dt
             normalCount += contact->pointCount;
         }
         const uint32_t frictionCount = setUp.friction ? 2u * patch.anchorCount : 0u;
+        const float frictionLimit = contactRowsFrictionLimit(setUp, patch);
         ContactWarmStart warm(patch);
         patch.rowsCompact = 1;
         patch.rowsOffset = buffer.length;
@@ -382,8 +432,8 @@ uint32_t ContactManifold::writeCompactRows(ConstraintRowBuffer& buffer, float dt
         header->body0 = setUp.body0;
         header->body1 = setUp.body1;
         header->patchKey = &patch;
-        header->staticFriction = setUp.staticFriction;
-        header->dynamicFriction = setUp.dynamicFriction;
+        header->staticFriction = frictionLimit;
+        header->dynamicFriction = frictionLimit;
         header->extraBody0 = a != nullptr ? a->solverBody : nullptr;
         header->extraBody1 = b != nullptr ? b->solverBody : nullptr;
         auto* normalRow = reinterpret_cast<ContactBlockNormalRow*>(header + 1);

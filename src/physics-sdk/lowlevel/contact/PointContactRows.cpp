@@ -63,9 +63,10 @@ void pointRowsFinish(GenericRow& row, const Vector3& separationAndDrift, float i
 }
 
 // A contact approaching faster than the bounce threshold bounces: its target is the reflected velocity
-// and its separation bias goes.
+// and its separation bias goes. The approach is the speed the bodies met at, before this step's
+// accelerations (gravity acts on the bounce after the bodies part).
 void pointRowsBounce(GenericRow& row, float restitution, float bounceThreshold) {
-    const float v = relativeVelocity(row);
+    const float v = stepStartRelativeVelocity(row);
     if (v < bounceThreshold && restitution > 0.0f) {
         row.word(kRowTargetVelocity) = -(restitution * v);
         row.word(kRowBiasImpulses) = 0.0f;

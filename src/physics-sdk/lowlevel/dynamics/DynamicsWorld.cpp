@@ -307,9 +307,8 @@ void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, floa
     records.reset(root.islandCount + 1);
     uint32_t passes = 1;
     for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
-        integrateBodyVelocity(*body, dt);
         SolverBody& record = records.data[records.count++];
-        fillSolverBody(*body, record);
+        integrateIntoSolverBody(*body, dt, record);
         body->solverBody = &record;
         passes = std::max(passes, body->iterationCount);
     }

@@ -127,6 +127,15 @@ void fillSolverBody(const LowLevelBody& body, SolverBody& out) {
     out.reportThreshold = body.reportThreshold;
 }
 
+void integrateIntoSolverBody(LowLevelBody& body, float dt, SolverBody& out) {
+    const Vector3 startLinear = body.linearVelocity;
+    const Vector3 startAngular = body.angularVelocity;
+    integrateBodyVelocity(body, dt);
+    fillSolverBody(body, out);
+    out.linearVelocity.subtractInto(out.stepLinearVelocityChange, startLinear);
+    out.angularVelocity.subtractInto(out.stepAngularVelocityChange, startAngular);
+}
+
 void IslandUnionFind::reset(uint32_t count) {
     parents.reserve(count);
     parents.count = count;

@@ -29,6 +29,9 @@ void markBodyMoved(LowLevelBody& body, uint32_t dynamicsStamp, BitSet& movedProx
 // The body's record for the solve: velocities, inverse mass, world inverse inertia R diag(I^-1) R^T, owner
 // and report threshold.
 void fillSolverBody(const LowLevelBody& body, SolverBody& out);
+// Integrates the body's velocity, then fills its record, which keeps what the integration changed the
+// velocities by (the contact rows bounce from the velocities the step began with).
+void integrateIntoSolverBody(LowLevelBody& body, float dt, SolverBody& out);
 // The world inverse inertia of a body-frame diagonal at an orientation.
 Matrix3x3 worldInverseInertia(const Quaternion& orientation, const Vector3& diagonal);
 

@@ -26,11 +26,11 @@ void SolverBodyArray::release() {
 namespace {
 
 // The velocity of a body's point at the arm: v + w x arm.
-Vector3 rowToolsPointVelocity(const SolverBody& body, const Vector3& arm) {
+Vector3 rowToolsPointVelocity(const Vector3& linear, const Vector3& angular, const Vector3& arm) {
     Vector3 spin;
-    body.angularVelocity.crossInto(spin, arm);
+    angular.crossInto(spin, arm);
     Vector3 out;
-    return body.linearVelocity.addInto(out, spin);
+    return linear.addInto(out, spin);
 }
 
 // Frame column 0 of the quaternion's rotation matrix.
@@ -59,28 +59,41 @@ float rowToolsPointMass(const GenericRow& row, const Vector3& arm0, const Vector
 
 } // namespace
 
-float relativeVelocity(const GenericRow& row) {
-    const SolverBody& a = *row.body0;
-    const SolverBody& b = *row.body1;
+namespace {
+
+// The row's relative velocity with the two bodies' velocities (linear a, angular a, linear b, angular b).
+float rowToolsRelativeVelocity(const GenericRow& row, const Vector3& linearA, const Vector3& angularA,
+                               const Vector3& linearB, const Vector3& angularB) {
     switch (row.type) {
     case kRowContactNormal:
     case kRowJointLinear:
-        return row.vector(kRowAxis0).dot(a.linearVelocity) +
-               row.vector(kRowAngularAxis0).dot(a.angularVelocity) -
-               (row.vector(kRowAxis1).dot(b.linearVelocity) +
-                row.vector(kRowAngularAxis1).dot(b.angularVelocity));
+        return row.vector(kRowAxis0).dot(linearA) + row.vector(kRowAngularAxis0).dot(angularA) -
+               (row.vector(kRowAxis1).dot(linearB) + row.vector(kRowAngularAxis1).dot(angularB));
     case kRowPointFriction:
     case kRowPointFrictionAnisotropic: {
         Vector3 u;
-        rowToolsPointVelocity(a, row.vector(kRowArm0))
-            .subtractInto(u, rowToolsPointVelocity(b, row.vector(kRowArm1)));
+        rowToolsPointVelocity(linearA, angularA, row.vector(kRowArm0))
+            .subtractInto(u, rowToolsPointVelocity(linearB, angularB, row.vector(kRowArm1)));
         return u.dot(rowToolsFrameNormal(row.frame()));
     }
     case kRowJointAngular:
-        return row.vector(kRowAxis0).dot(a.angularVelocity) - row.vector(kRowAxis1).dot(b.angularVelocity);
+        return row.vector(kRowAxis0).dot(angularA) - row.vector(kRowAxis1).dot(angularB);
     default:
         return 0.0f;
     }
+}
+
+} // namespace
+
+float relativeVelocity(const GenericRow& row) {
+    return rowToolsRelativeVelocity(row, row.body0->linearVelocity, row.body0->angularVelocity,
+                                    row.body1->linearVelocity, row.body1->angularVelocity);
+}
+
+float stepStartRelativeVelocity(const GenericRow& row) {
+    return rowToolsRelativeVelocity(
+        row, row.body0->stepStartLinearVelocity(), row.body0->stepStartAngularVelocity(),
+        row.body1->stepStartLinearVelocity(), row.body1->stepStartAngularVelocity());
 }
 
 void applySpring(GenericRow& row, float gamma, float biasScale, bool writeSoftness, bool accelerationMode) {

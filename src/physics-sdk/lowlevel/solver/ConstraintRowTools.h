@@ -25,6 +25,9 @@ struct SolverBodyArray {
 // velocity at the contact point along the frame's normal for types 2 and 3, the angular Jv for type 5, and
 // 0 for any other type.
 float relativeVelocity(const GenericRow& row);
+// The same from the velocities the two bodies began the step with (SolverBody::stepStartLinearVelocity):
+// the speed a contact's bodies met at, which its bounce reflects.
+float stepStartRelativeVelocity(const GenericRow& row);
 
 // Softens a type 4 or 5 row (others are left as they are). A biasScale >= 0 scales the bias factor. A gamma
 // >= 0 (not NaN) scales bias factor and effective mass by 1 / (m gamma + 1), or by 1 / (gamma + 1) in

@@ -41,6 +41,23 @@ struct alignas(16) SolverBody {
     // clears them): they move the pose with the velocities but never carry into the next step.
     Vector3 biasLinearVelocity;
     Vector3 biasAngularVelocity;
+    // What the step's accelerations, damping and speed limits changed the velocities by before the solve
+    // (0 for the static record). A contact bounces from the speed its bodies met at, which is the
+    // velocities less this change: the step's gravity acts on a bouncing body after it leaves the contact.
+    Vector3 stepLinearVelocityChange;
+    Vector3 stepAngularVelocityChange;
+
+    // The velocities the body began the step with.
+    Vector3 stepStartLinearVelocity() const {
+        return Vector3{linearVelocity.x - stepLinearVelocityChange.x,
+                       linearVelocity.y - stepLinearVelocityChange.y,
+                       linearVelocity.z - stepLinearVelocityChange.z};
+    }
+    Vector3 stepStartAngularVelocity() const {
+        return Vector3{angularVelocity.x - stepAngularVelocityChange.x,
+                       angularVelocity.y - stepAngularVelocityChange.y,
+                       angularVelocity.z - stepAngularVelocityChange.z};
+    }
 };
 
 // Fills a record for a body at rest with no mass (the static record's state).
