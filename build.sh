@@ -14,7 +14,8 @@
 #   ./build.sh fuzz [seconds]  clang fuzz build in build/fuzz, then every fuzz target for the seconds given
 #                              (default 60), VIREO_JOBS of them at a time, from the seeds kept in
 #                              fuzz/seeds/ and those the targets write; one result line per target
-#   ./build.sh build [kind]    only configure and build (kind: test, tsan or release; default test)
+#   ./build.sh build [kind [targets]]  only configure and build (kind: test, tsan or release; default test),
+#                              every target or the targets named
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -295,7 +296,10 @@ case "$cmd" in
         tsan_tests "$@"
         ;;
     build)
-        build "${1:-test}"
+        if [ "$#" -eq 0 ]; then
+            set -- test
+        fi
+        build "$@"
         ;;
     run)
         build release "${RUN_TARGETS[@]}"
@@ -342,7 +346,7 @@ case "$cmd" in
         exit "$status"
         ;;
     *)
-        log "usage: ./build.sh {test|tsan|run|bench|fuzz [seconds]|build [test|tsan|release|fuzz]}"
+        log "usage: ./build.sh {test|tsan|run|bench|fuzz [seconds]|build [test|tsan|release|fuzz [targets]]}"
         exit 2
         ;;
 esac
