@@ -172,13 +172,17 @@ SceneTask* SceneTaskQueue::popFirst() {
 }
 
 // The first queue was found empty: its waiters are to sleep. A push that lands between the release and
-// the resets would be lost, so the count is looked at again after them.
+// the resets would be lost, so the count is looked at again after them. So is the state: a shut-down or a
+// stop landing there signalled events that these resets clear under another waiter, one that found the
+// queue running and is about to wait, so their signals are given again.
 SceneTask* SceneTaskQueue::popEmptyFirst() {
     m_events.reset(SceneTaskEvent::FirstWakeOrStop);
     m_events.reset(SceneTaskEvent::FirstWork);
     SpinLockScope scope(&m_lock);
-    if (m_first.count > 0) {
+    if (m_shutDown || m_first.count > 0) {
         m_events.signal(SceneTaskEvent::FirstWork);
+        m_events.signal(SceneTaskEvent::FirstWakeOrStop);
+    } else if (m_stopping) {
         m_events.signal(SceneTaskEvent::FirstWakeOrStop);
     }
     return nullptr;
@@ -197,9 +201,10 @@ SceneTask* SceneTaskQueue::popSecond() {
         return task;
     }
     m_lock.release();
+    // As for the first queue: a push or a shut-down between the release and the reset signals again.
     m_events.reset(SceneTaskEvent::SecondWork);
     SpinLockScope scope(&m_lock);
-    if (m_second.count > 0) {
+    if (m_second.count > 0 || m_shutDown) {
         m_events.signal(SceneTaskEvent::SecondWork);
     }
     return nullptr;

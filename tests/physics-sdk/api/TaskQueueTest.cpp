@@ -422,6 +422,120 @@ TEST_F(TaskQueueTest, AStopEndsAnUnlessStoppedWaiterButAnUnlessShutDownWaiterOnl
     EXPECT_TRUE(queue.isStopping()) << "a shut-down queue resumed";
 }
 
+// Manual-reset events whose waits are held at a gate the test opens: a waiter that began its wait stays in
+// it until then, and ends it whatever the event's state, keeping that state, so a test can place another
+// thread's steps between a waiter's last look at the queue and its sleep. One reset of an event can be
+// armed to run a step of the test first, as if another thread ran it just before that reset.
+class GatedTaskEvents final : public SceneTaskEvents {
+public:
+    void signal(SceneTaskEvent event) override {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_set[index(event)] = true;
+    }
+    void reset(SceneTaskEvent event) override {
+        std::function<void()> before;
+        {
+            std::lock_guard<std::mutex> hold(m_mutex);
+            if (m_armed && m_armedEvent == event) {
+                m_armed = false;
+                before = std::move(m_before);
+            }
+        }
+        if (before) {
+            before();
+        }
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_set[index(event)] = false;
+    }
+    void wait(SceneTaskEvent event) override {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        ++m_begun[index(event)];
+        m_changed.notify_all();
+        m_changed.wait(hold, [this] { return m_open; });
+        m_endedOnSet.push_back(m_set[index(event)]);
+    }
+
+    void armBeforeReset(SceneTaskEvent event, std::function<void()> step) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_armed = true;
+        m_armedEvent = event;
+        m_before = std::move(step);
+    }
+    void awaitBegun(SceneTaskEvent event, uint32_t count) {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        m_changed.wait(hold, [&] { return m_begun[index(event)] >= count; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    std::vector<bool> endedOnSet() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_endedOnSet;
+    }
+
+private:
+    static uint32_t index(SceneTaskEvent event) { return static_cast<uint32_t>(event); }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_set[kSceneTaskEventCount] = {};
+    uint32_t m_begun[kSceneTaskEventCount] = {};
+    bool m_open = false;
+    bool m_armed = false;
+    SceneTaskEvent m_armedEvent = SceneTaskEvent::FirstWork;
+    std::function<void()> m_before;
+    std::vector<bool> m_endedOnSet;
+};
+
+struct LateEndCase {
+    const char* name;
+    bool second;          // the waiter waits on the second queue
+    int32_t mode;         // the waiter's run mode
+    SceneTaskEvent event; // what it sleeps on, and what the other thread's empty pop resets
+    bool shutDown;        // the other thread shuts the queue down (else asks it to stop)
+    int32_t result;       // what the waiter answers
+};
+
+class TaskQueueLateEndTest : public TaskQueueTest, public ::testing::WithParamInterface<LateEndCase> {};
+
+// A waiter looked at the queue (running) and is about to sleep; another thread finds the queue empty and,
+// just before its pop resets the event, the queue is shut down or stopped. The reset must not take the
+// end's signal from under the waiter: it sleeps on a set event and ends (before the mend it slept on a
+// cleared one, and a scene's workers were never joined).
+TEST_P(TaskQueueLateEndTest, AnEndSignalledJustBeforeAnotherThreadsEmptyPopStillWakesTheWaiter) {
+    const LateEndCase& c = GetParam();
+    GatedTaskEvents events;
+    SceneTaskQueue queue(events);
+    queue.resume();
+    RunWaiter waiter(queue, c.second, c.mode);
+    events.awaitBegun(c.event, 1);
+    events.armBeforeReset(c.event, [&queue, &c] {
+        if (c.shutDown) {
+            queue.shutDown();
+        } else {
+            queue.requestStop();
+        }
+    });
+    EXPECT_EQ(c.second ? queue.runSecond(kSceneTaskModePoll) : queue.runFirst(kSceneTaskModePoll),
+              kSceneTaskRunNone);
+    events.open();
+    EXPECT_EQ(waiter.finish(), c.result);
+    EXPECT_EQ(events.endedOnSet(), std::vector<bool>{true}) << "the waiter slept on a cleared event";
+    queue.shutDown();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TaskQueueLateEndTest,
+    ::testing::Values(LateEndCase{"FirstQueueShutDown", false, kSceneTaskModeWaitUnlessShutDown,
+                                  SceneTaskEvent::FirstWork, true, kSceneTaskRunShutDown},
+                      LateEndCase{"FirstQueueStop", false, kSceneTaskModeWaitUnlessStopped,
+                                  SceneTaskEvent::FirstWakeOrStop, false, kSceneTaskRunStopped},
+                      LateEndCase{"SecondQueueShutDown", true, kSceneTaskModeWaitUnlessShutDown,
+                                  SceneTaskEvent::SecondWork, true, kSceneTaskRunShutDown}),
+    [](const ::testing::TestParamInfo<LateEndCase>& info) { return std::string(info.param.name); });
+
 TEST_F(TaskQueueTest, APushIntoAStoppedQueueWakesItsWaiterOnceAndItSleepsAgainUntilResumed) {
     CountingTaskEvents events;
     SceneTaskQueue queue(events);
