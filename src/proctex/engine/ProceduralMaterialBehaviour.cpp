@@ -451,8 +451,9 @@ ProceduralPassOutputView ProceduralMaterial::getPassOutput(size_t index) const {
     if (texture == nullptr) {
         return ProceduralPassOutputView{};
     }
-    return ProceduralPassOutputView{texture, texture->outputKey, texture->linkedUid,
-                                    static_cast<uint32_t>(texture->uploadedWidth)};
+    return ProceduralPassOutputView{
+        texture, texture->outputKey, texture->linkedUid,
+        static_cast<uint32_t>(texture->uploadedWidth.load(std::memory_order_acquire))};
 }
 
 int32_t ProceduralMaterial::readImageInputSource(const ProceduralImageInput& record, ImageView& image) {

@@ -13,6 +13,7 @@
 #include "core/objects/ObjectReference.h"
 #include "gfx/textures/Texture.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo {
@@ -139,7 +140,9 @@ public:
     int32_t uploadState = kProceduralUploadNothing;
     int32_t outputType = kProceduralOutputCompressedAlpha;
     TextureFormat textureFormat = kTextureFormatDxt5;
-    int32_t uploadedWidth = 0;
+    // Read by the procedural worker (an output never uploaded is generated again) while the main thread
+    // uploads: atomic.
+    std::atomic<int32_t> uploadedWidth{0};
     int32_t uploadedHeight = 0;
     int32_t uploadedMipCount = 0;
     TextureFormat uploadedFormat = kProceduralNoFormat;
