@@ -488,7 +488,7 @@ uint32_t PairInteraction::prepareForceRecord() {
         forceRecord->sums[1].setZero();
         forceRecord->stamp = scene != nullptr ? scene->stepStamp : 0;
     }
-    if (actorPair != nullptr && actorPair->reportDue != 0) {
+    if (actorPair != nullptr) {
         actorPair->beginStreamStep();
     }
     return flags;

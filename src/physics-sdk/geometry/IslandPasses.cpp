@@ -181,7 +181,8 @@ bool islandReportDue(const SceneCore& scene, const PairInteraction& pair) {
     if (!pair.hasFlag(kPairFlagTouchMark)) {
         return false;
     }
-    if (pair.actorPair != nullptr && pair.actorPair->streamStamp == scene.stepStamp) {
+    // A pair's report record carries the step it last reported in.
+    if (pair.forceRecord != nullptr && pair.forceRecord->stamp == scene.stepStamp) {
         return false;
     }
     return pair.hasFlag(kPairFlagReportPoints | kPairFlagReportForces | kPairFlagReportPointForces);

@@ -346,7 +346,7 @@ void PointContactPair::refreshPointPair() {
 }
 
 void PointContactPair::reportPointContacts() {
-    const uint32_t f = flags;
+    const uint32_t f = prepareForceRecord();
     const float invDt = scene != nullptr ? scene->getInverseTimeStep() : 0.0f;
     const LowLevelPairCalls& ll = getLowLevelPairCalls();
     for (uint32_t i = 0; i < pointConstraints.size(); ++i) {
