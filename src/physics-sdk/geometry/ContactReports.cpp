@@ -279,6 +279,8 @@ void PairManager::drawPairs(DebugRenderer&, uint32_t) {}
 
 void PairManager::sendNotificationsToDebugger() {}
 
+void PairManager::sendObjectToDebugger(DebuggerDrawable&) {}
+
 void PairManager::onTouchLost(PairInteraction* pair) {
     pair->touchEndStamp = scene != nullptr ? static_cast<int32_t>(scene->stepStamp) : 0;
     pair->clearTouch(kTouchFound);

@@ -23,6 +23,7 @@ namespace vireo::physicssdk {
 class ShapeCore;
 class SceneCore;
 class DebugRenderer;
+class DebuggerDrawable;
 
 // Header flags of a pair in the contact stream.
 inline constexpr uint32_t kStreamPairFeatures = 0x4;
@@ -151,6 +152,8 @@ public:
     virtual void drawPairs(DebugRenderer& renderer, uint32_t stepStamp);
     // A connected debugger receives the scene's pair notifications (the least form sends nothing).
     virtual void sendNotificationsToDebugger();
+    // A connected debugger receives an object's data (the least form sends nothing).
+    virtual void sendObjectToDebugger(DebuggerDrawable& object);
 
     SceneCore* scene;
     PointerArray refreshList;
