@@ -229,6 +229,10 @@ void islandNotify(SceneCore& scene, ScenePairManager& pairs) {
     for (uint32_t i = 0; i < pairs.interactionCount(); ++i) {
         PairInteraction* pair = pairs.interactionAt(i);
         islandReconcile(scene, *pair);
+        // Materials and the user's contact modification again, on the points as the solve left them.
+        if (pair->kind == kPairKindContactConstraint || pair->kind == kPairKindLinked) {
+            pair->applyMaterials();
+        }
         const bool wanted = drawing || pair->hasFlag(kPairFlagWantsNotification);
         if (wanted && islandReportDue(scene, *pair)) {
             pair->reportContacts();

@@ -7,12 +7,14 @@
 // alike (the surfaces' distance, skin widths taken off), and only the last step's report (each step starts
 // the stream afresh and its forces are that step's); the contact drawing draws
 // each normal from those corners; and a contact modification callback changes what the solver gives:
-// unchanged points stop a sliding box at the friction's rate, points with their friction taken away let it
+// it runs on every point before the solve and again in the island pass; unchanged points stop a sliding
+// box at the friction's rate, points with their friction taken away let it
 // slide on at its speed, and refused points let it fall freely.
 
 #include "SceneStepTestScene.h"
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/PairRecord.h"
@@ -379,6 +381,26 @@ TEST_P(SceneContactModifyTest, TheCallbacksChangesReachTheSolversMotionOfTheBox)
         EXPECT_NEAR(box->linearVelocity.x, speed, 1e-3);
         break;
     }
+}
+
+TEST_F(SceneContactPointsTest, TheModificationRunsOnEveryPointBeforeTheSolveAndAgainInTheIslandPass) {
+    buildBoxOnGround();
+    box->actorFlags |= kActorContactModify;
+    PointsModifier modifier(PointsModifier::Change::None);
+    ScenePairManager* pairs = stepScene->getPairManager();
+    ASSERT_NE(pairs, nullptr);
+    pairs->contactModifyCallback = &modifier;
+    steps(30);
+    PairInteraction* pair = onlyPair();
+    ASSERT_NE(pair, nullptr);
+    for (int step = 0; step < 3; ++step) {
+        const uint32_t before = modifier.calls;
+        stepOnce(kPointsStep);
+        const uint32_t points = getLowLevelObjectData(pair->contactConstraint);
+        EXPECT_EQ(points, 4u) << "the four lower corners";
+        EXPECT_EQ(modifier.calls - before, 2 * points) << "step " << step;
+    }
+    pairs->contactModifyCallback = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Callbacks, SceneContactModifyTest,
