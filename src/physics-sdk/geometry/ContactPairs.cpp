@@ -400,7 +400,7 @@ void PairInteraction::visitContactPoints(ContactPointVisitor visit, void* contex
 }
 
 void PairInteraction::reportContacts() {
-    const uint32_t f = flags;
+    const uint32_t f = prepareForceRecord();
     const float invDt = scene != nullptr ? scene->getInverseTimeStep() : 0.0f;
     if (contactConstraint != 0) {
         if (hasTouch(kTouchConstraintResting)) {

@@ -279,6 +279,8 @@ void PairManager::drawPairs(DebugRenderer&, uint32_t) {}
 
 void PairManager::sendNotificationsToDebugger() {}
 
+void PairManager::sendObjectToDebugger(DebuggerDrawable&) {}
+
 void PairManager::onTouchLost(PairInteraction* pair) {
     pair->touchEndStamp = scene != nullptr ? static_cast<int32_t>(scene->stepStamp) : 0;
     pair->clearTouch(kTouchFound);
@@ -488,7 +490,7 @@ uint32_t PairInteraction::prepareForceRecord() {
         forceRecord->sums[1].setZero();
         forceRecord->stamp = scene != nullptr ? scene->stepStamp : 0;
     }
-    if (actorPair != nullptr && actorPair->reportDue != 0) {
+    if (actorPair != nullptr) {
         actorPair->beginStreamStep();
     }
     return flags;

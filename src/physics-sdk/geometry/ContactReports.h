@@ -23,6 +23,7 @@ namespace vireo::physicssdk {
 class ShapeCore;
 class SceneCore;
 class DebugRenderer;
+class DebuggerDrawable;
 
 // Header flags of a pair in the contact stream.
 inline constexpr uint32_t kStreamPairFeatures = 0x4;
@@ -79,8 +80,6 @@ struct ActorPair {
     Vector3 forces[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     uint32_t forceStamp = 0;
     uint32_t lastDrawStamp = 0;
-    // Set when the actor pair's report is due in this step.
-    uint8_t reportDue = 0;
     // The actor pair's touching shape pairs, and the steps its first touch began and its last touch ended.
     uint16_t touchingCount = 0;
     uint32_t firstTouchStamp = 0;
@@ -91,7 +90,8 @@ struct ActorPair {
     void addForce1(const Vector3& value);
     Vector3 force0() const;
     Vector3 force1() const;
-    // Resets the stream when it belongs to an older step than the scene's.
+    // Resets the stream when it belongs to an older step than the scene's: the first report of a step
+    // starts the stream afresh, later ones of the same step add to it.
     void beginStreamStep();
 };
 
@@ -152,6 +152,8 @@ public:
     virtual void drawPairs(DebugRenderer& renderer, uint32_t stepStamp);
     // A connected debugger receives the scene's pair notifications (the least form sends nothing).
     virtual void sendNotificationsToDebugger();
+    // A connected debugger receives an object's data (the least form sends nothing).
+    virtual void sendObjectToDebugger(DebuggerDrawable& object);
 
     SceneCore* scene;
     PointerArray refreshList;

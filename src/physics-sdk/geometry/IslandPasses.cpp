@@ -1,11 +1,13 @@
 // The two passes of the step that keep the bodies consistent with what the low-level scene found: the
 // wake pass wakes the bodies of the pairs queued in wakePairs, the island pass reads every awake body back
-// after the solve (its sleep test included), turns the pairs that started or stopped touching into touch
-// counts and wakes, shares wake counters along touching pairs, reconciles touching marks and raises the
+// after the solve (its sleep test included) and then touches the joint trees of the islands met and
+// prepares the sweeps of bodies with swept shapes, turns the pairs that started or stopped touching into
+// touch counts and wakes, shares wake counters along touching pairs, reconciles touching marks and raises the
 // contact notifications that are due.
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ContactReports.h"
+#include "physics-sdk/geometry/JointTrees.h"
 #include "physics-sdk/geometry/LowLevelBodyLink.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
@@ -90,23 +92,57 @@ void islandReadBack(RigidBodyCore& body) {
     body.setStateFlag(kBodyStateInertiaStale);
 }
 
+// The unwind work of a noted body: its island's joint trees touched, its sweep prepared.
+void islandUnwindBody(RigidBodyCore& body, const SceneCore& scene) {
+    if (body.jointGroup != nullptr) {
+        touchTrees(*static_cast<const JointTreeGroup*>(body.jointGroup));
+    }
+    if (body.hasStateFlag(kBodyStateHasSweptShapes)) {
+        body.prepareSweep(scene.timeStep, scene.inverseTimeStep);
+    }
+}
+
+// Notes the body for the unwind, marked visited so that it is noted once; a body that cannot be noted
+// has its unwind work done at once.
+void islandNoteForUnwind(PointerArray& noted, RigidBodyCore& body, SceneCore& scene) {
+    if (noted.pushBack(&body)) {
+        body.setStateFlag(kBodyStateVisited);
+    } else {
+        islandUnwindBody(body, scene);
+    }
+}
+
 // Every awake body read back and updated; those whose sleep test put them to sleep leave the awake
-// state; bodies with swept shapes then prepare their sweeps.
+// state. The island roots with joint trees and the bodies with swept shapes met on the way are noted
+// once each; after every body is read back they are unwound in reverse order: trees touched, sweeps
+// prepared, visited marks cleared.
 void islandUpdateBodies(SceneCore& scene) {
+    PointerArray noted;
     for (uint32_t i = 0; i < scene.liveActors.size(); ++i) {
         RigidBodyCore* body = static_cast<ActorCore*>(scene.liveActors.at(i))->getBody();
         if (body == nullptr || !body->isAwake() || body->lowLevelBody == 0) {
             continue;
         }
+        if (!body->hasStateFlag(kBodyStateVisited)) {
+            RigidBodyCore* root = body->islandRoot();
+            if (root != nullptr && !root->hasStateFlag(kBodyStateVisited) && root->jointGroup != nullptr) {
+                islandNoteForUnwind(noted, *root, scene);
+            }
+        }
+        if (!body->hasStateFlag(kBodyStateVisited) && body->hasStateFlag(kBodyStateHasSweptShapes)) {
+            islandNoteForUnwind(noted, *body, scene);
+        }
         islandReadBack(*body);
         body->notifyShapesMoved();
         body->updateAfterStep(scene.timeStep, scene.inverseTimeStep);
-        if (body->hasStateFlag(kBodyStateHasSweptShapes)) {
-            body->prepareSweep(scene.timeStep, scene.inverseTimeStep);
-        }
         if (body->hasStateFlag(kBodyStateAsleep)) {
             body->setAwake(false);
         }
+    }
+    for (uint32_t i = noted.size(); i > 0; --i) {
+        auto* body = static_cast<RigidBodyCore*>(noted.at(i - 1));
+        islandUnwindBody(*body, scene);
+        body->clearStateFlag(kBodyStateVisited);
     }
 }
 
@@ -181,7 +217,8 @@ bool islandReportDue(const SceneCore& scene, const PairInteraction& pair) {
     if (!pair.hasFlag(kPairFlagTouchMark)) {
         return false;
     }
-    if (pair.actorPair != nullptr && pair.actorPair->streamStamp == scene.stepStamp) {
+    // A pair's report record carries the step it last reported in.
+    if (pair.forceRecord != nullptr && pair.forceRecord->stamp == scene.stepStamp) {
         return false;
     }
     return pair.hasFlag(kPairFlagReportPoints | kPairFlagReportForces | kPairFlagReportPointForces);
@@ -192,6 +229,10 @@ void islandNotify(SceneCore& scene, ScenePairManager& pairs) {
     for (uint32_t i = 0; i < pairs.interactionCount(); ++i) {
         PairInteraction* pair = pairs.interactionAt(i);
         islandReconcile(scene, *pair);
+        // Materials and the user's contact modification again, on the points as the solve left them.
+        if (pair->kind == kPairKindContactConstraint || pair->kind == kPairKindLinked) {
+            pair->applyMaterials();
+        }
         const bool wanted = drawing || pair->hasFlag(kPairFlagWantsNotification);
         if (wanted && islandReportDue(scene, *pair)) {
             pair->reportContacts();

@@ -13,22 +13,6 @@
 
 namespace vireo::physicssdk {
 
-// The creation record of a low-level point constraint: one persistent contact between two bodies (0 for
-// a side without a body), anchored by a local frame on each whose x axis is the contact normal.
-struct LowLevelPointRecord {
-    LowLevelHandle bodies[2] = {0, 0};
-    RigidPose frames[2] = {{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
-                           {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
-    Vector3 separation{0.0f, 0.0f, 0.0f}; // target separation, two tangential offsets
-    float coefficients[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float combined = 0.0f;
-    uint32_t zeroWord = 0;
-    float limit = 3.4028235e38f;
-    uint8_t restricted = 0;
-    uint32_t reportOption = 0;
-    float dominance[2] = {1.0f, 1.0f};
-};
-
 struct LowLevelPairCalls {
     LowLevelHandle (*createConstraint)(LowLevelHandle scene, const LowLevelConstraintDesc& desc);
     void (*releaseObject)(LowLevelHandle object);

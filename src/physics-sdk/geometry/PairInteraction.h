@@ -137,7 +137,8 @@ public:
     void reactivateConstraint();
     void enterRefreshList();
     bool leaveRefreshList();
-    // The force record for this step (made when missing), both sums zeroed; the flag word.
+    // The force record for this step (made when missing), both sums zeroed and stamped with the scene's
+    // step; the actor pair's stream reset when it holds an older step's report; the flag word.
     uint32_t prepareForceRecord();
     Vector3 force0() const;
     Vector3 force1() const;

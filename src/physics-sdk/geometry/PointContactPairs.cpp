@@ -284,6 +284,7 @@ void PointContactPair::syncPointConstraints() {
             ll.setPointInt(entry.handle, kPointIntImpulsesWanted, static_cast<int32_t>(reportOption));
         } else {
             LowLevelPointRecord record;
+            initLowLevelPointRecord(record);
             for (uint32_t side = 0; side < 2; ++side) {
                 const ShapeCore* shape = side == 0 ? entry.shapeA : entry.shapeB;
                 record.bodies[side] = shape->body != nullptr ? shape->body->lowLevelBody : 0;
@@ -346,7 +347,7 @@ void PointContactPair::refreshPointPair() {
 }
 
 void PointContactPair::reportPointContacts() {
-    const uint32_t f = flags;
+    const uint32_t f = prepareForceRecord();
     const float invDt = scene != nullptr ? scene->getInverseTimeStep() : 0.0f;
     const LowLevelPairCalls& ll = getLowLevelPairCalls();
     for (uint32_t i = 0; i < pointConstraints.size(); ++i) {

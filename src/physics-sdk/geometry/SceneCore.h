@@ -57,6 +57,19 @@ using LowLevelEventCallback = void (*)(void* user, const uint32_t* words, uint32
 class ScenePairManager;
 class PairInteraction;
 
+// An object shown to a connected remote debugger: the pair manager sends its data when the debugger's
+// event mask has kDebuggerMaskObjectData, and it draws itself into the target the scene answers when the
+// mask has kDebuggerMaskObjectDrawing.
+class DebuggerDrawable {
+public:
+    virtual ~DebuggerDrawable() = default;
+    virtual void drawForDebugger(DebugRenderer* target) = 0;
+};
+inline constexpr uint32_t kDebuggerMaskObjectData = 0x20;
+inline constexpr uint32_t kDebuggerMaskObjectDrawing = 0x100;
+// The debugger target of drawn objects: the scene's debug renderable.
+inline constexpr uint32_t kDebuggerTargetRenderable = 1;
+
 // A scene of this kind keeps no pose or bounds upkeep for its shapes.
 inline constexpr uint32_t kSceneKindPassive = 4;
 // Scene flags.
@@ -305,6 +318,12 @@ public:
     void drawShapes(DebugRenderer& renderable);
     // Hands the item to debugRenderable and answers it.
     const DebugItem& addDebugItem(const DebugItem& item);
+    // With a remote debugger connected: the object's data to it through the pair manager, and the object
+    // drawn into getDebuggerTarget(kDebuggerTargetRenderable), each when the debugger's mask asks for it.
+    void debuggerDraw(DebuggerDrawable& object);
+    // The target a debugger-drawn object draws into: the scene's debug renderable for
+    // kDebuggerTargetRenderable, null for any other kind.
+    DebugRenderer* getDebuggerTarget(uint32_t kind);
 
     // ---- collision filtering ----
     // Groups at or above 32 (but for 0xFFFF in the getters) are refused with code 1.

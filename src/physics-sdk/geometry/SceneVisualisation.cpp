@@ -2,6 +2,8 @@
 // themselves, then the bounds and shapes that the SDK's visualisation parameters ask for, then the managed
 // simulation objects. SDK parameter 9 (the visualisation scale) at zero turns all of it off.
 
+#include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/ManagedObjectTable.h"
@@ -208,6 +210,25 @@ void SceneCore::drawShapes(DebugRenderer& renderable) {
 const DebugItem& SceneCore::addDebugItem(const DebugItem& item) {
     debugRenderable.addItem(item);
     return item;
+}
+
+void SceneCore::debuggerDraw(DebuggerDrawable& object) {
+    PhysicsServices* services = getPhysicsServices();
+    RemoteDebuggerConnection* link = services != nullptr ? services->getDebuggerLink() : nullptr;
+    if (link == nullptr || !link->isConnected()) {
+        return;
+    }
+    const uint32_t mask = link->getEventMask();
+    if ((mask & kDebuggerMaskObjectData) != 0 && stepPairManager != nullptr) {
+        stepPairManager->sendObjectToDebugger(object);
+    }
+    if ((mask & kDebuggerMaskObjectDrawing) != 0) {
+        object.drawForDebugger(getDebuggerTarget(kDebuggerTargetRenderable));
+    }
+}
+
+DebugRenderer* SceneCore::getDebuggerTarget(uint32_t kind) {
+    return kind == kDebuggerTargetRenderable ? &debugRenderable : nullptr;
 }
 
 } // namespace vireo::physicssdk

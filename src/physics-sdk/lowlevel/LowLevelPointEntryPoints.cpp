@@ -1,12 +1,27 @@
 #include "physics-sdk/lowlevel/LowLevelPointEntryPoints.h"
 
+#include "physics-sdk/lowlevel/LowLevelLog.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/contact/ContactManifold.h"
 #include "physics-sdk/lowlevel/contact/ContactPointHandles.h"
+#include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
+#include "physics-sdk/lowlevel/dynamics/LowLevelPoints.h"
+
+#include <cstring>
 
 namespace vireo::physicssdk {
 
 namespace {
+
+// The point constraint a type-16 handle names, or null.
+LowLevelPoint* constraintPointOf(LowLevelHandle point) {
+    if (lowLevelHandleType(point) != kLowLevelTypePoint) {
+        return nullptr;
+    }
+    LowLevelScene* scene = findSceneOfHandle(point);
+    return scene != nullptr && scene->dynamics() != nullptr ? scene->dynamics()->findPoint(point) : nullptr;
+}
 
 ResolvedContactPoint pointOf(LowLevelHandle point) {
     LowLevelScene* scene = findSceneOfHandle(point);
@@ -127,7 +142,39 @@ int32_t pointStoreInt(const ContactPointHandle& handle, uint32_t property) {
 
 } // namespace
 
+void initLowLevelPointRecord(LowLevelPointRecord& record) {
+    std::memset(&record, 0, sizeof(record));
+    for (float& coefficient : record.coefficients) {
+        coefficient = 1.0f;
+    }
+    record.maxImpulse = kCoordinateMax;
+}
+
+LowLevelHandle createLowLevelPoint(LowLevelHandle scene, const LowLevelPointRecord& record) {
+    LowLevelScene* found = findSceneByHandle(scene);
+    if (found == nullptr || found->dynamics() == nullptr) {
+        lowLevelLog(kLowLevelLogRejected, "create point: handle %x names no scene", scene);
+        return 0;
+    }
+    LowLevelPoint* point = found->dynamics()->createPoint(record);
+    if (point == nullptr) {
+        lowLevelLog(kLowLevelLogRejected, "create point: bodies %x and %x refused", record.bodies[0],
+                    record.bodies[1]);
+        return 0;
+    }
+    return point->handle();
+}
+
+void releaseLowLevelPoint(LowLevelHandle point) {
+    if (LowLevelPoint* found = constraintPointOf(point)) {
+        found->world->releasePoint(found);
+    }
+}
+
 float getLowLevelPointFloat(LowLevelHandle point, uint32_t property) {
+    if (const LowLevelPoint* constraint = constraintPointOf(point)) {
+        return constraint->getFloat(property);
+    }
     const ResolvedContactPoint found = pointOf(point);
     if (found.handle != nullptr) {
         return pointStoreFloat(*found.handle, property);
@@ -136,6 +183,10 @@ float getLowLevelPointFloat(LowLevelHandle point, uint32_t property) {
 }
 
 void setLowLevelPointFloat(LowLevelHandle point, uint32_t property, float value) {
+    if (LowLevelPoint* constraint = constraintPointOf(point)) {
+        constraint->setFloat(property, value);
+        return;
+    }
     ContactPointHandle* handle = writablePointOf(point);
     if (handle == nullptr) {
         return;
@@ -174,6 +225,9 @@ void setLowLevelPointFloat(LowLevelHandle point, uint32_t property, float value)
 }
 
 Vector3 getLowLevelPointVector(LowLevelHandle point, uint32_t property) {
+    if (const LowLevelPoint* constraint = constraintPointOf(point)) {
+        return constraint->getVector(property);
+    }
     const ResolvedContactPoint found = pointOf(point);
     if (found.handle != nullptr) {
         return pointStoreVector(*found.handle, property);
@@ -182,6 +236,10 @@ Vector3 getLowLevelPointVector(LowLevelHandle point, uint32_t property) {
 }
 
 void setLowLevelPointVector(LowLevelHandle point, uint32_t property, const Vector3& value) {
+    if (LowLevelPoint* constraint = constraintPointOf(point)) {
+        constraint->setVector(property, value);
+        return;
+    }
     ContactPointHandle* handle = writablePointOf(point);
     if (handle == nullptr) {
         return;
@@ -194,6 +252,9 @@ void setLowLevelPointVector(LowLevelHandle point, uint32_t property, const Vecto
 }
 
 int32_t getLowLevelPointInt(LowLevelHandle point, uint32_t property) {
+    if (const LowLevelPoint* constraint = constraintPointOf(point)) {
+        return constraint->getInt(property);
+    }
     const ResolvedContactPoint found = pointOf(point);
     if (found.handle != nullptr) {
         return pointStoreInt(*found.handle, property);
@@ -202,6 +263,10 @@ int32_t getLowLevelPointInt(LowLevelHandle point, uint32_t property) {
 }
 
 void setLowLevelPointInt(LowLevelHandle point, uint32_t property, int32_t value) {
+    if (LowLevelPoint* constraint = constraintPointOf(point)) {
+        constraint->setInt(property, value);
+        return;
+    }
     ContactPointHandle* handle = writablePointOf(point);
     if (handle != nullptr && property == kPointIntPerDirectionFriction) {
         handle->setPerDirectionFriction(value != 0 ? 1 : 0);
@@ -209,6 +274,9 @@ void setLowLevelPointInt(LowLevelHandle point, uint32_t property, int32_t value)
 }
 
 RigidPose getLowLevelPointFrame(LowLevelHandle point, uint32_t side) {
+    if (const LowLevelPoint* constraint = constraintPointOf(point)) {
+        return constraint->getFrame(side);
+    }
     const ResolvedContactPoint found = pointOf(point);
     RigidPose out;
     setIdentityPose(out);
@@ -224,6 +292,10 @@ RigidPose getLowLevelPointFrame(LowLevelHandle point, uint32_t side) {
 }
 
 void setLowLevelPointFrame(LowLevelHandle point, uint32_t side, const RigidPose& frame) {
+    if (LowLevelPoint* constraint = constraintPointOf(point)) {
+        constraint->setFrame(side, frame);
+        return;
+    }
     ContactPointHandle* handle = writablePointOf(point);
     if (handle == nullptr || side > 1) {
         return;

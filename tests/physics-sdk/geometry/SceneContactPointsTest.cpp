@@ -3,14 +3,18 @@
 // forces keep a point store, and through a contact drawing parameter alone, which keeps a patch store) the
 // pair's contact stream (also when the modification callback read the points before the solve) parses back to
 // the four lower corners on the ground's top face with the face's normal, pointing from the second shape to
-// the first, and each separation the box's gap at its pose, within the skin widths; the contact drawing draws
+// the first, and each separation that corner's gap at the pose its contacts were found at, for both stores
+// alike (the surfaces' distance, skin widths taken off), and only the last step's report (each step starts
+// the stream afresh and its forces are that step's); the contact drawing draws
 // each normal from those corners; and a contact modification callback changes what the solver gives:
-// unchanged points stop a sliding box at the friction's rate, points with their friction taken away let it
+// it runs on every point before the solve and again in the island pass; unchanged points stop a sliding
+// box at the friction's rate, points with their friction taken away let it
 // slide on at its speed, and refused points let it fall freely.
 
 #include "SceneStepTestScene.h"
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/PairRecord.h"
@@ -224,7 +228,7 @@ TEST_P(SceneContactStreamTest, TheStreamParsesBackToTheCornersOnTheTouchingFaces
     ASSERT_NE(pair, nullptr);
     ASSERT_NE(pair->actorPair, nullptr);
     EXPECT_EQ(keepsPointStore(*pair), c.pointStore);
-    pair->actorPair->stream.reset();
+    // The stream holds the last step's report alone.
     stepOnce(kPointsStep);
 
     const ContactStreamWriter& stream = pair->actorPair->stream;
@@ -234,8 +238,15 @@ TEST_P(SceneContactStreamTest, TheStreamParsesBackToTheCornersOnTheTouchingFaces
     EXPECT_EQ(parsed.second, shapeReferenceOf(pair->shapes[1]));
     ASSERT_EQ(parsed.points.size(), 4u) << "the four lower corners";
     const float up = normalTowardsFirst(*pair);
-    // The box's gap at its pose: the reported separations are the kernel's.
-    const float gap = box->massPose.position.y - 0.5f;
+    // Each corner's gap below the ground's top face (y = 0) at the pose the step's contacts were found at
+    // (the box rocks by micrometres, so each corner has its own): the surfaces' distance, skins taken off.
+    const RigidPose found = box->previousMassPose;
+    auto cornerGap = [&](const Vector3& point) {
+        const Vector3 local{point.x > found.position.x ? 0.5f : -0.5f, -0.5f,
+                            point.z > found.position.z ? 0.5f : -0.5f};
+        return static_cast<double>(found.position.y) +
+               static_cast<double>(found.rotation.rotateVector(local).y);
+    };
     bool corners[2][2] = {{false, false}, {false, false}};
     for (const StreamPoint& point : parsed.points) {
         expectCorner(point.point, c.name);
@@ -243,7 +254,8 @@ TEST_P(SceneContactStreamTest, TheStreamParsesBackToTheCornersOnTheTouchingFaces
         EXPECT_NEAR(point.normal.x, 0.0f, 1e-5f);
         EXPECT_NEAR(point.normal.y, up, 1e-5f);
         EXPECT_NEAR(point.normal.z, 0.0f, 1e-5f);
-        EXPECT_NEAR(point.separation, std::fabs(gap), 2e-3f);
+        // The stream keeps the separation's magnitude (its sign bit is the wide-feature mark).
+        EXPECT_NEAR(point.separation, std::fabs(cornerGap(point.point)), 1e-6) << c.name;
         EXPECT_LE(point.separation, 2 * kPointsSkin + 2e-3f) << "within the contact distance";
     }
     for (const auto& row : corners) {
@@ -259,6 +271,28 @@ INSTANTIATE_TEST_SUITE_P(Reports, SceneContactStreamTest,
                          [](const ::testing::TestParamInfo<ReportCase>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST_F(SceneContactPointsTest, EachStepsStreamHoldsThatStepsPointsAndItsForcesOnly) {
+    buildBoxOnGround();
+    box->reportFlags |= kActorReportTouch;
+    box->setStateFlag(kBodyStateNotifyContacts);
+    steps(60);
+    PairInteraction* pair = onlyPair();
+    ASSERT_NE(pair, nullptr);
+    ASSERT_NE(pair->actorPair, nullptr);
+    for (int step = 0; step < 3; ++step) {
+        stepOnce(kPointsStep);
+        const ContactStreamWriter& stream = pair->actorPair->stream;
+        const ParsedStream parsed = parseStream(stream.words(), stream.wordCount());
+        EXPECT_EQ(parsed.pairCount, 1u) << "step " << step;
+        EXPECT_EQ(stream.pointCount, 4u) << "step " << step;
+        EXPECT_EQ(parsed.points.size(), 4u) << "step " << step;
+        // The resting box's weight, held by the ground, is the pair's normal force of this step alone (the
+        // actor pair's sums answer only within their step).
+        const Vector3 normalForce = pair->force0();
+        EXPECT_NEAR(std::fabs(normalForce.y), kPointsGravity, 0.05f * kPointsGravity) << "step " << step;
+    }
+}
 
 TEST_F(SceneContactPointsTest, TheContactDrawingDrawsEachNormalFromTheRealCorners) {
     buildBoxOnGround();
@@ -347,6 +381,26 @@ TEST_P(SceneContactModifyTest, TheCallbacksChangesReachTheSolversMotionOfTheBox)
         EXPECT_NEAR(box->linearVelocity.x, speed, 1e-3);
         break;
     }
+}
+
+TEST_F(SceneContactPointsTest, TheModificationRunsOnEveryPointBeforeTheSolveAndAgainInTheIslandPass) {
+    buildBoxOnGround();
+    box->actorFlags |= kActorContactModify;
+    PointsModifier modifier(PointsModifier::Change::None);
+    ScenePairManager* pairs = stepScene->getPairManager();
+    ASSERT_NE(pairs, nullptr);
+    pairs->contactModifyCallback = &modifier;
+    steps(30);
+    PairInteraction* pair = onlyPair();
+    ASSERT_NE(pair, nullptr);
+    for (int step = 0; step < 3; ++step) {
+        const uint32_t before = modifier.calls;
+        stepOnce(kPointsStep);
+        const uint32_t points = getLowLevelObjectData(pair->contactConstraint);
+        EXPECT_EQ(points, 4u) << "the four lower corners";
+        EXPECT_EQ(modifier.calls - before, 2 * points) << "step " << step;
+    }
+    pairs->contactModifyCallback = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Callbacks, SceneContactModifyTest,

@@ -1,11 +1,13 @@
 // Covers bodies moved by the scene core's real step over the real low-level scene and solver (box pairs
 // through the box-box kernel): free fall against the integrator's discrete closed form and the continuous
 // one; a force given once acting for exactly one step; kinematic targets through the step as a table; two
-// bodies colliding head-on in zero gravity keeping their momentum; and determinism: the same scene twice in
+// bodies colliding head-on in zero gravity keeping their momentum; an island's joint trees touched once a
+// step, after every body was read back; and determinism: the same scene twice in
 // one process, and a box-only scene on 1 and on 4 workers, bit-equal.
 
 #include "../lowlevel/ThreadedTaskDispatcher.h"
 #include "SceneStepTestScene.h"
+#include "physics-sdk/geometry/JointTrees.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
@@ -133,6 +135,38 @@ void stepSceneDispatch(uint32_t phase, LowLevelTaskFunction task, void* taskData
 }
 
 // Every body's mass pose and velocities after each step, as bits.
+// A tree root that counts its touches and notes where the watched body was at each.
+class WatchingTreeRoot final : public JointTreeNode {
+public:
+    WatchingTreeRoot(RigidBodyCore* rootBody, const RigidBodyCore* watchedBody)
+        : JointTreeNode(nullptr, rootBody, nullptr), watched(watchedBody) {}
+    void touch() override { seen.push_back(watched->massPose.position.x); }
+    const RigidBodyCore* watched;
+    std::vector<float> seen;
+};
+
+TEST_F(SceneStepMotionTest, AnIslandsJointTreesAreTouchedOnceAStepAfterEveryBodyWasReadBack) {
+    makeStepScene(Vector3{0.0f, 0.0f, 0.0f});
+    RigidBodyCore* root = makeBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0.0f, 0.0f, 0.0f}, 1.0f);
+    // Read back after the root: it is the later actor.
+    RigidBodyCore* later = makeBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{10.0f, 0.0f, 0.0f}, 1.0f);
+    later->setLinearVelocity(Vector3{1.0f, 0.0f, 0.0f});
+    WatchingTreeRoot tree(root, later);
+    JointTreeGroup group;
+    ASSERT_TRUE(group.trees.pushBack(&tree));
+    root->jointGroup = &group;
+    constexpr int kSteps = 3;
+    for (int step = 1; step <= kSteps; ++step) {
+        stepOnce(1.0f / 60.0f);
+        ASSERT_EQ(tree.seen.size(), static_cast<size_t>(step));
+        EXPECT_EQ(tree.seen.back(), later->massPose.position.x) << "the later body's pose of this step";
+        EXPECT_FALSE(root->hasStateFlag(kBodyStateVisited));
+    }
+    EXPECT_GT(later->massPose.position.x, 10.0f);
+    // The group is the test's own.
+    root->jointGroup = nullptr;
+}
+
 using StepRecord = std::vector<uint32_t>;
 
 class SceneDeterminismTest : public SceneStepTestScene {

@@ -3,14 +3,19 @@
 // stamp) draw first, then the bounds, then the shapes; shape bounds (yellow) cover each visualised shape,
 // actor bounds (magenta) the union of an actor's shapes only when it has more than one and one of them is
 // visualised; each shape visualisation parameter alone makes every shape draw itself; a body draws its
-// island link only with its debug-lines flag and SDK parameter 22; debug items reach the renderable.
+// island link only with its debug-lines flag and SDK parameter 22; debug items reach the renderable; an
+// object shown to the remote debugger has its data sent (mask bit 0x20) and is drawn into the scene's
+// renderable (mask bit 0x100) only while a debugger is connected, each as the mask asks.
 
 #include "GeometryTestScene.h"
+#include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
+#include "physics-sdk/foundation/debugger/RemoteDebuggerSocket.h"
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/SceneJoints.h"
 #include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
+#include <string>
 #include <vector>
 
 namespace vireo::physicssdk::geometrytest {
@@ -69,8 +74,26 @@ public:
         sightings.push_back({scene->debugRenderable.lines.size(), scene->debugRenderable.boxes.size()});
         renderer.addLine(Vector3{0, 0, 0}, Vector3{0, 0, 1}, kPairMarkColour);
     }
+    void sendObjectToDebugger(DebuggerDrawable& object) override { sentObjects.push_back(&object); }
     std::vector<uint32_t> stamps;
     std::vector<DrawSighting> sightings;
+    std::vector<const DebuggerDrawable*> sentObjects;
+};
+
+// An object that notes every target it was asked to draw into.
+class DrawnForDebugger final : public DebuggerDrawable {
+public:
+    void drawForDebugger(DebugRenderer* target) override { targets.push_back(target); }
+    std::vector<DebugRenderer*> targets;
+};
+
+// A debugger link's output that is connected while the test says so and keeps nothing.
+class HeldDebuggerOutput final : public DebuggerOutput {
+public:
+    bool isConnected() const override { return connected; }
+    uint32_t write(const void*, uint32_t bytes) override { return bytes; }
+    bool flush() override { return true; }
+    bool connected = true;
 };
 
 class SceneVisualisationTest : public GeometryTestScene {
@@ -279,6 +302,62 @@ TEST_F(SceneVisualisationTest, EachShapeParameterAloneMakesEveryShapeDrawItself)
         EXPECT_EQ(visualised->sightings.size(), expected) << id;
         EXPECT_EQ(plain->sightings.size(), expected) << id;
     }
+}
+
+struct DebuggerDrawCase {
+    const char* name;
+    bool connected;
+    uint32_t mask;
+    size_t sent;
+    size_t drawn;
+};
+
+class SceneDebuggerDrawTest : public SceneVisualisationTest,
+                              public ::testing::WithParamInterface<DebuggerDrawCase> {};
+
+TEST_P(SceneDebuggerDrawTest, TheObjectIsSentAndDrawnOnlyAsTheConnectedDebuggersMaskAsks) {
+    const DebuggerDrawCase& c = GetParam();
+    PhysicsServices* services = getPhysicsServices();
+    ASSERT_NE(services, nullptr);
+    RemoteDebuggerConnection* link = services->getDebuggerLink();
+    ASSERT_NE(link, nullptr);
+    const uint32_t maskBefore = link->getEventMask();
+    HeldDebuggerOutput output;
+    output.connected = c.connected;
+    link->attachStreams(nullptr, &output);
+    link->setEventMask(c.mask);
+    MarkedPairManager pairs(scene.get());
+    scene->stepPairManager = &pairs;
+    DrawnForDebugger object;
+
+    scene->debuggerDraw(object);
+    link->attachStreams(nullptr, nullptr);
+    link->setEventMask(maskBefore);
+
+    EXPECT_EQ(pairs.sentObjects.size(), c.sent);
+    if (c.sent != 0) {
+        EXPECT_EQ(pairs.sentObjects[0], &object);
+    }
+    ASSERT_EQ(object.targets.size(), c.drawn);
+    if (c.drawn != 0) {
+        EXPECT_EQ(object.targets[0], &scene->debugRenderable);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, SceneDebuggerDrawTest,
+                         ::testing::Values(DebuggerDrawCase{"NotConnected", false, 0xFFFFFFFFu, 0, 0},
+                                           DebuggerDrawCase{"DataOnly", true, 0x20u, 1, 0},
+                                           DebuggerDrawCase{"DrawingOnly", true, 0x100u, 0, 1},
+                                           DebuggerDrawCase{"Both", true, 0x120u, 1, 1},
+                                           DebuggerDrawCase{"NeitherBit", true, 0xFFFFFEDFu, 0, 0}),
+                         [](const ::testing::TestParamInfo<DebuggerDrawCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(SceneVisualisationTest, OnlyTheRenderableKindHasADebuggerTarget) {
+    EXPECT_EQ(scene->getDebuggerTarget(kDebuggerTargetRenderable), &scene->debugRenderable);
+    EXPECT_EQ(scene->getDebuggerTarget(0), nullptr);
+    EXPECT_EQ(scene->getDebuggerTarget(2), nullptr);
 }
 
 TEST_F(SceneVisualisationTest, DebugItemsReachTheRenderableAsTheirKind) {

@@ -111,6 +111,25 @@ SixAxisJoint* DynamicsWorld::findSixAxisJoint(LowLevelHandle handle) const {
     return findJointIn(m_sixAxisJoints, handle, kLowLevelTypeSixAxisJoint);
 }
 
+LowLevelPoint* DynamicsWorld::createPoint(const LowLevelPointRecord& record) {
+    for (LowLevelHandle body : record.bodies) {
+        const bool ours = lowLevelHandleType(body) == kLowLevelTypeBody &&
+                          lowLevelHandleSlot(body) == m_scene->slot() && findBody(body) != nullptr;
+        if (body != 0 && !ours) {
+            return nullptr;
+        }
+    }
+    LowLevelPoint* point = m_points.acquire();
+    if (point != nullptr) {
+        point->loadFromRecord(record);
+    }
+    return point;
+}
+
+LowLevelPoint* DynamicsWorld::findPoint(LowLevelHandle handle) const {
+    return findJointIn(m_points, handle, kLowLevelTypePoint);
+}
+
 // ---- the dynamics step ----
 
 namespace {

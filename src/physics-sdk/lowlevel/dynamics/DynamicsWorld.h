@@ -10,6 +10,7 @@
 #include "physics-sdk/lowlevel/dynamics/Islands.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
+#include "physics-sdk/lowlevel/dynamics/LowLevelPoints.h"
 
 #include <cstdint>
 
@@ -54,6 +55,12 @@ public:
     void releaseJoint(SingleAxisJoint* joint) { joint->unlink(m_singleAxisJoints); }
     void releaseJoint(PointFrictionJoint* joint) { joint->unlink(m_pointFrictionJoints); }
     void releaseJoint(SixAxisJoint* joint) { joint->unlink(m_sixAxisJoints); }
+    // Point constraints: made from their record (null when a non-zero body handle names no body of the
+    // world or the pool is exhausted), found by handle and released (unlinked from their body).
+    LowLevelPoint* createPoint(const LowLevelPointRecord& record);
+    LowLevelPoint* findPoint(LowLevelHandle handle) const;
+    void releasePoint(LowLevelPoint* point) { point->unlink(m_points); }
+    ObjectPool<LowLevelPoint, DynamicsWorld>& points() { return m_points; }
 
     // One dynamics step: islands from joints and touching pairs, each solved and integrated inline with the
     // scene's default dispatcher or in island tasks, and the step's contact force reports. A step that is
@@ -110,6 +117,7 @@ private:
     ObjectPool<SingleAxisJoint, DynamicsWorld> m_singleAxisJoints{this, 512, 2048};
     ObjectPool<PointFrictionJoint, DynamicsWorld> m_pointFrictionJoints{this, 512, 2048};
     ObjectPool<SixAxisJoint, DynamicsWorld> m_sixAxisJoints{this, 16, 2048};
+    ObjectPool<LowLevelPoint, DynamicsWorld> m_points{this, 512, 2048};
     BitSet m_movingBodies;
     IslandUnionFind m_unionFind;
     IslandRootSet m_roots;
