@@ -3,8 +3,10 @@
 // newer interface where the model has it; its adapters and their outputs up to the last; device creation at
 // the first level the adapter reaches; reference counts across QueryInterface, the immediate context and the
 // DXGI chain from the device to its factory; children orphaned by their device going, whose calls are then
-// refused.
+// refused. A buffer and a texture are made though an earlier call left an error, which the check still sees.
 #include "host/d3d11/D3D11Host.h"
+#include "host/d3d11/D3D11GlDevice.h"
+#include "host/d3d11/D3D11GlFunctions.h"
 #include "host/d3d11/D3D11Interfaces.h"
 #include "support/D3D11HostFixture.h"
 
@@ -198,6 +200,34 @@ TEST_F(D3D11HostTest, ChildrenOutlivingTheirDeviceAreOrphansWhoseCallsAreRefused
     EXPECT_EQ(d3d11RefusedCallTotal(), refusedBefore + 2);
     EXPECT_EQ(buffer->Release(), 0u);
     EXPECT_EQ(context->Release(), 0u);
+}
+
+TEST_F(D3D11HostTest, ABufferAndATextureAreMadeAfterAnErrorAnEarlierCallLeftWhichStaysForTheCheck) {
+    constexpr uint32_t kInvalidEnum = 0x0500;
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    createDevice(&device, &context);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->gl(), nullptr);
+    ASSERT_TRUE(device->gl()->makeCurrent());
+    device->gl()->functions().enable(0xFFFF);
+    const D3D11_BUFFER_DESC bufferDesc{64, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    ID3D11Buffer* buffer = nullptr;
+    EXPECT_EQ(device->CreateBuffer(&bufferDesc, nullptr, &buffer), S_OK);
+    device->gl()->functions().enable(0xFFFF);
+    const D3D11_TEXTURE2D_DESC textureDesc{
+        16, 16, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE,
+        0,  0};
+    ID3D11Texture2D* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture2D(&textureDesc, nullptr, &texture), S_OK);
+    EXPECT_EQ(device->gl()->takeGlError(), kInvalidEnum);
+    EXPECT_EQ(device->gl()->takeGlError(), 0u);
+    for (IUnknown* object : {static_cast<IUnknown*>(texture), static_cast<IUnknown*>(buffer),
+                             static_cast<IUnknown*>(context), static_cast<IUnknown*>(device)}) {
+        if (object != nullptr) {
+            object->Release();
+        }
+    }
 }
 
 } // namespace

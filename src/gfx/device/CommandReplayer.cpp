@@ -880,12 +880,10 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         if (in.isTruncated()) {
             break;
         }
-        // A rectangle goes to presentFrame; without one the command is a plain present.
-        if (item.hasParameters != 0) {
-            device.presentFrame(&parameters);
-        } else {
-            device.present();
-        }
+        // Every recorded present came from the front end's presentFrame (its present() calls presentFrame
+        // without a rectangle), so it is replayed as one: a back end whose presentFrame does more than
+        // present (Direct3D 11 copies an offscreen frame to the window) needs it without a rectangle too.
+        device.presentFrame(item.hasParameters != 0 ? &parameters : nullptr);
         if (item.signal != 0) {
             frameSemaphore.signal();
         }

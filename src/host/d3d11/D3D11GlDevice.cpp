@@ -374,13 +374,33 @@ bool D3D11GlDevice::makeCurrent() {
 }
 
 uint32_t D3D11GlDevice::takeGlError() {
+    if (m_setAsideError != 0) {
+        const uint32_t error = m_setAsideError;
+        m_setAsideError = 0;
+        return error;
+    }
     return makeCurrent() ? m_functions->getError() : 0;
+}
+
+void D3D11GlDevice::setAsideGlErrors() {
+    // The driver keeps one flag for each kind of error: a few reads take them all.
+    constexpr int kGlErrorKinds = 8;
+    for (int read = 0; read < kGlErrorKinds; ++read) {
+        const uint32_t error = m_functions->getError();
+        if (error == kGlNoError) {
+            break;
+        }
+        if (m_setAsideError == 0) {
+            m_setAsideError = error;
+        }
+    }
 }
 
 // ---- buffers ----
 
 uint32_t D3D11GlDevice::createBuffer(uint32_t size, const void* data) {
     Functions& f = *m_functions;
+    setAsideGlErrors();
     GlUint buffer = 0;
     f.createBuffers(1, &buffer);
     f.namedBufferData(buffer, size, data, kGlDynamicDraw);
@@ -422,6 +442,7 @@ void D3D11GlDevice::unmapBuffer(uint32_t buffer) {
 uint32_t D3D11GlDevice::createTexture(uint32_t target, DXGI_FORMAT format, uint32_t width, uint32_t height,
                                       uint32_t depthOrLayers, uint32_t levels, uint32_t samples) {
     Functions& f = *m_functions;
+    setAsideGlErrors();
     const D3D11GlFormat stored = d3d11GlFormat(format);
     GlUint texture = 0;
     f.createTextures(target, 1, &texture);
@@ -609,6 +630,7 @@ void D3D11GlDevice::generateMipmaps(uint32_t texture, uint32_t) {
 uint32_t D3D11GlDevice::createBufferTexture(uint32_t buffer, uint32_t internalFormat, uint32_t offset,
                                             uint32_t size) {
     Functions& f = *m_functions;
+    setAsideGlErrors();
     GlUint texture = 0;
     f.createTextures(kGlTextureBuffer, 1, &texture);
     f.textureBufferRange(texture, internalFormat, buffer, offset, size);
@@ -623,6 +645,7 @@ uint32_t D3D11GlDevice::createTextureView(uint32_t texture, uint32_t viewTarget,
                                           uint32_t firstLevel, uint32_t levels, uint32_t firstLayer,
                                           uint32_t layers) {
     Functions& f = *m_functions;
+    setAsideGlErrors();
     GlUint view = 0;
     f.genTextures(1, &view);
     f.textureView(view, viewTarget, texture, d3d11GlFormat(format).internalFormat, firstLevel, levels,

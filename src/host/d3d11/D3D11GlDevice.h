@@ -281,10 +281,14 @@ private:
     void attach(uint32_t framebuffer, uint32_t point, const D3D11GlAttachment& attachment);
     void applyState(const D3D11GlPipelineState& state, uint32_t colorCount);
     bool makeCurrentOn(GlDeviceContext surface);
+    // Takes the errors earlier calls left, so that a creation is judged by its own calls' errors; the first
+    // is kept for takeGlError.
+    void setAsideGlErrors();
     void bindResources(const D3D11GlBufferBinding* uniforms, uint32_t uniformCount,
                        const D3D11GlImageBinding* images, uint32_t imageCount,
                        const D3D11GlTextureUnit* textures, uint32_t textureCount);
 
+    uint32_t m_setAsideError = 0;
     WindowHandle m_window = 0;
     GlDeviceContext m_deviceContext = 0;
     GlRenderingContext m_context = 0;

@@ -1556,7 +1556,7 @@ protected:
     PayloadRecordingDevice* device = nullptr;
 };
 
-TEST_F(CommandPayloadTest, APresentWithARectangleCarriesItToPresentFrameAndOneWithoutIsAPlainPresent) {
+TEST_F(CommandPayloadTest, APresentWithARectangleCarriesItToPresentFrameAndOneWithoutIsPresentFrameWithout) {
     const int32_t rectangle[10] = {8, 16, 624, 448, 1, 2, 640, 480, 0, 0};
     HandWrittenStream stream;
     stream.word(kCmdPresentFrame);
@@ -1572,7 +1572,7 @@ TEST_F(CommandPayloadTest, APresentWithARectangleCarriesItToPresentFrameAndOneWi
     stream.word(kCmdDisableScissor);
     ASSERT_TRUE(replay(stream.bytes));
     EXPECT_EQ(device->calls, std::vector<std::string>({"presentFrame 8 16 624 448 1 2 640 480",
-                                                       "disableScissor", "present", "disableScissor"}));
+                                                       "disableScissor", "presentFrame", "disableScissor"}));
     EXPECT_EQ(replayer->getPresentedFrame(), 6u);
     EXPECT_EQ(errorCount(), 0u);
 }

@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "gfx/device/ProgramLanguageTags.h"
 #include "gfx/device/ThreadedGraphicsDevice.h"
+#include "gfx/direct3d/d3d11/D3D11Caps.h"
 #include "gfx/direct3d/d3d11/D3D11ConstantBuffers.h"
 #include "gfx/direct3d/d3d11/D3D11FogPatch.h"
 #include "gfx/direct3d/d3d11/D3D11GraphicsDevice.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr int32_t kProgramIntegerType = 1;
 constexpr int32_t kProgramRegisterBytes = 16;
 constexpr int32_t kProgramMatrixBytes = 64;
+// Programs below shader model 4 are level-9 programs.
+constexpr int32_t kProgramModel4 = 4;
 
 const char* programKindName(int32_t kind) {
     static const char* const kNames[] = {"", "vertex", "pixel", "geometry", "hull", "domain"};
@@ -78,6 +81,10 @@ int32_t decodeProgramBytecodeText(const char* text, DynamicArray<uint8_t>& out) 
         const auto second = static_cast<unsigned char>(payload[at + 1]);
         out.pushBack(static_cast<uint8_t>(((first - 'a') << 4) + (second - 'a')));
         at += 2;
+    }
+    // Adapters that mis-run partial precision at the 9.x levels get the level-9 program without it.
+    if (model < kProgramModel4 && getD3D11Caps().adapterPartialPrecisionQuirk != 0 && !out.empty()) {
+        stripPartialPrecision(out.data(), out.size());
     }
     return model;
 }

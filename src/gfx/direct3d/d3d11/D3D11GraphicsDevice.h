@@ -25,6 +25,7 @@ namespace vireo {
 
 namespace host {
 class ID3D11Query;
+class ID3D11ShaderResourceView;
 class ID3D11DepthStencilState;
 class ID3D11RasterizerState;
 } // namespace host
@@ -389,6 +390,11 @@ private:
     void copyOffscreenEye(int32_t eye);
     void drawPresentCopy(D3D11ColorSurface& source, D3D11ColorSurface& swap);
     void setPresentCopyStates();
+    // Draws the view's rectangle (left, bottom, right, top in 0..1 of the source, rows from the bottom) over
+    // the whole bound target at the depth, opaque and unlit, with the states it sets put back.
+    void blitTextureToTarget(const float rect[4], float depth, host::ID3D11ShaderResourceView* view);
+    // A grab between formats of different pixel sizes: the source rectangle drawn over the destination.
+    void drawGrab(RenderSurfaceHandle destination, host::ID3D11ShaderResourceView* view, const float rect[4]);
 
     // By stage (0 unused, 1 vertex, 2 pixel, 3 geometry, 4 hull, 5 domain) and slot: the texture whose view
     // is bound, and the texture whose sampler is bound (-1 unknown).

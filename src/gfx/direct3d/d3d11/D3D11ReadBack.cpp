@@ -21,6 +21,10 @@ using namespace host;
 namespace {
 
 constexpr uint32_t kReadBackBytesPerPixel = 4;
+// The blit's orthographic depth range and its sampler kind (point filtering, clamped).
+constexpr float kBlitOrthoNear = -1.0f;
+constexpr float kBlitOrthoFar = 100.0f;
+constexpr int32_t kBlitPointClampSampler = 0;
 
 // The 8-bit layouts read back: red first, or blue first.
 enum class ReadBackOrder { None, Rgba, Bgra };
@@ -92,6 +96,28 @@ ID3D11Texture2D* readBackSource(D3D11GraphicsDevice& device, ID3D11Texture2D* ta
                                               readBackTypedFormat(desc.Format));
     resolved->texture->AddRef();
     return resolved->texture;
+}
+
+// The view a drawn grab samples: the single-sampled target's own, or that of the resolve texture it was
+// resolved into (null when the target has none or cannot be resolved). The view stays owned by its surface.
+ID3D11ShaderResourceView* readBackSourceView(D3D11GraphicsDevice& device, ID3D11Texture2D* target,
+                                             const D3D11_TEXTURE2D_DESC& desc) {
+    const D3D11ColorSurface* surface = getD3D11CurrentColor();
+    if (surface == nullptr) {
+        return nullptr;
+    }
+    if (desc.SampleDesc.Count <= 1) {
+        return surface->texture == target ? surface->shaderView : nullptr;
+    }
+    const bool sRGB = (surface->flags & kD3D11SurfaceSRGB) != 0;
+    const D3D11ResolveTexture* resolved = device.acquireResolveTexture(
+        static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height), surface->format, sRGB);
+    if (resolved == nullptr || resolved->shaderView == nullptr) {
+        return nullptr;
+    }
+    getImmediateContext()->ResolveSubresource(resolved->texture, 0, target, 0,
+                                              readBackTypedFormat(desc.Format));
+    return resolved->shaderView;
 }
 
 bool readBackRectangleFits(int32_t x, int32_t y, int32_t width, int32_t height, int32_t areaWidth,
@@ -262,7 +288,17 @@ void D3D11GraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle, RenderSurfa
     }
     if (dxgiFormatBitsPerPixel(static_cast<int32_t>(destinationDesc.Format)) !=
         dxgiFormatBitsPerPixel(static_cast<int32_t>(desc.Format))) {
-        VIREO_REPORT_ERROR("Direct3D 11: a grab into a texture of another pixel size is not drawn");
+        ID3D11ShaderResourceView* view = readBackSourceView(*this, target, desc);
+        if (view == nullptr) {
+            VIREO_REPORT_ERROR("Direct3D 11: the grabbed target cannot be read as a texture");
+            return;
+        }
+        const float sourceWidth = static_cast<float>(desc.Width);
+        const float sourceHeight = static_cast<float>(activeHeight);
+        const float rect[4] = {static_cast<float>(x) / sourceWidth, static_cast<float>(y) / sourceHeight,
+                               static_cast<float>(x + width) / sourceWidth,
+                               static_cast<float>(y + height) / sourceHeight};
+        drawGrab(destination, view, rect);
         return;
     }
     ID3D11Texture2D* source = readBackSource(*this, target, desc);
@@ -274,6 +310,101 @@ void D3D11GraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle, RenderSurfa
         static_cast<uint32_t>(x + width), static_cast<uint32_t>(activeHeight - y),          1};
     getImmediateContext()->CopySubresourceRegion(texture, 0, 0, 0, 0, source, 0, &box);
     source->Release();
+}
+
+void D3D11GraphicsDevice::drawGrab(RenderSurfaceHandle destination, ID3D11ShaderResourceView* view,
+                                   const float rect[4]) {
+    int32_t savedViewport[4];
+    getViewport(savedViewport);
+    const bool scissor = m_scissorEnabled != 0;
+    const int32_t savedScissor[4] = {m_scissor[0], m_scissor[1], m_scissor[2], m_scissor[3]};
+    RenderSurfaceHandle savedColors[kD3D11RandomWriteSlots] = {};
+    int32_t savedCount = 0;
+    while (savedCount < kD3D11RandomWriteSlots && getD3D11BoundColor(savedCount) != nullptr) {
+        savedColors[savedCount] = getD3D11BoundColor(savedCount);
+        ++savedCount;
+    }
+    const RenderSurfaceHandle savedDepth = getD3D11BoundDepth();
+
+    RenderSurfaceHandle colors[1] = {destination};
+    setRenderTargetsWithoutFlags(1, colors, nullptr, 0, -1);
+    setViewport(0, 0, destination->width, destination->height);
+    disableScissor();
+    blitTextureToTarget(rect, 0.0f, view);
+
+    setRenderTargetsWithoutFlags(savedCount, savedColors, savedDepth, 0, -1);
+    setViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+    if (scissor) {
+        setScissorRect(savedScissor[0], savedScissor[1], savedScissor[2], savedScissor[3]);
+    }
+}
+
+void D3D11GraphicsDevice::blitTextureToTarget(const float rect[4], float depth,
+                                              ID3D11ShaderResourceView* view) {
+    // What the blit changes, to be put back.
+    const Matrix4x4 world = *getWorldMatrix();
+    const Matrix4x4 viewMatrix = *getViewMatrix();
+    const Matrix4x4 projection = *getProjectionMatrix();
+    const D3D11FixedFunctionKey key = m_fixedKey;
+    const Matrix4x4 firstTextureMatrix = m_textureMatrices[0];
+    const FogRecord savedFog = fog;
+    const auto* blend = m_blendState;
+    const float alphaReference = m_alphaReference;
+    const DeviceStateHandle raster = m_rasterHandle;
+    const DeviceStateHandle depthState = m_depthHandle;
+    const DeviceStateHandle stencil = m_stencilHandle;
+    const int32_t stencilReference = m_stencilReference;
+
+    // Unlit, unfogged, no programs, opaque, depth test always without writes, stage 0 replacing by the
+    // texture: the present copy's states.
+    const bool scissor = m_scissorEnabled != 0;
+    setPresentCopyStates();
+    if (scissor) {
+        setScissorRect(m_scissor[0], m_scissor[1], m_scissor[2], m_scissor[3]);
+    }
+    Matrix4x4 ortho;
+    ortho.setOrthographic(0.0f, 1.0f, 0.0f, 1.0f, kBlitOrthoNear, kBlitOrthoFar);
+    setProjectionMatrix(ortho);
+    Matrix4x4 identity;
+    identity.setIdentity();
+    setViewMatrix(identity);
+    setWorldMatrix(identity);
+
+    ID3D11DeviceContext* context = getImmediateContext();
+    ID3D11SamplerState* sampler = m_textureStore.getDefaultSamplerState(kBlitPointClampSampler);
+    context->PSSetShaderResources(0, 1, &view);
+    context->PSSetSamplers(0, 1, &sampler);
+    m_boundViewTextures[kD3D11StagePixel][0] = -1;
+    m_boundSamplerTextures[kD3D11StagePixel][0] = -1;
+    // Texture rows count from the top, the rectangle's from the bottom.
+    const float left = rect[0];
+    const float right = rect[2];
+    const float bottom = 1.0f - rect[1];
+    const float top = 1.0f - rect[3];
+    immediateBegin(kD3D11ImmediateQuads);
+    immediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+    immediateTexCoordAll(left, bottom, 0.0f);
+    immediateVertex(0.0f, 0.0f, depth);
+    immediateTexCoordAll(left, top, 0.0f);
+    immediateVertex(0.0f, 1.0f, depth);
+    immediateTexCoordAll(right, top, 0.0f);
+    immediateVertex(1.0f, 1.0f, depth);
+    immediateTexCoordAll(right, bottom, 0.0f);
+    immediateVertex(1.0f, 0.0f, depth);
+    immediateEnd();
+    ID3D11ShaderResourceView* noView = nullptr;
+    context->PSSetShaderResources(0, 1, &noView);
+
+    m_fixedKey = key;
+    m_textureMatrices[0] = firstTextureMatrix;
+    fog = savedFog;
+    setBlendState(reinterpret_cast<DeviceStateHandle>(const_cast<D3D11BlendState*>(blend)), alphaReference);
+    setRasterState(raster);
+    setDepthState(depthState);
+    setStencilState(stencil, stencilReference);
+    setProjectionMatrix(projection);
+    setViewMatrix(viewMatrix);
+    setWorldMatrix(world);
 }
 
 // ---- random-write targets ----

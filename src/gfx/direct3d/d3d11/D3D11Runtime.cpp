@@ -239,6 +239,27 @@ void runtimeResizeTarget(int32_t width, int32_t height, int32_t refreshRate, boo
     }
 }
 
+// Brings a kept chain's buffers to the window size. Resizing the target leaves the window of this platform's
+// layer as it was and sends no size message after it, so nothing else would resize the buffers: the engine
+// surface would be recorded at the new size over a buffer of the old one. Every back-buffer surface has been
+// released by then, so the chain holds the only reference on its buffer.
+void runtimeResizeBuffersToWindow(int32_t width, int32_t height) {
+    D3D11RuntimeState& runtime = g_d3d11Runtime;
+    DXGI_SWAP_CHAIN_DESC description{};
+    if (FAILED(runtime.swapChain->GetDesc(&description)) ||
+        (description.BufferDesc.Width == static_cast<uint32_t>(width) &&
+         description.BufferDesc.Height == static_cast<uint32_t>(height))) {
+        return;
+    }
+    const HRESULT result = runtime.swapChain->ResizeBuffers(
+        description.BufferCount, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+        runtime.backBufferFormat, DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH);
+    if (FAILED(result)) {
+        logPrintf("Direct3D 11: the swap chain's buffers could not take the window size (%s)\n",
+                  d3d11ResultName(result));
+    }
+}
+
 void runtimeAssignSurfaceSizes(int32_t windowWidth, int32_t windowHeight, int32_t renderWidth,
                                int32_t renderHeight, int32_t samples) {
     D3D11RuntimeState& runtime = g_d3d11Runtime;
@@ -583,6 +604,7 @@ bool runtimeSetupSwapChain(GraphicsDevice* device, WindowHandle window, int32_t 
         }
     } else {
         runtimeResizeTarget(windowWidth, windowHeight, refreshRate, fullScreen);
+        runtimeResizeBuffersToWindow(windowWidth, windowHeight);
     }
     if (runtime.engineSurface[0].texture == nullptr) {
         createBackBufferSurfaces();

@@ -6,10 +6,12 @@
 // range without an undefined conversion, component counts, matrices);
 // the device binding a pass's programs, with the fogged pixel variant and its fog constants at a draw; a
 // stored pass-through pair patched for fog draws the closed-form fog of its depth (linear, exponential and
-// exponential squared), within 2/255 per channel.
+// exponential squared), within 2/255 per channel. A level-9 program text loses its partial-precision
+// modifiers on the adapters that mis-run them, and only there and only at level 9.
 #include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
 #include "gfx/direct3d/d3d11/D3D11FixedFunction.h"
 #include "gfx/direct3d/d3d11/D3D11FixedFunctionLayout.h"
+#include "gfx/direct3d/dxbc/DxbcContainer.h"
 #include "gfx/shaders/GpuProgramParameters.h"
 #include "support/D3D11DeviceFixture.h"
 #include "support/D3D11TestPrograms.h"
@@ -90,6 +92,77 @@ std::string pixelProgramText() {
     VIREO_FREE(kMemLabelGfxDynamicArrays, block);
     return text;
 }
+
+// ---- partial precision on adapters that mis-run it ----
+
+// The generated pixel program's bytes, clean and with the partial-precision bit set on the destination of
+// the level-9 program's first instruction that has parameters (not a declaration or a constant).
+struct PartialPrecisionPair {
+    std::vector<uint8_t> clean;
+    std::vector<uint8_t> marked;
+};
+
+PartialPrecisionPair partialPrecisionPair() {
+    D3D11FixedFunctionKey key{};
+    key.stageCount = 1;
+    key.colorCombiners[0] = key.alphaCombiners[0] = 0x01010001u;
+    BuiltinVectorBindingList bindings;
+    size_t size = 0;
+    uint8_t* block = generateFixedFunctionPixelProgram(key, bindings, size);
+    PartialPrecisionPair pair;
+    pair.clean.assign(block, block + size);
+    VIREO_FREE(kMemLabelGfxDynamicArrays, block);
+    pair.marked = pair.clean;
+    const uint8_t* chunk = findDxbcChunk(pair.marked.data(), pair.marked.size(), kDxbcTagLevel9);
+    if (chunk == nullptr) {
+        return pair;
+    }
+    const uint8_t* payload = chunk + 8;
+    uint8_t* program = pair.marked.data() + (payload - pair.marked.data()) + readDxbcWord(payload + 12);
+    const size_t words = readDxbcWord(payload + 8) / 4;
+    for (size_t at = 1; at < words;) {
+        const uint32_t token = readDxbcWord(program + 4 * at);
+        const uint32_t opcode = token & 0xFFFFu;
+        const size_t length = token >> 24 & 0xFu;
+        if (opcode != 31 && opcode != 81 && length >= 1) {
+            writeDxbcWord(program + 4 * (at + 1), readDxbcWord(program + 4 * (at + 1)) | 0x00200000u);
+            break;
+        }
+        at += 1 + length;
+    }
+    return pair;
+}
+
+struct PartialPrecisionCase {
+    const char* name;
+    const char* tag;
+    bool quirk;
+    bool stripped;
+};
+
+class DecodePartialPrecisionTest : public ::testing::TestWithParam<PartialPrecisionCase> {
+protected:
+    void TearDown() override { getD3D11Caps() = D3D11CapsRecord(); }
+};
+
+TEST_P(DecodePartialPrecisionTest, ALevelNineProgramLosesPartialPrecisionOnlyOnTheAdaptersThatMisRunIt) {
+    const PartialPrecisionPair pair = partialPrecisionPair();
+    ASSERT_NE(pair.marked, pair.clean) << "the program has an instruction to mark";
+    getD3D11Caps().adapterPartialPrecisionQuirk = GetParam().quirk ? 1 : 0;
+    DynamicArray<uint8_t> bytes(kMemLabelGfxDevice);
+    decodeProgramBytecodeText(programText(GetParam().tag, pair.marked.data(), pair.marked.size()).c_str(),
+                              bytes);
+    // Stripping the one bit gives back the clean bytes, checksum and all.
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+              GetParam().stripped ? pair.clean : pair.marked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodePartialPrecisionTest,
+    ::testing::Values(PartialPrecisionCase{"LevelNineOnTheQuirkyAdapter", "#d11-frag-low\n", true, true},
+                      PartialPrecisionCase{"LevelNineElsewhere", "#d11-frag-low\n", false, false},
+                      PartialPrecisionCase{"ModelFourOnTheQuirkyAdapter", "#d11p4", true, false}),
+    [](const ::testing::TestParamInfo<PartialPrecisionCase>& info) { return std::string(info.param.name); });
 
 class D3D11GpuProgramTest : public D3D11DeviceFixture {
 protected:

@@ -3,8 +3,11 @@
 // present without a present rectangle (as the frame loop presents); afterwards the engine surface is the
 // target again and the matrices, viewport and states the copy changed are back. Stereo with samples at the
 // window's size: each eye's frame is resolved straight into its slice of the swap chain's buffer (a mono
-// chain of the same samples is made anew for stereo).
+// chain of the same samples is made anew for stereo). The present that the threaded front end records
+// without a rectangle, replayed on the device, copies the frame too.
 #include "core/memory/MemoryManager.h"
+#include "gfx/device/CommandReplayer.h"
+#include "gfx/device/DeviceCommands.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/VideoMemory.h"
@@ -121,16 +124,14 @@ bool isRed(const uint8_t* p) {
     return p[0] > 247 && p[1] < 8 && p[2] < 8;
 }
 
-TEST_P(D3D11PresentTest, AnOffscreenFrameReachesTheSwapChainScaledAndTheRightWayUp) {
-    drawFrame();
-    device->presentFrame(nullptr);
-    EXPECT_EQ(host::d3d11RefusedCallTotal(), 0u);
-
+// The swap chain's buffer holds the frame scaled to the window, the right way up: away from the seam (where
+// the scaled copy filters the two colours together) each pixel of the window's upper-left quarter is green
+// and every other one red.
+void expectFrameOnWindow(D3D11GraphicsDevice& device) {
     RenderSurfaceHandle swap[1] = {getSwapChainColorSurface(0)};
-    device->setRenderTargetsWithoutFlags(1, swap, nullptr, 0, -1);
-    const std::vector<uint8_t> window = read(kPresentWindowWidth, kPresentWindowHeight);
-    // Away from the seam (where the scaled copy filters the two colours together) each pixel of the
-    // window's upper-left quarter is green and every other one red.
+    device.setRenderTargetsWithoutFlags(1, swap, nullptr, 0, -1);
+    std::vector<uint8_t> window(static_cast<size_t>(kPresentWindowWidth) * kPresentWindowHeight * 4);
+    ASSERT_TRUE(device.readPixels(0, 0, kPresentWindowWidth, kPresentWindowHeight, window.data()));
     size_t wrong = 0;
     for (int32_t y = 0; y < kPresentWindowHeight; ++y) {
         for (int32_t x = 0; x < kPresentWindowWidth; ++x) {
@@ -143,6 +144,31 @@ TEST_P(D3D11PresentTest, AnOffscreenFrameReachesTheSwapChainScaledAndTheRightWay
         }
     }
     EXPECT_EQ(wrong, 0u);
+}
+
+TEST_P(D3D11PresentTest, AnOffscreenFrameReachesTheSwapChainScaledAndTheRightWayUp) {
+    drawFrame();
+    device->presentFrame(nullptr);
+    EXPECT_EQ(host::d3d11RefusedCallTotal(), 0u);
+    expectFrameOnWindow(*device);
+}
+
+// Behind the threaded front end the present reaches the device as the command the front end records for
+// presentFrame without a rectangle, and its replay copies the frame all the same.
+TEST_P(D3D11PresentTest, APresentReplayedFromTheThreadedFrontEndsCommandCopiesTheFrameToo) {
+    drawFrame();
+    // Opcode; signal-frame byte set, has-rectangle byte clear; frame number 1.
+    const uint32_t command[3] = {kCmdPresentFrame, 1u, 1u};
+    D3D11GraphicsDevice* real = device;
+    // The replayer owns the device from here and destroys it.
+    device = nullptr;
+    setGraphicsDevice(nullptr);
+    CommandReplayer replayer(nullptr);
+    replayer.adoptRealDevice(real, false);
+    ASSERT_TRUE(replayer.replayRecordedBytes(command, sizeof(command)));
+    EXPECT_EQ(replayer.getPresentedFrame(), 1u);
+    EXPECT_EQ(host::d3d11RefusedCallTotal(), 0u);
+    expectFrameOnWindow(*real);
 }
 
 TEST_P(D3D11PresentTest, AfterTheCopyTheEngineSurfaceIsTheTargetWithItsStatesBack) {

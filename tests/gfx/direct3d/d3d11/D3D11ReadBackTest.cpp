@@ -5,8 +5,13 @@
 // formats and areas outside the image refused), the resolve cache (one texture reused by reads of one size,
 // the least recently used of eight replaced by a ninth size), grabs of the target into a render texture
 // (read back from it; rectangles outside refused), and random-write targets bound beside the colours.
+// Grabs into a texture of another pixel size drawn: the rectangle over the whole texture, at its size and
+// stretched, checked against the pattern, with the target and viewport put back.
+// A screen mode of another size than the device was made at is read back whole at that size: the kept
+// swap chain's buffers take the mode's size along with the surface records.
 #include "gfx/direct3d/d3d11/D3D11RenderTargets.h"
 #include "gfx/direct3d/d3d11/D3D11Surfaces.h"
+#include "gfx/direct3d/d3d11/D3D11TextureStore.h"
 #include "gfx/images/ImageView.h"
 #include "gfx/images/TextureFormat.h"
 #include "host/HostTestSupport.h"
@@ -14,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -264,6 +271,120 @@ TEST_F(D3D11ReadBackTest, AGrabCopiesTheTargetsRectangleToTheTexturesOrigin) {
     EXPECT_EQ(capture.errors("the grabbed rectangle lies outside the target or the texture"), 2);
     EXPECT_EQ(d3d11CallCount(D3D11Call::CopySubresourceRegion), copies);
     device->destroyRenderSurface(&grab);
+    EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
+}
+
+// ---- grabs drawn between pixel sizes ----
+
+// A half-precision float's value (sign, 5-bit exponent, 10-bit fraction).
+float grabHalfValue(uint16_t half) {
+    const int exponent = (half >> 10) & 0x1F;
+    const int fraction = half & 0x3FF;
+    const float magnitude = exponent == 0 ? std::ldexp(static_cast<float>(fraction), -24)
+                                          : std::ldexp(static_cast<float>(fraction + 1024), exponent - 25);
+    return (half & 0x8000) != 0 ? -magnitude : magnitude;
+}
+
+// The grabbed rectangle and the destination's size (a multiple of the rectangle's, so that each of its
+// pixels' centres falls inside one source pixel's).
+struct DrawnGrabCase {
+    const char* name;
+    int32_t scale;
+};
+
+class D3D11DrawnGrabTest : public D3D11ReadBackTest, public ::testing::WithParamInterface<DrawnGrabCase> {};
+
+TEST_P(D3D11DrawnGrabTest, AGrabIntoAnotherPixelSizeDrawsTheRectangleOverTheWholeTexture) {
+    ASSERT_NO_FATAL_FAILURE(writePattern());
+    constexpr int32_t x = 10;
+    constexpr int32_t y = 20;
+    constexpr int32_t width = 8;
+    constexpr int32_t height = 4;
+    const int32_t scale = GetParam().scale;
+    const int32_t destinationWidth = width * scale;
+    const int32_t destinationHeight = height * scale;
+    // Format 2: four half floats, 64 bits a pixel against the target's 32.
+    RenderSurfaceHandle grab = nullptr;
+    const TextureId id = device->createTextureId();
+    device->createRenderColorSurface(grab, id, destinationWidth, destinationHeight, 1, 1, 2,
+                                     kD3D11SurfaceDimension2D, 0);
+    ASSERT_NE(grab, nullptr);
+    device->setViewport(3, 4, 50, 40);
+    device->grabIntoRenderTexture(nullptr, grab, x, y, width, height);
+    EXPECT_EQ(capture.errors(), 0);
+    // The target and the viewport are back.
+    EXPECT_EQ(getD3D11CurrentColor(), getD3D11Runtime().engineSurface + 0);
+    int32_t viewport[4];
+    device->getViewport(viewport);
+    EXPECT_EQ(viewport[0], 3);
+    EXPECT_EQ(viewport[3], 40);
+
+    const D3D11TextureRecord* record = findD3D11TextureRecord(id);
+    ASSERT_NE(record, nullptr);
+    D3D11_TEXTURE2D_DESC stagingDesc{};
+    static_cast<ID3D11Texture2D*>(record->texture)->GetDesc(&stagingDesc);
+    stagingDesc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
+    stagingDesc.Usage = D3D11_USAGE_STAGING;
+    stagingDesc.BindFlags = 0;
+    stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    ASSERT_EQ(getD3D11Device()->CreateTexture2D(&stagingDesc, nullptr, &staging), S_OK);
+    context->CopyResource(staging, record->texture);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    // Row `top` of the texture (from its top) shows source row kTargetHeight - (y + height) + top / scale
+    // from the target's top, the rectangle's top row first.
+    int32_t wrong = 0;
+    for (int32_t top = 0; top < destinationHeight; ++top) {
+        const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(mapped.pData) +
+                                                            static_cast<size_t>(top) * mapped.RowPitch);
+        for (int32_t column = 0; column < destinationWidth; ++column) {
+            const uint32_t expected =
+                readBackPattern(x + column / scale, kTargetHeight - (y + height) + top / scale);
+            for (int32_t channel = 0; channel < 4; ++channel) {
+                const long seen = std::lround(grabHalfValue(row[column * 4 + channel]) * 255.0f);
+                wrong += seen == static_cast<long>((expected >> (8 * channel)) & 0xFFu) ? 0 : 1;
+            }
+        }
+    }
+    context->Unmap(staging, 0);
+    staging->Release();
+    EXPECT_EQ(wrong, 0);
+    device->destroyRenderSurface(&grab);
+    EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, D3D11DrawnGrabTest,
+                         ::testing::Values(DrawnGrabCase{"SameSize", 1}, DrawnGrabCase{"Stretched", 2}),
+                         [](const ::testing::TestParamInfo<DrawnGrabCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(D3D11ReadBackTest, AScreenModeOfAnotherSizeIsReadBackWholeAtThatSize) {
+    constexpr int32_t width = kTargetWidth * 2;
+    constexpr int32_t height = kTargetHeight * 2;
+    int32_t outs[4] = {};
+    ASSERT_TRUE(setupSwapChain(device, window, width, height, width, height, 0, false, false, 0, 1, &outs[0],
+                               &outs[1], &outs[2], &outs[3]));
+    const D3D11RuntimeState& runtime = getD3D11Runtime();
+    ASSERT_FALSE(runtime.offscreen);
+    EXPECT_EQ(runtime.engineSurface[0].width, width);
+    ASSERT_NE(runtime.engineSurface[0].texture, nullptr);
+    D3D11_TEXTURE2D_DESC buffer{};
+    static_cast<ID3D11Texture2D*>(runtime.engineSurface[0].texture)->GetDesc(&buffer);
+    EXPECT_EQ(buffer.Width, static_cast<uint32_t>(width));
+    EXPECT_EQ(buffer.Height, static_cast<uint32_t>(height));
+    // Red 1, green 0.2 (51 of 255 exactly), blue 0, opaque.
+    device->clear(1, ColorRGBA{1.0f, 0.2f, 0.0f, 1.0f}, 1.0f, 0);
+    std::vector<uint32_t> out(static_cast<size_t>(width * height), 0);
+    ASSERT_TRUE(device->readPixels(0, 0, width, height, out.data()));
+    const uint32_t cleared = 0xFFu | 51u << 8 | 0xFFu << 24;
+    size_t others = 0;
+    for (const uint32_t pixel : out) {
+        others += pixel != cleared ? 1 : 0;
+    }
+    EXPECT_EQ(others, 0u) << "the first pixel " << std::hex << out[0];
+    EXPECT_EQ(capture.errors("the pixels asked for lie outside the render target"), 0);
     EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
 }
 
