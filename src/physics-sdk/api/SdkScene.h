@@ -273,6 +273,9 @@ private:
     void destroyMaterialEntry(void* listed);
     void stopAllThreads();
     // ---- SceneStepping.cpp ----
+    // Each kernel the scene has an instance of runs its per-step update, in order; the first of kind
+    // kEffectorKernelKindTuned then receives SDK parameter kParamKernelTuning.
+    void updateKernels();
     void runStep();
     void runSubSteps();
     void runEffectors();
