@@ -29,6 +29,9 @@ inline constexpr uint32_t kEffectorGroupFlagNotMirrored = 0x1;
 
 // The program an effector runs. One instance per scene and kernel, made on first use and destroyed with the
 // kernel's last effector in the scene.
+// The kernel kind that receives the SDK's kernel tuning value after the kernels' per-step updates.
+inline constexpr uint32_t kEffectorKernelKindTuned = 1;
+
 class EffectorKernel {
 public:
     virtual ~EffectorKernel() = default;
@@ -40,6 +43,11 @@ public:
     // The effector's work for one step (a and b are the scene step's values).
     virtual void buildStepWork(Effector& effector, void* instance, float a, float b,
                                EffectorStepper& stepper) = 0;
+    // Once in each simulate, before the step, with the scene's instance of the kernel.
+    virtual void updateStep(void*) {}
+    // After every kernel's updateStep: the SDK's kernel tuning value, for the scene's first kernel of
+    // kind kEffectorKernelKindTuned.
+    virtual void setTuning(float) {}
 };
 
 struct EffectorDescriptor {

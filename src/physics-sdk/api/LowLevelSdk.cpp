@@ -19,11 +19,14 @@ bool lowLevelBoxIsEmpty(const MinMaxBox& box) {
     return !(box.maximum.x > box.minimum.x || box.maximum.y > box.minimum.y || box.maximum.z > box.minimum.z);
 }
 
-// The scene core's own descriptor from the record the root derived: gravity, bounds (only a box the
-// scene descriptor gave) and the five capacities; the rest keeps the scene core's defaults.
+// The scene core's own descriptor from the record the root derived: gravity, the event interfaces, bounds
+// (only a box the scene descriptor gave) and the five capacities; the rest keeps the scene core's defaults.
 SceneCoreDescriptor lowLevelSceneCoreDescriptor(const LowLevelSceneDescriptor& descriptor) {
     SceneCoreDescriptor core;
     core.gravity = descriptor.gravity;
+    core.shapeEventInterface = descriptor.shapeEventInterface;
+    core.pairEventInterface = descriptor.pairEventInterface;
+    core.lowLevelInterfaceC = descriptor.lowLevelInterfaceC;
     if (!lowLevelBoxIsEmpty(descriptor.sceneBoundsBox)) {
         core.worldBounds = descriptor.sceneBoundsBox;
     }

@@ -240,8 +240,26 @@ public:
     virtual void setStepTiming(float, int32_t, int32_t) {}
     // The stored timing and, when subStepCount is not null, the sub-steps of the last step.
     virtual void getStepTiming(float&, uint32_t&, int32_t&, uint32_t*) const {}
+    // Actor pair flags (any 32-bit value) between the two actors' scene core actors: code 1, nothing
+    // changed, for the same actor twice, an actor without one or actors of different scenes.
+    virtual void setActorPairFlags(PhysicsActor*, PhysicsActor*, uint32_t) {}
+    // 0 with code 1 for the same actor twice or actors of different scenes; 0 without a report when
+    // either actor has no scene core actor.
+    virtual uint32_t getActorPairFlags(PhysicsActor*, PhysicsActor*) const { return 0; }
+    // Shape pair flags are 0 or 1: code 1, nothing changed, for 2 and above, the same shape twice, a
+    // shape without a scene core shape or shapes of different scenes. The getter answers 0 on error.
+    virtual void setShapePairFlags(PhysicsShape*, PhysicsShape*, uint32_t) {}
+    virtual uint32_t getShapePairFlags(PhysicsShape*, PhysicsShape*) const { return 0; }
     virtual void setStepNotifier(SceneStepNotifier*) {}
     virtual SceneStepNotifier* getStepNotifier() const { return nullptr; }
+    // The shape-event, pair-event and third low-level interfaces: stored in the descriptor and handed to the
+    // scene core as given (null clears).
+    virtual void setShapeEventInterface(void*) {}
+    virtual void* getShapeEventInterface() const { return nullptr; }
+    virtual void setPairEventInterface(void*) {}
+    virtual void* getPairEventInterface() const { return nullptr; }
+    virtual void setLowLevelInterfaceC(void*) {}
+    virtual void* getLowLevelInterfaceC() const { return nullptr; }
     // Groups above 31 are refused with code 1 (the getter answers false).
     virtual void setGroupCollision(uint16_t, uint16_t, bool) {}
     virtual bool getGroupCollision(uint16_t, uint16_t) const { return false; }

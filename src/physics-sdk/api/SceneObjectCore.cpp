@@ -629,4 +629,25 @@ void destroySceneObjectCore(SceneObjectCore* core) {
     }
 }
 
+SceneActor* sceneObjectLowLevelActor(const ActorCore& actor) {
+    if (actor.getBody() != nullptr) {
+        return static_cast<SceneBodyCore*>(actor.getBody())->body();
+    }
+    const ShapeCoreInterface* shape = actor.getShape();
+    if (shape == nullptr) {
+        return nullptr;
+    }
+    if (shape->getKind() == kShapeOwnerOnly) {
+        return static_cast<const SceneCompoundCore*>(shape)->owner();
+    }
+    return static_cast<const SceneShapeCore*>(shape)->shape()->getOwner();
+}
+
+ShapeCore* sceneObjectLowLevelShape(const ShapeCoreInterface* shape) {
+    if (shape == nullptr || shape->getKind() == kShapeOwnerOnly) {
+        return nullptr;
+    }
+    return static_cast<const SceneShapeCore*>(shape)->shape();
+}
+
 } // namespace vireo::physicssdk::api

@@ -19,6 +19,8 @@ namespace vireo::physicssdk {
 
 class SceneCore;
 class SdkScene;
+class ShapeCore;
+class ActorCore;
 
 namespace api {
 
@@ -80,6 +82,12 @@ private:
 // destroySceneObjectCore once every actor on it is gone.
 SceneObjectCore* createSceneObjectCore(SdkScene* scene, SceneCore* sceneCore);
 void destroySceneObjectCore(SceneObjectCore* core);
+
+// For an actor core whose body and shapes a SceneObjectCore made: the scene core's actor behind it (its
+// body, else the owner of its shapes); null without either.
+physicssdk::ActorCore* sceneObjectLowLevelActor(const ActorCore& actor);
+// For a shape core a SceneObjectCore made: the scene core's shape behind it; null for a compound or null.
+physicssdk::ShapeCore* sceneObjectLowLevelShape(const ShapeCoreInterface* shape);
 
 } // namespace api
 } // namespace vireo::physicssdk

@@ -1,7 +1,13 @@
+#include "physics-sdk/api/ActorObject.h"
+#include "physics-sdk/api/PrimitiveShapes.h"
+#include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SceneSubSteps.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/api/ShapeObject.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/ShapeCore.h"
 
 #include <cstring>
 
@@ -13,6 +19,8 @@ constexpr uint32_t kSettingsGroupLimit = 31;
 // The actor group that stands for none, and the pair flag bit the actor group pairs do not take.
 constexpr uint16_t kSettingsNoActorGroup = 0xFFFF;
 constexpr uint32_t kSettingsRefusedActorGroupFlag = 0x1;
+// Shape pair flags take only 0 and 1.
+constexpr uint32_t kSettingsShapePairFlagLimit = 2;
 // The least pair structure capacity the setter stores.
 constexpr uint32_t kSettingsLeastPairStructureCapacity = 5;
 
@@ -116,6 +124,106 @@ void SdkScene::getStepTiming(float& fixedSubStep, uint32_t& maxSubSteps, int32_t
     }
 }
 
+// ---- actor and shape pair flags ----
+
+ActorCore* SdkScene::lowLevelActorOf(PhysicsActor* actor) const {
+    if (actor == nullptr || m_sceneObjectCore == nullptr ||
+        m_objectCore != static_cast<api::SceneCoreInterface*>(m_sceneObjectCore) ||
+        actor->getScene() != this) {
+        return nullptr;
+    }
+    return api::sceneObjectLowLevelActor(static_cast<api::ActorObject*>(actor)->getCore());
+}
+
+ShapeCore* SdkScene::lowLevelShapeOf(PhysicsShape* shape) const {
+    ShapeObject* object = shapeObjectOf(shape);
+    if (object == nullptr || lowLevelActorOf(shape->getActor()) == nullptr) {
+        return nullptr;
+    }
+    return api::sceneObjectLowLevelShape(object->getCore());
+}
+
+void SdkScene::setActorPairFlags(PhysicsActor* a, PhysicsActor* b, uint32_t flags) {
+    VIREO_SCENE_SETTER_GUARD("PhysicsScene::setActorPairFlags");
+    if (a == b) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::setActorPairFlags: the two actors are the same");
+        return;
+    }
+    ActorCore* first = lowLevelActorOf(a);
+    ActorCore* second = lowLevelActorOf(b);
+    if (first == nullptr || second == nullptr) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::setActorPairFlags: an actor has no actor in this scene's core");
+        return;
+    }
+    if (first->scene != second->scene) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::setActorPairFlags: the actors are in different scenes");
+        return;
+    }
+    first->scene->setPairFlags(first, second, flags);
+}
+
+uint32_t SdkScene::getActorPairFlags(PhysicsActor* a, PhysicsActor* b) const {
+    if (a == b) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::getActorPairFlags: the two actors are the same");
+        return 0;
+    }
+    if (a == nullptr || b == nullptr || a->getScene() != b->getScene()) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::getActorPairFlags: the actors are in different scenes");
+        return 0;
+    }
+    const ActorCore* first = lowLevelActorOf(a);
+    const ActorCore* second = lowLevelActorOf(b);
+    if (first == nullptr || second == nullptr) {
+        return 0;
+    }
+    return first->scene->getPairFlags(first, second);
+}
+
+void SdkScene::setShapePairFlags(PhysicsShape* a, PhysicsShape* b, uint32_t flags) {
+    VIREO_SCENE_SETTER_GUARD("PhysicsScene::setShapePairFlags");
+    if (flags >= kSettingsShapePairFlagLimit) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::setShapePairFlags: shape pair flags are 0 or 1 (%u)", flags);
+        return;
+    }
+    if (a == b) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::setShapePairFlags: the two shapes are the same");
+        return;
+    }
+    ShapeCore* first = lowLevelShapeOf(a);
+    ShapeCore* second = lowLevelShapeOf(b);
+    if (first == nullptr || second == nullptr || first->scene != second->scene) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::setShapePairFlags: the shapes are not both shapes of this scene");
+        return;
+    }
+    first->scene->setPairFlags(first, second, flags);
+}
+
+uint32_t SdkScene::getShapePairFlags(PhysicsShape* a, PhysicsShape* b) const {
+    if (a == b) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::getShapePairFlags: the two shapes are the same");
+        return 0;
+    }
+    const ShapeCore* first = lowLevelShapeOf(a);
+    const ShapeCore* second = lowLevelShapeOf(b);
+    if (first == nullptr || second == nullptr || first->scene != second->scene) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::getShapePairFlags: the shapes are not both shapes of this scene");
+        return 0;
+    }
+    return first->scene->getPairFlags(first, second);
+}
+
+// ---- notifier and interfaces ----
+
 void SdkScene::setStepNotifier(SceneStepNotifier* notifier) {
     VIREO_SCENE_SETTER_GUARD("PhysicsScene::setStepNotifier");
     m_descriptor.stepNotifier = notifier;
@@ -123,6 +231,30 @@ void SdkScene::setStepNotifier(SceneStepNotifier* notifier) {
 
 SceneStepNotifier* SdkScene::getStepNotifier() const {
     return static_cast<SceneStepNotifier*>(m_descriptor.stepNotifier);
+}
+
+void SdkScene::setShapeEventInterface(void* events) {
+    VIREO_SCENE_SETTER_GUARD("PhysicsScene::setShapeEventInterface");
+    if (m_lowLevelScene != nullptr) {
+        m_lowLevelScene->setShapeEventInterface(events);
+    }
+    m_descriptor.shapeEventInterface = events;
+}
+
+void SdkScene::setPairEventInterface(void* events) {
+    VIREO_SCENE_SETTER_GUARD("PhysicsScene::setPairEventInterface");
+    if (m_lowLevelScene != nullptr) {
+        m_lowLevelScene->setPairEventInterface(events);
+    }
+    m_descriptor.pairEventInterface = events;
+}
+
+void SdkScene::setLowLevelInterfaceC(void* value) {
+    VIREO_SCENE_SETTER_GUARD("PhysicsScene::setLowLevelInterfaceC");
+    if (m_lowLevelScene != nullptr) {
+        m_lowLevelScene->setLowLevelInterfaceC(value);
+    }
+    m_descriptor.lowLevelInterfaceC = value;
 }
 
 void SdkScene::setGroupCollision(uint16_t group1, uint16_t group2, bool enable) {

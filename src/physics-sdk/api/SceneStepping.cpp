@@ -9,6 +9,7 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
 
 #include <new>
 
@@ -16,6 +17,8 @@ namespace vireo::physicssdk {
 
 namespace {
 
+// The SDK parameter handed to the scene's tuned effector kernel in each simulate.
+constexpr uint32_t kParamKernelTuning = 97;
 // The simulation thread's processor word: none preferred.
 constexpr uint32_t kSteppingNoProcessor = 0xFFFFFFFFu;
 
@@ -49,11 +52,30 @@ void SdkScene::simulate(float elapsed) {
     m_simulationRunning = 1;
     m_resultsPending = 1;
     m_extension.startStepTimers();
+    updateKernels();
     if ((m_descriptor.flags & kSceneFlagOwnStepThread) != 0 && m_simulationThread != nullptr) {
         m_stepStartEvent.set();
     } else {
         // A scene whose thread could not be made steps on the caller's thread rather than never.
         runStep();
+    }
+}
+
+void SdkScene::updateKernels() {
+    if (m_effectors == nullptr) {
+        return;
+    }
+    const EffectorRegistry& registry = m_effectors->getRegistry();
+    EffectorKernel* tuned = nullptr;
+    for (uint32_t i = 0; i < registry.kernelInstanceCount; ++i) {
+        const KernelInstance& entry = registry.kernelInstances[i];
+        entry.kernel->updateStep(entry.instance);
+        if (tuned == nullptr && entry.kernel->getKind() == kEffectorKernelKindTuned) {
+            tuned = entry.kernel;
+        }
+    }
+    if (tuned != nullptr) {
+        tuned->setTuning(getSdkParameter(kParamKernelTuning));
     }
 }
 

@@ -34,6 +34,7 @@ namespace vireo::physicssdk {
 
 class ActorCore;
 class SceneCore;
+class ShapeCore;
 class SceneEffectors;
 class SceneSimulationThread;
 class SdkRoot;
@@ -147,8 +148,18 @@ public:
     void setStepTiming(float fixedSubStep, int32_t maxSubSteps, int32_t method) override;
     void getStepTiming(float& fixedSubStep, uint32_t& maxSubSteps, int32_t& method,
                        uint32_t* subStepCount) const override;
+    void setActorPairFlags(PhysicsActor* a, PhysicsActor* b, uint32_t flags) override;
+    uint32_t getActorPairFlags(PhysicsActor* a, PhysicsActor* b) const override;
+    void setShapePairFlags(PhysicsShape* a, PhysicsShape* b, uint32_t flags) override;
+    uint32_t getShapePairFlags(PhysicsShape* a, PhysicsShape* b) const override;
     void setStepNotifier(SceneStepNotifier* notifier) override;
     SceneStepNotifier* getStepNotifier() const override;
+    void setShapeEventInterface(void* events) override;
+    void* getShapeEventInterface() const override { return m_descriptor.shapeEventInterface; }
+    void setPairEventInterface(void* events) override;
+    void* getPairEventInterface() const override { return m_descriptor.pairEventInterface; }
+    void setLowLevelInterfaceC(void* value) override;
+    void* getLowLevelInterfaceC() const override { return m_descriptor.lowLevelInterfaceC; }
     void setGroupCollision(uint16_t group1, uint16_t group2, bool enable) override;
     bool getGroupCollision(uint16_t group1, uint16_t group2) const override;
     void setGroupPairWeights(uint16_t group1, uint16_t group2, const GroupPairWeights& weights) override;
@@ -247,6 +258,11 @@ public:
     void setInteractionManager(api::InteractionManager* manager) { m_interactionManager = manager; }
 
 private:
+    // ---- SceneSettings.cpp ----
+    // The scene core's actor and shape behind an actor or shape of this scene made over the scene's own
+    // object core; null otherwise.
+    ActorCore* lowLevelActorOf(PhysicsActor* actor) const;
+    ShapeCore* lowLevelShapeOf(PhysicsShape* shape) const;
     // ---- SdkScene.cpp ----
     void applyLimits(const SceneDescriptor& descriptor);
     void createGroundPlane();
@@ -257,6 +273,9 @@ private:
     void destroyMaterialEntry(void* listed);
     void stopAllThreads();
     // ---- SceneStepping.cpp ----
+    // Each kernel the scene has an instance of runs its per-step update, in order; the first of kind
+    // kEffectorKernelKindTuned then receives SDK parameter kParamKernelTuning.
+    void updateKernels();
     void runStep();
     void runSubSteps();
     void runEffectors();

@@ -119,6 +119,9 @@ void SceneCore::applyDescriptor(const SceneCoreDescriptor& descriptor) {
     }
     contactPairCallback = descriptor.contactPairCallback;
     eventStreamCallback = descriptor.eventStreamCallback;
+    shapeEventInterface = descriptor.shapeEventInterface;
+    pairEventInterface = descriptor.pairEventInterface;
+    lowLevelInterfaceC = descriptor.lowLevelInterfaceC;
     setPairManagerValueB(descriptor.pairManagerValueB);
     setPairManagerValueA(descriptor.pairManagerValueA);
 }

@@ -117,6 +117,10 @@ struct SceneCoreDescriptor {
     Vector3 gravity{0.0f, 0.0f, 0.0f};
     void* contactPairCallback = nullptr;
     void* eventStreamCallback = nullptr;
+    // The scene's shape-event, pair-event and third low-level interfaces, held for the scene's compartments.
+    void* shapeEventInterface = nullptr;
+    void* pairEventInterface = nullptr;
+    void* lowLevelInterfaceC = nullptr;
     // Used only when not empty (some maximum above its minimum).
     MinMaxBox worldBounds{{kCoordinateMax, kCoordinateMax, kCoordinateMax},
                           {kCoordinateMin, kCoordinateMin, kCoordinateMin}};
@@ -202,6 +206,13 @@ public:
     void setStepController(void* controller) { stepController = controller; }
     void setContactPairCallback(void* callback) { contactPairCallback = callback; }
     void setEventStreamCallback(void* callback) { eventStreamCallback = callback; }
+    // The scene's event interfaces, stored as given (null clears).
+    void setShapeEventInterface(void* events) { shapeEventInterface = events; }
+    void* getShapeEventInterface() const { return shapeEventInterface; }
+    void setPairEventInterface(void* events) { pairEventInterface = events; }
+    void* getPairEventInterface() const { return pairEventInterface; }
+    void setLowLevelInterfaceC(void* value) { lowLevelInterfaceC = value; }
+    void* getLowLevelInterfaceC() const { return lowLevelInterfaceC; }
     bool lock() { return sceneLock.lock(); }
     bool unlock() { return sceneLock.unlock(); }
     // The last pruning value of the descriptor, kept for the pruners' owner.
@@ -477,6 +488,9 @@ public:
     uint32_t descriptorValueE = 0;
     void* contactPairCallback = nullptr;
     void* eventStreamCallback = nullptr;
+    void* shapeEventInterface = nullptr;
+    void* pairEventInterface = nullptr;
+    void* lowLevelInterfaceC = nullptr;
     float timeStep = 0.0f;
     float inverseTimeStep = 0.0f;
     void* stepController = nullptr;

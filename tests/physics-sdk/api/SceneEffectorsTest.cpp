@@ -1,7 +1,10 @@
 // The scene's effectors: an effector created through the scene's registry has its kernel's work run in the
 // scene's step - an item within the batch budget and one over it, each once - with the step's sub-step
 // length as both values, on the caller's thread, with the built-in scheduler's workers and on the
-// scheduler the descriptor names; the scale table's row and column ids come from the scene's id pools.
+// scheduler the descriptor names; the scale table's row and column ids come from the scene's id pools;
+// each kernel with an instance in the scene (made by its first step work) runs its per-step update once
+// in each simulate, before the step, with its own instance, and only the first kernel of the tuned kind
+// receives the SDK's kernel tuning parameter (97) after them.
 #include "physics-sdk/api/SceneEffectors.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "support/SdkSceneFixture.h"
@@ -10,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace vireo::physicssdk {
 namespace {
@@ -37,6 +41,29 @@ public:
     std::atomic<int> dearRuns{0};
     float firstValue = -1.0f;
     float secondValue = -1.0f;
+};
+
+// Records its per-step updates (and the step count the scene had then) and the tuning values it receives.
+class UpdatingKernel final : public EffectorKernel {
+public:
+    explicit UpdatingKernel(uint32_t kind) : m_kind(kind) {}
+    uint32_t getKind() const override { return m_kind; }
+    void* createInstance(uint32_t) override { return &instance; }
+    void destroyInstance(uint32_t, void*) override {}
+    void buildStepWork(Effector&, void*, float, float, EffectorStepper&) override { ++stepWorks; }
+    void updateStep(void* given) override {
+        updatedInstances.push_back(given);
+        stepWorksAtUpdate.push_back(stepWorks);
+    }
+    void setTuning(float value) override { tunings.push_back(value); }
+    int instance = 0;
+    int stepWorks = 0;
+    std::vector<void*> updatedInstances;
+    std::vector<int> stepWorksAtUpdate;
+    std::vector<float> tunings;
+
+private:
+    uint32_t m_kind;
 };
 
 // The application's scheduler: runs each task at once and counts them.
@@ -109,6 +136,40 @@ INSTANTIATE_TEST_SUITE_P(Schedulers, SceneEffectorsTest,
                          [](const testing::TestParamInfo<SchedulerCase>& info) { return info.param.name; });
 
 class SceneEffectorIdsTest : public SdkSceneFixture {};
+
+TEST_F(SceneEffectorIdsTest, EachKernelUpdatesOnceASimulateBeforeTheStepAndTheFirstTunedOneGetsTheTuning) {
+    SdkScene* scene = createScene(SceneDescriptor{});
+    ASSERT_NE(scene, nullptr);
+    constexpr uint32_t kTuningParameter = 97;
+    const float tuning = 0.125f;
+    ASSERT_TRUE(m_root->setParameter(kTuningParameter, tuning));
+    EffectorRegistry& registry = scene->getEffectors()->getRegistry();
+    UpdatingKernel untuned(3);
+    UpdatingKernel firstTuned(kEffectorKernelKindTuned);
+    UpdatingKernel secondTuned(kEffectorKernelKindTuned);
+    UpdatingKernel* kernels[3] = {&untuned, &firstTuned, &secondTuned};
+    for (UpdatingKernel* kernel : kernels) {
+        EffectorDescriptor descriptor;
+        descriptor.kernel = kernel;
+        // Two effectors of one kernel still give it one instance and one update.
+        ASSERT_NE(registry.createEffector(descriptor), nullptr);
+        ASSERT_NE(registry.createEffector(descriptor), nullptr);
+    }
+    // A kernel's instance is made by the first step work that asks for it: the first simulate finds none.
+    for (int step = 0; step < 3; ++step) {
+        scene->simulate(1.0f / 60.0f);
+        ASSERT_TRUE(scene->completeStep(kStepStatusFinished, true, nullptr));
+    }
+    for (UpdatingKernel* kernel : kernels) {
+        EXPECT_EQ(kernel->updatedInstances, (std::vector<void*>{&kernel->instance, &kernel->instance}));
+        // The update of each simulate comes before that step's effector work (two effectors a step).
+        EXPECT_EQ(kernel->stepWorksAtUpdate, (std::vector<int>{2, 4}));
+    }
+    EXPECT_EQ(firstTuned.tunings, (std::vector<float>{tuning, tuning}));
+    EXPECT_TRUE(untuned.tunings.empty());
+    EXPECT_TRUE(secondTuned.tunings.empty());
+    m_root->releaseScene(scene);
+}
 
 TEST_F(SceneEffectorIdsTest, ScaleRowsAndColumnsTakeTheirIdsFromTheScenesPools) {
     SdkScene* scene = createScene(SceneDescriptor{});

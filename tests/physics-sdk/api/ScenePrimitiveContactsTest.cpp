@@ -5,11 +5,16 @@
 // height of their closed form without turning and sleep; a sphere dropped on a static box rests on
 // its top face; a sphere at the centre of walled bounds stays put and one thrown at each wall stays
 // inside; and a heap of spheres, capsules and boxes falling onto the plane gives bit-equal poses
-// stepped on the caller's thread and with four built-in workers.
+// stepped on the caller's thread and with four built-in workers; actor and shape pair flags reaching the
+// scene core (read back as the scene core's rule gives them), their refusals with code 1 (the same actor
+// or shape twice, an actor of another scene, shape flags above 1), and overlapping balls whose actor pair
+// or shape pair is ignored staying where they are while an unflagged pair pushes apart.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/geometry/MaterialCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +309,103 @@ TEST_F(ScenePrimitiveContactsTest, AHeapOfSpheresCapsulesAndBoxesGivesBitEqualPo
     }
     ASSERT_EQ(results[0].size(), results[1].size());
     EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)), 0);
+}
+
+} // namespace vireo::physicssdk
+
+namespace vireo::physicssdk {
+
+TEST_F(ScenePrimitiveContactsTest, IgnoredActorOrShapePairsDoNotPushWhileAnUnflaggedPairDoes) {
+    SdkScene* scene = makeScene(false);
+    ASSERT_NE(scene, nullptr);
+    scene->setGravity(Vector3{0.0f, 0.0f, 0.0f});
+    SphereShapeDescriptor sphere;
+    sphere.radius = 0.5f;
+    // Three pairs of overlapping balls 0.6 apart, far from each other: by actor flags, by shape flags, none.
+    PhysicsActor* balls[3][2];
+    for (int pair = 0; pair < 3; ++pair) {
+        for (int side = 0; side < 2; ++side) {
+            const Vector3 at{0.6f * static_cast<float>(side), 2.0f, 10.0f * static_cast<float>(pair)};
+            balls[pair][side] = addActor(scene, primitiveScenePose(at), sphere, true);
+            ASSERT_NE(balls[pair][side], nullptr);
+        }
+    }
+    BoxShapeDescriptor box;
+    box.dimensions.set(1.0f, 0.5f, 1.0f);
+    PhysicsActor* ground = addActor(scene, primitiveScenePose(Vector3{0.0f, -5.0f, 0.0f}), box, false);
+    ASSERT_NE(ground, nullptr);
+    PhysicsActor* left = balls[0][0];
+    PhysicsActor* right = balls[0][1];
+    PhysicsShape* leftShape = balls[1][0]->getShapes()[0];
+    PhysicsShape* rightShape = balls[1][1]->getShapes()[0];
+
+    // Any actor pair value is kept, a static actor's included; the scene core reads one with its ignore
+    // bit as 1.
+    scene->setActorPairFlags(left, ground, 0x6);
+    EXPECT_EQ(scene->getActorPairFlags(ground, left), 0x6u);
+    scene->setActorPairFlags(left, ground, 0x7);
+    EXPECT_EQ(scene->getActorPairFlags(left, ground), kPairFlagIgnore);
+    scene->setActorPairFlags(left, ground, 0);
+    EXPECT_EQ(scene->getActorPairFlags(left, ground), 0u);
+
+    SdkScene* other = makeScene(false);
+    ASSERT_NE(other, nullptr);
+    PhysicsActor* stranger = addActor(other, primitiveScenePose(Vector3{0.0f, 2.0f, 0.0f}), sphere, true);
+    ASSERT_NE(stranger, nullptr);
+    struct Refusal {
+        const char* name;
+        void (*call)(SdkScene*, PhysicsActor*, PhysicsActor*, PhysicsActor*);
+    };
+    const Refusal refusals[] = {
+        {"the same actor twice",
+         [](SdkScene* s, PhysicsActor* a, PhysicsActor*, PhysicsActor*) { s->setActorPairFlags(a, a, 1); }},
+        {"an actor of another scene",
+         [](SdkScene* s, PhysicsActor* a, PhysicsActor*, PhysicsActor* x) { s->setActorPairFlags(a, x, 1); }},
+        {"shape flags of 2",
+         [](SdkScene* s, PhysicsActor* a, PhysicsActor* b, PhysicsActor*) {
+             s->setShapePairFlags(a->getShapes()[0], b->getShapes()[0], 2);
+         }},
+        {"the same shape twice",
+         [](SdkScene* s, PhysicsActor* a, PhysicsActor*, PhysicsActor*) {
+             s->setShapePairFlags(a->getShapes()[0], a->getShapes()[0], 1);
+         }},
+        {"a shape of another scene",
+         [](SdkScene* s, PhysicsActor* a, PhysicsActor*, PhysicsActor* x) {
+             s->setShapePairFlags(a->getShapes()[0], x->getShapes()[0], 1);
+         }},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        const size_t before = reportCount();
+        refusal.call(scene, left, right, stranger);
+        ASSERT_EQ(reportCount(), before + 1);
+        EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidParameter);
+        EXPECT_EQ(scene->getActorPairFlags(left, right), 0u);
+        EXPECT_EQ(scene->getShapePairFlags(left->getShapes()[0], right->getShapes()[0]), 0u);
+    }
+    const size_t before = reportCount();
+    EXPECT_EQ(scene->getActorPairFlags(left, left), 0u);
+    EXPECT_EQ(scene->getActorPairFlags(left, stranger), 0u);
+    EXPECT_EQ(scene->getShapePairFlags(leftShape, leftShape), 0u);
+    EXPECT_EQ(reportCount(), before + 3);
+
+    scene->setActorPairFlags(left, right, kPairFlagIgnore);
+    scene->setShapePairFlags(leftShape, rightShape, kPairFlagIgnore);
+    EXPECT_EQ(scene->getActorPairFlags(right, left), kPairFlagIgnore);
+    EXPECT_EQ(scene->getShapePairFlags(rightShape, leftShape), kPairFlagIgnore);
+    for (int i = 0; i < 20; ++i) {
+        stepScene(scene, kPrimitiveSceneStep);
+    }
+    const char* names[3] = {"the ignored actor pair", "the ignored shape pair", "the unflagged pair"};
+    for (int pair = 0; pair < 3; ++pair) {
+        SCOPED_TRACE(names[pair]);
+        const float gap = positionOf(balls[pair][1]).x - positionOf(balls[pair][0]).x;
+        if (pair < 2) {
+            EXPECT_EQ(gap, 0.6f);
+        } else {
+            EXPECT_GT(gap, 0.9f);
+        }
+    }
 }
 
 } // namespace vireo::physicssdk

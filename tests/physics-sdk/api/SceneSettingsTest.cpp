@@ -9,13 +9,16 @@
 // fetch timer stopped once a step); actors created and released through the scene with their change
 // records and statistics, a second release refused with code 2, an invalid descriptor with code 1, and a
 // creation from another thread while the lock is held with code 2; materials created through the scene
-// into its scene core (an invalid descriptor refused with code 1, a second release with code 2).
+// into its scene core (an invalid descriptor refused with code 1, a second release with code 2); the
+// shape-event, pair-event and third low-level interfaces from the descriptor and their setters reaching the
+// scene core and copyDescriptor, refused with code 2 from another thread while the lock is held.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneSubSteps.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/geometry/MaterialCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
 #include "support/PhysicsActorDoubles.h"
 #include "support/PhysicsObjectDoubles.h"
 #include "support/SdkSceneFixture.h"
@@ -211,6 +214,64 @@ TEST_F(SceneSettingsTest, TheWriteLockIsAvailableToItsHolderAndRefusesAnotherThr
     Vector3 gravity;
     scene->getGravity(gravity);
     EXPECT_EQ(gravity.y, -1.0f);
+}
+
+TEST_F(SceneSettingsTest,
+       TheEventAndThirdLowLevelInterfacesReachTheSceneCoreAndAreRefusedToAnotherThreadWhileLocked) {
+    int creationShapeEvents = 0;
+    int creationPairEvents = 0;
+    SceneDescriptor descriptor;
+    descriptor.shapeEventInterface = &creationShapeEvents;
+    descriptor.pairEventInterface = &creationPairEvents;
+    int creationInterfaceC = 0;
+    descriptor.lowLevelInterfaceC = &creationInterfaceC;
+    SdkScene* scene = createScene(descriptor);
+    ASSERT_NE(scene, nullptr);
+    SceneCore* core = scene->getLowLevelScene();
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(scene->getShapeEventInterface(), &creationShapeEvents);
+    EXPECT_EQ(scene->getPairEventInterface(), &creationPairEvents);
+    EXPECT_EQ(core->getShapeEventInterface(), &creationShapeEvents);
+    EXPECT_EQ(core->getPairEventInterface(), &creationPairEvents);
+    EXPECT_EQ(scene->getLowLevelInterfaceC(), &creationInterfaceC);
+    EXPECT_EQ(core->getLowLevelInterfaceC(), &creationInterfaceC);
+
+    int shapeEvents = 0;
+    int pairEvents = 0;
+    scene->setShapeEventInterface(&shapeEvents);
+    scene->setPairEventInterface(&pairEvents);
+    int interfaceC = 0;
+    scene->setLowLevelInterfaceC(&interfaceC);
+    SceneDescriptor copy;
+    ASSERT_TRUE(scene->copyDescriptor(copy));
+    EXPECT_EQ(copy.shapeEventInterface, &shapeEvents);
+    EXPECT_EQ(copy.pairEventInterface, &pairEvents);
+    EXPECT_EQ(copy.lowLevelInterfaceC, &interfaceC);
+    EXPECT_EQ(core->getLowLevelInterfaceC(), &interfaceC);
+    EXPECT_EQ(core->getShapeEventInterface(), &shapeEvents);
+    EXPECT_EQ(core->getPairEventInterface(), &pairEvents);
+
+    ASSERT_TRUE(scene->getWriteLock()->lock());
+    const size_t before = reportCount();
+    std::thread other([&] {
+        scene->setShapeEventInterface(nullptr);
+        scene->setPairEventInterface(nullptr);
+        scene->setLowLevelInterfaceC(nullptr);
+    });
+    other.join();
+    scene->getWriteLock()->unlock();
+    ASSERT_EQ(reportCount(), before + 3);
+    EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidOperation);
+    EXPECT_EQ(scene->getShapeEventInterface(), &shapeEvents);
+    EXPECT_EQ(scene->getPairEventInterface(), &pairEvents);
+    EXPECT_EQ(core->getShapeEventInterface(), &shapeEvents);
+    EXPECT_EQ(core->getPairEventInterface(), &pairEvents);
+    EXPECT_EQ(core->getLowLevelInterfaceC(), &interfaceC);
+
+    scene->setShapeEventInterface(nullptr);
+    scene->setPairEventInterface(nullptr);
+    EXPECT_EQ(core->getShapeEventInterface(), nullptr);
+    EXPECT_EQ(core->getPairEventInterface(), nullptr);
 }
 
 TEST_F(SceneSettingsTest, TheExtensionsTimingRecordsTimeEachStepOnce) {
