@@ -657,6 +657,13 @@ uint32_t D3D11GlDevice::createTextureView(uint32_t texture, uint32_t viewTarget,
     if (d3d11GlFormat(format).depth) {
         f.textureParameteri(view, kGlDepthStencilTextureMode, static_cast<GlInt>(kGlDepthComponentMode));
     }
+    if (format == DXGI_FORMAT_A8_UNORM) {
+        // An alpha-only texture is stored in GL's red channel; a shader reads it as (0, 0, 0, a).
+        f.textureParameteri(view, kGlTextureSwizzleR, static_cast<GlInt>(kGlSwizzleZero));
+        f.textureParameteri(view, kGlTextureSwizzleG, static_cast<GlInt>(kGlSwizzleZero));
+        f.textureParameteri(view, kGlTextureSwizzleB, static_cast<GlInt>(kGlSwizzleZero));
+        f.textureParameteri(view, kGlTextureSwizzleA, static_cast<GlInt>(kGlSwizzleRed));
+    }
     return view;
 }
 

@@ -77,7 +77,7 @@ constexpr float kSampleSwatchNewBackdrop[4] = {0.2f, 0.7f, 0.3f, 1.0f};
 constexpr double kSampleMovedDifference = 4.0;
 constexpr double kSampleStillDifference = 1.0;
 // The mean difference over a whole frame between the Direct3D 11 device's screenshot and desktop OpenGL's.
-constexpr double kSampleDirect3D11Difference = 135.0;
+constexpr double kSampleDirect3D11Difference = 129.0;
 
 std::string sampleGameRead(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -604,11 +604,11 @@ TEST_F(SampleGameRunTest, TheWavFileHoldsTheMixAtItsLevelWithTheTonesFrequency) 
 }
 
 // The same recording drawn by the Direct3D 11 device: its three screenshots are read back whole at the
-// desktop run's size, the HUD's panel shows the same colour behind its label, and the whole frame's mean
-// difference from desktop OpenGL stays under a bound. The bound is what the frames justify today: the 2D
-// overlays match, but the 3D scene (sky, ground, lit meshes, particles) is not yet drawn on Direct3D 11, so
-// the frames differ by about 125-129 of 255 on the whole; a blank or unread frame still fails the panel
-// check.
+// desktop run's size, the HUD's panel shows the same colour behind its label and the label's glyphs cover
+// the same pixels, and the whole frame's mean difference from desktop OpenGL stays under a bound. The bound
+// is what the frames justify today: the 2D overlays and text match, but the 3D scene (sky, ground, lit
+// meshes, particles) is not yet drawn on Direct3D 11 (the built-in shaders carry no program for it), so the
+// frames differ by about 123-126 of 255 on the whole; a blank or unread frame still fails the panel check.
 TEST_F(SampleGameRunTest, TheDirect3D11ScreenshotsShowTheDesktopOpenGLFrames) {
     const SampleGameRun& desktop = desktopRun();
     ASSERT_EQ(desktop.screenshots.size(), 3u) << desktop.log;
@@ -623,8 +623,17 @@ TEST_F(SampleGameRunTest, TheDirect3D11ScreenshotsShowTheDesktopOpenGLFrames) {
         ASSERT_EQ(shot.width, expected.width) << run->log;
         ASSERT_EQ(shot.height, expected.height) << run->log;
         const SampleView view{shot.width, shot.height};
-        const uint32_t panel = sampleMarks(expected, view.fractions(kSampleHudLabel)).background;
-        const uint32_t seen = sampleMarks(shot, view.fractions(kSampleHudLabel)).background;
+        const SampleMarks desktopLabel = sampleMarks(expected, view.fractions(kSampleHudLabel));
+        const SampleMarks label = sampleMarks(shot, view.fractions(kSampleHudLabel));
+        const uint32_t panel = desktopLabel.background;
+        const uint32_t seen = label.background;
+        // The label's glyphs cover as many pixels as on desktop OpenGL: a glyph drawn as a solid block of
+        // its quad covers far more.
+        std::printf("frame %d: the HUD label marks %d pixels, %d on desktop OpenGL\n",
+                    kSampleScreenshotFrames[i], label.marked, desktopLabel.marked);
+        EXPECT_GT(desktopLabel.marked, 0);
+        EXPECT_LE(std::abs(label.marked - desktopLabel.marked), desktopLabel.marked / 10)
+            << "the HUD label's glyphs in frame " << kSampleScreenshotFrames[i];
         for (int k = 0; k < 3; ++k) {
             EXPECT_LE(std::abs(static_cast<int>((panel >> (8 * k)) & 0xff) -
                                static_cast<int>((seen >> (8 * k)) & 0xff)),

@@ -7,7 +7,7 @@
 // program's parameters name) and a stored program transforming by the model-view-projection the device
 // writes; a fog variant the device refuses leaving the draw unfogged with the fog off; per-object property
 // values written into the stage buffers that name them (integers truncated, NaN and huge values without
-// undefined conversion) and the list emptied.
+// undefined conversion) and the list emptied; an alpha-only texture read as black with its alpha.
 #include "core/names/NameId.h"
 #include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/direct3d/d3d11/D3D11FixedFunction.h"
@@ -495,6 +495,51 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// An alpha-only texture (the glyph atlas of GUI text) reads as black with its coverage in alpha: the text
+// stage takes the vertex colour with that alpha, and the texture's own colour is zero. Stored in GL's red
+// channel, it once read as (coverage, 0, 0, 1), so every glyph drew as a solid block.
+TEST_F(D3D11DrawPreparationTest, AnAlphaOnlyTextureReadsAsBlackWithItsCoverageInAlpha) {
+    installD3D11ShaderBackEnd();
+    ShaderProgramBackEnd* backEnd = getShaderProgramBackEnd(device);
+    ASSERT_NE(backEnd, nullptr);
+    const uint8_t coverage = 64;
+    const TextureId atlas = device->createTextureId();
+    textures.push_back(atlas);
+    device->uploadTexture2D(atlas, 2, &coverage, 1, 1, 1, kTextureFormatA8, 1, 0, 0, 0, 0);
+    device->setTextureParams(atlas, 2, 0, 1, 1, false, 0);
+    const Color primary = {roundToByte(0.5f), roundToByte(0.75f), roundToByte(1.0f), 1.0f};
+    struct Case {
+        const char* name;
+        TextureStage stage;
+        std::array<float, 4> want;
+    };
+    const float a = coverage / 255.0f;
+    const Case cases[] = {
+        {"the primary colour with the texture's alpha",
+         stageOf(-1, twoSource(kReplace, kPrimary, kPrevious), twoSource(kModulate, kTexture, kPrimary)),
+         {primary[0], primary[1], primary[2], a}},
+        {"the texture's own colour and alpha",
+         stageOf(-1, twoSource(kReplace, kTexture, kPrevious), twoSource(kReplace, kTexture, kPrevious)),
+         {0.0f, 0.0f, 0.0f, a}},
+    };
+    const int32_t name = NameId("_MainTex").id;
+    for (const Case& c : cases) {
+        PropertySheet sheet;
+        sheet.setTexture(name, atlas, 2, 1.0f, 1.0f);
+        TextureStage stage = c.stage;
+        stage.textureProperty = name;
+        GpuProgram* program = backEnd->createFixedFunctionProgram(device, 1, &stage, &sheet, false, false);
+        ASSERT_NE(program, nullptr) << c.name;
+        unbindPrograms();
+        backEnd->setFixedFunctionProgram(device, program, &sheet);
+        const std::array<int, 4> got = drawQuad(primary, -1.0f, 1.0f, 80, 60);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(got[k], c.want[k] * 255.0f, 2.0f) << c.name << " channel " << k;
+        }
+        backEnd->destroyFixedFunctionProgram(device, program);
+    }
+}
 
 // ---- built-in values of material programs ----
 
