@@ -5,9 +5,10 @@
 // off the grid give none; a box edge under a ridge with both ends below the rectangle's highest sample is
 // walked; a capsule lying on the surface gets exactly two direct contacts, none for an end over a hole,
 // and its feature contacts reach exactly one radius while its segment's do not; the way out of a point in
-// a box and in a hull; and the kernel table's entries, the heightfield-first ones turning the contacts
-// round.
+// a box and in a hull; the kernel table's entries, the heightfield-first ones turning the contacts
+// round; and a box dropped on a heightfield in a low-level scene coming to rest on its surface.
 #include "HeightfieldTestGrid.h"
+#include "StepTestWorld.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -438,6 +439,37 @@ TEST_F(HeightfieldKernelTableTest, TheTableHoldsTheHeightfieldEntriesAndTurnsHei
         EXPECT_EQ(table.contacts[i].featureA, direct.contacts[i].featureB);
         EXPECT_EQ(table.contacts[i].featureB, 0u);
     }
+}
+
+class HeightfieldStepTest : public lowleveltest::LowLevelLayerFixture {};
+
+TEST_F(HeightfieldStepTest, ABoxDroppedOnAHeightfieldComesToRestOnItsSurface) {
+    lowleveltest::StepTestWorld world(1);
+    GridSamples grid(12, 12);
+    for (HeightfieldSample& sample : grid.samples) {
+        sample.height = 100;
+    }
+    HeightfieldDescriptor descriptor = gridDescriptor(grid);
+    descriptor.heightScale = 0.01f; // the surface at 1
+    const HeightfieldPointer heightfield = makeHeightfield(descriptor);
+    ASSERT_NE(heightfield, nullptr);
+    LowLevelShapeDescriptor terrain;
+    terrain.kind = kShapeKindHeightfield;
+    terrain.heightfield = heightfield.get();
+    ShapeRecord* shape = world.scene->createShape(terrain);
+    ASSERT_NE(shape, nullptr);
+    world.addObject(shape, nullptr, Vector3{0, 0, 0});
+    LowLevelBody* box =
+        world.addBox(Vector3{kHalf, kHalf, kHalf}, Vector3{5.3f, 2.0f, 6.4f}, 1.0f, Vector3{0, -9.81f, 0});
+    for (int i = 0; i < 300; ++i) {
+        world.step(1.0f / 60.0f);
+        ASSERT_GT(box->position.y, 1.0f + kHalf - 0.03f) << "step " << i;
+    }
+    EXPECT_NEAR(box->position.y, 1.0f + kHalf, 0.03f);
+    EXPECT_NEAR(box->position.x, 5.3f, 1e-2f);
+    EXPECT_NEAR(box->position.z, 6.4f, 1e-2f);
+    EXPECT_LT(box->linearVelocity.length(), 1e-2f);
+    EXPECT_EQ(world.pairCount(), 1u);
 }
 
 } // namespace
