@@ -126,6 +126,9 @@ bool ShapeRecord::setUp(const LowLevelShapeDescriptor& descriptor) {
             return false;
         }
         heightfield = descriptor.heightfield;
+        // Its bounds are cached in the heightfield: computed here once, later bounds queries (from any
+        // thread) only read them until a setter of the heightfield clears them.
+        heightfield->computeLocalBounds();
         return true;
     default:
         lowLevelLog(kLowLevelLogWarning, "shape: kind %d makes no shape", kind);
