@@ -7,6 +7,7 @@
 #include "physics-sdk/collision/Pruner.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 
@@ -137,6 +138,28 @@ float SdkRoot::getParameter(uint32_t id) const {
 
 bool SdkRoot::setParameter(uint32_t id, float value) {
     return m_lowLevelSdk != nullptr && m_lowLevelSdk->setParameter(static_cast<int32_t>(id), value);
+}
+
+HeightFieldData* SdkRoot::createHeightField(const HeightFieldDescriptor& descriptor, size_t sampleBytes) {
+    void* memory = physicsAllocate(sizeof(HeightFieldData), kPhysicsTagHeightField);
+    if (memory == nullptr) {
+        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                           "createHeightField: the heightfield could not be allocated");
+        return nullptr;
+    }
+    auto* heightField = new (memory) HeightFieldData();
+    if (!heightField->load(descriptor, sampleBytes)) {
+        releaseHeightField(heightField);
+        return nullptr;
+    }
+    return heightField;
+}
+
+void SdkRoot::releaseHeightField(HeightFieldData* heightField) {
+    if (heightField != nullptr) {
+        heightField->~HeightFieldData();
+        physicsFree(heightField);
+    }
 }
 
 SdkScene* SdkRoot::createScene(const SceneDescriptor& descriptor) {

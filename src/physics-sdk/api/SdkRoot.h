@@ -9,18 +9,23 @@
 #include "physics-sdk/foundation/PhysicsMutex.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo::physicssdk {
 
+class HeightFieldData;
 class LowLevelSdk;
 class PhysicsServices;
 class SdkScene;
 class SweepQueryUtility;
+struct HeightFieldDescriptor;
 struct SceneDescriptor;
 
 // The descriptor's required version word.
 inline constexpr uint32_t kSdkRequiredVersion = 0x10000;
+// The allocation tag of a heightfield sample grid.
+inline constexpr int32_t kPhysicsTagHeightField = 51;
 // The value a thread's random state starts with.
 inline constexpr uint32_t kThreadRandomSeed = 42;
 
@@ -57,6 +62,12 @@ public:
     // Destroys a listed scene; the last scene takes its place in the list. Code 2, nothing changed, for a
     // scene this root does not list.
     void releaseScene(SdkScene* scene);
+    // A heightfield sample grid (tag 51) loaded from the descriptor, whose samples hold sampleBytes bytes;
+    // null when the load refuses it (its code reported) or when it cannot be allocated (code 3). The
+    // caller gives it back with releaseHeightField.
+    HeightFieldData* createHeightField(const HeightFieldDescriptor& descriptor, size_t sampleBytes);
+    // Destroys a grid createHeightField made; null is ignored.
+    void releaseHeightField(HeightFieldData* heightField);
     uint32_t getSceneCount() const { return m_scenes.size(); }
     // The scene at index, which must be below getSceneCount().
     SdkScene* getScene(uint32_t index) const { return static_cast<SdkScene*>(m_scenes.at(index)); }

@@ -173,6 +173,7 @@ LowLevelHandle lowLevelCreateGeometry(LowLevelHandle scene, const void* descript
     case kShapeKindPlane:
     case kShapeKindCapsule:
     case kShapeKindBox:
+    case kShapeKindHeightfield:
     case kShapeKindCookedA:
     case kShapeKindCookedB:
     case kShapeKindCustom: {

@@ -51,7 +51,7 @@ LowLevelHandle lowLevelCreateBody(LowLevelHandle scene, const LowLevelBodyDescri
 LowLevelHandle lowLevelCreateConstraintA(LowLevelHandle scene, const uint32_t* descriptorWords);
 LowLevelHandle lowLevelCreateConstraintB(LowLevelHandle scene, const uint32_t* descriptorWords);
 LowLevelHandle lowLevelCreateConstraintC(LowLevelHandle scene, const uint32_t* descriptorWords);
-// By the descriptor's first word: 1, 2, 3, 5, 6, 7, 8 a shape (a LowLevelShapeDescriptor), 10 a collision
+// By the descriptor's first word: 1, 2, 3, 4, 5, 6, 7, 8 a shape (a LowLevelShapeDescriptor), 10 a collision
 // object (a CollisionObjectDescriptor); 14 logs at level 1, any other at level 4, and answer 0.
 LowLevelHandle lowLevelCreateGeometry(LowLevelHandle scene, const void* descriptor);
 // By the handle's type: 2 a shape, 5 a collision object; 6 (kind-6 objects, not offered here) logs at

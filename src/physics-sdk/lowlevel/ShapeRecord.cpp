@@ -3,6 +3,7 @@
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
+#include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
 
 #include <cmath>
 #include <cstring>
@@ -95,6 +96,7 @@ bool ShapeRecord::setUp(const LowLevelShapeDescriptor& descriptor) {
     meshFlag = 0;
     cooked = nullptr;
     custom = nullptr;
+    heightfield = nullptr;
     switch (kind) {
     case kShapeKindSphere:
         radius = descriptor.values[0];
@@ -117,6 +119,16 @@ bool ShapeRecord::setUp(const LowLevelShapeDescriptor& descriptor) {
         return true;
     case kShapeKindCustom:
         custom = shapeBuildCustomRecord(descriptor);
+        return true;
+    case kShapeKindHeightfield:
+        if (descriptor.heightfield == nullptr) {
+            lowLevelLog(kLowLevelLogWarning, "shape: a heightfield shape without its heightfield");
+            return false;
+        }
+        heightfield = descriptor.heightfield;
+        // Its bounds are cached in the heightfield: computed here once, later bounds queries (from any
+        // thread) only read them until a setter of the heightfield clears them.
+        heightfield->computeLocalBounds();
         return true;
     default:
         lowLevelLog(kLowLevelLogWarning, "shape: kind %d makes no shape", kind);
@@ -242,6 +254,13 @@ bool ShapeRecord::computeWorldBounds(const Vector3& position, const Quaternion& 
     case kShapeKindCustom:
         shapeBoxFromCorners(custom->localMinimum, custom->localMaximum, localCentre, localExtents);
         break;
+    case kShapeKindHeightfield: {
+        Vector3 minimum;
+        Vector3 maximum;
+        heightfield->getLocalBounds(minimum, maximum);
+        shapeBoxFromCorners(minimum, maximum, localCentre, localExtents);
+        break;
+    }
     default:
         lowLevelLog(kLowLevelLogExpectation, "shape %d: no world bounds for kind %d", index, kind);
         return false;

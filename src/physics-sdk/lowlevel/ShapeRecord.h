@@ -11,15 +11,20 @@
 
 namespace vireo::physicssdk {
 
+class ConvexHullData;
+class LowLevelHeightfield;
 class LowLevelScene;
 
 // Geometry kinds; the pair's contact function is chosen by the two kinds (0 to 8).
 inline constexpr uint32_t kShapeKindSphere = 1;
-inline constexpr uint32_t kShapeKindPlane = 2;   // normal along the local x axis
-inline constexpr uint32_t kShapeKindCapsule = 3; // along the local x axis
+inline constexpr uint32_t kShapeKindPlane = 2;       // normal along the local x axis
+inline constexpr uint32_t kShapeKindCapsule = 3;     // along the local x axis
+inline constexpr uint32_t kShapeKindHeightfield = 4; // a LowLevelHeightfield, x along rows, y up
 inline constexpr uint32_t kShapeKindBox = 5;
 inline constexpr uint32_t kShapeKindCookedA = 6; // cooked geometry with a bounding box
 inline constexpr uint32_t kShapeKindCookedB = 7;
+// A convex hull is cooked geometry of kind 6: its data is a CookedConvexShape.
+inline constexpr uint32_t kShapeKindConvex = kShapeKindCookedA;
 inline constexpr uint32_t kShapeKindCustom = 8; // geometry with its own record
 inline constexpr uint32_t kShapeKindCount = 9;
 
@@ -39,6 +44,12 @@ struct CookedShapeBounds {
     Vector3 maximum;
 };
 
+// The cooked data of a convex shape: the hull's local box, then the hull (not owned).
+struct CookedConvexShape {
+    CookedShapeBounds bounds;
+    const ConvexHullData* hull;
+};
+
 inline constexpr uint32_t kCustomGeometryFloatValues = 6;
 inline constexpr uint32_t kCustomGeometryWordValues = 4;
 inline constexpr uint32_t kCustomGeometryReadableValues = 12;
@@ -46,13 +57,14 @@ inline constexpr uint32_t kShapeDescriptorValues = 24;
 
 // A shape descriptor: word 0 the kind, word 1 the user value, then the kind's parameters: sphere radius;
 // capsule radius and half length; box half extents; kinds 6 and 7 the cooked data and a flag word; kind 8
-// the local box (minimum, maximum) and its values (six floats, then four words).
+// the local box (minimum, maximum) and its values (six floats, then four words); kind 4 the heightfield.
 struct LowLevelShapeDescriptor {
     uint32_t kind = 0;
     uint32_t userValue = 0;
     float values[kShapeDescriptorValues] = {};
     const CookedShapeBounds* cooked = nullptr;
     uint32_t meshFlagWord = 0;
+    LowLevelHeightfield* heightfield = nullptr;
 };
 
 // The geometry record of a kind-8 shape: a local box and the values its setters change. Its twelve
@@ -121,12 +133,13 @@ public:
     uint32_t changeStamp = 0; // the scene's change stamp when a parameter last changed
     uint32_t userValue = 0;
     uint32_t kind = 0;
-    uint8_t meshFlag = 0;                      // kinds 6 and 7
-    float radius = 0;                          // sphere and capsule
-    float halfLength = 0;                      // capsule
-    float halfExtents[3] = {};                 // box
-    const CookedShapeBounds* cooked = nullptr; // kinds 6 and 7: the cooked geometry data
-    CustomGeometryRecord* custom = nullptr;    // kind 8: its geometry record
+    uint8_t meshFlag = 0;                       // kinds 6 and 7
+    float radius = 0;                           // sphere and capsule
+    float halfLength = 0;                       // capsule
+    float halfExtents[3] = {};                  // box
+    const CookedShapeBounds* cooked = nullptr;  // kinds 6 and 7: the cooked geometry data
+    CustomGeometryRecord* custom = nullptr;     // kind 8: its geometry record
+    LowLevelHeightfield* heightfield = nullptr; // kind 4: the heightfield (not owned)
     ProxyIndexList proxies;
 
 private:

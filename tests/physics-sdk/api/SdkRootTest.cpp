@@ -8,7 +8,8 @@
 // scene refused with code 2, and the scenes still listed freed with the root; each thread's own random
 // state, starting at 42, the same record on a second call, one more record per thread, and a fresh state
 // from a root made after the first; a root or low-level SDK that cannot be allocated giving null with
-// code 3 and leaving no block behind.
+// code 3 and leaving no block behind; heightfield grids made by the root (tag 51), a refused descriptor
+// giving null with its code and no block behind.
 #include "physics-sdk/api/SdkRoot.h"
 #include "core/threads/Thread.h"
 #include "physics-sdk/api/ActorDescriptors.h"
@@ -21,6 +22,7 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
@@ -31,6 +33,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace vireo::physicssdk {
 
@@ -671,6 +674,32 @@ TEST_F(SdkRootTest, ARootMadeAfterTheFirstHandsOutAFreshRandomState) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->state, kThreadRandomSeed);
     EXPECT_EQ(m_root->getThreadRecordCount(), 1u);
+}
+
+TEST_F(SdkRootTest, TheRootMakesHeightfieldGridsAndARefusedOneLeavesNoBlockBehind) {
+    ASSERT_TRUE(createRoot());
+    const size_t blocksBefore = m_allocator.liveBlocks();
+    std::vector<uint8_t> samples(3 * 2 * 4, 0);
+    samples[0] = 7; // the first sample's height
+    HeightFieldDescriptor descriptor;
+    descriptor.rowCount = 3;
+    descriptor.columnCount = 2;
+    descriptor.sampleStride = 4;
+    descriptor.samples = samples.data();
+    m_allocator.clearRequests();
+    HeightFieldData* grid = m_root->createHeightField(descriptor, samples.size());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(m_allocator.requests().front().tag, kPhysicsTagHeightField);
+    EXPECT_EQ(grid->getRowCount(), 3u);
+    EXPECT_EQ(grid->getMaxHeight(), 7.0f);
+    m_root->releaseHeightField(grid);
+    EXPECT_EQ(m_allocator.liveBlocks(), blocksBefore);
+
+    descriptor.format = 2;
+    EXPECT_EQ(m_root->createHeightField(descriptor, samples.size()), nullptr);
+    EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidParameter);
+    EXPECT_EQ(m_allocator.liveBlocks(), blocksBefore);
+    m_root->releaseHeightField(nullptr);
 }
 
 } // namespace vireo::physicssdk

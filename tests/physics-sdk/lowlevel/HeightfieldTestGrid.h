@@ -1,13 +1,14 @@
 #pragma once
 // Heightfield grids for the heightfield tests: samples made from heights, tessellation bits and hole cells,
-// a heightfield built over them, the low-level log recorded, and a second, plain model of the grid's
+// a heightfield built over them, the low-level log recorded, a second, plain model of the grid's
 // triangles (each triangle as its three corner samples, found from the cell's diagonal alone) that the
-// tests compare the heightfield's indexing with.
+// tests compare the heightfield's indexing with, and a sink that records the contacts kernels report.
 
 #include "LowLevelTestLayer.h"
 
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
 #include <gtest/gtest.h>
 
@@ -168,5 +169,25 @@ inline std::vector<int32_t> modelTrianglesOfEdge(const GridSamples& grid, const 
     }
     return holding;
 }
+
+// ---- recorded contacts ----
+
+struct RecordedContact {
+    Vector3 point;
+    Vector3 normal;
+    float separation;
+    uint32_t featureA;
+    uint32_t featureB;
+};
+
+// Every contact reported to it, in order.
+class RecordingContactSink final : public ContactSink {
+public:
+    void addContact(const Vector3& point, const Vector3& normal, float separation, uint32_t featureA,
+                    uint32_t featureB) override {
+        contacts.push_back({point, normal, separation, featureA, featureB});
+    }
+    std::vector<RecordedContact> contacts;
+};
 
 } // namespace vireo::physicssdk::heightfieldtest

@@ -184,7 +184,7 @@ TEST_F(ShapeRecordTest, APlaneOnAnAxisEndsAtItselfAndATiltedOneStaysUnbounded) {
 
 TEST_F(ShapeRecordTest, AnUnknownKindLeavesTheBoundsAloneWithALevelThreeLine) {
     ShapeRecord* shape = shapeOf(kShapeKindSphere, {1});
-    shape->kind = 4;
+    shape->kind = 0;
     Vector3 centre{7, 8, 9};
     Vector3 extents{1, 2, 3};
     LogRecorder::taken();

@@ -44,9 +44,9 @@ float heightfieldInverseOfMagnitude(float scale) {
     return std::fabs(scale) > kHeightfieldTinyScale ? 1.0f / scale : kCoordinateMax;
 }
 
-// One axis of cellAndFraction. The comparisons come before the conversion, so that NaN, infinities and
-// values past the last line never reach the float-to-integer truncation.
-void heightfieldAxisCell(float value, uint32_t lines, uint32_t& cell, float& fraction) {
+} // namespace
+
+void heightfieldLocateAxis(float value, uint32_t lines, uint32_t& cell, float& fraction) {
     if (!(value > 0.0f)) {
         cell = 0;
         fraction = 0.0f;
@@ -64,7 +64,14 @@ void heightfieldAxisCell(float value, uint32_t lines, uint32_t& cell, float& fra
     fraction = value - static_cast<float>(cell);
 }
 
-} // namespace
+float heightfieldCellHeight(float h00, float h01, float h10, float h11, bool split, float fx, float fz) {
+    if (split) {
+        return fx < fz ? h00 + (h11 - h01) * fx + (h01 - h00) * fz
+                       : h00 + (h11 - h10) * fz + (h10 - h00) * fx;
+    }
+    return fx + fz < 1.0f ? h00 + (h01 - h00) * fz + (h10 - h00) * fx
+                          : h11 + (h10 - h11) * (1.0f - fz) + (h01 - h11) * (1.0f - fx);
+}
 
 // ---- creation and setters ----
 
@@ -298,8 +305,8 @@ bool LowLevelHeightfield::isInsideGrid(float x, float z) const {
 
 HeightfieldCell LowLevelHeightfield::cellAndFraction(float x, float z) const {
     HeightfieldCell cell;
-    heightfieldAxisCell(x, m_rows, cell.row, cell.rowFraction);
-    heightfieldAxisCell(z, m_columns, cell.column, cell.columnFraction);
+    heightfieldLocateAxis(x, m_rows, cell.row, cell.rowFraction);
+    heightfieldLocateAxis(z, m_columns, cell.column, cell.columnFraction);
     return cell;
 }
 

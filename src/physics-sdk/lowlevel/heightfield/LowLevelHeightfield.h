@@ -42,6 +42,8 @@ inline constexpr uint8_t kHeightfieldTessellationBit = 0x80;
 inline constexpr uint8_t kHeightfieldMaterialMask = 0x7F;
 // Flags bit 0: no contact features on the outer border of the grid.
 inline constexpr uint32_t kHeightfieldNoBorderFeatures = 0x1;
+// Flags bit 1: contact normals from the blended vertex normals (interpolatedNormal) where a kernel offers it.
+inline constexpr uint32_t kHeightfieldSmoothNormals = 0x2;
 // The flag bits a heightfield knows; others are stored with a warning.
 inline constexpr uint32_t kHeightfieldKnownFlags = 0x3;
 // A scale whose magnitude (for the height: whose signed value) is not above this has no usable inverse:
@@ -82,6 +84,19 @@ struct HeightfieldCell {
     float rowFraction;
     float columnFraction;
 };
+
+// One axis of a cell search over a grid of lines sample lines (at least 2): the cell is the value rounded
+// down, within [0, lines - 2], and the fraction the rest. Below 0 (or NaN) is cell 0 at fraction 0; on or
+// past the last line (or infinite) is the last cell at fraction 1. The comparisons come before the
+// conversion, so no value outside the grid reaches the float-to-integer truncation.
+void heightfieldLocateAxis(float value, uint32_t lines, uint32_t& cell, float& fraction);
+
+// The height at the fractions (fx along rows, fz along columns) of a cell whose corners (row, column),
+// (row, column + 1), (row + 1, column) and (row + 1, column + 1) have the heights h00, h01, h10 and h11:
+// the plane of the cell's triangle that holds the point. A split cell's diagonal runs from h00 to h11
+// (the triangle h00-h01-h11 when fx < fz, else h00-h10-h11); otherwise from h01 to h10 (h00-h10-h01 when
+// fx + fz < 1, else h11-h10-h01).
+float heightfieldCellHeight(float h00, float h01, float h10, float h11, bool split, float fx, float fz);
 
 class LowLevelHeightfield {
 public:
@@ -187,6 +202,10 @@ public:
     // Keep a local normal inside the cone allowed at the edge or vertex; true when it changed.
     bool clampNormalAtEdge(Vector3& normal, uint32_t edge) const;
     bool clampNormalAtVertex(Vector3& normal, uint32_t vertex) const;
+    // A sample's raw height and whether the cell it starts is split by the diagonal from it to the
+    // sample one row and one column on.
+    int32_t height(uint32_t sample) const;
+    bool isTessellated(uint32_t cell) const;
     // The local point projected onto the triangle's plane; true (with the projection) only when it falls
     // strictly inside the triangle.
     bool projectOntoTriangle(int32_t triangle, const Vector3& point, Vector3& projected) const;
@@ -208,8 +227,6 @@ private:
 
     uint32_t sampleCount() const { return m_rows * m_columns; }
     const uint8_t* sampleBytes(uint32_t sample) const;
-    int32_t height(uint32_t sample) const;
-    bool isTessellated(uint32_t cell) const;
     uint32_t triangleMaterial(int32_t triangle) const;
     Vector3 vertexPosition(uint32_t vertex) const;
     void edgeEnds(uint32_t edge, uint32_t& first, uint32_t& second) const;

@@ -4,6 +4,7 @@
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/narrowphase/BoxBoxContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexPolyhedron.h"
+#include "physics-sdk/lowlevel/narrowphase/HeightfieldContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/PrimitiveContacts.h"
 
 namespace vireo::physicssdk {
@@ -38,6 +39,7 @@ void installNarrowPhaseKernels() {
         setContactFunction(kShapeKindBox, kShapeKindBox, &collideBoxBoxInLayer);
     }
     installPrimitiveKernels();
+    installHeightfieldKernels();
 }
 
 } // namespace vireo::physicssdk

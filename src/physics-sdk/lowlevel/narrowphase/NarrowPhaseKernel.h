@@ -101,9 +101,9 @@ using NarrowPhaseFunction = bool (*)(const ShapeRecord& geometry0, const ShapeRe
 // setContactFunction replaces an entry, before scenes step.
 void setContactFunction(uint32_t kindA, uint32_t kindB, NarrowPhaseFunction function);
 NarrowPhaseFunction contactFunction(uint32_t kindA, uint32_t kindB);
-// Puts this layer's kernels (box-box, and the sphere, capsule and plane pairs of PrimitiveContacts.h) into
-// the entries of the table that hold none, leaving an entry a caller installed; every scene's creation calls
-// it.
+// Puts this layer's kernels (box-box, the sphere, capsule and plane pairs of PrimitiveContacts.h and the
+// heightfield pairs of HeightfieldContacts.h) into the entries of the table that hold none, leaving an entry
+// a caller installed; every scene's creation calls it.
 void installNarrowPhaseKernels();
 
 // The overlap at which a resting box contact settles. The box-box kernel reports only touching or
