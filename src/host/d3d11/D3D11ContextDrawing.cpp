@@ -257,7 +257,8 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
         depth = d3d11Attachment(b.depthStencil);
     }
     // Fixed-function state.
-    // Zeroed whole (padding too): the drawing half compares it bytewise with the last one it applied.
+    // Zeroed whole: the viewports and scissors past the counts stay zero, as the drawing half's comparison
+    // with the last state it applied expects.
     D3D11GlPipelineState state;
     std::memset(static_cast<void*>(&state), 0, sizeof(state));
     const D3D11_RASTERIZER_DESC& rasterizer =
