@@ -361,10 +361,7 @@ TEST_P(D3D11DrawingTest, EachDrawSeesTheBindingsThatChangedAndARepeatSendsLittle
     context->Draw(3, 0);
     EXPECT_EQ(readBack()[2 * kSize + 2], rgba(0, 0, 255, 255));
     // The same draw again sends only the draw itself and what every draw binds.
-    const uint64_t before = d3d11GlCallCount();
-    context->Draw(3, 0);
-    const uint64_t repeat = d3d11GlCallCount() - before;
-    EXPECT_LE(repeat, 8u);
+    EXPECT_LE(repeatDrawCalls(context), 8u);
 }
 
 // The top-left triangle at a depth, in a colour.
