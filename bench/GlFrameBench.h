@@ -6,6 +6,7 @@
 // immediate mode or from one vertex buffer (a quad of four vertices and six indices a draw). The frame
 // functions leave the finish to the caller, so that the time until the last command is given can be told
 // apart from the whole frame's.
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/VertexBuffer.h"
 #include "gfx/opengl/GlFunctionTable.h"
@@ -159,10 +160,13 @@ struct FrameVertex {
     uint8_t colour[4];
 };
 
-// Every draw's quad, with its own colour: four vertices and six indices each, in draw order.
+// Every draw's quad, with its own colour: four vertices and six indices each, in draw order. The colour
+// bytes are in the current device's order (red and blue swapped where its capabilities say so, as meshes
+// store them).
 inline void buildFrameGeometry(std::vector<FrameVertex>& vertices, std::vector<uint16_t>& indices) {
     vertices.clear();
     indices.clear();
+    const bool swapRedBlue = getGraphicsCaps().swapsVertexColorRedBlue != 0;
     for (int32_t i = 0; i < kFrameDraws; ++i) {
         float x = 0.0f;
         float y = 0.0f;
@@ -170,7 +174,8 @@ inline void buildFrameGeometry(std::vector<FrameVertex>& vertices, std::vector<u
         frameQuad(i, x, y, colour);
         FrameVertex vertex{};
         for (int k = 0; k < 4; ++k) {
-            vertex.colour[k] = static_cast<uint8_t>(colour[k] * 255.0f + 0.5f);
+            const int byte = swapRedBlue && k != 1 && k != 3 ? 2 - k : k;
+            vertex.colour[byte] = static_cast<uint8_t>(colour[k] * 255.0f + 0.5f);
         }
         for (const auto& corner : kQuadCorners) {
             vertex.position[0] = corner[0];
@@ -206,12 +211,12 @@ inline VertexBuffer* createFrameBuffer(GraphicsDevice& device) {
     return buffer;
 }
 
-// Position in slot 1, colour in slot 2.
+// Position in slot 1, colour in slot 2 (bound through the mapping, so that its channel mask names both: the
+// devices that build their fixed function from it take the vertex colour only from there).
 inline VertexInputBindings frameBufferBindings() {
     VertexInputBindings bindings;
-    bindings.slotMask = 0x6u;
-    bindings.channelOfSlot[1] = kVertexChannelPosition;
-    bindings.channelOfSlot[2] = kVertexChannelColor;
+    bindings.bind(kVertexChannelPosition, 1);
+    bindings.bind(kVertexChannelColor, 2);
     return bindings;
 }
 

@@ -1,120 +1,33 @@
-// A frame of 10,000 draws of a small mesh (a quad of four vertices and six indices from one vertex buffer),
-// each with its own world matrix and with the blend and depth state changing from draw to draw: through the
-// Direct3D 9 device over the host layer, which draws on Mesa through desktop OpenGL, against the same frame
-// through the desktop OpenGL device on the same driver (GlFrameBench.h's states, geometry and draw state).
-// Each iteration draws both frames, each finished by reading one pixel back; ratio_vs_opengl is the Direct3D
-// 9 frame's time over the OpenGL frame's (aim: at most 1.3, the layer adding one translation per call). The
-// counter d3d9_calls is the native calls of one Direct3D 9 frame, counted by the layer; d3d9_gl_calls the
-// OpenGL calls its drawing half sent for that frame (what its cache of bound state leaves).
-#include "GlFrameBench.h"
+// The 10,000-draw frame through the Direct3D 9 device over its host layer against the desktop OpenGL device
+// on the same driver (LayerFrameBench.h: the frame, the comparison of the two frames before timing, the
+// ratio and the counters d3d9_calls and d3d9_gl_calls).
+#include "LayerFrameBench.h"
 
-#include "gfx/device/DeviceGlobals.h"
-#include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
-#include "host/GlContext.h"
-#include "host/Window.h"
 #include "host/d3d9/D3D9Host.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 
 namespace vireo {
 namespace {
 
-using namespace gl_frame_bench;
+using namespace layer_frame_bench;
 
-constexpr int32_t kFrameOfTenThousand = 10000;
-
-host::WindowHandle g_benchWindow = 0;
-
-host::LResult benchWindowProc(host::WindowHandle window, uint32_t message, host::WParam wParam,
-                              host::LParam lParam) {
-    return host::defWindowProc(window, message, wParam, lParam);
-}
-host::WindowHandle benchScreenWindow() {
-    return g_benchWindow;
-}
-int32_t benchScreenSize() {
-    return kFrameSize;
-}
-
-// The Direct3D 9 device over the layer, drawing into a headless window of the frame's size.
+// The Direct3D 9 device over the layer, drawing into the harness's window.
 GraphicsDevice* createD3D9FrameDevice() {
     host::setD3D9RuntimeAvailable(true);
-    host::WindowClass windowClass{};
-    windowClass.wndProc = benchWindowProc;
-    windowClass.lpszClassName = u"D3D9FrameBenchWindow";
-    host::registerClass(windowClass);
-    g_benchWindow = host::createWindow(0, u"D3D9FrameBenchWindow", u"d3d9", 0, 0, 0, kFrameSize, kFrameSize,
-                                       0, 0, 0, nullptr);
-    if (g_benchWindow == 0) {
-        return nullptr;
-    }
     GraphicsDevicePlatformServices platform;
     setGraphicsDevicePlatformServices(&platform);
     D3D9ScreenServices screen;
-    screen.getWindow = benchScreenWindow;
-    screen.getWidth = benchScreenSize;
-    screen.getHeight = benchScreenSize;
+    screen.getWindow = layerFrameScreenWindow;
+    screen.getWidth = layerFrameScreenSize;
+    screen.getHeight = layerFrameScreenSize;
     setD3D9ScreenServices(&screen);
-    GraphicsDevice* device = createD3D9GraphicsDevice(false);
-    if (device != nullptr) {
-        device->setViewport(0, 0, kFrameSize, kFrameSize);
-    }
-    return device;
-}
-
-// One device of a kind, its states and its buffer of the frame's geometry, and the capabilities it was
-// made with (both devices fill the one process-wide record, so each frame runs with its own).
-struct FrameDevice {
-    GraphicsDevice* device = nullptr;
-    FrameStates states;
-    VertexBuffer* buffer = nullptr;
-    GraphicsCaps caps;
-    host::GlDeviceContext glDeviceContext = 0;
-    host::GlRenderingContext glContext = 0;
-
-    bool ready() const { return device != nullptr && buffer != nullptr; }
-
-    void prepare() {
-        states = createFrameStates(*device);
-        buffer = createFrameBuffer(*device);
-        caps = getGraphicsCaps();
-    }
-};
-
-// The frame: 10,000 draws, each one quad of the buffer, its states and world matrix; finished by reading one
-// pixel back.
-void drawTenThousandFrame(FrameDevice& frame, const VertexInputBindings& bindings) {
-    GraphicsDevice& device = *frame.device;
-    device.beginFrame();
-    device.clear(kClearColor | kClearDepth, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    Matrix4x4 world;
-    world.setIdentity();
-    for (int32_t i = 0; i < kFrameOfTenThousand; ++i) {
-        const int32_t quad = i % kFrameDraws;
-        setFrameDrawState(device, frame.states, i, false, world);
-        frame.buffer->draw(bindings, static_cast<uint32_t>(quad) * sizeof(kQuadIndices), 6,
-                           kTopologyTriangleList, static_cast<uint32_t>(quad) * 4u, 4);
-    }
-    device.endFrame();
-    uint8_t pixel[4];
-    device.readPixels(0, 0, 1, 1, pixel);
-}
-
-// Makes the frame's device the current one: its capabilities, and for the desktop device its context (the
-// layer makes its own context current on each call).
-void enter(FrameDevice& frame) {
-    getGraphicsCaps() = frame.caps;
-    setGraphicsDevice(frame.device);
-    if (frame.glContext != 0) {
-        host::makeGlContextCurrent(frame.glDeviceContext, frame.glContext);
-    }
-    frame.device->invalidateState();
+    return createD3D9GraphicsDevice(false);
 }
 
 // Every native call the layer has counted.
@@ -126,91 +39,18 @@ uint64_t d3d9CallTotal() {
     return total;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+uint64_t d3d9GlCalls() {
+    return host::d3d9GlCallCount();
 }
 
-// The two devices of the process, made once (the benchmark's function runs more than once), the desktop
-// one first on the window side's probe context.
-struct FrameDevices {
-    FrameDevice desktop;
-    FrameDevice direct3d;
-    FrameTarget target;
-    double d3d9Calls = 0.0;
-    double d3d9GlCalls = 0.0;
-
-    FrameDevices() {
-        desktop.device = createFrameDevice(target);
-        if (desktop.device == nullptr) {
-            return;
-        }
-        desktop.glDeviceContext = host::getCurrentGlDeviceContext();
-        desktop.glContext = host::getCurrentGlRenderingContext();
-        desktop.prepare();
-        direct3d.device = createD3D9FrameDevice();
-        if (direct3d.device == nullptr) {
-            return;
-        }
-        direct3d.prepare();
-        if (!desktop.ready() || !direct3d.ready()) {
-            return;
-        }
-        // One frame of each first (buffers and programs made), then the layer's count of one frame's calls.
-        const VertexInputBindings bindings = frameBufferBindings();
-        enter(desktop);
-        drawTenThousandFrame(desktop, bindings);
-        enter(direct3d);
-        drawTenThousandFrame(direct3d, bindings);
-        const uint64_t callsBefore = d3d9CallTotal();
-        const uint64_t glCallsBefore = host::d3d9GlCallCount();
-        enter(direct3d);
-        drawTenThousandFrame(direct3d, bindings);
-        d3d9Calls = static_cast<double>(d3d9CallTotal() - callsBefore);
-        d3d9GlCalls = static_cast<double>(host::d3d9GlCallCount() - glCallsBefore);
-    }
-};
-
-FrameDevices& frameDevices() {
-    static FrameDevices devices;
-    return devices;
-}
+// Direct3D 9 puts pixel centres half a pixel off OpenGL's: a quad's edge may fall one pixel over.
+constexpr int32_t kD3D9EdgeSlack = 1;
+constexpr LayerFrameHooks kD3D9FrameHooks = {"Direct3D 9",          "d3d9",        kD3D9EdgeSlack,
+                                             createD3D9FrameDevice, d3d9CallTotal, d3d9GlCalls};
 
 void BM_Direct3D9FrameOfTenThousandDrawsAgainstOpenGL(benchmark::State& state) {
-    FrameDevices& devices = frameDevices();
-    if (devices.desktop.device == nullptr) {
-        state.SkipWithError("no OpenGL device");
-        return;
-    }
-    if (devices.direct3d.device == nullptr) {
-        state.SkipWithError("no Direct3D 9 device");
-        return;
-    }
-    if (!devices.desktop.ready() || !devices.direct3d.ready()) {
-        state.SkipWithError("no vertex buffer");
-        return;
-    }
-    FrameDevice& desktop = devices.desktop;
-    FrameDevice& direct3d = devices.direct3d;
-    const VertexInputBindings bindings = frameBufferBindings();
-    double direct3dSeconds = 0.0;
-    double desktopSeconds = 0.0;
-    for (auto _ : state) {
-        enter(direct3d);
-        auto start = std::chrono::steady_clock::now();
-        drawTenThousandFrame(direct3d, bindings);
-        const double direct3dTime = secondsSince(start);
-        enter(desktop);
-        start = std::chrono::steady_clock::now();
-        drawTenThousandFrame(desktop, bindings);
-        const double desktopTime = secondsSince(start);
-        direct3dSeconds += direct3dTime;
-        desktopSeconds += desktopTime;
-        state.SetIterationTime(direct3dTime);
-    }
-    state.counters["opengl_ms"] = desktopSeconds * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["ratio_vs_opengl"] = desktopSeconds > 0.0 ? direct3dSeconds / desktopSeconds : 0.0;
-    state.counters["d3d9_calls"] = devices.d3d9Calls;
-    state.counters["d3d9_gl_calls"] = devices.d3d9GlCalls;
+    static FrameDevices devices(kD3D9FrameHooks);
+    runLayerFrameBench(state, devices, kD3D9FrameHooks);
 }
 
 BENCHMARK(BM_Direct3D9FrameOfTenThousandDrawsAgainstOpenGL)

@@ -2,13 +2,14 @@
 // and read back through a staging texture (the picture's top row first, the triangle where Direct3D puts
 // it); a pixel program reading fewer components than the vertex program writes; a swap chain for the window
 // with a linear and an sRGB view of its buffer; the bindings each draw sees after others changed (a buffer
-// name the driver gives again among them), and a repeated draw sending little; the depth buffer and a depth
-// state; a blend state; a texture sampled with its first row at the top; the pixel stage's position counted
-// from the top; a constant buffer reaching a pixel program; an event query answered once the work is done;
-// stream output writing what the vertex program wrote (and counted by a stream-output statistics query); the
-// swap chain presenting on the window's pbuffer; an occlusion predicate's answer and predication skipping
-// the draws its answer names; pipeline statistics counting a draw's vertices, primitives and pixels; a
-// program's viewport index choosing one of two viewports; hull and domain programs tessellating a patch.
+// name the driver gives again among them), and a repeated draw sending little; a blend or depth-stencil state
+// equal to the applied one not sent again whatever its description's padding holds; the depth buffer and a
+// depth state; a blend state; a texture sampled with its first row at the top; the pixel stage's position
+// counted from the top; a constant buffer reaching a pixel program; an event query answered once the work is
+// done; stream output writing what the vertex program wrote (and counted by a stream-output statistics
+// query); the swap chain presenting on the window's pbuffer; an occlusion predicate's answer and predication
+// skipping the draws its answer names; pipeline statistics counting a draw's vertices, primitives and pixels;
+// a program's viewport index choosing one of two viewports; hull and domain programs tessellating a patch.
 // Every case runs with the programs in both forms the driver may take.
 #include "host/d3d11/D3D11GlDevice.h"
 #include "host/d3d11/D3D11Host.h"
@@ -245,6 +246,88 @@ TEST_P(D3D11DrawingTest, AConstantBufferReachesThePixelProgram) {
     EXPECT_EQ(pixels[(kSize - 2) * kSize + kSize - 2], rgba(0, 0, 0, 255));
 }
 
+// What a repeat of the last draw sends: the draw itself and what every draw binds.
+uint64_t repeatDrawCalls(ID3D11DeviceContext* context) {
+    const uint64_t before = d3d11GlCallCount();
+    context->Draw(3, 0);
+    return d3d11GlCallCount() - before;
+}
+
+TEST_P(D3D11DrawingTest, AStateEqualToTheAppliedOneIsNotSentAgainWhateverItsDescriptionsPaddingHolds) {
+    std::vector<uint8_t> vertexBytecode;
+    ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
+    ID3D11PixelShader* pixel = pixelProgram(d3d11test::colorPixelProgram());
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    bindVertices(topLeftTriangle(red), vertexBytecode);
+    const D3D11_TEXTURE2D_DESC depthDesc{kSize,
+                                         kSize,
+                                         1,
+                                         1,
+                                         DXGI_FORMAT_D24_UNORM_S8_UINT,
+                                         {1, 0},
+                                         D3D11_USAGE_DEFAULT,
+                                         D3D11_BIND_DEPTH_STENCIL,
+                                         0,
+                                         0};
+    ID3D11Texture2D* depth = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&depthDesc, nullptr, &depth), S_OK);
+    hold(depth);
+    ID3D11DepthStencilView* depthView = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilView(depth, nullptr, &depthView), S_OK);
+    hold(depthView);
+    context->OMSetRenderTargets(1, &targetView, depthView);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->PSSetShader(pixel, nullptr, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
+    // With the default states: a first draw sends them, a repeat sends only what every draw sends.
+    context->Draw(3, 0);
+    const uint64_t repeat = repeatDrawCalls(context);
+    // The default blend and depth-stencil states again, made from descriptions whose padding bytes are not
+    // zero: the states are the same, so the draw sends no more than the repeat did.
+    ID3D11Device1* device1 = nullptr;
+    ASSERT_EQ(device->QueryInterface(IID_ID3D11Device1, reinterpret_cast<void**>(&device1)), S_OK);
+    hold(device1);
+    D3D11_BLEND_DESC1 blendDesc;
+    std::memset(&blendDesc, 0xA5, sizeof(blendDesc));
+    blendDesc.AlphaToCoverageEnable = 0;
+    blendDesc.IndependentBlendEnable = 0;
+    for (D3D11_RENDER_TARGET_BLEND_DESC1& target : blendDesc.RenderTarget) {
+        target.BlendEnable = 0;
+        target.LogicOpEnable = 0;
+        target.SrcBlend = D3D11_BLEND_ONE;
+        target.DestBlend = D3D11_BLEND_ZERO;
+        target.BlendOp = D3D11_BLEND_OP_ADD;
+        target.SrcBlendAlpha = D3D11_BLEND_ONE;
+        target.DestBlendAlpha = D3D11_BLEND_ZERO;
+        target.BlendOpAlpha = D3D11_BLEND_OP_ADD;
+        target.LogicOp = D3D11_LOGIC_OP_NOOP;
+        target.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    }
+    ID3D11BlendState1* blend = nullptr;
+    ASSERT_EQ(device1->CreateBlendState1(&blendDesc, &blend), S_OK);
+    hold(blend);
+    context->OMSetBlendState(blend, nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(repeatDrawCalls(context), repeat) << "an unchanged blend state";
+    D3D11_DEPTH_STENCIL_DESC depthStencilDesc;
+    std::memset(&depthStencilDesc, 0xA5, sizeof(depthStencilDesc));
+    depthStencilDesc.DepthEnable = 1;
+    depthStencilDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+    depthStencilDesc.DepthFunc = D3D11_COMPARISON_LESS;
+    depthStencilDesc.StencilEnable = 0;
+    depthStencilDesc.StencilReadMask = 0xFF;
+    depthStencilDesc.StencilWriteMask = 0xFF;
+    for (D3D11_DEPTH_STENCILOP_DESC* face : {&depthStencilDesc.FrontFace, &depthStencilDesc.BackFace}) {
+        *face = D3D11_DEPTH_STENCILOP_DESC{D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                                           D3D11_STENCIL_OP_KEEP, D3D11_COMPARISON_ALWAYS};
+    }
+    ID3D11DepthStencilState* depthStencil = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilState(&depthStencilDesc, &depthStencil), S_OK);
+    hold(depthStencil);
+    context->OMSetDepthStencilState(depthStencil, 0);
+    EXPECT_EQ(repeatDrawCalls(context), repeat) << "an unchanged depth-stencil state";
+}
+
 TEST_P(D3D11DrawingTest, EachDrawSeesTheBindingsThatChangedAndARepeatSendsLittle) {
     std::vector<uint8_t> vertexBytecode;
     ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
@@ -278,10 +361,7 @@ TEST_P(D3D11DrawingTest, EachDrawSeesTheBindingsThatChangedAndARepeatSendsLittle
     context->Draw(3, 0);
     EXPECT_EQ(readBack()[2 * kSize + 2], rgba(0, 0, 255, 255));
     // The same draw again sends only the draw itself and what every draw binds.
-    const uint64_t before = d3d11GlCallCount();
-    context->Draw(3, 0);
-    const uint64_t repeat = d3d11GlCallCount() - before;
-    EXPECT_LE(repeat, 8u);
+    EXPECT_LE(repeatDrawCalls(context), 8u);
 }
 
 // The top-left triangle at a depth, in a colour.

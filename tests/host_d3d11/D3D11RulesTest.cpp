@@ -299,6 +299,25 @@ const std::vector<RefusedCall>& refusedCalls() {
              t.context->CopyResource(t.vertices, t.constants);
              return S_OK;
          }},
+        {"copying a region between textures of different sample counts",
+         [](D3D11RulesTest& t) {
+             const D3D11_TEXTURE2D_DESC desc{32,
+                                             32,
+                                             1,
+                                             1,
+                                             DXGI_FORMAT_R8G8B8A8_UNORM,
+                                             {4, 0},
+                                             D3D11_USAGE_DEFAULT,
+                                             D3D11_BIND_RENDER_TARGET,
+                                             0,
+                                             0};
+             ID3D11Texture2D* multisampled = nullptr;
+             EXPECT_EQ(t.device->CreateTexture2D(&desc, nullptr, &multisampled), S_OK);
+             const D3D11_BOX box{0, 0, 0, 8, 8, 1};
+             t.context->CopySubresourceRegion(multisampled, 0, 0, 0, 0, t.texture, 0, &box);
+             multisampled->Release();
+             return S_OK;
+         }},
         {"copying a resource onto itself",
          [](D3D11RulesTest& t) {
              t.context->CopyResource(t.vertices, t.vertices);

@@ -61,6 +61,7 @@ void FrameStats::clearCounters() {
     primitives = 0;
     vertices = 0;
     batchTicks = 0;
+    renderTargetChanges = 0;
     timerRunning = 0;
     startTime = 0.0;
     elapsedTime = 0.0;

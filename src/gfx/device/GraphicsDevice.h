@@ -472,6 +472,8 @@ public:
     bool areFrameStatsRunning() const { return frameStats.timerRunning != 0; }
     // Adds one drawn call of n indices or vertices of the topology while statistics run.
     void countDraw(int32_t topology, int32_t indexOrVertexCount, int32_t vertexCount);
+    // Adds one change of the bound render targets while statistics run.
+    void countRenderTargetChange();
 
 protected:
     GraphicsDevice();

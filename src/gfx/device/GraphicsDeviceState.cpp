@@ -584,6 +584,12 @@ void GraphicsDevice::countDraw(int32_t topology, int32_t indexOrVertexCount, int
     frameStats.vertices += vertexCount;
 }
 
+void GraphicsDevice::countRenderTargetChange() {
+    if (areFrameStatsRunning()) {
+        frameStats.renderTargetChanges += 1;
+    }
+}
+
 // ---- y flip ----
 
 void GraphicsDevice::setYFlipped(bool flip) {

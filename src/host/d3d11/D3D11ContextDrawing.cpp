@@ -257,7 +257,8 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
         depth = d3d11Attachment(b.depthStencil);
     }
     // Fixed-function state.
-    // Zeroed whole (padding too): the drawing half compares it bytewise with the last one it applied.
+    // Zeroed whole: the viewports and scissors past the counts stay zero, as the drawing half's comparison
+    // with the last state it applied expects.
     D3D11GlPipelineState state;
     std::memset(static_cast<void*>(&state), 0, sizeof(state));
     const D3D11_RASTERIZER_DESC& rasterizer =
@@ -600,6 +601,14 @@ bool subresourceExtent(ID3D11Resource* resource, UINT subresource, SubresourceEx
     return false;
 }
 
+// Samples a pixel of the texture holds (1 but for multisampled 2D textures): copies keep them as they are,
+// so both sides of a copy hold as many.
+uint32_t copySampleCount(ID3D11Resource* resource) {
+    return resource->objectKind() == D3D11ObjectKind::Texture2D
+               ? static_cast<ID3D11Texture2D*>(resource)->desc().SampleDesc.Count
+               : 1u;
+}
+
 bool boxInside(const D3D11_BOX& box, uint32_t width, uint32_t height, uint32_t depth) {
     return box.left < box.right && box.top < box.bottom && box.front < box.back && box.right <= width &&
            box.bottom <= height && box.back <= depth;
@@ -824,7 +833,8 @@ void ID3D11DeviceContext::CopySubresourceRegion(ID3D11Resource* destination, UIN
     SubresourceExtent to{};
     SubresourceExtent from{};
     if (!subresourceExtent(destination, destinationSubresource, &to) ||
-        !subresourceExtent(source, sourceSubresource, &from) || !copyFormatsFit(to.format, from.format)) {
+        !subresourceExtent(source, sourceSubresource, &from) || !copyFormatsFit(to.format, from.format) ||
+        copySampleCount(destination) != copySampleCount(source)) {
         d3d11Record(kCall, E_INVALIDARG, true, destinationSubresource, sourceSubresource);
         return;
     }

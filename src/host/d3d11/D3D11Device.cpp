@@ -1235,8 +1235,14 @@ HRESULT ID3D11Device::CreateGeometryShaderWithStreamOutput(const void* bytecode,
 
 namespace {
 
-// Descriptions compare field by field: their padding bytes carry nothing and may differ.
-bool sameStateDesc(const D3D11_BLEND_DESC1& a, const D3D11_BLEND_DESC1& b) {
+bool sameStencilFace(const D3D11_DEPTH_STENCILOP_DESC& a, const D3D11_DEPTH_STENCILOP_DESC& b) {
+    return a.StencilFailOp == b.StencilFailOp && a.StencilDepthFailOp == b.StencilDepthFailOp &&
+           a.StencilPassOp == b.StencilPassOp && a.StencilFunc == b.StencilFunc;
+}
+
+} // namespace
+
+bool d3d11SameStateDesc(const D3D11_BLEND_DESC1& a, const D3D11_BLEND_DESC1& b) {
     if (a.AlphaToCoverageEnable != b.AlphaToCoverageEnable ||
         a.IndependentBlendEnable != b.IndependentBlendEnable) {
         return false;
@@ -1255,19 +1261,14 @@ bool sameStateDesc(const D3D11_BLEND_DESC1& a, const D3D11_BLEND_DESC1& b) {
     return true;
 }
 
-bool sameStencilFace(const D3D11_DEPTH_STENCILOP_DESC& a, const D3D11_DEPTH_STENCILOP_DESC& b) {
-    return a.StencilFailOp == b.StencilFailOp && a.StencilDepthFailOp == b.StencilDepthFailOp &&
-           a.StencilPassOp == b.StencilPassOp && a.StencilFunc == b.StencilFunc;
-}
-
-bool sameStateDesc(const D3D11_DEPTH_STENCIL_DESC& a, const D3D11_DEPTH_STENCIL_DESC& b) {
+bool d3d11SameStateDesc(const D3D11_DEPTH_STENCIL_DESC& a, const D3D11_DEPTH_STENCIL_DESC& b) {
     return a.DepthEnable == b.DepthEnable && a.DepthWriteMask == b.DepthWriteMask &&
            a.DepthFunc == b.DepthFunc && a.StencilEnable == b.StencilEnable &&
            a.StencilReadMask == b.StencilReadMask && a.StencilWriteMask == b.StencilWriteMask &&
            sameStencilFace(a.FrontFace, b.FrontFace) && sameStencilFace(a.BackFace, b.BackFace);
 }
 
-bool sameStateDesc(const D3D11_RASTERIZER_DESC& a, const D3D11_RASTERIZER_DESC& b) {
+bool d3d11SameStateDesc(const D3D11_RASTERIZER_DESC& a, const D3D11_RASTERIZER_DESC& b) {
     return a.FillMode == b.FillMode && a.CullMode == b.CullMode &&
            a.FrontCounterClockwise == b.FrontCounterClockwise && a.DepthBias == b.DepthBias &&
            a.DepthBiasClamp == b.DepthBiasClamp && a.SlopeScaledDepthBias == b.SlopeScaledDepthBias &&
@@ -1275,15 +1276,13 @@ bool sameStateDesc(const D3D11_RASTERIZER_DESC& a, const D3D11_RASTERIZER_DESC& 
            a.MultisampleEnable == b.MultisampleEnable && a.AntialiasedLineEnable == b.AntialiasedLineEnable;
 }
 
-bool sameStateDesc(const D3D11_SAMPLER_DESC& a, const D3D11_SAMPLER_DESC& b) {
+bool d3d11SameStateDesc(const D3D11_SAMPLER_DESC& a, const D3D11_SAMPLER_DESC& b) {
     return a.Filter == b.Filter && a.AddressU == b.AddressU && a.AddressV == b.AddressV &&
            a.AddressW == b.AddressW && a.MipLODBias == b.MipLODBias && a.MaxAnisotropy == b.MaxAnisotropy &&
            a.ComparisonFunc == b.ComparisonFunc && a.BorderColor[0] == b.BorderColor[0] &&
            a.BorderColor[1] == b.BorderColor[1] && a.BorderColor[2] == b.BorderColor[2] &&
            a.BorderColor[3] == b.BorderColor[3] && a.MinLOD == b.MinLOD && a.MaxLOD == b.MaxLOD;
 }
-
-} // namespace
 
 template <typename State, typename Desc>
 State* ID3D11Device::findState(D3D11ObjectKind kind, const Desc& desc) {
@@ -1292,7 +1291,7 @@ State* ID3D11Device::findState(D3D11ObjectKind kind, const Desc& desc) {
             continue;
         }
         State* state = static_cast<State*>(child);
-        if (sameStateDesc(d3d11StateDesc(state), desc)) {
+        if (d3d11SameStateDesc(d3d11StateDesc(state), desc)) {
             return state;
         }
     }

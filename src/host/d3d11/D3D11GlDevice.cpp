@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace vireo::host {
 
@@ -1147,6 +1148,39 @@ GlEnum glFeedbackPrimitive(D3D11_PRIMITIVE_TOPOLOGY topology) {
     }
 }
 
+// Pipeline states compared member by member: the descriptions they hold have padding after their byte-sized
+// members, and whatever a copy left there (a description built on the stack, a caller's own) must not make
+// an unchanged state look changed and be sent to the driver again.
+bool glSameViewport(const D3D11_VIEWPORT& a, const D3D11_VIEWPORT& b) {
+    return a.TopLeftX == b.TopLeftX && a.TopLeftY == b.TopLeftY && a.Width == b.Width &&
+           a.Height == b.Height && a.MinDepth == b.MinDepth && a.MaxDepth == b.MaxDepth;
+}
+
+bool glSamePipelineState(const D3D11GlPipelineState& a, const D3D11GlPipelineState& b) {
+    if (a.cullFront != b.cullFront || a.cullBack != b.cullBack ||
+        a.frontCounterClockwise != b.frontCounterClockwise || a.wireframe != b.wireframe ||
+        a.scissorEnable != b.scissorEnable || a.depthClip != b.depthClip || a.depthBias != b.depthBias ||
+        a.slopeScaledDepthBias != b.slopeScaledDepthBias || !d3d11SameStateDesc(a.blend, b.blend) ||
+        !d3d11SameStateDesc(a.depthStencil, b.depthStencil) || a.stencilReference != b.stencilReference ||
+        a.viewportCount != b.viewportCount || a.scissorCount != b.scissorCount) {
+        return false;
+    }
+    for (size_t i = 0; i < std::size(a.blendFactor); ++i) {
+        if (a.blendFactor[i] != b.blendFactor[i]) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < std::size(a.viewports); ++i) {
+        const D3D11_RECT& r = a.scissors[i];
+        const D3D11_RECT& q = b.scissors[i];
+        if (!glSameViewport(a.viewports[i], b.viewports[i]) || r.left != q.left || r.top != q.top ||
+            r.right != q.right || r.bottom != q.bottom) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool D3D11GlDevice::draw(const DrawSetup& setup, const D3D11GlDraw& draw) {
@@ -1156,7 +1190,7 @@ bool D3D11GlDevice::draw(const DrawSetup& setup, const D3D11GlDraw& draw) {
     }
     bindTargets(setup.colors, setup.colorCount, setup.depth);
     if (!m_stateKnown || setup.colorCount != m_appliedColorCount ||
-        std::memcmp(setup.state, &m_appliedState, sizeof(D3D11GlPipelineState)) != 0) {
+        !glSamePipelineState(*setup.state, m_appliedState)) {
         applyState(*setup.state, setup.colorCount);
         std::memcpy(&m_appliedState, setup.state, sizeof(D3D11GlPipelineState));
         m_appliedColorCount = setup.colorCount;

@@ -34,6 +34,12 @@ extern uint64_t g_d3d11GlCalls;
 inline void d3d11CountGlCall() {
     ++g_d3d11GlCalls;
 }
+// State descriptions compared field by field: their padding bytes carry nothing and may differ (a copy
+// keeps whatever its source held there).
+bool d3d11SameStateDesc(const D3D11_BLEND_DESC1& a, const D3D11_BLEND_DESC1& b);
+bool d3d11SameStateDesc(const D3D11_DEPTH_STENCIL_DESC& a, const D3D11_DEPTH_STENCIL_DESC& b);
+bool d3d11SameStateDesc(const D3D11_RASTERIZER_DESC& a, const D3D11_RASTERIZER_DESC& b);
+bool d3d11SameStateDesc(const D3D11_SAMPLER_DESC& a, const D3D11_SAMPLER_DESC& b);
 // Copies `text` into a UTF-16 field of `capacity` units, terminated.
 void d3d11CopyText(char16_t* destination, size_t capacity, const char* text);
 

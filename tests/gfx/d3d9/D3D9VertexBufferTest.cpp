@@ -1,12 +1,14 @@
 // The Direct3D 9 device's geometry over the host layer on the real Mesa: a mesh buffer's coloured
-// triangle read back; a buffer without colours drawn for a pass that reads them gets the white default
-// stream; 12,000 quads through the shared index space drawn whole in batches of at most 64,000 indices
-// (24,000 triangles counted by the layer, every pixel of the grid covered); callers' indices beyond one
-// batch; the dynamic buffer's chunks (room for 8 vertices, no-overwrite appends, the discard when full, the
-// stride rounding, quads read back); immediate mode (a 9,000-vertex strip drawn as 8,998 triangles with the
-// joint of its two pieces covered, quads, a unit above 7 reported); device loss (default-pool geometry
-// released so that the reset succeeds, volatile streams lost and uploaded again).
+// triangle read back; colour bytes stored in the order the capabilities name drawn as their colour; a buffer
+// without colours drawn for a pass that reads them gets the white default stream; 12,000 quads through the
+// shared index space drawn whole in batches of at most 64,000 indices (24,000 triangles counted by the layer,
+// every pixel of the grid covered); callers' indices beyond one batch; the dynamic buffer's chunks (room for
+// 8 vertices, no-overwrite appends, the discard when full, the stride rounding, quads read back); immediate
+// mode (a 9,000-vertex strip drawn as 8,998 triangles with the joint of its two pieces covered, quads, a unit
+// above 7 reported); device loss (default-pool geometry released so that the reset succeeds, volatile streams
+// lost and uploaded again).
 #include "core/log/Log.h"
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/direct3d/d3d9/D3D9VertexBuffers.h"
 #include "host/HostTestSupport.h"
 #include "math/VertexInputBindings.h"
@@ -149,6 +151,25 @@ TEST_F(D3D9VertexBufferTest, AMeshBuffersTriangleCoversItsHalfOfTheScreen) {
     // Half the screen, within the diagonal's pixels.
     const double half = kWindowWidth * kWindowHeight / 2.0;
     EXPECT_NEAR(static_cast<double>(countPixels(pixels, kRed)), half, kWindowWidth + kWindowHeight);
+}
+
+// Colour bytes as meshes and the UI store them for the device: red, green, blue and alpha, with red and blue
+// exchanged where the capabilities say the device takes them so. Drawn, they show their own colour.
+TEST_F(D3D9VertexBufferTest, ColourBytesInTheOrderTheCapabilitiesNameDrawAsTheirColour) {
+    const uint8_t rgba[4] = {0xFF, 0x80, 0x00, 0xFF};
+    const bool swapped = getGraphicsCaps().swapsVertexColorRedBlue != 0;
+    const uint8_t stored[4] = {rgba[swapped ? 2 : 0], rgba[1], rgba[swapped ? 0 : 2], rgba[3]};
+    std::vector<ColoredVertex> vertices = kUpperLeft;
+    for (ColoredVertex& vertex : vertices) {
+        std::memcpy(&vertex.color, stored, sizeof(stored));
+    }
+    VertexBuffer* buffer = makeBuffer(vertices, kPositionAndColor, {0, 1, 2}, 1u << kTriangles);
+    buffer->draw(colorBindings, 0, 3, kTriangles, 0, 3);
+    const std::vector<uint32_t> pixels = screen();
+    const uint32_t argb = static_cast<uint32_t>(rgba[3]) << 24 | static_cast<uint32_t>(rgba[0]) << 16 |
+                          static_cast<uint32_t>(rgba[1]) << 8 | rgba[2];
+    EXPECT_EQ(pixels[static_cast<size_t>(2) * kWindowWidth + 2] | kBlack, argb)
+        << std::hex << pixels[2 * kWindowWidth + 2];
 }
 
 TEST_F(D3D9VertexBufferTest, ABufferWithoutColoursDrawnForColoursGetsTheWhiteStream) {

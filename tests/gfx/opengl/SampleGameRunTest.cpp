@@ -8,8 +8,9 @@
 // put them, neither the placeholder nor what lies behind) in the first, and its new backdrop, set by its
 // script and rebuilt, in the last. The sound it mixes into its WAV file has the level and the 440 Hz tone
 // that sox measures. The same recording wins the same score on the OpenGL ES 2 and 3 devices, on the Direct3D
-// 9 device, behind the threaded front end, without graphics, and in a real X11 window of an Xvfb (on desktop
-// OpenGL and on Direct3D 9). The Direct3D 11 device's screenshots show the desktop frames, near enough.
+// 9 and 11 devices (none of them falling back to another), behind the threaded front end, without graphics,
+// and in a real X11 window of an Xvfb (on desktop OpenGL, on Direct3D 9 and on Direct3D 11). The Direct3D 11
+// device's screenshots show the desktop frames, near enough.
 #include "SampleSwatchLayout.h"
 
 #include "gfx/images/ImageView.h"
@@ -664,6 +665,8 @@ TEST_P(SampleGameScoreTest, TheRecordingWinsTheSameScoreAsOnDesktopOpenGL) {
     const std::unique_ptr<SampleGameRun> run =
         sampleGamePlay(GetParam().options, GetParam().inX11Window, false);
     expectCleanExit(*run);
+    // The device asked for is the one that played: a start-up that fell back to another says so.
+    EXPECT_EQ(run->log.find("was asked for but could not be started"), std::string::npos) << run->log;
     EXPECT_EQ(sampleGameFinalScore(run->log), desktopScore) << run->log;
 }
 
@@ -675,7 +678,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SampleGameScoreCase{"OnTheRenderThread", "-gfx-opengl -gfx-threaded", false},
                     SampleGameScoreCase{"WithoutGraphics", "-nographic", false},
                     SampleGameScoreCase{"InAnX11Window", "-gfx-opengl", true},
-                    SampleGameScoreCase{"Direct3D9InAnX11Window", "-gfx-direct3d9", true}),
+                    SampleGameScoreCase{"Direct3D9InAnX11Window", "-gfx-direct3d9", true},
+                    SampleGameScoreCase{"Direct3D11", "-gfx-direct3d11", false},
+                    SampleGameScoreCase{"Direct3D11InAnX11Window", "-gfx-direct3d11", true}),
     [](const testing::TestParamInfo<SampleGameScoreCase>& info) { return info.param.name; });
 
 } // namespace vireo

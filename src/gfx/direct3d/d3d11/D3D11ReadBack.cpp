@@ -286,8 +286,11 @@ void D3D11GraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle, RenderSurfa
         VIREO_REPORT_ERROR("Direct3D 11: the grabbed rectangle lies outside the target or the texture");
         return;
     }
-    if (dxgiFormatBitsPerPixel(static_cast<int32_t>(destinationDesc.Format)) !=
-        dxgiFormatBitsPerPixel(static_cast<int32_t>(desc.Format))) {
+    // Samples cannot be copied into: a multisampled texture takes the grab by drawing, as one of another
+    // pixel size does.
+    if (destinationDesc.SampleDesc.Count > 1 ||
+        dxgiFormatBitsPerPixel(static_cast<int32_t>(destinationDesc.Format)) !=
+            dxgiFormatBitsPerPixel(static_cast<int32_t>(desc.Format))) {
         ID3D11ShaderResourceView* view = readBackSourceView(*this, target, desc);
         if (view == nullptr) {
             VIREO_REPORT_ERROR("Direct3D 11: the grabbed target cannot be read as a texture");

@@ -332,6 +332,19 @@ D3D11ColorSurface* targetsRealColor(RenderSurfaceHandle surface) {
     return static_cast<D3D11ColorSurface*>(surface);
 }
 
+// The back buffer: its placeholder record or the real surface of an eye that stands behind it.
+bool targetsIsBackBuffer(RenderSurfaceHandle surface) {
+    if (surface == getD3D11BackBufferColorRecord()) {
+        return true;
+    }
+    for (int32_t eye = 0; eye < kD3D11EyeCount; ++eye) {
+        if (surface == getEngineColorSurface(eye)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 D3D11DepthSurface* targetsRealDepth(RenderSurfaceHandle surface) {
     if (surface == nullptr) {
         return nullptr;
@@ -377,6 +390,10 @@ bool targetsBind(int32_t count, RenderSurfaceHandle const* colors, RenderSurface
     GraphicsDevice* real = getRealGraphicsDevice();
     auto* device = dynamic_cast<D3D11GraphicsDevice*>(real);
     const int32_t colorCount = std::clamp(count, 0, kMaxColorSurfaces);
+    // A change counts in the frame's statistics unless it goes back to the back buffer.
+    if (real != nullptr && (colorCount == 0 || !targetsIsBackBuffer(colors[0]))) {
+        real->countRenderTargetChange();
+    }
     D3D11DepthSurface* realDepth = targetsRealDepth(depth);
     ID3D11RenderTargetView* views[kMaxColorSurfaces] = {};
     D3D11ColorSurface* first = colorCount > 0 ? targetsRealColor(colors[0]) : nullptr;

@@ -197,6 +197,9 @@ void capsFillLimits(GraphicsCaps& caps, const D3DCAPS9& device) {
     caps.maxColorSurfaces = targets;
     caps.hasMultipleRenderTargets = targets > 1 ? 1 : 0;
     caps.hasMipLevelBias = (device.RasterCaps & D3DPRASTERCAPS_MIPMAPLODBIAS) != 0 ? 1 : 0;
+    // Byte colours reach the vertex declaration as D3DCOLOR, which holds blue first: meshes and the UI store
+    // them with red and blue exchanged for it.
+    caps.swapsVertexColorRedBlue = 1;
     record.hasMultiplicativeBlending = (device.SrcBlendCaps & D3DPBLENDCAPS_SRCCOLOR) != 0 &&
                                                (device.DestBlendCaps & D3DPBLENDCAPS_DESTCOLOR) != 0
                                            ? 1

@@ -6,7 +6,8 @@
 // the least recently used of eight replaced by a ninth size), grabs of the target into a render texture
 // (read back from it; rectangles outside refused), and random-write targets bound beside the colours.
 // Grabs into a texture of another pixel size drawn: the rectangle over the whole texture, at its size and
-// stretched, checked against the pattern, with the target and viewport put back.
+// stretched, checked against the pattern, with the target and viewport put back. Grabs into a multisampled
+// texture (drawn) and out of one (resolved, then drawn) show the pattern's rectangle.
 // A screen mode of another size than the device was made at is read back whole at that size: the kept
 // swap chain's buffers take the mode's size along with the surface records.
 #include "gfx/direct3d/d3d11/D3D11RenderTargets.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -285,6 +287,46 @@ float grabHalfValue(uint16_t half) {
     return (half & 0x8000) != 0 ? -magnitude : magnitude;
 }
 
+// The pixels of a half-float render texture as 8-bit RGBA words (each channel rounded from 0..1), rows from
+// its top; empty when it cannot be read.
+std::vector<uint32_t> grabbedHalfPixels(TextureId id, int32_t width, int32_t height) {
+    std::vector<uint32_t> pixels;
+    const D3D11TextureRecord* record = findD3D11TextureRecord(id);
+    if (record == nullptr || record->texture == nullptr) {
+        return pixels;
+    }
+    D3D11_TEXTURE2D_DESC stagingDesc{};
+    static_cast<ID3D11Texture2D*>(record->texture)->GetDesc(&stagingDesc);
+    stagingDesc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
+    stagingDesc.Usage = D3D11_USAGE_STAGING;
+    stagingDesc.BindFlags = 0;
+    stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    if (FAILED(getD3D11Device()->CreateTexture2D(&stagingDesc, nullptr, &staging))) {
+        return pixels;
+    }
+    ID3D11DeviceContext* context = getImmediateContext();
+    context->CopyResource(staging, record->texture);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
+        for (int32_t top = 0; top < height; ++top) {
+            const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(mapped.pData) +
+                                                                static_cast<size_t>(top) * mapped.RowPitch);
+            for (int32_t column = 0; column < width; ++column) {
+                uint32_t pixel = 0;
+                for (int32_t channel = 0; channel < 4; ++channel) {
+                    const long value = std::lround(grabHalfValue(row[column * 4 + channel]) * 255.0f);
+                    pixel |= static_cast<uint32_t>(std::clamp(value, 0L, 255L)) << (8 * channel);
+                }
+                pixels.push_back(pixel);
+            }
+        }
+        context->Unmap(staging, 0);
+    }
+    staging->Release();
+    return pixels;
+}
+
 // The grabbed rectangle and the destination's size (a multiple of the rectangle's, so that each of its
 // pixels' centres falls inside one source pixel's).
 struct DrawnGrabCase {
@@ -319,36 +361,18 @@ TEST_P(D3D11DrawnGrabTest, AGrabIntoAnotherPixelSizeDrawsTheRectangleOverTheWhol
     EXPECT_EQ(viewport[0], 3);
     EXPECT_EQ(viewport[3], 40);
 
-    const D3D11TextureRecord* record = findD3D11TextureRecord(id);
-    ASSERT_NE(record, nullptr);
-    D3D11_TEXTURE2D_DESC stagingDesc{};
-    static_cast<ID3D11Texture2D*>(record->texture)->GetDesc(&stagingDesc);
-    stagingDesc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-    stagingDesc.Usage = D3D11_USAGE_STAGING;
-    stagingDesc.BindFlags = 0;
-    stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ID3D11Texture2D* staging = nullptr;
-    ASSERT_EQ(getD3D11Device()->CreateTexture2D(&stagingDesc, nullptr, &staging), S_OK);
-    context->CopyResource(staging, record->texture);
-    D3D11_MAPPED_SUBRESOURCE mapped{};
-    ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
     // Row `top` of the texture (from its top) shows source row kTargetHeight - (y + height) + top / scale
     // from the target's top, the rectangle's top row first.
+    const std::vector<uint32_t> seen = grabbedHalfPixels(id, destinationWidth, destinationHeight);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(destinationWidth * destinationHeight));
     int32_t wrong = 0;
     for (int32_t top = 0; top < destinationHeight; ++top) {
-        const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(mapped.pData) +
-                                                            static_cast<size_t>(top) * mapped.RowPitch);
         for (int32_t column = 0; column < destinationWidth; ++column) {
             const uint32_t expected =
                 readBackPattern(x + column / scale, kTargetHeight - (y + height) + top / scale);
-            for (int32_t channel = 0; channel < 4; ++channel) {
-                const long seen = std::lround(grabHalfValue(row[column * 4 + channel]) * 255.0f);
-                wrong += seen == static_cast<long>((expected >> (8 * channel)) & 0xFFu) ? 0 : 1;
-            }
+            wrong += seen[static_cast<size_t>(top * destinationWidth + column)] == expected ? 0 : 1;
         }
     }
-    context->Unmap(staging, 0);
-    staging->Release();
     EXPECT_EQ(wrong, 0);
     device->destroyRenderSurface(&grab);
     EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
@@ -359,6 +383,61 @@ INSTANTIATE_TEST_SUITE_P(Scales, D3D11DrawnGrabTest,
                          [](const ::testing::TestParamInfo<DrawnGrabCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The pattern's rectangle grabbed into a 4x multisampled render texture of its size, which takes the drawn
+// path whatever the pixel sizes (samples cannot be copied into), and read back from it (resolved); then,
+// with that texture bound, grabbed out of it into a half-float texture (resolved, then drawn). Every sample
+// of a pixel is drawn from the one texel, so both show the rectangle pixel for pixel.
+TEST_F(D3D11ReadBackTest, AGrabIntoAMultisampledTextureAndOutOfOneShowsTheRectangle) {
+    getD3D11HostConfig().adapters[0].multisampleCounts = 1u << 4;
+    ASSERT_NO_FATAL_FAILURE(writePattern());
+    constexpr int32_t x = 10;
+    constexpr int32_t y = 20;
+    constexpr int32_t width = 8;
+    constexpr int32_t height = 4;
+    RenderSurfaceHandle multi = nullptr;
+    device->createRenderColorSurface(multi, device->createTextureId(), width, height, 4, 1, 0,
+                                     kD3D11SurfaceDimension2D, 0);
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(static_cast<D3D11ColorSurface*>(multi)->sampleCount, 4);
+    device->grabIntoRenderTexture(nullptr, multi, x, y, width, height);
+    EXPECT_EQ(capture.errors(), 0);
+    EXPECT_EQ(d3d11RefusedCallTotal(), 0u) << "the grab into the multisampled texture";
+    EXPECT_EQ(getD3D11CurrentColor(), getD3D11Runtime().engineSurface + 0);
+    RenderSurfaceHandle colors[1] = {multi};
+    device->setRenderTargetsWithoutFlags(1, colors, nullptr, 0, -1);
+    // Its rows from the bottom are the target's rows y .. y + height - 1 from the bottom.
+    std::vector<uint32_t> resolved(static_cast<size_t>(width * height), 0);
+    ASSERT_TRUE(device->readPixels(0, 0, width, height, resolved.data()));
+    for (int32_t row = 0; row < height; ++row) {
+        for (int32_t column = 0; column < width; ++column) {
+            EXPECT_EQ(resolved[static_cast<size_t>(row * width + column)],
+                      readBackPattern(x + column, kTargetHeight - 1 - (y + row)))
+                << "into: " << row << ", " << column;
+        }
+    }
+    RenderSurfaceHandle half = nullptr;
+    const TextureId halfId = device->createTextureId();
+    device->createRenderColorSurface(half, halfId, width, height, 1, 1, 2, kD3D11SurfaceDimension2D, 0);
+    ASSERT_NE(half, nullptr);
+    device->grabIntoRenderTexture(multi, half, 0, 0, width, height);
+    EXPECT_EQ(capture.errors(), 0);
+    EXPECT_EQ(getD3D11CurrentColor(), multi) << "the multisampled texture is bound again";
+    // Its rows from the top are the target's rows from kTargetHeight - (y + height) from the top.
+    const std::vector<uint32_t> seen = grabbedHalfPixels(halfId, width, height);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(width * height));
+    for (int32_t top = 0; top < height; ++top) {
+        for (int32_t column = 0; column < width; ++column) {
+            EXPECT_EQ(seen[static_cast<size_t>(top * width + column)],
+                      readBackPattern(x + column, kTargetHeight - (y + height) + top))
+                << "out of: " << top << ", " << column;
+        }
+    }
+    bindEyeRenderSurfaces(0);
+    device->destroyRenderSurface(&half);
+    device->destroyRenderSurface(&multi);
+    EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
+}
 
 TEST_F(D3D11ReadBackTest, AScreenModeOfAnotherSizeIsReadBackWholeAtThatSize) {
     constexpr int32_t width = kTargetWidth * 2;

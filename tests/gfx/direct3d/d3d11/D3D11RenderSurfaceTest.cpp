@@ -1,7 +1,7 @@
 // Direct3D 11 render surfaces made through the device: a colour and a depth surface of a render texture
 // (its texture adopted under its id, bound once for a repeated binding, its contents cleared and read
 // back), and destroying a bound colour or depth surface (reported, the back buffer bound in its place,
-// nothing left behind).
+// nothing left behind). The frame statistics count each change of targets to others than the back buffer.
 #include "gfx/direct3d/d3d11/D3D11RenderTargets.h"
 #include "gfx/direct3d/d3d11/D3D11Surfaces.h"
 #include "gfx/direct3d/d3d11/D3D11TextureStore.h"
@@ -102,6 +102,65 @@ TEST_F(D3D11RenderSurfaceTest, AMultisampledSurfaceResolvesOntoOneOfItsSizeAndMi
     for (RenderSurfaceHandle* surface : {&multi, &single, &other}) {
         device->destroyRenderSurface(surface);
     }
+    EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
+}
+
+// The targets a step of the statistics test binds: the render texture's colour and depth, its depth alone,
+// the back buffer's real surfaces or its placeholder records.
+enum class TargetsStep { Texture, DepthAlone, BackBuffer, BackBufferPlaceholder };
+
+TEST_F(D3D11RenderSurfaceTest, TheFrameStatisticsCountEachChangeOfTargetsToOthersThanTheBackBuffer) {
+    ASSERT_NO_FATAL_FAILURE(makeSurfaces());
+    bindEyeRenderSurfaces(0);
+    const TargetsStep steps[] = {TargetsStep::Texture,
+                                 TargetsStep::Texture,
+                                 TargetsStep::BackBuffer,
+                                 TargetsStep::Texture,
+                                 TargetsStep::DepthAlone,
+                                 TargetsStep::DepthAlone,
+                                 TargetsStep::BackBufferPlaceholder,
+                                 TargetsStep::Texture};
+    const auto bind = [&](TargetsStep step) {
+        RenderSurfaceHandle colors[1] = {color};
+        switch (step) {
+        case TargetsStep::Texture:
+            device->setRenderTargetsWithoutFlags(1, colors, depth, 0, -1);
+            break;
+        case TargetsStep::DepthAlone:
+            device->setRenderTargetsWithoutFlags(0, colors, depth, 0, -1);
+            break;
+        case TargetsStep::BackBuffer:
+            bindEyeRenderSurfaces(0);
+            break;
+        case TargetsStep::BackBufferPlaceholder:
+            colors[0] = getD3D11BackBufferColorRecord();
+            device->setRenderTargetsWithoutFlags(1, colors, getD3D11BackBufferDepthRecord(), 0, -1);
+            break;
+        }
+    };
+    device->beginFrameStats();
+    // A step changes the targets when it binds others than the last step did; it counts unless it goes
+    // back to the back buffer.
+    int32_t expected = 0;
+    TargetsStep bound = TargetsStep::BackBuffer;
+    for (const TargetsStep step : steps) {
+        bind(step);
+        const bool backBuffer = step == TargetsStep::BackBuffer || step == TargetsStep::BackBufferPlaceholder;
+        expected += step != bound && !backBuffer ? 1 : 0;
+        bound = step;
+        EXPECT_EQ(device->getFrameStats().renderTargetChanges, expected) << "step " << static_cast<int>(step);
+    }
+    EXPECT_GT(expected, 0);
+    device->endFrameStats();
+    // Without statistics running nothing is counted.
+    bind(TargetsStep::BackBuffer);
+    bind(TargetsStep::Texture);
+    EXPECT_EQ(device->getFrameStats().renderTargetChanges, expected);
+    device->resetFrameStats();
+    EXPECT_EQ(device->getFrameStats().renderTargetChanges, 0);
+    bindEyeRenderSurfaces(0);
+    device->destroyRenderSurface(&color);
+    device->destroyRenderSurface(&depth);
     EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
 }
 
