@@ -9,6 +9,7 @@
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/JointTrees.h"
 #include "physics-sdk/geometry/LowLevelBodyLink.h"
+#include "physics-sdk/geometry/PointContactPairs.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ScenePairManager.h"
@@ -234,7 +235,9 @@ void islandNotify(SceneCore& scene, ScenePairManager& pairs) {
             pair->applyMaterials();
         }
         const bool wanted = drawing || pair->hasFlag(kPairFlagWantsNotification);
-        if (wanted && islandReportDue(scene, *pair)) {
+        if (wanted && islandReportDue(scene, *pair) && pair->kind == kPairKindPointContact) {
+            static_cast<PointContactPair*>(pair)->reportPointContacts();
+        } else if (wanted && islandReportDue(scene, *pair)) {
             pair->reportContacts();
         }
     }

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/PointContactPairs.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
@@ -88,17 +89,24 @@ void ScenePairManager::createInteraction(ShapeCore* a, ShapeCore* b) {
     auto* made = new (pairMemory) PairInteraction();
     PairInteraction& pair = *made;
     pair.initKindOneLevel(a, b, actorPair, this, kPairKindContactConstraint);
-    if (!interactions.pushBack(&pair)) {
+    if (!keepInteraction(made)) {
         pairManagerDelete(made);
         pairManagerDelete(actorPair);
         return;
     }
-    a->element.pairs.pushBack(&pair);
-    b->element.pairs.pushBack(&pair);
     pair.refreshReportFlags(0xFFFFFFFFu);
     pair.constraintMaterialKey = pair.materialKey();
     pair.createContactConstraint();
     indexConstraint(&pair);
+}
+
+bool ScenePairManager::keepInteraction(PairInteraction* pair) {
+    if (!interactions.pushBack(pair)) {
+        return false;
+    }
+    pair->shapes[0]->element.pairs.pushBack(pair);
+    pair->shapes[1]->element.pairs.pushBack(pair);
+    return true;
 }
 
 void ScenePairManager::indexConstraint(PairInteraction* pair) {
@@ -176,7 +184,9 @@ void ScenePairManager::removeEntry(void* entry) {
 void ScenePairManager::stepPass() {
     for (uint32_t i = 0; i < interactions.size(); ++i) {
         PairInteraction* pair = interactionAt(i);
-        if (pair->refreshReasons != 0) {
+        if (pair->refreshReasons != 0 && pair->kind == kPairKindPointContact) {
+            static_cast<PointContactPair*>(pair)->refreshPointPair();
+        } else if (pair->refreshReasons != 0) {
             const LowLevelHandle before = pair->contactConstraint;
             pair->refresh();
             if (pair->contactConstraint != before) {
