@@ -7,6 +7,7 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
+#include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 
 #include <new>
 #include <utility>
@@ -24,6 +25,24 @@ template <typename T> void pairManagerDelete(T* object) {
 
 bool pairManagerJoins(const PairInteraction& pair, const ShapeCore* a, const ShapeCore* b) {
     return (pair.shapes[0] == a && pair.shapes[1] == b) || (pair.shapes[0] == b && pair.shapes[1] == a);
+}
+
+// Whether the two shapes' broad-phase boxes overlap as the broad phase tests them (touching faces
+// overlap); false for a shape the broad phase does not hold.
+bool pairManagerProxiesOverlap(const ShapeCore& a, const ShapeCore& b) {
+    const BroadPhaseProxy* pa = a.element.proxy;
+    const BroadPhaseProxy* pb = b.element.proxy;
+    if (pa == nullptr || pb == nullptr) {
+        return false;
+    }
+    for (uint32_t axis = 0; axis < 3; ++axis) {
+        const float gap = pa->centre()[axis] - pb->centre()[axis];
+        const float reach = pa->extents()[axis] + pb->extents()[axis];
+        if (!(gap <= reach && -gap <= reach)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -71,7 +90,43 @@ void ScenePairManager::addPair(void* first, void* second) {
     if (b->shapeIndex < a->shapeIndex) {
         std::swap(a, b);
     }
-    createInteraction(a, b);
+    // A pair taken in again after a filter change is reported by the broad phase only if it had parted.
+    if (interactionIndexOf(a, b) < 0) {
+        createInteraction(a, b);
+    }
+}
+
+int32_t ScenePairManager::interactionIndexOf(const ShapeCore* a, const ShapeCore* b) const {
+    const PointerArray& listed = a->element.pairs;
+    for (uint32_t i = 0; i < listed.size(); ++i) {
+        const auto* pair = static_cast<const PairInteraction*>(listed.at(i));
+        if (!pairManagerJoins(*pair, a, b)) {
+            continue;
+        }
+        for (uint32_t k = 0; k < interactions.size(); ++k) {
+            if (interactions.at(k) == pair) {
+                return static_cast<int32_t>(k);
+            }
+        }
+    }
+    return -1;
+}
+
+void ScenePairManager::reexaminePair(ShapeCore* a, ShapeCore* b) {
+    if (a == nullptr || b == nullptr || a == b || a->getOwner() == b->getOwner()) {
+        return;
+    }
+    if (b->shapeIndex < a->shapeIndex) {
+        std::swap(a, b);
+    }
+    const int32_t index = interactionIndexOf(a, b);
+    const bool collide = getShapePairDispatch().classifyPair(*a, *b) == kPairClassLowLevel;
+    if (index < 0 && collide && pairManagerProxiesOverlap(*a, *b)) {
+        createInteraction(a, b);
+    } else if (index >= 0 && !collide &&
+               interactionAt(static_cast<uint32_t>(index))->kind == kPairKindContactConstraint) {
+        destroyInteraction(static_cast<uint32_t>(index));
+    }
 }
 
 void ScenePairManager::createInteraction(ShapeCore* a, ShapeCore* b) {

@@ -53,6 +53,11 @@ public:
     }
     // The interaction whose contact constraint the handle names, or null.
     PairInteraction* findByConstraint(LowLevelHandle constraint) const;
+    // Looks at two shapes again after a pair setting the filter reads changed: when the filter now lets
+    // them collide and their broad-phase bounds overlap, the pair gets its interaction (the broad phase
+    // reports an overlap only when it begins, so a pair refused then would otherwise wait until the shapes
+    // part and meet again); when the filter now refuses them, their contact-constraint pair goes.
+    void reexaminePair(ShapeCore* a, ShapeCore* b);
     // Takes a made interaction (allocated with its actor pair from physicsAllocate) into the list and its
     // two shapes' pair lists; from then on the manager steps and destroys it with its actor pair. False,
     // nothing taken, when the list cannot grow.
@@ -66,6 +71,8 @@ private:
     // that still touched is told it lost its touch first, so the bodies' counts and wakes stay right.
     void destroyInteraction(uint32_t index);
     void indexConstraint(PairInteraction* pair);
+    // The list index of the interaction joining the two shapes, or -1.
+    int32_t interactionIndexOf(const ShapeCore* a, const ShapeCore* b) const;
 
     // Interactions by the pool index of their contact constraint.
     PointerArray m_byConstraint;
