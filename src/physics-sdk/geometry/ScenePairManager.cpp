@@ -99,8 +99,8 @@ void ScenePairManager::addPair(void* first, void* second) {
 int32_t ScenePairManager::interactionIndexOf(const ShapeCore* a, const ShapeCore* b) const {
     const PointerArray& listed = a->element.pairs;
     for (uint32_t i = 0; i < listed.size(); ++i) {
-        const auto* pair = static_cast<const PairInteraction*>(listed.at(i));
-        if (!pairManagerJoins(*pair, a, b)) {
+        const PairInteraction* pair = PairInteraction::fromElement(listed.at(i));
+        if (pair == nullptr || !pairManagerJoins(*pair, a, b)) {
             continue;
         }
         for (uint32_t k = 0; k < interactions.size(); ++k) {
@@ -159,8 +159,8 @@ bool ScenePairManager::keepInteraction(PairInteraction* pair) {
     if (!interactions.pushBack(pair)) {
         return false;
     }
-    pair->shapes[0]->element.pairs.pushBack(pair);
-    pair->shapes[1]->element.pairs.pushBack(pair);
+    pair->shapes[0]->element.pairs.pushBack(pair->asElement());
+    pair->shapes[1]->element.pairs.pushBack(pair->asElement());
     return true;
 }
 
@@ -201,7 +201,7 @@ void ScenePairManager::destroyInteraction(uint32_t index) {
         }
     }
     for (ShapeCore* shape : pair->shapes) {
-        shape->element.pairs.removeSwapLast(pair, nullptr);
+        shape->element.pairs.removeSwapLast(pair->asElement(), nullptr);
     }
     refreshList.removeSwapLast(pair, nullptr);
     reportList.removeSwapLast(pair, nullptr);
