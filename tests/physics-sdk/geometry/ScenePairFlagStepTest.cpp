@@ -14,10 +14,10 @@
 namespace vireo::physicssdk::geometrytest {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-constexpr float kHalf = 0.5f;
+constexpr float kFlagStepDt = 1.0f / 60.0f;
+constexpr float kFlagBoxHalf = 0.5f;
 // The boxes' centres 0.9 apart on x: they overlap by 0.1.
-constexpr float kStartGap = 0.9f;
+constexpr float kFlagStartGap = 0.9f;
 
 struct FlagCase {
     const char* name;
@@ -29,9 +29,9 @@ protected:
     void SetUp() override {
         SceneStepTestScene::SetUp();
         makeStepScene(Vector3{0.0f, 0.0f, 0.0f});
-        const Vector3 half{kHalf, kHalf, kHalf};
+        const Vector3 half{kFlagBoxHalf, kFlagBoxHalf, kFlagBoxHalf};
         left = makeBox(half, Vector3{0.0f, 0.0f, 0.0f}, 1.0f);
-        right = makeBox(half, Vector3{kStartGap, 0.0f, 0.0f}, 1.0f);
+        right = makeBox(half, Vector3{kFlagStartGap, 0.0f, 0.0f}, 1.0f);
         leftShape = madeShapes[0];
         rightShape = madeShapes[1];
     }
@@ -72,30 +72,30 @@ protected:
 TEST_P(ScenePairFlagStepTest, ClearingTheIgnoreFlagOfOverlappingBoxesLetsThemCollideFromTheNextStep) {
     setIgnore(true);
     for (int n = 0; n < 3; ++n) {
-        stepOnce(kDt);
+        stepOnce(kFlagStepDt);
         EXPECT_EQ(contactPoints(), 0u) << "ignored in step " << n;
     }
-    EXPECT_EQ(gap(), kStartGap) << "nothing pushed the ignored boxes";
+    EXPECT_EQ(gap(), kFlagStartGap) << "nothing pushed the ignored boxes";
     setIgnore(false);
-    stepOnce(kDt);
+    stepOnce(kFlagStepDt);
     EXPECT_GT(contactPoints(), 0u) << "contacts in the first step after the flag was cleared";
-    EXPECT_GT(gap(), kStartGap) << "and they push the boxes apart";
+    EXPECT_GT(gap(), kFlagStartGap) << "and they push the boxes apart";
 }
 
 TEST_P(ScenePairFlagStepTest, TheIgnoreFlagSetWhileBoxesCollideTakesTheirContactsAwayUntilItIsCleared) {
-    stepOnce(kDt);
+    stepOnce(kFlagStepDt);
     ASSERT_GT(contactPoints(), 0u);
     setIgnore(true);
-    stepOnce(kDt);
+    stepOnce(kFlagStepDt);
     EXPECT_EQ(contactPoints(), 0u);
     const float ignoredGap = gap();
     const float separatingSpeed = right->linearVelocity.x - left->linearVelocity.x;
-    stepOnce(kDt);
+    stepOnce(kFlagStepDt);
     // Without contacts the boxes only coast at the speed they had.
-    EXPECT_NEAR(gap(), ignoredGap + separatingSpeed * kDt, 1e-6f);
-    ASSERT_LT(gap(), 2.0f * kHalf) << "the boxes still overlap";
+    EXPECT_NEAR(gap(), ignoredGap + separatingSpeed * kFlagStepDt, 1e-6f);
+    ASSERT_LT(gap(), 2.0f * kFlagBoxHalf) << "the boxes still overlap";
     setIgnore(false);
-    stepOnce(kDt);
+    stepOnce(kFlagStepDt);
     EXPECT_GT(contactPoints(), 0u) << "contacts again in the first step after the flag was cleared";
 }
 
