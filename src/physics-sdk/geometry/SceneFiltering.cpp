@@ -276,6 +276,8 @@ void SceneCore::setPairFlags(ShapeCore* a, ShapeCore* b, uint32_t flags) {
     if (stepPairManager != nullptr) {
         stepPairManager->reexaminePair(a, b);
     }
+    // The pair observer's records of the pair follow at the next step.
+    sceneFlags |= kSceneFlagFilteringChanged;
 }
 
 void SceneCore::setPairFlags(ActorCore* a, ActorCore* b, uint32_t flags) {
@@ -295,6 +297,7 @@ void SceneCore::setPairFlags(ActorCore* a, ActorCore* b, uint32_t flags) {
             }
         }
     }
+    sceneFlags |= kSceneFlagFilteringChanged;
 }
 
 uint32_t SceneCore::getPairFlags(const ShapeCore* a, const ShapeCore* b) const {
