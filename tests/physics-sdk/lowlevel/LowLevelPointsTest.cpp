@@ -6,8 +6,8 @@
 
 #include "physics-sdk/lowlevel/dynamics/LowLevelPoints.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
-#include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelPointEntryPoints.h"
+#include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/LowLevelTestLayer.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
