@@ -145,8 +145,8 @@ void ActorCore::invalidateShapes() {
 
 void ActorCore::markPairs(uint32_t reason, const ActorCore* otherActor, PairFilter filter) {
     for (uint32_t i = 0; i < pairs.size(); ++i) {
-        auto* pair = static_cast<PairInteraction*>(pairs.at(i));
-        if ((otherActor == nullptr || pair->involvesActor(otherActor)) && filter(*pair)) {
+        PairInteraction* pair = PairInteraction::fromElement(pairs.at(i));
+        if (pair != nullptr && (otherActor == nullptr || pair->involvesActor(otherActor)) && filter(*pair)) {
             pair->markRefresh(reason);
         }
     }

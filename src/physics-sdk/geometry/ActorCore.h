@@ -50,7 +50,7 @@ public:
     uint32_t staticMarker;
     uint8_t awake = 0;
     uint32_t counters[9] = {};
-    PointerArray pairs; // PairInteraction*
+    PointerArray pairs; // PairElement* (PairInteraction::fromElement)
     PointerArray attached;
 
 protected:

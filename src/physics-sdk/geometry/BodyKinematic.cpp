@@ -87,8 +87,8 @@ void RigidBodyCore::setKinematic(bool value) {
 void RigidBodyCore::afterKinematicSwitch() {
     requestJointTreeRebuild();
     for (uint32_t i = 0; i < pairs.size(); ++i) {
-        auto* pair = static_cast<PairInteraction*>(pairs.at(i));
-        if (pair->kind == kPairKindJoint) {
+        PairInteraction* pair = PairInteraction::fromElement(pairs.at(i));
+        if (pair != nullptr && pair->kind == kPairKindJoint) {
             pair->markRefresh(kRefreshKinematic);
         }
     }

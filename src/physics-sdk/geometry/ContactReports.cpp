@@ -315,7 +315,16 @@ void PairManager::returnForceRecord(PairForceRecord* record) {
     }
 }
 
-// ---- pair interaction: report flags, counting, activity ----
+// ---- pair interaction: its element, report flags, counting, activity ----
+
+PairInteraction* PairInteraction::fromElement(void* element) {
+    auto* part = static_cast<PairElement*>(element);
+    if (part == nullptr || part->kind > kPairKindHighest) {
+        return nullptr;
+    }
+    // Every pair kind, the joint pair's included, is built on PairInteraction, whose element part it is.
+    return static_cast<PairInteraction*>(part);
+}
 
 void PairInteraction::refreshReportFlags(uint32_t dirty) {
     if ((dirty & 0x1) != 0) {

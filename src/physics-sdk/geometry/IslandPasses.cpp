@@ -2,13 +2,14 @@
 // wake pass wakes the bodies of the pairs queued in wakePairs, the island pass reads every awake body back
 // after the solve (its sleep test included) and then touches the joint trees of the islands met and
 // prepares the sweeps of bodies with swept shapes, turns the pairs that started or stopped touching into
-// touch counts and wakes, shares wake counters along touching pairs, reconciles touching marks and raises the
-// contact notifications that are due.
+// touch counts and wakes, shares wake counters along touching pairs, reconciles touching marks, marks the
+// actor pairs of the constraints the low level broke and raises the contact notifications that are due.
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/JointTrees.h"
 #include "physics-sdk/geometry/LowLevelBodyLink.h"
+#include "physics-sdk/geometry/PointContactPairs.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ScenePairManager.h"
@@ -224,8 +225,49 @@ bool islandReportDue(const SceneCore& scene, const PairInteraction& pair) {
     return pair.hasFlag(kPairFlagReportPoints | kPairFlagReportForces | kPairFlagReportPointForces);
 }
 
+// The low-level handle of a side's body, 0 for a side without one.
+LowLevelHandle islandBodyHandle(const PairInteraction& pair, uint32_t side) {
+    const RigidBodyCore* body = islandBodyOf(pair, side);
+    return body != nullptr ? body->lowLevelBody : 0;
+}
+
+// The constraints the low level broke in the step, as pairs of body handles; an interaction whose two
+// bodies match an entry (in either order) takes it: its owner record is marked broken and the last entry
+// moves into the taken one's place, so each entry marks one interaction.
+class IslandBrokenList {
+public:
+    explicit IslandBrokenList(LowLevelHandle context)
+        : m_count(getLowLevelBrokenCount(context)), m_entries(m_count * kTouchEntryWords) {
+        if (m_count != 0 && (!m_entries.valid() || getLowLevelBrokenList(context, m_entries.data()) == 0)) {
+            m_count = 0;
+        }
+    }
+    void match(PairInteraction& pair) {
+        const LowLevelHandle a = islandBodyHandle(pair, 0);
+        const LowLevelHandle b = islandBodyHandle(pair, 1);
+        LowLevelHandle* entries = m_entries.data();
+        for (uint32_t i = 0; i < m_count; ++i) {
+            LowLevelHandle* entry = entries + i * kTouchEntryWords;
+            if ((entry[0] == a && entry[1] == b) || (entry[0] == b && entry[1] == a)) {
+                if (pair.actorPair != nullptr) {
+                    pair.actorPair->broken = 1;
+                }
+                --m_count;
+                entry[0] = entries[m_count * kTouchEntryWords];
+                entry[1] = entries[m_count * kTouchEntryWords + 1];
+                return;
+            }
+        }
+    }
+
+private:
+    uint32_t m_count;
+    IslandScratch m_entries;
+};
+
 void islandNotify(SceneCore& scene, ScenePairManager& pairs) {
     const bool drawing = anyContactDrawingParameter();
+    IslandBrokenList broken(scene.lowLevelContext);
     for (uint32_t i = 0; i < pairs.interactionCount(); ++i) {
         PairInteraction* pair = pairs.interactionAt(i);
         islandReconcile(scene, *pair);
@@ -233,8 +275,11 @@ void islandNotify(SceneCore& scene, ScenePairManager& pairs) {
         if (pair->kind == kPairKindContactConstraint || pair->kind == kPairKindLinked) {
             pair->applyMaterials();
         }
+        broken.match(*pair);
         const bool wanted = drawing || pair->hasFlag(kPairFlagWantsNotification);
-        if (wanted && islandReportDue(scene, *pair)) {
+        if (wanted && islandReportDue(scene, *pair) && pair->kind == kPairKindPointContact) {
+            static_cast<PointContactPair*>(pair)->reportPointContacts();
+        } else if (wanted && islandReportDue(scene, *pair)) {
             pair->reportContacts();
         }
     }

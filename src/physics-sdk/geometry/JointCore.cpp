@@ -46,7 +46,7 @@ JointInteraction::~JointInteraction() {
     }
     for (ActorCore* actor : actors) {
         if (actor != nullptr) {
-            actor->pairs.removeSwapLast(this, nullptr);
+            actor->pairs.removeSwapLast(asElement(), nullptr);
         }
     }
 }
@@ -57,7 +57,7 @@ void JointInteraction::registerInteraction() {
     }
     registered = true;
     for (ActorCore* actor : actors) {
-        if (actor != nullptr && !actor->pairs.pushBack(this)) {
+        if (actor != nullptr && !actor->pairs.pushBack(asElement())) {
             registered = false;
         }
     }

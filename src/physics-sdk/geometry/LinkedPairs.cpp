@@ -102,7 +102,7 @@ void LinkedPair::linkPart(uint32_t index) {
     partFlags.data[index] |= kPartLinked;
     linkedShapeAddRef(*linked, index, false);
     if (ActorElement* owner = linked->part(index).owner) {
-        owner->pairs.pushBack(this);
+        owner->pairs.pushBack(asElement());
     }
     updateLinks(false);
     ++linkedCount;
@@ -111,7 +111,7 @@ void LinkedPair::linkPart(uint32_t index) {
 void LinkedPair::unlinkPart(uint32_t index) {
     partFlags.data[index] &= ~kPartLinked;
     if (ActorElement* owner = linked->part(index).owner) {
-        owner->pairs.removeSwapLast(this, nullptr);
+        owner->pairs.removeSwapLast(asElement(), nullptr);
     }
     linkedShapeRelease(*linked, index, false);
     updateLinks(false);
@@ -164,7 +164,7 @@ void LinkedPair::releaseLinks() {
     for (uint32_t i = 0; i < partFlags.count; ++i) {
         if ((partFlags.data[i] & kPartLinked) != 0) {
             if (ActorElement* owner = linked->part(i).owner) {
-                owner->pairs.removeSwapLast(this, nullptr);
+                owner->pairs.removeSwapLast(asElement(), nullptr);
             }
         }
     }

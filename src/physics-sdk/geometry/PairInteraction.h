@@ -29,6 +29,8 @@ inline constexpr uint32_t kPairKindContactConstraint = 1;
 inline constexpr uint32_t kPairKindLinked = 2;
 inline constexpr uint32_t kPairKindInterfaceOnly = 3;
 inline constexpr uint32_t kPairKindJoint = 4;
+// The highest kind word of a pair record; elements of higher kinds belong to other records.
+inline constexpr uint32_t kPairKindHighest = 5;
 
 // Refresh reasons.
 inline constexpr uint32_t kRefreshShapeFilter = 1;  // group, group mask or invalidated shapes
@@ -77,12 +79,32 @@ struct PairForceRecord {
     uint32_t stamp = 0;
 };
 
-class PairInteraction {
+// What the pair lists of shapes and actors hold: the element part of a record, whose kind word says what
+// the element is part of. PairInteraction::fromElement turns an element back into its pair interaction.
+class PairElement {
+public:
+    PairElement() = default;
+    virtual ~PairElement() = default;
+    PairElement(const PairElement&) = delete;
+    PairElement& operator=(const PairElement&) = delete;
+
+    uint32_t kind = kPairKindContactConstraint;
+};
+
+class PairInteraction : public PairElement {
 public:
     PairInteraction() = default;
-    virtual ~PairInteraction();
+    ~PairInteraction() override;
     PairInteraction(const PairInteraction&) = delete;
     PairInteraction& operator=(const PairInteraction&) = delete;
+
+    // The pair interaction an element of a pair list is part of: kinds 0 to 3 and 5 are interactions
+    // built on the element, kind 4 a joint pair whose interaction part follows its element (here the
+    // joint interaction is itself built on PairInteraction); null for a null element and for kinds above
+    // 5.
+    static PairInteraction* fromElement(void* element);
+    // The element the pair lists hold for this interaction.
+    PairElement* asElement() { return this; }
 
     void markRefresh(uint32_t reason) {
         refreshReasons |= reason;
@@ -157,7 +179,6 @@ public:
     ActorPair* actorPair = nullptr;
     SceneCore* scene = nullptr;
     PairManager* manager = nullptr;
-    uint32_t kind = kPairKindContactConstraint;
     uint32_t flags = 0;
     uint32_t refreshReasons = 0;
     uint32_t markCount = 0;

@@ -389,4 +389,11 @@ void PointContactPair::finishStep() {
     contactPoints.clear();
 }
 
+bool PointContactPair::finishInteractionPass() {
+    const bool touching = hasFlag(kPairFlagTouchSeen);
+    finishStep();
+    releaseInactivePointConstraints();
+    return touching;
+}
+
 } // namespace vireo::physicssdk

@@ -68,6 +68,11 @@ public:
     void reportPointContacts();
     // The step's finishing work: match or rebuild, synchronise, and forget the step's points.
     void finishStep();
+    // The pair's part of the scene's interaction pass: the finishing work, then the release pass that
+    // drops the entries not met again and clears the active marks for the next match (a pair that got no
+    // point keeps no entry and no low-level point). Answers whether a point came since the last pass (the
+    // touch seen flag, which the scene clears once it has counted the touch).
+    bool finishInteractionPass();
     // A point of a pair with a wheel: the wheel records it against the other shape.
     void forwardWheelContact(ShapeCore* shape, ShapeCore* other, const Vector3& point, const Vector3& normal,
                              uint32_t feature, uint32_t otherFeature, int32_t extra, int32_t otherExtra);

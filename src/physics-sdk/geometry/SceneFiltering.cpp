@@ -7,6 +7,7 @@
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 
@@ -272,6 +273,11 @@ void SceneCore::setPairFlags(ShapeCore* a, ShapeCore* b, uint32_t flags) {
         shapePairFlags.erase(ka, kb);
     }
     a->markPairs(kRefreshShapeFilter, b, isContactPair);
+    if (stepPairManager != nullptr) {
+        stepPairManager->reexaminePair(a, b);
+    }
+    // The pair observer's records of the pair follow at the next step.
+    sceneFlags |= kSceneFlagFilteringChanged;
 }
 
 void SceneCore::setPairFlags(ActorCore* a, ActorCore* b, uint32_t flags) {
@@ -283,6 +289,15 @@ void SceneCore::setPairFlags(ActorCore* a, ActorCore* b, uint32_t flags) {
         actorPairFlags.erase(ka, kb);
     }
     a->markPairs(kRefreshActorFilter, b, isContactPair);
+    if (stepPairManager != nullptr) {
+        for (uint32_t i = 0; i < a->shapes.size(); ++i) {
+            for (uint32_t k = 0; k < b->shapes.size(); ++k) {
+                stepPairManager->reexaminePair(static_cast<ShapeCore*>(a->shapes.at(i)),
+                                               static_cast<ShapeCore*>(b->shapes.at(k)));
+            }
+        }
+    }
+    sceneFlags |= kSceneFlagFilteringChanged;
 }
 
 uint32_t SceneCore::getPairFlags(const ShapeCore* a, const ShapeCore* b) const {

@@ -2,10 +2,12 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/PointContactPairs.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
+#include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 
 #include <new>
 #include <utility>
@@ -23,6 +25,24 @@ template <typename T> void pairManagerDelete(T* object) {
 
 bool pairManagerJoins(const PairInteraction& pair, const ShapeCore* a, const ShapeCore* b) {
     return (pair.shapes[0] == a && pair.shapes[1] == b) || (pair.shapes[0] == b && pair.shapes[1] == a);
+}
+
+// Whether the two shapes' broad-phase boxes overlap as the broad phase tests them (touching faces
+// overlap); false for a shape the broad phase does not hold.
+bool pairManagerProxiesOverlap(const ShapeCore& a, const ShapeCore& b) {
+    const BroadPhaseProxy* pa = a.element.proxy;
+    const BroadPhaseProxy* pb = b.element.proxy;
+    if (pa == nullptr || pb == nullptr) {
+        return false;
+    }
+    for (uint32_t axis = 0; axis < 3; ++axis) {
+        const float gap = pa->centre()[axis] - pb->centre()[axis];
+        const float reach = pa->extents()[axis] + pb->extents()[axis];
+        if (!(gap <= reach && -gap <= reach)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -70,7 +90,43 @@ void ScenePairManager::addPair(void* first, void* second) {
     if (b->shapeIndex < a->shapeIndex) {
         std::swap(a, b);
     }
-    createInteraction(a, b);
+    // A pair taken in again after a filter change is reported by the broad phase only if it had parted.
+    if (interactionIndexOf(a, b) < 0) {
+        createInteraction(a, b);
+    }
+}
+
+int32_t ScenePairManager::interactionIndexOf(const ShapeCore* a, const ShapeCore* b) const {
+    const PointerArray& listed = a->element.pairs;
+    for (uint32_t i = 0; i < listed.size(); ++i) {
+        const PairInteraction* pair = PairInteraction::fromElement(listed.at(i));
+        if (pair == nullptr || !pairManagerJoins(*pair, a, b)) {
+            continue;
+        }
+        for (uint32_t k = 0; k < interactions.size(); ++k) {
+            if (interactions.at(k) == pair) {
+                return static_cast<int32_t>(k);
+            }
+        }
+    }
+    return -1;
+}
+
+void ScenePairManager::reexaminePair(ShapeCore* a, ShapeCore* b) {
+    if (a == nullptr || b == nullptr || a == b || a->getOwner() == b->getOwner()) {
+        return;
+    }
+    if (b->shapeIndex < a->shapeIndex) {
+        std::swap(a, b);
+    }
+    const int32_t index = interactionIndexOf(a, b);
+    const bool collide = getShapePairDispatch().classifyPair(*a, *b) == kPairClassLowLevel;
+    if (index < 0 && collide && pairManagerProxiesOverlap(*a, *b)) {
+        createInteraction(a, b);
+    } else if (index >= 0 && !collide &&
+               interactionAt(static_cast<uint32_t>(index))->kind == kPairKindContactConstraint) {
+        destroyInteraction(static_cast<uint32_t>(index));
+    }
 }
 
 void ScenePairManager::createInteraction(ShapeCore* a, ShapeCore* b) {
@@ -88,17 +144,24 @@ void ScenePairManager::createInteraction(ShapeCore* a, ShapeCore* b) {
     auto* made = new (pairMemory) PairInteraction();
     PairInteraction& pair = *made;
     pair.initKindOneLevel(a, b, actorPair, this, kPairKindContactConstraint);
-    if (!interactions.pushBack(&pair)) {
+    if (!keepInteraction(made)) {
         pairManagerDelete(made);
         pairManagerDelete(actorPair);
         return;
     }
-    a->element.pairs.pushBack(&pair);
-    b->element.pairs.pushBack(&pair);
     pair.refreshReportFlags(0xFFFFFFFFu);
     pair.constraintMaterialKey = pair.materialKey();
     pair.createContactConstraint();
     indexConstraint(&pair);
+}
+
+bool ScenePairManager::keepInteraction(PairInteraction* pair) {
+    if (!interactions.pushBack(pair)) {
+        return false;
+    }
+    pair->shapes[0]->element.pairs.pushBack(pair->asElement());
+    pair->shapes[1]->element.pairs.pushBack(pair->asElement());
+    return true;
 }
 
 void ScenePairManager::indexConstraint(PairInteraction* pair) {
@@ -138,7 +201,7 @@ void ScenePairManager::destroyInteraction(uint32_t index) {
         }
     }
     for (ShapeCore* shape : pair->shapes) {
-        shape->element.pairs.removeSwapLast(pair, nullptr);
+        shape->element.pairs.removeSwapLast(pair->asElement(), nullptr);
     }
     refreshList.removeSwapLast(pair, nullptr);
     reportList.removeSwapLast(pair, nullptr);
@@ -176,7 +239,9 @@ void ScenePairManager::removeEntry(void* entry) {
 void ScenePairManager::stepPass() {
     for (uint32_t i = 0; i < interactions.size(); ++i) {
         PairInteraction* pair = interactionAt(i);
-        if (pair->refreshReasons != 0) {
+        if (pair->refreshReasons != 0 && pair->kind == kPairKindPointContact) {
+            static_cast<PointContactPair*>(pair)->refreshPointPair();
+        } else if (pair->refreshReasons != 0) {
             const LowLevelHandle before = pair->contactConstraint;
             pair->refresh();
             if (pair->contactConstraint != before) {

@@ -2,9 +2,11 @@
 // The scene's pair manager as the step drives it: it takes the broad phase's new and lost shape pairs,
 // classifies each (ShapePairDispatch.h) and keeps one pair interaction per colliding pair whose contacts
 // the low level finds (a contact-constraint pair over the two shapes' collision objects), its actor-pair
-// record beside it. Its step pass refreshes marked pairs and lets every constraint rest while both of its
-// sides rest. Interactions are kept in the order the broad phase reported them, and their two shapes in
-// the order of their shape indices, so that two runs of the same scene build the same constraints.
+// record beside it; it keeps the point-contact pairs it is handed (pairs whose points come from the SDK's
+// own contact routines) beside them. Its step pass refreshes marked pairs and lets every constraint rest
+// while both of its sides rest. Interactions are kept in the order the broad phase reported them, and their
+// two shapes in the order of their shape indices, so that two runs of the same scene build the same
+// constraints.
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/geometry/BroadPhaseClient.h"
@@ -51,6 +53,15 @@ public:
     }
     // The interaction whose contact constraint the handle names, or null.
     PairInteraction* findByConstraint(LowLevelHandle constraint) const;
+    // Looks at two shapes again after a pair setting the filter reads changed: when the filter now lets
+    // them collide and their broad-phase bounds overlap, the pair gets its interaction (the broad phase
+    // reports an overlap only when it begins, so a pair refused then would otherwise wait until the shapes
+    // part and meet again); when the filter now refuses them, their contact-constraint pair goes.
+    void reexaminePair(ShapeCore* a, ShapeCore* b);
+    // Takes a made interaction (allocated with its actor pair from physicsAllocate) into the list and its
+    // two shapes' pair lists; from then on the manager steps and destroys it with its actor pair. False,
+    // nothing taken, when the list cannot grow.
+    bool keepInteraction(PairInteraction* pair);
 
     PointerArray interactions; // PairInteraction*
 
@@ -60,6 +71,8 @@ private:
     // that still touched is told it lost its touch first, so the bodies' counts and wakes stay right.
     void destroyInteraction(uint32_t index);
     void indexConstraint(PairInteraction* pair);
+    // The list index of the interaction joining the two shapes, or -1.
+    int32_t interactionIndexOf(const ShapeCore* a, const ShapeCore* b) const;
 
     // Interactions by the pool index of their contact constraint.
     PointerArray m_byConstraint;

@@ -13,6 +13,7 @@
 #include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
 #include "physics-sdk/geometry/BodyPool.h"
 #include "physics-sdk/geometry/ManagedObjectTable.h"
+#include "physics-sdk/geometry/PointContactPairs.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
@@ -232,12 +233,33 @@ void stepBodyPass(SceneCore& scene) {
     scene.updateWheelConstraints();
 }
 
-// Every pair with a contact constraint applies its surface materials (and the user's modification) to the
-// points the pair update found.
+// A point-contact pair's turn: the points its contact routine handed it become its persistent contacts
+// and their low-level points, and its touch follows whether a point came. The first step with points
+// counts the touch (stamped with the step); the first without counts it off and wakes its bodies, the
+// lone body at once and two bodies through the wake pairs.
+void stepFinishPointPair(SceneCore& scene, PointContactPair& pair) {
+    if (pair.finishInteractionPass()) {
+        scene.onTouchFound(&pair);
+    } else if (pair.hasTouch(kTouchFound) && !scene.onTouchLost(&pair)) {
+        scene.wakePairs.pushBack(pair.shapes[0]->body);
+        scene.wakePairs.pushBack(pair.shapes[1]->body);
+    }
+    // The next pass looks for points that come after this one.
+    pair.clearFlag(kPairFlagTouchSeen);
+}
+
+// Every point-contact pair finishes its step, then every pair with a contact constraint applies its
+// surface materials (and the user's modification) to the points the pair update found.
 void stepInteractionPass(SceneCore& scene) {
     ScenePairManager* pairs = scene.stepPairManager;
     if (pairs == nullptr) {
         return;
+    }
+    for (uint32_t i = 0; i < pairs->interactionCount(); ++i) {
+        PairInteraction* pair = pairs->interactionAt(i);
+        if (pair->kind == kPairKindPointContact) {
+            stepFinishPointPair(scene, *static_cast<PointContactPair*>(pair));
+        }
     }
     for (uint32_t i = 0; i < pairs->interactionCount(); ++i) {
         PairInteraction* pair = pairs->interactionAt(i);

@@ -198,8 +198,8 @@ void ShapeCore::fillLowLevelRecord(CollisionObjectDescriptor& out) const {
 
 void ShapeCore::markPairs(uint32_t reason, const ShapeCore* otherShape, PairFilter filter) {
     for (uint32_t i = 0; i < element.pairs.size(); ++i) {
-        auto* pair = static_cast<PairInteraction*>(element.pairs.at(i));
-        if ((otherShape == nullptr || pair->involvesShape(otherShape)) && filter(*pair)) {
+        PairInteraction* pair = PairInteraction::fromElement(element.pairs.at(i));
+        if (pair != nullptr && (otherShape == nullptr || pair->involvesShape(otherShape)) && filter(*pair)) {
             pair->markRefresh(reason);
         }
     }

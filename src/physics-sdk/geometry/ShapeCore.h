@@ -62,7 +62,7 @@ inline constexpr uint32_t kElementKindBoundsHandle = 2;
 struct ShapeElement {
     void* link = nullptr;
     uint32_t elementKind = kElementKindShape;
-    PointerArray pairs; // PairInteraction*
+    PointerArray pairs; // PairElement* (PairInteraction::fromElement)
     PointerArray ownerPairs;
     ActorCore* owner = nullptr;
     // The shape's registration in the broad phase (both unset while it has none).

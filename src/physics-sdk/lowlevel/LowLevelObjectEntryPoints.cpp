@@ -213,4 +213,14 @@ uint32_t getLowLevelTouchLists(LowLevelHandle scene, LowLevelHandle* started, Lo
     return found != nullptr && found->getChangedPairs(started, stopped) ? 1 : 0;
 }
 
+uint32_t getLowLevelBrokenCount(LowLevelHandle scene) {
+    LowLevelScene* found = objectEntrySceneOf(scene, "broken count");
+    return found != nullptr ? found->getForceReportCount() : 0;
+}
+
+uint32_t getLowLevelBrokenList(LowLevelHandle scene, LowLevelHandle* pairs) {
+    LowLevelScene* found = objectEntrySceneOf(scene, "broken list");
+    return found != nullptr && found->getForceReports(pairs) ? 1 : 0;
+}
+
 } // namespace vireo::physicssdk

@@ -4,13 +4,16 @@
 // bodies' rest; the per-point material pass (restricted friction, the directional frame path, the user's
 // contact modification); the contact reports (points, snapped separations and forces); the report flags
 // each dirty mask refreshes with the report list entry; the active pair count; the stream's word access;
-// and the actor pair's per-step force sums.
+// and the actor pair's per-step force sums; the conversion of a pair-list element back to its pair
+// interaction (every pair kind, joint pairs included; null and other records' elements none) and the
+// marking of a shape's and an actor's pairs past such elements.
 
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/FakeLowLevelPairs.h"
 #include "physics-sdk/geometry/GeometryTestScene.h"
 #include "physics-sdk/geometry/MaterialCombination.h"
 #include "physics-sdk/geometry/PairInteraction.h"
+#include "physics-sdk/geometry/SceneJoints.h"
 #include "physics-sdk/geometry/ShapeTypes.h"
 
 #include <gtest/gtest.h>
@@ -702,6 +705,61 @@ TEST_F(ContactPairsTest, ActorPairForcesBelongToTheStepTheyWereAddedIn) {
     actorPair.addForce1({0.0f, 1.0f, 0.0f});
     EXPECT_EQ(actorPair.force1().y, 1.0f) << "the old step's sums were reset first";
     EXPECT_EQ(actorPair.force0().x, 0.0f);
+}
+
+TEST_F(ContactPairsTest, AnElementOfAPairListTurnsBackIntoItsInteractionOrIntoNone) {
+    PairInteraction kinds[kPairKindHighest + 1];
+    for (uint32_t kind = 0; kind <= kPairKindHighest; ++kind) {
+        kinds[kind].kind = kind;
+    }
+    JointInteraction joint(body0, body1);
+    PairElement foreign[3];
+    foreign[0].kind = kPairKindHighest + 1;
+    foreign[1].kind = 0x100;
+    foreign[2].kind = 0xFFFFFFFFu;
+    struct Case {
+        const char* name;
+        PairElement* element;
+        PairInteraction* expected;
+    };
+    const Case cases[] = {
+        {"point-contact pair", kinds[kPairKindPointContact].asElement(), &kinds[kPairKindPointContact]},
+        {"contact-constraint pair", kinds[kPairKindContactConstraint].asElement(),
+         &kinds[kPairKindContactConstraint]},
+        {"linked pair", kinds[kPairKindLinked].asElement(), &kinds[kPairKindLinked]},
+        {"interface-only pair", kinds[kPairKindInterfaceOnly].asElement(), &kinds[kPairKindInterfaceOnly]},
+        {"kind 4 record", kinds[kPairKindJoint].asElement(), &kinds[kPairKindJoint]},
+        {"kind 5 record", kinds[kPairKindHighest].asElement(), &kinds[kPairKindHighest]},
+        {"joint interaction", joint.asElement(), &joint},
+        {"the real kind-1 pair", pair.asElement(), &pair},
+        {"kind 6", &foreign[0], nullptr},
+        {"kind 0x100", &foreign[1], nullptr},
+        {"kind 0xFFFFFFFF", &foreign[2], nullptr},
+        {"null", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PairInteraction::fromElement(c.element), c.expected);
+    }
+}
+
+TEST_F(ContactPairsTest, MarkingPairsPassesOverElementsOfOtherRecords) {
+    // What a pair list may hold besides interactions: an element of another record, whose kind word is all
+    // it shares with them.
+    PairElement foreign;
+    foreign.kind = kPairKindHighest + 1;
+    shape0->element.pairs.pushBack(&foreign);
+    shape0->element.pairs.pushBack(pair.asElement());
+    body0->pairs.pushBack(&foreign);
+    body0->pairs.pushBack(pair.asElement());
+    shape0->markPairs(kRefreshMaterial, nullptr, isContactPair);
+    EXPECT_EQ(pair.refreshReasons, kRefreshMaterial);
+    body0->markPairs(kRefreshDominance, nullptr, isContactPair);
+    EXPECT_EQ(pair.refreshReasons, kRefreshMaterial | kRefreshDominance);
+    EXPECT_EQ(pair.markCount, 2u);
+    EXPECT_EQ(foreign.kind, kPairKindHighest + 1) << "the foreign element is left as it was";
+    shape0->element.pairs.clear();
+    body0->pairs.clear();
 }
 
 } // namespace

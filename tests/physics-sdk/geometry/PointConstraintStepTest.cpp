@@ -2,10 +2,14 @@
 // by points at its four bottom corners against the world comes to rest at the points' target separation
 // and its normal impulses sum to m g dt each step; a sideways push below the friction limit holds it, one
 // above slides it at the rate the dynamic friction leaves; a released pair leaves no point in the low level.
+// The scene's step finishes the pair (its pair manager keeps it; the test's own routine hands it the points
+// before each step): the points persist from step to step, the touch is counted in the step the first
+// points come and counted off, with the low-level points gone, in the first step without them.
 
 #include "SceneStepTestScene.h"
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/PointContactPairs.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/lowlevel/LowLevelPointEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
@@ -14,7 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
+#include <new>
+#include <vector>
 
 namespace vireo::physicssdk::geometrytest {
 namespace {
@@ -39,17 +44,16 @@ protected:
         // The world side of the pair: a static shape far off, so the scene's own box contacts never pair it
         // with the box and the pair's points alone hold the box.
         ground = makeStaticBox(Vector3{1.0f, 1.0f, 1.0f}, Vector3{0.0f, -100.0f, 0.0f});
-        manager.scene = stepScene;
-        actorPair.actors[0] = boxShape->getOwner();
-        actorPair.actors[1] = ground->getOwner();
-        actorPair.scene = stepScene;
-        pair = std::make_unique<PointContactPair>(boxShape, ground, &actorPair, &manager);
-    }
-    void TearDown() override {
-        pair.reset();
-        actorPair.stream.stream.destroy();
-        manager.reportList.release();
-        SceneStepTestScene::TearDown();
+        // The scene's pair manager keeps the pair and destroys it with its actor pair.
+        ScenePairManager* manager = stepScene->getPairManager();
+        ASSERT_NE(manager, nullptr);
+        actorPair = new (physicsAllocate(sizeof(ActorPair), kPhysicsTagPairInteraction)) ActorPair();
+        actorPair->actors[0] = boxShape->getOwner();
+        actorPair->actors[1] = ground->getOwner();
+        actorPair->scene = stepScene;
+        pair = new (physicsAllocate(sizeof(PointContactPair), kPhysicsTagPairInteraction))
+            PointContactPair(boxShape, ground, actorPair, manager);
+        ASSERT_TRUE(manager->keepInteraction(pair));
     }
 
     // The test's own collision routine: the box's four bottom corners against the plane y = 0, normal up
@@ -64,15 +68,25 @@ protected:
             }
         }
     }
-    // One step of the pair's work and the scene's.
+    // One step: the routine's points, then the scene's step, which finishes the pair.
     void step(const Vector3* push = nullptr) {
         addCorners();
-        pair->finishStep();
         if (push != nullptr) {
             box->addForce(push, nullptr, kForceModeAcceleration);
         }
         stepOnce(kDt);
-        pair->releaseInactivePointConstraints();
+    }
+    std::vector<LowLevelHandle> handles() const {
+        std::vector<LowLevelHandle> out;
+        for (uint32_t i = 0; i < pair->pointConstraints.size(); ++i) {
+            out.push_back(pair->pointConstraints[i].handle);
+        }
+        return out;
+    }
+    uint32_t livePoints() const {
+        uint32_t live = 0;
+        forEachSetBit(lowLevelWorld().points().liveBits(), [&](uint32_t) { ++live; });
+        return live;
     }
     // The normal impulses of the pair's points in the last solve.
     float normalImpulseSum() const {
@@ -90,9 +104,8 @@ protected:
     RigidBodyCore* box = nullptr;
     ShapeCore* boxShape = nullptr;
     ShapeCore* ground = nullptr;
-    PairManager manager{nullptr};
-    ActorPair actorPair;
-    std::unique_ptr<PointContactPair> pair;
+    ActorPair* actorPair = nullptr;
+    PointContactPair* pair = nullptr;
 };
 
 TEST_F(PointConstraintStepTest,
@@ -164,13 +177,60 @@ TEST_F(PointConstraintStepTest, ReleasingThePairsPointsLeavesNoPointInTheLowLeve
     EXPECT_NE(lowLevelWorld().findPoint(first), nullptr);
     pair->releasePointConstraints();
     EXPECT_EQ(lowLevelWorld().findPoint(first), nullptr);
-    uint32_t live = 0;
-    forEachSetBit(lowLevelWorld().points().liveBits(), [&](uint32_t) { ++live; });
-    EXPECT_EQ(live, 0u) << "no point left live";
+    EXPECT_EQ(livePoints(), 0u) << "no point left live";
     // With its points gone, the box falls freely.
     const float y = box->massPose.position.y;
     stepOnce(kDt);
     EXPECT_LT(box->massPose.position.y, y);
+}
+
+TEST_F(PointConstraintStepTest, TheStepKeepsThePersistentPointsAndCountsTheTouchFromItsFirstStep) {
+    const uint32_t firstStamp = stepScene->stepStamp;
+    step();
+    const std::vector<LowLevelHandle> first = handles();
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(livePoints(), 4u);
+    EXPECT_TRUE(pair->hasTouch(kTouchFound));
+    EXPECT_TRUE(pair->hasFlag(kPairFlagTouchMark));
+    EXPECT_EQ(pair->touchStartStamp, static_cast<int32_t>(firstStamp));
+    EXPECT_EQ(box->touchCount, 1);
+    EXPECT_EQ(box->counters[1], 1u) << "one touch with a shape without a body";
+    EXPECT_EQ(actorPair->touchingCount, 1u);
+    EXPECT_EQ(actorPair->firstTouchStamp, firstStamp);
+    for (int n = 0; n < 10; ++n) {
+        step();
+        EXPECT_EQ(handles(), first) << "the same points matched again in step " << n;
+        EXPECT_EQ(livePoints(), 4u);
+    }
+    EXPECT_EQ(box->touchCount, 1) << "counted once";
+    EXPECT_EQ(actorPair->touchingCount, 1u);
+}
+
+TEST_F(PointConstraintStepTest, AStepWithoutPointsReleasesThemAndCountsTheTouchOff) {
+    for (int n = 0; n < 30; ++n) {
+        step();
+    }
+    ASSERT_EQ(livePoints(), 4u);
+    const float y = box->massPose.position.y;
+    const float vy = box->linearVelocity.y;
+    const uint32_t lostStamp = stepScene->stepStamp;
+    stepOnce(kDt);
+    EXPECT_EQ(livePoints(), 0u) << "no point of the pair survives a step without points";
+    EXPECT_EQ(pair->pointConstraints.size(), 0u);
+    EXPECT_FALSE(pair->hasTouch(kTouchFound));
+    EXPECT_FALSE(pair->hasFlag(kPairFlagTouchMark));
+    EXPECT_EQ(pair->touchEndStamp, static_cast<int32_t>(lostStamp));
+    EXPECT_EQ(box->touchCount, 0);
+    EXPECT_EQ(box->counters[1], 0u);
+    EXPECT_EQ(actorPair->touchingCount, 0u);
+    EXPECT_EQ(actorPair->lastTouchStamp, lostStamp);
+    // Nothing holds the box in that step: one step of free fall (velocity first, then position).
+    EXPECT_NEAR(box->linearVelocity.y, vy - kGravity * kDt, 1e-5f);
+    EXPECT_NEAR(box->massPose.position.y, y + (vy - kGravity * kDt) * kDt, 1e-6f);
+    // Points coming again are counted again.
+    step();
+    EXPECT_EQ(livePoints(), 4u);
+    EXPECT_EQ(box->touchCount, 1);
 }
 
 } // namespace
