@@ -656,6 +656,12 @@ struct SampleGameScoreCase {
     bool inX11Window;
 };
 
+// A case prints as its name, so the test's listed name stays the same from build to build (its bytes hold
+// pointers).
+void PrintTo(const SampleGameScoreCase& scoreCase, std::ostream* out) {
+    *out << scoreCase.name;
+}
+
 class SampleGameScoreTest : public SampleGameRunTest,
                             public testing::WithParamInterface<SampleGameScoreCase> {};
 
