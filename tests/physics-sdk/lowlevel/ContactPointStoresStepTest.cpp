@@ -18,8 +18,10 @@
 #include "physics-sdk/lowlevel/PairRecord.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/StepTask.h"
+#include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 #include "physics-sdk/lowlevel/narrowphase/BoxBoxContacts.h"
+#include "physics-sdk/lowlevel/solver/ConstraintRows.h"
 
 #include <gtest/gtest.h>
 
