@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -632,6 +633,7 @@ bool GeometryMirror::releaseSpareMeshes(MirrorClient* client) {
 
 void GeometryMirror::beforeStep() {
     m_stepping = true;
+    updateRecords();
     uint32_t i = 0;
     while (i < m_meshesInUse.size()) {
         auto* mesh = static_cast<MirrorMesh*>(m_meshesInUse.at(i));
@@ -647,6 +649,18 @@ void GeometryMirror::beforeStep() {
 }
 
 void GeometryMirror::clear() {
+    while (m_actorRecords.size() != 0) {
+        auto* record = static_cast<MirrorActorRecord*>(m_actorRecords.at(m_actorRecords.size() - 1));
+        while (record->mirroredActors.size() != 0) {
+            removeRecordEntry(record, record->mirroredActors.size() - 1);
+        }
+        deleteRecord(record);
+    }
+    m_kindFourRecords.clear();
+    physicsFreeIfSet(m_pending);
+    m_pending = nullptr;
+    m_pendingCount = 0;
+    m_pendingCapacity = 0;
     for (uint32_t i = 0; i < m_reusableRegions.size(); ++i) {
         freeRegion(static_cast<MirrorRegion*>(m_reusableRegions.at(i)));
     }
@@ -750,6 +764,406 @@ void GeometryMirror::exchangeVelocity(MirrorBodyAccess& source, MirrorBodyAccess
         const float threshold = mirrored.sleepAngularVelocity();
         if (angular.dot(angular) > threshold * threshold) {
             mirrored.wake();
+        }
+    }
+}
+
+// ---- mirrored actors ----
+
+MirrorActorRecord* GeometryMirror::findOrCreateRecord(MirrorSourceActor* actor) {
+    if (MirrorActorRecord* kept = actor->mirrorRecord()) {
+        return kept;
+    }
+    void* memory = physicsAllocate(sizeof(MirrorActorRecord), kMirrorTagActorRecord);
+    if (memory == nullptr) {
+        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                           "no memory for a mirror record");
+        return nullptr;
+    }
+    auto* record = new (memory) MirrorActorRecord();
+    record->sourceActor = actor;
+    record->owner = actor;
+    record->countdown = actor->isAwake() ? kMirrorFollowSteps : 0;
+    if (!m_actorRecords.pushBack(record)) {
+        record->~MirrorActorRecord();
+        physicsFree(record);
+        return nullptr;
+    }
+    actor->setMirrorRecord(record);
+    return record;
+}
+
+void GeometryMirror::deleteRecord(MirrorActorRecord* record) {
+    m_actorRecords.removeSwapLast(record, nullptr);
+    m_kindFourRecords.removeSwapLast(record, nullptr);
+    if (record->sourceActor != nullptr && record->sourceActor->mirrorRecord() == record) {
+        record->sourceActor->setMirrorRecord(nullptr);
+    }
+    record->~MirrorActorRecord();
+    physicsFree(record);
+}
+
+MirroredActor* GeometryMirror::findMirroredActor(MirrorActorRecord* record, MirrorRegionCallback* callback,
+                                                 uint32_t* index) const {
+    for (uint32_t i = 0; i < record->mirroredActors.size(); ++i) {
+        auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(i));
+        if (mirrored->callback == callback) {
+            if (index != nullptr) {
+                *index = i;
+            }
+            return mirrored;
+        }
+    }
+    return nullptr;
+}
+
+MirroredActor* GeometryMirror::createMirroredActor(MirrorRegion* region, MirrorActorRecord* record,
+                                                   bool withBody) {
+    void* memory = physicsAllocate(sizeof(MirroredActor), kMirrorTagMirroredActor);
+    if (memory == nullptr) {
+        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                           "no memory for a mirrored actor");
+        return nullptr;
+    }
+    auto* mirrored = new (memory) MirroredActor();
+    mirrored->record = record;
+    mirrored->client = region->client;
+    mirrored->callback = region->callback;
+    if (withBody) {
+        MirrorSourceActor& source = *record->sourceActor;
+        MirrorBodyDescriptor body;
+        body.position = source.position();
+        body.orientation = source.orientation();
+        body.wakeCounter = source.wakeCounter();
+        body.bodyFlags = source.bodyFlags() | kMirrorBodyFlagKinematic;
+        body.sourceActor = &source;
+        mirrored->clientActor = region->client->createActor(body);
+        if (mirrored->clientActor == nullptr) {
+            mirrored->~MirroredActor();
+            physicsFree(mirrored);
+            return nullptr;
+        }
+        if (record->countdown == 0 && region->client->kind() == kMirrorClientStaticShapes) {
+            mirrored->clientActor->setPose(body.position, body.orientation);
+        }
+    }
+    if (!record->mirroredActors.pushBack(mirrored)) {
+        if (mirrored->clientActor != nullptr) {
+            mirrored->clientActor->release();
+        }
+        mirrored->~MirroredActor();
+        physicsFree(mirrored);
+        return nullptr;
+    }
+    return mirrored;
+}
+
+MirroredActor* GeometryMirror::mirrorActor(MirrorSourceActor* actor, MirrorActorRecord* record,
+                                           MirrorRegion* region) {
+    MirroredActor* mirrored = createMirroredActor(region, record, actor->hasBody());
+    if (mirrored == nullptr) {
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < actor->shapeCount(); ++i) {
+        MirrorSourceShape* shape = actor->shapeAt(i);
+        if (shape != nullptr && shapePassesFilter(*shape, *region->client)) {
+            createMirroredShapeOfKind(shape, mirrored, region);
+        }
+    }
+    if (mirrored->clientActor != nullptr && mirrored->shapes.size() == 0) {
+        mirrored->clientActor->release();
+        mirrored->clientActor = nullptr;
+    }
+    return mirrored;
+}
+
+MirrorClientShape* GeometryMirror::createShapeCommon(MirrorShapeDescriptor& descriptor,
+                                                     MirrorSourceShape* source, MirroredActor* mirrored) {
+    if (mirrored->clientActor == nullptr) {
+        return nullptr;
+    }
+    descriptor.shapeFlags = source->shapeFlags() | kMirrorShapeFlagMirrored;
+    descriptor.collisionGroup = source->collisionGroup();
+    source->getLocalPose(descriptor.localPose);
+    MirrorClientShape* shape = mirrored->clientActor->createShape(descriptor);
+    if (shape == nullptr || !mirrored->shapes.pushBack(shape)) {
+        if (shape != nullptr) {
+            shape->release();
+        }
+        return nullptr;
+    }
+    ++m_mirroredShapeCount;
+    if (mirrored->client->kind() != kMirrorClientStaticShapes) {
+        mirrored->callback->registerShape(shape);
+    }
+    if (mirrored->firstShape == nullptr) {
+        mirrored->firstShape = shape;
+    }
+    return shape;
+}
+
+MirrorClientShape* GeometryMirror::createMirroredShape(MirrorSourceShape* source, MirrorMesh* mesh,
+                                                       MirroredActor* mirrored) {
+    if (mirrored->clientActor == nullptr || !mirrored->meshes.pushBack(mesh)) {
+        return nullptr;
+    }
+    ++mesh->useCount;
+    MirrorShapeDescriptor descriptor;
+    descriptor.kind = kMirrorShapeMeshCopy;
+    descriptor.clientMesh = mesh->clientMesh;
+    return createShapeCommon(descriptor, source, mirrored);
+}
+
+MirrorClientShape* GeometryMirror::createMirroredShapeOfKind(MirrorSourceShape* shape,
+                                                             MirroredActor* mirrored, MirrorRegion* region) {
+    const uint32_t clientKind = region->client->kind();
+    const uint32_t type = shape->type();
+    const bool hasActor = mirrored->clientActor != nullptr;
+    MirrorShapeDescriptor descriptor;
+    descriptor.kind = type;
+    switch (type) {
+    case kMirrorShapePlane:
+    case kMirrorShapeBox:
+    case kMirrorShapeCapsule:
+        shape->describeKind(descriptor);
+        return createShapeCommon(descriptor, shape, mirrored);
+    case kMirrorShapeSphere:
+        shape->describeKind(descriptor);
+        // Other clients than kind 4 take a sphere as a capsule of height 0.
+        if (clientKind != kMirrorClientStaticShapes) {
+            descriptor.kind = kMirrorShapeCapsule;
+            descriptor.height = 0.0f;
+        }
+        return createShapeCommon(descriptor, shape, mirrored);
+    case kMirrorShapeConvex:
+        if (clientKind == 2 && !hasActor) {
+            return nullptr;
+        }
+        shape->describeKind(descriptor);
+        return createShapeCommon(descriptor, shape, mirrored);
+    case kMirrorShapeTriangleMesh:
+        if (clientKind == kMirrorClientDirect) {
+            shape->describeKind(descriptor);
+            return createShapeCommon(descriptor, shape, mirrored);
+        }
+        if (hasActor && clientKind != kMirrorClientStaticShapes && clientKind != kMirrorClientHandsMeshes) {
+            if (MirrorMesh* copy = meshCopyOfTriangleMesh(shape, region)) {
+                return createMirroredShape(shape, copy, mirrored);
+            }
+        }
+        return nullptr;
+    case kMirrorShapeHeightfield:
+        if (clientKind == kMirrorClientDirect || clientKind == kMirrorClientHandsMeshes) {
+            shape->describeKind(descriptor);
+            return createShapeCommon(descriptor, shape, mirrored);
+        }
+        if (hasActor && clientKind != kMirrorClientStaticShapes) {
+            if (MirrorMesh* copy = meshCopyOfHeightfield(shape, region)) {
+                return createMirroredShape(shape, copy, mirrored);
+            }
+        }
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void GeometryMirror::removeRecordEntry(MirrorActorRecord* record, uint32_t index) {
+    auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(index));
+    for (uint32_t i = 0; i < mirrored->shapes.size(); ++i) {
+        releaseClientShape(static_cast<MirrorClientShape*>(mirrored->shapes.at(i)));
+    }
+    for (uint32_t i = 0; i < mirrored->meshes.size(); ++i) {
+        auto* mesh = static_cast<MirrorMesh*>(mirrored->meshes.at(i));
+        mesh->useCount -= mesh->useCount != 0 ? 1 : 0;
+    }
+    if (mirrored->clientActor != nullptr) {
+        mirrored->clientActor->release();
+    }
+    record->mirroredActors.removeSwapLast(mirrored, nullptr);
+    mirrored->~MirroredActor();
+    physicsFree(mirrored);
+}
+
+bool GeometryMirror::releaseRecord(MirrorPlaceholder* placeholder, MirrorActorRecord* record) {
+    if (record == nullptr || placeholder == nullptr || placeholder->region == nullptr) {
+        return false;
+    }
+    uint32_t index = 0;
+    MirroredActor* mirrored = findMirroredActor(record, placeholder->region->callback, &index);
+    if (mirrored == nullptr) {
+        return false;
+    }
+    mirrored->useCount -= mirrored->useCount != 0 ? 1 : 0;
+    if (mirrored->useCount == 0) {
+        removeRecordEntry(record, index);
+    }
+    if (record->mirroredActors.size() != 0) {
+        return false;
+    }
+    deleteRecord(record);
+    return true;
+}
+
+bool GeometryMirror::queueNotification(MirrorPlaceholder* placeholder, MirrorSourceShape* shape,
+                                       MirrorActorRecord* record, uint32_t kind) {
+    if (m_pendingCount == m_pendingCapacity) {
+        const uint32_t capacity = m_pendingCapacity * 2 + 8;
+        auto* moved = static_cast<MirrorNotification*>(
+            physicsAllocate(sizeof(MirrorNotification) * size_t(capacity), kMirrorTagScratch));
+        if (moved == nullptr) {
+            return reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                                      "no memory to queue a mirror region notification");
+        }
+        if (m_pendingCount != 0) {
+            std::memcpy(moved, m_pending, sizeof(MirrorNotification) * size_t(m_pendingCount));
+        }
+        physicsFreeIfSet(m_pending);
+        m_pending = moved;
+        m_pendingCapacity = capacity;
+    }
+    m_pending[m_pendingCount++] = MirrorNotification{placeholder, shape, record, kind};
+    return true;
+}
+
+void GeometryMirror::onShapeEnteredRegion(MirrorPlaceholder* placeholder, MirrorSourceShape* shape) {
+    if (m_stepping) {
+        queueNotification(placeholder, shape, nullptr, kMirrorShapeEntered);
+        return;
+    }
+    MirrorRegion* region = placeholder->region;
+    const uint32_t clientKind = region->client->kind();
+    if (region->referenceCount == 0 &&
+        (clientKind == kMirrorClientStaticShapes || clientKind == kMirrorClientHandsMeshes)) {
+        return;
+    }
+    MirrorSourceActor* actor = shape->actor();
+    if (actor == nullptr) {
+        return;
+    }
+    if (clientKind != kMirrorClientDirect && m_sourceScene != nullptr) {
+        const uint32_t* callbackMask = region->callback->groupsMask();
+        const bool checkGroups = clientKind != 3 && clientKind != kMirrorClientHandsMeshes;
+        for (uint32_t i = 0; i < actor->shapeCount(); ++i) {
+            const MirrorSourceShape* other = actor->shapeAt(i);
+            if ((checkGroups && !m_sourceScene->groupsCollide(region->callback->collisionGroup(),
+                                                              other->collisionGroup())) ||
+                (callbackMask != nullptr &&
+                 !m_sourceScene->groupsMaskPasses(callbackMask, other->groupsMask()))) {
+                return;
+            }
+        }
+    }
+    if (!shapePassesFilter(*shape, *region->client)) {
+        return;
+    }
+    MirrorActorRecord* record = findOrCreateRecord(actor);
+    if (record == nullptr) {
+        return;
+    }
+    MirroredActor* mirrored = findMirroredActor(record, region->callback, nullptr);
+    if (mirrored == nullptr) {
+        mirrored = mirrorActor(actor, record, region);
+        if (mirrored == nullptr) {
+            if (record->mirroredActors.size() == 0) {
+                deleteRecord(record);
+            }
+            return;
+        }
+        if (clientKind == kMirrorClientStaticShapes) {
+            m_kindFourRecords.pushBack(record);
+        }
+    }
+    if (clientKind != kMirrorClientStaticShapes) {
+        ++mirrored->useCount;
+    }
+}
+
+void GeometryMirror::onShapeLeftRegion(MirrorPlaceholder* placeholder, MirrorSourceShape* shape) {
+    MirrorSourceActor* actor = shape->actor();
+    MirrorActorRecord* record = actor != nullptr ? actor->mirrorRecord() : nullptr;
+    const bool freesAtOnce =
+        m_sourceScene != nullptr && (m_sourceScene->flags() & kMirrorSourceFreesAtOnce) != 0;
+    if (freesAtOnce || !m_stepping) {
+        releaseRecord(placeholder, record);
+        return;
+    }
+    queueNotification(placeholder, shape, record, kMirrorShapeLeft);
+}
+
+void GeometryMirror::processPendingNotifications() {
+    // The step is over: nothing below queues again.
+    m_stepping = false;
+    for (uint32_t i = 0; i < m_pendingCount; ++i) {
+        const MirrorNotification entry = m_pending[i];
+        if (entry.kind == kMirrorShapeEntered) {
+            onShapeEnteredRegion(entry.placeholder, entry.shape);
+        } else {
+            // The record may have gone since the entry was queued: look it up again.
+            MirrorSourceActor* actor = entry.shape->actor();
+            releaseRecord(entry.placeholder, actor != nullptr ? actor->mirrorRecord() : nullptr);
+        }
+    }
+    m_pendingCount = 0;
+}
+
+void GeometryMirror::moveMirroredActor(MirrorSourceActor& source, MirroredActor& mirrored) {
+    Vector3 position = source.position();
+    Quaternion orientation = source.orientation();
+    const bool freesAtOnce =
+        m_sourceScene != nullptr && (m_sourceScene->flags() & kMirrorSourceFreesAtOnce) != 0;
+    if (!freesAtOnce) {
+        const float step = mirrored.client->stepLength();
+        const Vector3 linear = source.linearVelocity();
+        position.set(position.x + linear.x * step, position.y + linear.y * step,
+                     position.z + linear.z * step);
+        Vector3 axis = source.angularVelocity();
+        const float rate = axis.length();
+        if (rate > 0.0f) {
+            axis.scaleInPlace(1.0f / rate);
+            const Quaternion turn = quaternionFromAngleAxis(rate * step, axis);
+            Quaternion turned;
+            turn.multiplyInto(turned, orientation);
+            orientation = turned;
+        }
+    }
+    if (mirrored.client->kind() == kMirrorClientStaticShapes) {
+        mirrored.clientActor->setKinematicTarget(position, orientation);
+    } else {
+        mirrored.clientActor->setPose(position, orientation);
+    }
+}
+
+void GeometryMirror::updateRecords() {
+    for (uint32_t r = 0; r < m_actorRecords.size(); ++r) {
+        auto* record = static_cast<MirrorActorRecord*>(m_actorRecords.at(r));
+        MirrorSourceActor* source = record->sourceActor;
+        if (source == nullptr) {
+            continue;
+        }
+        record->changeFlags = 0;
+        // The countdown is spent before an awake source renews it, so a source that fell asleep is
+        // followed for kMirrorFollowSteps more steps.
+        const bool follow = record->countdown != 0;
+        record->countdown -= follow ? 1 : 0;
+        if (source->isAwake()) {
+            record->countdown = kMirrorFollowSteps;
+        }
+        if (!follow || !source->hasBody()) {
+            continue;
+        }
+        const float counter = source->wakeCounter();
+        for (uint32_t i = 0; i < record->mirroredActors.size(); ++i) {
+            auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(i));
+            if (mirrored->firstShape == nullptr || mirrored->clientActor == nullptr) {
+                continue;
+            }
+            if (mirrored->client->kind() == kMirrorClientDirect) {
+                mirrored->clientActor->setPose(source->position(), source->orientation());
+            } else {
+                moveMirroredActor(*source, *mirrored);
+            }
+            mirrored->clientActor->setWakeCounter(counter > 0.0f ? counter : kMirrorSleepRequest);
         }
     }
 }

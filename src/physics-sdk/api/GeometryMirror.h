@@ -22,8 +22,12 @@
 namespace vireo::physicssdk {
 
 class MirrorClient;
+class MirrorClientActor;
 class MirrorRegionCallback;
+class MirrorSourceActor;
+struct MirrorActorRecord;
 struct MirrorRegion;
+struct MirrorShapeDescriptor;
 
 // ---- constants ----
 
@@ -57,6 +61,20 @@ inline constexpr uint32_t kMirrorShapeFlagNoConvexGather = 0x400;
 // The flag every mirrored shape carries.
 inline constexpr uint32_t kMirrorShapeFlagMirrored = 0x4000;
 
+// A client shape of a mesh copy.
+inline constexpr uint32_t kMirrorShapeMeshCopy = 8;
+// The body flag every mirrored body carries (kinematic).
+inline constexpr uint32_t kMirrorBodyFlagKinematic = 0x80;
+// A new record's step countdown when its source is awake: the steps a source that fell asleep is still
+// followed.
+inline constexpr uint8_t kMirrorFollowSteps = 2;
+// The wake counter a follower gives a client actor whose source's counter is not positive (a sleep
+// request).
+inline constexpr float kMirrorSleepRequest = -1.0f;
+// Notification kinds of the queue kept while the source scene steps.
+inline constexpr uint32_t kMirrorShapeEntered = 0;
+inline constexpr uint32_t kMirrorShapeLeft = 1;
+
 // MirrorMesh kinds.
 inline constexpr uint32_t kMirrorMeshTriangleCopy = 6;
 inline constexpr uint32_t kMirrorMeshHeightfieldCopy = 7;
@@ -67,6 +85,8 @@ inline constexpr int32_t kMirrorTagTriangles = 1;
 inline constexpr int32_t kMirrorTagMesh = 107;
 inline constexpr int32_t kMirrorTagRegion = 108;
 inline constexpr int32_t kMirrorTagScratch = 0;
+inline constexpr int32_t kMirrorTagActorRecord = 109;
+inline constexpr int32_t kMirrorTagMirroredActor = 110;
 
 // ---- the interfaces of the other side ----
 
@@ -97,6 +117,30 @@ public:
     virtual void queryWorldTriangles(const MinMaxBox& box, MirrorTriangleSink& sink) const = 0;
     // Triangle meshes: every triangle of every part; convex shapes: a fan of each polygon; in world space.
     virtual void allWorldTriangles(MirrorTriangleSink& sink) const = 0;
+    // The actor the shape belongs to (null for none).
+    virtual MirrorSourceActor* actor() const { return nullptr; }
+    virtual void getLocalPose(Matrix3x4& out) const { out.initOptionalIdentity(1); }
+    // The kind's own values: plane, radius, dimensions, height or mesh data.
+    virtual void describeKind(MirrorShapeDescriptor&) const {}
+};
+
+// An actor of the source scene.
+class MirrorSourceActor {
+public:
+    virtual ~MirrorSourceActor() = default;
+    virtual uint32_t shapeCount() const = 0;
+    virtual MirrorSourceShape* shapeAt(uint32_t index) const = 0;
+    virtual bool hasBody() const = 0;
+    virtual bool isAwake() const = 0;
+    virtual Vector3 position() const = 0;
+    virtual Quaternion orientation() const = 0;
+    virtual Vector3 linearVelocity() const = 0;
+    virtual Vector3 angularVelocity() const = 0;
+    virtual float wakeCounter() const = 0;
+    virtual uint32_t bodyFlags() const = 0;
+    // The mirror's record of the actor, which the actor keeps.
+    virtual MirrorActorRecord* mirrorRecord() const = 0;
+    virtual void setMirrorRecord(MirrorActorRecord* record) = 0;
 };
 
 // The scene whose geometry is mirrored.
@@ -138,6 +182,34 @@ struct MirrorShapeDescriptor {
     uint16_t collisionGroup = 0;
     void* clientMesh = nullptr;
     Matrix3x4 localPose = Matrix3x4().initOptionalIdentity(1);
+    // The kind's own values.
+    Plane plane{{0.0f, 1.0f, 0.0f}, 0.0f};
+    float radius = 0.0f;
+    float height = 0.0f;
+    Vector3 dimensions{0.0f, 0.0f, 0.0f};
+    const void* meshData = nullptr;
+};
+
+// What the mirror hands a client to make a mirrored body from: the source body's pose, wake counter and
+// flags (with kMirrorBodyFlagKinematic), zero velocities, and the source actor.
+struct MirrorBodyDescriptor {
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    Quaternion orientation{0.0f, 0.0f, 0.0f, 1.0f};
+    float wakeCounter = 0.0f;
+    uint32_t bodyFlags = kMirrorBodyFlagKinematic;
+    MirrorSourceActor* sourceActor = nullptr;
+};
+
+// An actor a client made for the mirror.
+class MirrorClientActor {
+public:
+    virtual ~MirrorClientActor() = default;
+    virtual MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) = 0;
+    virtual void setPose(const Vector3& position, const Quaternion& orientation) = 0;
+    virtual void setKinematicTarget(const Vector3& position, const Quaternion& orientation) = 0;
+    virtual void setWakeCounter(float counter) = 0;
+    // The client frees the actor (its shapes are released first by the mirror).
+    virtual void release() = 0;
 };
 
 class MirrorClient {
@@ -154,6 +226,10 @@ public:
                             MirrorRegion* region, const MinMaxBox* box, MirrorRegionCallback* callback,
                             uint32_t flag) = 0;
     virtual void releaseMesh(void* mesh) = 0;
+    // A mirrored actor, or null on refusal.
+    virtual MirrorClientActor* createActor(const MirrorBodyDescriptor&) { return nullptr; }
+    // The client's step length (the followers' look-ahead).
+    virtual float stepLength() const { return 0.0f; }
 };
 
 class MirrorRegionCallback {
@@ -169,6 +245,8 @@ public:
     virtual void receiveShape(MirrorClientShape* shape, MirrorRegion* region) = 0;
     // A source mesh or heightfield handed over whole (clients of kind 5).
     virtual void receiveSourceShape(MirrorSourceShape* shape, const MinMaxBox& box) = 0;
+    // A mirrored shape made for the callback.
+    virtual void registerShape(MirrorClientShape*) {}
 };
 
 // ---- records ----
@@ -204,6 +282,35 @@ struct MirrorRegion {
     MirrorClientShape* shape = nullptr;
     uintptr_t userWord = 0;
     MirrorRegion* next = nullptr;
+};
+
+// One source actor's mirrored copies, one per region callback.
+struct MirroredActor {
+    MirrorActorRecord* record = nullptr;
+    MirrorClientShape* firstShape = nullptr;
+    MirrorClientActor* clientActor = nullptr;
+    // Every shape made for it, and the meshes they use (one use each).
+    PointerArray shapes;
+    PointerArray meshes;
+    MirrorClient* client = nullptr;
+    MirrorRegionCallback* callback = nullptr;
+    uint32_t useCount = 0;
+};
+
+struct MirrorActorRecord {
+    MirrorSourceActor* sourceActor = nullptr;
+    MirrorSourceActor* owner = nullptr;
+    PointerArray mirroredActors;
+    uint8_t countdown = 0;
+    uint32_t changeFlags = 0;
+};
+
+// A region notification queued while the source scene steps.
+struct MirrorNotification {
+    MirrorPlaceholder* placeholder;
+    MirrorSourceShape* shape;
+    MirrorActorRecord* record;
+    uint32_t kind;
 };
 
 // Vertices three per triangle, with their bounds. A fixed buffer drops a triangle that does not fit and
@@ -315,6 +422,32 @@ public:
     // Frees every region and mesh record (placeholders and shapes released).
     void clear();
 
+    // ---- mirrored actors ----
+    // A source shape entered the placeholder's region: its actor is mirrored for the region's callback
+    // (queued while the source scene steps).
+    void onShapeEnteredRegion(MirrorPlaceholder* placeholder, MirrorSourceShape* shape);
+    // A source shape left it: its mirrored actor loses a use and goes at 0 (queued while stepping unless the
+    // source frees at once).
+    void onShapeLeftRegion(MirrorPlaceholder* placeholder, MirrorSourceShape* shape);
+    // After the step (the stepping mark cleared): the queued notifications in order, then the queue is
+    // emptied.
+    void processPendingNotifications();
+    // The actor's mirrored copy for the region: a client actor from its body (null when the client refuses
+    // it), then a shape per source shape that passes the filter.
+    MirroredActor* mirrorActor(MirrorSourceActor* actor, MirrorActorRecord* record, MirrorRegion* region);
+    // The shape of the source shape's kind for the mirrored actor (mesh copies for meshes and
+    // heightfields); null when none is made.
+    MirrorClientShape* createMirroredShapeOfKind(MirrorSourceShape* shape, MirroredActor* mirrored,
+                                                 MirrorRegion* region);
+    // Follows the records' awake sources with their mirrored actors (the countdown keeps a source that fell
+    // asleep followed for kMirrorFollowSteps more steps).
+    void updateRecords();
+    MirrorActorRecord* findOrCreateRecord(MirrorSourceActor* actor);
+    MirroredActor* findMirroredActor(MirrorActorRecord* record, MirrorRegionCallback* callback,
+                                     uint32_t* index) const;
+    uint32_t recordCount() const { return m_actorRecords.size(); }
+    uint32_t pendingNotificationCount() const { return m_pendingCount; }
+
     // ---- shapes ----
     bool shapePassesFilter(const MirrorSourceShape& shape, const MirrorClient& client) const;
     void releaseClientShape(MirrorClientShape* shape);
@@ -338,6 +471,19 @@ private:
     void freeMesh(MirrorMesh* mesh);
     void giveRegionItsMesh(MirrorRegion* region, MirrorMesh* mesh);
     MirrorMesh* meshCopy(MirrorSourceShape* source, MirrorRegion* region, uint32_t kind);
+    MirroredActor* createMirroredActor(MirrorRegion* region, MirrorActorRecord* record, bool withBody);
+    MirrorClientShape* createShapeCommon(MirrorShapeDescriptor& descriptor, MirrorSourceShape* source,
+                                         MirroredActor* mirrored);
+    MirrorClientShape* createMirroredShape(MirrorSourceShape* source, MirrorMesh* mesh,
+                                           MirroredActor* mirrored);
+    void removeRecordEntry(MirrorActorRecord* record, uint32_t index);
+    // One use less of the region callback's mirrored actor of the shape's record; true when the record was
+    // emptied and deleted.
+    bool releaseRecord(MirrorPlaceholder* placeholder, MirrorActorRecord* record);
+    void deleteRecord(MirrorActorRecord* record);
+    bool queueNotification(MirrorPlaceholder* placeholder, MirrorSourceShape* shape,
+                           MirrorActorRecord* record, uint32_t kind);
+    void moveMirroredActor(MirrorSourceActor& source, MirroredActor& mirrored);
     bool gatherBoxTriangles(MirrorRegionCallback* callback, const MinMaxBox& box, const uint32_t* groupsMask,
                             TriangleBuffer& buffer, MirrorRegion* region);
 
@@ -349,6 +495,11 @@ private:
     PointerArray m_spareMeshes;
     PhysicsMutex m_lock;
     PointerArray m_reusableRegions;
+    PointerArray m_actorRecords;
+    PointerArray m_kindFourRecords;
+    MirrorNotification* m_pending = nullptr;
+    uint32_t m_pendingCount = 0;
+    uint32_t m_pendingCapacity = 0;
     bool m_stepping = false;
 };
 

@@ -4,7 +4,10 @@
 // per source, and a refused heightfield copy leaves nothing; regions shared by callback and minimum corner
 // (reference counts, release), a region mesh of the triangles in the box (3,000 wanted: one warning and
 // 2,730 built), no mesh for an empty box, kind-5 clients receiving mesh sources whole, the group and flag
-// tests, spare meshes reused and freed 100 at a time, the shape filter's table, and the velocity exchange.
+// tests, spare meshes reused and freed 100 at a time, the shape filter's table, and the velocity exchange;
+// mirrored actors: a mesh entering a region gets a client actor whose shape is a copy of all 3,000 of its
+// triangles, a shape leaving during the step changes nothing until the queue is processed, a refused
+// client actor leaves no record, and a source that falls asleep is followed two more steps.
 #include "physics-sdk/api/GeometryMirror.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -185,7 +188,7 @@ public:
 
 class FakeCallback final : public MirrorRegionCallback {
 public:
-    FakeCallback(uint32_t callbackKind, FakeClient* owner) : m_kind(callbackKind), m_client(owner) {}
+    FakeCallback(uint32_t callbackKind, MirrorClient* owner) : m_kind(callbackKind), m_client(owner) {}
     uint32_t kind() const override { return m_kind; }
     MirrorClient* client() const override { return m_client; }
     uint16_t collisionGroup() const override { return group; }
@@ -195,7 +198,7 @@ public:
     void receiveSourceShape(MirrorSourceShape* shape, const MinMaxBox&) override { handed.push_back(shape); }
 
     uint32_t m_kind;
-    FakeClient* m_client;
+    MirrorClient* m_client;
     uint16_t group = 0;
     const uint32_t* mask = nullptr;
     std::vector<MirrorClientShape*> received;
@@ -542,6 +545,193 @@ TEST_F(GeometryMirrorTest, AQuarterOfTheSourceVelocityGoesToTheMirroredBody) {
     m_mirror->exchangeVelocity(source, kinematic, 0.25f);
     EXPECT_EQ(source.linear.x, 3.0f);
     EXPECT_TRUE(kinematic.linearChange.isZero());
+}
+
+class FakeSourceActor final : public MirrorSourceActor {
+public:
+    uint32_t shapeCount() const override { return uint32_t(shapes.size()); }
+    MirrorSourceShape* shapeAt(uint32_t index) const override { return shapes[index]; }
+    bool hasBody() const override { return body; }
+    bool isAwake() const override { return awake; }
+    Vector3 position() const override { return at; }
+    Quaternion orientation() const override { return Quaternion{0.0f, 0.0f, 0.0f, 1.0f}; }
+    Vector3 linearVelocity() const override { return velocity; }
+    Vector3 angularVelocity() const override { return Vector3(0.0f, 0.0f, 0.0f); }
+    float wakeCounter() const override { return counter; }
+    uint32_t bodyFlags() const override { return 0x4; }
+    MirrorActorRecord* mirrorRecord() const override { return record; }
+    void setMirrorRecord(MirrorActorRecord* r) override { record = r; }
+
+    std::vector<MirrorSourceShape*> shapes;
+    bool body = true;
+    bool awake = true;
+    Vector3 at{1.0f, 2.0f, 3.0f};
+    Vector3 velocity{2.0f, 0.0f, 0.0f};
+    float counter = 0.4f;
+    MirrorActorRecord* record = nullptr;
+};
+
+class ActorShape final : public MirrorSourceShape {
+public:
+    explicit ActorShape(FakeSourceShape* inner, MirrorSourceActor* owner) : m_inner(inner), m_owner(owner) {}
+    uint32_t type() const override { return m_inner->type(); }
+    uint32_t shapeFlags() const override { return m_inner->shapeFlags(); }
+    uint32_t mirrorFlags() const override { return 0; }
+    uint16_t collisionGroup() const override { return 0; }
+    const uint32_t* groupsMask() const override { return nullptr; }
+    bool actorQueryEight() const override { return false; }
+    const void* meshData() const override { return m_inner; }
+    void getWorldBounds(MinMaxBox& out) const override { m_inner->getWorldBounds(out); }
+    void queryWorldTriangles(const MinMaxBox& box, MirrorTriangleSink& sink) const override {
+        m_inner->queryWorldTriangles(box, sink);
+    }
+    void allWorldTriangles(MirrorTriangleSink& sink) const override { m_inner->allWorldTriangles(sink); }
+    MirrorSourceActor* actor() const override { return m_owner; }
+
+private:
+    FakeSourceShape* m_inner;
+    MirrorSourceActor* m_owner;
+};
+
+class FakeClientActor final : public MirrorClientActor {
+public:
+    explicit FakeClientActor(int* releasedShapes) : m_releasedShapes(releasedShapes) {}
+    MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) override {
+        made.push_back(descriptor);
+        return new FakeClientShape(m_releasedShapes);
+    }
+    void setPose(const Vector3& position, const Quaternion&) override { poses.push_back(position); }
+    void setKinematicTarget(const Vector3& position, const Quaternion&) override {
+        poses.push_back(position);
+    }
+    void setWakeCounter(float c) override { counters.push_back(c); }
+    void release() override { ++*released; }
+
+    std::vector<MirrorShapeDescriptor> made;
+    std::vector<Vector3> poses;
+    std::vector<float> counters;
+    int* released = nullptr;
+
+private:
+    int* m_releasedShapes;
+};
+
+class ActorClient final : public MirrorClient {
+public:
+    uint32_t kind() const override { return 2; }
+    uint32_t flagByte() const override { return 0; }
+    MirrorClientShape* createShape(const MirrorShapeDescriptor& d) override { return meshes.createShape(d); }
+    void* buildMesh(const Vector3* v, uint32_t n, const MinMaxBox& b, MirrorRegion* r, const MinMaxBox* box,
+                    MirrorRegionCallback* c, uint32_t f) override {
+        return meshes.buildMesh(v, n, b, r, box, c, f);
+    }
+    void releaseMesh(void* mesh) override { meshes.releaseMesh(mesh); }
+    MirrorClientActor* createActor(const MirrorBodyDescriptor& body) override {
+        bodies.push_back(body);
+        if (refuseActors) {
+            return nullptr;
+        }
+        actors.push_back(std::make_unique<FakeClientActor>(&meshes.releasedShapes));
+        actors.back()->released = &releasedActors;
+        return actors.back().get();
+    }
+    float stepLength() const override { return 0.5f; }
+
+    FakeClient meshes{2};
+    std::vector<MirrorBodyDescriptor> bodies;
+    std::vector<std::unique_ptr<FakeClientActor>> actors;
+    bool refuseActors = false;
+    int releasedActors = 0;
+};
+
+class GeometryMirrorActorFixture : public GeometryMirrorTest {
+protected:
+    void SetUp() override {
+        GeometryMirrorTest::SetUp();
+        m_meshSource = std::make_unique<FakeSourceShape>(kMirrorShapeTriangleMesh, mirrorTestRow(3000, 0.0f));
+        m_shape = std::make_unique<ActorShape>(m_meshSource.get(), &m_actor);
+        m_actor.shapes.push_back(m_shape.get());
+        m_region = m_mirror->addRegionWithPlaceholder(&m_actorCallback,
+                                                      mirrorTestBox(500, 500, 500, 501, 501, 501), 0);
+        ASSERT_NE(m_region, nullptr);
+    }
+
+    ActorClient m_actorClient;
+    FakeCallback m_actorCallback{1, &m_actorClient};
+    FakeSourceActor m_actor;
+    std::unique_ptr<FakeSourceShape> m_meshSource;
+    std::unique_ptr<ActorShape> m_shape;
+    MirrorRegion* m_region = nullptr;
+};
+
+TEST_F(GeometryMirrorActorFixture, AMeshEnteringARegionGetsAClientActorWithACopyOfEveryTriangle) {
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    ASSERT_EQ(m_actorClient.actors.size(), 1u);
+    EXPECT_EQ(m_actorClient.bodies[0].bodyFlags, 0x4u | kMirrorBodyFlagKinematic);
+    EXPECT_EQ(m_actorClient.bodies[0].sourceActor, &m_actor);
+    const FakeClientActor& clientActor = *m_actorClient.actors[0];
+    ASSERT_EQ(clientActor.made.size(), 1u);
+    EXPECT_EQ(clientActor.made[0].kind, kMirrorShapeMeshCopy);
+    EXPECT_EQ(clientActor.made[0].shapeFlags & kMirrorShapeFlagMirrored, kMirrorShapeFlagMirrored);
+    const auto* copy = static_cast<const FakeClientMesh*>(clientActor.made[0].clientMesh);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->triangleCount, 3000u);
+    ASSERT_NE(m_actor.record, nullptr);
+    MirroredActor* mirrored = m_mirror->findMirroredActor(m_actor.record, &m_actorCallback, nullptr);
+    ASSERT_NE(mirrored, nullptr);
+    EXPECT_EQ(mirrored->useCount, 1u);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 1u);
+    // Leaving the region outside a step removes the mirrored actor and its record.
+    m_mirror->onShapeLeftRegion(m_region->placeholder, m_shape.get());
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
+}
+
+TEST_F(GeometryMirrorActorFixture, AShapeLeavingDuringTheStepChangesNothingUntilTheQueueIsProcessed) {
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    m_mirror->beforeStep();
+    m_mirror->onShapeLeftRegion(m_region->placeholder, m_shape.get());
+    EXPECT_EQ(m_mirror->pendingNotificationCount(), 1u);
+    EXPECT_NE(m_actor.record, nullptr);
+    EXPECT_EQ(m_actorClient.releasedActors, 0);
+    m_mirror->processPendingNotifications();
+    EXPECT_FALSE(m_mirror->isStepping());
+    EXPECT_EQ(m_mirror->pendingNotificationCount(), 0u);
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+}
+
+TEST_F(GeometryMirrorActorFixture, AClientThatRefusesTheActorLeavesNoMirroredActor) {
+    m_actorClient.refuseActors = true;
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    EXPECT_EQ(m_actorClient.bodies.size(), 1u);
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+}
+
+TEST_F(GeometryMirrorActorFixture, ASourceThatFallsAsleepIsFollowedTwoMoreSteps) {
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    ASSERT_EQ(m_actorClient.actors.size(), 1u);
+    const FakeClientActor& clientActor = *m_actorClient.actors[0];
+    // Awake: each step moves the client actor half a step ahead (velocity 2 x step length 0.5).
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    ASSERT_EQ(clientActor.poses.size(), 1u);
+    EXPECT_EQ(clientActor.poses[0].x, 2.0f);
+    EXPECT_EQ(clientActor.counters.back(), 0.4f);
+    m_actor.awake = false;
+    m_actor.counter = 0.0f;
+    for (int step = 0; step < 4; ++step) {
+        m_mirror->beforeStep();
+        m_mirror->afterStep();
+    }
+    // Two more follows after the source fell asleep, each with the sleep request, then none.
+    ASSERT_EQ(clientActor.poses.size(), 3u);
+    ASSERT_EQ(clientActor.counters.size(), 3u);
+    EXPECT_EQ(clientActor.counters[1], kMirrorSleepRequest);
+    EXPECT_EQ(clientActor.counters[2], kMirrorSleepRequest);
 }
 
 } // namespace
