@@ -14,6 +14,10 @@
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/DistanceQueries.h"
 #include "physics-sdk/simulation/EdgeSweep.h"
+#include "physics-sdk/simulation/LinearSweeps.h"
+#include "physics-sdk/simulation/TriangleBatchSweeps.h"
+
+#include <cmath>
 
 namespace vireo::physicssdk {
 
@@ -405,6 +409,117 @@ float geomPointBoxSquaredDistance(const Vector3& point, const Vector3& centre, c
 float geomSegmentBoxSquaredDistance(const Segment& segment, const Vector3& centre, const Vector3& halfExtents,
                                     const Matrix3x3& rotation, float* parameter, Vector3* closest) {
     return simulation::segmentBoxSquaredDistance(segment, centre, halfExtents, rotation, parameter, closest);
+}
+
+namespace {
+
+// The sweep form of a column box: its rotation transposed into rows.
+SweepBox geometrySweepBoxOf(const OrientedBox& box) {
+    SweepBox out;
+    return SweepBox::fromParts(out, box.extents, &box.centre, &box.rotation);
+}
+
+float geometryProjection(const Vector3& p, const Vector3& d) {
+    return p.dot(d);
+}
+
+} // namespace
+
+bool geomSweepCapsuleBox(const OrientedBox& box, const Capsule& capsule, const Vector3& direction,
+                         float distance, float& hitDistance, Vector3& normal) {
+    return sweepCapsuleBox(geometrySweepBoxOf(box), capsule, direction, distance, hitDistance, normal);
+}
+
+bool geomSweepSphereBox(const OrientedBox& box, const Sphere& sphere, const Vector3& direction,
+                        float distance, float& hitDistance, Vector3& normal) {
+    return sweepSphereBox(geometrySweepBoxOf(box), sphere, direction, distance, hitDistance, normal);
+}
+
+bool geomSweepCapsuleCapsule(const Capsule& fixed, const Capsule& moving, const Vector3& direction,
+                             float distance, float& hitDistance, Vector3& point, Vector3& normal) {
+    return sweepCapsuleCapsule(fixed, moving, direction, distance, hitDistance, point, normal);
+}
+
+bool geomSweepSphereCapsule(const Sphere& sphere, const Capsule& capsule, const Vector3& direction,
+                            float distance, float& hitDistance, Vector3& point, Vector3& normal) {
+    return sweepSphereCapsule(capsule, sphere.centre, sphere.radius, direction, distance, hitDistance, point,
+                              normal);
+}
+
+bool geomSweepBoxBox(const OrientedBox& moving, const OrientedBox& fixed, const Vector3& direction,
+                     float distance, Vector3& point, Vector3& normal, float& hitDistance) {
+    return sweepBoxBox(normal, geometrySweepBoxOf(moving), geometrySweepBoxOf(fixed), direction, distance,
+                       point, hitDistance);
+}
+
+bool geomSweepBoundsTriangles(uint32_t count, const Triangle* triangles, const Vector3* edgeNormals,
+                              const uint32_t* flags, const MinMaxBox& bounds, const Vector3& direction,
+                              float distance, Vector3& point, Vector3& normal, float& hitDistance,
+                              uint32_t& index, const uint32_t* hint) {
+    if (hint != nullptr) {
+        index = *hint;
+    }
+    if (count == 0 || triangles == nullptr) {
+        return false;
+    }
+    Vector3 corners[kSweepBoxCornerCount];
+    minMaxBoxCorners(bounds.minimum, bounds.maximum, corners);
+    Vector3 centre;
+    Vector3 extents;
+    bounds.centerInto(centre);
+    bounds.extentsInto(extents);
+    const float reach = std::fabs(direction.x) * extents.x + std::fabs(direction.y) * extents.y +
+                        std::fabs(direction.z) * extents.z;
+    const float centreAlong = geometryProjection(centre, direction);
+    const uint32_t first = index < count ? index : 0;
+    float best = distance;
+    bool hit = false;
+    for (uint32_t k = 0; k < count; ++k) {
+        // The indexed triangle first; triangle 0 takes its place in the order.
+        const uint32_t i = k == 0 ? first : (k == first ? 0 : k);
+        const Triangle& t = triangles[i];
+        const float pa = geometryProjection(t.a, direction);
+        const float pb = geometryProjection(t.b, direction);
+        const float pc = geometryProjection(t.c, direction);
+        const float nearest = pa < pb ? (pa < pc ? pa : pc) : (pb < pc ? pb : pc);
+        if (nearest > centreAlong + reach + best ||
+            (pa < centreAlong && pb < centreAlong && pc < centreAlong)) {
+            continue;
+        }
+        float candidate = best;
+        Vector3 candidatePoint;
+        Vector3 candidateNormal;
+        if (sweepBoxTriangle(t, edgeNormals != nullptr ? edgeNormals + 3 * size_t(i) : nullptr,
+                             flags != nullptr ? flags[i] : 0u, bounds.minimum, bounds.maximum, corners,
+                             direction, candidatePoint, candidateNormal, candidate) &&
+            candidate < best) {
+            best = candidate;
+            point = candidatePoint;
+            normal = candidateNormal;
+            index = i;
+            hit = true;
+        }
+    }
+    if (hit) {
+        hitDistance = best;
+    }
+    return hit;
+}
+
+bool geomSweepAxisCapsuleTriangles(uint32_t axis, uint32_t count, const Triangle* triangles, uint32_t,
+                                   const Vector3& centre, float radius, float height,
+                                   const Vector3& direction, float distance, Vector3& point, Vector3& normal,
+                                   float& hitDistance, uint32_t& index, const uint32_t* hint) {
+    if (hint != nullptr) {
+        index = *hint;
+    }
+    int32_t found = index < count ? static_cast<int32_t>(index) : kSweepNoTriangle;
+    if (!sweepAxisCapsuleTriangles(centre, axis, count, triangles, direction, radius, height, distance, point,
+                                   normal, hitDistance, found)) {
+        return false;
+    }
+    index = found >= 0 ? static_cast<uint32_t>(found) : index;
+    return true;
 }
 
 } // namespace vireo::physicssdk

@@ -180,4 +180,30 @@ float geomPointBoxSquaredDistance(const Vector3& point, const Vector3& centre, c
 float geomSegmentBoxSquaredDistance(const Segment& segment, const Vector3& centre, const Vector3& halfExtents,
                                     const Matrix3x3& rotation, float* parameter, Vector3* closest);
 
+// Sweeps along a unit direction up to a distance; true on a hit, whose distance, normal and point (where
+// given) are written.
+bool geomSweepCapsuleBox(const OrientedBox& box, const Capsule& capsule, const Vector3& direction,
+                         float distance, float& hitDistance, Vector3& normal);
+bool geomSweepSphereBox(const OrientedBox& box, const Sphere& sphere, const Vector3& direction,
+                        float distance, float& hitDistance, Vector3& normal);
+bool geomSweepCapsuleCapsule(const Capsule& fixed, const Capsule& moving, const Vector3& direction,
+                             float distance, float& hitDistance, Vector3& point, Vector3& normal);
+bool geomSweepSphereCapsule(const Sphere& sphere, const Capsule& capsule, const Vector3& direction,
+                            float distance, float& hitDistance, Vector3& point, Vector3& normal);
+bool geomSweepBoxBox(const OrientedBox& moving, const OrientedBox& fixed, const Vector3& direction,
+                     float distance, Vector3& point, Vector3& normal, float& hitDistance);
+// The box bounds swept against world triangles (three edge normals and a flag word each): the indexed
+// triangle (the hint, when given, is copied into the index first) is tried first, then the others in
+// order; a triangle wholly beyond the reach of the best hit so far, or wholly behind the box's centre
+// along the direction, is skipped. On a hit the index names the triangle.
+bool geomSweepBoundsTriangles(uint32_t count, const Triangle* triangles, const Vector3* edgeNormals,
+                              const uint32_t* flags, const MinMaxBox& bounds, const Vector3& direction,
+                              float distance, Vector3& point, Vector3& normal, float& hitDistance,
+                              uint32_t& index, const uint32_t* hint);
+// The capsule along the axis (0 x, 1 y, 2 z) about centre; unusedWord is not read.
+bool geomSweepAxisCapsuleTriangles(uint32_t axis, uint32_t count, const Triangle* triangles,
+                                   uint32_t unusedWord, const Vector3& centre, float radius, float height,
+                                   const Vector3& direction, float distance, Vector3& point, Vector3& normal,
+                                   float& hitDistance, uint32_t& index, const uint32_t* hint);
+
 } // namespace vireo::physicssdk

@@ -4,13 +4,15 @@
 // of a local min/max box under a rotation and translation; the face table turned by the transposed
 // rotation, refusing an index past the sixth; the joint anchor and axis carried into each actor's frame,
 // an absent actor taking the world values; a sample of the forwarded tests against the test's own
-// closed forms.
+// closed forms; the sweeps along an axis against the gaps the test measures itself; the bounds swept onto
+// a set of triangles finding the nearest one under the box, its hint tried first and reported again.
 #include "host/FloatControl.h"
 #include "physics-sdk/api/GeometryUtility.h"
 #include "physics-sdk/api/JointObject.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/LinearSweeps.h"
 #include "support/NullPhysicsActor.h"
 #include "support/PhysicsSdkTestSupport.h"
 
@@ -268,6 +270,84 @@ TEST_F(GeometryEntryPointsTest, ForwardedTestsAgreeWithClosedForms) {
     EXPECT_NEAR(geomSphereMass(2.0f, 3.0f), 4.0 / 3.0 * M_PI * 8.0 * 3.0, 1e-3);
     EXPECT_TRUE(geomBoxContainsPoint(a, Vector3(0.5f, 0.5f, 0.5f)));
     EXPECT_FALSE(geomBoxContainsPoint(a, Vector3(1.0f, 0.0f, 0.0f)));
+}
+
+TEST_F(GeometryEntryPointsTest, AxisSweepsStopAtTheGapBetweenTheShapes) {
+    const Matrix3x3 identity = Matrix3x3().setIdentity();
+    const Vector3 down(0.0f, -1.0f, 0.0f);
+    // A unit box at the origin; shapes start above it and move down. The gap is the start height less
+    // the box's top (1) less the shape's own reach below its centre.
+    OrientedBox box;
+    box.set(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f), identity);
+    float distance = -1.0f;
+    Vector3 normal;
+    Vector3 point;
+    const Sphere sphere{Vector3(0.2f, 5.0f, -0.3f), 0.5f};
+    ASSERT_TRUE(geomSweepSphereBox(box, sphere, down, 10.0f, distance, normal));
+    EXPECT_NEAR(distance, 5.0f - 1.0f - 0.5f, 1e-4f);
+    EXPECT_FALSE(geomSweepSphereBox(box, sphere, down, 3.0f, distance, normal));
+    const Capsule lying{{Vector3(-0.5f, 4.0f, 0.0f), Vector3(0.5f, 4.0f, 0.0f)}, 0.25f};
+    ASSERT_TRUE(geomSweepCapsuleBox(box, lying, down, 10.0f, distance, normal));
+    EXPECT_NEAR(distance, 4.0f - 1.0f - 0.25f, 1e-4f);
+    // A standing capsule (its lower end at 2) over a lying one along x at height 0 with radius 0.5.
+    const Capsule fixed{{Vector3(-2.0f, 0.0f, 0.0f), Vector3(2.0f, 0.0f, 0.0f)}, 0.5f};
+    const Capsule standing{{Vector3(0.5f, 2.0f, 0.0f), Vector3(0.5f, 3.0f, 0.0f)}, 0.25f};
+    ASSERT_TRUE(geomSweepCapsuleCapsule(fixed, standing, down, 10.0f, distance, point, normal));
+    EXPECT_NEAR(distance, 2.0f - 0.25f - 0.5f, 1e-4f);
+    ASSERT_TRUE(geomSweepSphereCapsule(Sphere{Vector3(1.0f, 3.0f, 0.0f), 0.5f}, fixed, down, 10.0f, distance,
+                                       point, normal));
+    EXPECT_NEAR(distance, 3.0f - 0.5f - 0.5f, 1e-4f);
+    // A box of half extents 0.5 centred at height 4 falls on the unit box: gap 4 - 0.5 - 1.
+    OrientedBox moving;
+    moving.set(Vector3(0.3f, 4.0f, 0.1f), Vector3(0.5f, 0.5f, 0.5f), identity);
+    ASSERT_TRUE(geomSweepBoxBox(moving, box, down, 10.0f, point, normal, distance));
+    EXPECT_NEAR(distance, 2.5f, 1e-4f);
+    EXPECT_NEAR(normal.y, 1.0f, 1e-5f);
+}
+
+// A horizontal triangle at height y covering x, z in [x0, x0 + 4] x [-2, 2].
+Triangle entryPointsFloor(float x0, float y) {
+    Triangle t;
+    t.set(Vector3(x0, y, -2.0f), Vector3(x0, y, 6.0f), Vector3(x0 + 8.0f, y, -2.0f));
+    return t;
+}
+
+TEST_F(GeometryEntryPointsTest, SweptBoundsFindTheNearestTriangleUnderTheBoxWithTheHintFirst) {
+    // Floors under the box at heights -1, -3 and -0.5 (the last one beside the box, not under it), and one
+    // above the box (behind it along the motion).
+    const Triangle triangles[] = {entryPointsFloor(-4.0f, -3.0f), entryPointsFloor(-4.0f, -1.0f),
+                                  entryPointsFloor(20.0f, -0.5f), entryPointsFloor(-4.0f, 5.0f)};
+    const uint32_t count = 4;
+    MinMaxBox bounds;
+    bounds.set(-0.5f, 0.0f, -0.5f, 0.5f, 1.0f, 0.5f);
+    const Vector3 down(0.0f, -1.0f, 0.0f);
+    const uint32_t flags[count] = {kDoubleSidedTriangle, kDoubleSidedTriangle, kDoubleSidedTriangle,
+                                   kDoubleSidedTriangle};
+    // The nearest floor below the box's bottom (0) is the one at -1.
+    const uint32_t hints[] = {0, 1, 2, 3};
+    for (uint32_t hint : hints) {
+        Vector3 point;
+        Vector3 normal;
+        float distance = 0.0f;
+        uint32_t index = 99;
+        ASSERT_TRUE(geomSweepBoundsTriangles(count, triangles, nullptr, flags, bounds, down, 10.0f, point,
+                                             normal, distance, index, &hint))
+            << hint;
+        EXPECT_EQ(index, 1u);
+        EXPECT_NEAR(distance, 1.0f, 1e-4f);
+        // The same sweep again from that index reports the same triangle.
+        uint32_t again = index;
+        ASSERT_TRUE(geomSweepBoundsTriangles(count, triangles, nullptr, flags, bounds, down, 10.0f, point,
+                                             normal, distance, again, nullptr));
+        EXPECT_EQ(again, 1u);
+    }
+    // Too short a sweep reaches none of them.
+    Vector3 point;
+    Vector3 normal;
+    float distance = 0.0f;
+    uint32_t index = 0;
+    EXPECT_FALSE(geomSweepBoundsTriangles(count, triangles, nullptr, flags, bounds, down, 0.5f, point, normal,
+                                          distance, index, nullptr));
 }
 
 } // namespace
