@@ -522,4 +522,64 @@ bool geomSweepAxisCapsuleTriangles(uint32_t axis, uint32_t count, const Triangle
     return true;
 }
 
+namespace {
+
+class GeometrySweepQueries final : public SweepQueryUtility {
+public:
+    bool sweepBoxBox(const OrientedBox& moving, const OrientedBox& other, const Vector3& direction,
+                     float limit, Vector3& impact, Vector3& normal, float& distance) override {
+        return geomSweepBoxBox(moving, other, direction, limit, impact, normal, distance);
+    }
+    bool sweepBoxCapsule(const OrientedBox& box, const Segment& capsule, float radius,
+                         const Vector3& direction, float limit, float& distance, Vector3& normal) override {
+        return geomSweepCapsuleBox(box, Capsule{capsule, radius}, direction, limit, distance, normal);
+    }
+    bool sweepBoxSphere(const OrientedBox& box, const Vector3& centre, float radius, const Vector3& direction,
+                        float limit, float& distance, Vector3& normal) override {
+        return geomSweepSphereBox(box, Sphere{centre, radius}, direction, limit, distance, normal);
+    }
+    bool sweepCapsuleCapsule(const Segment& a, float radiusA, const Segment& b, float radiusB,
+                             const Vector3& direction, float limit, float& distance, Vector3& impact,
+                             Vector3& normal) override {
+        return geomSweepCapsuleCapsule(Capsule{a, radiusA}, Capsule{b, radiusB}, direction, limit, distance,
+                                       impact, normal);
+    }
+    bool sweepSphereCapsule(const Vector3& centre, float radius, const Segment& capsule, float capsuleRadius,
+                            const Vector3& direction, float limit, float& distance, Vector3& impact,
+                            Vector3& normal) override {
+        return geomSweepSphereCapsule(Sphere{centre, radius}, Capsule{capsule, capsuleRadius}, direction,
+                                      limit, distance, impact, normal);
+    }
+    bool sweepBoxTriangles(uint32_t count, const TriangleVertices* world, const float* edges,
+                           const uint32_t* flags, const MinMaxBox& box, const Vector3& direction, float limit,
+                           Vector3& impact, Vector3& normal, float& distance, uint32_t& hitIndex,
+                           uint32_t hint) override {
+        // Three edge normals of three floats each per triangle.
+        return geomSweepBoundsTriangles(count, world, reinterpret_cast<const Vector3*>(edges), flags, box,
+                                        direction, limit, impact, normal, distance, hitIndex, &hint);
+    }
+    bool sweepCapsuleTriangles(uint32_t upAxis, uint32_t count, const TriangleVertices* world,
+                               const uint32_t*, const Vector3& centre, float radius, float height,
+                               const Vector3& direction, float limit, Vector3& impact, Vector3& normal,
+                               float& distance, uint32_t& hitIndex, uint32_t hint) override {
+        return geomSweepAxisCapsuleTriangles(upAxis, count, world, 0, centre, radius, height, direction,
+                                             limit, impact, normal, distance, hitIndex, &hint);
+    }
+    void closestPointOnBox(const Vector3& point, const Vector3& centre, const Vector3& halfExtents,
+                           const Matrix3x3& rotation, Vector3& closest) override {
+        geomPointBoxSquaredDistance(point, centre, halfExtents, rotation, &closest);
+    }
+    void closestPointSegmentBox(const Segment& segment, const Vector3& centre, const Vector3& halfExtents,
+                                const Matrix3x3& rotation, float& parameter, Vector3& boxPoint) override {
+        geomSegmentBoxSquaredDistance(segment, centre, halfExtents, rotation, &parameter, &boxPoint);
+    }
+};
+
+} // namespace
+
+SweepQueryUtility* getGeometrySweepQueries() {
+    static GeometrySweepQueries queries;
+    return &queries;
+}
+
 } // namespace vireo::physicssdk

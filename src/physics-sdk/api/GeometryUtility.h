@@ -16,6 +16,7 @@
 namespace vireo::physicssdk {
 
 struct JointDescriptor;
+class SweepQueryUtility;
 
 // The abstract base of the SDK's utility objects.
 class UtilityInterface {
@@ -96,6 +97,10 @@ public:
 
 // The library: the one static object, the same on every call.
 GeometryUtilityLibrary* getUtilityLibrary();
+
+// The process-wide sweep and closest-point query object over the flat entry points below (the character
+// controllers' sweeps); the root layer's installation puts it into the SDK root's slot when that is empty.
+SweepQueryUtility* getGeometrySweepQueries();
 
 // ---- the flat entry points: plain functions, each passing its arguments to one implementation ----
 

@@ -5,10 +5,13 @@
 // rotation, refusing an index past the sixth; the joint anchor and axis carried into each actor's frame,
 // an absent actor taking the world values; a sample of the forwarded tests against the test's own
 // closed forms; the sweeps along an axis against the gaps the test measures itself; the bounds swept onto
-// a set of triangles finding the nearest one under the box, its hint tried first and reported again.
+// a set of triangles finding the nearest one under the box, its hint tried first and reported again; the
+// root layer's installation putting the sweep query object over these entries into the SDK root's slot.
 #include "host/FloatControl.h"
 #include "physics-sdk/api/GeometryUtility.h"
 #include "physics-sdk/api/JointObject.h"
+#include "physics-sdk/api/SceneInterfaces.h"
+#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/simulation/BoxShape.h"
@@ -348,6 +351,70 @@ TEST_F(GeometryEntryPointsTest, SweptBoundsFindTheNearestTriangleUnderTheBoxWith
     uint32_t index = 0;
     EXPECT_FALSE(geomSweepBoundsTriangles(count, triangles, nullptr, flags, bounds, down, 0.5f, point, normal,
                                           distance, index, nullptr));
+}
+
+// Queries that find nothing.
+class NoSweepQueries final : public SweepQueryUtility {
+public:
+    bool sweepBoxBox(const OrientedBox&, const OrientedBox&, const Vector3&, float, Vector3&, Vector3&,
+                     float&) override {
+        return false;
+    }
+    bool sweepBoxCapsule(const OrientedBox&, const Segment&, float, const Vector3&, float, float&,
+                         Vector3&) override {
+        return false;
+    }
+    bool sweepBoxSphere(const OrientedBox&, const Vector3&, float, const Vector3&, float, float&,
+                        Vector3&) override {
+        return false;
+    }
+    bool sweepCapsuleCapsule(const Segment&, float, const Segment&, float, const Vector3&, float, float&,
+                             Vector3&, Vector3&) override {
+        return false;
+    }
+    bool sweepSphereCapsule(const Vector3&, float, const Segment&, float, const Vector3&, float, float&,
+                            Vector3&, Vector3&) override {
+        return false;
+    }
+    bool sweepBoxTriangles(uint32_t, const TriangleVertices*, const float*, const uint32_t*, const MinMaxBox&,
+                           const Vector3&, float, Vector3&, Vector3&, float&, uint32_t&, uint32_t) override {
+        return false;
+    }
+    bool sweepCapsuleTriangles(uint32_t, uint32_t, const TriangleVertices*, const uint32_t*, const Vector3&,
+                               float, float, const Vector3&, float, Vector3&, Vector3&, float&, uint32_t&,
+                               uint32_t) override {
+        return false;
+    }
+    void closestPointOnBox(const Vector3&, const Vector3&, const Vector3&, const Matrix3x3&,
+                           Vector3&) override {}
+    void closestPointSegmentBox(const Segment&, const Vector3&, const Vector3&, const Matrix3x3&, float&,
+                                Vector3&) override {}
+};
+
+TEST_F(GeometryEntryPointsTest, TheRootLayerInstallsTheSweepQueriesOverTheEntries) {
+    SweepQueryUtility* const before = getSdkRootSlot();
+    setSdkRootSlot(nullptr);
+    installSdkRootLayer();
+    SweepQueryUtility* queries = getSdkRootSlot();
+    ASSERT_EQ(queries, getGeometrySweepQueries());
+    // A sphere of radius 0.5 at height 5 falls on the unit box: it stops 3.5 down.
+    OrientedBox box;
+    box.set(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f), Matrix3x3().setIdentity());
+    float distance = 0.0f;
+    Vector3 normal;
+    ASSERT_TRUE(queries->sweepBoxSphere(box, Vector3(0.0f, 5.0f, 0.0f), 0.5f, Vector3(0.0f, -1.0f, 0.0f),
+                                        10.0f, distance, normal));
+    EXPECT_NEAR(distance, 3.5f, 1e-4f);
+    // The point (0, 3, 0) is 2 above the box's top face (box coordinates (0, 1, 0)).
+    Vector3 closest;
+    queries->closestPointOnBox(Vector3(0.0f, 3.0f, 0.0f), box.centre, box.extents, box.rotation, closest);
+    EXPECT_NEAR(closest.y, 1.0f, 1e-6f);
+    // A slot filled already is kept.
+    NoSweepQueries other;
+    setSdkRootSlot(&other);
+    installSdkRootLayer();
+    EXPECT_EQ(getSdkRootSlot(), &other);
+    setSdkRootSlot(before);
 }
 
 } // namespace
