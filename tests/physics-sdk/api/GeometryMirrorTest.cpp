@@ -410,9 +410,7 @@ TEST_F(GeometryMirrorTest, GroupsFlagsAndConvexKindsDecideWhichShapesAreGathered
         {"box", kMirrorShapeBox, 0, 0, nullptr, false, 2, false},
     };
     for (const Case& c : cases) {
-        GeometryMirror mirror;
         FakeSourceScene scene;
-        mirror.setSourceScene(&scene);
         FakeSourceShape shape(c.type, mirrorTestRow(3, 0.0f));
         shape.flags = c.flags;
         shape.group = c.group;
@@ -421,6 +419,9 @@ TEST_F(GeometryMirrorTest, GroupsFlagsAndConvexKindsDecideWhichShapesAreGathered
         scene.shapes.push_back(&shape);
         FakeClient client(2);
         FakeCallback callback(c.callbackKind, &client);
+        // The mirror goes first, releasing its shapes while the client is still there.
+        GeometryMirror mirror;
+        mirror.setSourceScene(&scene);
         callback.group = 3;
         callback.mask = callbackMask;
         MirrorRegion* region = mirror.addRegion(&callback, mirrorTestBox(-1, -1, -1, 5, 1, 1), 0);
