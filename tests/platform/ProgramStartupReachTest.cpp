@@ -42,6 +42,7 @@
 #include "gfx/textures/Texture2D.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
+#include "physics-sdk/api/GeometryUtility.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
@@ -382,6 +383,8 @@ TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {
     EXPECT_EQ(physicssdk::getSdkCore(), getEnginePhysicsSdk());
     EXPECT_EQ(getEnginePhysicsSdk()->getParameter(physicssdk::kSdkParameterJointCollision), 1.0f);
     EXPECT_EQ(physicssdk::getSdkParameterTable().changeCount, 1u);
+    // The character controllers sweep through the geometry entries' query object.
+    EXPECT_EQ(physicssdk::getSdkRootSlot(), physicssdk::getGeometrySweepQueries());
     ASSERT_NO_FATAL_FAILURE(runFrames(1));
     shutdownEngineSystems();
     m_shutDown = true;

@@ -158,4 +158,8 @@ void releaseObjectNameTable() {
     g_objectNames = nullptr;
 }
 
+void unregisterObjectName(const void* object) {
+    setObjectName(object, nullptr);
+}
+
 } // namespace vireo::physicssdk

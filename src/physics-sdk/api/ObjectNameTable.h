@@ -19,6 +19,8 @@ inline constexpr uint32_t kObjectNameInitialCapacity = 4;
 bool setObjectName(const void* object, const char* name);
 // The object's name, or null (also for a null object).
 const char* getObjectName(const void* object);
+// Removes the object's entry (the destructors of named objects); the table goes when it empties.
+void unregisterObjectName(const void* object);
 // Frees the table whatever it holds (the SDK root's destruction).
 void releaseObjectNameTable();
 

@@ -1,5 +1,6 @@
 #include "physics-sdk/api/SdkRoot.h"
 
+#include "physics-sdk/api/GeometryUtility.h"
 #include "physics-sdk/api/LowLevelSdk.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/SceneDescriptor.h"
@@ -283,6 +284,10 @@ SweepQueryUtility* const* getSdkRootSlotAddress() {
 void installSdkRootLayer() {
     setSdkRootHooks(&kSdkRootHooks);
     installSimulationShapeKinds();
+    // The controllers' sweeps; a slot someone filled already is kept.
+    if (g_sweepQueryUtility == nullptr) {
+        g_sweepQueryUtility = getGeometrySweepQueries();
+    }
 }
 
 } // namespace vireo::physicssdk

@@ -17,6 +17,8 @@
 namespace vireo::physicssdk {
 namespace {
 
+using testing_actors::RecordingBodyCore;
+
 class JointActorObjectTest : public ::testing::Test {
 protected:
     void SetUp() override {

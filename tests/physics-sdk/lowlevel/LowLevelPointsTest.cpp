@@ -6,6 +6,7 @@
 
 #include "physics-sdk/lowlevel/dynamics/LowLevelPoints.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
+#include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelPointEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"

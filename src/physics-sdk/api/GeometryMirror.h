@@ -1,0 +1,506 @@
+#pragma once
+// The geometry mirror: copies geometry of a source scene into client simulations that cannot see that
+// scene. A client registers regions (boxes, each with a region callback); the mirror gathers the
+// triangles of the source scene's meshes and heightfields (and, for some callback kinds, convex hulls)
+// inside a region into a region mesh that the client builds, and hands the client a shape of it. Whole
+// meshes and heightfields are also copied into client meshes (mesh copies), keyed by their source.
+//
+// Regions are kept in a hash table of 512 chains keyed by the region box's minimum corner; a region is
+// identified by its callback and that corner (the maximum corner is not compared). Meshes no region holds
+// any more move to a spare list at the start of a step and are freed through their client in batches.
+//
+// The source scene, the clients, their shapes and the region callbacks are reached only through the
+// interfaces below; they belong to the scene interface.
+
+#include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/foundation/PhysicsMutex.h"
+#include "physics-sdk/foundation/SdkMath.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vireo::physicssdk {
+
+class MirrorClient;
+class MirrorClientActor;
+class MirrorRegionCallback;
+class MirrorSourceActor;
+struct MirrorActorRecord;
+struct MirrorRegion;
+struct MirrorShapeDescriptor;
+
+// ---- constants ----
+
+inline constexpr uint32_t kMirrorRegionBucketCount = 512;
+inline constexpr uint32_t kMirrorRegionBucketMask = kMirrorRegionBucketCount - 1;
+// The vertices a region mesh's triangle buffer reserves: at most 2730 whole triangles.
+inline constexpr uint32_t kMirrorRegionBufferVertices = 8192;
+// The vertices a mesh copy's buffer starts with; it grows to whatever the source holds.
+inline constexpr uint32_t kMirrorCopyInitialVertices = 8192;
+// Spare meshes freed per releaseSpareMeshes call.
+inline constexpr uint32_t kMirrorSpareReleaseBatch = 100;
+// The source scene's flag: regions and meshes are freed at once rather than kept for reuse.
+inline constexpr uint32_t kMirrorSourceFreesAtOnce = 0x100;
+
+// Source shape types as the mirror reads them.
+inline constexpr uint32_t kMirrorShapePlane = 0;
+inline constexpr uint32_t kMirrorShapeSphere = 1;
+inline constexpr uint32_t kMirrorShapeBox = 2;
+inline constexpr uint32_t kMirrorShapeCapsule = 3;
+inline constexpr uint32_t kMirrorShapeWheel = 4;
+inline constexpr uint32_t kMirrorShapeConvex = 5;
+inline constexpr uint32_t kMirrorShapeTriangleMesh = 6;
+inline constexpr uint32_t kMirrorShapeHeightfield = 7;
+// A client shape made of parts.
+inline constexpr uint32_t kMirrorShapeCompound = 9;
+
+// Shape flags that keep a shape out of every region mesh, and the one that keeps it out of the meshes of
+// callback kinds 2 and 3.
+inline constexpr uint32_t kMirrorShapeFlagsNeverGathered = 0x17;
+inline constexpr uint32_t kMirrorShapeFlagNoConvexGather = 0x400;
+// The flag every mirrored shape carries.
+inline constexpr uint32_t kMirrorShapeFlagMirrored = 0x4000;
+
+// A client shape of a mesh copy.
+inline constexpr uint32_t kMirrorShapeMeshCopy = 8;
+// The body flag every mirrored body carries (kinematic).
+inline constexpr uint32_t kMirrorBodyFlagKinematic = 0x80;
+// A new record's step countdown when its source is awake: the steps a source that fell asleep is still
+// followed.
+inline constexpr uint8_t kMirrorFollowSteps = 2;
+// The wake counter a follower gives a client actor whose source's counter is not positive (a sleep
+// request).
+inline constexpr float kMirrorSleepRequest = -1.0f;
+// Notification kinds of the queue kept while the source scene steps.
+inline constexpr uint32_t kMirrorShapeEntered = 0;
+inline constexpr uint32_t kMirrorShapeLeft = 1;
+
+// MirrorMesh kinds.
+inline constexpr uint32_t kMirrorMeshTriangleCopy = 6;
+inline constexpr uint32_t kMirrorMeshHeightfieldCopy = 7;
+inline constexpr uint32_t kMirrorMeshRegion = 8;
+
+// Memory tags.
+inline constexpr int32_t kMirrorTagTriangles = 1;
+inline constexpr int32_t kMirrorTagMesh = 107;
+inline constexpr int32_t kMirrorTagRegion = 108;
+inline constexpr int32_t kMirrorTagScratch = 0;
+inline constexpr int32_t kMirrorTagActorRecord = 109;
+inline constexpr int32_t kMirrorTagMirroredActor = 110;
+
+// ---- the interfaces of the other side ----
+
+// Receives world-space triangles; answers false to stop.
+class MirrorTriangleSink {
+public:
+    virtual ~MirrorTriangleSink() = default;
+    virtual bool addTriangle(const Vector3& a, const Vector3& b, const Vector3& c) = 0;
+};
+
+// A shape of the source scene.
+class MirrorSourceShape {
+public:
+    virtual ~MirrorSourceShape() = default;
+    virtual uint32_t type() const = 0;
+    virtual uint32_t shapeFlags() const = 0;
+    // The mirror flags (0 passes every client).
+    virtual uint32_t mirrorFlags() const = 0;
+    virtual uint16_t collisionGroup() const = 0;
+    virtual const uint32_t* groupsMask() const = 0;
+    // The answer of the shape's actor to its query 8 (true keeps convex shapes out of callback kinds 2
+    // and 3).
+    virtual bool actorQueryEight() const = 0;
+    // The mesh data object of a triangle mesh or heightfield (the key of its mesh copies).
+    virtual const void* meshData() const = 0;
+    virtual void getWorldBounds(MinMaxBox& out) const = 0;
+    // Triangle meshes and heightfields: the world triangles that the box query finds inside the box.
+    virtual void queryWorldTriangles(const MinMaxBox& box, MirrorTriangleSink& sink) const = 0;
+    // Triangle meshes: every triangle of every part; convex shapes: a fan of each polygon; in world space.
+    virtual void allWorldTriangles(MirrorTriangleSink& sink) const = 0;
+    // The actor the shape belongs to (null for none).
+    virtual MirrorSourceActor* actor() const { return nullptr; }
+    virtual void getLocalPose(Matrix3x4& out) const { out.initOptionalIdentity(1); }
+    // The kind's own values: plane, radius, dimensions, height or mesh data.
+    virtual void describeKind(MirrorShapeDescriptor&) const {}
+};
+
+// An actor of the source scene.
+class MirrorSourceActor {
+public:
+    virtual ~MirrorSourceActor() = default;
+    virtual uint32_t shapeCount() const = 0;
+    virtual MirrorSourceShape* shapeAt(uint32_t index) const = 0;
+    virtual bool hasBody() const = 0;
+    virtual bool isAwake() const = 0;
+    virtual Vector3 position() const = 0;
+    virtual Quaternion orientation() const = 0;
+    virtual Vector3 linearVelocity() const = 0;
+    virtual Vector3 angularVelocity() const = 0;
+    virtual float wakeCounter() const = 0;
+    virtual uint32_t bodyFlags() const = 0;
+    // The mirror's record of the actor, which the actor keeps.
+    virtual MirrorActorRecord* mirrorRecord() const = 0;
+    virtual void setMirrorRecord(MirrorActorRecord* record) = 0;
+};
+
+// The scene whose geometry is mirrored.
+class MirrorSourceScene {
+public:
+    virtual ~MirrorSourceScene() = default;
+    // 0: nothing to gather.
+    virtual uint32_t gatherCount() const = 0;
+    // Their difference sizes the overlap array.
+    virtual uint32_t shapeCountHigh() const = 0;
+    virtual uint32_t shapeCountLow() const = 0;
+    // The shapes whose bounds overlap the box and pass the groups mask (null: no mask), at most capacity.
+    virtual uint32_t overlapBox(const MinMaxBox& box, uint32_t capacity, MirrorSourceShape** out,
+                                const uint32_t* groupsMask) = 0;
+    virtual bool groupsCollide(uint16_t a, uint16_t b) const = 0;
+    // The mask test of a callback's groups mask against a shape's.
+    virtual bool groupsMaskPasses(const uint32_t* callbackMask, const uint32_t* shapeMask) const = 0;
+    // A placeholder shape id for a region box, and its release.
+    virtual uint32_t createPlaceholder(const MinMaxBox& box) = 0;
+    virtual void releasePlaceholder(uint32_t id) = 0;
+    virtual uint32_t flags() const = 0;
+};
+
+// A shape the client made for the mirror.
+class MirrorClientShape {
+public:
+    virtual ~MirrorClientShape() = default;
+    virtual uint32_t type() const = 0;
+    virtual uint32_t partCount() const { return 0; }
+    virtual MirrorClientShape* partAt(uint32_t) const { return nullptr; }
+    // The client frees the shape.
+    virtual void release() = 0;
+};
+
+// What the mirror hands a client to make a shape from.
+struct MirrorShapeDescriptor {
+    uint32_t kind = kMirrorShapeCompound;
+    uint32_t shapeFlags = kMirrorShapeFlagMirrored;
+    uint16_t collisionGroup = 0;
+    void* clientMesh = nullptr;
+    Matrix3x4 localPose = Matrix3x4().initOptionalIdentity(1);
+    // The kind's own values.
+    Plane plane{{0.0f, 1.0f, 0.0f}, 0.0f};
+    float radius = 0.0f;
+    float height = 0.0f;
+    Vector3 dimensions{0.0f, 0.0f, 0.0f};
+    const void* meshData = nullptr;
+};
+
+// What the mirror hands a client to make a mirrored body from: the source body's pose, wake counter and
+// flags (with kMirrorBodyFlagKinematic), zero velocities, and the source actor.
+struct MirrorBodyDescriptor {
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    Quaternion orientation{0.0f, 0.0f, 0.0f, 1.0f};
+    float wakeCounter = 0.0f;
+    uint32_t bodyFlags = kMirrorBodyFlagKinematic;
+    MirrorSourceActor* sourceActor = nullptr;
+};
+
+// An actor a client made for the mirror.
+class MirrorClientActor {
+public:
+    virtual ~MirrorClientActor() = default;
+    virtual MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) = 0;
+    virtual void setPose(const Vector3& position, const Quaternion& orientation) = 0;
+    virtual void setKinematicTarget(const Vector3& position, const Quaternion& orientation) = 0;
+    virtual void setWakeCounter(float counter) = 0;
+    // The client frees the actor (its shapes are released first by the mirror).
+    virtual void release() = 0;
+};
+
+class MirrorClient {
+public:
+    virtual ~MirrorClient() = default;
+    // 1 to 5.
+    virtual uint32_t kind() const = 0;
+    // Bit 0: the client's first mode (read by the shape filter).
+    virtual uint32_t flagByte() const = 0;
+    virtual MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) = 0;
+    // The client's mesh of the triangles (three vertices each), or null on refusal; region is the region,
+    // or null when box stands for it.
+    virtual void* buildMesh(const Vector3* vertices, uint32_t triangleCount, const MinMaxBox& bounds,
+                            MirrorRegion* region, const MinMaxBox* box, MirrorRegionCallback* callback,
+                            uint32_t flag) = 0;
+    virtual void releaseMesh(void* mesh) = 0;
+    // A mirrored actor, or null on refusal.
+    virtual MirrorClientActor* createActor(const MirrorBodyDescriptor&) { return nullptr; }
+    // The client's step length (the followers' look-ahead).
+    virtual float stepLength() const { return 0.0f; }
+};
+
+class MirrorRegionCallback {
+public:
+    virtual ~MirrorRegionCallback() = default;
+    virtual uint32_t kind() const = 0;
+    virtual MirrorClient* client() const = 0;
+    virtual uint16_t collisionGroup() const = 0;
+    // Null when the callback has no groups mask.
+    virtual const uint32_t* groupsMask() const = 0;
+    virtual bool acceptsMesh(void* clientMesh) const = 0;
+    // A region's shape.
+    virtual void receiveShape(MirrorClientShape* shape, MirrorRegion* region) = 0;
+    // A source mesh or heightfield handed over whole (clients of kind 5).
+    virtual void receiveSourceShape(MirrorSourceShape* shape, const MinMaxBox& box) = 0;
+    // A mirrored shape made for the callback.
+    virtual void registerShape(MirrorClientShape*) {}
+};
+
+// ---- records ----
+
+// Three 32-bit words: a source object's address, or a region box's minimum corner.
+struct MirrorSourceKey {
+    uint32_t words[3] = {0, 0, 0};
+    static MirrorSourceKey ofObject(const void* object);
+    static MirrorSourceKey ofCorner(const Vector3& corner);
+    bool operator==(const MirrorSourceKey& other) const;
+};
+
+struct MirrorPlaceholder {
+    uint32_t kind = 0;
+    MirrorRegion* region = nullptr;
+    uint32_t id = 0;
+};
+
+struct MirrorMesh {
+    void* clientMesh = nullptr;
+    uint32_t useCount = 0;
+    MirrorSourceKey sourceKey;
+    uint32_t kind = 0;
+};
+
+struct MirrorRegion {
+    MinMaxBox box{};
+    MirrorClient* client = nullptr;
+    MirrorRegionCallback* callback = nullptr;
+    uint32_t referenceCount = 1;
+    MirrorPlaceholder* placeholder = nullptr;
+    MirrorMesh* mesh = nullptr;
+    MirrorClientShape* shape = nullptr;
+    uintptr_t userWord = 0;
+    MirrorRegion* next = nullptr;
+};
+
+// One source actor's mirrored copies, one per region callback.
+struct MirroredActor {
+    MirrorActorRecord* record = nullptr;
+    MirrorClientShape* firstShape = nullptr;
+    MirrorClientActor* clientActor = nullptr;
+    // Every shape made for it, and the meshes they use (one use each).
+    PointerArray shapes;
+    PointerArray meshes;
+    MirrorClient* client = nullptr;
+    MirrorRegionCallback* callback = nullptr;
+    uint32_t useCount = 0;
+};
+
+struct MirrorActorRecord {
+    MirrorSourceActor* sourceActor = nullptr;
+    MirrorSourceActor* owner = nullptr;
+    PointerArray mirroredActors;
+    uint8_t countdown = 0;
+    uint32_t changeFlags = 0;
+};
+
+// A region notification queued while the source scene steps.
+struct MirrorNotification {
+    MirrorPlaceholder* placeholder;
+    MirrorSourceShape* shape;
+    MirrorActorRecord* record;
+    uint32_t kind;
+};
+
+// Vertices three per triangle, with their bounds. A fixed buffer drops a triangle that does not fit and
+// keeps its overflow flag; a growable one moves to twice its capacity (dropping, with the flag, only when
+// that allocation fails or the count would pass 32 bits).
+class TriangleBuffer {
+public:
+    explicit TriangleBuffer(bool growable = false) : m_growable(growable) { m_bounds.clearToEmpty(); }
+    ~TriangleBuffer() { clear(); }
+    TriangleBuffer(const TriangleBuffer&) = delete;
+    TriangleBuffer& operator=(const TriangleBuffer&) = delete;
+
+    // Reallocates only when n differs from the capacity; the used count and overflow are reset. False when
+    // the allocation fails (the buffer is then empty, capacity 0).
+    bool reserve(uint32_t vertices);
+    bool addTriangle(const Vector3& a, const Vector3& b, const Vector3& c);
+    // Frees the array; the bounds become empty.
+    void clear();
+
+    uint32_t usedCount() const { return m_used; }
+    uint32_t capacity() const { return m_capacity; }
+    uint32_t triangleCount() const { return m_used / 3; }
+    const Vector3* vertices() const { return m_vertices; }
+    const MinMaxBox& bounds() const { return m_bounds; }
+    bool overflowed() const { return m_overflow; }
+
+private:
+    bool grow();
+
+    uint32_t m_used = 0;
+    uint32_t m_capacity = 0;
+    Vector3* m_vertices = nullptr;
+    MinMaxBox m_bounds;
+    bool m_overflow = false;
+    bool m_growable;
+};
+
+// The Jenkins mix of three-word blocks from the golden-ratio start value.
+uint32_t hashWords(const uint32_t* words, uint32_t count);
+
+// The velocities of a body on either side of a velocity exchange.
+class MirrorBodyAccess {
+public:
+    virtual ~MirrorBodyAccess() = default;
+    virtual Vector3 linearVelocity() const = 0;
+    virtual Vector3 angularVelocity() const = 0;
+    virtual void setLinearVelocity(const Vector3& v) = 0;
+    virtual void setAngularVelocity(const Vector3& v) = 0;
+    virtual void addVelocityChange(const Vector3& linear, const Vector3& angular) = 0;
+    virtual bool isKinematic() const = 0;
+    virtual float sleepLinearVelocity() const = 0;
+    virtual float sleepAngularVelocity() const = 0;
+    virtual void wake() = 0;
+};
+
+class GeometryMirror {
+public:
+    GeometryMirror();
+    ~GeometryMirror();
+    GeometryMirror(const GeometryMirror&) = delete;
+    GeometryMirror& operator=(const GeometryMirror&) = delete;
+
+    void setSourceScene(MirrorSourceScene* scene) { m_sourceScene = scene; }
+
+    // ---- regions ----
+    static uint32_t regionBucket(const MinMaxBox& box);
+    // The region of this callback whose box has the same minimum corner (exact comparison), with its
+    // predecessor in the chain (null at the head).
+    MirrorRegion* findRegion(MirrorRegionCallback* callback, const MinMaxBox& box, MirrorRegion** previous);
+    void linkRegion(MirrorRegion* region);
+    // Releases the placeholder and the region's shape, leaves the chain, then frees the region (source
+    // flag kMirrorSourceFreesAtOnce) or keeps it for reuse.
+    void unlinkRegion(MirrorRegion* region, MirrorRegion* previous);
+    // A registered region gets one more reference; a new one is populated and linked. Under the lock.
+    MirrorRegion* addRegion(MirrorRegionCallback* callback, const MinMaxBox& box, uintptr_t userWord);
+    // A new region with a placeholder of the source scene (kind from the callback kind: 2 -> 1, 1 -> 3,
+    // 4 -> 5, else 0); no registered region is looked up.
+    MirrorRegion* addRegionWithPlaceholder(MirrorRegionCallback* callback, const MinMaxBox& box,
+                                           uintptr_t userWord);
+    // One reference less; at 0 the region is unlinked. A region that is not registered: code 2.
+    void releaseRegion(MirrorRegionCallback* callback, const MinMaxBox& box);
+    // Gives the region its mesh and shape: a matching built mesh, else one built from the triangles in its
+    // box (warning 206 when they did not all fit). False when there is nothing to build from, for clients
+    // of kind 1 and for clients of kind 4 (their shapes are mirrored one by one).
+    bool populateRegion(MirrorRegion* region);
+    // Builds the box's region mesh ahead of a region (kept as spare); true when one exists or was built.
+    bool prebuildRegionMesh(MirrorClient* client, MirrorRegionCallback* callback, const MinMaxBox& box);
+    // The first in-use, then spare, region mesh of the box's corner that the callback accepts; take moves
+    // a spare one into use and raises the use count.
+    MirrorMesh* findRegionMesh(MirrorRegionCallback* callback, const MinMaxBox& box, bool take);
+    // The triangles of the source shapes in the box that pass the region's tests (region may be null).
+    void collectRegionShapes(MirrorRegionCallback* callback, const MinMaxBox& box, const uint32_t* groupsMask,
+                             TriangleBuffer& buffer, MirrorRegion* region);
+    // Drops every region of the callback.
+    void removeCallback(MirrorRegionCallback* callback);
+
+    // ---- meshes ----
+    MirrorMesh* findMeshBySource(uint32_t kind, const MirrorSourceKey& key) const;
+    // The client mesh of all of a triangle mesh's triangles (or of a heightfield's triangles inside its
+    // world bounds), made by the region's client once per source and kept in use; null when the client
+    // refuses it.
+    MirrorMesh* meshCopyOfTriangleMesh(MirrorSourceShape* source, MirrorRegion* region);
+    MirrorMesh* meshCopyOfHeightfield(MirrorSourceShape* source, MirrorRegion* region);
+    // Frees up to kMirrorSpareReleaseBatch spare meshes through the client; true when there were any.
+    bool releaseSpareMeshes(MirrorClient* client);
+    // Marks the step and moves unused meshes to the spare list (freed when they have no client mesh).
+    void beforeStep();
+    void afterStep() { m_stepping = false; }
+    // Frees every region and mesh record (placeholders and shapes released).
+    void clear();
+
+    // ---- mirrored actors ----
+    // A source shape entered the placeholder's region: its actor is mirrored for the region's callback
+    // (queued while the source scene steps).
+    void onShapeEnteredRegion(MirrorPlaceholder* placeholder, MirrorSourceShape* shape);
+    // A source shape left it: its mirrored actor loses a use and goes at 0 (queued while stepping unless the
+    // source frees at once).
+    void onShapeLeftRegion(MirrorPlaceholder* placeholder, MirrorSourceShape* shape);
+    // After the step (the stepping mark cleared): the queued notifications in order, then the queue is
+    // emptied.
+    void processPendingNotifications();
+    // The actor's mirrored copy for the region: a client actor from its body (null when the client refuses
+    // it), then a shape per source shape that passes the filter.
+    MirroredActor* mirrorActor(MirrorSourceActor* actor, MirrorActorRecord* record, MirrorRegion* region);
+    // The shape of the source shape's kind for the mirrored actor (mesh copies for meshes and
+    // heightfields); null when none is made.
+    MirrorClientShape* createMirroredShapeOfKind(MirrorSourceShape* shape, MirroredActor* mirrored,
+                                                 MirrorRegion* region);
+    // Follows the records' awake sources with their mirrored actors (the countdown keeps a source that fell
+    // asleep followed for kMirrorFollowSteps more steps).
+    void updateRecords();
+    MirrorActorRecord* findOrCreateRecord(MirrorSourceActor* actor);
+    MirroredActor* findMirroredActor(MirrorActorRecord* record, MirrorRegionCallback* callback,
+                                     uint32_t* index) const;
+    uint32_t recordCount() const { return m_actorRecords.size(); }
+    uint32_t pendingNotificationCount() const { return m_pendingCount; }
+
+    // ---- shapes ----
+    bool shapePassesFilter(const MirrorSourceShape& shape, const MirrorClient& client) const;
+    void releaseClientShape(MirrorClientShape* shape);
+
+    // ---- followers ----
+    // The mirrored body gets x of the source's velocities as a velocity change, the source keeps 1 - x;
+    // nothing for a zero velocity or a kinematic mirrored body.
+    void exchangeVelocity(MirrorBodyAccess& source, MirrorBodyAccess& mirrored, float fraction);
+
+    uint32_t placeholderCount() const { return m_placeholderCount; }
+    uint32_t mirroredShapeCount() const { return m_mirroredShapeCount; }
+    uint32_t meshesInUseCount() const { return m_meshesInUse.size(); }
+    uint32_t spareMeshCount() const { return m_spareMeshes.size(); }
+    MirrorMesh* meshInUseAt(uint32_t i) const { return static_cast<MirrorMesh*>(m_meshesInUse.at(i)); }
+    bool isStepping() const { return m_stepping; }
+
+private:
+    MirrorRegion* makeRegion(MirrorRegionCallback* callback, const MinMaxBox& box, uintptr_t userWord);
+    void freeRegion(MirrorRegion* region);
+    MirrorMesh* makeMesh(void* clientMesh, uint32_t kind, const MirrorSourceKey& key, uint32_t useCount);
+    void freeMesh(MirrorMesh* mesh);
+    void giveRegionItsMesh(MirrorRegion* region, MirrorMesh* mesh);
+    MirrorMesh* meshCopy(MirrorSourceShape* source, MirrorRegion* region, uint32_t kind);
+    MirroredActor* createMirroredActor(MirrorRegion* region, MirrorActorRecord* record, bool withBody);
+    MirrorClientShape* createShapeCommon(MirrorShapeDescriptor& descriptor, MirrorSourceShape* source,
+                                         MirroredActor* mirrored);
+    MirrorClientShape* createMirroredShape(MirrorSourceShape* source, MirrorMesh* mesh,
+                                           MirroredActor* mirrored);
+    void removeRecordEntry(MirrorActorRecord* record, uint32_t index);
+    // One use less of the region callback's mirrored actor of the shape's record; true when the record was
+    // emptied and deleted.
+    bool releaseRecord(MirrorPlaceholder* placeholder, MirrorActorRecord* record);
+    void deleteRecord(MirrorActorRecord* record);
+    bool queueNotification(MirrorPlaceholder* placeholder, MirrorSourceShape* shape,
+                           MirrorActorRecord* record, uint32_t kind);
+    void moveMirroredActor(MirrorSourceActor& source, MirroredActor& mirrored);
+    bool gatherBoxTriangles(MirrorRegionCallback* callback, const MinMaxBox& box, const uint32_t* groupsMask,
+                            TriangleBuffer& buffer, MirrorRegion* region);
+
+    MirrorSourceScene* m_sourceScene = nullptr;
+    uint32_t m_placeholderCount = 0;
+    uint32_t m_mirroredShapeCount = 0;
+    PointerArray m_meshesInUse;
+    PointerArray m_regionBuckets;
+    PointerArray m_spareMeshes;
+    PhysicsMutex m_lock;
+    PointerArray m_reusableRegions;
+    PointerArray m_actorRecords;
+    PointerArray m_kindFourRecords;
+    MirrorNotification* m_pending = nullptr;
+    uint32_t m_pendingCount = 0;
+    uint32_t m_pendingCapacity = 0;
+    bool m_stepping = false;
+};
+
+} // namespace vireo::physicssdk

@@ -1,0 +1,739 @@
+// The geometry mirror's regions and meshes over a source scene, a client and region callbacks of the
+// test's own: the triangle buffer (a fixed one of 6 vertices takes two triangles and flags the third, a
+// growable one takes them all); a mesh copy of a 3,000-triangle mesh holds every triangle, is built once
+// per source, and a refused heightfield copy leaves nothing; regions shared by callback and minimum corner
+// (reference counts, release), a region mesh of the triangles in the box (3,000 wanted: one warning and
+// 2,730 built), no mesh for an empty box, kind-5 clients receiving mesh sources whole, the group and flag
+// tests, spare meshes reused and freed 100 at a time, the shape filter's table, and the velocity exchange;
+// mirrored actors: a mesh entering a region gets a client actor whose shape is a copy of all 3,000 of its
+// triangles, a shape leaving during the step changes nothing until the queue is processed, a refused
+// client actor leaves no record, and a source that falls asleep is followed two more steps.
+#include "physics-sdk/api/GeometryMirror.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/PhysicsServices.h"
+#include "support/PhysicsSdkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace vireo::physicssdk {
+namespace {
+
+struct MirrorTestTriangle {
+    Vector3 v[3];
+};
+
+MinMaxBox mirrorTestBox(float x0, float y0, float z0, float x1, float y1, float z1) {
+    MinMaxBox box;
+    box.set(x0, y0, z0, x1, y1, z1);
+    return box;
+}
+
+MinMaxBox mirrorTestBoundsOf(const MirrorTestTriangle& t) {
+    MinMaxBox box;
+    box.clearToEmpty();
+    for (const Vector3& v : t.v) {
+        box.includePoint(v);
+    }
+    return box;
+}
+
+// n small triangles in a row along x from x = 0, one unit apart, at height y.
+std::vector<MirrorTestTriangle> mirrorTestRow(uint32_t n, float y) {
+    std::vector<MirrorTestTriangle> out;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float x = float(i);
+        out.push_back({{Vector3(x, y, 0.0f), Vector3(x + 0.5f, y, 0.0f), Vector3(x, y, 0.5f)}});
+    }
+    return out;
+}
+
+class FakeSourceShape final : public MirrorSourceShape {
+public:
+    FakeSourceShape(uint32_t shapeType, std::vector<MirrorTestTriangle> tris)
+        : kind(shapeType), triangles(std::move(tris)) {}
+    uint32_t type() const override { return kind; }
+    uint32_t shapeFlags() const override { return flags; }
+    uint32_t mirrorFlags() const override { return mirror; }
+    uint16_t collisionGroup() const override { return group; }
+    const uint32_t* groupsMask() const override { return mask; }
+    bool actorQueryEight() const override { return queryEight; }
+    const void* meshData() const override { return this; }
+    void getWorldBounds(MinMaxBox& out) const override {
+        out.clearToEmpty();
+        for (const MirrorTestTriangle& t : triangles) {
+            out.include(mirrorTestBoundsOf(t));
+        }
+    }
+    void queryWorldTriangles(const MinMaxBox& box, MirrorTriangleSink& sink) const override {
+        ++queries;
+        for (const MirrorTestTriangle& t : triangles) {
+            if (MinMaxBox::overlaps(mirrorTestBoundsOf(t), box)) {
+                sink.addTriangle(t.v[0], t.v[1], t.v[2]);
+            }
+        }
+    }
+    void allWorldTriangles(MirrorTriangleSink& sink) const override {
+        for (const MirrorTestTriangle& t : triangles) {
+            sink.addTriangle(t.v[0], t.v[1], t.v[2]);
+        }
+    }
+
+    uint32_t kind;
+    std::vector<MirrorTestTriangle> triangles;
+    uint32_t flags = 0;
+    uint32_t mirror = 0;
+    uint16_t group = 0;
+    const uint32_t* mask = nullptr;
+    bool queryEight = false;
+    mutable int queries = 0;
+};
+
+class FakeSourceScene final : public MirrorSourceScene {
+public:
+    uint32_t gatherCount() const override { return shapes.empty() ? 0u : 1u; }
+    uint32_t shapeCountHigh() const override { return uint32_t(shapes.size()) + 5; }
+    uint32_t shapeCountLow() const override { return 5; }
+    uint32_t overlapBox(const MinMaxBox& box, uint32_t capacity, MirrorSourceShape** out,
+                        const uint32_t*) override {
+        uint32_t n = 0;
+        for (FakeSourceShape* shape : shapes) {
+            MinMaxBox bounds;
+            shape->getWorldBounds(bounds);
+            if (n < capacity && MinMaxBox::overlaps(bounds, box)) {
+                out[n++] = shape;
+            }
+        }
+        return n;
+    }
+    bool groupsCollide(uint16_t a, uint16_t b) const override { return !(a == 3 && b == 4); }
+    bool groupsMaskPasses(const uint32_t* callbackMask, const uint32_t* shapeMask) const override {
+        return shapeMask == nullptr || (callbackMask[0] & shapeMask[0]) != 0;
+    }
+    uint32_t createPlaceholder(const MinMaxBox&) override { return ++placeholders; }
+    void releasePlaceholder(uint32_t) override { ++releasedPlaceholders; }
+    uint32_t flags() const override { return sceneFlags; }
+
+    std::vector<FakeSourceShape*> shapes;
+    uint32_t placeholders = 0;
+    uint32_t releasedPlaceholders = 0;
+    uint32_t sceneFlags = 0;
+};
+
+class FakeClientShape final : public MirrorClientShape {
+public:
+    explicit FakeClientShape(int* releasedCounter) : released(releasedCounter) {}
+    uint32_t type() const override { return kMirrorShapeCompound + 1; }
+    void release() override {
+        ++*released;
+        delete this;
+    }
+    int* released;
+};
+
+// A client mesh: the triangles it was built from.
+struct FakeClientMesh {
+    std::vector<Vector3> vertices;
+    uint32_t triangleCount;
+};
+
+class FakeClient final : public MirrorClient {
+public:
+    explicit FakeClient(uint32_t clientKind) : m_kind(clientKind) {}
+    ~FakeClient() override {
+        for (FakeClientMesh* mesh : live) {
+            delete mesh;
+        }
+    }
+    uint32_t kind() const override { return m_kind; }
+    uint32_t flagByte() const override { return firstMode ? 1u : 0u; }
+    MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) override {
+        shapeMeshes.push_back(descriptor.clientMesh);
+        return new FakeClientShape(&releasedShapes);
+    }
+    void* buildMesh(const Vector3* vertices, uint32_t triangleCount, const MinMaxBox&, MirrorRegion*,
+                    const MinMaxBox*, MirrorRegionCallback*, uint32_t) override {
+        ++builds;
+        if (refuse) {
+            return nullptr;
+        }
+        auto* mesh =
+            new FakeClientMesh{std::vector<Vector3>(vertices, vertices + 3 * triangleCount), triangleCount};
+        live.push_back(mesh);
+        return mesh;
+    }
+    void releaseMesh(void* mesh) override {
+        ++releasedMeshes;
+        for (size_t i = 0; i < live.size(); ++i) {
+            if (live[i] == mesh) {
+                delete live[i];
+                live.erase(live.begin() + long(i));
+                return;
+            }
+        }
+        ADD_FAILURE() << "released a mesh the client did not build";
+    }
+
+    uint32_t m_kind;
+    bool firstMode = false;
+    bool refuse = false;
+    int builds = 0;
+    int releasedMeshes = 0;
+    int releasedShapes = 0;
+    std::vector<void*> shapeMeshes;
+    std::vector<FakeClientMesh*> live;
+};
+
+class FakeCallback final : public MirrorRegionCallback {
+public:
+    FakeCallback(uint32_t callbackKind, MirrorClient* owner) : m_kind(callbackKind), m_client(owner) {}
+    uint32_t kind() const override { return m_kind; }
+    MirrorClient* client() const override { return m_client; }
+    uint16_t collisionGroup() const override { return group; }
+    const uint32_t* groupsMask() const override { return mask; }
+    bool acceptsMesh(void*) const override { return true; }
+    void receiveShape(MirrorClientShape* shape, MirrorRegion*) override { received.push_back(shape); }
+    void receiveSourceShape(MirrorSourceShape* shape, const MinMaxBox&) override { handed.push_back(shape); }
+
+    uint32_t m_kind;
+    MirrorClient* m_client;
+    uint16_t group = 0;
+    const uint32_t* mask = nullptr;
+    std::vector<MirrorClientShape*> received;
+    std::vector<MirrorSourceShape*> handed;
+};
+
+class GeometryMirrorTest : public testing::Test {
+protected:
+    void SetUp() override {
+        int32_t error = 0;
+        m_services = createPhysicsServices(kPhysicsServicesVersion, &m_stream, &m_allocator, &error);
+        ASSERT_NE(m_services, nullptr);
+        m_mirror = std::make_unique<GeometryMirror>();
+        m_mirror->setSourceScene(&m_scene);
+    }
+    void TearDown() override {
+        m_mirror.reset();
+        m_services->release();
+        EXPECT_EQ(m_allocator.liveBlocks(), 0u);
+    }
+    FakeSourceShape& addSource(uint32_t type, std::vector<MirrorTestTriangle> triangles) {
+        m_sources.push_back(std::make_unique<FakeSourceShape>(type, std::move(triangles)));
+        m_scene.shapes.push_back(m_sources.back().get());
+        return *m_sources.back();
+    }
+    size_t warnings() const {
+        size_t n = 0;
+        for (const auto& r : m_stream.reports) {
+            n += r.code == kPhysicsErrorWarning ? 1 : 0;
+        }
+        return n;
+    }
+
+    CountingPhysicsAllocator m_allocator;
+    RecordingPhysicsOutputStream m_stream;
+    PhysicsServices* m_services = nullptr;
+    FakeSourceScene m_scene;
+    std::vector<std::unique_ptr<FakeSourceShape>> m_sources;
+    FakeClient m_client{2};
+    FakeCallback m_callback{1, &m_client};
+    std::unique_ptr<GeometryMirror> m_mirror;
+};
+
+TEST_F(GeometryMirrorTest, AFixedBufferOfSixVerticesTakesTwoTrianglesAndAGrowableOneTakesThemAll) {
+    const std::vector<MirrorTestTriangle> row = mirrorTestRow(3000, 0.0f);
+    TriangleBuffer fixed;
+    ASSERT_TRUE(fixed.reserve(6));
+    EXPECT_TRUE(fixed.addTriangle(row[0].v[0], row[0].v[1], row[0].v[2]));
+    EXPECT_TRUE(fixed.addTriangle(row[1].v[0], row[1].v[1], row[1].v[2]));
+    EXPECT_FALSE(fixed.overflowed());
+    EXPECT_FALSE(fixed.addTriangle(row[2].v[0], row[2].v[1], row[2].v[2]));
+    EXPECT_TRUE(fixed.overflowed());
+    EXPECT_EQ(fixed.usedCount(), 6u);
+    EXPECT_EQ(fixed.bounds().maximum.x, 1.5f);
+    TriangleBuffer growable(true);
+    ASSERT_TRUE(growable.reserve(6));
+    for (const MirrorTestTriangle& t : row) {
+        EXPECT_TRUE(growable.addTriangle(t.v[0], t.v[1], t.v[2]));
+    }
+    EXPECT_FALSE(growable.overflowed());
+    ASSERT_EQ(growable.triangleCount(), 3000u);
+    EXPECT_EQ(growable.vertices()[3 * 2999 + 1].x, row[2999].v[1].x);
+    EXPECT_EQ(growable.bounds().maximum.x, 2999.5f);
+}
+
+TEST_F(GeometryMirrorTest, AMeshCopyOfAThreeThousandTriangleMeshHoldsEveryTriangle) {
+    FakeSourceShape& source = addSource(kMirrorShapeTriangleMesh, mirrorTestRow(3000, 1.0f));
+    MirrorRegion* region = m_mirror->addRegion(&m_callback, mirrorTestBox(-1, -1, -1, 1, 1, 1), 0);
+    ASSERT_NE(region, nullptr);
+    const int buildsBefore = m_client.builds;
+    MirrorMesh* copy = m_mirror->meshCopyOfTriangleMesh(&source, region);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->kind, kMirrorMeshTriangleCopy);
+    EXPECT_EQ(copy->useCount, 0u);
+    const auto* mesh = static_cast<const FakeClientMesh*>(copy->clientMesh);
+    ASSERT_EQ(mesh->triangleCount, 3000u);
+    for (uint32_t i = 0; i < 3000; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(mesh->vertices[3 * i + k].x, source.triangles[i].v[k].x) << i;
+            ASSERT_EQ(mesh->vertices[3 * i + k].z, source.triangles[i].v[k].z) << i;
+        }
+    }
+    EXPECT_EQ(warnings(), 0u);
+    // The same source answers the same copy without building again.
+    EXPECT_EQ(m_mirror->meshCopyOfTriangleMesh(&source, region), copy);
+    EXPECT_EQ(m_client.builds, buildsBefore + 1);
+}
+
+TEST_F(GeometryMirrorTest, AHeightfieldCopyTakesItsTrianglesAndARefusedOneLeavesNothing) {
+    FakeSourceShape& field = addSource(kMirrorShapeHeightfield, mirrorTestRow(4000, 0.0f));
+    MirrorRegion* region = m_mirror->addRegion(&m_callback, mirrorTestBox(-1, -1, -1, 1, 1, 1), 0);
+    const uint32_t inUse = m_mirror->meshesInUseCount();
+    m_client.refuse = true;
+    EXPECT_EQ(m_mirror->meshCopyOfHeightfield(&field, region), nullptr);
+    EXPECT_EQ(m_mirror->meshesInUseCount(), inUse);
+    m_client.refuse = false;
+    MirrorMesh* copy = m_mirror->meshCopyOfHeightfield(&field, region);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->kind, kMirrorMeshHeightfieldCopy);
+    EXPECT_EQ(static_cast<const FakeClientMesh*>(copy->clientMesh)->triangleCount, 4000u);
+}
+
+TEST_F(GeometryMirrorTest, ARegionOfTheSameCallbackAndMinimumCornerIsSharedUntilBothReleases) {
+    addSource(kMirrorShapeTriangleMesh, mirrorTestRow(10, 0.0f));
+    const MinMaxBox box = mirrorTestBox(-1, -1, -1, 4, 1, 1);
+    MirrorRegion* first = m_mirror->addRegion(&m_callback, box, 11);
+    ASSERT_NE(first, nullptr);
+    MirrorRegion* second = m_mirror->addRegion(&m_callback, mirrorTestBox(-1, -1, -1, 9, 9, 9), 22);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->referenceCount, 2u);
+    EXPECT_EQ(first->userWord, 22u);
+    EXPECT_EQ(m_mirror->findRegion(&m_callback, mirrorTestBox(-1, -1, -1, 0, 0, 0), nullptr), first);
+    // Another callback's region of the same box is a region of its own.
+    FakeCallback other(1, &m_client);
+    MirrorRegion* third = m_mirror->addRegion(&other, box, 0);
+    EXPECT_NE(third, first);
+    ASSERT_EQ(m_callback.received.size(), 1u);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 2u);
+    m_mirror->releaseRegion(&m_callback, box);
+    EXPECT_EQ(m_mirror->findRegion(&m_callback, box, nullptr), first);
+    EXPECT_EQ(m_client.releasedShapes, 0);
+    m_mirror->releaseRegion(&m_callback, box);
+    EXPECT_EQ(m_mirror->findRegion(&m_callback, box, nullptr), nullptr);
+    EXPECT_EQ(m_client.releasedShapes, 1);
+    EXPECT_EQ(m_mirror->findRegion(&other, box, nullptr), third);
+    // Releasing it again is an invalid operation.
+    m_mirror->releaseRegion(&m_callback, box);
+    ASSERT_FALSE(m_stream.reports.empty());
+    EXPECT_EQ(m_stream.reports.back().code, kPhysicsErrorInvalidOperation);
+}
+
+TEST_F(GeometryMirrorTest, ARegionMeshHoldsTheTrianglesInItsBox) {
+    addSource(kMirrorShapeTriangleMesh, mirrorTestRow(50, 0.0f));
+    MirrorRegion* region = m_mirror->addRegion(&m_callback, mirrorTestBox(9.9f, -1, -1, 20.1f, 1, 1), 0);
+    ASSERT_NE(region, nullptr);
+    ASSERT_NE(region->mesh, nullptr);
+    EXPECT_EQ(region->mesh->kind, kMirrorMeshRegion);
+    EXPECT_EQ(region->mesh->useCount, 1u);
+    // The triangles whose bounds [i, i + 0.5] along x meet the box's [9.9, 20.1].
+    uint32_t expected = 0;
+    for (uint32_t i = 0; i < 50; ++i) {
+        expected += (float(i) + 0.5f >= 9.9f && float(i) <= 20.1f) ? 1 : 0;
+    }
+    EXPECT_EQ(static_cast<const FakeClientMesh*>(region->mesh->clientMesh)->triangleCount, expected);
+    ASSERT_EQ(m_client.shapeMeshes.size(), 1u);
+    EXPECT_EQ(m_client.shapeMeshes[0], region->mesh->clientMesh);
+}
+
+TEST_F(GeometryMirrorTest, AnEmptyBoxGetsNoRegionMesh) {
+    addSource(kMirrorShapeTriangleMesh, mirrorTestRow(5, 0.0f));
+    MirrorRegion* region = m_mirror->addRegion(&m_callback, mirrorTestBox(100, 100, 100, 101, 101, 101), 0);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->mesh, nullptr);
+    EXPECT_FALSE(m_mirror->populateRegion(region));
+    EXPECT_EQ(m_client.builds, 0);
+}
+
+TEST_F(GeometryMirrorTest, ARegionMeshOfThreeThousandTrianglesWarnsOnceAndKeepsWhatFits) {
+    addSource(kMirrorShapeTriangleMesh, mirrorTestRow(3000, 0.0f));
+    MirrorRegion* region = m_mirror->addRegion(&m_callback, mirrorTestBox(-1, -1, -1, 3001, 1, 1), 0);
+    ASSERT_NE(region->mesh, nullptr);
+    EXPECT_EQ(static_cast<const FakeClientMesh*>(region->mesh->clientMesh)->triangleCount,
+              kMirrorRegionBufferVertices / 3);
+    EXPECT_EQ(warnings(), 1u);
+}
+
+TEST_F(GeometryMirrorTest, AKindFiveClientReceivesMeshSourcesWholeAndGathersNoTriangles) {
+    FakeClient client(5);
+    FakeCallback callback(1, &client);
+    FakeSourceShape& mesh = addSource(kMirrorShapeTriangleMesh, mirrorTestRow(5, 0.0f));
+    FakeSourceShape& field = addSource(kMirrorShapeHeightfield, mirrorTestRow(5, 0.0f));
+    MirrorRegion* region = m_mirror->addRegion(&callback, mirrorTestBox(-1, -1, -1, 10, 1, 1), 0);
+    ASSERT_NE(region, nullptr);
+    ASSERT_EQ(callback.handed.size(), 2u);
+    EXPECT_EQ(callback.handed[0], &mesh);
+    EXPECT_EQ(callback.handed[1], &field);
+    EXPECT_EQ(mesh.queries, 0);
+    EXPECT_EQ(region->mesh, nullptr);
+    EXPECT_EQ(client.builds, 0);
+}
+
+TEST_F(GeometryMirrorTest, GroupsFlagsAndConvexKindsDecideWhichShapesAreGathered) {
+    const uint32_t callbackMask[4] = {0x2, 0, 0, 0};
+    const uint32_t missMask[4] = {0x1, 0, 0, 0};
+    struct Case {
+        const char* name;
+        uint32_t type;
+        uint32_t flags;
+        uint16_t group;
+        const uint32_t* mask;
+        bool queryEight;
+        uint32_t callbackKind;
+        bool gathered;
+    };
+    const Case cases[] = {
+        {"plain mesh", kMirrorShapeTriangleMesh, 0, 0, nullptr, false, 1, true},
+        {"groups that do not collide", kMirrorShapeTriangleMesh, 0, 4, nullptr, false, 1, false},
+        {"a groups mask that fails", kMirrorShapeTriangleMesh, 0, 0, missMask, false, 1, false},
+        {"a never-gathered flag", kMirrorShapeTriangleMesh, 0x10, 0, nullptr, false, 1, false},
+        {"heightfield", kMirrorShapeHeightfield, 0, 0, nullptr, false, 1, true},
+        {"convex, callback kind 1", kMirrorShapeConvex, 0, 0, nullptr, false, 1, false},
+        {"convex, callback kind 2", kMirrorShapeConvex, 0, 0, nullptr, false, 2, true},
+        {"convex, callback kind 3", kMirrorShapeConvex, 0, 0, nullptr, false, 3, true},
+        {"convex with flag 0x400", kMirrorShapeConvex, kMirrorShapeFlagNoConvexGather, 0, nullptr, false, 2,
+         false},
+        {"mesh with flag 0x400, callback kind 1", kMirrorShapeTriangleMesh, kMirrorShapeFlagNoConvexGather, 0,
+         nullptr, false, 1, true},
+        {"convex whose actor answers query 8", kMirrorShapeConvex, 0, 0, nullptr, true, 3, false},
+        {"box", kMirrorShapeBox, 0, 0, nullptr, false, 2, false},
+    };
+    for (const Case& c : cases) {
+        FakeSourceScene scene;
+        FakeSourceShape shape(c.type, mirrorTestRow(3, 0.0f));
+        shape.flags = c.flags;
+        shape.group = c.group;
+        shape.mask = c.mask;
+        shape.queryEight = c.queryEight;
+        scene.shapes.push_back(&shape);
+        FakeClient client(2);
+        FakeCallback callback(c.callbackKind, &client);
+        // The mirror goes first, releasing its shapes while the client is still there.
+        GeometryMirror mirror;
+        mirror.setSourceScene(&scene);
+        callback.group = 3;
+        callback.mask = callbackMask;
+        MirrorRegion* region = mirror.addRegion(&callback, mirrorTestBox(-1, -1, -1, 5, 1, 1), 0);
+        ASSERT_NE(region, nullptr) << c.name;
+        EXPECT_EQ(region->mesh != nullptr, c.gathered) << c.name;
+    }
+}
+
+TEST_F(GeometryMirrorTest, TheShapeFilterFollowsTheClientKindAndMode) {
+    struct Case {
+        uint32_t mirrorFlags;
+        uint32_t clientKind;
+        bool firstMode;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0, 0, false, true},     {0, 1, true, true},      {0, 2, false, true},    {0xFF, 3, false, true},
+        {0x2, 0, true, false},   {0x2, 0, false, true},   {0x1, 0, false, false}, {0x1, 0, true, true},
+        {0x8, 1, true, false},   {0x4, 1, false, false},  {0x4, 1, true, true},   {0x8, 1, false, true},
+        {0x20, 2, true, false},  {0x10, 2, false, false}, {0x10, 2, true, true},  {0x80, 2, true, false},
+        {0x40, 2, false, false}, {0x40, 2, true, true},   {0x20, 2, false, true}, {0x1, 2, false, true},
+    };
+    FakeSourceShape shape(kMirrorShapeBox, {});
+    for (const Case& c : cases) {
+        FakeClient client(c.clientKind);
+        client.firstMode = c.firstMode;
+        shape.mirror = c.mirrorFlags;
+        EXPECT_EQ(m_mirror->shapePassesFilter(shape, client), c.passes)
+            << c.mirrorFlags << " " << c.clientKind << " " << c.firstMode;
+    }
+}
+
+TEST_F(GeometryMirrorTest, ARegionMeshNoRegionHoldsBecomesSpareIsReusedAndSpareOnesGoAHundredAtATime) {
+    addSource(kMirrorShapeTriangleMesh, mirrorTestRow(300, 0.0f));
+    const MinMaxBox box = mirrorTestBox(-0.1f, -1, -1, 0.6f, 1, 1);
+    m_mirror->addRegion(&m_callback, box, 0);
+    m_mirror->releaseRegion(&m_callback, box);
+    EXPECT_EQ(m_mirror->meshesInUseCount(), 1u);
+    m_mirror->beforeStep();
+    EXPECT_TRUE(m_mirror->isStepping());
+    m_mirror->afterStep();
+    EXPECT_EQ(m_mirror->meshesInUseCount(), 0u);
+    EXPECT_EQ(m_mirror->spareMeshCount(), 1u);
+    // The region comes back: its spare mesh is taken, nothing is built.
+    const int builds = m_client.builds;
+    MirrorRegion* again = m_mirror->addRegion(&m_callback, box, 0);
+    EXPECT_EQ(m_client.builds, builds);
+    ASSERT_NE(again->mesh, nullptr);
+    EXPECT_EQ(again->mesh->useCount, 1u);
+    EXPECT_EQ(m_mirror->spareMeshCount(), 0u);
+    // 250 meshes built ahead, one per triangle's box, then freed 100, 100 and 50 at a time.
+    for (uint32_t i = 1; i <= 250; ++i) {
+        ASSERT_TRUE(m_mirror->prebuildRegionMesh(
+            &m_client, &m_callback, mirrorTestBox(float(i) - 0.1f, -1, -1, float(i) + 0.6f, 1, 1)));
+    }
+    EXPECT_EQ(m_mirror->spareMeshCount(), 250u);
+    EXPECT_TRUE(
+        m_mirror->prebuildRegionMesh(&m_client, &m_callback, mirrorTestBox(0.9f, -1, -1, 1.6f, 1, 1)));
+    EXPECT_EQ(m_mirror->spareMeshCount(), 250u);
+    const uint32_t expectedLeft[] = {150, 50, 0};
+    for (uint32_t left : expectedLeft) {
+        EXPECT_TRUE(m_mirror->releaseSpareMeshes(&m_client));
+        EXPECT_EQ(m_mirror->spareMeshCount(), left);
+    }
+    EXPECT_FALSE(m_mirror->releaseSpareMeshes(&m_client));
+    EXPECT_EQ(m_client.releasedMeshes, 250);
+}
+
+TEST_F(GeometryMirrorTest, APlaceholderRegionTakesItsKindFromTheCallbackAndReleasesItWithTheRegion) {
+    addSource(kMirrorShapeTriangleMesh, mirrorTestRow(3, 0.0f));
+    const uint32_t callbackKinds[] = {2, 1, 4, 7};
+    const uint32_t placeholderKinds[] = {1, 3, 5, 0};
+    for (int i = 0; i < 4; ++i) {
+        FakeCallback callback(callbackKinds[i], &m_client);
+        const MinMaxBox box = mirrorTestBox(-1, -1, -1, 2, 1, 1);
+        MirrorRegion* region = m_mirror->addRegionWithPlaceholder(&callback, box, 0);
+        ASSERT_NE(region, nullptr);
+        ASSERT_NE(region->placeholder, nullptr);
+        EXPECT_EQ(region->placeholder->kind, placeholderKinds[i]);
+        EXPECT_EQ(region->placeholder->region, region);
+        EXPECT_EQ(m_mirror->placeholderCount(), 1u);
+        m_mirror->releaseRegion(&callback, box);
+        EXPECT_EQ(m_mirror->placeholderCount(), 0u);
+    }
+    EXPECT_EQ(m_scene.releasedPlaceholders, 4u);
+}
+
+class FakeBody final : public MirrorBodyAccess {
+public:
+    Vector3 linearVelocity() const override { return linear; }
+    Vector3 angularVelocity() const override { return angular; }
+    void setLinearVelocity(const Vector3& v) override { linear = v; }
+    void setAngularVelocity(const Vector3& v) override { angular = v; }
+    void addVelocityChange(const Vector3& l, const Vector3& a) override {
+        linearChange.addInPlace(l);
+        angularChange.addInPlace(a);
+    }
+    bool isKinematic() const override { return kinematic; }
+    float sleepLinearVelocity() const override { return 0.5f; }
+    float sleepAngularVelocity() const override { return 0.5f; }
+    void wake() override { ++wakes; }
+
+    Vector3 linear{0.0f, 0.0f, 0.0f};
+    Vector3 angular{0.0f, 0.0f, 0.0f};
+    Vector3 linearChange{0.0f, 0.0f, 0.0f};
+    Vector3 angularChange{0.0f, 0.0f, 0.0f};
+    bool kinematic = false;
+    int wakes = 0;
+};
+
+TEST_F(GeometryMirrorTest, AQuarterOfTheSourceVelocityGoesToTheMirroredBody) {
+    FakeBody source;
+    FakeBody mirrored;
+    source.linear.set(4.0f, 0.0f, 0.0f);
+    m_mirror->exchangeVelocity(source, mirrored, 0.25f);
+    EXPECT_EQ(mirrored.linearChange.x, 1.0f);
+    EXPECT_EQ(source.linear.x, 3.0f);
+    EXPECT_EQ(mirrored.wakes, 1);
+    EXPECT_TRUE(mirrored.angularChange.isZero());
+    FakeBody kinematic;
+    kinematic.kinematic = true;
+    m_mirror->exchangeVelocity(source, kinematic, 0.25f);
+    EXPECT_EQ(source.linear.x, 3.0f);
+    EXPECT_TRUE(kinematic.linearChange.isZero());
+}
+
+class FakeSourceActor final : public MirrorSourceActor {
+public:
+    uint32_t shapeCount() const override { return uint32_t(shapes.size()); }
+    MirrorSourceShape* shapeAt(uint32_t index) const override { return shapes[index]; }
+    bool hasBody() const override { return body; }
+    bool isAwake() const override { return awake; }
+    Vector3 position() const override { return at; }
+    Quaternion orientation() const override { return Quaternion{0.0f, 0.0f, 0.0f, 1.0f}; }
+    Vector3 linearVelocity() const override { return velocity; }
+    Vector3 angularVelocity() const override { return Vector3(0.0f, 0.0f, 0.0f); }
+    float wakeCounter() const override { return counter; }
+    uint32_t bodyFlags() const override { return 0x4; }
+    MirrorActorRecord* mirrorRecord() const override { return record; }
+    void setMirrorRecord(MirrorActorRecord* r) override { record = r; }
+
+    std::vector<MirrorSourceShape*> shapes;
+    bool body = true;
+    bool awake = true;
+    Vector3 at{1.0f, 2.0f, 3.0f};
+    Vector3 velocity{2.0f, 0.0f, 0.0f};
+    float counter = 0.4f;
+    MirrorActorRecord* record = nullptr;
+};
+
+class ActorShape final : public MirrorSourceShape {
+public:
+    explicit ActorShape(FakeSourceShape* inner, MirrorSourceActor* owner) : m_inner(inner), m_owner(owner) {}
+    uint32_t type() const override { return m_inner->type(); }
+    uint32_t shapeFlags() const override { return m_inner->shapeFlags(); }
+    uint32_t mirrorFlags() const override { return 0; }
+    uint16_t collisionGroup() const override { return 0; }
+    const uint32_t* groupsMask() const override { return nullptr; }
+    bool actorQueryEight() const override { return false; }
+    const void* meshData() const override { return m_inner; }
+    void getWorldBounds(MinMaxBox& out) const override { m_inner->getWorldBounds(out); }
+    void queryWorldTriangles(const MinMaxBox& box, MirrorTriangleSink& sink) const override {
+        m_inner->queryWorldTriangles(box, sink);
+    }
+    void allWorldTriangles(MirrorTriangleSink& sink) const override { m_inner->allWorldTriangles(sink); }
+    MirrorSourceActor* actor() const override { return m_owner; }
+
+private:
+    FakeSourceShape* m_inner;
+    MirrorSourceActor* m_owner;
+};
+
+class FakeClientActor final : public MirrorClientActor {
+public:
+    explicit FakeClientActor(int* releasedShapes) : m_releasedShapes(releasedShapes) {}
+    MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) override {
+        made.push_back(descriptor);
+        return new FakeClientShape(m_releasedShapes);
+    }
+    void setPose(const Vector3& position, const Quaternion&) override { poses.push_back(position); }
+    void setKinematicTarget(const Vector3& position, const Quaternion&) override {
+        poses.push_back(position);
+    }
+    void setWakeCounter(float c) override { counters.push_back(c); }
+    void release() override { ++*released; }
+
+    std::vector<MirrorShapeDescriptor> made;
+    std::vector<Vector3> poses;
+    std::vector<float> counters;
+    int* released = nullptr;
+
+private:
+    int* m_releasedShapes;
+};
+
+class ActorClient final : public MirrorClient {
+public:
+    uint32_t kind() const override { return 2; }
+    uint32_t flagByte() const override { return 0; }
+    MirrorClientShape* createShape(const MirrorShapeDescriptor& d) override { return meshes.createShape(d); }
+    void* buildMesh(const Vector3* v, uint32_t n, const MinMaxBox& b, MirrorRegion* r, const MinMaxBox* box,
+                    MirrorRegionCallback* c, uint32_t f) override {
+        return meshes.buildMesh(v, n, b, r, box, c, f);
+    }
+    void releaseMesh(void* mesh) override { meshes.releaseMesh(mesh); }
+    MirrorClientActor* createActor(const MirrorBodyDescriptor& body) override {
+        bodies.push_back(body);
+        if (refuseActors) {
+            return nullptr;
+        }
+        actors.push_back(std::make_unique<FakeClientActor>(&meshes.releasedShapes));
+        actors.back()->released = &releasedActors;
+        return actors.back().get();
+    }
+    float stepLength() const override { return 0.5f; }
+
+    FakeClient meshes{2};
+    std::vector<MirrorBodyDescriptor> bodies;
+    std::vector<std::unique_ptr<FakeClientActor>> actors;
+    bool refuseActors = false;
+    int releasedActors = 0;
+};
+
+class GeometryMirrorActorFixture : public GeometryMirrorTest {
+protected:
+    void SetUp() override {
+        GeometryMirrorTest::SetUp();
+        m_meshSource = std::make_unique<FakeSourceShape>(kMirrorShapeTriangleMesh, mirrorTestRow(3000, 0.0f));
+        m_shape = std::make_unique<ActorShape>(m_meshSource.get(), &m_actor);
+        m_actor.shapes.push_back(m_shape.get());
+        m_region = m_mirror->addRegionWithPlaceholder(&m_actorCallback,
+                                                      mirrorTestBox(500, 500, 500, 501, 501, 501), 0);
+        ASSERT_NE(m_region, nullptr);
+    }
+
+    ActorClient m_actorClient;
+    FakeCallback m_actorCallback{1, &m_actorClient};
+    FakeSourceActor m_actor;
+    std::unique_ptr<FakeSourceShape> m_meshSource;
+    std::unique_ptr<ActorShape> m_shape;
+    MirrorRegion* m_region = nullptr;
+};
+
+TEST_F(GeometryMirrorActorFixture, AMeshEnteringARegionGetsAClientActorWithACopyOfEveryTriangle) {
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    ASSERT_EQ(m_actorClient.actors.size(), 1u);
+    EXPECT_EQ(m_actorClient.bodies[0].bodyFlags, 0x4u | kMirrorBodyFlagKinematic);
+    EXPECT_EQ(m_actorClient.bodies[0].sourceActor, &m_actor);
+    const FakeClientActor& clientActor = *m_actorClient.actors[0];
+    ASSERT_EQ(clientActor.made.size(), 1u);
+    EXPECT_EQ(clientActor.made[0].kind, kMirrorShapeMeshCopy);
+    EXPECT_EQ(clientActor.made[0].shapeFlags & kMirrorShapeFlagMirrored, kMirrorShapeFlagMirrored);
+    const auto* copy = static_cast<const FakeClientMesh*>(clientActor.made[0].clientMesh);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->triangleCount, 3000u);
+    ASSERT_NE(m_actor.record, nullptr);
+    MirroredActor* mirrored = m_mirror->findMirroredActor(m_actor.record, &m_actorCallback, nullptr);
+    ASSERT_NE(mirrored, nullptr);
+    EXPECT_EQ(mirrored->useCount, 1u);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 1u);
+    // Leaving the region outside a step removes the mirrored actor and its record.
+    m_mirror->onShapeLeftRegion(m_region->placeholder, m_shape.get());
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
+}
+
+TEST_F(GeometryMirrorActorFixture, AShapeLeavingDuringTheStepChangesNothingUntilTheQueueIsProcessed) {
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    m_mirror->beforeStep();
+    m_mirror->onShapeLeftRegion(m_region->placeholder, m_shape.get());
+    EXPECT_EQ(m_mirror->pendingNotificationCount(), 1u);
+    EXPECT_NE(m_actor.record, nullptr);
+    EXPECT_EQ(m_actorClient.releasedActors, 0);
+    m_mirror->processPendingNotifications();
+    EXPECT_FALSE(m_mirror->isStepping());
+    EXPECT_EQ(m_mirror->pendingNotificationCount(), 0u);
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+}
+
+TEST_F(GeometryMirrorActorFixture, AClientThatRefusesTheActorLeavesNoMirroredActor) {
+    m_actorClient.refuseActors = true;
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    EXPECT_EQ(m_actorClient.bodies.size(), 1u);
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+}
+
+TEST_F(GeometryMirrorActorFixture, ASourceThatFallsAsleepIsFollowedTwoMoreSteps) {
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    ASSERT_EQ(m_actorClient.actors.size(), 1u);
+    const FakeClientActor& clientActor = *m_actorClient.actors[0];
+    // Awake: each step moves the client actor half a step ahead (velocity 2 x step length 0.5).
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    ASSERT_EQ(clientActor.poses.size(), 1u);
+    EXPECT_EQ(clientActor.poses[0].x, 2.0f);
+    EXPECT_EQ(clientActor.counters.back(), 0.4f);
+    m_actor.awake = false;
+    m_actor.counter = 0.0f;
+    for (int step = 0; step < 4; ++step) {
+        m_mirror->beforeStep();
+        m_mirror->afterStep();
+    }
+    // Two more follows after the source fell asleep, each with the sleep request, then none.
+    ASSERT_EQ(clientActor.poses.size(), 3u);
+    ASSERT_EQ(clientActor.counters.size(), 3u);
+    EXPECT_EQ(clientActor.counters[1], kMirrorSleepRequest);
+    EXPECT_EQ(clientActor.counters[2], kMirrorSleepRequest);
+}
+
+} // namespace
+} // namespace vireo::physicssdk
