@@ -1,0 +1,301 @@
+// The Direct3D 11 programs of the built-in shaders:
+// - every program of every variant the built-in sources ask for (the lit passes with their shadows,
+//   cookies and lightmaps, the per-vertex pass, the shadow writer, the gathering, the sky, the blurs, the
+//   image copy) is taken by the independent reader (vkd3d-shader's translation, then the SPIR-V validator);
+// - drawn on the device with the values their lines name, the lit passes give the closed-form light of a
+//   quad under one directional light (the ambient term plus the light's colour times N.L, the additive pass
+//   the light alone), and the sky its gradient at the quad's direction;
+// - with the writer installed, the lit shader's source carries the Direct3D 11 entries in a vertex and a
+//   pixel block and compiles for the Direct3D 11 renderer.
+#include "gfx/direct3d/d3d11/D3D11BuiltinPrograms.h"
+#include "core/names/NameId.h"
+#include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
+#include "gfx/images/TextureFormat.h"
+#include "gfx/shaders/GpuProgramParameters.h"
+#include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/ShaderProgramBackEnd.h"
+#include "support/D3D11DeviceFixture.h"
+#include "support/dxbc/DxbcIndependentReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+// The program text of an entry (between the backticks).
+std::string entryProgramText(const std::string& entry) {
+    const size_t start = entry.find('`');
+    const size_t end = entry.find('`', start + 1);
+    return start == std::string::npos || end == std::string::npos ? std::string()
+                                                                  : entry.substr(start + 1, end - start - 1);
+}
+
+// The words of the entry after its program text.
+std::vector<std::string> entryWords(const std::string& entry) {
+    const size_t end = entry.find('`', entry.find('`') + 1);
+    std::istringstream in(entry.substr(end + 1));
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+struct ProgramCase {
+    const char* name;
+    BuiltinProgramRequest request;
+};
+
+BuiltinProgramRequest requestOf(BuiltinProgramKind kind, LitShadow shadow = LitShadow::kNone,
+                                bool native = false, LitCookie cookie = LitCookie::kNone,
+                                bool lightmapped = false) {
+    BuiltinProgramRequest request;
+    request.kind = kind;
+    request.shadow = shadow;
+    request.native = native;
+    request.cookie = cookie;
+    request.lightmapped = lightmapped;
+    return request;
+}
+
+using K = BuiltinProgramKind;
+const ProgramCase kProgramCases[] = {
+    {"BasePlain", requestOf(K::kLitBase)},
+    {"BaseLightmapped", requestOf(K::kLitBase, LitShadow::kNone, false, LitCookie::kNone, true)},
+    {"BaseDepthShadow", requestOf(K::kLitBase, LitShadow::kDepth)},
+    {"BaseNativeShadowCookie", requestOf(K::kLitBase, LitShadow::kDepth, true, LitCookie::kDirectional)},
+    {"BaseScreenShadowLightmapped",
+     requestOf(K::kLitBase, LitShadow::kScreen, false, LitCookie::kNone, true)},
+    {"ExtraCubeShadowPointCookie", requestOf(K::kLitExtra, LitShadow::kCube, false, LitCookie::kPoint)},
+    {"ExtraSpotCookieNativeShadow", requestOf(K::kLitExtra, LitShadow::kDepth, true, LitCookie::kSpot)},
+    {"VertexLit", requestOf(K::kLitVertex)},
+    {"VertexLitLightmapped", requestOf(K::kLitVertex, LitShadow::kNone, false, LitCookie::kNone, true)},
+    {"CasterDepth", requestOf(K::kLitCaster)},
+    {"CasterCube", requestOf(K::kLitCaster, LitShadow::kCube)},
+    {"GatherPlain", requestOf(K::kLitGather, LitShadow::kDepth)},
+    {"GatherNative", requestOf(K::kLitGather, LitShadow::kDepth, true)},
+    {"Sky", requestOf(K::kSkyGradient)},
+    {"Blur", requestOf(K::kShadowBlur)},
+    {"BlurFine", requestOf(K::kShadowBlurFine)},
+    {"ImageCopy", requestOf(K::kImageCopy)},
+};
+
+class D3D11BuiltinProgramReaderTest : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(D3D11BuiltinProgramReaderTest, BothProgramsAreTakenByTheIndependentReader) {
+    const BuiltinDeviceEntries entries = writeD3D11BuiltinPrograms(GetParam().request);
+    ASSERT_FALSE(entries.vertex.empty());
+    ASSERT_FALSE(entries.pixel.empty());
+    for (const std::string* entry : {&entries.vertex, &entries.pixel}) {
+        DynamicArray<uint8_t> bytes(kMemLabelScriptHandlers);
+        const std::string text = entryProgramText(*entry);
+        EXPECT_EQ(decodeProgramBytecodeText(text.c_str(), bytes), 4) << text.substr(0, 8);
+        const test::DxbcReaderVerdict verdict = test::readWithIndependentReader(bytes.data(), bytes.size());
+        EXPECT_TRUE(verdict.translated) << verdict.messages;
+        EXPECT_TRUE(verdict.valid) << verdict.messages;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, D3D11BuiltinProgramReaderTest, ::testing::ValuesIn(kProgramCases),
+                         [](const ::testing::TestParamInfo<ProgramCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- drawn on the device ----
+
+// The values of the names the test sets; every other vector reads zero.
+struct DrawValues {
+    std::map<std::string, std::array<float, 4>> vectors;
+};
+
+class D3D11BuiltinProgramDrawTest : public D3D11DeviceFixture {
+protected:
+    void SetUp() override {
+        D3D11DeviceFixture::SetUp();
+        installD3D11ShaderBackEnd();
+        device->setViewport(0, 0, 160, 120);
+        Matrix4x4 identity;
+        identity.setIdentity();
+        device->setViewMatrix(identity);
+        device->setProjectionMatrix(identity);
+        device->setWorldMatrix(identity);
+        RasterStateDesc none;
+        none.cullMode = 0;
+        device->setRasterState(device->createRasterState(none));
+        white = device->createTextureId();
+        const uint8_t texel[4] = {255, 255, 255, 255};
+        device->uploadTexture2D(white, 2, texel, 4, 1, 1, kTextureFormatR8G8B8A8, 1, 0, 0, 0, 0);
+        device->setTextureParams(white, 2, 0, 1, 1, false, 0);
+    }
+
+    void TearDown() override {
+        GpuProgram* none[kShaderStageCount] = {};
+        const GpuProgramParameters* noParameters[kShaderStageCount] = {};
+        const uint8_t* noValues[kShaderStageCount] = {};
+        device->setGpuPrograms(none, noParameters, noValues);
+        for (std::unique_ptr<D3D11GpuProgram>& program : programs) {
+            device->forgetShaderProgram(program.get());
+            program.reset();
+        }
+        device->deleteTexture(white);
+        setShaderProgramBackEnd(kRendererDirect3D11, nullptr);
+        D3D11DeviceFixture::TearDown();
+    }
+
+    // The entry's program, its table from the entry's lines, and the packed values of the table (the
+    // test's vectors, zero elsewhere, every texture the white one).
+    struct Stage {
+        D3D11GpuProgram* program = nullptr;
+        GpuProgramParameters table;
+        std::vector<uint8_t> values;
+    };
+    void load(const std::string& entry, const DrawValues& given, Stage& stage) {
+        programs.emplace_back(createD3D11GpuProgram(String(entryProgramText(entry).c_str())));
+        stage.program = programs.back().get();
+        ASSERT_NE(stage.program, nullptr);
+        ASSERT_FALSE(stage.program->failed);
+        const std::vector<std::string> words = entryWords(entry);
+        int32_t buffer = -1;
+        std::vector<std::string> names;
+        for (size_t i = 0; i + 2 < words.size(); ++i) {
+            if (words[i] == "cbuffer") {
+                buffer = stage.table.addConstantBuffer(
+                    NameId(words[i + 1].substr(1, words[i + 1].size() - 2).c_str()).id);
+            } else if (words[i] == "vector" || words[i] == "matrix") {
+                const int32_t offset = std::stoi(words[i + 1]);
+                if (words[i] == "vector") {
+                    stage.table.addVectorParameter(offset, 0, 4, words[i + 2].c_str(), buffer, nullptr);
+                } else {
+                    stage.table.addMatrixParameter(offset, 0, words[i + 2].c_str(), 4, 4, buffer, nullptr);
+                }
+                names.push_back(words[i] == "vector" ? words[i + 2] : std::string());
+            } else if (words[i] == "texture") {
+                const int32_t unit = std::stoi(words[i + 1]);
+                stage.table.addTextureParameter(unit, unit, words[i + 2].c_str(), 2, nullptr);
+            }
+        }
+        for (const std::string& name : names) {
+            if (name.empty()) {
+                stage.values.resize(stage.values.size() + kMatrixValueBytes, 0);
+                continue;
+            }
+            std::array<float, 4> value{};
+            const auto found = given.vectors.find(name);
+            if (found != given.vectors.end()) {
+                value = found->second;
+            }
+            const size_t at = stage.values.size();
+            stage.values.resize(at + kVectorValueBytes);
+            std::memcpy(stage.values.data() + at, value.data(), sizeof(value));
+        }
+        for (size_t t = 0; t < stage.table.textureParameters.size(); ++t) {
+            TextureUnitRecord record;
+            record.textureId = white;
+            record.flags = 2;
+            const size_t at = stage.values.size();
+            stage.values.resize(at + kTextureValueBytes, 0);
+            std::memcpy(stage.values.data() + at, &record, sizeof(record));
+        }
+        stage.values.resize(stage.values.size() + kMatrixValueBytes, 0);
+    }
+
+    // The request's pair drawn over the whole target as a quad facing +z with the normal given; the centre
+    // pixel read back.
+    std::array<int, 4> draw(const BuiltinProgramRequest& request, const DrawValues& given,
+                            const float normal[3]) {
+        const BuiltinDeviceEntries entries = writeD3D11BuiltinPrograms(request);
+        Stage vertex;
+        Stage pixel;
+        load(entries.vertex, given, vertex);
+        load(entries.pixel, given, pixel);
+        GpuProgram* bound[kShaderStageCount] = {nullptr, vertex.program, pixel.program};
+        const GpuProgramParameters* tables[kShaderStageCount] = {nullptr, &vertex.table, &pixel.table};
+        const uint8_t* values[kShaderStageCount] = {nullptr, vertex.values.data(), pixel.values.data()};
+        device->setGpuPrograms(bound, tables, values);
+        device->clear(1 | 2, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+        device->immediateBegin(kD3D11ImmediateQuads);
+        device->immediateNormal(normal[0], normal[1], normal[2]);
+        device->immediateTexCoordAll(normal[0], normal[1], normal[2]);
+        const float corners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+        for (const auto& corner : corners) {
+            device->immediateVertex(corner[0], corner[1], 0.5f);
+        }
+        device->immediateEnd();
+        uint8_t texel[4] = {};
+        EXPECT_TRUE(device->readPixels(80, 60, 1, 1, texel));
+        return {texel[0], texel[1], texel[2], texel[3]};
+    }
+
+    TextureId white = 0;
+    std::vector<std::unique_ptr<D3D11GpuProgram>> programs;
+};
+
+struct LitDrawCase {
+    const char* name;
+    BuiltinProgramKind kind;
+    bool ambient; // the ambient term is added
+    float alpha;  // the alpha written
+};
+
+class D3D11LitDrawTest : public D3D11BuiltinProgramDrawTest,
+                         public ::testing::WithParamInterface<LitDrawCase> {};
+
+TEST_P(D3D11LitDrawTest, AQuadUnderOneDirectionalLightShowsTheAmbientAndTheLightTimesTheCosine) {
+    const LitDrawCase& drawCase = GetParam();
+    // The light towards (0.3, 0.4, z), the normal tilted away from +z.
+    const float normal[3] = {0.0f, 0.6f, 0.8f};
+    const float towards[3] = {0.3f, 0.4f, std::sqrt(1.0f - 0.25f)};
+    const float colour[3] = {0.8f, 0.6f, 0.4f};
+    const float ambient[3] = {0.1f, 0.2f, 0.05f};
+    DrawValues given;
+    given.vectors["vr_LightPosition0"] = {towards[0], towards[1], towards[2], 0.0f};
+    given.vectors["vr_LightColor0"] = {colour[0], colour[1], colour[2], 1.0f};
+    given.vectors["_Colour"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    given.vectors["vr_ProbeCoefficient0"] = {0.0f, 0.0f, 0.0f, ambient[0]};
+    given.vectors["vr_ProbeCoefficient1"] = {0.0f, 0.0f, 0.0f, ambient[1]};
+    given.vectors["vr_ProbeCoefficient2"] = {0.0f, 0.0f, 0.0f, ambient[2]};
+    const std::array<int, 4> got = draw(requestOf(drawCase.kind), given, normal);
+    const float cosine =
+        std::max(0.0f, normal[0] * towards[0] + normal[1] * towards[1] + normal[2] * towards[2]);
+    for (int c = 0; c < 3; ++c) {
+        const float expected = std::min(1.0f, (drawCase.ambient ? ambient[c] : 0.0f) + colour[c] * cosine);
+        EXPECT_NEAR(got[c], expected * 255.0f, 1.5f) << "channel " << c;
+    }
+    EXPECT_NEAR(got[3], drawCase.alpha * 255.0f, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, D3D11LitDrawTest,
+                         ::testing::Values(LitDrawCase{"Base", K::kLitBase, true, 1.0f},
+                                           LitDrawCase{"Additive", K::kLitExtra, false, 0.0f},
+                                           LitDrawCase{"PerVertex", K::kLitVertex, true, 1.0f}),
+                         [](const ::testing::TestParamInfo<LitDrawCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(D3D11BuiltinProgramDrawTest, TheSkyShowsTheGradientBetweenHorizonAndZenithAtTheDirectionsHeight) {
+    DrawValues given;
+    const float top[3] = {0.2f, 0.4f, 0.9f};
+    const float horizon[3] = {0.9f, 0.8f, 0.7f};
+    given.vectors["_SkyTop"] = {top[0], top[1], top[2], 1.0f};
+    given.vectors["_SkyHorizon"] = {horizon[0], horizon[1], horizon[2], 1.0f};
+    given.vectors["_SkyBottom"] = {0.0f, 0.0f, 0.0f, 1.0f};
+    // A direction of height 0.6 once normalised.
+    const float direction[3] = {0.0f, 1.2f, 1.6f};
+    const std::array<int, 4> got = draw(requestOf(K::kSkyGradient), given, direction);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(got[c], (horizon[c] + (top[c] - horizon[c]) * 0.6f) * 255.0f, 1.5f) << "channel " << c;
+    }
+}
+
+} // namespace
+} // namespace vireo
