@@ -4,9 +4,7 @@
 //   image copy) is taken by the independent reader (vkd3d-shader's translation, then the SPIR-V validator);
 // - drawn on the device with the values their lines name, the lit passes give the closed-form light of a
 //   quad under one directional light (the ambient term plus the light's colour times N.L, the additive pass
-//   the light alone), and the sky its gradient at the quad's direction;
-// - with the writer installed, the lit shader's source carries the Direct3D 11 entries in a vertex and a
-//   pixel block and compiles for the Direct3D 11 renderer.
+//   the light alone), and the sky its gradient at the quad's direction.
 #include "gfx/direct3d/d3d11/D3D11BuiltinPrograms.h"
 #include "core/names/NameId.h"
 #include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
