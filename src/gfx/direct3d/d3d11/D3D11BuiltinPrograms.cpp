@@ -26,6 +26,7 @@ constexpr MemoryLabel kProgramsLabel = kMemLabelScriptHandlers;
 // Shader-model-4 opcodes beyond the builder's list.
 constexpr uint32_t kOpFrc = 26;
 constexpr uint32_t kOpOr = 60;
+constexpr uint32_t kOpDp2 = 15;
 constexpr uint32_t kOpRoundNegativeInfinity = 65;
 constexpr uint32_t kOpSampleCompare = 70;
 constexpr uint32_t kOpSqrt = 75;
@@ -493,10 +494,11 @@ void splitWeightsInto(ProgramStage& p, uint32_t w, const Src& world, uint32_t a,
     p.op(kSm4OpMovc, toTemp(w), {temp(c, "x"), literal(1.0f, 0.0f, 0.0f, 0.0f), temp(w)});
 }
 
-// out.x = litShadow(world) of a 2D depth map, the map's coordinates of each split in the inputs from
-// coordinates0; scratch registers from first on (five used).
-void depthShadowInto(ProgramStage& p, uint32_t out, bool native, const Src& world, uint32_t coordinates0,
-                     uint32_t first) {
+// out.x = litShadow(world) of a 2D depth map, the map's coordinates of each split in the registers of the
+// file from coordinates0 on (the vertex program's varyings, or temporaries); scratch registers from first on
+// (five used).
+void depthShadowInto(ProgramStage& p, uint32_t out, bool native, const Src& world, char coordinatesFile,
+                     uint32_t coordinates0, uint32_t first) {
     const uint32_t w = first;
     const uint32_t a = first + 1;
     const uint32_t b = first + 2;
@@ -504,10 +506,10 @@ void depthShadowInto(ProgramStage& p, uint32_t out, bool native, const Src& worl
     const uint32_t d = first + 4;
     splitWeightsInto(p, w, world, a, b, c);
     // The coordinates of the point's split.
-    p.op(kSm4OpMul, toTemp(a), {temp(w, "x"), input(coordinates0)});
+    p.op(kSm4OpMul, toTemp(a), {temp(w, "x"), reg(coordinatesFile, coordinates0)});
     for (uint32_t i = 1; i < 4; ++i) {
         const char* component = i == 1 ? "y" : i == 2 ? "z" : "w";
-        p.op(kSm4OpMad, toTemp(a), {temp(w, component), input(coordinates0 + i), temp(a)});
+        p.op(kSm4OpMad, toTemp(a), {temp(w, component), reg(coordinatesFile, coordinates0 + i), temp(a)});
     }
     p.op(kSm4OpDiv, toTemp(b, "xyz"), {temp(a, "xyzz"), temp(a, "w")});
     // Left lit: no split covers the point, or it lies outside the map's volume.
@@ -640,7 +642,7 @@ std::string litPixelPassPixel(PixelPass pass, const BuiltinProgramRequest& reque
     // r0 normal, r1 surface, r2 light, r3 x cone y cookie z shadow; r4.. scratch.
     uint32_t shadowed = 3;
     if (request.shadow == LitShadow::kDepth) {
-        depthShadowInto(p, shadowed, request.native, world, kLitShadowCoordinates, 4);
+        depthShadowInto(p, shadowed, request.native, world, 'v', kLitShadowCoordinates, 4);
     } else if (request.shadow == LitShadow::kCube) {
         cubeShadowInto(p, shadowed, world, 4);
     } else if (request.shadow == LitShadow::kScreen) {
@@ -876,6 +878,183 @@ std::string imageCopyPixel() {
     return p.finish("");
 }
 
+// ---- the light pre-pass ----
+
+// The octahedral encoding's signs: 1 where the component is not negative, else -1.
+void signsInto(ProgramStage& p, const Dst& d, const Src& v, uint32_t scratch) {
+    p.op(kSm4OpGe, toTemp(scratch, "xy"), {v, literal(0.0f)});
+    p.op(kSm4OpMovc, d, {temp(scratch, "xyyy"), literal(1.0f), literal(-1.0f)});
+}
+
+// A vertex program of the world normal (TEXCOORD 0 xyz) and, in w, the view depth over the far plane; the
+// texture coordinates with the lightmap's in TEXCOORD 1 when asked.
+std::string prepassVertex(bool depth, bool uv, bool lightmapped) {
+    ProgramStage p(true);
+    p.in(kDxbcPositionName, 0, 0, "xyzw");
+    p.in(kDxbcNormalName, 0, 1, "xyz");
+    if (uv) {
+        p.in(kDxbcTexCoordName, 0, 2, "xy");
+    }
+    if (lightmapped) {
+        p.in(kDxbcTexCoordName, 1, 3, "xy");
+    }
+    p.out(kDxbcTexCoordName, 0, 0, "xyzw");
+    p.out(kDxbcTexCoordName, 1, 1, "xyzw");
+    p.out(kDxbcSystemPositionName, 0, 2, "xyzw");
+    transformDirection(p, toTemp(0, "xyz"), "vr_ObjectToWorld", input(1));
+    p.op(kSm4OpMov, toOutput(0, "xyz"), {temp(0, "xyzz")});
+    if (depth) {
+        transformPoint(p, toTemp(1), "vr_MatrixMV", input(0), false);
+        p.op(kSm4OpMul, toOutput(0, "w"), {-temp(1, "z"), p.vector("_PrepassDepthParams", "x")});
+    } else {
+        p.op(kSm4OpMov, toOutput(0, "w"), {literal(0.0f)});
+    }
+    p.op(kSm4OpMov, toOutput(1), {literal(0.0f)});
+    if (uv) {
+        p.op(kSm4OpMov, toOutput(1, "xy"), {input(2, "xyyy")});
+    }
+    if (lightmapped) {
+        const Src tile = p.vector("vr_LightmapScaleOffset");
+        p.op(kSm4OpMad, toOutput(1, "zw"), {input(3, "xxxy"), tile("xxxy"), tile("zzzw")});
+    }
+    transformPoint(p, toOutput(2), "vr_MatrixMVP", input(0), false);
+    std::string binds = std::string(kBindPosition) + kBindNormal;
+    if (uv) {
+        binds += kBindUv;
+    }
+    if (lightmapped) {
+        binds += kBindUv1;
+    }
+    return p.finish(binds);
+}
+
+// The pre-pass base pass: the world normal folded onto an octahedron in x and y, the depth packed into z
+// and w.
+std::string prepassBasePixel() {
+    ProgramStage p(false);
+    p.in(kDxbcTexCoordName, 0, 0, "xyzw");
+    p.in(kDxbcTexCoordName, 1, 1, "xyzw");
+    p.out(kDxbcTargetName, 0, 0, "xyzw");
+    // r0 normal, r1 folded, r2 signs, r3 scratch.
+    normalizeInto(p, 0, input(0, "xyzz"), 3);
+    p.op(kSm4OpMax, toTemp(3, "xyz"), {temp(0, "xyzz"), -temp(0, "xyzz")});
+    p.op(kSm4OpDp3, toTemp(3, "w"), {temp(3), literal(1.0f)});
+    p.op(kSm4OpDiv, toTemp(0, "xyz"), {temp(0, "xyzz"), temp(3, "w")});
+    signsInto(p, toTemp(2, "xy"), temp(0, "xyyy"), 3);
+    p.op(kSm4OpMax, toTemp(3, "xy"), {temp(0, "yxxx"), -temp(0, "yxxx")});
+    p.op(kSm4OpAdd, toTemp(3, "xy"), {literal(1.0f), -temp(3, "xyyy")});
+    p.op(kSm4OpMul, toTemp(1, "xy"), {temp(3, "xyyy"), temp(2, "xyyy")});
+    p.op(kSm4OpGe, toTemp(3, "z"), {temp(0, "z"), literal(0.0f)});
+    p.op(kSm4OpMovc, toTemp(1, "xy"), {temp(3, "z"), temp(0, "xyyy"), temp(1, "xyyy")});
+    p.op(kSm4OpMad, toOutput(0, "xy"), {temp(1, "xyyy"), literal(0.5f), literal(0.5f)});
+    // The depth in two 8-bit parts.
+    p.op(kSm4OpMax, toTemp(3, "x"), {input(0, "w"), literal(0.0f)});
+    p.op(kSm4OpMin, toTemp(3, "x"), {temp(3, "x"), literal(0.999999f)});
+    p.op(kSm4OpMul, toTemp(3, "xy"), {literal(1.0f, 255.0f, 0.0f, 0.0f), temp(3, "x")});
+    p.op(kOpFrc, toTemp(3, "xy"), {temp(3, "xyyy")});
+    p.op(kSm4OpMad, toOutput(0, "z"), {-temp(3, "y"), literal(1.0f / 255.0f), temp(3, "x")});
+    p.op(kSm4OpMov, toOutput(0, "w"), {temp(3, "y")});
+    return p.finish("");
+}
+
+// The pre-pass final pass: the surface times the light buffer's light at the pixel plus the ambient term
+// (the lightmap's texel in a lightmapped variant).
+std::string prepassFinalPixel(const BuiltinProgramRequest& request) {
+    ProgramStage p(false);
+    p.in(kDxbcTexCoordName, 0, 0, "xyzw");
+    p.in(kDxbcTexCoordName, 1, 1, "xyzw");
+    p.windowPosition(2);
+    p.out(kDxbcTargetName, 0, 0, "xyzw");
+    p.texture(kAlbedoUnit, "albedo", kLine2D, kDxbcResourceTexture2D);
+    p.texture(kCookieUnit, "_LightBuffer", kLine2D, kDxbcResourceTexture2D);
+    // r0 surface, r1 stored light, r2 ambient, r3 normal, r4 r5 scratch.
+    p.sample(toTemp(0), input(1, "xyyy"), kAlbedoUnit);
+    p.op(kSm4OpMul, toTemp(0), {temp(0), p.vector("_Colour")});
+    const Src screen = p.vector("_LightBufferScreen");
+    p.op(kSm4OpMad, toTemp(4, "xy"), {input(2, "xyyy"), screen("xyyy"), screen("zwww")});
+    p.sample(toTemp(1), temp(4, "xyyy"), kCookieUnit);
+    if (request.lightmapped) {
+        p.texture(kLightmapUnit, "_Lightmap0", kLine2D, kDxbcResourceTexture2D);
+        p.sample(toTemp(2), input(1, "zwww"), kLightmapUnit);
+    } else {
+        normalizeInto(p, 3, input(0, "xyzz"), 4);
+        ambientInto(p, 2, 3, 4, 5);
+    }
+    const float decode = request.highRange ? 1.0f : 1.0f / kLightBufferLowRangeScale;
+    p.op(kSm4OpMad, toTemp(1, "xyz"), {temp(1, "xyzz"), literal(decode), temp(2, "xyzz")});
+    p.op(kSm4OpMul, toOutput(0, "xyz"), {temp(0, "xyzz"), temp(1, "xyzz")});
+    p.op(kSm4OpMov, toOutput(0, "w"), {temp(0, "w")});
+    return p.finish("");
+}
+
+// The light pre-pass's light shader: a quad's vertex program (no varyings), then the pixel's world point
+// rebuilt from the normals-and-depth target and lit by light 0 as the additive pass lights it.
+std::string positionVertex() {
+    ProgramStage p(true);
+    p.in(kDxbcPositionName, 0, 0, "xyzw");
+    p.out(kDxbcSystemPositionName, 0, 0, "xyzw");
+    transformPoint(p, toOutput(0), "vr_MatrixMVP", input(0), false);
+    return p.finish(kBindPosition);
+}
+
+std::string prepassLightPixel(const BuiltinProgramRequest& request) {
+    ProgramStage p(false);
+    p.windowPosition(0);
+    p.out(kDxbcTargetName, 0, 0, "xyzw");
+    p.texture(0, "_PrepassNormalsDepth", kLine2D, kDxbcResourceTexture2D);
+    // r0 normal, r1 world point, r2 light, r3 factors, r4.. scratch, r10-r13 the shadow coordinates.
+    const Src screen = p.vector("_PrepassScreen");
+    p.op(kSm4OpMad, toTemp(4, "xy"), {input(0, "xyyy"), screen("xyyy"), screen("zwww")});
+    p.sample(toTemp(5), temp(4, "xyyy"), 0);
+    // The normal unfolded from the octahedron.
+    p.op(kSm4OpMad, toTemp(0, "xy"), {temp(5, "xyyy"), literal(2.0f), literal(-1.0f)});
+    p.op(kSm4OpMax, toTemp(6, "xy"), {temp(0, "xyyy"), -temp(0, "xyyy")});
+    p.op(kSm4OpAdd, toTemp(0, "z"), {literal(1.0f), -temp(6, "x")});
+    p.op(kSm4OpAdd, toTemp(0, "z"), {temp(0, "z"), -temp(6, "y")});
+    signsInto(p, toTemp(6, "xy"), temp(0, "xyyy"), 7);
+    p.op(kSm4OpMax, toTemp(7, "x"), {-temp(0, "z"), literal(0.0f)});
+    p.op(kSm4OpMad, toTemp(0, "xy"), {-temp(6, "xyyy"), temp(7, "x"), temp(0, "xyyy")});
+    normalizeInto(p, 0, temp(0, "xyzz"), 6);
+    // The world point: the view ray through the pixel at the stored depth, through the camera's frame.
+    p.op(kOpDp2, toTemp(6, "x"), {temp(5, "zwww"), literal(1.0f, 1.0f / 255.0f, 0.0f, 0.0f)});
+    const Src depthParams = p.vector("_PrepassDepthParams");
+    p.op(kSm4OpMul, toTemp(6, "x"), {temp(6, "x"), depthParams("y")});
+    const Src ray = p.vector("_PrepassViewRay");
+    p.op(kSm4OpMad, toTemp(7, "xy"), {temp(4, "xyyy"), literal(2.0f), literal(-1.0f)});
+    p.op(kSm4OpAdd, toTemp(7, "xy"), {temp(7, "xyyy"), ray("zwww")});
+    p.op(kSm4OpMul, toTemp(7, "xy"), {temp(7, "xyyy"), ray("xyyy")});
+    p.op(kSm4OpMul, toTemp(7, "xy"), {temp(7, "xyyy"), temp(6, "x")});
+    p.op(kSm4OpMov, toTemp(7, "z"), {-temp(6, "x")});
+    p.op(kSm4OpMov, toTemp(7, "w"), {literal(1.0f)});
+    transformPoint(p, toTemp(1), "_PrepassCameraToWorld", temp(7), false);
+    const Src world = temp(1, "xyzz");
+    if (request.shadow == LitShadow::kDepth) {
+        const char* matrices[4] = {"_WorldToShadow", "_WorldToShadow1", "_WorldToShadow2", "_WorldToShadow3"};
+        for (uint32_t i = 0; i < 4; ++i) {
+            transformPoint(p, toTemp(10 + i), matrices[i], temp(1), false);
+        }
+        depthShadowInto(p, 3, request.native, world, 'r', 10, 4);
+    } else if (request.shadow == LitShadow::kCube) {
+        cubeShadowInto(p, 3, world, 4);
+    }
+    if (request.shadow != LitShadow::kNone) {
+        p.op(kSm4OpMov, toTemp(3, "z"), {temp(3, "x")});
+    }
+    lightInto(p, 2, p.vector("vr_LightPosition0"), p.vector("vr_LightColor0"),
+              p.vector("vr_LightAttenuation0"), world, 0, 4, 5);
+    spotConeInto(p, 3, world, 4, 5);
+    cookieInto(p, request.cookie, toTemp(3, "y"), world, 4, 5);
+    p.op(kSm4OpMul, toTemp(3, "x"), {temp(3, "x"), temp(3, "y")});
+    if (request.shadow != LitShadow::kNone) {
+        p.op(kSm4OpMul, toTemp(3, "x"), {temp(3, "x"), temp(3, "z")});
+    }
+    const float scale = request.highRange ? 1.0f : kLightBufferLowRangeScale;
+    p.op(kSm4OpMul, toTemp(3, "x"), {temp(3, "x"), literal(scale)});
+    p.op(kSm4OpMul, toOutput(0, "xyz"), {temp(2, "xyzz"), temp(3, "x")});
+    p.op(kSm4OpMov, toOutput(0, "w"), {literal(0.0f)});
+    return p.finish("");
+}
+
 } // namespace
 } // namespace d3d11builtins
 
@@ -911,6 +1090,18 @@ BuiltinDeviceEntries writeD3D11BuiltinPrograms(const BuiltinProgramRequest& requ
     case BuiltinProgramKind::kShadowBlurFine:
         entries.vertex = uvVertex("xy");
         entries.pixel = blurPixel(request.kind == BuiltinProgramKind::kShadowBlurFine);
+        break;
+    case BuiltinProgramKind::kLitPrepassBase:
+        entries.vertex = prepassVertex(true, false, false);
+        entries.pixel = prepassBasePixel();
+        break;
+    case BuiltinProgramKind::kLitPrepassFinal:
+        entries.vertex = prepassVertex(false, true, request.lightmapped);
+        entries.pixel = prepassFinalPixel(request);
+        break;
+    case BuiltinProgramKind::kPrepassLight:
+        entries.vertex = positionVertex();
+        entries.pixel = prepassLightPixel(request);
         break;
     case BuiltinProgramKind::kImageCopy:
         entries.vertex = uvVertex("xy");

@@ -86,6 +86,12 @@ const ProgramCase kProgramCases[] = {
     {"Blur", requestOf(K::kShadowBlur)},
     {"BlurFine", requestOf(K::kShadowBlurFine)},
     {"ImageCopy", requestOf(K::kImageCopy)},
+    {"PrepassBase", requestOf(K::kLitPrepassBase)},
+    {"PrepassFinal", requestOf(K::kLitPrepassFinal)},
+    {"PrepassFinalLightmapped",
+     requestOf(K::kLitPrepassFinal, LitShadow::kNone, false, LitCookie::kNone, true)},
+    {"PrepassLightSpotShadow", requestOf(K::kPrepassLight, LitShadow::kDepth, false, LitCookie::kSpot)},
+    {"PrepassLightPointCube", requestOf(K::kPrepassLight, LitShadow::kCube, false, LitCookie::kPoint)},
 };
 
 class D3D11BuiltinProgramReaderTest : public ::testing::TestWithParam<ProgramCase> {};
@@ -165,6 +171,7 @@ protected:
         const std::vector<std::string> words = entryWords(entry);
         int32_t buffer = -1;
         std::vector<std::string> names;
+        std::vector<TextureId> stageTextures;
         for (size_t i = 0; i + 2 < words.size(); ++i) {
             if (words[i] == "cbuffer") {
                 buffer = stage.table.addConstantBuffer(
@@ -180,6 +187,8 @@ protected:
             } else if (words[i] == "texture") {
                 const int32_t unit = std::stoi(words[i + 1]);
                 stage.table.addTextureParameter(unit, unit, words[i + 2].c_str(), 2, nullptr);
+                const auto chosen = textureOverrides.find(words[i + 2]);
+                stageTextures.push_back(chosen != textureOverrides.end() ? chosen->second : white);
             }
         }
         for (const std::string& name : names) {
@@ -198,7 +207,7 @@ protected:
         }
         for (size_t t = 0; t < stage.table.textureParameters.size(); ++t) {
             TextureUnitRecord record;
-            record.textureId = white;
+            record.textureId = stageTextures[t];
             record.flags = 2;
             const size_t at = stage.values.size();
             stage.values.resize(at + kTextureValueBytes, 0);
@@ -230,17 +239,20 @@ protected:
         }
         device->immediateEnd();
         uint8_t texel[4] = {};
-        EXPECT_TRUE(device->readPixels(80, 60, 1, 1, texel));
+        EXPECT_TRUE(device->readPixels(readX, 60, 1, 1, texel));
         return {texel[0], texel[1], texel[2], texel[3]};
     }
 
     TextureId white = 0;
+    // Textures by parameter name in place of the white one, and the column read back.
+    std::map<std::string, TextureId> textureOverrides;
+    int readX = 80;
     std::vector<std::unique_ptr<D3D11GpuProgram>> programs;
 };
 
 struct LitDrawCase {
     const char* name;
-    BuiltinProgramKind kind;
+    BuiltinProgramRequest request;
     bool ambient; // the ambient term is added
     float alpha;  // the alpha written
 };
@@ -262,7 +274,7 @@ TEST_P(D3D11LitDrawTest, AQuadUnderOneDirectionalLightShowsTheAmbientAndTheLight
     given.vectors["vr_ProbeCoefficient0"] = {0.0f, 0.0f, 0.0f, ambient[0]};
     given.vectors["vr_ProbeCoefficient1"] = {0.0f, 0.0f, 0.0f, ambient[1]};
     given.vectors["vr_ProbeCoefficient2"] = {0.0f, 0.0f, 0.0f, ambient[2]};
-    const std::array<int, 4> got = draw(requestOf(drawCase.kind), given, normal);
+    const std::array<int, 4> got = draw(drawCase.request, given, normal);
     const float cosine =
         std::max(0.0f, normal[0] * towards[0] + normal[1] * towards[1] + normal[2] * towards[2]);
     for (int c = 0; c < 3; ++c) {
@@ -272,13 +284,38 @@ TEST_P(D3D11LitDrawTest, AQuadUnderOneDirectionalLightShowsTheAmbientAndTheLight
     EXPECT_NEAR(got[3], drawCase.alpha * 255.0f, 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, D3D11LitDrawTest,
-                         ::testing::Values(LitDrawCase{"Base", K::kLitBase, true, 1.0f},
-                                           LitDrawCase{"Additive", K::kLitExtra, false, 0.0f},
-                                           LitDrawCase{"PerVertex", K::kLitVertex, true, 1.0f}),
-                         [](const ::testing::TestParamInfo<LitDrawCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Passes, D3D11LitDrawTest,
+    ::testing::Values(LitDrawCase{"Base", requestOf(K::kLitBase), true, 1.0f},
+                      LitDrawCase{"Additive", requestOf(K::kLitExtra), false, 0.0f},
+                      LitDrawCase{"PerVertex", requestOf(K::kLitVertex), true, 1.0f},
+                      LitDrawCase{"BaseDepthShadowOutsideTheMap", requestOf(K::kLitBase, LitShadow::kDepth),
+                                  true, 1.0f}),
+    [](const ::testing::TestParamInfo<LitDrawCase>& info) { return std::string(info.param.name); });
+
+// The screen's shadow texture: black in its left half, white in its right, read at the window position over
+// the target's size: the left of the quad shows the ambient term alone, the right the light as well.
+TEST_F(D3D11BuiltinProgramDrawTest, TheScreenShadowIsReadAtThePixelsWindowPosition) {
+    const TextureId halves = device->createTextureId();
+    const uint8_t texels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    device->uploadTexture2D(halves, 2, texels, 8, 2, 1, kTextureFormatR8G8B8A8, 1, 0, 0, 0, 0);
+    device->setTextureParams(halves, 2, 0, 1, 1, false, 0);
+    textureOverrides["vr_ShadowMapTexture"] = halves;
+    DrawValues given;
+    given.vectors["vr_LightPosition0"] = {0.0f, 0.0f, 1.0f, 0.0f};
+    given.vectors["vr_LightColor0"] = {0.5f, 0.5f, 0.5f, 1.0f};
+    given.vectors["_Colour"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    given.vectors["vr_ProbeCoefficient0"] = {0.0f, 0.0f, 0.0f, 0.25f};
+    given.vectors["_ShadowScreenParams"] = {1.0f / 160.0f, 1.0f / 120.0f, 0.0f, 0.0f};
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    readX = 40;
+    const std::array<int, 4> shadowed = draw(requestOf(K::kLitBase, LitShadow::kScreen), given, normal);
+    readX = 120;
+    const std::array<int, 4> lit = draw(requestOf(K::kLitBase, LitShadow::kScreen), given, normal);
+    device->deleteTexture(halves);
+    EXPECT_NEAR(shadowed[0], 0.25f * 255.0f, 1.5f);
+    EXPECT_NEAR(lit[0], 0.75f * 255.0f, 1.5f);
+}
 
 TEST_F(D3D11BuiltinProgramDrawTest, TheSkyShowsTheGradientBetweenHorizonAndZenithAtTheDirectionsHeight) {
     DrawValues given;
