@@ -4,14 +4,22 @@
 //   image copy) is taken by the independent reader (vkd3d-shader's translation, then the SPIR-V validator);
 // - drawn on the device with the values their lines name, the lit passes give the closed-form light of a
 //   quad under one directional light (the ambient term plus the light's colour times N.L, the additive pass
-//   the light alone), and the sky its gradient at the quad's direction.
+//   the light alone), the screen's shadow read at the pixel's window position, and the sky its gradient at
+//   the quad's direction;
+// - with the writer installed, a program block of the built-in sources carries a Direct3D 11 vertex and
+//   pixel entry per variant, with its keywords, its constant buffer, textures and channel bindings, which
+//   the Direct3D 11 renderer's compile keeps and the desktop OpenGL renderer's drops.
 #include "gfx/direct3d/d3d11/D3D11BuiltinPrograms.h"
 #include "core/names/NameId.h"
 #include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/shaders/GpuProgramParameters.h"
+#include "gfx/shaders/LitShaderText.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderProgramBackEnd.h"
+#include "gfx/shaders/compiler/CompileMessages.h"
+#include "gfx/shaders/compiler/ShaderCompiler.h"
+#include "gfx/shaders/compiler/ShaderSyntaxTree.h"
 #include "support/D3D11DeviceFixture.h"
 #include "support/dxbc/DxbcIndependentReader.h"
 
@@ -114,6 +122,100 @@ INSTANTIATE_TEST_SUITE_P(Variants, D3D11BuiltinProgramReaderTest, ::testing::Val
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- the entries in the built-in sources ----
+
+// The main light's block of the base pass in a shader of one pass, parsed for the renderer: the pass's
+// vertex and pixel blocks' sub-program counts, and the vertex and pixel entries kept.
+struct ParsedBlock {
+    size_t vertexEntries = 0;
+    size_t pixelEntries = 0;
+    std::vector<const SubProgramNode*> vertex;
+    std::vector<const SubProgramNode*> pixel;
+};
+
+class D3D11BuiltinEntriesTest : public ::testing::Test {
+protected:
+    void SetUp() override { installD3D11BuiltinPrograms(); }
+    void TearDown() override {
+        setBuiltinDeviceProgramWriter(kD3D11BuiltinPlatformWord, nullptr);
+        if (tree != nullptr) {
+            tree->destroy();
+            VIREO_DELETE(tree, kMemLabelShader);
+        }
+    }
+
+    ParsedBlock parse(RendererType renderer) {
+        const std::string block = litVariantBlock(
+            [](const LitDialect& dialect, const LitVariant&) {
+                return std::string(dialect.tag) + "#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\n"
+                                                  "void main() {}\n#endif\n";
+            },
+            litMainLightVariants(), BuiltinProgramKind::kLitBase);
+        const std::string source =
+            "shader \"T\" {\n    alternative {\n        pass {\n" + block + "        }\n    }\n}\n";
+        CompileMessageSet messages;
+        tree = parseShaderText(source.c_str(), source.size(), renderer, messages);
+        ParsedBlock parsed;
+        EXPECT_FALSE(hasCompileError(messages));
+        if (tree == nullptr || tree->alternatives.empty() || tree->alternatives[0]->passes.empty()) {
+            ADD_FAILURE() << "no pass";
+            return parsed;
+        }
+        const auto* pass = static_cast<const RenderPassNode*>(tree->alternatives[0]->passes[0]);
+        for (int slot : {1, 2}) {
+            const ProgramBlock* programs = pass->programSlots[slot];
+            std::vector<const SubProgramNode*>& kept = slot == 1 ? parsed.vertex : parsed.pixel;
+            if (programs != nullptr) {
+                for (const SubProgramNode* node : programs->subPrograms) {
+                    kept.push_back(node);
+                }
+            }
+        }
+        parsed.vertexEntries = parsed.vertex.size();
+        parsed.pixelEntries = parsed.pixel.size();
+        return parsed;
+    }
+
+    ShaderSyntaxTree* tree = nullptr;
+};
+
+TEST_F(D3D11BuiltinEntriesTest, TheDirect3D11CompileKeepsOneVertexAndPixelEntryPerVariantWithItsTables) {
+    const LitVariantList variants = litMainLightVariants();
+    const ParsedBlock parsed = parse(kRendererDirect3D11);
+    ASSERT_EQ(parsed.vertexEntries, variants.count);
+    ASSERT_EQ(parsed.pixelEntries, variants.count);
+    std::vector<uint64_t> masks;
+    for (size_t i = 0; i < variants.count; ++i) {
+        const SubProgramNode& vertex = *parsed.vertex[i];
+        const SubProgramNode& pixel = *parsed.pixel[i];
+        EXPECT_EQ(vertex.programText.c_str()[4], 'v');
+        EXPECT_EQ(pixel.programText.c_str()[4], 'p');
+        EXPECT_EQ(vertex.keywordMask, pixel.keywordMask);
+        masks.push_back(vertex.keywordMask);
+        // The vertex program reads the position, the normal and the texture coordinates.
+        EXPECT_EQ(vertex.channelBindings.channelsUsed & 0x1Bu, 0x0Bu) << i;
+        ASSERT_EQ(vertex.constantBuffers.size(), 1u);
+        EXPECT_EQ(vertex.constantBuffers[0].name, String(kD3D11BuiltinVertexBufferName));
+        EXPECT_FALSE(vertex.constantBuffers[0].matrixParameters.empty());
+        ASSERT_EQ(pixel.constantBuffers.size(), 1u);
+        EXPECT_EQ(pixel.constantBuffers[0].name, String(kD3D11BuiltinPixelBufferName));
+        EXPECT_FALSE(pixel.constantBuffers[0].vectorParameters.empty());
+        EXPECT_FALSE(pixel.textureBindings.empty());
+    }
+    // Each variant under keywords of its own.
+    std::sort(masks.begin(), masks.end());
+    EXPECT_EQ(std::unique(masks.begin(), masks.end()), masks.end());
+}
+
+TEST_F(D3D11BuiltinEntriesTest, TheDesktopOpenGLCompileKeepsOnlyItsGlslEntries) {
+    const ParsedBlock parsed = parse(kRendererOpenGL);
+    EXPECT_EQ(parsed.vertexEntries, litMainLightVariants().count);
+    EXPECT_EQ(parsed.pixelEntries, 0u);
+    for (const SubProgramNode* node : parsed.vertex) {
+        EXPECT_EQ(std::string(node->programText.c_str()).rfind("#glsl", 0), 0u);
+    }
+}
 
 // ---- drawn on the device ----
 
