@@ -12,6 +12,9 @@
 #include "gfx/direct3d/d3d11/D3D11BuiltinPrograms.h"
 #include "core/names/NameId.h"
 #include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
+#include "gfx/direct3d/d3d11/D3D11Runtime.h"
+#include "gfx/direct3d/d3d11/D3D11Surfaces.h"
+#include "gfx/direct3d/d3d11/D3D11TextureStore.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/shaders/GpuProgramParameters.h"
 #include "gfx/shaders/LitShaderText.h"
@@ -222,6 +225,7 @@ TEST_F(D3D11BuiltinEntriesTest, TheDesktopOpenGLCompileKeepsOnlyItsGlslEntries) 
 // The values of the names the test sets; every other vector reads zero.
 struct DrawValues {
     std::map<std::string, std::array<float, 4>> vectors;
+    std::map<std::string, std::array<float, 16>> matrices;
 };
 
 class D3D11BuiltinProgramDrawTest : public D3D11DeviceFixture {
@@ -285,7 +289,7 @@ protected:
                 } else {
                     stage.table.addMatrixParameter(offset, 0, words[i + 2].c_str(), 4, 4, buffer, nullptr);
                 }
-                names.push_back(words[i] == "vector" ? words[i + 2] : std::string());
+                names.push_back((words[i] == "vector" ? "v" : "m") + words[i + 2]);
             } else if (words[i] == "texture") {
                 const int32_t unit = std::stoi(words[i + 1]);
                 stage.table.addTextureParameter(unit, unit, words[i + 2].c_str(), 2, nullptr);
@@ -293,9 +297,17 @@ protected:
                 stageTextures.push_back(chosen != textureOverrides.end() ? chosen->second : white);
             }
         }
-        for (const std::string& name : names) {
-            if (name.empty()) {
-                stage.values.resize(stage.values.size() + kMatrixValueBytes, 0);
+        for (const std::string& entryName : names) {
+            const std::string name = entryName.substr(1);
+            if (entryName[0] == 'm') {
+                const size_t at = stage.values.size();
+                stage.values.resize(at + kMatrixValueBytes, 0);
+                const auto matrix = given.matrices.find(name);
+                if (matrix != given.matrices.end()) {
+                    const uint32_t count = 16;
+                    std::memcpy(stage.values.data() + at, &count, sizeof(count));
+                    std::memcpy(stage.values.data() + at + 4, matrix->second.data(), sizeof(float) * 16);
+                }
                 continue;
             }
             std::array<float, 4> value{};
@@ -418,6 +430,72 @@ TEST_F(D3D11BuiltinProgramDrawTest, TheScreenShadowIsReadAtThePixelsWindowPositi
     EXPECT_NEAR(shadowed[0], 0.25f * 255.0f, 1.5f);
     EXPECT_NEAR(lit[0], 0.75f * 255.0f, 1.5f);
 }
+
+// The gathering pass against a map of a known depth, at a reference depth in front of it and behind it: lit
+// (1) in front, the light's full strength of shadow (0) behind. The device's comparison reads a shadow depth
+// map cleared to its depth; the plain reading a colour map holding the depth in its first channel
+// (_ShadowMapEncoding x 1: packed).
+struct DepthMapCase {
+    const char* name;
+    bool native;
+    float reference;
+    int expected;
+};
+
+class D3D11DepthMapTest : public D3D11BuiltinProgramDrawTest,
+                          public ::testing::WithParamInterface<DepthMapCase> {
+protected:
+    // The depth the map holds: a quarter (the packed texel 64 / 255 in its first channel).
+    static constexpr uint8_t kPackedTexel = 64;
+};
+
+TEST_P(D3D11DepthMapTest, TheGatheringComparesTheMapsDepthWithTheReference) {
+    const TextureId mapId = device->createTextureId();
+    RenderSurfaceHandle map = nullptr;
+    DrawValues given;
+    if (GetParam().native) {
+        device->createRenderDepthSurface(map, mapId, 16, 16, 1, kD3D11SurfaceDimension2D, kD3D11Depth16,
+                                         kD3D11SurfaceShadowDepth);
+        ASSERT_NE(map, nullptr);
+        device->setRenderTargetsWithoutFlags(0, nullptr, map, 0, -1);
+        device->clear(2, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, kPackedTexel / 255.0f, 0);
+        bindEyeRenderSurfaces(0);
+        device->setViewport(0, 0, 160, 120);
+    } else {
+        const uint8_t texel[4] = {kPackedTexel, 0, 0, 0};
+        device->uploadTexture2D(mapId, 2, texel, 4, 1, 1, kTextureFormatR8G8B8A8, 1, 0, 0, 0, 0);
+        device->setTextureParams(mapId, 2, 0, 1, 1, false, 0);
+        given.vectors["_ShadowMapEncoding"] = {1.0f, 0.0f, 0.0f, 0.0f};
+    }
+    textureOverrides["vr_ShadowMapTexture"] = mapId;
+    // Every point to the map's middle at the reference depth.
+    std::array<float, 16> toMap{};
+    toMap[12] = 0.5f;
+    toMap[13] = 0.5f;
+    toMap[14] = GetParam().reference;
+    toMap[15] = 1.0f;
+    given.matrices["_WorldToShadow"] = toMap;
+    given.vectors["_ShadowSplitParams"] = {1.0f, 1.0f, 0.0f, 0.0f};
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    const std::array<int, 4> got =
+        draw(requestOf(K::kLitGather, LitShadow::kDepth, GetParam().native), given, normal);
+    if (map != nullptr) {
+        device->destroyRenderSurface(&map);
+        EXPECT_EQ(findD3D11TextureRecord(mapId), nullptr) << "the map's record goes with its surface";
+    } else {
+        device->deleteTexture(mapId);
+    }
+    EXPECT_NEAR(got[0], GetParam().expected, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Comparisons, D3D11DepthMapTest,
+                         ::testing::Values(DepthMapCase{"NativeInFront", true, 0.1f, 255},
+                                           DepthMapCase{"NativeBehind", true, 0.4f, 0},
+                                           DepthMapCase{"PlainInFront", false, 0.1f, 255},
+                                           DepthMapCase{"PlainBehind", false, 0.4f, 0}),
+                         [](const ::testing::TestParamInfo<DepthMapCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(D3D11BuiltinProgramDrawTest, TheSkyShowsTheGradientBetweenHorizonAndZenithAtTheDirectionsHeight) {
     DrawValues given;
