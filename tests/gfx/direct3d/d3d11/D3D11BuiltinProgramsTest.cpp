@@ -497,6 +497,29 @@ INSTANTIATE_TEST_SUITE_P(Comparisons, D3D11DepthMapTest,
                              return std::string(info.param.name);
                          });
 
+// The device's fog patches both programs of a lit pass (no variant refused) and mixes the fog colour in.
+TEST_F(D3D11BuiltinProgramDrawTest, TheLitProgramsTakeTheDevicesFog) {
+    DrawValues given;
+    given.vectors["vr_LightPosition0"] = {0.0f, 0.0f, 1.0f, 0.0f};
+    given.vectors["vr_LightColor0"] = {0.8f, 0.0f, 0.0f, 1.0f};
+    given.vectors["_Colour"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    const std::array<int, 4> clear = draw(requestOf(K::kLitBase), given, normal);
+    FogRecord fog;
+    fog.mode = 2;
+    fog.density = 1.5f;
+    fog.color = ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f};
+    device->enableFog(fog);
+    const std::array<int, 4> fogged = draw(requestOf(K::kLitBase), given, normal);
+    for (const std::unique_ptr<D3D11GpuProgram>& program : programs) {
+        EXPECT_EQ(program->failedVariants(), 0u);
+    }
+    EXPECT_EQ(device->fog.mode, 2);
+    EXPECT_EQ(clear[2], 0);
+    EXPECT_GT(fogged[2], 64) << "the fog colour mixed in";
+    EXPECT_LT(fogged[0], clear[0] - 32) << "the lit colour fades";
+}
+
 TEST_F(D3D11BuiltinProgramDrawTest, TheSkyShowsTheGradientBetweenHorizonAndZenithAtTheDirectionsHeight) {
     DrawValues given;
     const float top[3] = {0.2f, 0.4f, 0.9f};
