@@ -497,6 +497,55 @@ INSTANTIATE_TEST_SUITE_P(Comparisons, D3D11DepthMapTest,
                              return std::string(info.param.name);
                          });
 
+// A point light in front of the quad, with and without a spot cone around the axis through the quad's
+// middle: the additive pass gives the colour times the cosine, the attenuation 1 / (1 + q d^2) and the
+// cone's share (1 - across x cotangent / along) x sharpness, at the read pixel's world point.
+struct PointLightCase {
+    const char* name;
+    float cotangent; // 0: no cone
+    float sharpness;
+};
+
+class D3D11PointLightTest : public D3D11BuiltinProgramDrawTest,
+                            public ::testing::WithParamInterface<PointLightCase> {};
+
+TEST_P(D3D11PointLightTest, TheAdditivePassAttenuatesAndConesThePointLight) {
+    const float light[3] = {0.0f, 0.0f, 1.5f};
+    const float quadratic = 0.5f;
+    DrawValues given;
+    given.vectors["vr_LightPosition0"] = {light[0], light[1], light[2], 1.0f};
+    given.vectors["vr_LightColor0"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    given.vectors["vr_LightAttenuation0"] = {quadratic, 0.0f, 0.0f, 0.0f};
+    given.vectors["_Colour"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    given.vectors["_SpotCone"] = {0.0f, 0.0f, -1.0f, GetParam().cotangent};
+    given.vectors["_SpotConeEdge"] = {GetParam().sharpness, 0.0f, 0.0f, 0.0f};
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    const std::array<int, 4> got = draw(requestOf(K::kLitExtra), given, normal);
+    // The read pixel's centre in the quad's plane (identity transforms: clip space is world space).
+    const float x = (static_cast<float>(readX) + 0.5f) / 160.0f * 2.0f - 1.0f;
+    const float y = (60.5f / 120.0f) * 2.0f - 1.0f;
+    const float to[3] = {light[0] - x, light[1] - y, light[2] - 0.5f};
+    const float squared = to[0] * to[0] + to[1] * to[1] + to[2] * to[2];
+    const float cosine = to[2] / std::sqrt(squared);
+    float cone = 1.0f;
+    if (GetParam().cotangent > 0.0f) {
+        const float along = light[2] - 0.5f;
+        const float across = std::sqrt(x * x + y * y);
+        cone = std::clamp((1.0f - across * GetParam().cotangent / along) * GetParam().sharpness, 0.0f, 1.0f);
+    }
+    const float expected = cosine / (1.0f + quadratic * squared) * cone;
+    EXPECT_NEAR(got[0], expected * 255.0f, 1.5f);
+    EXPECT_NEAR(got[1], expected * 255.0f, 1.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cones, D3D11PointLightTest,
+                         ::testing::Values(PointLightCase{"NoCone", 0.0f, 1.0f},
+                                           PointLightCase{"InsideTheCone", 2.0f, 4.0f},
+                                           PointLightCase{"OnTheConesEdge", 40.0f, 1.0f}),
+                         [](const ::testing::TestParamInfo<PointLightCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The device's fog patches both programs of a lit pass (no variant refused) and mixes the fog colour in.
 TEST_F(D3D11BuiltinProgramDrawTest, TheLitProgramsTakeTheDevicesFog) {
     DrawValues given;
