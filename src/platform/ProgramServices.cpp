@@ -8,6 +8,7 @@
 #include "core/paths/PathUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsRequirements.h"
+#include "gfx/direct3d/d3d11/D3D11BuiltinPrograms.h"
 #include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
 #include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
 #include "gfx/mesh/SkinningRenderer.h"
@@ -357,6 +358,8 @@ void programCreateShaderDefaults() {
     installOpenGLShaderBackEnds();
     installD3D9ShaderBackEnd();
     installD3D11ShaderBackEnd();
+    // The built-in shaders' Direct3D 11 programs, before the first built-in source is built.
+    installD3D11BuiltinPrograms();
     installGpuProgramFactory();
     installShaderCapturePropertySource();
     installCapturePassRunner();

@@ -12,6 +12,7 @@
 //   vireo_sample_builder <data folder>
 
 #include "SampleBuilder.h"
+#include "gfx/direct3d/d3d11/D3D11BuiltinPrograms.h"
 
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
@@ -245,5 +246,7 @@ int main(int argc, char** argv) {
     while (text.size() > 1 && text.back() == '/') {
         text.pop_back();
     }
+    // The stored built-in shader sources carry the Direct3D 11 programs beside the GLSL ones.
+    vireo::installD3D11BuiltinPrograms();
     return vireo::runSampleBuilder(text);
 }

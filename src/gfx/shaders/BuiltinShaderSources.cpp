@@ -17,6 +17,7 @@
 
 #include "core/memory/MemoryManager.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -697,6 +698,83 @@ LitVariantList litWithSwitch(const LitVariantList& list, bool LitVariant::*membe
     return out;
 }
 
+namespace {
+
+// The writers of the devices that read no GLSL, by platform word.
+struct DeviceProgramWriterSlot {
+    const char* word = nullptr;
+    BuiltinDeviceProgramWriter writer = nullptr;
+};
+DeviceProgramWriterSlot g_deviceProgramWriters[4];
+
+// One "compiled" line of the word with the body and the keywords.
+std::string litCompiledEntry(const char* word, const std::string& body, const std::string& keywords) {
+    std::string entry = std::string("                compiled \"") + word + "\" { " + body;
+    if (!keywords.empty()) {
+        entry += " keywords { " + keywords + " }";
+    }
+    return entry + " }\n";
+}
+
+} // namespace
+
+void setBuiltinDeviceProgramWriter(const char* platformWord, BuiltinDeviceProgramWriter writer) {
+    if (platformWord == nullptr) {
+        return;
+    }
+    for (DeviceProgramWriterSlot& slot : g_deviceProgramWriters) {
+        if (slot.word != nullptr && std::strcmp(slot.word, platformWord) == 0) {
+            slot.writer = writer;
+            return;
+        }
+    }
+    for (DeviceProgramWriterSlot& slot : g_deviceProgramWriters) {
+        if (slot.word == nullptr) {
+            slot = {platformWord, writer};
+            return;
+        }
+    }
+}
+
+void appendBuiltinDeviceEntries(const BuiltinProgramRequest& request, const std::string& keywords,
+                                std::string& vertexEntries, std::string& pixelEntries) {
+    for (const DeviceProgramWriterSlot& slot : g_deviceProgramWriters) {
+        if (slot.writer == nullptr) {
+            continue;
+        }
+        const BuiltinDeviceEntries entries = slot.writer(request);
+        if (entries.vertex.empty() || entries.pixel.empty()) {
+            continue;
+        }
+        vertexEntries += litCompiledEntry(slot.word, entries.vertex, keywords);
+        pixelEntries += litCompiledEntry(slot.word, entries.pixel, keywords);
+    }
+}
+
+std::string litVariantBlock(const LitProgram& program, const LitVariantList& variants,
+                            BuiltinProgramKind kind) {
+    std::string vertexEntries;
+    std::string pixelEntries;
+    for (size_t i = 0; i < variants.count; ++i) {
+        const LitVariant& variant = variants.items[i];
+        BuiltinProgramRequest request;
+        request.kind = kind;
+        request.shadow = variant.shadow;
+        request.native = variant.native;
+        request.cookie = variant.cookie;
+        request.lightmapped = variant.lightmapped;
+        request.highRange = variant.highRange;
+        appendBuiltinDeviceEntries(request, variant.keywords, vertexEntries, pixelEntries);
+    }
+    std::string block = litVariantBlock(program, variants);
+    if (pixelEntries.empty()) {
+        return block;
+    }
+    const std::string close = "            }\n";
+    block.insert(block.size() - close.size(), vertexEntries);
+    return block + "            program frg {\n" + pixelEntries + close;
+}
+
 // A program block with one entry per dialect and variant.
 std::string litVariantBlock(const LitProgram& program, const LitVariantList& variants) {
     std::string block = "            program vtx {\n";
@@ -740,7 +818,8 @@ std::string buildLitShaderSource() {
 )";
     source += litVariantBlock(
         [](const LitDialect& d, const LitVariant& v) { return litPixelProgram(d, LitPass::kBase, v); },
-        litWithSwitch(litMainLightVariants(), &LitVariant::lightmapped, kLightmapOnKeyword));
+        litWithSwitch(litMainLightVariants(), &LitVariant::lightmapped, kLightmapOnKeyword),
+        BuiltinProgramKind::kLitBase);
     source += R"(        }
         pass {
             name "extra"
@@ -749,7 +828,7 @@ std::string buildLitShaderSource() {
 )";
     source += litVariantBlock(
         [](const LitDialect& d, const LitVariant& v) { return litPixelProgram(d, LitPass::kExtra, v); },
-        litLightVariants());
+        litLightVariants(), BuiltinProgramKind::kLitExtra);
     source += R"(        }
         pass {
             name "vertex"
@@ -757,7 +836,8 @@ std::string buildLitShaderSource() {
 )";
     source += litVariantBlock(
         [](const LitDialect& d, const LitVariant& v) { return litVertexProgram(d, v.lightmapped); },
-        litWithSwitch(litPlainVariants(), &LitVariant::lightmapped, kLightmapOnKeyword));
+        litWithSwitch(litPlainVariants(), &LitVariant::lightmapped, kLightmapOnKeyword),
+        BuiltinProgramKind::kLitVertex);
     source += R"(        }
         pass {
             name "caster"
@@ -766,7 +846,7 @@ std::string buildLitShaderSource() {
 )";
     source += litVariantBlock(
         [](const LitDialect& d, const LitVariant& v) { return litShadowWriterProgram(d, v.shadow); },
-        litCasterVariants());
+        litCasterVariants(), BuiltinProgramKind::kLitCaster);
     source += R"(        }
         pass {
             name "gather"
@@ -774,14 +854,14 @@ std::string buildLitShaderSource() {
 )";
     source += litVariantBlock(
         [](const LitDialect& d, const LitVariant& v) { return litPixelProgram(d, LitPass::kGather, v); },
-        litGatherVariants());
+        litGatherVariants(), BuiltinProgramKind::kLitGather);
     source += R"(        }
         pass {
             name "prebase"
             tags { lightpass = "bakedlight" }
 )";
     source += litVariantBlock([](const LitDialect& d, const LitVariant&) { return litPrepassBaseProgram(d); },
-                              litPlainVariants());
+                              litPlainVariants(), BuiltinProgramKind::kLitPrepassBase);
     source += R"(        }
         pass {
             name "prefinal"
@@ -790,7 +870,8 @@ std::string buildLitShaderSource() {
     source += litVariantBlock(
         litPrepassFinalProgram,
         litWithSwitch(litWithSwitch(litPlainVariants(), &LitVariant::lightmapped, kLightmapOnKeyword),
-                      &LitVariant::highRange, kLightBufferHighRangeKeyword));
+                      &LitVariant::highRange, kLightBufferHighRangeKeyword),
+        BuiltinProgramKind::kLitPrepassFinal);
     source += "        }\n    }\n}\n";
     return source;
 }
@@ -832,7 +913,7 @@ std::string buildSkyGradientShaderSource() {
         pass {
             cull off depthwrite off
 )";
-    source += litVariantBlock(skyGradientProgram, litPlainVariants());
+    source += litVariantBlock(skyGradientProgram, litPlainVariants(), BuiltinProgramKind::kSkyGradient);
     source += "        }\n    }\n}\n";
     return source;
 }
@@ -902,7 +983,8 @@ std::string buildShadowBlurShaderSource(bool highQuality) {
 )";
     source += litVariantBlock(
         [highQuality](const LitDialect& d, const LitVariant&) { return shadowBlurProgram(d, highQuality); },
-        litPlainVariants());
+        litPlainVariants(),
+        highQuality ? BuiltinProgramKind::kShadowBlurFine : BuiltinProgramKind::kShadowBlur);
     source += "        }\n    }\n}\n";
     return source;
 }

@@ -5,6 +5,7 @@
 // program shares, and the program blocks that carry one entry per dialect and variant. Only those files
 // include it.
 
+#include "gfx/shaders/BuiltinDevicePrograms.h"
 #include "gfx/shaders/ShaderKeywords.h"
 
 #include <cstddef>
@@ -28,14 +29,6 @@ struct LitDialect {
 extern const LitDialect kLitDesktopDialect;
 extern const LitDialect kLitGlesDialect;
 extern const LitDialect kLitGles3Dialect;
-
-// The shadow variants of a program: none, a 2D map of depth (directional and spot lights), a cube map of
-// distance (point lights), the screen's shadow texture gathered from a map (directional lights).
-enum class LitShadow { kNone, kDepth, kCube, kScreen };
-
-// The cookie a per-pixel program multiplies its light by: none, a spot light's 2D cookie projected
-// through its cone, a directional light's 2D cookie repeated across the light, a point light's cube.
-enum class LitCookie { kNone, kSpot, kDirectional, kPoint };
 
 // A program variant: its shadow, whether a depth map is read with the device's depth comparison, its
 // cookie, whether it reads the renderer's lightmap and whether it reads a high-range light buffer, with the
@@ -102,8 +95,11 @@ LitVariantList litMainLightVariants();
 LitVariantList litLightVariants();
 // Every variant of the list again with one more keyword that sets the switch the member names.
 LitVariantList litWithSwitch(const LitVariantList& list, bool LitVariant::*member, const char* keyword);
-// A program block with one entry per dialect and variant.
+// A program block with one entry per dialect and variant; with a built-in program's kind, also the entries
+// the installed device writers give for each variant (and the pixel block their pixel entries make).
 std::string litVariantBlock(const LitProgram& program, const LitVariantList& variants);
+std::string litVariantBlock(const LitProgram& program, const LitVariantList& variants,
+                            BuiltinProgramKind kind);
 
 // The lit diffuse shader's light pre-pass programs (PrepassShaderSources.cpp): the base pass (normals and
 // depth out) and the final pass (the light buffer in; variants lightmapped and high-range).

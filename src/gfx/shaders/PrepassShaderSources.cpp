@@ -198,7 +198,7 @@ std::string buildPrepassLightShaderSource() {
         for (size_t i = 0; i < variants.count; ++i) {
             variants.items[i].highRange = highRange;
         }
-        source += litVariantBlock(prepassLightProgram, variants);
+        source += litVariantBlock(prepassLightProgram, variants, BuiltinProgramKind::kPrepassLight);
         source += "        }\n";
     }
     source += "    }\n}\n";
@@ -229,7 +229,7 @@ std::string buildImageCopyShaderSource() {
         pass {
             cull off depthtest always depthwrite off lighting off
 )";
-    source += litVariantBlock(imageCopyProgram, litPlainVariants());
+    source += litVariantBlock(imageCopyProgram, litPlainVariants(), BuiltinProgramKind::kImageCopy);
     source += "        }\n    }\n}\n";
     return source;
 }

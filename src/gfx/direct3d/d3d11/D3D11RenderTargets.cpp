@@ -586,6 +586,9 @@ bool createD3D11DepthSurfaceObjects(D3D11DepthSurface& surface) {
             surface.releaseObjects();
             return false;
         }
+        // Sampled under its texture id (a shadow map with comparison sampling).
+        adoptTexture(surface.textureId, surface.texture, surface.shaderView, nullptr,
+                     (surface.flags & kD3D11SurfaceShadowDepth) != 0);
     }
     surface.created = 1;
     return true;

@@ -99,6 +99,13 @@ void D3D11DepthSurface::reset() {
 }
 
 void D3D11DepthSurface::releaseObjects() {
+    // The record under the texture id views this surface's objects: it goes with them.
+    if (textureId != 0 && texture != nullptr) {
+        const D3D11TextureRecord* record = findD3D11TextureRecord(textureId);
+        if (record != nullptr && record->texture == texture) {
+            dropD3D11TextureRecord(textureId);
+        }
+    }
     surfaceRelease(depthView);
     surfaceRelease(shaderView);
     surfaceUntrackAndRelease(texture);

@@ -1,0 +1,64 @@
+#pragma once
+// Programs of the built-in shaders for devices that read no GLSL: a device's back end installs a writer at
+// start-up, and the built-in sources (gfx/shaders/BuiltinShaderSources.cpp, PrepassShaderSources.cpp) add
+// the writer's vertex and pixel entries under its platform word beside the GLSL entries of each variant.
+// The writer must be installed before the first built-in source is built (the sources are built once).
+
+#include <string>
+
+namespace vireo {
+
+// The shadow variants of a program: none, a 2D map of depth (directional and spot lights), a cube map of
+// distance (point lights), the screen's shadow texture gathered from a map (directional lights).
+enum class LitShadow { kNone, kDepth, kCube, kScreen };
+
+// The cookie a per-pixel program multiplies its light by: none, a spot light's 2D cookie projected
+// through its cone, a directional light's 2D cookie repeated across the light, a point light's cube.
+enum class LitCookie { kNone, kSpot, kDirectional, kPoint };
+
+// The built-in programs: the lit diffuse shader's passes, the sky gradient, the two shadow blurs, the light
+// pre-pass's light shader and the blit's image copy.
+enum class BuiltinProgramKind {
+    kLitBase,
+    kLitExtra,
+    kLitVertex,
+    kLitCaster,
+    kLitGather,
+    kLitPrepassBase,
+    kLitPrepassFinal,
+    kSkyGradient,
+    kShadowBlur,
+    kShadowBlurFine,
+    kPrepassLight,
+    kImageCopy,
+};
+
+// One variant of a built-in program.
+struct BuiltinProgramRequest {
+    BuiltinProgramKind kind = BuiltinProgramKind::kLitBase;
+    LitShadow shadow = LitShadow::kNone;
+    bool native = false;
+    LitCookie cookie = LitCookie::kNone;
+    bool lightmapped = false;
+    bool highRange = false;
+};
+
+// The bodies of a variant's two entries (the program text line and its parameter and binding lines); both
+// empty when the device has no program for the variant.
+struct BuiltinDeviceEntries {
+    std::string vertex;
+    std::string pixel;
+};
+using BuiltinDeviceProgramWriter = BuiltinDeviceEntries (*)(const BuiltinProgramRequest& request);
+
+// Installs the writer of the platform word's entries (a second writer for the same word replaces the
+// first; null removes it). At most four words.
+void setBuiltinDeviceProgramWriter(const char* platformWord, BuiltinDeviceProgramWriter writer);
+
+// Appends every installed writer's entries for the variant, selected by the keywords (space-separated,
+// empty for none): its vertex entries (for the pass's "program vtx" block) and its pixel entries (for a
+// "program frg" block), each a "compiled" line of its platform word.
+void appendBuiltinDeviceEntries(const BuiltinProgramRequest& request, const std::string& keywords,
+                                std::string& vertexEntries, std::string& pixelEntries);
+
+} // namespace vireo
