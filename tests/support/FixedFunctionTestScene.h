@@ -182,11 +182,19 @@ inline std::vector<uint8_t> secondTexels() {
     return {128, 110, 96, 255, 100, 128, 118, 255, 120, 120, 140, 255, 96, 104, 128, 255};
 }
 
+// The faces a scene drawing culls: the raster state's cull mode (0 none, 1 front, 2 back) and the device's
+// invert-culling flag.
+struct SceneCulling {
+    int32_t cullMode = 0;
+    bool invertCulling = false;
+};
+
 // The render states, transforms and lights of the scene.
-inline void setSceneState(GraphicsDevice& device) {
-    RasterStateDesc bothFaces;
-    bothFaces.cullMode = 0;
-    device.setRasterState(device.createRasterState(bothFaces));
+inline void setSceneState(GraphicsDevice& device, const SceneCulling& culling = {}) {
+    RasterStateDesc faces;
+    faces.cullMode = culling.cullMode;
+    device.setRasterState(device.createRasterState(faces));
+    device.setInvertCulling(culling.invertCulling);
     DepthStateDesc depth;
     depth.depthFunction = 4;
     device.setDepthState(device.createDepthState(depth));
@@ -233,8 +241,9 @@ inline void setSceneState(GraphicsDevice& device) {
 }
 
 // Draws the scene on the device through its interface and its shader back end, and reads the frame back.
-inline SceneFrame drawScene(GraphicsDevice& device, bool immediate, const SceneFog& sceneFog = {}) {
-    setSceneState(device);
+inline SceneFrame drawScene(GraphicsDevice& device, bool immediate, const SceneFog& sceneFog = {},
+                            const SceneCulling& culling = {}) {
+    setSceneState(device, culling);
     const TextureId first = uploadScene(device, firstTexels(), 4);
     const TextureId second = uploadScene(device, secondTexels(), 2);
     PropertySheet sheet;
@@ -273,6 +282,7 @@ inline SceneFrame drawScene(GraphicsDevice& device, bool immediate, const SceneF
     device.enableFog(fog);
     drawWallHalf(device, false, immediate);
     device.disableFog();
+    device.setInvertCulling(false);
     device.endFrame();
 
     SceneFrame frame;

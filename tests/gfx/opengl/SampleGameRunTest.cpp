@@ -30,6 +30,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -77,8 +78,9 @@ constexpr float kSampleSwatchNewBackdrop[4] = {0.2f, 0.7f, 0.3f, 1.0f};
 // and channels (of 255); one where nothing moves by less than the other bound (the frames are drawn alike).
 constexpr double kSampleMovedDifference = 4.0;
 constexpr double kSampleStillDifference = 1.0;
-// The mean difference over a whole frame between the Direct3D 11 device's screenshot and desktop OpenGL's.
-constexpr double kSampleDirect3D11Difference = 32.0;
+// The mean difference over a whole frame between the Direct3D 11 device's screenshot and desktop OpenGL's
+// (the frames give 3.6 to 4.6: the terrain and its vegetation have no Direct3D 11 programs yet).
+constexpr double kSampleDirect3D11Difference = 6.0;
 
 std::string sampleGameRead(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -231,8 +231,10 @@ void D3D11GraphicsDevice::applyRasterizerState() {
         return;
     }
     const RasterStateDesc& desc = reinterpret_cast<const D3D11RasterState*>(m_rasterHandle)->desc;
+    // Front faces are clockwise, as on the other devices, unless exactly one of (backface differs from
+    // invert culling) and the flipped projection turns them round.
     const bool frontCounterClockwise =
-        desc.cullMode != 0 && ((m_backface == m_invertCulling) != (invertProjection != 0));
+        desc.cullMode != 0 && ((m_backface == m_invertCulling) == (invertProjection != 0));
     const D3D11RasterizerKey key =
         d3d11RasterizerKey(desc, frontCounterClockwise, m_wireframe != 0, m_scissorEnabled != 0);
     auto [entry, inserted] = m_stateMaps.rasterizer.try_emplace(key, nullptr);

@@ -5,7 +5,8 @@
 //   test), drawn from the dynamic buffer and through immediate mode: each quarter within 2/255 per channel
 //   on average, of many colours, with the alpha test's holes;
 // - a stored material's pixel program patched for fog against the generated fixed-function pair: the same
-//   fog in each mode at several depths, within 2/255 per channel.
+//   fog in each mode at several depths, within 2/255 per channel;
+// - culling: each cull mode, with and without inverted culling, keeps the faces desktop OpenGL keeps.
 #include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
 #include "gfx/shaders/GpuProgramParameters.h"
 #include "gfx/shaders/devices/OpenGLShaderBackEnds.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,57 @@ INSTANTIATE_TEST_SUITE_P(
                       ComparisonSceneCase{"DynamicBufferThinExponential", false, {2, 0.05f}},
                       ComparisonSceneCase{"DynamicBufferExponentialSquared", false, {3, 0.12f}}),
     [](const ::testing::TestParamInfo<ComparisonSceneCase>& info) { return std::string(info.param.name); });
+
+// ---- culling ----
+
+struct CullingCase {
+    const char* name;
+    fixedscene::SceneCulling culling;
+};
+
+void PrintTo(const CullingCase& culling, std::ostream* out) {
+    *out << culling.name;
+}
+
+class D3D11CullingComparisonTest : public D3D11DesktopComparisonTest,
+                                   public ::testing::WithParamInterface<CullingCase> {};
+
+// The pixels of a frame that are not the clear colour.
+size_t sceneCoverage(const fixedscene::SceneFrame& frame) {
+    size_t covered = 0;
+    for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4) {
+        const bool clear = std::abs(frame.rgba[i] - 26) <= 1 && std::abs(frame.rgba[i + 1] - 26) <= 1 &&
+                           std::abs(frame.rgba[i + 2] - 38) <= 1;
+        covered += clear ? 0 : 1;
+    }
+    return covered;
+}
+
+// The wall's faces wind as the engine's meshes do; each device culls the same faces of it for every cull
+// mode and invert-culling flag, so the wall shows (or not) on both alike.
+TEST_P(D3D11CullingComparisonTest, EachCullModeKeepsTheFacesDesktopOpenGLKeeps) {
+    const fixedscene::SceneCulling& culling = GetParam().culling;
+    const fixedscene::SceneFrame direct3d = fixedscene::drawScene(*device, false, {2, 0.12f}, culling);
+    fixedscene::SceneFrame desktop;
+    fixedscene::drawOnDesktopOpenGL(
+        device, [&](GraphicsDevice& gl) { desktop = fixedscene::drawScene(gl, false, {2, 0.12f}, culling); });
+    const size_t shown = sceneCoverage(desktop);
+    const size_t all = static_cast<size_t>(fixedscene::kSceneWidth) * fixedscene::kSceneHeight;
+    // The wall either fills most of the frame or is culled whole.
+    EXPECT_TRUE(shown == 0 || shown > all / 2) << shown;
+    // Alike up to the pixels along the wall's edges and the alpha test's holes.
+    const size_t covered = sceneCoverage(direct3d);
+    EXPECT_LE(std::max(covered, shown) - std::min(covered, shown), all / 100) << covered << " against " << shown;
+    if (shown != 0) {
+        fixedscene::expectSceneMatchesDesktopOpenGL(direct3d, desktop);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, D3D11CullingComparisonTest,
+    ::testing::Values(CullingCase{"Back", {2, false}}, CullingCase{"Front", {1, false}},
+                      CullingCase{"BackInverted", {2, true}}, CullingCase{"FrontInverted", {1, true}}),
+    [](const ::testing::TestParamInfo<CullingCase>& info) { return std::string(info.param.name); });
 
 // ---- a material's patched fog against the generated fog ----
 //

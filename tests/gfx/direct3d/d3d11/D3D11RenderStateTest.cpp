@@ -155,8 +155,9 @@ TEST_P(D3D11CullingTest, TheFrontFaceFollowsTheFlagsWhileCulling) {
     device->setInvertProjectionMatrix(GetParam().invertProjection);
     device->applyRasterizerState();
     ASSERT_NE(boundRasterizer(), nullptr);
-    // Counter-clockwise front faces exactly when (backface == invert culling) differs from the flip.
-    const bool expected = (GetParam().backface == GetParam().invertCulling) != GetParam().invertProjection;
+    // Clockwise front faces, as desktop OpenGL's and Direct3D 9's, unless exactly one of (backface differs
+    // from invert culling) and the flip turns them round.
+    const bool expected = (GetParam().backface != GetParam().invertCulling) != GetParam().invertProjection;
     EXPECT_EQ(boundRasterizer()->desc().FrontCounterClockwise, expected ? 1 : 0);
     EXPECT_EQ(boundRasterizer()->desc().FrontCounterClockwise, GetParam().frontCounterClockwise);
     EXPECT_EQ(boundRasterizer()->desc().CullMode, D3D11_CULL_BACK);
@@ -165,9 +166,9 @@ TEST_P(D3D11CullingTest, TheFrontFaceFollowsTheFlagsWhileCulling) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, D3D11CullingTest,
-                         ::testing::Values(CullCase{false, false, false, 1}, CullCase{true, false, false, 0},
-                                           CullCase{false, true, false, 0}, CullCase{true, true, false, 1},
-                                           CullCase{false, false, true, 0}, CullCase{true, false, true, 1}));
+                         ::testing::Values(CullCase{false, false, false, 0}, CullCase{true, false, false, 1},
+                                           CullCase{false, true, false, 1}, CullCase{true, true, false, 0},
+                                           CullCase{false, false, true, 1}, CullCase{true, false, true, 0}));
 
 TEST_F(D3D11RenderStateTest, WireframeAndScissorMakeTheRasterizerStale) {
     RasterStateDesc back;
