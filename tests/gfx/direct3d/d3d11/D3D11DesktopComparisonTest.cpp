@@ -96,25 +96,29 @@ TEST_P(D3D11CullingComparisonTest, EachCullModeKeepsTheFacesDesktopOpenGLKeeps) 
     const fixedscene::SceneCulling& culling = GetParam().culling;
     const fixedscene::SceneFrame direct3d = fixedscene::drawScene(*device, false, {2, 0.12f}, culling);
     fixedscene::SceneFrame desktop;
-    fixedscene::drawOnDesktopOpenGL(
-        device, [&](GraphicsDevice& gl) { desktop = fixedscene::drawScene(gl, false, {2, 0.12f}, culling); });
+    fixedscene::drawOnDesktopOpenGL(device, [&](GraphicsDevice& gl) {
+        desktop = fixedscene::drawScene(gl, false, {2, 0.12f}, culling);
+    });
     const size_t shown = sceneCoverage(desktop);
     const size_t all = static_cast<size_t>(fixedscene::kSceneWidth) * fixedscene::kSceneHeight;
     // The wall either fills most of the frame or is culled whole.
     EXPECT_TRUE(shown == 0 || shown > all / 2) << shown;
     // Alike up to the pixels along the wall's edges and the alpha test's holes.
     const size_t covered = sceneCoverage(direct3d);
-    EXPECT_LE(std::max(covered, shown) - std::min(covered, shown), all / 100) << covered << " against " << shown;
+    EXPECT_LE(std::max(covered, shown) - std::min(covered, shown), all / 100)
+        << covered << " against " << shown;
     if (shown != 0) {
         fixedscene::expectSceneMatchesDesktopOpenGL(direct3d, desktop);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, D3D11CullingComparisonTest,
-    ::testing::Values(CullingCase{"Back", {2, false}}, CullingCase{"Front", {1, false}},
-                      CullingCase{"BackInverted", {2, true}}, CullingCase{"FrontInverted", {1, true}}),
-    [](const ::testing::TestParamInfo<CullingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, D3D11CullingComparisonTest,
+                         ::testing::Values(CullingCase{"Back", {2, false}}, CullingCase{"Front", {1, false}},
+                                           CullingCase{"BackInverted", {2, true}},
+                                           CullingCase{"FrontInverted", {1, true}}),
+                         [](const ::testing::TestParamInfo<CullingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- a material's patched fog against the generated fog ----
 //
