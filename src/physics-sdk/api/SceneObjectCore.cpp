@@ -275,6 +275,9 @@ public:
           m_interface(record.object != nullptr ? &record.object->getShapeInterface() : nullptr),
           m_sweptMesh(record.sweptMesh), m_ownsStaticOwner(ownsStaticOwner) {
         shape->interfaceObject = m_interface;
+        if (m_sweptMesh != nullptr && m_sweptMesh->skeleton != nullptr) {
+            shape->setSweptSkeleton(m_sweptMesh->skeleton);
+        }
     }
 
     ShapeCore* shape() const { return m_shape; }
@@ -337,7 +340,11 @@ public:
     bool testBoundsOverlap(const MinMaxBox& bounds) const override {
         return simulation()->overlapMinMaxBox(bounds);
     }
-    void setSweptMesh(SweptMeshInternal* mesh) override { m_sweptMesh = mesh; }
+    // The shape sweeps with the mesh's skeleton while it holds the mesh.
+    void setSweptMesh(SweptMeshInternal* mesh) override {
+        m_sweptMesh = mesh;
+        m_shape->setSweptSkeleton(mesh != nullptr ? mesh->skeleton : nullptr);
+    }
     SweptMeshInternal* getSweptMesh() const override { return m_sweptMesh; }
     // Every shape takes part in the force fields' overlap registries; an actor's shapes share its key.
     bool isOverlapCandidate() const override { return true; }

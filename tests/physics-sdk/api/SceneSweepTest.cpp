@@ -2,13 +2,23 @@
 // actor swept down onto a static box gets the box's shape at the fraction of its closed form with the
 // box's top normal; a box actor swept onto the descriptor's ground plane meets it where its lowest face
 // does, and sweeping it away from the plane or along it meets nothing; statics are skipped when only
-// dynamics are asked for; and an actor's own shapes are never hit.
+// dynamics are asked for; an actor's own shapes are never hit; and a swept collision mesh made by the
+// root gives the shapes that hold it its skeleton (a tetrahedron's 4 triangles and 6 edges), is refused
+// release while held (code 2) and is freed when let go.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/collision/Pruner.h"
+#include "physics-sdk/collision/PrunerObject.h"
+#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/geometry/SkeletonMesh.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace vireo::physicssdk {
 namespace {
@@ -111,6 +121,65 @@ INSTANTIATE_TEST_SUITE_P(Motions, SceneSweepPlaneTest,
                          [](const testing::TestParamInfo<PlaneSweepMotionCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The scene core's shapes, found through its pruners.
+std::vector<ShapeCore*> sceneSweepShapeCores(SdkScene* scene) {
+    QueryScratch scratch;
+    PrunerResults found;
+    MinMaxBox everywhere;
+    everywhere.set(-1e6f, -1e6f, -1e6f, 1e6f, 1e6f, 1e6f);
+    scene->getLowLevelScene()->pruningManager.overlapAabb(scratch, found, everywhere, 3, 0xFFFFFFFFu);
+    std::vector<ShapeCore*> out;
+    for (uint32_t i = 0; i < found.size(); ++i) {
+        out.push_back(static_cast<ShapeCore*>(static_cast<PrunerObject*>(found.at(i))->owner));
+    }
+    scratch.release();
+    found.release();
+    return out;
+}
+
+TEST_F(SceneSweepTest, ARootsSweptMeshGivesTheShapesHoldingItItsSkeleton) {
+    SdkScene* scene = makeScene(false);
+    ASSERT_NE(scene, nullptr);
+    const Vector3 vertices[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const uint32_t triangles[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    SimpleTriangleMeshDescriptor descriptor;
+    descriptor.vertexCount = 4;
+    descriptor.triangleCount = 4;
+    descriptor.vertexStride = sizeof(Vector3);
+    descriptor.triangleStride = 12;
+    descriptor.vertices = vertices;
+    descriptor.triangles = triangles;
+    SweptCollisionMesh* mesh = m_root->createSweptMesh(descriptor);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(mesh->internal.skeleton, nullptr);
+    EXPECT_EQ(mesh->internal.skeleton->triangleCount(), 4u);
+    EXPECT_EQ(mesh->internal.skeleton->edgeCount(), 6u);
+    SphereShapeDescriptor sphere;
+    sphere.radius = 0.5f;
+    PhysicsActor* ball = addActor(scene, Vector3{0, 2, 0}, sphere, true);
+    ASSERT_NE(ball, nullptr);
+    PhysicsShape* shape = ball->getShapes()[0];
+    shape->setSweptMesh(mesh);
+    EXPECT_EQ(shape->getSweptMesh(), mesh);
+    const std::vector<ShapeCore*> cores = sceneSweepShapeCores(scene);
+    ASSERT_EQ(cores.size(), 1u);
+    EXPECT_EQ(cores[0]->sweptSkeleton, mesh->internal.skeleton);
+    EXPECT_TRUE(cores[0]->hasSweptCapability());
+    // Held: refused.
+    m_root->releaseSweptMesh(mesh);
+    EXPECT_EQ(lastReportCode(), 2);
+    EXPECT_EQ(m_root->getSweptMeshCount(), 1u);
+    shape->setSweptMesh(nullptr);
+    EXPECT_EQ(cores[0]->sweptSkeleton, nullptr);
+    m_root->releaseSweptMesh(mesh);
+    EXPECT_EQ(m_root->getSweptMeshCount(), 0u);
+    // A descriptor naming a vertex past its count builds nothing.
+    uint32_t damaged[4][3] = {{0, 2, 1}, {0, 1, 4}, {0, 3, 2}, {1, 2, 3}};
+    descriptor.triangles = damaged;
+    EXPECT_EQ(m_root->createSweptMesh(descriptor), nullptr);
+    EXPECT_EQ(lastReportCode(), 1);
+}
 
 } // namespace
 } // namespace vireo::physicssdk
