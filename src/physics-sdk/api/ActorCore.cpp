@@ -910,7 +910,7 @@ uint32_t ActorCore::sweepLinear(const Vector3& motion, uint32_t flags, void* use
         }
         if (!allHits) {
             // On equal distances the earlier shape keeps its hit.
-            if (n > 0 && own.distance < closest.distance) {
+            if (n > 0 && own.fraction < closest.fraction) {
                 closest = own;
                 closest.sweepShape = &object.getShapeInterface();
             }
@@ -926,7 +926,7 @@ uint32_t ActorCore::sweepLinear(const Vector3& motion, uint32_t flags, void* use
     if (allHits) {
         return report != nullptr ? 0 : found;
     }
-    if (closest.distance == kSweepNoHitDistance) {
+    if (closest.fraction == kSweepNoHitDistance) {
         return 0;
     }
     closest.userData = userData;

@@ -40,8 +40,11 @@ inline constexpr uint32_t kShapeFlagSecondWord = 0x4000;
 // A reference-counted mesh used for the continuous collision of a fast body's shape. The shapes count
 // their holds; the SDK root creates and releases the mesh.
 struct SweptCollisionMesh;
+class SkeletonMesh;
 struct SweptMeshInternal {
     SweptCollisionMesh* application = nullptr;
+    // The edge and triangle data swept collision moves (null for a mesh the root did not build).
+    SkeletonMesh* skeleton = nullptr;
 };
 struct SweptCollisionMesh {
     SweptCollisionMesh() { internal.application = this; }

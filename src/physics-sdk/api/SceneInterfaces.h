@@ -6,6 +6,7 @@
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/ShapeSweep.h"
 #include "physics-sdk/geometry/ShapeTypes.h"
 
 #include <cstdint>
@@ -36,23 +37,6 @@ inline constexpr uint32_t kSweepStatics = 0x1;
 inline constexpr uint32_t kSweepDynamics = 0x2;
 inline constexpr uint32_t kSweepUnsupportedForActors = 0x4;
 inline constexpr uint32_t kSweepAllHits = 0x8;
-
-// The distance of a sweep hit not found yet: the SDK's large bound (kLargeBound of ActorDescriptors.h).
-inline constexpr float kSweepNoHitDistance = 1.0e34f;
-
-// One hit of a linear sweep: its distance along the motion (kSweepNoHitDistance while none was found), the
-// shape hit, the sweeping shape, the caller's user data, an internal word, the hit feature, the point and
-// normal.
-struct SweepHit {
-    float distance = kSweepNoHitDistance;
-    PhysicsShape* hitShape = nullptr;
-    PhysicsShape* sweepShape = nullptr;
-    void* userData = nullptr;
-    uint32_t internalWord = 0;
-    uint32_t feature = 0;
-    Vector3 point{0.0f, 0.0f, 0.0f};
-    Vector3 normal{0.0f, 0.0f, 0.0f};
-};
 
 // Takes a sweep's hits in place of the hit array.
 class SweepReport {

@@ -10,7 +10,9 @@
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapeCreationRecord.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/MeshSweeps.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/TriangleBatchSweeps.h"
 
 #include <new>
 
@@ -273,6 +275,9 @@ public:
           m_interface(record.object != nullptr ? &record.object->getShapeInterface() : nullptr),
           m_sweptMesh(record.sweptMesh), m_ownsStaticOwner(ownsStaticOwner) {
         shape->interfaceObject = m_interface;
+        if (m_sweptMesh != nullptr && m_sweptMesh->skeleton != nullptr) {
+            shape->setSweptSkeleton(m_sweptMesh->skeleton);
+        }
     }
 
     ShapeCore* shape() const { return m_shape; }
@@ -335,7 +340,11 @@ public:
     bool testBoundsOverlap(const MinMaxBox& bounds) const override {
         return simulation()->overlapMinMaxBox(bounds);
     }
-    void setSweptMesh(SweptMeshInternal* mesh) override { m_sweptMesh = mesh; }
+    // The shape sweeps with the mesh's skeleton while it holds the mesh.
+    void setSweptMesh(SweptMeshInternal* mesh) override {
+        m_sweptMesh = mesh;
+        m_shape->setSweptSkeleton(mesh != nullptr ? mesh->skeleton : nullptr);
+    }
     SweptMeshInternal* getSweptMesh() const override { return m_sweptMesh; }
     // Every shape takes part in the force fields' overlap registries; an actor's shapes share its key.
     bool isOverlapCandidate() const override { return true; }
@@ -601,18 +610,99 @@ ShapeCoreInterface* SceneObjectCore::createShapeCore(const ShapeCoreRecord& desc
     return core;
 }
 
-uint32_t SceneObjectCore::sweepBox(const OrientedBox&, const Vector3&, uint32_t, void*, uint32_t, SweepHit*,
-                                   SweepReport*, uint32_t, const ActorObject*, void*) {
-    reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
-                       "PhysicsActor::sweepLinear: this scene cannot sweep boxes against its shapes");
-    return 0;
+// ---- sweeps ----
+
+namespace {
+
+// The pruner slots a sweep's flags select: bit 0 the static structure, bit 1 the dynamic one.
+uint32_t sceneSweepSlots(uint32_t flags) {
+    return ((flags & kSweepStatics) != 0 ? 1u : 0u) | ((flags & kSweepDynamics) != 0 ? 2u : 0u);
 }
 
-uint32_t SceneObjectCore::sweepCapsule(const Capsule&, const Vector3&, uint32_t, void*, uint32_t, SweepHit*,
-                                       SweepReport*, uint32_t, const ActorObject*, void*) {
-    reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
-                       "PhysicsActor::sweepLinear: this scene cannot sweep capsules against its shapes");
-    return 0;
+// The scene's sweep driver: the shapes whose pruner entries overlap the swept bounds (triggers and the
+// sweeping actor's own shapes left out) each sweep the query through their kind's operation; the closest
+// hit, or every hit into the array or the report.
+template <typename SweepShape>
+uint32_t sceneSweepShapes(SceneCore& core, const OrientedBox& bounds, uint32_t flags, void* userData,
+                          uint32_t capacity, SweepHit* hits, SweepReport* report, uint32_t groupMask,
+                          const ActorObject* sweeping, SweepShape sweepShape) {
+    const uint32_t slots = sceneSweepSlots(flags);
+    if (slots == 0) {
+        return 0;
+    }
+    QueryScratch scratch;
+    PrunerResults candidates;
+    SweepBox box;
+    SweepBox::fromOrientedBox(box, bounds);
+    core.pruningManager.overlapOrientedBox(scratch, candidates, box, slots, groupMask);
+    const bool allHits = (flags & kSweepAllHits) != 0;
+    SweepHit closest;
+    uint32_t found = 0;
+    for (uint32_t i = 0; i < candidates.size(); ++i) {
+        auto* shape = static_cast<ShapeCore*>(static_cast<PrunerObject*>(candidates.at(i))->owner);
+        if (shape == nullptr || shape->removed != 0 || shape->triggerBits() != 0) {
+            continue;
+        }
+        auto* face = static_cast<PhysicsShape*>(shape->interfaceObject);
+        if (sweeping != nullptr && face != nullptr && face->getActor() == sweeping) {
+            continue;
+        }
+        SweepHit hit;
+        if (!sweepShape(*shape, hit)) {
+            continue;
+        }
+        hit.hitShape = face;
+        hit.userData = userData;
+        if (!allHits) {
+            // On equal fractions the first shape found keeps the hit.
+            if (hit.fraction < closest.fraction) {
+                closest = hit;
+            }
+        } else if (report != nullptr) {
+            report->onHit(hit);
+            ++found;
+        } else if (hits != nullptr && found < capacity) {
+            hits[found++] = hit;
+        }
+    }
+    scratch.release();
+    candidates.release();
+    if (allHits) {
+        return found;
+    }
+    if (closest.fraction == kSweepNoHitDistance || capacity == 0 || hits == nullptr) {
+        return 0;
+    }
+    hits[0] = closest;
+    return 1;
+}
+
+} // namespace
+
+uint32_t SceneObjectCore::sweepBox(const OrientedBox& box, const Vector3& motion, uint32_t flags,
+                                   void* userData, uint32_t capacity, SweepHit* hits, SweepReport* report,
+                                   uint32_t groupMask, const ActorObject* sweeping, void*) {
+    OrientedBox bounds;
+    sweptBoxBounds(bounds, box.extents, box.centre, box.rotation, motion);
+    BoxSweepQuery query;
+    query.box = box;
+    return sceneSweepShapes(
+        *m_sceneCore, bounds, flags, userData, capacity, hits, report, groupMask, sweeping,
+        [&](ShapeCore& shape, SweepHit& hit) { return shape.sweepBox(query, motion, hit); });
+}
+
+uint32_t SceneObjectCore::sweepCapsule(const Capsule& capsule, const Vector3& motion, uint32_t flags,
+                                       void* userData, uint32_t capacity, SweepHit* hits, SweepReport* report,
+                                       uint32_t groupMask, const ActorObject* sweeping, void*) {
+    OrientedBox volume;
+    capsuleEnclosingBox(volume, capsule);
+    OrientedBox bounds;
+    sweptBoxBounds(bounds, volume.extents, volume.centre, volume.rotation, motion);
+    CapsuleSweepQuery query;
+    query.capsule = capsule;
+    return sceneSweepShapes(
+        *m_sceneCore, bounds, flags, userData, capacity, hits, report, groupMask, sweeping,
+        [&](ShapeCore& shape, SweepHit& hit) { return shape.sweepCapsule(query, motion, hit); });
 }
 
 uint32_t SceneObjectCore::getGroupMask(uint16_t shapeGroup) const {

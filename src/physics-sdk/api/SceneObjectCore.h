@@ -43,7 +43,8 @@ public:
     // Null when the body pool cannot grow or the body gets no low-level body.
     BodyCoreInterface* createBody(const BodyCoreRecord& descriptor) override;
     void useMaterial(uint16_t) override {}
-    // The scene core has no sweeps of the scene's shapes yet: code 2 and no hits.
+    // The scene's sweeps: the shapes under the swept bounds sweep the box or capsule through their kinds'
+    // operations (triggers and the sweeping actor's shapes left out); the hit fractions are of the motion.
     uint32_t sweepBox(const OrientedBox& box, const Vector3& motion, uint32_t flags, void* userData,
                       uint32_t capacity, SweepHit* hits, SweepReport* report, uint32_t groupMask,
                       const ActorObject* sweeping, void* cacheData) override;

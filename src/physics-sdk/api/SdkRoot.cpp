@@ -3,6 +3,7 @@
 #include "physics-sdk/api/GeometryUtility.h"
 #include "physics-sdk/api/LowLevelSdk.h"
 #include "physics-sdk/api/ObjectNameTable.h"
+#include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/collision/Pruner.h"
@@ -10,6 +11,7 @@
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/SkeletonMesh.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 
 #include <atomic>
@@ -99,6 +101,61 @@ ThreadRandomState* SdkRoot::getThreadRandomState() {
     return record;
 }
 
+// ---- swept collision meshes ----
+
+namespace {
+
+// The memory tag of a swept collision mesh and its skeleton.
+constexpr int32_t kPhysicsTagSweptMesh = 101;
+
+// One allocation: the application's mesh and the skeleton its internal part points at.
+struct SdkRootSweptMesh {
+    SweptCollisionMesh mesh;
+    SkeletonMesh skeleton;
+};
+
+void sdkRootFreeSweptMesh(SdkRootSweptMesh* record) {
+    record->~SdkRootSweptMesh();
+    physicsFree(record);
+}
+
+} // namespace
+
+SweptCollisionMesh* SdkRoot::createSweptMesh(const SimpleTriangleMeshDescriptor& descriptor) {
+    void* memory = physicsAllocate(sizeof(SdkRootSweptMesh), kPhysicsTagSweptMesh);
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    auto* record = new (memory) SdkRootSweptMesh();
+    if (record->skeleton.build(descriptor) == 0 || !m_sweptMeshes.pushBack(record)) {
+        sdkRootFreeSweptMesh(record);
+        return nullptr;
+    }
+    record->mesh.internal.skeleton = &record->skeleton;
+    return &record->mesh;
+}
+
+void SdkRoot::releaseSweptMesh(SweptCollisionMesh* mesh) {
+    for (uint32_t i = 0; i < m_sweptMeshes.size(); ++i) {
+        auto* record = static_cast<SdkRootSweptMesh*>(m_sweptMeshes.at(i));
+        if (&record->mesh != mesh) {
+            continue;
+        }
+        if (mesh->referenceCount != 0) {
+            reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                               "SdkRoot::releaseSweptMesh: %u shapes still hold the mesh",
+                               mesh->referenceCount);
+            return;
+        }
+        m_sweptMeshes.begin()[i] = m_sweptMeshes.at(m_sweptMeshes.size() - 1);
+        m_sweptMeshes.popBack();
+        sdkRootFreeSweptMesh(record);
+        return;
+    }
+    reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                       "SdkRoot::releaseSweptMesh: the mesh is not this root's");
+}
+
 void SdkRoot::releaseOwnedObjects() {
     releaseObjectNameTable();
     for (uint32_t i = 0; i < m_scenes.size(); ++i) {
@@ -106,6 +163,11 @@ void SdkRoot::releaseOwnedObjects() {
         m_scenes.begin()[i] = nullptr;
     }
     m_scenes.release();
+    // After the scenes, whose shapes may hold them.
+    for (uint32_t i = 0; i < m_sweptMeshes.size(); ++i) {
+        sdkRootFreeSweptMesh(static_cast<SdkRootSweptMesh*>(m_sweptMeshes.at(i)));
+    }
+    m_sweptMeshes.release();
     if (m_lowLevelSdk != nullptr) {
         m_lowLevelSdk->release();
         m_lowLevelSdk = nullptr;

@@ -20,6 +20,8 @@ class PhysicsServices;
 class SdkScene;
 class SweepQueryUtility;
 struct HeightFieldDescriptor;
+struct SweptCollisionMesh;
+struct SimpleTriangleMeshDescriptor;
 struct SceneDescriptor;
 
 // The descriptor's required version word.
@@ -69,6 +71,13 @@ public:
     // Destroys a grid createHeightField made; null is ignored.
     void releaseHeightField(HeightFieldData* heightField);
     uint32_t getSceneCount() const { return m_scenes.size(); }
+    // A swept collision mesh built from the descriptor (its skeleton: edges, edge normals and triangle
+    // planes), listed with the root and freed by it at the latest; null when the skeleton cannot be built
+    // (reported by the build) or the memory cannot be had.
+    SweptCollisionMesh* createSweptMesh(const SimpleTriangleMeshDescriptor& descriptor);
+    // Frees a listed mesh that no shape holds; code 2, nothing changed, for one still held or not listed.
+    void releaseSweptMesh(SweptCollisionMesh* mesh);
+    uint32_t getSweptMeshCount() const { return m_sweptMeshes.size(); }
     // The scene at index, which must be below getSceneCount().
     SdkScene* getScene(uint32_t index) const { return static_cast<SdkScene*>(m_scenes.at(index)); }
     LowLevelSdk* getLowLevelSdk() const { return m_lowLevelSdk; }
@@ -84,6 +93,7 @@ private:
 
     SdkDescriptor m_descriptor;
     PointerArray m_scenes;
+    PointerArray m_sweptMeshes;
     uint32_t m_references = 1;
     LowLevelSdk* m_lowLevelSdk;
     // Tells this root's thread records from those of a root that went before it.

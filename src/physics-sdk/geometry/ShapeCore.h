@@ -14,6 +14,7 @@
 #include "physics-sdk/geometry/BroadPhaseClient.h"
 #include "physics-sdk/geometry/PairInteraction.h"
 #include "physics-sdk/geometry/ShapeCreationRecord.h"
+#include "physics-sdk/geometry/ShapeSweep.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 
 #include <cstdint>
@@ -102,6 +103,11 @@ public:
     virtual bool fillLowLevelGeometry(LowLevelShapeDescriptor&) const { return false; }
     // The pose of the low-level instance relative to the body (the world without one).
     virtual void lowLevelInstancePose(RigidPose& out) const;
+    // The first touch of the query's box or capsule moved by motion: true with the hit's fraction, point,
+    // normal (and, for triangle kinds, triangle and face) written as ShapeSweep.h says; the other fields
+    // are left alone. A kind that cannot be swept against answers false.
+    virtual bool sweepBox(const BoxSweepQuery&, const Vector3&, SweepHit&) { return false; }
+    virtual bool sweepCapsule(const CapsuleSweepQuery&, const Vector3&, SweepHit&) { return false; }
 
     // ---- the kinds' geometry (each kind answers its own; the others answer zero) ----
     virtual float getSphereRadius() const { return 0.0f; }

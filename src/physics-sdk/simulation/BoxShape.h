@@ -82,6 +82,8 @@ public:
     bool overlapSphere(const BoundingSphere& sphere) override;
     bool overlapOrientedBox(const OrientedBox& box) override;
     bool overlapCapsule(const simulation::CapsuleVolume& capsule) override;
+    bool sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
+    bool sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
 
     // ---- the hull view ----
     uint32_t vertexCount() const override { return kBoxCornerCount; }

@@ -97,6 +97,8 @@ public:
     bool overlapSphere(const BoundingSphere& sphere) override;
     bool overlapOrientedBox(const OrientedBox& box) override;
     bool overlapCapsule(const simulation::CapsuleVolume& capsule) override;
+    bool sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
+    bool sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
 
     float radius;
 
@@ -137,6 +139,8 @@ public:
     bool overlapSphere(const BoundingSphere& sphere) override;
     bool overlapOrientedBox(const OrientedBox& box) override;
     bool overlapCapsule(const simulation::CapsuleVolume& capsule) override;
+    bool sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
+    bool sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
 
     float radius;
     float halfHeight;
@@ -180,6 +184,8 @@ public:
     bool overlapSphere(const BoundingSphere& sphere) override;
     bool overlapOrientedBox(const OrientedBox& box) override;
     bool overlapCapsule(const simulation::CapsuleVolume& capsule) override;
+    bool sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
+    bool sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
 
     Vector3 normal;
     float distance;

@@ -177,7 +177,7 @@ TEST_F(ActorSweepTest, EachSweepingShapeGoesOutAsItsWorldVolumeWithItsGroupsMask
         EXPECT_EQ(sweep.sweeping, actor);
         EXPECT_EQ(sweep.cacheData, nullptr);
     }
-    EXPECT_EQ(hit.distance, kSweepNoHitDistance); // no hit: the array is left alone
+    EXPECT_EQ(hit.fraction, kSweepNoHitDistance); // no hit: the array is left alone
     EXPECT_TRUE(m_stream.reports.empty());
 }
 
@@ -190,16 +190,16 @@ TEST_F(ActorSweepTest, ClosestHitModeKeepsTheNearestHitTheEarlierShapeOnATie) {
     PhysicsShape* hitShapes[3] = {shapes[1], shapes[3], shapes[0]};
     m_sceneCore.onSweep = [&](const DoubleSceneCore::Sweep& sweep) {
         const size_t i = m_sceneCore.sweeps.size() - 1;
-        sweep.hits[0].distance = distances[i];
+        sweep.hits[0].fraction = distances[i];
         sweep.hits[0].hitShape = hitShapes[i];
-        sweep.hits[0].feature = static_cast<uint32_t>(10 + i);
+        sweep.hits[0].faceIndex = static_cast<uint32_t>(10 + i);
         return 1u;
     };
     SweepHit hit;
     EXPECT_EQ(actor->sweepLinear(m_motion, kSweepStatics, &m_userData, 4, &hit, nullptr, nullptr), 1u);
-    EXPECT_EQ(hit.distance, 0.3f);
+    EXPECT_EQ(hit.fraction, 0.3f);
     EXPECT_EQ(hit.hitShape, shapes[3]);
-    EXPECT_EQ(hit.feature, 11u);
+    EXPECT_EQ(hit.faceIndex, 11u);
     EXPECT_EQ(hit.sweepShape, shapes[2]); // the box made it
     EXPECT_EQ(hit.userData, &m_userData);
 
@@ -210,7 +210,7 @@ TEST_F(ActorSweepTest, ClosestHitModeKeepsTheNearestHitTheEarlierShapeOnATie) {
     EXPECT_EQ(actor->sweepLinear(m_motion, kSweepStatics, &m_userData, 4, &untouched, &report, nullptr), 1u);
     ASSERT_EQ(report.hits.size(), 1u);
     EXPECT_EQ(report.hits[0].sweepShape, shapes[2]);
-    EXPECT_EQ(untouched.distance, kSweepNoHitDistance);
+    EXPECT_EQ(untouched.fraction, kSweepNoHitDistance);
     for (const auto& sweep : m_sceneCore.sweeps) {
         EXPECT_EQ(sweep.report, nullptr);
         EXPECT_EQ(sweep.capacity, 1u);
@@ -224,7 +224,7 @@ TEST_F(ActorSweepTest, AllHitsModeFillsTheArrayInShapeOrderAndStopsAtTheCapacity
     m_sceneCore.onSweep = [&](const DoubleSceneCore::Sweep& sweep) {
         const uint32_t n = sweep.capacity < 2 ? sweep.capacity : 2;
         for (uint32_t i = 0; i < n; ++i) {
-            sweep.hits[i].feature = static_cast<uint32_t>(m_sceneCore.sweeps.size() * 10 + i);
+            sweep.hits[i].faceIndex = static_cast<uint32_t>(m_sceneCore.sweeps.size() * 10 + i);
         }
         return n;
     };
@@ -237,9 +237,9 @@ TEST_F(ActorSweepTest, AllHitsModeFillsTheArrayInShapeOrderAndStopsAtTheCapacity
     EXPECT_EQ(m_sceneCore.sweeps[0].hits, &hits[0]);
     EXPECT_EQ(m_sceneCore.sweeps[1].capacity, 1u);
     EXPECT_EQ(m_sceneCore.sweeps[1].hits, &hits[2]);
-    EXPECT_EQ(hits[0].feature, 10u);
-    EXPECT_EQ(hits[1].feature, 11u);
-    EXPECT_EQ(hits[2].feature, 20u);
+    EXPECT_EQ(hits[0].faceIndex, 10u);
+    EXPECT_EQ(hits[1].faceIndex, 11u);
+    EXPECT_EQ(hits[2].faceIndex, 20u);
 
     // With a report object every shape sweeps into it and the answer is 0.
     m_sceneCore.sweeps.clear();

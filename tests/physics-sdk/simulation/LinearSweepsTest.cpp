@@ -5,7 +5,13 @@
 // clear margin report no hit. Grazing cases (the minimum distance within 1e-3 of zero) and hits at the very
 // end of the motion are left out, as float and double may disagree there. Also: the sphere batch picks the
 // triangle that opposes the motion more directly of two hit at the same distance, and a zero-length capsule
-// sweeps exactly as its sphere.
+// sweeps exactly as its sphere; a batch past the stack budget takes its scratch from the secondary
+// allocator and gives it back, also when nothing is hit, and one whose scratch size passes 32 bits (280 n)
+// is refused, reported and swept against nothing rather than given a wrapped, too small block.
+#include "support/PhysicsSdkTestSupport.h"
+
+#include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/simulation/LinearSweeps.h"
 #include "physics-sdk/simulation/TriangleBatchSweeps.h"
 
@@ -13,8 +19,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace vireo::physicssdk {
 namespace {
@@ -425,6 +433,80 @@ TEST(TriangleBatchSweepTest, AZeroLengthCapsuleSweepsExactlyAsItsSphere) {
             EXPECT_EQ(capsuleIndex, sphereIndex);
         }
     }
+}
+
+// ---- scratch ----
+
+// Counts the secondary allocator's requests and frees.
+class CountingScratch final : public SecondaryAllocator {
+public:
+    void* allocate(size_t size, uint32_t) override {
+        ++allocations;
+        largest = size > largest ? size : largest;
+        return std::malloc(size == 0 ? 1 : size);
+    }
+    void* reallocate(void* pointer, size_t size) override { return std::realloc(pointer, size); }
+    void* allocateTagged(size_t size, int32_t, const char*, int32_t, int32_t) override {
+        return allocate(size, 0);
+    }
+    void free(void* pointer) override {
+        ++frees;
+        std::free(pointer);
+    }
+    int allocations = 0, frees = 0;
+    size_t largest = 0;
+};
+
+class SweepScratchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        int32_t error = 0;
+        m_services = createPhysicsServices(kPhysicsServicesVersion, &m_stream, &m_allocator, &error);
+        ASSERT_NE(m_services, nullptr);
+        setSecondaryAllocator(&m_scratch);
+    }
+    void TearDown() override {
+        setSecondaryAllocator(nullptr);
+        m_services->release();
+    }
+    CountingPhysicsAllocator m_allocator;
+    RecordingPhysicsOutputStream m_stream;
+    PhysicsServices* m_services = nullptr;
+    CountingScratch m_scratch;
+};
+
+TEST_F(SweepScratchTest, ABatchPastTheStackBudgetBorrowsItsScratchAndGivesItBackAlsoWithoutAHit) {
+    const uint32_t count = getPhysicsQueryStackBudget() / 280 + 1;
+    std::vector<Triangle> triangles(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        // Far below the capsule's path: nothing is hit.
+        const float x = static_cast<float>(i);
+        triangles[i].set(Vector3{x, -50, 0}, Vector3{x, -50, 1}, Vector3{x + 1, -50, 0});
+    }
+    const Capsule capsule{Segment{Vector3{0, 0, 0}, Vector3{0, 1, 0}}, 0.5f};
+    float fraction = 0.0f;
+    Vector3 normal, point;
+    int32_t index = kSweepNoTriangle;
+    EXPECT_FALSE(sweepCapsuleTriangles(count, triangles.data(), capsule, Vector3{5, 0, 0}, fraction, normal,
+                                       point, index));
+    EXPECT_EQ(m_scratch.allocations, 1);
+    EXPECT_EQ(m_scratch.frees, 1);
+    EXPECT_GE(m_scratch.largest, size_t{280} * count);
+}
+
+TEST_F(SweepScratchTest, ScratchWhoseSizePassesThirtyTwoBitsIsRefusedNotWrapped) {
+    // 280 n passes 2^32 here; in 32 bits it would come to 24 bytes.
+    const uint32_t count = 15339169;
+    ASSERT_LT(static_cast<uint32_t>(280u * count), 280u);
+    SweepScratch scratch(count);
+    EXPECT_FALSE(scratch.ok());
+    EXPECT_EQ(m_scratch.allocations, 0);
+    ASSERT_FALSE(m_stream.reports.empty());
+    EXPECT_EQ(m_stream.reports.back().code, 4);
+    // Within the limit and the allocator's means, a heap batch is served.
+    SweepScratch served(1000);
+    EXPECT_TRUE(served.ok());
+    EXPECT_TRUE(served.onHeap());
 }
 
 } // namespace

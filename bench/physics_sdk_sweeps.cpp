@@ -1,0 +1,201 @@
+// Box and capsule sweeps against a triangle mesh: the physics SDK's mesh sweeps (the collision model's box
+// collider gathering the triangles under the swept volume, then the box-triangle sweep or the extruded
+// capsule batch) against Bullet's btCollisionWorld::convexSweepTest with btBoxShape and btCapsuleShape on a
+// btBvhTriangleMeshShape (what a user of a physics library would pick for the same query), on the same
+// 128 x 128 wavy terrain (32,768 triangles) and the same 100,000 random motions, half boxes and half
+// capsules, each side keeping the closest hit. Counters: each side's milliseconds for all sweeps from its
+// median pass and ours over Bullet's (ratio_vs_bullet; below 1 means faster); hits_ours and hits_bullet
+// count the sweeps that hit, and fraction_gap the mean difference of the fractions where both hit (Bullet
+// sweeps with its own tolerances, so the two agree closely rather than exactly).
+
+#include "PhysicsSdkBench.h"
+#include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
+#include "physics-sdk/simulation/MeshSweeps.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace vireo::physicssdk {
+namespace {
+
+constexpr uint32_t kSweepBenchSide = 128;
+constexpr uint32_t kSweepBenchMotions = 100000;
+
+struct SweepBenchMotion {
+    bool capsule;
+    Quaternion turn;
+    Matrix3x3 rotation;
+    Vector3 start;
+    Vector3 extents; // box half extents
+    float radius;    // capsule
+    float halfHeight;
+    Vector3 motion;
+};
+
+std::vector<SweepBenchMotion> sweepBenchMotions() {
+    std::mt19937 engine(107);
+    std::uniform_real_distribution<float> across(-60.0f, 60.0f), height(5.0f, 9.0f), unit(-1.0f, 1.0f),
+        size(0.2f, 1.0f), drop(-12.0f, -4.0f), drift(-4.0f, 4.0f);
+    std::vector<SweepBenchMotion> out(kSweepBenchMotions);
+    for (uint32_t i = 0; i < kSweepBenchMotions; ++i) {
+        SweepBenchMotion& m = out[i];
+        m.capsule = (i & 1) != 0;
+        Quaternion q{unit(engine), unit(engine), unit(engine), unit(engine)};
+        const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        m.turn = Quaternion{q.x / n, q.y / n, q.z / n, q.w / n};
+        m.rotation.fromQuaternion(m.turn);
+        m.start.set(across(engine), height(engine), across(engine));
+        m.extents.set(size(engine), size(engine), size(engine));
+        m.radius = size(engine) * 0.6f;
+        m.halfHeight = size(engine);
+        m.motion.set(drift(engine), drop(engine), drift(engine));
+    }
+    return out;
+}
+
+double sweepBenchSeconds(const auto& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+double sweepBenchMedian(std::vector<double> passes) {
+    std::sort(passes.begin(), passes.end());
+    return passes.empty() ? 0.0 : passes[passes.size() / 2];
+}
+
+btTransform sweepBenchTransform(const SweepBenchMotion& m, const Vector3& at) {
+    return btTransform(btQuaternion(m.turn.x, m.turn.y, m.turn.z, m.turn.w), btVector3(at.x, at.y, at.z));
+}
+
+void BM_BoxAndCapsuleSweepsAgainstAMesh(benchmark::State& state) {
+    PhysicsBenchAllocator allocator;
+    PhysicsBenchOutput output;
+    int32_t error = 0;
+    PhysicsServices* services = createPhysicsServices(kPhysicsServicesVersion, &output, &allocator, &error);
+    {
+        PhysicsBenchWavyGrid grid(kSweepBenchSide);
+        MeshView view;
+        view.triangleCount = static_cast<uint32_t>(grid.triangles.size() / 3);
+        view.vertexCount = static_cast<uint32_t>(grid.vertices.size());
+        view.triangles = grid.triangles.data();
+        view.vertices = grid.vertices.data();
+        MeshCollisionModel model;
+        model.buildForMesh(&view, false);
+        MeshSweepSource source;
+        source.model = &model;
+        source.meshToWorld.rotation.setIdentity();
+        source.meshToWorld.translation.setZero();
+        const std::vector<SweepBenchMotion> motions = sweepBenchMotions();
+
+        btTriangleIndexVertexArray array(static_cast<int>(view.triangleCount), grid.bulletIndices.data(),
+                                         3 * sizeof(int), static_cast<int>(grid.vertices.size()),
+                                         &grid.vertices[0].x, sizeof(Vector3));
+        btBvhTriangleMeshShape meshShape(&array, true, true);
+        meshShape.setMargin(0.0f);
+        btDefaultCollisionConfiguration configuration;
+        btCollisionDispatcher dispatcher(&configuration);
+        btDbvtBroadphase broadphase;
+        btCollisionWorld world(&dispatcher, &broadphase, &configuration);
+        btCollisionObject terrain;
+        terrain.setCollisionShape(&meshShape);
+        world.addCollisionObject(&terrain);
+        world.updateAabbs();
+        std::vector<btBoxShape> boxShapes;
+        std::vector<btCapsuleShape> capsuleShapes;
+        boxShapes.reserve(motions.size());
+        capsuleShapes.reserve(motions.size());
+        for (const SweepBenchMotion& m : motions) {
+            boxShapes.emplace_back(btVector3(m.extents.x, m.extents.y, m.extents.z));
+            boxShapes.back().setMargin(0.0f);
+            capsuleShapes.emplace_back(m.radius, 2.0f * m.halfHeight);
+        }
+
+        MeshSweepQuery query;
+        std::vector<float> ourFractions(motions.size()), bulletFractions(motions.size());
+        std::vector<double> ours, bullet;
+        for (auto _ : state) {
+            ours.push_back(sweepBenchSeconds([&] {
+                for (size_t i = 0; i < motions.size(); ++i) {
+                    const SweepBenchMotion& m = motions[i];
+                    SweepHit hit;
+                    bool found = false;
+                    if (m.capsule) {
+                        Vector3 axis;
+                        m.rotation.columnInto(1, axis);
+                        CapsuleSweepQuery swept;
+                        swept.capsule = Capsule{Segment{Vector3{m.start.x - axis.x * m.halfHeight,
+                                                                m.start.y - axis.y * m.halfHeight,
+                                                                m.start.z - axis.z * m.halfHeight},
+                                                        Vector3{m.start.x + axis.x * m.halfHeight,
+                                                                m.start.y + axis.y * m.halfHeight,
+                                                                m.start.z + axis.z * m.halfHeight}},
+                                                m.radius};
+                        found = sweepMeshCapsule(query, source, swept, m.motion, hit);
+                    } else {
+                        BoxSweepQuery swept;
+                        swept.box.set(m.start, m.extents, m.rotation);
+                        found = sweepMeshBox(query, source, swept, m.motion, hit);
+                    }
+                    ourFractions[i] = found ? hit.fraction : -1.0f;
+                }
+            }));
+            bullet.push_back(sweepBenchSeconds([&] {
+                for (size_t i = 0; i < motions.size(); ++i) {
+                    const SweepBenchMotion& m = motions[i];
+                    const Vector3 end{m.start.x + m.motion.x, m.start.y + m.motion.y, m.start.z + m.motion.z};
+                    const btTransform from = sweepBenchTransform(m, m.start);
+                    const btTransform to = sweepBenchTransform(m, end);
+                    btCollisionWorld::ClosestConvexResultCallback callback(from.getOrigin(), to.getOrigin());
+                    const btConvexShape* shape = m.capsule
+                                                     ? static_cast<const btConvexShape*>(&capsuleShapes[i])
+                                                     : static_cast<const btConvexShape*>(&boxShapes[i]);
+                    world.convexSweepTest(shape, from, to, callback, 0.0f);
+                    bulletFractions[i] = callback.hasHit() ? callback.m_closestHitFraction : -1.0f;
+                }
+            }));
+        }
+        uint32_t oursHits = 0, bulletHits = 0, both = 0;
+        double gap = 0.0;
+        for (size_t i = 0; i < motions.size(); ++i) {
+            oursHits += ourFractions[i] >= 0.0f ? 1 : 0;
+            bulletHits += bulletFractions[i] >= 0.0f ? 1 : 0;
+            if (ourFractions[i] >= 0.0f && bulletFractions[i] >= 0.0f) {
+                ++both;
+                gap += std::fabs(ourFractions[i] - bulletFractions[i]);
+            }
+        }
+        const double ourSeconds = sweepBenchMedian(ours);
+        const double bulletSeconds = sweepBenchMedian(bullet);
+        state.counters["ours_ms"] = ourSeconds * 1e3;
+        state.counters["bullet_ms"] = bulletSeconds * 1e3;
+        state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
+        state.counters["hits_ours"] = oursHits;
+        state.counters["hits_bullet"] = bulletHits;
+        state.counters["fraction_gap"] = both > 0 ? gap / both : 0.0;
+        world.removeCollisionObject(&terrain);
+    }
+    if (services != nullptr) {
+        services->release();
+    }
+}
+BENCHMARK(BM_BoxAndCapsuleSweepsAgainstAMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+} // namespace vireo::physicssdk
+
+BENCHMARK_MAIN();
