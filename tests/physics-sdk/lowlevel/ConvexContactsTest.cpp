@@ -140,10 +140,12 @@ TEST_F(ConvexContactsTest, ABoxCookedAsAHullRestingOnABoxHullGetsTheBoxBoxCounts
     for (int trial = 0; trial < 1000; ++trial) {
         SCOPED_TRACE(trial);
         const Quaternion lowerRotation = convexTestRandomRotation(random);
-        const Vector3 lowerPosition{float(5 * unit(random)), float(5 * unit(random)), float(5 * unit(random))};
+        const Vector3 lowerPosition{float(5 * unit(random)), float(5 * unit(random)),
+                                    float(5 * unit(random))};
         const Vector3 tiltAxis = kernelUnitOrZero(Vector3{float(unit(random)), 0.0f, float(unit(random))});
-        const Quaternion relative = convexTestMultiply(convexTestAxisAngle(Vector3{0, 1, 0}, M_PI * unit(random)),
-                                                       convexTestAxisAngle(tiltAxis, 0.001 * unit(random)));
+        const Quaternion relative =
+            convexTestMultiply(convexTestAxisAngle(Vector3{0, 1, 0}, M_PI * unit(random)),
+                               convexTestAxisAngle(tiltAxis, 0.001 * unit(random)));
         const Quaternion upperRotation = convexTestMultiply(lowerRotation, relative);
         const double depth = depthOf(random);
         const Vector3 offset{float(1.3 * unit(random)), float(lowerHalf[1] + upperHalf[1] - depth),
@@ -184,7 +186,8 @@ TEST_F(ConvexContactsTest, RandomHullPairsTouchExactlyWhenNoAxisOfTheirFacesAndE
         std::vector<Vector3> points;
         const int n = 6 + 3 * i;
         for (int k = 0; k < n; ++k) {
-            points.push_back(Vector3{coordinate(random), 0.6f * coordinate(random), 0.8f * coordinate(random)});
+            points.push_back(
+                Vector3{coordinate(random), 0.6f * coordinate(random), 0.8f * coordinate(random)});
         }
         hulls.push_back(&cookHull(points));
     }
@@ -210,10 +213,11 @@ TEST_F(ConvexContactsTest, RandomHullPairsTouchExactlyWhenNoAxisOfTheirFacesAndE
         }
         RecordingContactSink sink;
         PairCacheRef cache;
-        const bool touched = collideConvexConvex(s0.record, s1.record, pose0, pose1, sink,
-                                                 contextOf(workspace, cache));
-        EXPECT_EQ(touched, overlap > 0) << "overlap " << overlap << " contacts " << sink.contacts.size() << " first "
-                                        << (sink.contacts.empty() ? 0.0f : sink.contacts[0].separation);
+        const bool touched =
+            collideConvexConvex(s0.record, s1.record, pose0, pose1, sink, contextOf(workspace, cache));
+        EXPECT_EQ(touched, overlap > 0)
+            << "overlap " << overlap << " contacts " << sink.contacts.size() << " first "
+            << (sink.contacts.empty() ? 0.0f : sink.contacts[0].separation);
         EXPECT_EQ(touched, !sink.contacts.empty());
         EXPECT_EQ(cache.pairWord, touched ? 1u : 0u);
         for (const RecordedContact& c : sink.contacts) {
@@ -248,7 +252,8 @@ TEST_F(ConvexContactsTest, ASeparatedPairKeepsItsAxisAndIsRejectedWithoutTheSink
         EXPECT_EQ(cache.pairWord, 0u);
         ASSERT_GE(cache.ownedSize(), sizeof(ConvexPairRecord));
         bool fresh = true;
-        const auto* record = static_cast<const ConvexPairRecord*>(cache.ownedRecord(sizeof(ConvexPairRecord), fresh));
+        const auto* record =
+            static_cast<const ConvexPairRecord*>(cache.ownedRecord(sizeof(ConvexPairRecord), fresh));
         EXPECT_FALSE(fresh);
         EXPECT_EQ(record->polygon0, kNoConvexPolygon);
     }
@@ -286,7 +291,8 @@ TEST_F(ConvexContactsTest, APairUpdatedThroughTwoThreadsContextsGetsTheContactsO
         collideConvexConvex(a.record, b.record, pose0, pose1, two,
                             contextOf((step % 2) == 0 ? first : second, alternating));
         ASSERT_EQ(one.contacts.size(), two.contacts.size()) << step;
-        EXPECT_EQ(std::memcmp(one.contacts.data(), two.contacts.data(), sizeof(RecordedContact) * one.contacts.size()),
+        EXPECT_EQ(std::memcmp(one.contacts.data(), two.contacts.data(),
+                              sizeof(RecordedContact) * one.contacts.size()),
                   0)
             << step;
     }
@@ -303,11 +309,11 @@ TEST_F(ConvexContactsTest, TheAdaptersSupportPolygonsAndProjectionsMatchBruteFor
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     NarrowPhaseContext context;
     for (int trial = 0; trial < 200; ++trial) {
-        const AxisFrame frame =
-            axisFrameOf(convexTestPose(convexTestRandomRotation(random), Vector3{unit(random), unit(random), 0}));
+        const AxisFrame frame = axisFrameOf(
+            convexTestPose(convexTestRandomRotation(random), Vector3{unit(random), unit(random), 0}));
         const Vector3 direction{unit(random), unit(random), unit(random)};
-        for (const ConvexPolyhedron* p : {static_cast<const ConvexPolyhedron*>(&hull),
-                                          static_cast<const ConvexPolyhedron*>(&box)}) {
+        for (const ConvexPolyhedron* p :
+             {static_cast<const ConvexPolyhedron*>(&hull), static_cast<const ConvexPolyhedron*>(&box)}) {
             // The support polygon is the one whose world normal has the largest dot product.
             float best = -1e30f;
             for (int i = 0; i < p->polygonCount(); ++i) {
@@ -329,7 +335,8 @@ TEST_F(ConvexContactsTest, TheAdaptersSupportPolygonsAndProjectionsMatchBruteFor
             for (int i = 0; i < p->polygonCount(); ++i) {
                 const ConvexPolygon& polygon = *p->polygon(i);
                 for (uint32_t k = 0; k < polygon.vertexCount; ++k) {
-                    EXPECT_NEAR(polygon.normal.dot(p->vertices()[polygon.vertexIndices[k]]) + polygon.distance,
+                    EXPECT_NEAR(polygon.normal.dot(p->vertices()[polygon.vertexIndices[k]]) +
+                                    polygon.distance,
                                 0.0f, 1e-5f);
                 }
             }
@@ -407,6 +414,8 @@ TEST_F(ConvexContactsTest, TheConvexRecordRefusesHullsWhoseIndicesOrEdgeIdsLeave
         {"no polygons", [](ConvexHullData& h) { h.polygonCount = 0; }},
         {"a vertex that is not finite", [](ConvexHullData& h) { h.vertices[3].y = NAN; }},
         {"a plane that is not finite", [](ConvexHullData& h) { h.polygons[4].plane.d = INFINITY; }},
+        {"a plane normal that is not of unit length",
+         [](ConvexHullData& h) { h.polygons[3].plane.normal.scaleInPlace(1.5f); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -70,7 +70,8 @@ int64_t containingTriangle(const TriangleMeshData& mesh, double x, double z) {
         const Vector3& a = mesh.vertices[mesh.triangles[3 * t]];
         const Vector3& b = mesh.vertices[mesh.triangles[3 * t + 1]];
         const Vector3& c = mesh.vertices[mesh.triangles[3 * t + 2]];
-        const double det = (double(b.x) - a.x) * (double(c.z) - a.z) - (double(c.x) - a.x) * (double(b.z) - a.z);
+        const double det =
+            (double(b.x) - a.x) * (double(c.z) - a.z) - (double(c.x) - a.x) * (double(b.z) - a.z);
         const double u = ((x - a.x) * (double(c.z) - a.z) - (double(c.x) - a.x) * (z - a.z)) / det;
         const double v = ((double(b.x) - a.x) * (z - a.z) - (x - a.x) * (double(b.z) - a.z)) / det;
         if (u >= 0 && v >= 0 && u + v <= 1) {
@@ -186,15 +187,19 @@ TEST_F(ConvexMeshContactsTest, ARestingPairReplaysItsListAndAFarPairKeepsAnEmpty
     PairCacheRef far;
     const ShapePose above = convexTestPose(rotation, Vector3{4, 5, -4});
     RecordingContactSink none;
-    EXPECT_FALSE(collideConvexMesh(hull.record, ground.record, above, groundPose, none, contextOf(workspace, far)));
-    const auto* empty = static_cast<const ConvexMeshPairRecord*>(far.ownedRecord(sizeof(ConvexMeshPairRecord), fresh));
+    EXPECT_FALSE(
+        collideConvexMesh(hull.record, ground.record, above, groundPose, none, contextOf(workspace, far)));
+    const auto* empty =
+        static_cast<const ConvexMeshPairRecord*>(far.ownedRecord(sizeof(ConvexMeshPairRecord), fresh));
     EXPECT_EQ(empty->valid, 1u);
     EXPECT_EQ(empty->entryCount, 0u);
-    EXPECT_FALSE(collideConvexMesh(hull.record, ground.record, above, groundPose, none, contextOf(workspace, far)));
+    EXPECT_FALSE(
+        collideConvexMesh(hull.record, ground.record, above, groundPose, none, contextOf(workspace, far)));
     EXPECT_TRUE(none.contacts.empty());
     // Moved down onto the ground by far more than the tolerance: it touches.
     RecordingContactSink down;
-    EXPECT_TRUE(collideConvexMesh(hull.record, ground.record, resting, groundPose, down, contextOf(workspace, far)));
+    EXPECT_TRUE(
+        collideConvexMesh(hull.record, ground.record, resting, groundPose, down, contextOf(workspace, far)));
     expectSameContacts(down.contacts, first.contacts);
 }
 
@@ -210,8 +215,10 @@ TEST_F(ConvexMeshContactsTest, AThreadThatMetASmallerMeshFirstGetsAFreshThreadsC
     KernelTestShape hull;
     makeConvexShape(hull, cookHull(convexTestBoxCorners(0.8f, 0.3f, 0.6f)));
     const ShapePose meshPose = convexTestPose(Quaternion{0, 0, 0, 1}, Vector3{0, 0, 0});
-    const ShapePose onSmall = convexTestPose(convexTestAxisAngle(Vector3{0, 1, 0}, 0.2), Vector3{1, 0.29f, 1});
-    const ShapePose onLarge = convexTestPose(convexTestAxisAngle(Vector3{0, 1, 0}, 0.7), Vector3{10.1f, 0.29f, 9.7f});
+    const ShapePose onSmall =
+        convexTestPose(convexTestAxisAngle(Vector3{0, 1, 0}, 0.2), Vector3{1, 0.29f, 1});
+    const ShapePose onLarge =
+        convexTestPose(convexTestAxisAngle(Vector3{0, 1, 0}, 0.7), Vector3{10.1f, 0.29f, 9.7f});
 
     ContactWorkspace used;
     PairCacheRef smallCache;
@@ -262,7 +269,7 @@ TEST_F(ConvexMeshContactsTest, AHullOverAMillionTriangleMeshRunsOnA256KiBWorkerS
     convexTestGrid(708, 0.25f, vertices, triangles); // 1,002,528 triangles
     ASSERT_GE(triangles.size() / 3, 1000000u);
     KernelTestShape mesh;
-    makeMeshShape(mesh, cookMesh(vertices, triangles));
+    makeMeshShape(mesh, buildMesh(vertices, triangles));
     KernelTestShape hull;
     // 24 x 24 cells under the hull: well over a thousand touched triangles.
     makeConvexShape(hull, cookHull(convexTestBoxCorners(3.0f, 0.5f, 3.0f)));
@@ -342,8 +349,8 @@ TEST(CapsuleTriangleRegions, BarycentricRegionsFollowTheExactComparisons) {
         float u, v;
         int region;
     };
-    const Row rows[] = {{0, 0, 0}, {0, 1, 2}, {0, 0.5f, 5}, {1, 0, 1}, {1, 0.2f, 7}, {0.3f, 0, 3},
-                        {0.5f, 0.4999f, 4}, {0.2f, 0.3f, 6}, {-0.0f, 0, 0}};
+    const Row rows[] = {{0, 0, 0},    {0, 1, 2},          {0, 0.5f, 5},    {1, 0, 1},    {1, 0.2f, 7},
+                        {0.3f, 0, 3}, {0.5f, 0.4999f, 4}, {0.2f, 0.3f, 6}, {-0.0f, 0, 0}};
     for (const Row& r : rows) {
         EXPECT_EQ(classifyBarycentricRegion(r.u, r.v), r.region) << r.u << " " << r.v;
     }
@@ -389,17 +396,21 @@ TEST_F(CapsuleTriangleTest, ACapsuleLyingOverTheInteriorGetsItsTwoEndCapsAlongTh
     EXPECT_TRUE(none.contacts.empty());
 }
 
-TEST_F(CapsuleTriangleTest, NearAnEdgeTheNormalIsTheFacesWhenTheEdgeIsInactiveAndTheClosestDirectionWhenActive) {
+TEST_F(CapsuleTriangleTest,
+       NearAnEdgeTheNormalIsTheFacesWhenTheEdgeIsInactiveAndTheClosestDirectionWhenActive) {
     // Across the edge t0-t1 (x = 0), sloping down outwards: the closest points are on that edge.
     const float radius = 0.3f;
     Segment segment{{-0.6f, 0.05f, 1.0f}, {0.4f, 0.3f, 1.0f}};
     float s = 0, u = 0, v = 0;
-    const float d2 = segmentTriangleSquaredDistance(triangle[0], segment, triangle[1], triangle[2], &s, &u, &v);
+    const float d2 =
+        segmentTriangleSquaredDistance(triangle[0], segment, triangle[1], triangle[2], &s, &u, &v);
     ASSERT_LT(d2, radius * radius);
     ASSERT_EQ(classifyBarycentricRegion(u, v), 3); // on the edge t0-t1
-    const Vector3 onSegment = kernelAdd(segment.first, kernelScale(kernelSub(segment.second, segment.first), s));
-    const Vector3 onTriangle = kernelAdd(triangle[0], kernelAdd(kernelScale(kernelSub(triangle[1], triangle[0]), u),
-                                                                kernelScale(kernelSub(triangle[2], triangle[0]), v)));
+    const Vector3 onSegment =
+        kernelAdd(segment.first, kernelScale(kernelSub(segment.second, segment.first), s));
+    const Vector3 onTriangle =
+        kernelAdd(triangle[0], kernelAdd(kernelScale(kernelSub(triangle[1], triangle[0]), u),
+                                         kernelScale(kernelSub(triangle[2], triangle[0]), v)));
     const Vector3 closest = kernelUnitOrZero(kernelSub(onSegment, onTriangle));
     for (const uint8_t flags : {uint8_t{0x00}, uint8_t{0x38}}) {
         SCOPED_TRACE(int(flags));
@@ -436,7 +447,8 @@ TEST_F(CapsuleTriangleTest, ASegmentThroughTheTriangleTakesTheLeastOverlapAxisTo
     // pointing from the triangle towards the segment's middle.
     Segment across{{-1.0f, -0.1f, 1.0f}, {1.0f, 0.1f, 1.0f}};
     ASSERT_TRUE(separateCapsuleTriangle(triangle, 0, across, radius, &depth, &axis));
-    const Vector3 c = kernelUnitOrZero(kernelCross(Vector3{0, 0, 4}, kernelUnitOrZero(Vector3{2.0f, 0.2f, 0})));
+    const Vector3 c =
+        kernelUnitOrZero(kernelCross(Vector3{0, 0, 4}, kernelUnitOrZero(Vector3{2.0f, 0.2f, 0})));
     EXPECT_NEAR(std::fabs(axis.dot(c)), 1.0f, 1e-5f);
     EXPECT_GT(axis.dot(Vector3{-4.0f / 3.0f, 0, 1.0f - 4.0f / 3.0f}), 0.0f);
     RecordingContactSink sink;
@@ -519,21 +531,22 @@ protected:
         world.addObject(world.scene->createShape(groundShape), nullptr, Vector3{0, 0, 0});
         std::vector<LowLevelBody*> bodies;
         for (int i = 0; i < 8; ++i) {
-            const Quaternion turn = convexTestAxisAngle(kernelUnitOrZero(Vector3{0.3f * i, 1, 0.1f}), 0.3 * i);
-            bodies.push_back(addHull(world, hull, Vector3{1.5f + 2.2f * (i % 4), 0.8f + 0.4f * i, 1.5f + 3.0f * (i / 4)},
-                                     turn));
+            const Quaternion turn =
+                convexTestAxisAngle(kernelUnitOrZero(Vector3{0.3f * i, 1, 0.1f}), 0.3 * i);
+            bodies.push_back(addHull(
+                world, hull, Vector3{1.5f + 2.2f * (i % 4), 0.8f + 0.4f * i, 1.5f + 3.0f * (i / 4)}, turn));
         }
         for (int i = 0; i < 3; ++i) {
-            bodies.push_back(world.addBox(Vector3{0.4f, 0.3f, 0.5f}, Vector3{2.0f + 3.0f * i, 0.5f, 8.0f}, 1.0f,
-                                          kMeshStepGravity));
+            bodies.push_back(world.addBox(Vector3{0.4f, 0.3f, 0.5f}, Vector3{2.0f + 3.0f * i, 0.5f, 8.0f},
+                                          1.0f, kMeshStepGravity));
         }
         for (int i = 0; i < 90; ++i) {
             world.step(1.0f / 60.0f);
         }
         std::vector<MeshBodyState> states;
         for (const LowLevelBody* body : bodies) {
-            states.push_back(
-                MeshBodyState{body->position, body->orientation, body->linearVelocity, body->angularVelocity});
+            states.push_back(MeshBodyState{body->position, body->orientation, body->linearVelocity,
+                                           body->angularVelocity});
         }
         return states;
     }

@@ -6,10 +6,13 @@
 
 #include "LowLevelTestLayer.h"
 
+#include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/ConvexMesh.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
+#include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
+#include "physics-sdk/foundation/cooking/TriangleMeshData.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
 #include "support/PhysicsByteStream.h"
@@ -17,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -96,6 +101,7 @@ protected:
     void TearDown() override {
         m_hulls.clear();
         m_meshes.clear();
+        m_built.clear();
         closePhysicsCooking();
         EXPECT_EQ(m_allocator.liveBlocks(), 0u);
         LowLevelLayerFixture::TearDown();
@@ -130,6 +136,32 @@ protected:
         return m_meshes.back()->data();
     }
 
+    // The mesh of the triangles built in memory without cooking (for meshes too large to cook in a test):
+    // the triangles as given, one group and one polygon id for all, and a collision model over them.
+    TriangleMeshData& buildMesh(const std::vector<Vector3>& vertices,
+                                const std::vector<uint32_t>& triangles) {
+        m_built.push_back(std::make_unique<TriangleMeshData>());
+        TriangleMeshData& data = *m_built.back();
+        const uint32_t count = static_cast<uint32_t>(triangles.size() / 3);
+        std::copy(vertices.begin(), vertices.end(),
+                  data.allocateVertices(static_cast<uint32_t>(vertices.size())));
+        std::copy(triangles.begin(), triangles.end(), data.allocateTriangles(count));
+        data.triangleGroupIds =
+            static_cast<uint16_t*>(physicsAllocate(size_t{count} * 2, kPhysicsTagMeshTriangles));
+        data.triangleRegionIds = static_cast<uint8_t*>(physicsAllocate(count, kPhysicsTagMeshTriangles));
+        std::fill(data.triangleGroupIds, data.triangleGroupIds + count, uint16_t{0});
+        std::fill(data.triangleRegionIds, data.triangleRegionIds + count, uint8_t{0});
+        data.triangleGroupCount = 1;
+        data.triangleRegionCount = 1;
+        data.meshView.triangleCount = count;
+        data.meshView.vertexCount = data.vertexCount;
+        bindMeshView(data.meshView, data.triangles, data.vertices);
+        void* memory = allocateScratch(sizeof(MeshCollisionModel), kMeshDataModelFlags);
+        data.collisionModel = new (memory) MeshCollisionModel();
+        EXPECT_TRUE(data.collisionModel->buildForMesh(&data.meshView, false));
+        return data;
+    }
+
     static void makeConvexShape(KernelTestShape& shape, const ConvexHullData& hull) {
         ASSERT_TRUE(makeConvexGeometry(shape.convex, hull));
         shape.record.kind = kShapeKindConvex;
@@ -151,6 +183,7 @@ protected:
     RecordingPhysicsOutputStream m_stream;
     std::vector<std::unique_ptr<ConvexMesh>> m_hulls;
     std::vector<std::unique_ptr<TriangleMesh>> m_meshes;
+    std::vector<std::unique_ptr<TriangleMeshData>> m_built;
 };
 
 // side x side unit quads on y = 0 from the origin along +x and +z, two triangles each, normals up.

@@ -98,9 +98,10 @@ void lengthenedEdge(const Vector3 (&triangle)[3], int i, Vector3& start, Vector3
 
 } // namespace
 
-bool separateCapsuleTriangle(const Vector3 (&triangle)[3], uint8_t flags, const Segment& segment, float radius,
-                             float* depth, Vector3* axis) {
-    Vector3 best = kernelUnitOrZero(kernelCross(kernelSub(triangle[0], triangle[1]), kernelSub(triangle[0], triangle[2])));
+bool separateCapsuleTriangle(const Vector3 (&triangle)[3], uint8_t flags, const Segment& segment,
+                             float radius, float* depth, Vector3* axis) {
+    Vector3 best = kernelUnitOrZero(
+        kernelCross(kernelSub(triangle[0], triangle[1]), kernelSub(triangle[0], triangle[2])));
     float bestDepth = 0.0f;
     if (!capsuleTriangleOverlap(best, triangle, segment, radius, bestDepth)) {
         return false;
@@ -126,7 +127,8 @@ bool separateCapsuleTriangle(const Vector3 (&triangle)[3], uint8_t flags, const 
         }
     }
     const Vector3 middle = kernelScale(kernelAdd(segment.first, segment.second), 0.5f);
-    const Vector3 centroid = kernelScale(kernelAdd(kernelAdd(triangle[0], triangle[1]), triangle[2]), 1.0f / 3.0f);
+    const Vector3 centroid =
+        kernelScale(kernelAdd(kernelAdd(triangle[0], triangle[1]), triangle[2]), 1.0f / 3.0f);
     if (kernelSub(middle, centroid).dot(best) < 0.0f) {
         best = kernelNegate(best);
     }
@@ -139,11 +141,12 @@ bool separateCapsuleTriangle(const Vector3 (&triangle)[3], uint8_t flags, const 
     return true;
 }
 
-bool edgeMeetsSegmentAlong(const Vector3& a, const Vector3& b, const Vector3& direction, const Segment& segment,
-                           float& t, Vector3& point) {
+bool edgeMeetsSegmentAlong(const Vector3& a, const Vector3& b, const Vector3& direction,
+                           const Segment& segment, float& t, Vector3& point) {
     // a + u (b - a) + t direction = e0 + s (e1 - e0): u (b - a) - s (e1 - e0) + t direction = e0 - a.
     const double edge[3] = {double{b.x} - a.x, double{b.y} - a.y, double{b.z} - a.z};
-    const double along[3] = {double{segment.first.x} - segment.second.x, double{segment.first.y} - segment.second.y,
+    const double along[3] = {double{segment.first.x} - segment.second.x,
+                             double{segment.first.y} - segment.second.y,
                              double{segment.first.z} - segment.second.z};
     const double dir[3] = {direction.x, direction.y, direction.z};
     const double rhs[3] = {double{segment.first.x} - a.x, double{segment.first.y} - a.y,
@@ -164,8 +167,9 @@ bool edgeMeetsSegmentAlong(const Vector3& a, const Vector3& b, const Vector3& di
     return true;
 }
 
-uint32_t reportEdgeContacts(const AxisFrame& meshFrame, ContactSink& sink, const Segment& segment, float radius,
-                            const Vector3 (&triangle)[3], const Vector3& normal, uint32_t triangleIndex) {
+uint32_t reportEdgeContacts(const AxisFrame& meshFrame, ContactSink& sink, const Segment& segment,
+                            float radius, const Vector3 (&triangle)[3], const Vector3& normal,
+                            uint32_t triangleIndex) {
     uint32_t count = 0;
     const Vector3 worldNormal = frameRotateOut(meshFrame, normal);
     for (int i = 0; i < 3; ++i) {
@@ -209,8 +213,8 @@ uint32_t reportEndCapContacts(const AxisFrame& meshFrame, const Vector3& normal,
         float t = 0.0f;
         float u = 0.0f;
         float v = 0.0f;
-        if (intersectRayTriangle(*end, down, triangle[0], triangle[1], triangle[2], t, u, v, true) && t >= 0.0f &&
-            t < radius) {
+        if (intersectRayTriangle(*end, down, triangle[0], triangle[1], triangle[2], t, u, v, true) &&
+            t >= 0.0f && t < radius) {
             sink.addContact(meshFrame.pointToWorld(kernelSub(*end, kernelScale(normal, t))), worldNormal,
                             t - radius, 0, triangleIndex);
             ++count;
@@ -220,11 +224,13 @@ uint32_t reportEndCapContacts(const AxisFrame& meshFrame, const Vector3& normal,
 }
 
 uint32_t collideCapsuleTriangle(const AxisFrame& meshFrame, uint8_t flags, const Vector3 (&triangle)[3],
-                                const Segment& segment, float radius, ContactSink& sink, uint32_t triangleIndex) {
+                                const Segment& segment, float radius, ContactSink& sink,
+                                uint32_t triangleIndex) {
     float s = 0.0f;
     float u = 0.0f;
     float v = 0.0f;
-    const float d2 = segmentTriangleSquaredDistance(triangle[0], segment, triangle[1], triangle[2], &s, &u, &v);
+    const float d2 =
+        segmentTriangleSquaredDistance(triangle[0], segment, triangle[1], triangle[2], &s, &u, &v);
     if (!(d2 < radius * radius)) {
         return 0;
     }
@@ -232,10 +238,12 @@ uint32_t collideCapsuleTriangle(const AxisFrame& meshFrame, uint8_t flags, const
     uint32_t count = 0;
     if (d2 > kCapsuleTriangleDeepLimit) {
         if (regionUsesFaceNormal(flags, u, v)) {
-            normal = kernelUnitOrZero(kernelCross(kernelSub(triangle[1], triangle[0]), kernelSub(triangle[2], triangle[0])));
+            normal = kernelUnitOrZero(
+                kernelCross(kernelSub(triangle[1], triangle[0]), kernelSub(triangle[2], triangle[0])));
         } else {
-            const Vector3 onTriangle = kernelAdd(triangle[0], kernelAdd(kernelScale(kernelSub(triangle[1], triangle[0]), u),
-                                                                        kernelScale(kernelSub(triangle[2], triangle[0]), v)));
+            const Vector3 onTriangle =
+                kernelAdd(triangle[0], kernelAdd(kernelScale(kernelSub(triangle[1], triangle[0]), u),
+                                                 kernelScale(kernelSub(triangle[2], triangle[0]), v)));
             const Vector3 onSegment =
                 kernelAdd(segment.first, kernelScale(kernelSub(segment.second, segment.first), s));
             const Vector3 between = kernelSub(onSegment, onTriangle);
@@ -303,8 +311,8 @@ bool collideCapsuleMesh(const ShapeRecord& geometry0, const ShapeRecord& geometr
             const uint32_t* corners = mesh.triangles + 3 * size_t{t};
             const Vector3 triangle[3] = {mesh.vertices[corners[0]], mesh.vertices[corners[1]],
                                          mesh.vertices[corners[2]]};
-            touching |= collideCapsuleTriangle(meshFrame, meshTriangleFlags(mesh, t), triangle, segment, radius,
-                                               sink, t) != 0;
+            touching |= collideCapsuleTriangle(meshFrame, meshTriangleFlags(mesh, t), triangle, segment,
+                                               radius, sink, t) != 0;
         }
     }
     if (local != nullptr) {

@@ -27,16 +27,17 @@ bool regionUsesFaceNormal(uint8_t flags, float u, float v);
 
 // False when an axis separates; otherwise the axis of least overlap (from the triangle towards the
 // capsule's midpoint) and its depth, to the outputs given.
-bool separateCapsuleTriangle(const Vector3 (&triangle)[3], uint8_t flags, const Segment& segment, float radius,
-                             float* depth, Vector3* axis);
+bool separateCapsuleTriangle(const Vector3 (&triangle)[3], uint8_t flags, const Segment& segment,
+                             float radius, float* depth, Vector3* axis);
 
 // Whether the edge a b, moved along direction by t >= 0, meets the segment; t and the meeting point (on the
 // edge as it lies) when it does.
-bool edgeMeetsSegmentAlong(const Vector3& a, const Vector3& b, const Vector3& direction, const Segment& segment,
-                           float& t, Vector3& point);
+bool edgeMeetsSegmentAlong(const Vector3& a, const Vector3& b, const Vector3& direction,
+                           const Segment& segment, float& t, Vector3& point);
 
-uint32_t reportEdgeContacts(const AxisFrame& meshFrame, ContactSink& sink, const Segment& segment, float radius,
-                            const Vector3 (&triangle)[3], const Vector3& normal, uint32_t triangleIndex);
+uint32_t reportEdgeContacts(const AxisFrame& meshFrame, ContactSink& sink, const Segment& segment,
+                            float radius, const Vector3 (&triangle)[3], const Vector3& normal,
+                            uint32_t triangleIndex);
 uint32_t reportDeepEdgeContacts(const AxisFrame& meshFrame, const Vector3& normal, ContactSink& sink,
                                 const Segment& segment, float radius, const Vector3 (&triangle)[3],
                                 uint32_t triangleIndex);
@@ -46,7 +47,8 @@ uint32_t reportEndCapContacts(const AxisFrame& meshFrame, const Vector3& normal,
 
 // The number of contacts reported.
 uint32_t collideCapsuleTriangle(const AxisFrame& meshFrame, uint8_t flags, const Vector3 (&triangle)[3],
-                                const Segment& segment, float radius, ContactSink& sink, uint32_t triangleIndex);
+                                const Segment& segment, float radius, ContactSink& sink,
+                                uint32_t triangleIndex);
 
 // The capsule-mesh entry of the kernel table (capsule first).
 bool collideCapsuleMesh(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,

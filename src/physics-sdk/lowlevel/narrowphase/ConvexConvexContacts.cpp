@@ -34,7 +34,8 @@ float kernelPoseDifference(const float (&stored)[7], const KernelRelativePose& c
 
 bool kernelEdgeAxis(const Vector3& a, const Vector3& b, Vector3& axis) {
     const Vector3 c = kernelCross(a, b);
-    if (std::fabs(double{c.x}) <= kEdgeParallelTolerance && std::fabs(double{c.y}) <= kEdgeParallelTolerance &&
+    if (std::fabs(double{c.x}) <= kEdgeParallelTolerance &&
+        std::fabs(double{c.y}) <= kEdgeParallelTolerance &&
         std::fabs(double{c.z}) <= kEdgeParallelTolerance) {
         return false;
     }
@@ -104,8 +105,9 @@ bool clipConvexPair(const ConvexPolyhedron& hull0, const ConvexPolyhedron& hull1
     }
     if (record.referenceIsShape0 != 0) {
         return clipPolygonPair(polygon0.vertexCount, hull0.vertices(), polygon0.vertexIndices, f.frame0,
-                               polygon0.normal, polygon1.vertexCount, hull1.vertices(), polygon1.vertexIndices,
-                               f.frame1, polygon1.normal, normal0, f.zeroInOne, f.oneInZero, 0, 0, sink, true);
+                               polygon0.normal, polygon1.vertexCount, hull1.vertices(),
+                               polygon1.vertexIndices, f.frame1, polygon1.normal, normal0, f.zeroInOne,
+                               f.oneInZero, 0, 0, sink, true);
     }
     return clipPolygonPair(polygon1.vertexCount, hull1.vertices(), polygon1.vertexIndices, f.frame1,
                            polygon1.normal, polygon0.vertexCount, hull0.vertices(), polygon0.vertexIndices,
@@ -166,7 +168,8 @@ void collectAllEdges(const ConvexPolyhedron& hull, const AxisFrame& frame, LowLe
 
 // True with the axis when some cross product of an edge of each hull separates them.
 bool findAnySeparatingEdgeAxis(const ConvexPolyhedron& hull0, const ConvexPolyhedron& hull1,
-                               const ConvexPairFrames& f, const NarrowPhaseContext& workContext, Vector3& axis) {
+                               const ConvexPairFrames& f, const NarrowPhaseContext& workContext,
+                               Vector3& axis) {
     ContactWorkspace* local = nullptr;
     ContactWorkspace& workspace = workspaceOf(workContext, local);
     LowLevelArray<Vector3>& edges0 = workspace.edgeDirectionsA;
@@ -198,9 +201,13 @@ bool findAnySeparatingEdgeAxis(const ConvexPolyhedron& hull0, const ConvexPolyhe
 
 // One contact at shape 0's vertex furthest along the axis (the axis points from shape 0 towards shape 1),
 // with the normal from shape 1 towards shape 0 and the overlap as its depth.
-void reportDeepestVertex(const ConvexPolyhedron& hull0, const ConvexPairFrames& f, const ConvexAxisResult& result,
-                         ContactSink& sink) {
+bool reportDeepestVertex(const ConvexPolyhedron& hull0, const ConvexPairFrames& f,
+                         const ConvexAxisResult& result, ContactSink& sink) {
     Vector3 axis = result.axis;
+    if (!(std::fabs(axis.lengthSquared() - 1.0f) <= kConvexNormalTolerance) ||
+        !std::isfinite(result.overlap)) {
+        return false; // no usable axis (a degenerate shape)
+    }
     if (axis.dot(f.centreOffset) < 0.0f) {
         axis = kernelNegate(axis);
     }
@@ -216,6 +223,7 @@ void reportDeepestVertex(const ConvexPolyhedron& hull0, const ConvexPairFrames& 
         }
     }
     sink.addContact(f.frame0.pointToWorld(vertices[deepest]), kernelNegate(axis), -result.overlap, 0, 0);
+    return true;
 }
 
 } // namespace
@@ -224,8 +232,8 @@ bool testPolygonAxes(const ConvexPolyhedron& hull, const AxisFrame& frame, const
                      const AxisFrame& otherRelative, const Vector3& direction, float& best, Vector3& axis,
                      int& bestIndex, const NarrowPhaseContext& workContext) {
     bool separated = false;
-    testFacingPolygonAxes(hull, frame, otherHull, otherRelative, direction, best, axis, bestIndex, workContext,
-                          nullptr, separated);
+    testFacingPolygonAxes(hull, frame, otherHull, otherRelative, direction, best, axis, bestIndex,
+                          workContext, nullptr, separated);
     return !separated;
 }
 
@@ -250,7 +258,8 @@ uint32_t testFacingPolygonAxes(const ConvexPolyhedron& hull, const AxisFrame& fr
         float maxOther = 0.0f;
         otherHull.project(polygon.normal, otherRelative, workContext, minOther, maxOther);
         float overlap = 0.0f;
-        if (!kernelOverlap(polygon.minimumProjection, polygon.maximumProjection, minOther, maxOther, overlap)) {
+        if (!kernelOverlap(polygon.minimumProjection, polygon.maximumProjection, minOther, maxOther,
+                           overlap)) {
             axis = frameRotateOut(frame, polygon.normal);
             separated = true;
             return listed;
@@ -300,16 +309,16 @@ bool findConvexSeparatingAxis(const ConvexPolyhedron& hull0, const ConvexPolyhed
     uint16_t facing0[kConvexMostPolygons];
     uint16_t facing1[kConvexMostPolygons];
     bool separated = false;
-    const uint32_t count0 = testFacingPolygonAxes(hull0, f.frame0, hull1, f.oneInZero,
-                                                  frameRotateIn(f.frame0, f.centreOffset), best0, axis0, index0,
-                                                  workContext, facing0, separated);
+    const uint32_t count0 =
+        testFacingPolygonAxes(hull0, f.frame0, hull1, f.oneInZero, frameRotateIn(f.frame0, f.centreOffset),
+                              best0, axis0, index0, workContext, facing0, separated);
     if (separated) {
         result.axis = axis0;
         return false;
     }
     const uint32_t count1 = testFacingPolygonAxes(hull1, f.frame1, hull0, f.zeroInOne,
-                                                  frameRotateIn(f.frame1, kernelNegate(f.centreOffset)), best1,
-                                                  axis1, index1, workContext, facing1, separated);
+                                                  frameRotateIn(f.frame1, kernelNegate(f.centreOffset)),
+                                                  best1, axis1, index1, workContext, facing1, separated);
     if (separated) {
         result.axis = axis1;
         return false;
@@ -336,8 +345,8 @@ bool findConvexSeparatingAxis(const ConvexPolyhedron& hull0, const ConvexPolyhed
     LowLevelArray<Vector3>& edgesB = workspace.edgeDirectionsB;
     edgesA.count = 0;
     edgesB.count = 0;
-    collectCandidateEdges(hull0, edgesA, facing0, count0, f.frame0, f.zeroInOne, plane1InZero, distance1InZero,
-                          min1, max1);
+    collectCandidateEdges(hull0, edgesA, facing0, count0, f.frame0, f.zeroInOne, plane1InZero,
+                          distance1InZero, min1, max1);
     collectCandidateEdges(hull1, edgesB, facing1, count1, f.frame1, f.oneInZero, plane0InOne, distance0InOne,
                           min0, max0);
     bool apart = false;
@@ -516,7 +525,9 @@ bool generateConvexConvexContacts(const ConvexPolyhedron& hull0, const ConvexPol
     }
     record.axis.set(0, 0, 0);
     record.polygon0 = kNoConvexPolygon;
-    reportDeepestVertex(hull0, f, second, sink);
+    if (!reportDeepestVertex(hull0, f, second, sink)) {
+        return false;
+    }
     cache.pairWord = 1;
     return true;
 }

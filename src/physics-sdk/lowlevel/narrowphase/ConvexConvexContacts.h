@@ -40,8 +40,8 @@ struct ConvexAxisResult {
 struct ConvexPairFrames {
     AxisFrame frame0;
     AxisFrame frame1;
-    AxisFrame oneInZero; // shape 1 in shape 0's frame
-    AxisFrame zeroInOne; // shape 0 in shape 1's frame
+    AxisFrame oneInZero;  // shape 1 in shape 0's frame
+    AxisFrame zeroInOne;  // shape 0 in shape 1's frame
     Vector3 centreOffset; // from shape 0's centre to shape 1's, world
 };
 

@@ -19,8 +19,9 @@ void installIfEmpty(uint32_t kindA, uint32_t kindB, NarrowPhaseFunction function
 
 } // namespace
 
-bool collideBoxConvexInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
-                             const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext) {
+bool collideBoxConvexInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
+                             const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
+                             const NarrowPhaseContext& workContext) {
     ShiftedContactSink shifted = layerSink(sink, workContext);
     return collideBoxConvex(geometry0, geometry1, pose0, pose1, shifted, workContext);
 }
@@ -38,8 +39,9 @@ bool collideBoxMeshInLayer(const ShapeRecord& geometry0, const ShapeRecord& geom
     return collideBoxMesh(geometry0, geometry1, pose0, pose1, shifted, workContext);
 }
 
-bool collideConvexMeshInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
-                              const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext) {
+bool collideConvexMeshInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
+                              const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
+                              const NarrowPhaseContext& workContext) {
     ShiftedContactSink shifted = layerSink(sink, workContext);
     return collideConvexMesh(geometry0, geometry1, pose0, pose1, shifted, workContext);
 }

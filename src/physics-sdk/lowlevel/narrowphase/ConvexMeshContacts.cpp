@@ -188,7 +188,8 @@ bool replayConvexMeshRecord(const ConvexPolyhedron& hull, const TriangleMeshData
             hullWorldNormal = frameRotateOut(f.hullFrame, hull.polygon(static_cast<int>(polygon))->normal);
             previousPolygon = polygon;
         }
-        touching |= clipHullTriangle(hull, polygon, mesh, triangle, hullIsReference, f, hullWorldNormal, sink);
+        touching |=
+            clipHullTriangle(hull, polygon, mesh, triangle, hullIsReference, f, hullWorldNormal, sink);
     }
     return touching;
 }
@@ -196,7 +197,8 @@ bool replayConvexMeshRecord(const ConvexPolyhedron& hull, const TriangleMeshData
 } // namespace
 
 void projectTriangleSet(const Vector3& axis, const TriangleMeshData& mesh, uint32_t count,
-                        const uint32_t* triangles, ContactWorkspace& workspace, float& minimum, float& maximum) {
+                        const uint32_t* triangles, ContactWorkspace& workspace, float& minimum,
+                        float& maximum) {
     const uint32_t stamp = workspace.nextVisitStamp();
     uint32_t* stamps = workspace.visitStamps();
     const uint32_t capacity = workspace.visitCapacity();
@@ -274,8 +276,8 @@ bool testFacingHullAxesAgainstTriangles(const AxisFrame& hullInMesh, const Conve
         }
     }
     if (polygon == -1) {
-        if (!testHullAxesAgainstTriangles(hullInMesh, hull, mesh, count, triangles, workspace, workContext, best,
-                                          axis, polygon)) {
+        if (!testHullAxesAgainstTriangles(hullInMesh, hull, mesh, count, triangles, workspace, workContext,
+                                          best, axis, polygon)) {
             return false;
         }
         facingCount = 0;
@@ -337,12 +339,12 @@ void collectTriangleEdges(const ConvexPolyhedron& hull, int hullPolygon, const T
     }
 }
 
-bool testHullEdgeAxesAgainstTriangles(const ConvexPolyhedron& hull, const TriangleMeshData& mesh, uint32_t count,
-                                      const uint32_t* triangles, uint32_t facingCount, const uint16_t* facing,
-                                      ContactWorkspace& workspace, const NarrowPhaseContext& workContext,
-                                      float& overlap, Vector3& axis, const AxisFrame& meshInHull,
-                                      const Vector3& planeNormal, float planeDistance,
-                                      const AxisFrame& hullInMesh) {
+bool testHullEdgeAxesAgainstTriangles(const ConvexPolyhedron& hull, const TriangleMeshData& mesh,
+                                      uint32_t count, const uint32_t* triangles, uint32_t facingCount,
+                                      const uint16_t* facing, ContactWorkspace& workspace,
+                                      const NarrowPhaseContext& workContext, float& overlap, Vector3& axis,
+                                      const AxisFrame& meshInHull, const Vector3& planeNormal,
+                                      float planeDistance, const AxisFrame& hullInMesh) {
     LowLevelArray<Vector3>& axes = workspace.edgeDirectionsB;
     const LowLevelArray<Vector3>& directions = workspace.edgeDirectionsA;
     axes.count = 0;
@@ -434,7 +436,8 @@ bool collideBatch(const ConvexPolyhedron& hull, const TriangleMeshData& mesh, co
     sorted.reserve(count);
     std::memcpy(sorted.data, batch, sizeof(uint32_t) * count);
     sorted.count = count;
-    radixSortBy16(sorted, workspace.sortScratch, [&mesh](uint32_t t) { return meshTrianglePolygonId(mesh, t); });
+    radixSortBy16(sorted, workspace.sortScratch,
+                  [&mesh](uint32_t t) { return meshTrianglePolygonId(mesh, t); });
     LowLevelArray<MeshPolygonRun>& runs = workspace.polygonRuns;
     runs.count = 0;
     const Vector3 hullCentre = f.hullInMesh.pointToWorld(*hull.localCentre());
@@ -479,8 +482,8 @@ bool collideBatch(const ConvexPolyhedron& hull, const TriangleMeshData& mesh, co
         float edgeOverlap = kUnlimitedValue;
         Vector3 edgeAxis{0, 0, 0};
         if (!testHullEdgeAxesAgainstTriangles(hull, mesh, count, batch, facingCount, facing, workspace,
-                                              workContext, edgeOverlap, edgeAxis, f.meshInHull, keptPlaneNormal,
-                                              keptPlaneDistance, f.hullInMesh)) {
+                                              workContext, edgeOverlap, edgeAxis, f.meshInHull,
+                                              keptPlaneNormal, keptPlaneDistance, f.hullInMesh)) {
             return false;
         }
         if (keptOverlap > edgeOverlap) {
@@ -503,15 +506,18 @@ bool collideBatch(const ConvexPolyhedron& hull, const TriangleMeshData& mesh, co
     }
     const MeshPolygonRun run = runs.data[chosen];
     const uint32_t supportPolygon = hull.findSupportPolygon(kernelNegate(axis), f.hullFrame);
-    const Vector3 hullWorldNormal = frameRotateOut(f.hullFrame, hull.polygon(static_cast<int>(supportPolygon))->normal);
+    const Vector3 hullWorldNormal =
+        frameRotateOut(f.hullFrame, hull.polygon(static_cast<int>(supportPolygon))->normal);
     const bool hullIsReference = std::fabs(hullWorldNormal.dot(axis)) > std::fabs(run.worldNormal.dot(axis));
     bool touching = false;
     for (uint32_t i = 0; i < run.count; ++i) {
         const uint32_t triangle = sorted.data[run.first + i];
-        if (clipHullTriangle(hull, supportPolygon, mesh, triangle, hullIsReference, f, hullWorldNormal, sink)) {
+        if (clipHullTriangle(hull, supportPolygon, mesh, triangle, hullIsReference, f, hullWorldNormal,
+                             sink)) {
             touching = true;
             if (convexMeshEntryKeepable(triangle, supportPolygon)) {
-                workspace.cacheEntries.pushBack(encodeConvexMeshEntry(triangle, supportPolygon, hullIsReference));
+                workspace.cacheEntries.pushBack(
+                    encodeConvexMeshEntry(triangle, supportPolygon, hullIsReference));
             } else {
                 cacheable = false;
             }
@@ -540,8 +546,8 @@ bool generateConvexMeshContacts(const ConvexPolyhedron& hull, const TriangleMesh
         bool fresh = false;
         const auto* record =
             static_cast<const ConvexMeshPairRecord*>(cache.ownedRecord(sizeof(ConvexMeshPairRecord), fresh));
-        if (record->valid != 0 &&
-            cache.ownedSize() >= sizeof(ConvexMeshPairRecord) + uint64_t{record->entryCount} * sizeof(uint32_t)) {
+        if (record->valid != 0 && cache.ownedSize() >= sizeof(ConvexMeshPairRecord) +
+                                                           uint64_t{record->entryCount} * sizeof(uint32_t)) {
             if (kernelPoseDifference(record->relativePose, relative) < kPoseCacheTolerance) {
                 if (record->entryCount == 0) {
                     return false;
@@ -609,8 +615,8 @@ bool generateConvexMeshContacts(const ConvexPolyhedron& hull, const TriangleMesh
         while (end < sorted.count && mesh.triangleGroupIds[sorted.data[end]] == group) {
             ++end;
         }
-        touching |= collideBatch(hull, mesh, f, sorted.data + start, end - start, workspace, workContext, sink,
-                                 cacheable);
+        touching |= collideBatch(hull, mesh, f, sorted.data + start, end - start, workspace, workContext,
+                                 sink, cacheable);
         start = end;
     }
     if (touching && cacheable) {

@@ -58,7 +58,8 @@ void poseToMatrix4x4(ColumnMatrix4x4& out, const Vector3& position, const Matrix
 
 // The interval of the listed triangles' vertices on the axis, each vertex projected once (visit stamps).
 void projectTriangleSet(const Vector3& axis, const TriangleMeshData& mesh, uint32_t count,
-                        const uint32_t* triangles, ContactWorkspace& workspace, float& minimum, float& maximum);
+                        const uint32_t* triangles, ContactWorkspace& workspace, float& minimum,
+                        float& maximum);
 bool testHullAxesAgainstTriangles(const AxisFrame& hullInMesh, const ConvexPolyhedron& hull,
                                   const TriangleMeshData& mesh, uint32_t count, const uint32_t* triangles,
                                   ContactWorkspace& workspace, const NarrowPhaseContext& workContext,
@@ -76,11 +77,11 @@ bool testMeshPolygonAxis(const ConvexPolyhedron& hull, const TriangleMeshData& m
 void collectTriangleEdges(const ConvexPolyhedron& hull, int hullPolygon, const TriangleMeshData& mesh,
                           const AxisFrame& hullInMesh, uint32_t count, const uint32_t* triangles,
                           LowLevelArray<Vector3>& out);
-bool testHullEdgeAxesAgainstTriangles(const ConvexPolyhedron& hull, const TriangleMeshData& mesh, uint32_t count,
-                                      const uint32_t* triangles, uint32_t facingCount, const uint16_t* facing,
-                                      ContactWorkspace& workspace, const NarrowPhaseContext& workContext,
-                                      float& overlap, Vector3& axis, const AxisFrame& meshInHull,
-                                      const Vector3& planeNormal, float planeDistance,
-                                      const AxisFrame& hullInMesh);
+bool testHullEdgeAxesAgainstTriangles(const ConvexPolyhedron& hull, const TriangleMeshData& mesh,
+                                      uint32_t count, const uint32_t* triangles, uint32_t facingCount,
+                                      const uint16_t* facing, ContactWorkspace& workspace,
+                                      const NarrowPhaseContext& workContext, float& overlap, Vector3& axis,
+                                      const AxisFrame& meshInHull, const Vector3& planeNormal,
+                                      float planeDistance, const AxisFrame& hullInMesh);
 
 } // namespace vireo::physicssdk

@@ -122,6 +122,9 @@ bool makeConvexGeometry(ConvexGeometry& out, const ConvexHullData& hull) {
             !std::isfinite(polygon.minProjection) || !std::isfinite(polygon.maxProjection)) {
             return refuseGeometry("a hull plane that is not finite");
         }
+        if (std::fabs(polygon.plane.normal.lengthSquared() - 1.0f) > kConvexNormalTolerance) {
+            return refuseGeometry("a hull plane whose normal is not of unit length");
+        }
     }
     if (!finiteVector(hull.centroid)) {
         return refuseGeometry("a hull centroid that is not finite");

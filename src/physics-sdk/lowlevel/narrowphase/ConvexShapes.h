@@ -24,6 +24,8 @@ inline constexpr uint32_t kShapeKindTriangleMesh = kShapeKindCookedB;
 // The most vertices and polygons a hull may have for the kernels: vertex indices are 8-bit.
 inline constexpr uint32_t kConvexMostVertices = 256;
 inline constexpr uint32_t kConvexMostPolygons = 256;
+// How far a hull plane normal's squared length may be from 1.
+inline constexpr float kConvexNormalTolerance = 1.0e-3f;
 
 struct ConvexGeometry {
     CookedShapeBounds bounds; // first, as every cooked geometry
@@ -37,8 +39,8 @@ struct TriangleMeshGeometry {
 
 // Fills the record from a cooked hull; false, with a code-1 report and the record untouched, when the hull
 // has no vertices or polygons, more than kConvexMostVertices vertices or kConvexMostPolygons polygons, a
-// polygon of fewer than three corners, a corner past the vertices, an edge id past the edge count, or a
-// vertex or plane that is not finite.
+// polygon of fewer than three corners, a corner past the vertices, an edge id past the edge count, a
+// vertex or plane that is not finite, or a plane normal that is not of unit length.
 bool makeConvexGeometry(ConvexGeometry& out, const ConvexHullData& hull);
 // Fills the record from a cooked mesh; false, with a code-1 report and the record untouched, when the mesh
 // has no vertices, triangles or collision model, a triangle corner past the vertices, a collision model
@@ -53,15 +55,17 @@ const TriangleMeshGeometry* triangleMeshGeometryOf(const ShapeRecord& shape);
 // The kernel table's entries of the convex and mesh pairs: box-convex, convex-convex, box-mesh,
 // convex-mesh and capsule-mesh, each with its separations moved by kKernelRestingDepth less the pair's
 // contact distance as the box-box entry does, so a resting pair settles kKernelRestingDepth deep.
-bool collideBoxConvexInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
-                             const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext);
+bool collideBoxConvexInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
+                             const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
+                             const NarrowPhaseContext& workContext);
 bool collideConvexConvexInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
                                 const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
                                 const NarrowPhaseContext& workContext);
 bool collideBoxMeshInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
                            const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext);
-bool collideConvexMeshInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
-                              const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext);
+bool collideConvexMeshInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
+                              const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
+                              const NarrowPhaseContext& workContext);
 bool collideCapsuleMeshInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
                                const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
                                const NarrowPhaseContext& workContext);

@@ -4,6 +4,8 @@
 
 #include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
+#include <cmath>
+
 namespace vireo::physicssdk {
 
 inline Vector3 kernelAdd(const Vector3& a, const Vector3& b) {
