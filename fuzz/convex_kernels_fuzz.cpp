@@ -212,6 +212,13 @@ void kernelFuzzLowLevelFree(void* block) {
 }
 void kernelFuzzLowLevelLog(int32_t, const char*) {}
 
+// The partners and the workspace go at exit, so that the leak check sees only what an input left.
+void kernelFuzzRelease() {
+    delete g_workspace;
+    delete g_partnerHull;
+    delete g_partnerMesh;
+}
+
 } // namespace
 } // namespace vireo
 
@@ -243,6 +250,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         __builtin_trap();
     }
     g_workspace = new ContactWorkspace();
+    std::atexit(&kernelFuzzRelease);
     return 0;
 }
 

@@ -413,6 +413,7 @@ TEST_F(ConvexContactsTest, TheConvexRecordRefusesHullsWhoseIndicesOrEdgeIdsLeave
         {"a polygon of two corners", [](ConvexHullData& h) { h.polygons[0].vertexCount = 2; }},
         {"no polygons", [](ConvexHullData& h) { h.polygonCount = 0; }},
         {"a vertex that is not finite", [](ConvexHullData& h) { h.vertices[3].y = NAN; }},
+        {"a vertex past the coordinate range", [](ConvexHullData& h) { h.vertices[5].x = 1e30f; }},
         {"a plane that is not finite", [](ConvexHullData& h) { h.polygons[4].plane.d = INFINITY; }},
         {"a plane normal that is not of unit length",
          [](ConvexHullData& h) { h.polygons[3].plane.normal.scaleInPlace(1.5f); }},

@@ -271,8 +271,9 @@ TEST_F(ConvexMeshContactsTest, AHullOverAMillionTriangleMeshRunsOnA256KiBWorkerS
     KernelTestShape mesh;
     makeMeshShape(mesh, buildMesh(vertices, triangles));
     KernelTestShape hull;
-    // 24 x 24 cells under the hull: well over a thousand touched triangles.
-    makeConvexShape(hull, cookHull(convexTestBoxCorners(3.0f, 0.5f, 3.0f)));
+    // 120 x 120 cells under the hull: tens of thousands of touched triangles, whose per-call lists would
+    // not fit the worker's stack.
+    makeConvexShape(hull, cookHull(convexTestBoxCorners(15.0f, 0.5f, 15.0f)));
     auto* workspace = new ContactWorkspace();
     StackRun run;
     run.hull = &hull.record;
@@ -284,7 +285,7 @@ TEST_F(ConvexMeshContactsTest, AHullOverAMillionTriangleMeshRunsOnA256KiBWorkerS
     worker.run(&runOnSmallStack, &run, 256 * 1024, -1);
     worker.waitForExit(false);
     EXPECT_TRUE(run.touched);
-    EXPECT_GT(workspace->array.count, 1000u);
+    EXPECT_GT(workspace->array.count, 20000u);
     EXPECT_GE(run.sink.contacts.size(), 4u);
     for (const RecordedContact& c : run.sink.contacts) {
         EXPECT_NEAR(c.separation, -0.01f, 1e-4f);
@@ -323,6 +324,7 @@ TEST_F(ConvexMeshContactsTest, TheMeshRecordRefusesMeshesWhoseIndicesLeaveTheirA
         {"no polygon id array", [](TriangleMeshData& m) { m.triangleRegionCount = 0; }},
         {"no group id array", [](TriangleMeshData& m) { m.triangleGroupCount = 0; }},
         {"a vertex that is not finite", [](TriangleMeshData& m) { m.vertices[1].z = NAN; }},
+        {"a vertex past the coordinate range", [](TriangleMeshData& m) { m.vertices[2].y = -1e30f; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

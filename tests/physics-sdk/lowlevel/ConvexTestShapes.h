@@ -137,7 +137,8 @@ protected:
     }
 
     // The mesh of the triangles built in memory without cooking (for meshes too large to cook in a test):
-    // the triangles as given, one group and one polygon id for all, and a collision model over them.
+    // the triangles as given, one group and one polygon id for all, no active edges, and a collision model
+    // over them.
     TriangleMeshData& buildMesh(const std::vector<Vector3>& vertices,
                                 const std::vector<uint32_t>& triangles) {
         m_built.push_back(std::make_unique<TriangleMeshData>());
@@ -151,6 +152,8 @@ protected:
         data.triangleRegionIds = static_cast<uint8_t*>(physicsAllocate(count, kPhysicsTagMeshTriangles));
         std::fill(data.triangleGroupIds, data.triangleGroupIds + count, uint16_t{0});
         std::fill(data.triangleRegionIds, data.triangleRegionIds + count, uint8_t{0});
+        data.triangleFlags = static_cast<uint8_t*>(physicsAllocate(count, kPhysicsTagMeshTriangles));
+        std::fill(data.triangleFlags, data.triangleFlags + count, uint8_t{0});
         data.triangleGroupCount = 1;
         data.triangleRegionCount = 1;
         data.meshView.triangleCount = count;

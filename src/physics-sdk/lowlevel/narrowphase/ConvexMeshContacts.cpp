@@ -130,6 +130,9 @@ bool clipHullTriangle(const ConvexPolyhedron& hull, uint32_t hullPolygon, const 
     const Vector3 corners[3] = {cornerOf(mesh, triangle, 0), cornerOf(mesh, triangle, 1),
                                 cornerOf(mesh, triangle, 2)};
     const Vector3 localNormal = triangleNormal(corners[0], corners[1], corners[2]);
+    if (!hullIsReference && localNormal.lengthSquared() == 0.0f) {
+        return false; // a triangle without area has no plane to report contacts along
+    }
     const ConvexPolygon& polygon = *hull.polygon(static_cast<int>(hullPolygon));
     if (hullIsReference) {
         return clipPolygonPair(polygon.vertexCount, hull.vertices(), polygon.vertexIndices, f.hullFrame,

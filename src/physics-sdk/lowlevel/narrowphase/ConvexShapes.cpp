@@ -20,6 +20,12 @@ bool finiteVector(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// Within kCookedMostCoordinate on every axis (NaN is not).
+bool boundedVector(const Vector3& v) {
+    return std::fabs(v.x) <= kCookedMostCoordinate && std::fabs(v.y) <= kCookedMostCoordinate &&
+           std::fabs(v.z) <= kCookedMostCoordinate;
+}
+
 // The axis direction as seen in the frame's own coordinates, and the frame origin's projection on it.
 Vector3 axisInFrame(const Vector3& axis, const AxisFrame& frame) {
     return Vector3{axis.dot(frame.xAxis), axis.dot(frame.yAxis), axis.dot(frame.zAxis)};
@@ -97,8 +103,8 @@ bool makeConvexGeometry(ConvexGeometry& out, const ConvexHullData& hull) {
                              {-kUnlimitedValue, -kUnlimitedValue, -kUnlimitedValue}};
     for (uint32_t v = 0; v < hull.vertexCount; ++v) {
         const Vector3& p = hull.vertices[v];
-        if (!finiteVector(p)) {
-            return refuseGeometry("a hull vertex that is not finite");
+        if (!boundedVector(p)) {
+            return refuseGeometry("a hull vertex that is not finite or past the coordinate range");
         }
         bounds.minimum.set(std::fmin(bounds.minimum.x, p.x), std::fmin(bounds.minimum.y, p.y),
                            std::fmin(bounds.minimum.z, p.z));
@@ -150,8 +156,8 @@ bool makeTriangleMeshGeometry(TriangleMeshGeometry& out, const TriangleMeshData&
                              {-kUnlimitedValue, -kUnlimitedValue, -kUnlimitedValue}};
     for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
         const Vector3& p = mesh.vertices[v];
-        if (!finiteVector(p)) {
-            return refuseGeometry("a mesh vertex that is not finite");
+        if (!boundedVector(p)) {
+            return refuseGeometry("a mesh vertex that is not finite or past the coordinate range");
         }
         bounds.minimum.set(std::fmin(bounds.minimum.x, p.x), std::fmin(bounds.minimum.y, p.y),
                            std::fmin(bounds.minimum.z, p.z));

@@ -24,6 +24,8 @@ inline constexpr uint32_t kShapeKindTriangleMesh = kShapeKindCookedB;
 // The most vertices and polygons a hull may have for the kernels: vertex indices are 8-bit.
 inline constexpr uint32_t kConvexMostVertices = 256;
 inline constexpr uint32_t kConvexMostPolygons = 256;
+// The largest vertex coordinate the kernels take: differences and their cross products stay finite.
+inline constexpr float kCookedMostCoordinate = 1.0e15f;
 // How far a hull plane normal's squared length may be from 1.
 inline constexpr float kConvexNormalTolerance = 1.0e-3f;
 
@@ -40,12 +42,13 @@ struct TriangleMeshGeometry {
 // Fills the record from a cooked hull; false, with a code-1 report and the record untouched, when the hull
 // has no vertices or polygons, more than kConvexMostVertices vertices or kConvexMostPolygons polygons, a
 // polygon of fewer than three corners, a corner past the vertices, an edge id past the edge count, a
-// vertex or plane that is not finite, or a plane normal that is not of unit length.
+// vertex past kCookedMostCoordinate, a plane that is not finite, or a plane normal that is not of unit
+// length.
 bool makeConvexGeometry(ConvexGeometry& out, const ConvexHullData& hull);
 // Fills the record from a cooked mesh; false, with a code-1 report and the record untouched, when the mesh
-// has no vertices, triangles or collision model, a triangle corner past the vertices, a collision model
-// over more triangles than the mesh has, or no group or polygon id arrays (the convex-mesh kernel
-// batches the triangles by them).
+// has no vertices, triangles or collision model, a vertex past kCookedMostCoordinate, a triangle corner past
+// the vertices, a collision model over more triangles than the mesh has, or no group or polygon id arrays
+// (the convex-mesh kernel batches the triangles by them).
 bool makeTriangleMeshGeometry(TriangleMeshGeometry& out, const TriangleMeshData& mesh);
 
 // The records behind a shape of kind 6 or 7 (null for another kind or a shape without cooked data).
