@@ -1,8 +1,10 @@
 // Covers the mesh kernels: a hull (a box and a hexagonal prism, cooked) resting on a two-triangle ground mesh
 // gets the contacts it gets on a box ground, point for point with the same separations, its triangle as
-// the mesh's feature; a resting pair replays its kept list and a far pair keeps an empty one; a thread
-// whose scratch met a small mesh first gets a fresh thread's contacts on a larger one; a hull over a
-// 10^6-triangle mesh runs on a 256 KiB worker stack; the kept list's entries and which ones can be kept;
+// the mesh's feature; a resting pair replays its kept list and a far pair keeps an empty one; the kept list
+// is the pair's own, replayed through another thread's context without a query; a capsule lying on the
+// ground mesh gets its two ends through the kernel table; a thread whose scratch met a small mesh first
+// gets a fresh thread's contacts on a larger one; a hull over a 10^6-triangle mesh (tens of thousands of
+// triangles touched) runs on a 256 KiB worker stack; the kept list's entries and which ones can be kept;
 // the mesh geometry record's checks of cooked meshes; the capsule-triangle kernel (regions, the face and
 // closest-point normals by the edge flags, the distance-r boundary, the deep case's axis, end-cap and edge
 // contacts against closed forms); and hulls and boxes dropped on a mesh ground stepped inline and on 1 and 4
@@ -201,6 +203,72 @@ TEST_F(ConvexMeshContactsTest, ARestingPairReplaysItsListAndAFarPairKeepsAnEmpty
     EXPECT_TRUE(
         collideConvexMesh(hull.record, ground.record, resting, groundPose, down, contextOf(workspace, far)));
     expectSameContacts(down.contacts, first.contacts);
+}
+
+TEST_F(ConvexMeshContactsTest, APairsKeptListIsFoundThroughAnotherThreadsContextWithoutAQuery) {
+    // The list is the pair's own: the next update, on another thread with its own scratch and ring,
+    // replays it (no mesh query fills that thread's touched list) and gets the same contacts.
+    KernelTestShape ground;
+    makeMeshShape(ground, twoTriangleGround());
+    KernelTestShape hull;
+    makeConvexShape(hull, cookHull(hexagonalPrism(0.6f, 0.3f)));
+    const ShapePose groundPose = convexTestPose(Quaternion{0, 0, 0, 1}, Vector3{0, 0, 0});
+    const ShapePose resting =
+        convexTestPose(convexTestAxisAngle(Vector3{0, 1, 0}, 0.9), Vector3{5, 0.29f, -3});
+    ContactWorkspace first;
+    ContactWorkspace second;
+    PairRecordRing firstRing;
+    PairRecordRing secondRing;
+    firstRing.init(kThreadContextRingCapacity);
+    secondRing.init(kThreadContextRingCapacity);
+    PairCacheRef cache;
+    NarrowPhaseContext one = contextOf(first, cache);
+    one.cacheRing = &firstRing;
+    NarrowPhaseContext two = contextOf(second, cache);
+    two.cacheRing = &secondRing;
+    RecordingContactSink a;
+    ASSERT_TRUE(collideConvexMesh(hull.record, ground.record, resting, groundPose, a, one));
+    EXPECT_GT(first.array.count, 0u);
+    RecordingContactSink b;
+    ASSERT_TRUE(collideConvexMesh(hull.record, ground.record, resting, groundPose, b, two));
+    EXPECT_EQ(second.array.count, 0u);
+    EXPECT_EQ(second.visitCapacity(), 0u);
+    expectSameContacts(b.contacts, a.contacts);
+}
+
+TEST_F(ConvexMeshContactsTest, ACapsuleLyingOnTheGroundMeshGetsItsTwoEndsThroughTheTable) {
+    installNarrowPhaseKernels();
+    KernelTestShape ground;
+    const TriangleMeshData& groundMesh = twoTriangleGround();
+    makeMeshShape(ground, groundMesh);
+    KernelTestShape capsule;
+    capsule.record.kind = kShapeKindCapsule;
+    capsule.record.radius = 0.3f;
+    capsule.record.halfLength = 1.0f;
+    const ShapePose groundPose = convexTestPose(Quaternion{0, 0, 0, 1}, Vector3{0, 0, 0});
+    // Along x, 0.01 into the ground, inside the triangle x > z.
+    const ShapePose lying = convexTestPose(Quaternion{0, 0, 0, 1}, Vector3{5, 0.29f, -3});
+    RecordingContactSink sink;
+    ContactWorkspace workspace;
+    PairCacheRef cache;
+    ASSERT_TRUE(collideCapsuleMesh(capsule.record, ground.record, lying, groundPose, sink,
+                                   contextOf(workspace, cache)));
+    ASSERT_EQ(sink.contacts.size(), 2u);
+    for (const RecordedContact& c : sink.contacts) {
+        EXPECT_NEAR(c.normal.y, 1.0f, 1e-6f);
+        EXPECT_NEAR(c.separation, -0.01f, 1e-5f);
+        EXPECT_NEAR(c.point.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(c.point.x - 5.0f), 1.0f, 1e-5f);
+        EXPECT_EQ(int64_t{c.featureB}, containingTriangle(groundMesh, c.point.x, c.point.z));
+    }
+    // The table's entry moves the separations by the resting depth less the contact distance.
+    RecordingContactSink layered;
+    NarrowPhaseContext context = contextOf(workspace, cache);
+    context.contactDistance = 0.02f;
+    ASSERT_TRUE(contactFunction(kShapeKindCapsule, kShapeKindTriangleMesh)(
+        capsule.record, ground.record, lying, groundPose, layered, context));
+    ASSERT_EQ(layered.contacts.size(), 2u);
+    EXPECT_NEAR(layered.contacts[0].separation, -0.01f + kKernelRestingDepth - 0.02f, 1e-5f);
 }
 
 TEST_F(ConvexMeshContactsTest, AThreadThatMetASmallerMeshFirstGetsAFreshThreadsContactsOnALargerOne) {
