@@ -22,6 +22,7 @@
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/PairRecord.h"
+#include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
@@ -232,7 +233,7 @@ struct OurTerrainWorld {
     LowLevelScene* scene = nullptr;
     LowLevelHeightfield* heightfield = nullptr;
     std::vector<HeightfieldSample> samples;
-    CookedConvexShape cooked{};
+    ConvexGeometry cooked{};
     std::vector<LowLevelBody*> bodies;
     std::map<std::pair<uint32_t, uint32_t>, PairRecord*> pairs;
     PairDescriptor pairTemplate;

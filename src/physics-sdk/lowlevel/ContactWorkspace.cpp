@@ -29,6 +29,7 @@ ContactWorkspace::ContactWorkspace() {
     sphereCollider.owner = this;
     capsuleCollider.owner = this;
     aabbCollider.owner = this;
+    meshTouchCache.resultList = &array;
     std::memset(bookkeeping, 0, sizeof(bookkeeping));
     constructWorkspaceHelper(m_scratch);
     reserveWorkspaceHelper(m_scratch, kWorkspaceScratchBytes);
@@ -37,6 +38,44 @@ ContactWorkspace::ContactWorkspace() {
 ContactWorkspace::~ContactWorkspace() {
     VIREO_LOWLEVEL_FREE(m_words);
     VIREO_LOWLEVEL_FREE(m_scratch.buffer);
+    VIREO_LOWLEVEL_FREE(m_visitStamps);
+    edgeDirectionsA.release();
+    edgeDirectionsB.release();
+    sortedTriangles.release();
+    sortScratch.release();
+    batchTriangles.release();
+    polygonRuns.release();
+    cacheEntries.release();
+}
+
+uint32_t ContactWorkspace::nextVisitStamp() {
+    const uint32_t before = m_visitStamp++;
+    if (before == ~uint32_t{0}) {
+        if (m_visitCapacity != 0) {
+            std::memset(m_visitStamps, 0, sizeof(uint32_t) * m_visitCapacity);
+        }
+        m_visitStamp = m_visitCapacity;
+    }
+    return m_visitStamp;
+}
+
+void ContactWorkspace::reserveVisitStamps(uint32_t count) {
+    if (m_visitCapacity >= count) {
+        return;
+    }
+    const uint64_t grown = (uint64_t{count} + kWorkspaceWordGranule) & ~uint64_t{kWorkspaceWordGranule - 1};
+    if (grown > ~uint32_t{0}) {
+        return;
+    }
+    auto* stamps = static_cast<uint32_t*>(VIREO_LOWLEVEL_ALLOCATE(sizeof(uint32_t) * grown));
+    if (stamps == nullptr) {
+        return;
+    }
+    VIREO_LOWLEVEL_FREE(m_visitStamps);
+    std::memset(stamps, 0, sizeof(uint32_t) * grown);
+    m_visitStamps = stamps;
+    m_visitCapacity = static_cast<uint32_t>(grown);
+    m_visitStamp = m_visitCapacity;
 }
 
 void ContactWorkspace::reserveWords(uint32_t minimumCount) {

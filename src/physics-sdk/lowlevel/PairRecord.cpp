@@ -75,7 +75,7 @@ LowLevelHandle PairRecord::handle() const {
 }
 
 bool PairRecord::setUp(const PairDescriptor& descriptor) {
-    contactCache = PairCacheRef{};
+    contactCache.reset();
     link.unlink();
     objectA = scene->findCollisionObject(descriptor.objectA);
     objectB = scene->findCollisionObject(descriptor.objectB);
@@ -129,6 +129,7 @@ void PairRecord::linkIntoOwningBody() {
 
 uint32_t PairRecord::release() {
     link.unlink();
+    contactCache.reset();
     if (contactManager != nullptr) {
         giveBackContactManager(contactManager, *scene, (flags & kPairFlagCompactManager) != 0);
         contactManager = nullptr;

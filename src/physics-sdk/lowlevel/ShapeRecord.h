@@ -11,7 +11,6 @@
 
 namespace vireo::physicssdk {
 
-class ConvexHullData;
 class LowLevelHeightfield;
 class LowLevelScene;
 
@@ -23,8 +22,10 @@ inline constexpr uint32_t kShapeKindHeightfield = 4; // a LowLevelHeightfield, x
 inline constexpr uint32_t kShapeKindBox = 5;
 inline constexpr uint32_t kShapeKindCookedA = 6; // cooked geometry with a bounding box
 inline constexpr uint32_t kShapeKindCookedB = 7;
-// A convex hull is cooked geometry of kind 6: its data is a CookedConvexShape.
+// A convex hull is cooked geometry of kind 6 (its data a ConvexGeometry), a triangle mesh of kind 7 (a
+// TriangleMeshGeometry): narrowphase/ConvexShapes.h.
 inline constexpr uint32_t kShapeKindConvex = kShapeKindCookedA;
+inline constexpr uint32_t kShapeKindTriangleMesh = kShapeKindCookedB;
 inline constexpr uint32_t kShapeKindCustom = 8; // geometry with its own record
 inline constexpr uint32_t kShapeKindCount = 9;
 
@@ -42,12 +43,6 @@ inline constexpr float kPlaneBoundsMargin = 1.0e-6f;
 struct CookedShapeBounds {
     Vector3 minimum;
     Vector3 maximum;
-};
-
-// The cooked data of a convex shape: the hull's local box, then the hull (not owned).
-struct CookedConvexShape {
-    CookedShapeBounds bounds;
-    const ConvexHullData* hull;
 };
 
 inline constexpr uint32_t kCustomGeometryFloatValues = 6;

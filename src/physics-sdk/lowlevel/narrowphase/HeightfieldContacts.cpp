@@ -8,6 +8,7 @@
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/heightfield/HeightfieldSurface.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -737,7 +738,7 @@ bool collideCapsuleHeightfieldFrames(float radius, float halfHeight, const AxisF
 bool collideConvexHeightfield(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
                               const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
                               const NarrowPhaseContext& workContext) {
-    const auto* convex = reinterpret_cast<const CookedConvexShape*>(geometry0.cooked);
+    const ConvexGeometry* convex = convexGeometryOf(geometry0);
     if (convex == nullptr || convex->hull == nullptr || geometry1.heightfield == nullptr) {
         return false;
     }

@@ -57,7 +57,7 @@ bool resolvePointInBox(const Vector3& direction, const Vector3& point, const flo
 
 // ---- the entries of the kernel table ----
 
-// Each reads shape 0's geometry (a box, a capsule, or a convex shape's CookedConvexShape) and shape 1's
+// Each reads shape 0's geometry (a box, a capsule, or a convex shape's ConvexGeometry) and shape 1's
 // heightfield, runs its kernel on the axis frames of the poses and moves the separations by
 // kKernelRestingDepth less the pair's contact distance, as the other entries of the layer do.
 bool collideConvexHeightfield(const ShapeRecord& geometry0, const ShapeRecord& geometry1,

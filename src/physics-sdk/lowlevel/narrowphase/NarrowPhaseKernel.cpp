@@ -1,13 +1,41 @@
 #include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/narrowphase/BoxBoxContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexPolyhedron.h"
+#include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
 #include "physics-sdk/lowlevel/narrowphase/HeightfieldContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/PrimitiveContacts.h"
 
+#include <cstring>
+
 namespace vireo::physicssdk {
+
+void* PairCacheRef::ownedRecord(uint32_t size, bool& fresh) {
+    fresh = false;
+    if (owned != nullptr && ownedBytes >= size) {
+        return owned;
+    }
+    releaseOwned();
+    owned = VIREO_LOWLEVEL_ALLOCATE(size == 0 ? 1 : size);
+    if (owned == nullptr) {
+        return nullptr;
+    }
+    std::memset(owned, 0, size);
+    ownedBytes = size;
+    fresh = true;
+    return owned;
+}
+
+void PairCacheRef::releaseOwned() {
+    if (owned != nullptr) {
+        VIREO_LOWLEVEL_FREE(owned);
+    }
+    owned = nullptr;
+    ownedBytes = 0;
+}
 
 AxisFrame axisFrameOf(const ShapePose& pose) {
     AxisFrame frame;
@@ -40,6 +68,7 @@ void installNarrowPhaseKernels() {
     }
     installPrimitiveKernels();
     installHeightfieldKernels();
+    installConvexKernels();
 }
 
 } // namespace vireo::physicssdk

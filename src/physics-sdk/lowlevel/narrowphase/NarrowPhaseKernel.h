@@ -72,15 +72,45 @@ private:
 // One per shape pair, owned by the pair record: what its kernel keeps from one update to the next. record
 // is the pair's record in the updating thread's ring of cached pair data (none until a kernel places one; a
 // record of another thread's ring resolves to nothing); pairWord is each kernel's own (box-box keeps its
-// cached reference axis there).
+// cached reference axis there, convex-convex whether the last call found contacts).
+//
+// The convex kernels keep their per-pair records in storage the pair owns (ownedRecord) rather than in the
+// ring: a ring record survives or not depending on which worker updated the pair last and on the traffic
+// through that worker's ring since, so contacts would depend on the schedule. The owned block lives until
+// the pair is set up again or goes.
 struct PairCacheRef {
+    PairCacheRef() = default;
+    ~PairCacheRef() { releaseOwned(); }
+    PairCacheRef(const PairCacheRef&) = delete;
+    PairCacheRef& operator=(const PairCacheRef&) = delete;
+
+    // The pair's own block of at least size bytes: the one it has when large enough (its bytes kept), else
+    // a new zero-filled one (fresh is then set). Null when the allocation fails.
+    void* ownedRecord(uint32_t size, bool& fresh);
+    uint32_t ownedSize() const { return ownedBytes; }
+    // Frees the owned block.
+    void releaseOwned();
+    // As constructed: no ring record, pair word 0, no owned block.
+    void reset() {
+        releaseOwned();
+        record = PairRecordRef{};
+        pairWord = 0;
+    }
+
     PairRecordRef record;
     uint32_t pairWord = 0;
+
+private:
+    void* owned = nullptr;
+    uint32_t ownedBytes = 0;
 };
 
 // What a kernel is given besides the two geometries, poses and the sink: the calling thread's scratch (its
 // contact workspace, kernels that need none ignore it), the pair's cache reference, the pair's contact
 // distance, and the calling thread's ring of cached pair records (null outside a thread's pair update).
+//
+// The thread's per-thread narrow-phase record is its ContactWorkspace: the mesh colliders and their touch
+// cache, the visit stamps and the scratch arrays of the convex and mesh kernels.
 struct NarrowPhaseContext {
     void* resultArea = nullptr; // the thread's ContactWorkspace
     float contactDistance = 0;
@@ -101,9 +131,9 @@ using NarrowPhaseFunction = bool (*)(const ShapeRecord& geometry0, const ShapeRe
 // setContactFunction replaces an entry, before scenes step.
 void setContactFunction(uint32_t kindA, uint32_t kindB, NarrowPhaseFunction function);
 NarrowPhaseFunction contactFunction(uint32_t kindA, uint32_t kindB);
-// Puts this layer's kernels (box-box, the sphere, capsule and plane pairs of PrimitiveContacts.h and the
-// heightfield pairs of HeightfieldContacts.h) into the entries of the table that hold none, leaving an entry
-// a caller installed; every scene's creation calls it.
+// Puts this layer's kernels (box-box, the sphere, capsule and plane pairs of PrimitiveContacts.h, the
+// heightfield pairs of HeightfieldContacts.h and the convex and mesh pairs of ConvexShapes.h) into the
+// entries of the table that hold none, leaving an entry a caller installed; every scene's creation calls it.
 void installNarrowPhaseKernels();
 
 // The overlap at which a resting box contact settles. The box-box kernel reports only touching or
