@@ -22,11 +22,11 @@
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/PairRecord.h"
-#include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
 #include "physics-sdk/lowlevel/solver/ConstraintRows.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>

@@ -8,7 +8,6 @@
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelPointEntryPoints.h"
-#include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/LowLevelTestLayer.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
