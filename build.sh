@@ -215,7 +215,8 @@ format_check() {
     local files
     # Vendored code (third_party/) keeps its own formatting.
     mapfile -t files < <(git ls-files -- '*.cpp' '*.h' ':!third_party')
-    if ! clang-format --dry-run -Werror "${files[@]}"; then
+    # One clang-format a processor, each over its share of the files.
+    if ! printf '%s\0' "${files[@]}" | xargs -0 -P "$JOBS" -n 200 clang-format --dry-run -Werror; then
         log "files differ from .clang-format: run clang-format -i on them"
         return 1
     fi

@@ -10,11 +10,13 @@ if(VIREO_MOLD)
     add_link_options(-fuse-ld=mold)
 endif()
 
-# Debug builds here are the sanitizer builds: debug info with light optimisation. GCC's tracking of each
-# variable's location through optimised code costs about a third of a sanitized unit's compile time; without
-# it the debug information keeps every type, function, line and variable (a variable's location is then
-# less exact inside optimised code), and sanitizer reports keep their symbolized stacks.
-set(VIREO_DEBUG_FLAGS "-g -O1")
+# Debug builds here are the sanitizer builds: debug info with light optimisation. The debug information is
+# the line tables and functions (-g1), what sanitizer reports need for their symbolized stacks (file, line
+# and function of every frame, inlined ones included); the types and variables of full debug information
+# cost compile and link time and disk in every unit and are only wanted in a debugger session, for which a
+# build can be configured with CMAKE_CXX_FLAGS_DEBUG set. GCC's tracking of each variable's location through
+# optimised code costs about a third of a sanitized unit's compile time, so it stays off either way.
+set(VIREO_DEBUG_FLAGS "-g1 -O1")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     string(APPEND VIREO_DEBUG_FLAGS " -fno-var-tracking-assignments")
 endif()
