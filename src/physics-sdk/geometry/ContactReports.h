@@ -84,9 +84,6 @@ struct ActorPair {
     uint16_t touchingCount = 0;
     uint32_t firstTouchStamp = 0;
     uint32_t lastTouchStamp = 0;
-    // Set by the island pass when the low level reported a constraint between the pair's two bodies
-    // broken (their contact impulse past a body's report threshold).
-    uint8_t broken = 0;
 
     uint32_t reportFlags() const;
     void addForce0(const Vector3& value);

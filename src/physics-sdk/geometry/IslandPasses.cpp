@@ -2,8 +2,8 @@
 // wake pass wakes the bodies of the pairs queued in wakePairs, the island pass reads every awake body back
 // after the solve (its sleep test included) and then touches the joint trees of the islands met and
 // prepares the sweeps of bodies with swept shapes, turns the pairs that started or stopped touching into
-// touch counts and wakes, shares wake counters along touching pairs, reconciles touching marks, marks the
-// actor pairs of the constraints the low level broke and raises the contact notifications that are due.
+// touch counts and wakes, shares wake counters along touching pairs, reconciles touching marks, breaks the
+// joints whose constraints the low level broke and raises the contact notifications that are due.
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ContactReports.h"
@@ -12,6 +12,7 @@
 #include "physics-sdk/geometry/PointContactPairs.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/SceneJoints.h"
 #include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/geometry/SceneStep.h"
 #include "physics-sdk/geometry/ShapeCore.h"
@@ -225,15 +226,15 @@ bool islandReportDue(const SceneCore& scene, const PairInteraction& pair) {
     return pair.hasFlag(kPairFlagReportPoints | kPairFlagReportForces | kPairFlagReportPointForces);
 }
 
-// The low-level handle of a side's body, 0 for a side without one.
-LowLevelHandle islandBodyHandle(const PairInteraction& pair, uint32_t side) {
-    const RigidBodyCore* body = islandBodyOf(pair, side);
+// The low-level handle of a joint's body, 0 for the world.
+LowLevelHandle islandJointBodyHandle(const JointCore& joint, uint32_t index) {
+    const RigidBodyCore* body = joint.getBody(index);
     return body != nullptr ? body->lowLevelBody : 0;
 }
 
-// The constraints the low level broke in the step, as pairs of body handles; an interaction whose two
-// bodies match an entry (in either order) takes it: its owner record is marked broken and the last entry
-// moves into the taken one's place, so each entry marks one interaction.
+// The constraints the low level broke in the step, as pairs of body handles; a joint pair whose two bodies
+// match an entry (in either order) takes it: its joint breaks and the last entry moves into the taken one's
+// place, so each entry breaks one joint.
 class IslandBrokenList {
 public:
     explicit IslandBrokenList(LowLevelHandle context)
@@ -242,19 +243,18 @@ public:
             m_count = 0;
         }
     }
-    void match(PairInteraction& pair) {
-        const LowLevelHandle a = islandBodyHandle(pair, 0);
-        const LowLevelHandle b = islandBodyHandle(pair, 1);
+    bool empty() const { return m_count == 0; }
+    void match(JointCore& joint) {
+        const LowLevelHandle a = islandJointBodyHandle(joint, 0);
+        const LowLevelHandle b = islandJointBodyHandle(joint, 1);
         LowLevelHandle* entries = m_entries.data();
         for (uint32_t i = 0; i < m_count; ++i) {
             LowLevelHandle* entry = entries + i * kTouchEntryWords;
             if ((entry[0] == a && entry[1] == b) || (entry[0] == b && entry[1] == a)) {
-                if (pair.actorPair != nullptr) {
-                    pair.actorPair->broken = 1;
-                }
                 --m_count;
                 entry[0] = entries[m_count * kTouchEntryWords];
                 entry[1] = entries[m_count * kTouchEntryWords + 1];
+                joint.breakByLowLevel();
                 return;
             }
         }
@@ -265,9 +265,23 @@ private:
     IslandScratch m_entries;
 };
 
+// The constraints the low level breaks are its joints, never contacts, so only the scene's joint pairs
+// (the joints with their pair interaction, not broken yet) are matched with them; the pair manager's list
+// holds the contact pairs alone.
+void islandBreakJoints(SceneCore& scene) {
+    IslandBrokenList broken(scene.lowLevelContext);
+    for (JointCore* joint = scene.jointListHead; joint != nullptr && !broken.empty();) {
+        JointCore* next = joint->next;
+        if (joint->interaction != nullptr && joint->getState() != kJointBroken) {
+            broken.match(*joint);
+        }
+        joint = next;
+    }
+}
+
 void islandNotify(SceneCore& scene, ScenePairManager& pairs) {
     const bool drawing = anyContactDrawingParameter();
-    IslandBrokenList broken(scene.lowLevelContext);
+    islandBreakJoints(scene);
     for (uint32_t i = 0; i < pairs.interactionCount(); ++i) {
         PairInteraction* pair = pairs.interactionAt(i);
         islandReconcile(scene, *pair);
@@ -275,7 +289,6 @@ void islandNotify(SceneCore& scene, ScenePairManager& pairs) {
         if (pair->kind == kPairKindContactConstraint || pair->kind == kPairKindLinked) {
             pair->applyMaterials();
         }
-        broken.match(*pair);
         const bool wanted = drawing || pair->hasFlag(kPairFlagWantsNotification);
         if (wanted && islandReportDue(scene, *pair) && pair->kind == kPairKindPointContact) {
             static_cast<PointContactPair*>(pair)->reportPointContacts();

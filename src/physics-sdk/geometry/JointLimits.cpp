@@ -1,6 +1,6 @@
 // A joint's limit point and limit planes with the one-sided rows that keep the point in front of every
-// plane, and the test after each solve that breaks a joint whose rows reached its force or torque
-// threshold.
+// plane, the test after each solve that breaks a joint whose rows reached its force or torque threshold,
+// and the break of a joint whose constraint the low level broke.
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
@@ -224,16 +224,8 @@ void JointCore::buildLimitPlaneRows(float) {
 
 // ---- breaking ----
 
-void JointCore::checkBreak() {
-    if (maxForce == kUnlimitedValue && maxTorque == kUnlimitedValue) {
-        return;
-    }
-    // A broken joint has reported its break already.
-    if (getState() == kJointBroken) {
-        return;
-    }
+bool JointCore::rowsReachThreshold(float& breakValue) const {
     bool breaks = false;
-    float breakValue = 0.0f;
     for (LimitPlane* plane = limitPlanes; plane != nullptr && !breaks; plane = plane->next) {
         if (plane->row != 0) {
             breaks = rowReachesThreshold(plane->row, maxForce, maxTorque, breakValue);
@@ -258,9 +250,37 @@ void JointCore::checkBreak() {
             breaks = rowReachesThreshold(rows[i], maxForce, maxTorque, breakValue);
         }
     }
-    if (!breaks) {
+    return breaks;
+}
+
+void JointCore::checkBreak() {
+    if (maxForce == kUnlimitedValue && maxTorque == kUnlimitedValue) {
         return;
     }
+    // A broken joint has reported its break already.
+    if (getState() == kJointBroken) {
+        return;
+    }
+    float breakValue = 0.0f;
+    if (rowsReachThreshold(breakValue)) {
+        breakJoint(breakValue);
+    }
+}
+
+void JointCore::breakByLowLevel() {
+    if (getState() == kJointBroken) {
+        return;
+    }
+    // The low level broke one of the joint's constraints whatever the thresholds here: the rows give the
+    // break value when one of them reached a threshold, else it is 0.
+    float breakValue = 0.0f;
+    if (!rowsReachThreshold(breakValue)) {
+        breakValue = 0.0f;
+    }
+    breakJoint(breakValue);
+}
+
+void JointCore::breakJoint(float breakValue) {
     setState(kJointBroken);
     releaseRows();
     refilterPairs();

@@ -172,6 +172,10 @@ public:
                         float& outDistance) const;
     // After the solve: breaks the joint when a row's impulse reached its threshold.
     void checkBreak();
+    // The low level broke a constraint between the joint's two bodies (the island pass matched it with the
+    // joint's pair): the joint breaks as checkBreak breaks it, with the break value of the row that reached
+    // a threshold, else 0. Nothing for a joint that is broken already.
+    void breakByLowLevel();
 
     // The first of the two bodies that is set, or null.
     RigidBodyCore* firstBody() const { return bodies[0] != nullptr ? bodies[0] : bodies[1]; }
@@ -226,6 +230,12 @@ private:
     ActorCore* getActorCore(uint32_t index) const;
     void releaseInteraction();
     void placeLimitPoint();
+    // Whether a row reached its threshold (limit-plane rows, then the multi-axis rows the low level
+    // flagged, then the single rows), with the break value.
+    bool rowsReachThreshold(float& breakValue) const;
+    // The joint is broken: its rows go, the pairs between its actors are refiltered and a break event is
+    // handed to the scene (a null one when its allocation fails).
+    void breakJoint(float breakValue);
 };
 
 // The base of the scene's effectors: the link of the scene's effector list and the two bodies (either may

@@ -215,12 +215,12 @@ uint32_t getLowLevelTouchLists(LowLevelHandle scene, LowLevelHandle* started, Lo
 
 uint32_t getLowLevelBrokenCount(LowLevelHandle scene) {
     LowLevelScene* found = objectEntrySceneOf(scene, "broken count");
-    return found != nullptr ? found->getForceReportCount() : 0;
+    return found != nullptr ? found->getBrokenJointCount() : 0;
 }
 
 uint32_t getLowLevelBrokenList(LowLevelHandle scene, LowLevelHandle* pairs) {
     LowLevelScene* found = objectEntrySceneOf(scene, "broken list");
-    return found != nullptr && found->getForceReports(pairs) ? 1 : 0;
+    return found != nullptr && found->getBrokenJoints(pairs) ? 1 : 0;
 }
 
 } // namespace vireo::physicssdk

@@ -86,9 +86,10 @@ void releaseLowLevelTasks(LowLevelHandle group);
 // (the constraint's handle, its owner) in the two arrays. 1, or 0 for a handle that names no scene.
 uint32_t getLowLevelTouchCounts(LowLevelHandle scene, uint32_t* started, uint32_t* stopped);
 uint32_t getLowLevelTouchLists(LowLevelHandle scene, LowLevelHandle* started, LowLevelHandle* stopped);
-// The constraints the last dynamics step broke: the pairs of bodies whose summed contact impulse passed a
-// body's report threshold. The count (0 for a handle that names no scene), and two body handles each (0
-// for the world) in the array, which holds the count; 1, or 0 for a handle that names no scene.
+// The constraints the last dynamics step broke: the six-axis joints whose lock or limit row reached the
+// joint's break force or torque in that step (a joint is listed in the step that breaks it alone). The
+// count (0 for a handle that names no scene), and the joint's two body handles each (0 for the world) in
+// the array, which holds the count; 1, or 0 for a handle that names no scene.
 uint32_t getLowLevelBrokenCount(LowLevelHandle scene);
 uint32_t getLowLevelBrokenList(LowLevelHandle scene, LowLevelHandle* pairs);
 

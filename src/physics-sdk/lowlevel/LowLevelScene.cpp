@@ -171,6 +171,7 @@ LowLevelScene::~LowLevelScene() {
     m_tasks->~StepTaskPool();
     VIREO_LOWLEVEL_FREE(m_tasks);
     m_forceReports.release();
+    m_brokenJoints.release();
     m_dirtyProxies.release();
     m_compactManagers.destroy();
     m_fullManagers.destroy();
@@ -446,6 +447,14 @@ bool LowLevelScene::getForceReports(LowLevelHandle* outPairs) const {
         const ForceReport& report = m_forceReports.data[i];
         outPairs[2 * i] = report.body0 != nullptr ? report.body0->handle() : 0;
         outPairs[2 * i + 1] = report.body1 != nullptr ? report.body1->handle() : 0;
+    }
+    return true;
+}
+
+bool LowLevelScene::getBrokenJoints(LowLevelHandle* outPairs) const {
+    for (uint32_t i = 0; i < m_brokenJoints.count; ++i) {
+        outPairs[2 * i] = m_brokenJoints.data[i].body0;
+        outPairs[2 * i + 1] = m_brokenJoints.data[i].body1;
     }
     return true;
 }

@@ -195,6 +195,11 @@ public:
     uint32_t getForceReportCount() const { return m_forceReports.count; }
     // Two handles per report (0 for a missing object); true.
     bool getForceReports(LowLevelHandle* outPairs) const;
+    // The joints that broke in the last dynamics step (a lock or limit row reached its break force or
+    // torque), in the order of their pool indices: their count, and two body handles each (0 for the world)
+    // in the array, which holds the count; true.
+    uint32_t getBrokenJointCount() const { return m_brokenJoints.count; }
+    bool getBrokenJoints(LowLevelHandle* outPairs) const;
 
     // Records of the scene. Creation answers null when the pool is exhausted or the descriptor is refused;
     // a find answers null for a handle of another type or a free record.
@@ -238,6 +243,7 @@ public:
     FixedRecordPool& compactManagers() { return m_compactManagers; }
     FixedRecordPool& fullManagers() { return m_fullManagers; }
     LowLevelArray<ForceReport>& forceReports() { return m_forceReports; }
+    LowLevelArray<BrokenJointEntry>& brokenJoints() { return m_brokenJoints; }
     ChunkedFreeList& pairTaskList() { return m_pairTaskList; }
     SpinLockedList& threadContexts() { return *m_threadContexts; }
 
@@ -283,6 +289,7 @@ private:
     FixedRecordPool m_fullManagers{contactManagerRecordBytes()};
     BitSet m_dirtyProxies;
     LowLevelArray<ForceReport> m_forceReports;
+    LowLevelArray<BrokenJointEntry> m_brokenJoints;
     uint32_t m_changeStamp = 1;
     uint32_t m_dynamicsStamp = 1;
     StepTaskPool* m_tasks = nullptr;

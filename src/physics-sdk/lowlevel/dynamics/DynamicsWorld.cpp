@@ -213,6 +213,7 @@ bool DynamicsWorld::step(float dt) {
     m_inverseTimeStep = dt != 0.0f ? 1.0f / dt : 0.0f;
     clearExternalEntries();
     m_scene->forceReports().count = 0;
+    m_scene->brokenJoints().count = 0;
     // Rows divide by the step, so a step that is not a positive finite number moves nothing at all.
     if (!(dt > 0.0f) || !std::isfinite(dt)) {
         return true;
@@ -223,7 +224,24 @@ bool DynamicsWorld::step(float dt) {
     } else {
         solveIslandsInTasks(dt);
     }
+    listBrokenJoints();
     return true;
+}
+
+// Walked on the stepping thread once every island is solved, in pool-index order, so that the list is the
+// same whichever threads solved the islands.
+void DynamicsWorld::listBrokenJoints() {
+    LowLevelArray<BrokenJointEntry>& list = m_scene->brokenJoints();
+    forEachSetBit(m_sixAxisJoints.liveBits(), [&](uint32_t index) {
+        SixAxisJoint* joint =
+            m_sixAxisJoints.find(makeLowLevelHandle(m_scene->slot(), kLowLevelTypeSixAxisJoint, index));
+        if (joint == nullptr || joint->broken == 0 || joint->brokenListed != 0) {
+            return;
+        }
+        joint->brokenListed = 1;
+        list.pushBack(BrokenJointEntry{joint->body0 != nullptr ? joint->body0->handle() : 0,
+                                       joint->body1 != nullptr ? joint->body1->handle() : 0});
+    });
 }
 
 void DynamicsWorld::buildIslands() {

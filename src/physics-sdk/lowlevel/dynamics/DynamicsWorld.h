@@ -63,8 +63,8 @@ public:
     ObjectPool<LowLevelPoint, DynamicsWorld>& points() { return m_points; }
 
     // One dynamics step: islands from joints and touching pairs, each solved and integrated inline with the
-    // scene's default dispatcher or in island tasks, and the step's contact force reports. A step that is
-    // not a positive finite number moves nothing. True when the step ran.
+    // scene's default dispatcher or in island tasks, the step's contact force reports and the joints it
+    // broke. A step that is not a positive finite number moves nothing. True when the step ran.
     bool step(float dt);
     // Solves and integrates one island from its root on a context; moved proxies go to the given set.
     void solveIsland(LowLevelBody& root, ThreadContext& context, float dt, BitSet& movedProxies);
@@ -127,6 +127,8 @@ private:
     void buildIslands();
     void solveIslandsInline(float dt);
     void solveIslandsInTasks(float dt);
+    // Appends the six-axis joints whose feedback broke them in this step to the scene's broken joints.
+    void listBrokenJoints();
     LowLevelBody* bodyAt(uint32_t index) const;
     LowLevelArray<LowLevelBody*> m_listedBodies;
     uint32_t m_bodiesPerTask = kDefaultBodiesPerTask;

@@ -65,6 +65,12 @@ struct ForceReport {
     const LowLevelBody* body1;
 };
 
+// The two bodies' handles (0 for the world) of a joint that broke in a dynamics step.
+struct BrokenJointEntry {
+    LowLevelHandle body0;
+    LowLevelHandle body1;
+};
+
 // Sums one step's contact force records by the pair of bodies (in either order) and reports the pairs whose
 // sum is greater than their threshold.
 class ForceAccumulator {

@@ -253,6 +253,7 @@ void SixAxisJoint::loadFromDescriptor(const LowLevelSixAxisJointDescriptor& desc
     linearImpulseLimit = kCoordinateMax;
     angularImpulseLimit = kCoordinateMax;
     broken = 0;
+    brokenListed = 0;
     dirty = 1;
     updateDerived();
     linkToBody(listNode);

@@ -348,6 +348,9 @@ public:
     uint8_t accelerationSprings = 0;
     uint8_t sphericalLinearLimit = 0; // three limited linear axes limit the distance, not each axis
     uint8_t broken = 0;
+    // Set when the dynamics step that broke the joint listed it among the scene's broken joints, so that it
+    // is listed in that step alone.
+    uint8_t brokenListed = 0;
     uint8_t resetFeedback = 0; // each build clears the feedback sums
 
     // Derived from the motion, limits and drives.
