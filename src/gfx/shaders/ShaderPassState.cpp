@@ -15,6 +15,7 @@
 #include "gfx/shaders/ProgramVariants.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderKeywords.h"
+#include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "gfx/shaders/compiler/ShaderCompiler.h"
 #include "gfx/shaders/compiler/ShaderTagRegistry.h"
 
@@ -256,9 +257,38 @@ ShaderPassState* ShaderPassState::buildRenderPass(const RenderPassNode& node, Co
     return pass;
 }
 
+namespace {
+
+// Whether any of a program block's sub-programs is in a language the target device takes (every block
+// does where there is no device to ask).
+bool passBlockHasProgramForDevice(const DynamicArray<SubProgramNode>& subPrograms) {
+    GraphicsDevice* device = getCurrentShaderTarget().device;
+    if (device == nullptr) {
+        return true;
+    }
+    for (const SubProgramNode& node : subPrograms) {
+        if (device->isGpuProgramLanguageSupported(node.programText.c_str())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void ShaderPassState::buildProgramSets(CompileMessageSet* messages) {
+    // A renderer without a platform word of its own keeps every sub-program, those of other devices too:
+    // a block holding only other devices' programs (the Direct3D pixel programs beside a GLSL program that
+    // covers both stages) is left out, and only a pass left without any program of its device cannot be
+    // drawn.
+    bool anyProgram = false;
+    bool anyLeftOut = false;
     for (int slot = 0; slot < kPassProgramSlotCount; ++slot) {
         if (programSources[slot].empty()) {
+            continue;
+        }
+        if (!passBlockHasProgramForDevice(programSources[slot])) {
+            anyLeftOut = true;
             continue;
         }
         ProgramVariantSet* set =
@@ -269,8 +299,12 @@ void ShaderPassState::buildProgramSets(CompileMessageSet* messages) {
             set->addReference();
             programs[slot] = set;
             programChannelMask |= set->computeChannelMask();
+            anyProgram = true;
         }
         set->release();
+    }
+    if (anyLeftOut && !anyProgram) {
+        unsupported = 1;
     }
 }
 
