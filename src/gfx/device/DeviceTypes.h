@@ -210,7 +210,7 @@ struct FrameStats {
     int32_t primitives = 0;
     int32_t vertices = 0;
     uint64_t batchTicks = 0; // time spent building dynamic batches, in clock ticks
-    // Bindings that changed the render targets to others than the back buffer.
+    // Bindings that changed the render targets, as each device counts them (some leave the back buffer out).
     int32_t renderTargetChanges = 0;
     uint8_t timerRunning = 0;
     double startTime = 0.0;

@@ -287,6 +287,8 @@ bool OpenGLGraphicsDevice::bindRenderTargets(int32_t count, const RenderSurfaceH
     if (same) {
         return false;
     }
+    // Every change counts in the frame's statistics, the way back to the back buffer included.
+    countRenderTargetChange();
     const GlCapabilities& caps = getGlCapabilities();
     const GlRenderSurface* first = asGl(colors[0]);
     const GlRenderSurface* depthSurface = asGl(depth);

@@ -4,11 +4,13 @@
 // first; cube faces clamped to 0-5; mip levels only for formats of more than one channel; colour resolves
 // (copied when the surfaces match, reported and skipped when their sizes differ); and a grab of the back
 // buffer's rectangle into a render texture, the engine's y from the bottom; depth textures of the formats
-// the flags ask for, registered under their id and sampled as the depth they were cleared to.
+// the flags ask for, registered under their id and sampled as the depth they were cleared to; the frame
+// statistics counting each change of targets to others than the back buffer.
 #include "gfx/direct3d/d3d9/D3D9RenderSurface.h"
 #include "gfx/images/TextureFormat.h"
 #include "host/HostTestSupport.h"
 #include "support/D3D9DeviceFixture.h"
+#include "support/RenderTargetChangeSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,30 @@ TEST_F(D3D9RenderSurfaceTest, BindingTheCurrentSetAgainMakesNoNativeCall) {
     bind(target);
     EXPECT_TRUE(recorded(D3D9Call::SetRenderTarget).empty());
     EXPECT_TRUE(recorded(D3D9Call::SetDepthStencilSurface).empty());
+}
+
+TEST_F(D3D9RenderSurfaceTest, TheFrameStatisticsCountEachChangeOfTargetsToOthersThanTheBackBuffer) {
+    RenderSurfaceHandle target = colorSurface(16, 16);
+    RenderSurfaceHandle other = colorSurface(16, 16);
+    RenderSurfaceHandle depth = nullptr;
+    device->createRenderDepthSurface(depth, 0, 16, 16, 1, 2, kD3D9Depth24Stencil8, 0);
+    surfaces.push_back(depth);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(depth, nullptr);
+    expectRenderTargetChangesCounted(*device, false, [&](RenderTargetStep step) {
+        switch (step) {
+        case RenderTargetStep::Texture:
+            bind(target, depth);
+            break;
+        case RenderTargetStep::OtherTexture:
+            bind(other, depth);
+            break;
+        case RenderTargetStep::BackBuffer:
+            device->setRenderTargetsWithoutFlags(1, nullptr, nullptr, 0, -1);
+            break;
+        }
+    });
 }
 
 TEST_F(D3D9RenderSurfaceTest, DestroyingTheBoundDepthTargetRebindsTheBackBufferFirst) {

@@ -1,8 +1,8 @@
 // The OpenGL ES 2 device on the system's Mesa, headless: a pbuffer context of a hidden window, the shared
 // table of pixel cases (render state and the fixed-function emulation) read back against pixels computed
-// on the CPU, the state key and its program cache, the program-binary cache on disk, render targets,
-// uploads whose data is shorter than their mip chain, a pbuffer that follows its window's size, and a
-// forced context re-creation.
+// on the CPU, the state key and its program cache, the program-binary cache on disk, render targets and
+// the frame statistics' count of their changes, uploads whose data is shorter than their mip chain, a
+// pbuffer that follows its window's size, and a forced context re-creation.
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 
 #include "core/memory/ExternalAllocations.h"
@@ -28,6 +28,7 @@
 #include "support/GlesTestVertices.h"
 #include "support/HangGuards.h"
 #include "support/MesaDriverPin.h"
+#include "support/RenderTargetChangeSteps.h"
 #include "support/ReportCapture.h"
 #include "support/TextureUploadCases.h"
 
@@ -396,10 +397,7 @@ TEST_F(Gles2DeviceFixture, ARenderTextureIsDrawnIntoAndSampled) {
     RenderSurfaceHandle depth = nullptr;
     device->createRenderDepthSurface(depth, 0, 16, 16, 1, 2, 1, 0);
     ASSERT_NE(depth, nullptr);
-    const int32_t changes = device->renderTargetChanges();
     device->setRenderTargetsWithoutFlags(1, &color, depth, 0, -1);
-    device->setRenderTargetsWithoutFlags(1, &color, depth, 0, -1);
-    EXPECT_EQ(device->renderTargetChanges(), changes + 1);
     device->setViewport(0, 0, 16, 16);
     gles_cases::plainState(*device);
     device->clear(kClearColor | kClearDepth, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
@@ -541,6 +539,34 @@ TEST_F(Gles2DeviceFixture, WithoutMultisampledRenderbuffersAResolveIsReportedAnd
     }
     device->destroyRenderSurface(&destination);
     device->destroyRenderSurface(&source);
+}
+
+TEST_F(Gles2DeviceFixture, TheFrameStatisticsCountEveryChangeOfTargets) {
+    RenderSurfaceHandle color = nullptr;
+    RenderSurfaceHandle other = nullptr;
+    RenderSurfaceHandle depth = nullptr;
+    device->createRenderColorSurface(color, device->createTextureId(), 8, 8, 1, 0, 0, 2, 0);
+    device->createRenderColorSurface(other, device->createTextureId(), 8, 8, 1, 0, 0, 2, 0);
+    device->createRenderDepthSurface(depth, 0, 8, 8, 1, 2, 1, 0);
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(depth, nullptr);
+    expectRenderTargetChangesCounted(*device, true, [&](RenderTargetStep step) {
+        switch (step) {
+        case RenderTargetStep::Texture:
+            device->setRenderTargetsWithoutFlags(1, &color, depth, 0, -1);
+            break;
+        case RenderTargetStep::OtherTexture:
+            device->setRenderTargetsWithoutFlags(1, &other, depth, 0, -1);
+            break;
+        case RenderTargetStep::BackBuffer:
+            device->setRenderTargetsWithoutFlags(1, nullptr, nullptr, 0, -1);
+            break;
+        }
+    });
+    device->destroyRenderSurface(&depth);
+    device->destroyRenderSurface(&other);
+    device->destroyRenderSurface(&color);
 }
 
 TEST_F(Gles2DeviceFixture, DestroyingTheBoundSurfaceFallsBackToTheBackBuffer) {

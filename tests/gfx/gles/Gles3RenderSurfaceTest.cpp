@@ -4,7 +4,8 @@
 // that binds one framebuffer per set of surfaces and returns to the window when a bound surface goes; the
 // render-texture format table and a half-float target that keeps values outside 0..1; the device's own blend
 // setter on a multisampled target and the plain-function forms of three setters; a mip-mapped render
-// texture that samples through its chain what was last drawn into it.
+// texture that samples through its chain what was last drawn into it; the frame statistics' count of
+// framebuffer binds for new targets.
 #include "gfx/opengl/gles3/Gles3RenderSurfaces.h"
 
 #include "gfx/device/CapturePropertySource.h"
@@ -15,6 +16,7 @@
 #include "gfx/opengl/gles3/GLES3GraphicsDevice.h"
 #include "support/Gles3DeviceFixture.h"
 #include "support/GlesPixelCaseRunner.h"
+#include "support/RenderTargetChangeSteps.h"
 #include "support/ReportCapture.h"
 
 #include <GLES3/gl3.h>
@@ -211,6 +213,25 @@ TEST_F(Gles3SurfaceFixture, AReadBackFillsItsPlaceOfAnImageAndRefusesOneThatDoes
     EXPECT_FALSE(device->readbackImage(0, 0, 8, 8, &image, 1, 0));
     EXPECT_EQ(reports.count(), 1u);
     image.releaseStorage();
+}
+
+TEST_F(Gles3SurfaceFixture, TheFrameStatisticsCountEveryBindOfNewTargets) {
+    RenderSurfaceHandle target = colour(1);
+    RenderSurfaceHandle other = colour(1);
+    RenderSurfaceHandle depthSurface = depth(1);
+    expectRenderTargetChangesCounted(*device, true, [&](RenderTargetStep step) {
+        switch (step) {
+        case RenderTargetStep::Texture:
+            bind(target, depthSurface);
+            break;
+        case RenderTargetStep::OtherTexture:
+            bind(other, depthSurface);
+            break;
+        case RenderTargetStep::BackBuffer:
+            device->setRenderTargets(1, nullptr, nullptr, 0, -1, 0);
+            break;
+        }
+    });
 }
 
 TEST_F(Gles3SurfaceFixture, OneFramebufferServesASetOfSurfacesAndDestroyingABoundSurfaceReturnsToTheWindow) {

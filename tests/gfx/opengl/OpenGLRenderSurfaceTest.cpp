@@ -1,11 +1,13 @@
 // The desktop OpenGL device's render surfaces on Mesa: rendering into a texture and drawing with it,
 // resolving a multisampled surface, grabbing the back buffer into a texture, reading back into an image at
-// an offset, and the refusals (a read-back outside the bound surface, a resolve of a depth surface).
+// an offset, and the refusals (a read-back outside the bound surface, a resolve of a depth surface). The
+// frame statistics count every change of the bound targets, the back buffer's included.
 #include "gfx/images/ImageView.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlRenderSurface.h"
 #include "gfx/opengl/OpenGLDeviceFixture.h"
+#include "support/RenderTargetChangeSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,7 @@ constexpr int32_t kSurfaceSize = 16;
 class OpenGLRenderSurfaceTest : public OpenGLDeviceFixture {
 protected:
     void TearDown() override {
-        for (RenderSurfaceHandle* surface : {&color, &depth, &resolved}) {
+        for (RenderSurfaceHandle* surface : {&color, &depth, &resolved, &other}) {
             if (*surface != nullptr) {
                 device->destroyRenderSurface(surface);
             }
@@ -54,6 +56,7 @@ protected:
     RenderSurfaceHandle color = nullptr;
     RenderSurfaceHandle depth = nullptr;
     RenderSurfaceHandle resolved = nullptr;
+    RenderSurfaceHandle other = nullptr;
 };
 
 TEST_F(OpenGLRenderSurfaceTest, WhatIsRenderedIntoATextureIsWhatAQuadSamplesFromIt) {
@@ -94,6 +97,26 @@ TEST_F(OpenGLRenderSurfaceTest, BindingTheSameTargetsAgainReachesNoDriver) {
     resetGlCallCounts();
     device->setRenderTargets(1, &color, depth, 0, 0, 0);
     EXPECT_EQ(getGlCallCount(), 0u);
+}
+
+TEST_F(OpenGLRenderSurfaceTest, TheFrameStatisticsCountEveryChangeOfTargets) {
+    makeTextureTarget();
+    device->createRenderColorSurface(other, device->createTextureId(), kSurfaceSize, kSurfaceSize, 1, 0, 0, 2,
+                                     0);
+    ASSERT_NE(other, nullptr);
+    expectRenderTargetChangesCounted(*device, true, [&](RenderTargetStep step) {
+        switch (step) {
+        case RenderTargetStep::Texture:
+            device->setRenderTargets(1, &color, depth, 0, 0, 0);
+            break;
+        case RenderTargetStep::OtherTexture:
+            device->setRenderTargets(1, &other, depth, 0, 0, 0);
+            break;
+        case RenderTargetStep::BackBuffer:
+            bindBackBuffer();
+            break;
+        }
+    });
 }
 
 TEST_F(OpenGLRenderSurfaceTest, AResolvedMultisampledSurfaceHoldsItsClearAndItsTriangle) {

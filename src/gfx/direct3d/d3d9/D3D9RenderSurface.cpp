@@ -3,7 +3,9 @@
 #include "core/log/Log.h"
 #include "core/memory/ExternalAllocations.h"
 #include "core/memory/MemoryManager.h"
+#include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
@@ -327,6 +329,11 @@ bool bindRenderTargets(int32_t count, D3D9RenderSurface** colors, D3D9RenderSurf
     D3D9RenderSurface* canonicalDepth = getBackBufferDepthRecord();
     const bool backBuffer = colors[0] != nullptr && colors[0]->isBackBuffer != 0;
     *outBoundBackBuffer = backBuffer;
+    // A change counts in the frame's statistics unless it goes back to the back buffer.
+    GraphicsDevice* real = getRealGraphicsDevice();
+    if (!backBuffer && real != nullptr) {
+        real->countRenderTargetChange();
+    }
     D3D9RenderSurface* used[4] = {};
     for (int32_t i = 0; i < count; ++i) {
         used[i] = colors[i] == canonicalColor ? bound.colorSubstitute : colors[i];

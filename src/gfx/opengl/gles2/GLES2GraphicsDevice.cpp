@@ -560,7 +560,8 @@ void GLES2GraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount, const
     if (set == currentSet) {
         return;
     }
-    ++targetChanges;
+    // Every change of the set counts in the frame's statistics, the way back to the back buffer included.
+    countRenderTargetChange();
     auto* pendingColor = static_cast<Gles2RenderSurface*>(pendingSet.colors[0]);
     auto* pendingDepth = static_cast<Gles2RenderSurface*>(pendingSet.depth);
     const bool discardColor = pendingColor != nullptr && pendingColor->discardPending != 0;

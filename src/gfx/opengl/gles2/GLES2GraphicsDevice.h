@@ -150,7 +150,6 @@ public:
 
     // The framebuffer objects made for target sets so far (the back buffer's included once it is bound).
     int32_t framebufferCount() const { return static_cast<int32_t>(framebuffers.size()); }
-    int32_t renderTargetChanges() const { return targetChanges; }
     GlesExtensionTable& extensionTable() { return extensions; }
     // Set when the device made the EGL context it draws on (it releases it at its end).
     uint8_t ownsEglContext = 0;
@@ -205,7 +204,6 @@ private:
     uint8_t windowFramebufferRead = 0;
     uint32_t resolveFramebuffer = 0;
     uint32_t blitFramebuffer = 0;
-    int32_t targetChanges = 0;
     uint8_t finishedThisFrame = 0;
     void (*releaseOwnedContext)() = nullptr;
 };

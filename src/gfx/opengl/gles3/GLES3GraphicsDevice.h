@@ -229,6 +229,8 @@ private:
     void destroyBackBufferSurfaces();
     void bindWindowFramebuffer();
     void rebindCurrentFramebuffer();
+    // Counts a framebuffer bound for new targets, in the device's own count and the frame's statistics.
+    void countTargetsBind();
 
     GLES3DynamicVertexBuffer* streamingBuffer = nullptr;
     GlesImmediateBatch<Gles3ImmediateVertex> immediateBatch3;

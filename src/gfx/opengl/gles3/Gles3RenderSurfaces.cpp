@@ -752,7 +752,7 @@ void GLES3GraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount, const
             regenerateMipsOfLeftTarget(*this, currentFramebuffer, nullptr);
             bindWindowFramebuffer();
             windowBound = 1;
-            ++targetChangeCount;
+            countTargetsBind();
         }
         return;
     }
@@ -772,7 +772,13 @@ void GLES3GraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount, const
     bindGLES3Framebuffer(*framebuffer);
     currentFramebuffer = framebuffer;
     windowBound = 0;
+    countTargetsBind();
+}
+
+// Each bind counts in the frame's statistics, the window's included.
+void GLES3GraphicsDevice::countTargetsBind() {
     ++targetChangeCount;
+    countRenderTargetChange();
 }
 
 RenderSurfaceHandle GLES3GraphicsDevice::getActiveRenderColorSurface(int32_t index) {
