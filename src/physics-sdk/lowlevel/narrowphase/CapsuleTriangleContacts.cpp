@@ -266,13 +266,9 @@ bool capsuleTriangleShallowNormal(const Vector3 (&triangle)[3], uint8_t flags, c
     return true;
 }
 
-// A capsule whose segment crosses the triangle, or lies behind its face within the radius, meets neither an
-// edge moved along the normal nor the face below one of its ends, so the edge and end-cap contacts miss it
-// although it touches. This one contact, at the closest triangle point, pushes it out: along the deep test's
-// axis by its depth when the segment crosses (the face normal turned to the side of the segment's middle,
-// as deep as the farther end lies past the plane plus the radius, when that axis is the face's), or along
-// the face normal turned to the segment's side, as far as the nearer end lies within a radius of the plane,
-// when it lies behind.
+// The edge and end-cap contacts miss a capsule whose segment crosses the triangle, or lies wholly behind its
+// face within the radius: no edge moved along the normal meets such a segment and no end stands over the face
+// on the normal's side. This one contact, at the closest triangle point, pushes that capsule out instead.
 uint32_t reportThroughFaceContact(const AxisFrame& meshFrame, ContactSink& sink, const Vector3& normal,
                                   float separation, const Vector3& onTriangle, uint32_t triangleIndex) {
     if (!(normal.lengthSquared() > 0.0f)) {
@@ -293,15 +289,18 @@ uint32_t collideCapsuleTriangleShallow(const AxisFrame& meshFrame, uint8_t flags
     }
     uint32_t count = reportEdgeContacts(meshFrame, sink, segment, radius, triangle, normal, triangleIndex);
     count += reportEndCapContacts(meshFrame, normal, sink, segment, radius, triangle, triangleIndex);
-    const Vector3 middle = kernelScale(kernelAdd(segment.first, segment.second), 0.5f);
-    if (count != 0 || !regionUsesFaceNormal(flags, closest.u, closest.v) ||
-        !(kernelSub(middle, triangle[0]).dot(normal) < 0.0f)) {
+    if (count != 0 || !regionUsesFaceNormal(flags, closest.u, closest.v)) {
         return count;
     }
-    // Turned to the segment's side, the face is cleared when the nearer end stands a radius off its plane.
+    // Behind the face the push is along the face normal turned to the segment's side, until the nearer end
+    // stands a radius off the plane. A segment with an end in front crosses the plane off this triangle and
+    // is left to the triangle it crosses.
     const Vector3 away = kernelNegate(normal);
     const float first = kernelSub(segment.first, triangle[0]).dot(away);
     const float second = kernelSub(segment.second, triangle[0]).dot(away);
+    if (!(first >= 0.0f && second >= 0.0f && first + second > 0.0f)) {
+        return count;
+    }
     return reportThroughFaceContact(meshFrame, sink, away, (first < second ? first : second) - radius,
                                     capsuleTrianglePointOnTriangle(triangle, closest), triangleIndex);
 }
@@ -320,6 +319,9 @@ uint32_t collideCapsuleTriangleDeep(const AxisFrame& meshFrame, uint8_t flags, c
     if (count != 0) {
         return count;
     }
+    // Through the triangle the push is along the deep test's axis by its overlap: on the face axis, turned to
+    // the side of the segment's middle, that is as deep as the farther end lies past the plane plus the
+    // radius.
     return reportThroughFaceContact(meshFrame, sink, normal, -depth,
                                     capsuleTrianglePointOnTriangle(triangle, closest), triangleIndex);
 }
