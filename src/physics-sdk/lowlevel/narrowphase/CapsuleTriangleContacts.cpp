@@ -223,43 +223,124 @@ uint32_t reportEndCapContacts(const AxisFrame& meshFrame, const Vector3& normal,
     return count;
 }
 
+namespace {
+
+// The closest points of the segment and the triangle, and their squared distance.
+struct CapsuleTriangleClosest {
+    float squared;
+    float s, u, v;
+};
+
+CapsuleTriangleClosest capsuleTriangleClosest(const Vector3 (&triangle)[3], const Segment& segment) {
+    CapsuleTriangleClosest closest{0.0f, 0.0f, 0.0f, 0.0f};
+    closest.squared = segmentTriangleSquaredDistance(triangle[0], segment, triangle[1], triangle[2],
+                                                     &closest.s, &closest.u, &closest.v);
+    return closest;
+}
+
+Vector3 capsuleTrianglePointOnTriangle(const Vector3 (&triangle)[3], const CapsuleTriangleClosest& closest) {
+    return kernelAdd(triangle[0], kernelAdd(kernelScale(kernelSub(triangle[1], triangle[0]), closest.u),
+                                            kernelScale(kernelSub(triangle[2], triangle[0]), closest.v)));
+}
+
+Vector3 capsuleTriangleFaceNormal(const Vector3 (&triangle)[3]) {
+    return kernelUnitOrZero(
+        kernelCross(kernelSub(triangle[1], triangle[0]), kernelSub(triangle[2], triangle[0])));
+}
+
+// The shallow case's normal: the face's, or the direction from the closest triangle point to the closest
+// segment point; false when that direction is needed and the two points coincide.
+bool capsuleTriangleShallowNormal(const Vector3 (&triangle)[3], uint8_t flags, const Segment& segment,
+                                  const CapsuleTriangleClosest& closest, Vector3& normal) {
+    if (regionUsesFaceNormal(flags, closest.u, closest.v)) {
+        normal = capsuleTriangleFaceNormal(triangle);
+        return true;
+    }
+    const Vector3 onSegment =
+        kernelAdd(segment.first, kernelScale(kernelSub(segment.second, segment.first), closest.s));
+    const Vector3 between = kernelSub(onSegment, capsuleTrianglePointOnTriangle(triangle, closest));
+    if (between.lengthSquared() == 0.0f) {
+        return false;
+    }
+    normal = kernelUnitOrZero(between);
+    return true;
+}
+
+// The edge and end-cap contacts miss a capsule whose segment crosses the triangle, or lies wholly behind its
+// face within the radius: no edge moved along the normal meets such a segment and no end stands over the face
+// on the normal's side. This one contact, at the closest triangle point, pushes that capsule out instead.
+uint32_t reportThroughFaceContact(const AxisFrame& meshFrame, ContactSink& sink, const Vector3& normal,
+                                  float separation, const Vector3& onTriangle, uint32_t triangleIndex) {
+    if (!(normal.lengthSquared() > 0.0f)) {
+        return 0;
+    }
+    sink.addContact(meshFrame.pointToWorld(onTriangle), frameRotateOut(meshFrame, normal), separation, 0,
+                    triangleIndex);
+    return 1;
+}
+
+uint32_t collideCapsuleTriangleShallow(const AxisFrame& meshFrame, uint8_t flags,
+                                       const Vector3 (&triangle)[3], const Segment& segment, float radius,
+                                       ContactSink& sink, uint32_t triangleIndex,
+                                       const CapsuleTriangleClosest& closest) {
+    Vector3 normal;
+    if (!capsuleTriangleShallowNormal(triangle, flags, segment, closest, normal)) {
+        return 0;
+    }
+    uint32_t count = reportEdgeContacts(meshFrame, sink, segment, radius, triangle, normal, triangleIndex);
+    count += reportEndCapContacts(meshFrame, normal, sink, segment, radius, triangle, triangleIndex);
+    if (count != 0 || !regionUsesFaceNormal(flags, closest.u, closest.v)) {
+        return count;
+    }
+    // Behind the face the push is along the face normal turned to the segment's side, until the nearer end
+    // stands a radius off the plane. A segment with an end in front crosses the plane off this triangle and
+    // is left to the triangle it crosses.
+    const Vector3 away = kernelNegate(normal);
+    const float first = kernelSub(segment.first, triangle[0]).dot(away);
+    const float second = kernelSub(segment.second, triangle[0]).dot(away);
+    if (!(first >= 0.0f && second >= 0.0f && first + second > 0.0f)) {
+        return count;
+    }
+    return reportThroughFaceContact(meshFrame, sink, away, (first < second ? first : second) - radius,
+                                    capsuleTrianglePointOnTriangle(triangle, closest), triangleIndex);
+}
+
+uint32_t collideCapsuleTriangleDeep(const AxisFrame& meshFrame, uint8_t flags, const Vector3 (&triangle)[3],
+                                    const Segment& segment, float radius, ContactSink& sink,
+                                    uint32_t triangleIndex, const CapsuleTriangleClosest& closest) {
+    Vector3 normal;
+    float depth = 0.0f;
+    if (!separateCapsuleTriangle(triangle, flags, segment, radius, &depth, &normal)) {
+        return 0;
+    }
+    uint32_t count =
+        reportDeepEdgeContacts(meshFrame, normal, sink, segment, radius, triangle, triangleIndex);
+    count += reportEndCapContacts(meshFrame, normal, sink, segment, radius, triangle, triangleIndex);
+    if (count != 0) {
+        return count;
+    }
+    // Through the triangle the push is along the deep test's axis by its overlap: on the face axis, turned to
+    // the side of the segment's middle, that is as deep as the farther end lies past the plane plus the
+    // radius.
+    return reportThroughFaceContact(meshFrame, sink, normal, -depth,
+                                    capsuleTrianglePointOnTriangle(triangle, closest), triangleIndex);
+}
+
+} // namespace
+
 uint32_t collideCapsuleTriangle(const AxisFrame& meshFrame, uint8_t flags, const Vector3 (&triangle)[3],
                                 const Segment& segment, float radius, ContactSink& sink,
                                 uint32_t triangleIndex) {
-    float s = 0.0f;
-    float u = 0.0f;
-    float v = 0.0f;
-    const float d2 =
-        segmentTriangleSquaredDistance(triangle[0], segment, triangle[1], triangle[2], &s, &u, &v);
-    if (!(d2 < radius * radius)) {
+    const CapsuleTriangleClosest closest = capsuleTriangleClosest(triangle, segment);
+    if (!(closest.squared < radius * radius)) {
         return 0;
     }
-    Vector3 normal;
-    uint32_t count = 0;
-    if (d2 > kCapsuleTriangleDeepLimit) {
-        if (regionUsesFaceNormal(flags, u, v)) {
-            normal = kernelUnitOrZero(
-                kernelCross(kernelSub(triangle[1], triangle[0]), kernelSub(triangle[2], triangle[0])));
-        } else {
-            const Vector3 onTriangle =
-                kernelAdd(triangle[0], kernelAdd(kernelScale(kernelSub(triangle[1], triangle[0]), u),
-                                                 kernelScale(kernelSub(triangle[2], triangle[0]), v)));
-            const Vector3 onSegment =
-                kernelAdd(segment.first, kernelScale(kernelSub(segment.second, segment.first), s));
-            const Vector3 between = kernelSub(onSegment, onTriangle);
-            if (between.lengthSquared() == 0.0f) {
-                return 0;
-            }
-            normal = kernelUnitOrZero(between);
-        }
-        count = reportEdgeContacts(meshFrame, sink, segment, radius, triangle, normal, triangleIndex);
-    } else {
-        if (!separateCapsuleTriangle(triangle, flags, segment, radius, nullptr, &normal)) {
-            return 0;
-        }
-        count = reportDeepEdgeContacts(meshFrame, normal, sink, segment, radius, triangle, triangleIndex);
+    if (closest.squared > kCapsuleTriangleDeepLimit) {
+        return collideCapsuleTriangleShallow(meshFrame, flags, triangle, segment, radius, sink, triangleIndex,
+                                             closest);
     }
-    return count + reportEndCapContacts(meshFrame, normal, sink, segment, radius, triangle, triangleIndex);
+    return collideCapsuleTriangleDeep(meshFrame, flags, triangle, segment, radius, sink, triangleIndex,
+                                      closest);
 }
 
 bool collideCapsuleMesh(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,

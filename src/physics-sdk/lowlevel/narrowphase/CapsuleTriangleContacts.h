@@ -4,8 +4,10 @@
 // triangle decide whether they touch; the normal is the triangle's face, the closest-point direction (on an
 // active edge), or, when the segment reaches the triangle, the axis of least overlap of a separating-axis
 // test; contacts are then made where the triangle's edges, moved along the normal, meet the segment, and
-// where rays from the segment's ends along the normal meet the triangle. The capsule-mesh entry calls it for
-// every triangle the capsule's box touches.
+// where rays from the segment's ends along the normal meet the triangle. A capsule that touches but gets
+// none of those (its segment through the face, or behind the face within the radius) gets one contact at
+// the closest triangle point that pushes it out to the side of its segment's middle. The capsule-mesh entry
+// calls it for every triangle the capsule's box touches.
 
 #include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
