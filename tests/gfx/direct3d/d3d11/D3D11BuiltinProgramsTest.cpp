@@ -639,7 +639,7 @@ TEST_P(D3D11DetailDrawTest, TheDetailItemShowsItsSwayedTintedColourAndIsCutByIts
     const float uv[3] = {0.5f, 0.3f, 0.0f};
     const float colour[4] = {0.8f, 0.6f, 0.4f, detail.colourAlpha};
     const float sway[4] = {0.3f, 0.7f, detail.swayAmount, 0.0f};
-    const float wind[4] = {detail.windX, 0.0f, 0.4f, 0.5f};
+    const float wind[4] = {detail.windX, 0.0f, 3.0f, 0.5f};
     const float tint[3] = {0.5f, 1.0f, 0.25f};
     const float right[3] = {0.4f, 0.0f, 0.0f};
     const float up[3] = {0.0f, 0.0f, 0.2f};
