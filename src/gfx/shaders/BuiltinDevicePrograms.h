@@ -17,7 +17,9 @@ enum class LitShadow { kNone, kDepth, kCube, kScreen };
 enum class LitCookie { kNone, kSpot, kDirectional, kPoint };
 
 // The built-in programs: the lit diffuse shader's passes, the sky gradient, the two shadow blurs, the light
-// pre-pass's light shader and the blit's image copy.
+// pre-pass's light shader, the blit's image copy, and the terrain's vegetation (a detail item's program, on
+// the ground or as a camera-facing quad, a near tree's, its picture in the imposter atlas, a far tree's
+// billboard).
 enum class BuiltinProgramKind {
     kLitBase,
     kLitExtra,
@@ -31,6 +33,11 @@ enum class BuiltinProgramKind {
     kShadowBlurFine,
     kPrepassLight,
     kImageCopy,
+    kDetail,
+    kDetailFacingQuad,
+    kTree,
+    kTreePicture,
+    kTreeBillboard,
 };
 
 // One variant of a built-in program.

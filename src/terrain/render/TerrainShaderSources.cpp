@@ -113,7 +113,8 @@ std::string buildDetailShaderSource(int32_t mode) {
     }
     source += litVariantBlock(
         [facesCamera](const LitDialect& d, const LitVariant&) { return detailProgram(d, facesCamera); },
-        litPlainVariants());
+        litPlainVariants(),
+        facesCamera ? BuiltinProgramKind::kDetailFacingQuad : BuiltinProgramKind::kDetail);
     source += "        }\n    }\n}\n";
     return source;
 }
@@ -197,7 +198,7 @@ std::string buildTreeShaderSource() {
         pass {
             cull off lighting off
 )";
-    source += litVariantBlock(treeProgram, litPlainVariants());
+    source += litVariantBlock(treeProgram, litPlainVariants(), BuiltinProgramKind::kTree);
     source += "        }\n    }\n}\n";
     return source;
 }
@@ -239,7 +240,7 @@ std::string buildTreePictureShaderSource() {
         pass {
             cull off lighting off fog { mode disabled }
 )";
-    source += litVariantBlock(treePictureProgram, litPlainVariants());
+    source += litVariantBlock(treePictureProgram, litPlainVariants(), BuiltinProgramKind::kTreePicture);
     source += "        }\n    }\n}\n";
     return source;
 }
@@ -288,7 +289,7 @@ std::string buildTreeBillboardShaderSource() {
         pass {
             cull off lighting off
 )";
-    source += litVariantBlock(treeBillboardProgram, litPlainVariants());
+    source += litVariantBlock(treeBillboardProgram, litPlainVariants(), BuiltinProgramKind::kTreeBillboard);
     source += "        }\n    }\n}\n";
     return source;
 }

@@ -3,7 +3,8 @@
 // (the detail and tree views find them by name through the shader look-up): the three detail shaders, the
 // tree billboard shader, and a tree shader for the prototypes' materials together with the picture shader it
 // names as its billboard dependency, which draws a prototype into the imposter atlas. Each program has a
-// desktop OpenGL and an OpenGL ES entry.
+// desktop OpenGL and an OpenGL ES entry, and the entries of the installed device program writers (Direct3D
+// 11's).
 
 #include "terrain/TerrainDataAsset.h"
 

@@ -79,8 +79,8 @@ constexpr float kSampleSwatchNewBackdrop[4] = {0.2f, 0.7f, 0.3f, 1.0f};
 constexpr double kSampleMovedDifference = 4.0;
 constexpr double kSampleStillDifference = 1.0;
 // The mean difference over a whole frame between the Direct3D 11 device's screenshot and desktop OpenGL's
-// (the frames give 3.6 to 4.6: the terrain and its vegetation have no Direct3D 11 programs yet).
-constexpr double kSampleDirect3D11Difference = 6.0;
+// (the frames give 0.9 to 1.5 with the vegetation's Direct3D 11 programs, 3.6 to 4.6 without them).
+constexpr double kSampleDirect3D11Difference = 2.0;
 
 std::string sampleGameRead(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -609,11 +609,9 @@ TEST_F(SampleGameRunTest, TheWavFileHoldsTheMixAtItsLevelWithTheTonesFrequency) 
 // The same recording drawn by the Direct3D 11 device: its three screenshots are read back whole at the
 // desktop run's size, the HUD's panel shows the same colour behind its label and the label's glyphs cover
 // the same pixels, and the whole frame's mean difference from desktop OpenGL stays under a bound. The bound
-// is what the frames justify today: the 2D overlays and text match and the built-in shaders' Direct3D 11
-// programs draw the sky and the lit meshes, but the terrain and its vegetation carry no Direct3D 11 program
-// and the lit meshes lack the main light that desktop OpenGL gives them, so the frames differ by about 28-30
-// of 255 on the whole (123-126 without the built-in programs); a blank or unread frame still fails the panel
-// check.
+// is what the frames justify today: the 2D overlays and text match, and the built-in shaders' and the
+// terrain vegetation's Direct3D 11 programs draw the sky, the lit meshes, the details and the trees; a blank
+// or unread frame still fails the panel check.
 TEST_F(SampleGameRunTest, TheDirect3D11ScreenshotsShowTheDesktopOpenGLFrames) {
     const SampleGameRun& desktop = desktopRun();
     ASSERT_EQ(desktop.screenshots.size(), 3u) << desktop.log;

@@ -1,7 +1,7 @@
 // The Direct3D 11 programs of the built-in shaders, written instruction by instruction with the bytecode
-// builder. Each program follows its GLSL counterpart in gfx/shaders/BuiltinShaderSources.cpp and
-// PrepassShaderSources.cpp step for step, so that both devices light a surface alike: branches become
-// selects (movc), comparisons masks.
+// builder. Each program follows its GLSL counterpart in gfx/shaders/BuiltinShaderSources.cpp,
+// PrepassShaderSources.cpp and terrain/render/TerrainShaderSources.cpp step for step, so that both devices
+// light a surface alike: branches become selects (movc), comparisons masks.
 #include "gfx/direct3d/d3d11/D3D11BuiltinPrograms.h"
 
 #include "core/memory/MemoryManager.h"
@@ -30,6 +30,8 @@ constexpr uint32_t kOpDp2 = 15;
 constexpr uint32_t kOpRoundNegativeInfinity = 65;
 constexpr uint32_t kOpSampleCompare = 70;
 constexpr uint32_t kOpSqrt = 75;
+constexpr uint32_t kOpSampleLevel = 72;
+constexpr uint32_t kOpSinCos = 77;
 // Declarations written here: a comparison sampler, and a pixel program's window position.
 constexpr uint32_t kDclComparisonSampler = 0x0300005Au | 1u << 11;
 constexpr uint32_t kDclSamplerOperand = 0x00106000u;
@@ -39,6 +41,8 @@ constexpr uint32_t kFloatReturnTypes = 0x5555u;
 constexpr uint32_t kDclInputPsLinear = 98u | 2u << 11 | 3u << 24;
 constexpr uint32_t kDclInputPsSivNoPerspective = 100u | 4u << 11 | 4u << 24;
 constexpr uint32_t kSystemValuePosition = 1;
+// The vertex channel of a camera-facing item's corner offsets, under the input layouts' name.
+constexpr const char* kTangentName = "TANGENT";
 
 // The texture units of the lit programs.
 constexpr uint32_t kAlbedoUnit = 0;
@@ -96,6 +100,7 @@ struct Src {
     uint32_t swizzle = kSwizzleXYZW;
     bool negate = false;
     bool immediate = false;
+    bool scalar = false;
     float values[4] = {};
 
     Src operator-() const {
@@ -136,6 +141,12 @@ Src literal(float x, float y, float z, float w) {
 Src literal(float value) {
     return literal(value, value, value, value);
 }
+// A one-component immediate (an operand the instruction reads as a scalar, such as a sample's level).
+Src literalScalar(float value) {
+    Src out = literal(value);
+    out.scalar = true;
+    return out;
+}
 
 struct Dst {
     char file;
@@ -168,6 +179,8 @@ public:
     Src column(const char* name, uint32_t index, const char* letters = "xyzw") {
         return reg('c', place(name, true) + index, letters);
     }
+    // The named float of the constant buffer (in its register's x).
+    Src scalar(const char* name) { return reg('c', place(name, false, " float "), "x"); }
 
     void texture(uint32_t unit, const char* name, const char* dimensionLine, uint32_t dimension,
                  bool comparison = false) {
@@ -198,7 +211,9 @@ public:
         m_builder->beginInstruction(opcode, saturate);
         m_builder->destOperand(destination.file, destination.reg, destination.mask);
         for (const Src& source : sources) {
-            if (source.immediate) {
+            if (source.immediate && source.scalar) {
+                m_builder->immediateScalar(std::bit_cast<uint32_t>(source.values[0]));
+            } else if (source.immediate) {
                 m_builder->immediateVector(
                     std::bit_cast<uint32_t>(source.values[0]), std::bit_cast<uint32_t>(source.values[1]),
                     std::bit_cast<uint32_t>(source.values[2]), std::bit_cast<uint32_t>(source.values[3]));
@@ -209,6 +224,22 @@ public:
     }
     void sample(const Dst& destination, const Src& coordinates, uint32_t unit) {
         op(kSm4OpSample, destination, {coordinates, reg('t', unit), reg('s', unit)});
+    }
+    // The unit's texel at the coordinates read at its finest level.
+    void sampleFinest(const Dst& destination, const Src& coordinates, uint32_t unit) {
+        op(kOpSampleLevel, destination, {coordinates, reg('t', unit), reg('s', unit), literalScalar(0.0f)});
+    }
+    // The pixel dropped where the one component of the temporary is set.
+    void discardWhere(uint32_t number, const char* letter) {
+        m_builder->beginInstruction(kSm4OpDiscard, false);
+        m_builder->destOperand('r', number, maskOf(letter));
+    }
+    // d = sin(s) of one component, its cosine left in the scratch component.
+    void sine(const Dst& d, const Dst& cosineScratch, const Src& s) {
+        m_builder->beginInstruction(kOpSinCos, false);
+        m_builder->destOperand(d.file, d.reg, d.mask);
+        m_builder->destOperand(cosineScratch.file, cosineScratch.reg, cosineScratch.mask);
+        m_builder->sourceOperand(s.file, s.reg, s.swizzle, s.negate);
     }
     // The comparison of the reference with the depth texture of the unit at the coordinates (1 passed).
     void sampleCompare(const Dst& destination, const Src& coordinates, uint32_t unit, const Src& reference) {
@@ -252,7 +283,7 @@ public:
 
 private:
     // The first register of the name in the buffer, placed after the others on first use.
-    uint32_t place(const char* name, bool matrix) {
+    uint32_t place(const char* name, bool matrix, const char* vectorLine = " vector ") {
         const std::string key = std::string(" ") + name + " ";
         const size_t found = m_names.find(key);
         if (found != std::string::npos) {
@@ -262,7 +293,7 @@ private:
         const uint32_t first = m_registers;
         m_registers += matrix ? 4 : 1;
         m_names += key + std::to_string(first) + ";";
-        m_tables += std::string(matrix ? " matrix " : " vector ") + std::to_string(16 * first) + " " + name;
+        m_tables += std::string(matrix ? " matrix " : vectorLine) + std::to_string(16 * first) + " " + name;
         return first;
     }
 
@@ -315,6 +346,8 @@ constexpr const char* kBindPosition = " bind \"position\" vertex";
 constexpr const char* kBindNormal = " bind \"normal\" normal";
 constexpr const char* kBindUv = " bind \"texcoord0\" texcoord0";
 constexpr const char* kBindUv1 = " bind \"texcoord1\" texcoord1";
+constexpr const char* kBindColour = " bind \"color\" colour";
+constexpr const char* kBindTangent = " bind \"tangent\" texcoord2";
 
 // ---- shared pieces ----
 
@@ -1055,6 +1088,212 @@ std::string prepassLightPixel(const BuiltinProgramRequest& request) {
     return p.finish("");
 }
 
+// ---- the terrain's vegetation ----
+
+// A detail item's vertex program: the item's corner (moved along the camera's axes by its offsets for a
+// camera-facing quad), swayed by the wave across the terrain and leant downwind where the vertex colour's
+// alpha lets it; its colour tinted as it bends, faded out towards the detail distance (TEXCOORD 0), its
+// texture coordinates (TEXCOORD 1).
+std::string detailVertex(bool facesCamera) {
+    ProgramStage p(true);
+    p.in(kDxbcPositionName, 0, 0, "xyzw");
+    p.in(kDxbcColorName, 0, 1, "xyzw");
+    p.in(kDxbcTexCoordName, 0, 2, "xy");
+    p.in(kDxbcTexCoordName, 1, 3, "xy");
+    if (facesCamera) {
+        p.in(kTangentName, 0, 4, "xy");
+    }
+    p.out(kDxbcTexCoordName, 0, 0, "xyzw");
+    p.out(kDxbcTexCoordName, 1, 1, "xy");
+    p.out(kDxbcSystemPositionName, 0, 2, "xyzw");
+    // r0 the corner, r1 x wave y z w scratch and bend, r2 tinted, r3 to the camera.
+    p.op(kSm4OpMov, toTemp(0), {input(0)});
+    if (facesCamera) {
+        p.op(kSm4OpMad, toTemp(0, "xyz"), {p.vector("_DetailRight", "xyzz"), input(4, "x"), temp(0, "xyzz")});
+        p.op(kSm4OpMad, toTemp(0, "xyz"), {p.vector("_DetailUp", "xyzz"), input(4, "y"), temp(0, "xyzz")});
+    }
+    const Src sway = p.vector("_DetailSway");
+    p.op(kSm4OpAdd, toTemp(1, "y"), {input(3, "x"), input(3, "y")});
+    p.op(kSm4OpMul, toTemp(1, "y"), {temp(1, "y"), literal(60.0f)});
+    p.op(kSm4OpMad, toTemp(1, "x"), {sway("x"), literal(6.2831853f), temp(1, "y")});
+    p.sine(toTemp(1, "x"), toTemp(1, "y"), temp(1, "x"));
+    p.op(kSm4OpMul, toTemp(1, "x"), {temp(1, "x"), input(1, "w")});
+    p.op(kSm4OpMul, toTemp(1, "y"), {temp(1, "x"), sway("z")});
+    p.op(kSm4OpMad, toTemp(0, "xz"), {literal(0.1f, 0.0f, 0.05f, 0.0f), temp(1, "y"), temp(0)});
+    const Src wind = p.vector("_DetailWind");
+    p.op(kSm4OpAdd, toTemp(1, "z"), {temp(1, "x"), literal(1.0f)});
+    p.op(kSm4OpMul, toTemp(1, "z"), {temp(1, "z"), literal(0.05f)});
+    p.op(kSm4OpMul, toTemp(1, "z"), {temp(1, "z"), input(1, "w")});
+    p.op(kSm4OpMad, toTemp(0, "xz"), {wind, temp(1, "z"), temp(0)});
+    // The bend and the colour tinted by it.
+    p.op(kSm4OpMax, toTemp(1, "w"), {temp(1, "x"), -temp(1, "x")});
+    p.op(kSm4OpAdd, toTemp(2, "x"), {sway("y"), wind("w")});
+    p.op(kSm4OpMul, toTemp(1, "w"), {temp(1, "w"), temp(2, "x")}, true);
+    p.op(kSm4OpMul, toTemp(1, "w"), {temp(1, "w"), literal(0.5f)});
+    p.op(kSm4OpMul, toTemp(2, "xyz"), {input(1, "xyzz"), p.vector("_DetailTint", "xyzz")});
+    p.op(kSm4OpMul, toTemp(2, "xyz"), {temp(2, "xyzz"), literal(1.5f)});
+    p.op(kSm4OpAdd, toTemp(2, "xyz"), {temp(2, "xyzz"), -input(1, "xyzz")});
+    p.op(kSm4OpMad, toOutput(0, "xyz"), {temp(2, "xyzz"), temp(1, "w"), input(1, "xyzz")});
+    // The fade towards the detail distance.
+    const Src camera = p.vector("_DetailCamera");
+    p.op(kSm4OpAdd, toTemp(3, "xyz"), {temp(0, "xyzz"), -camera("xyzz")});
+    p.op(kSm4OpDp3, toTemp(3, "w"), {temp(3), temp(3)});
+    p.op(kSm4OpMad, toTemp(3, "w"), {-temp(3, "w"), camera("w"), literal(1.0f)});
+    p.op(kSm4OpMul, toOutput(0, "w"), {temp(3, "w"), literal(2.0f)}, true);
+    p.op(kSm4OpMov, toOutput(1, "xy"), {input(2, "xyyy")});
+    transformPoint(p, toOutput(2), "vr_MatrixMVP", temp(0), false);
+    std::string binds = std::string(kBindPosition) + kBindColour + kBindUv + kBindUv1;
+    if (facesCamera) {
+        binds += kBindTangent;
+    }
+    return p.finish(binds);
+}
+
+// The atlas's texel times the item's colour, cut where its alpha times the fade falls below the cutoff.
+std::string detailPixel() {
+    ProgramStage p(false);
+    p.in(kDxbcTexCoordName, 0, 0, "xyzw");
+    p.in(kDxbcTexCoordName, 1, 1, "xy");
+    p.out(kDxbcTargetName, 0, 0, "xyzw");
+    p.texture(0, "_MainTex", kLine2D, kDxbcResourceTexture2D);
+    p.sample(toTemp(0), input(1, "xyyy"), 0);
+    p.op(kSm4OpMul, toTemp(1, "x"), {temp(0, "w"), input(0, "w")});
+    p.op(kSm4OpLt, toTemp(1, "x"), {temp(1, "x"), p.scalar("_Cutoff")});
+    p.discardWhere(1, "x");
+    p.op(kSm4OpMul, toOutput(0, "xyz"), {temp(0, "xyzz"), input(0, "xyzz")});
+    p.op(kSm4OpMov, toOutput(0, "w"), {literal(1.0f)});
+    return p.finish("");
+}
+
+// out.xyz = treeLight(n): the fixed ambient share plus each published light's colour times N.L; scratch a.
+void treeLightInto(ProgramStage& p, uint32_t out, uint32_t n, uint32_t a) {
+    const char* directions[4] = {"_TreeLightDirection0", "_TreeLightDirection1", "_TreeLightDirection2",
+                                 "_TreeLightDirection3"};
+    const char* colours[4] = {"_TreeLightColor0", "_TreeLightColor1", "_TreeLightColor2", "_TreeLightColor3"};
+    p.op(kSm4OpMov, toTemp(out, "xyz"), {literal(0.45f)});
+    for (int i = 0; i < 4; ++i) {
+        p.op(kSm4OpDp3, toTemp(a, "x"), {temp(n), p.vector(directions[i])});
+        p.op(kSm4OpMax, toTemp(a, "x"), {temp(a, "x"), literal(0.0f)});
+        p.op(kSm4OpMad, toTemp(out, "xyz"), {p.vector(colours[i], "xyzz"), temp(a, "x"), temp(out, "xyzz")});
+    }
+}
+
+// A near tree: the mesh scaled by the instance's scale and turned by the wind's rotation, coloured by the
+// tree colour under the published lights (TEXCOORD 0), its texture coordinates (TEXCOORD 1).
+std::string treeVertex() {
+    ProgramStage p(true);
+    p.in(kDxbcPositionName, 0, 0, "xyzw");
+    p.in(kDxbcNormalName, 0, 1, "xyz");
+    p.in(kDxbcTexCoordName, 0, 2, "xy");
+    p.out(kDxbcTexCoordName, 0, 0, "xyz");
+    p.out(kDxbcTexCoordName, 1, 1, "xy");
+    p.out(kDxbcSystemPositionName, 0, 2, "xyzw");
+    // r0 scaled, r1 turned, r2 normal, r3 light, r4 scratch.
+    p.op(kSm4OpMul, toTemp(0, "xyz"), {input(0, "xyzz"), p.vector("_TreeScale", "xyzz")});
+    transformPoint(p, toTemp(1), "_TreeRotation", temp(0), true);
+    transformDirection(p, toTemp(4, "xyz"), "_TreeRotation", input(1));
+    normalizeInto(p, 2, temp(4, "xyzz"), 4);
+    treeLightInto(p, 3, 2, 4);
+    p.op(kSm4OpMul, toOutput(0, "xyz"), {p.vector("_TreeColor", "xyzz"), temp(3, "xyzz")});
+    p.op(kSm4OpMov, toOutput(1, "xy"), {input(2, "xyyy")});
+    transformPoint(p, toOutput(2), "vr_MatrixMVP", temp(1), true);
+    return p.finish(std::string(kBindPosition) + kBindNormal + kBindUv);
+}
+
+// The near tree's texel times its colour, faded by screen-door transparency: opaque at a fade of 1, else a
+// pixel is kept where the noise of its window position lies below the opacity 2 x fade - 1.
+std::string treePixel() {
+    ProgramStage p(false);
+    p.in(kDxbcTexCoordName, 0, 0, "xyz");
+    p.in(kDxbcTexCoordName, 1, 1, "xy");
+    p.windowPosition(2);
+    p.out(kDxbcTargetName, 0, 0, "xyzw");
+    p.texture(0, "_MainTex", kLine2D, kDxbcResourceTexture2D);
+    // r0 x opacity y noise z w masks, r1 texel.
+    p.op(kSm4OpMad, toTemp(0, "x"), {p.scalar("_TreeFade"), literal(2.0f), literal(-1.0f)});
+    p.op(kOpRoundNegativeInfinity, toTemp(0, "yz"), {input(2, "xxyy")});
+    p.op(kOpDp2, toTemp(0, "y"), {temp(0, "yzzz"), literal(12.9898f, 78.233f, 0.0f, 0.0f)});
+    p.sine(toTemp(0, "y"), toTemp(0, "w"), temp(0, "y"));
+    p.op(kSm4OpMul, toTemp(0, "y"), {temp(0, "y"), literal(43758.5453f)});
+    p.op(kOpFrc, toTemp(0, "y"), {temp(0, "y")});
+    p.op(kSm4OpLt, toTemp(0, "z"), {temp(0, "x"), literal(1.0f)});
+    p.op(kSm4OpGe, toTemp(0, "w"), {temp(0, "y"), temp(0, "x")});
+    p.op(kSm4OpAnd, toTemp(0, "z"), {temp(0, "z"), temp(0, "w")});
+    p.discardWhere(0, "z");
+    p.sample(toTemp(1), input(1, "xyyy"), 0);
+    p.op(kSm4OpMul, toOutput(0, "xyz"), {temp(1, "xyzz"), input(0, "xyzz")});
+    p.op(kSm4OpMov, toOutput(0, "w"), {literal(1.0f)});
+    return p.finish("");
+}
+
+// A prototype as the imposter atlas pictures it: unscaled and unbent, in the material's colour under the
+// published lights.
+std::string treePictureVertex() {
+    ProgramStage p(true);
+    p.in(kDxbcPositionName, 0, 0, "xyzw");
+    p.in(kDxbcNormalName, 0, 1, "xyz");
+    p.in(kDxbcTexCoordName, 0, 2, "xy");
+    p.out(kDxbcTexCoordName, 0, 0, "xyz");
+    p.out(kDxbcTexCoordName, 1, 1, "xy");
+    p.out(kDxbcSystemPositionName, 0, 2, "xyzw");
+    normalizeInto(p, 0, input(1, "xyzz"), 1);
+    treeLightInto(p, 2, 0, 1);
+    p.op(kSm4OpMul, toOutput(0, "xyz"), {p.vector("_Color", "xyzz"), temp(2, "xyzz")});
+    p.op(kSm4OpMov, toOutput(1, "xy"), {input(2, "xyyy")});
+    transformPoint(p, toOutput(2), "vr_MatrixMVP", input(0), false);
+    return p.finish(std::string(kBindPosition) + kBindNormal + kBindUv);
+}
+
+// The texel times the colour, opaque.
+std::string treePicturePixel() {
+    ProgramStage p(false);
+    p.in(kDxbcTexCoordName, 0, 0, "xyz");
+    p.in(kDxbcTexCoordName, 1, 1, "xy");
+    p.out(kDxbcTargetName, 0, 0, "xyzw");
+    p.texture(0, "_MainTex", kLine2D, kDxbcResourceTexture2D);
+    p.sample(toTemp(0), input(1, "xyyy"), 0);
+    p.op(kSm4OpMul, toOutput(0, "xyz"), {temp(0, "xyzz"), input(0, "xyzz")});
+    p.op(kSm4OpMov, toOutput(0, "w"), {literal(1.0f)});
+    return p.finish("");
+}
+
+// A far tree: the quad's corner moved out from the tree's position along the atlas camera's axes by its
+// offsets (second texture coordinates); the picture's column at u, its bottom or top by the sign of v; the
+// instance colour (TEXCOORD 0), the atlas coordinates (TEXCOORD 1).
+std::string treeBillboardVertex() {
+    ProgramStage p(true);
+    p.in(kDxbcPositionName, 0, 0, "xyzw");
+    p.in(kDxbcColorName, 0, 1, "xyzw");
+    p.in(kDxbcTexCoordName, 0, 2, "xy");
+    p.in(kDxbcTexCoordName, 1, 3, "xy");
+    p.out(kDxbcTexCoordName, 0, 0, "xyzw");
+    p.out(kDxbcTexCoordName, 1, 1, "xy");
+    p.out(kDxbcSystemPositionName, 0, 2, "xyzw");
+    p.op(kSm4OpMad, toTemp(0, "xyz"), {p.vector("_ImposterBasisX", "xyzz"), input(3, "x"), input(0, "xyzz")});
+    p.op(kSm4OpMad, toTemp(0, "xyz"), {p.vector("_ImposterBasisY", "xyzz"), input(3, "y"), temp(0, "xyzz")});
+    p.op(kSm4OpMov, toOutput(1, "x"), {input(2, "x")});
+    p.op(kSm4OpLt, toTemp(1, "x"), {literal(0.0f), input(2, "y")});
+    maskToOne(p, toOutput(1, "y"), temp(1, "x"));
+    p.op(kSm4OpMov, toOutput(0), {input(1)});
+    transformPoint(p, toOutput(2), "vr_MatrixMVP", temp(0), true);
+    return p.finish(std::string(kBindPosition) + kBindColour + kBindUv + kBindUv1);
+}
+
+// The atlas's finest texel times the instance colour, its background (alpha below a half) cut away.
+std::string treeBillboardPixel() {
+    ProgramStage p(false);
+    p.in(kDxbcTexCoordName, 0, 0, "xyzw");
+    p.in(kDxbcTexCoordName, 1, 1, "xy");
+    p.out(kDxbcTargetName, 0, 0, "xyzw");
+    p.texture(0, "_MainTex", kLine2D, kDxbcResourceTexture2D);
+    p.sampleFinest(toTemp(0), input(1, "xyyy"), 0);
+    p.op(kSm4OpLt, toTemp(1, "x"), {temp(0, "w"), literal(0.5f)});
+    p.discardWhere(1, "x");
+    p.op(kSm4OpMul, toOutput(0, "xyz"), {temp(0, "xyzz"), input(0, "xyzz")});
+    p.op(kSm4OpMov, toOutput(0, "w"), {literal(1.0f)});
+    return p.finish("");
+}
+
 } // namespace
 } // namespace d3d11builtins
 
@@ -1106,6 +1345,23 @@ BuiltinDeviceEntries writeD3D11BuiltinPrograms(const BuiltinProgramRequest& requ
     case BuiltinProgramKind::kImageCopy:
         entries.vertex = uvVertex("xy");
         entries.pixel = imageCopyPixel();
+        break;
+    case BuiltinProgramKind::kDetail:
+    case BuiltinProgramKind::kDetailFacingQuad:
+        entries.vertex = detailVertex(request.kind == BuiltinProgramKind::kDetailFacingQuad);
+        entries.pixel = detailPixel();
+        break;
+    case BuiltinProgramKind::kTree:
+        entries.vertex = treeVertex();
+        entries.pixel = treePixel();
+        break;
+    case BuiltinProgramKind::kTreePicture:
+        entries.vertex = treePictureVertex();
+        entries.pixel = treePicturePixel();
+        break;
+    case BuiltinProgramKind::kTreeBillboard:
+        entries.vertex = treeBillboardVertex();
+        entries.pixel = treeBillboardPixel();
         break;
     default:
         break;

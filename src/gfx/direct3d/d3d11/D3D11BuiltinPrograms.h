@@ -1,8 +1,9 @@
 #pragma once
 // The Direct3D 11 programs of the built-in shaders (the lit diffuse shader's passes, the sky gradient, the
-// shadow blurs, the light pre-pass's light shader and the image copy), generated with the bytecode builder
-// as shader model 4 containers and written as the stored program texts the device reads, with the
-// parameter and binding lines that feed them the engine's built-in values. The program's start-up installs
+// shadow blurs, the light pre-pass's light shader, the image copy and the terrain's detail, tree, tree
+// picture and tree billboard shaders), generated with the bytecode builder as shader model 4 containers and
+// written as the stored program texts the device reads, with the parameter and binding lines that feed them
+// the engine's built-in values. The program's start-up installs
 // the writer for the built-in sources (installD3D11BuiltinPrograms), so that the Direct3D 11 device draws
 // the lit scene with the same light the GLSL programs give.
 //

@@ -6,6 +6,10 @@
 //   quad under one directional light (the ambient term plus the light's colour times N.L, the additive pass
 //   the light alone), the screen's shadow read at the pixel's window position, and the sky its gradient at
 //   the quad's direction;
+// - the terrain's vegetation drawn the same way: a detail item's swayed, tinted colour and its cut by the
+//   fade at its moved corners (on the ground and as a camera-facing quad), a near tree lit after the wind's
+//   turn and faded by its screen door, a prototype's picture under the published lights, a far tree's
+//   billboard in its instance colour with the atlas's background cut;
 // - with the writer installed, a program block of the built-in sources carries a Direct3D 11 vertex and
 //   pixel entry per variant, with its keywords, its constant buffer, textures and channel bindings, which
 //   the Direct3D 11 renderer's compile keeps and the desktop OpenGL renderer's drops.
@@ -103,6 +107,11 @@ const ProgramCase kProgramCases[] = {
      requestOf(K::kLitPrepassFinal, LitShadow::kNone, false, LitCookie::kNone, true)},
     {"PrepassLightSpotShadow", requestOf(K::kPrepassLight, LitShadow::kDepth, false, LitCookie::kSpot)},
     {"PrepassLightPointCube", requestOf(K::kPrepassLight, LitShadow::kCube, false, LitCookie::kPoint)},
+    {"Detail", requestOf(K::kDetail)},
+    {"DetailFacingQuad", requestOf(K::kDetailFacingQuad)},
+    {"Tree", requestOf(K::kTree)},
+    {"TreePicture", requestOf(K::kTreePicture)},
+    {"TreeBillboard", requestOf(K::kTreeBillboard)},
 };
 
 class D3D11BuiltinProgramReaderTest : public ::testing::TestWithParam<ProgramCase> {};
@@ -258,6 +267,9 @@ protected:
             program.reset();
         }
         device->deleteTexture(white);
+        for (const TextureId id : extraTextures) {
+            device->deleteTexture(id);
+        }
         setShaderProgramBackEnd(kRendererDirect3D11, nullptr);
         D3D11DeviceFixture::TearDown();
     }
@@ -282,14 +294,15 @@ protected:
             if (words[i] == "cbuffer") {
                 buffer = stage.table.addConstantBuffer(
                     NameId(words[i + 1].substr(1, words[i + 1].size() - 2).c_str()).id);
-            } else if (words[i] == "vector" || words[i] == "matrix") {
+            } else if (words[i] == "vector" || words[i] == "matrix" || words[i] == "float") {
                 const int32_t offset = std::stoi(words[i + 1]);
-                if (words[i] == "vector") {
-                    stage.table.addVectorParameter(offset, 0, 4, words[i + 2].c_str(), buffer, nullptr);
+                if (words[i] != "matrix") {
+                    stage.table.addVectorParameter(offset, 0, words[i] == "float" ? 1 : 4,
+                                                   words[i + 2].c_str(), buffer, nullptr);
                 } else {
                     stage.table.addMatrixParameter(offset, 0, words[i + 2].c_str(), 4, 4, buffer, nullptr);
                 }
-                names.push_back((words[i] == "vector" ? "v" : "m") + words[i + 2]);
+                names.push_back((words[i] == "matrix" ? "m" : "v") + words[i + 2]);
             } else if (words[i] == "texture") {
                 const int32_t unit = std::stoi(words[i + 1]);
                 stage.table.addTextureParameter(unit, unit, words[i + 2].c_str(), 2, nullptr);
@@ -345,6 +358,7 @@ protected:
         device->setGpuPrograms(bound, tables, values);
         device->clear(1 | 2, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
         device->immediateBegin(kD3D11ImmediateQuads);
+        device->immediateColor(vertexColour[0], vertexColour[1], vertexColour[2], vertexColour[3]);
         device->immediateNormal(normal[0], normal[1], normal[2]);
         device->immediateTexCoordAll(normal[0], normal[1], normal[2]);
         const float corners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
@@ -357,7 +371,19 @@ protected:
         return {texel[0], texel[1], texel[2], texel[3]};
     }
 
+    // A texture of one texel in place of the white one under the parameter name.
+    void useTexel(const char* name, const uint8_t texel[4]) {
+        const TextureId id = device->createTextureId();
+        device->uploadTexture2D(id, 2, texel, 4, 1, 1, kTextureFormatR8G8B8A8, 1, 0, 0, 0, 0);
+        device->setTextureParams(id, 2, 0, 1, 1, false, 0);
+        textureOverrides[name] = id;
+        extraTextures.push_back(id);
+    }
+
     TextureId white = 0;
+    std::vector<TextureId> extraTextures;
+    // The quad's vertex colour (white unless a test sets it).
+    std::array<float, 4> vertexColour = {1.0f, 1.0f, 1.0f, 1.0f};
     // Textures by parameter name in place of the white one, and the column read back.
     std::map<std::string, TextureId> textureOverrides;
     int readX = 80;
@@ -583,6 +609,257 @@ TEST_F(D3D11BuiltinProgramDrawTest, TheSkyShowsTheGradientBetweenHorizonAndZenit
         EXPECT_NEAR(got[c], (horizon[c] + (top[c] - horizon[c]) * 0.6f) * 255.0f, 1.5f) << "channel " << c;
     }
 }
+
+// ---- the terrain's vegetation ----
+
+// A colour as the vertex's 8-bit channel carries it.
+float storedColour(float value) {
+    return std::round(value * 255.0f) / 255.0f;
+}
+
+// A detail item over the whole target: its vertex colour swayed by the wave at the quad's texture
+// coordinates and tinted as it bends, its corners moved by the sway, the wind and (camera-facing) the
+// offsets along the camera's axes; the camera stands straight in front of the moved quad's middle at a
+// distance whose fade puts the atlas's alpha times the fade just above or below the cutoff.
+struct DetailCase {
+    const char* name;
+    bool facesCamera;
+    float colourAlpha;
+    float swayAmount; // _DetailSway z
+    float windX;
+    float cutoffMargin; // the cutoff is the fade minus this: kept above 0, dropped below
+};
+
+class D3D11DetailDrawTest : public D3D11BuiltinProgramDrawTest,
+                            public ::testing::WithParamInterface<DetailCase> {};
+
+TEST_P(D3D11DetailDrawTest, TheDetailItemShowsItsSwayedTintedColourAndIsCutByItsFade) {
+    const DetailCase& detail = GetParam();
+    // The quad's texture coordinates (both sets) and, for a camera-facing quad, its corner offsets.
+    const float uv[3] = {0.5f, 0.3f, 0.0f};
+    const float colour[4] = {0.8f, 0.6f, 0.4f, detail.colourAlpha};
+    const float sway[4] = {0.3f, 0.7f, detail.swayAmount, 0.0f};
+    const float wind[4] = {detail.windX, 0.0f, 3.0f, 0.5f};
+    const float tint[3] = {0.5f, 1.0f, 0.25f};
+    const float right[3] = {0.4f, 0.0f, 0.0f};
+    const float up[3] = {0.0f, 0.0f, 0.2f};
+    vertexColour = {colour[0], colour[1], colour[2], colour[3]};
+    const float a = storedColour(colour[3]);
+    const double wave = std::sin(sway[0] * 6.2831853 + (uv[0] + uv[1]) * 60.0) * a;
+    double shift[3] = {0.0, 0.0, 0.0};
+    if (detail.facesCamera) {
+        for (int k = 0; k < 3; ++k) {
+            shift[k] += right[k] * uv[0] + up[k] * uv[1];
+        }
+    }
+    shift[0] += 0.1 * wave * sway[2] + wind[0] * 0.05 * (1.0 + wave) * a;
+    shift[2] += 0.05 * wave * sway[2] + wind[2] * 0.05 * (1.0 + wave) * a;
+    // Every corner lies sqrt(2 + h^2) from the camera: the fade 2 (1 - d^2 / D^2) of 0.6.
+    const double h = 0.4;
+    const double squared = 2.0 + h * h;
+    const double fade = 0.6;
+    const double inverse = (1.0 - fade / 2.0) / squared;
+    DrawValues given;
+    given.vectors["_DetailSway"] = {sway[0], sway[1], sway[2], 0.0f};
+    given.vectors["_DetailWind"] = {wind[0], wind[1], wind[2], wind[3]};
+    given.vectors["_DetailTint"] = {tint[0], tint[1], tint[2], 1.0f};
+    given.vectors["_DetailRight"] = {right[0], right[1], right[2], 0.0f};
+    given.vectors["_DetailUp"] = {up[0], up[1], up[2], 0.0f};
+    given.vectors["_DetailCamera"] = {static_cast<float>(shift[0]), static_cast<float>(shift[1]),
+                                      static_cast<float>(0.5 + shift[2] + h), static_cast<float>(inverse)};
+    given.vectors["_Cutoff"] = {static_cast<float>(fade - detail.cutoffMargin), 0.0f, 0.0f, 0.0f};
+    const std::array<int, 4> got =
+        draw(requestOf(detail.facesCamera ? K::kDetailFacingQuad : K::kDetail), given, uv);
+    if (detail.cutoffMargin < 0.0f) {
+        EXPECT_EQ(got, (std::array<int, 4>{0, 0, 0, 0})) << "the item is cut";
+        return;
+    }
+    const double bend = std::clamp(std::fabs(wave) * (sway[1] + wind[3]), 0.0, 1.0) * 0.5;
+    for (int c = 0; c < 3; ++c) {
+        const double stored = storedColour(colour[c]);
+        const double expected = stored + (stored * tint[c] * 1.5 - stored) * bend;
+        EXPECT_NEAR(got[c], expected * 255.0, 1.5) << "channel " << c;
+    }
+    EXPECT_EQ(got[3], 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, D3D11DetailDrawTest,
+                         ::testing::Values(DetailCase{"StillItemKept", false, 0.0f, 4.0f, 0.0f, 0.01f},
+                                           DetailCase{"SwayingItemKept", false, 1.0f, 4.0f, 2.0f, 0.01f},
+                                           DetailCase{"SwayingItemCut", false, 1.0f, 4.0f, 2.0f, -0.01f},
+                                           DetailCase{"FacingQuadKept", true, 0.6f, 3.0f, -1.5f, 0.01f},
+                                           DetailCase{"FacingQuadCut", true, 0.6f, 3.0f, -1.5f, -0.01f}),
+                         [](const ::testing::TestParamInfo<DetailCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// treeLight(n): the fixed ambient share plus each published light's colour times N.L.
+std::array<double, 3> treeLightOf(const double n[3], const float directions[4][3],
+                                  const float colours[4][3]) {
+    std::array<double, 3> light = {0.45, 0.45, 0.45};
+    for (int i = 0; i < 4; ++i) {
+        const double cosine =
+            std::max(0.0, n[0] * directions[i][0] + n[1] * directions[i][1] + n[2] * directions[i][2]);
+        for (int c = 0; c < 3; ++c) {
+            light[c] += colours[i][c] * cosine;
+        }
+    }
+    return light;
+}
+
+// The published lights of the tree tests: two lit from the sides, one behind the normals, one unused.
+constexpr float kTreeDirections[4][3] = {{0.6f, 0.0f, 0.8f}, {0.0f, 0.8f, 0.6f}, {0.0f, 0.0f, -1.0f}, {}};
+constexpr float kTreeColours[4][3] = {{0.3f, 0.2f, 0.1f}, {0.1f, 0.2f, 0.05f}, {1.0f, 1.0f, 1.0f}, {}};
+
+void giveTreeLights(DrawValues& given) {
+    for (int i = 0; i < 4; ++i) {
+        const std::string index = std::to_string(i);
+        given.vectors["_TreeLightDirection" + index] = {kTreeDirections[i][0], kTreeDirections[i][1],
+                                                        kTreeDirections[i][2], 0.0f};
+        given.vectors["_TreeLightColor" + index] = {kTreeColours[i][0], kTreeColours[i][1],
+                                                    kTreeColours[i][2], 1.0f};
+    }
+}
+
+// The picture of a prototype: the texel times the material's colour under the published lights at the
+// normalised normal.
+TEST_F(D3D11BuiltinProgramDrawTest, TheTreePictureShowsTheTexelInTheMaterialColourUnderThePublishedLights) {
+    const uint8_t texel[4] = {255, 128, 64, 255};
+    useTexel("_MainTex", texel);
+    DrawValues given;
+    giveTreeLights(given);
+    const float material[3] = {0.9f, 0.7f, 0.5f};
+    given.vectors["_Color"] = {material[0], material[1], material[2], 1.0f};
+    // A normal of length 2 towards (0.6, 0, 0.8).
+    const float normal[3] = {1.2f, 0.0f, 1.6f};
+    const double n[3] = {0.6, 0.0, 0.8};
+    const std::array<int, 4> got = draw(requestOf(K::kTreePicture), given, normal);
+    const std::array<double, 3> light = treeLightOf(n, kTreeDirections, kTreeColours);
+    for (int c = 0; c < 3; ++c) {
+        const double expected = std::min(1.0, texel[c] / 255.0 * material[c] * light[c]);
+        EXPECT_NEAR(got[c], expected * 255.0, 1.5) << "channel " << c;
+    }
+    EXPECT_EQ(got[3], 255);
+}
+
+// A near tree turned by the wind's rotation (a quarter turn about z, which maps the quad onto itself) and
+// scaled: its normal lit after the turn, the tree colour and texel; a fade of 1 keeps every pixel and one of
+// a half (opacity 0) none.
+struct TreeCase {
+    const char* name;
+    float fade;
+    bool kept;
+};
+
+class D3D11TreeDrawTest : public D3D11BuiltinProgramDrawTest,
+                          public ::testing::WithParamInterface<TreeCase> {};
+
+TEST_P(D3D11TreeDrawTest, TheNearTreeIsLitAfterTheWindsTurnAndFadedByItsOpacity) {
+    const uint8_t texel[4] = {200, 255, 100, 255};
+    useTexel("_MainTex", texel);
+    DrawValues given;
+    giveTreeLights(given);
+    const float treeColour[3] = {0.8f, 0.9f, 0.6f};
+    given.vectors["_TreeColor"] = {treeColour[0], treeColour[1], treeColour[2], 1.0f};
+    given.vectors["_TreeScale"] = {1.5f, 1.25f, 1.0f, 1.0f};
+    given.vectors["_TreeFade"] = {GetParam().fade, 0.0f, 0.0f, 0.0f};
+    // Columns: x to y, y to -x, z kept.
+    std::array<float, 16> turn{};
+    turn[1] = 1.0f;
+    turn[4] = -1.0f;
+    turn[10] = 1.0f;
+    turn[15] = 1.0f;
+    given.matrices["_TreeRotation"] = turn;
+    // The normal (0.8, 0, 0.6) turns to (0, 0.8, 0.6): the second light's direction.
+    const float normal[3] = {0.8f, 0.0f, 0.6f};
+    const double turned[3] = {0.0, 0.8, 0.6};
+    const std::array<int, 4> got = draw(requestOf(K::kTree), given, normal);
+    if (!GetParam().kept) {
+        EXPECT_EQ(got, (std::array<int, 4>{0, 0, 0, 0})) << "the faded tree is cut";
+        return;
+    }
+    const std::array<double, 3> light = treeLightOf(turned, kTreeDirections, kTreeColours);
+    for (int c = 0; c < 3; ++c) {
+        const double expected = std::min(1.0, texel[c] / 255.0 * treeColour[c] * light[c]);
+        EXPECT_NEAR(got[c], expected * 255.0, 1.5) << "channel " << c;
+    }
+    EXPECT_EQ(got[3], 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fades, D3D11TreeDrawTest,
+                         ::testing::Values(TreeCase{"Opaque", 1.0f, true},
+                                           TreeCase{"Transparent", 0.5f, false}),
+                         [](const ::testing::TestParamInfo<TreeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Between the two, the screen door keeps the pixels whose noise of their window position lies below the
+// opacity: over the whole target, the share the same noise gives.
+TEST_F(D3D11BuiltinProgramDrawTest, TheHalfFadedTreeKeepsTheShareOfPixelsItsNoiseLetsThrough) {
+    DrawValues given;
+    given.vectors["_TreeColor"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    given.vectors["_TreeScale"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float opacity = 0.5f;
+    given.vectors["_TreeFade"] = {(opacity + 1.0f) / 2.0f, 0.0f, 0.0f, 0.0f};
+    std::array<float, 16> identity{};
+    identity[0] = identity[5] = identity[10] = identity[15] = 1.0f;
+    given.matrices["_TreeRotation"] = identity;
+    // Unlit: the ambient share alone over the clear black.
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    draw(requestOf(K::kTree), given, normal);
+    std::vector<uint8_t> frame(160 * 120 * 4);
+    ASSERT_TRUE(device->readPixels(0, 0, 160, 120, frame.data()));
+    int kept = 0;
+    int expected = 0;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            kept += frame[4 * (y * 160 + x)] > 0 ? 1 : 0;
+            double noise = std::sin(x * 12.9898 + y * 78.233) * 43758.5453;
+            noise -= std::floor(noise);
+            expected += noise < opacity ? 1 : 0;
+        }
+    }
+    EXPECT_GT(expected, 0);
+    EXPECT_NEAR(kept, expected, 160 * 120 / 20) << "of " << 160 * 120;
+}
+
+// A far tree's quad moved from its position along the atlas camera's axes by its offsets: it shows the
+// texel times the instance colour where the texel is opaque, and nothing over the atlas's background.
+struct BillboardCase {
+    const char* name;
+    uint8_t texelAlpha;
+};
+
+class D3D11BillboardDrawTest : public D3D11BuiltinProgramDrawTest,
+                               public ::testing::WithParamInterface<BillboardCase> {};
+
+TEST_P(D3D11BillboardDrawTest, TheFarTreeShowsTheOpaqueAtlasTexelInTheInstanceColour) {
+    const uint8_t texel[4] = {255, 200, 100, GetParam().texelAlpha};
+    useTexel("_MainTex", texel);
+    const float colour[4] = {0.4f, 0.8f, 1.0f, 1.0f};
+    vertexColour = {colour[0], colour[1], colour[2], colour[3]};
+    DrawValues given;
+    // Offsets (0.5, 0.25) along the axes move the quad by a tenth across x and back in depth: the read
+    // pixel still lies inside it.
+    given.vectors["_ImposterBasisX"] = {0.1f, 0.0f, 0.2f, 0.0f};
+    given.vectors["_ImposterBasisY"] = {0.2f, 0.0f, 0.0f, 0.0f};
+    const float uv[3] = {0.5f, 0.25f, 0.0f};
+    const std::array<int, 4> got = draw(requestOf(K::kTreeBillboard), given, uv);
+    if (GetParam().texelAlpha < 128) {
+        EXPECT_EQ(got, (std::array<int, 4>{0, 0, 0, 0})) << "the background is cut";
+        return;
+    }
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(got[c], texel[c] * storedColour(colour[c]), 1.5) << "channel " << c;
+    }
+    EXPECT_EQ(got[3], 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texels, D3D11BillboardDrawTest,
+                         ::testing::Values(BillboardCase{"Opaque", 255}, BillboardCase{"Background", 0}),
+                         [](const ::testing::TestParamInfo<BillboardCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace vireo
