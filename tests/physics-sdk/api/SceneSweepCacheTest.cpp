@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vireo::physicssdk {
 namespace {
 
@@ -106,6 +108,40 @@ TEST_F(SceneSweepCacheTest, CachedSweepsMatchUncachedOnesAndRefillTheDynamicPart
 
     scene->releaseSweepCache(cache);
     EXPECT_EQ(lastReportCode(), 0);
+}
+
+TEST_F(SceneSweepCacheTest, AStaticShapeInTheRegionButOutsideTheFirstSweepIsMetByALaterOneInsideIt) {
+    SceneDescriptor descriptor;
+    descriptor.gravity.set(0.0f, 0.0f, 0.0f);
+    SdkScene* scene = createScene(descriptor);
+    ASSERT_NE(scene, nullptr);
+    // The wall's near face (x = 0.53) lies past the first sweep's bounds (x up to 0.5) but within the
+    // region's margin of them.
+    BoxShapeDescriptor wallShape;
+    wallShape.dimensions.set(1.0f, 1.0f, 1.0f);
+    PhysicsActor* wall = addActor(scene, Vector3{1.53f, 0, 0}, wallShape, false);
+    SphereShapeDescriptor ballShape;
+    ballShape.radius = 0.5f;
+    PhysicsActor* ball = addActor(scene, Vector3{0, 6, 0}, ballShape, true);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(ball, nullptr);
+    stepScene(scene, 1.0f / 60.0f);
+    SweepCache* cache = scene->createSweepCache();
+    ASSERT_NE(cache, nullptr);
+    const Vector3 motion{0, -10, 0};
+    SweepHit hit;
+    EXPECT_EQ(ball->sweepLinear(motion, kBothKinds, nullptr, 1, &hit, nullptr, cache), 0u);
+    // A little to the side the ball's edge passes over the wall's top edge: its centre meets it where
+    // 0.48 across leaves sqrt(0.25 - 0.48^2) above the top (1).
+    ball->setWorldPosition(Vector3{0.05f, 6, 0});
+    stepScene(scene, 1.0f / 60.0f);
+    SweepHit plain, cached;
+    ASSERT_EQ(ball->sweepLinear(motion, kBothKinds, nullptr, 1, &plain, nullptr, nullptr), 1u);
+    const float expected = (6.0f - 1.0f - std::sqrt(0.25f - 0.48f * 0.48f)) / 10.0f;
+    EXPECT_NEAR(plain.fraction, expected, 1e-4f);
+    ASSERT_EQ(ball->sweepLinear(motion, kBothKinds, nullptr, 1, &cached, nullptr, cache), 1u);
+    EXPECT_EQ(cached.hitShape, wall->getShapes()[0]);
+    EXPECT_EQ(cached.fraction, plain.fraction);
 }
 
 TEST_F(SceneSweepCacheTest, ACacheTheSceneDidNotMakeIsRefusedRelease) {
