@@ -294,6 +294,11 @@ public:
     // the scene write lock, code 1 for a refused descriptor); released only through releaseJoint.
     virtual PhysicsJoint* createJoint(const JointDescriptor&) { return nullptr; }
     virtual void releaseJoint(PhysicsJoint*) {}
+    // A cache for repeated actor sweeps in one area (PhysicsActor::sweepLinear's cache argument); null with
+    // code 2 while another thread holds the write lock, or when memory fails. Released only through
+    // releaseSweepCache (code 1 for a cache this scene did not make), or with the scene.
+    virtual SweepCache* createSweepCache() { return nullptr; }
+    virtual void releaseSweepCache(SweepCache*) {}
     // A material of the descriptor's settings at a new index; null with code 1 for an invalid descriptor,
     // code 2 while another thread holds the write lock, null when the scene core has no index left.
     virtual PhysicsMaterialObject* createMaterial(const MaterialDescriptor&) { return nullptr; }

@@ -11,6 +11,7 @@
 #include "physics-sdk/geometry/ShapeCreationRecord.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
+#include "physics-sdk/simulation/QueryRegionCache.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 #include "physics-sdk/simulation/TriangleBatchSweeps.h"
 
@@ -619,22 +620,38 @@ uint32_t sceneSweepSlots(uint32_t flags) {
     return ((flags & kSweepStatics) != 0 ? 1u : 0u) | ((flags & kSweepDynamics) != 0 ? 2u : 0u);
 }
 
-// The scene's sweep driver: the shapes whose pruner entries overlap the swept bounds (triggers and the
-// sweeping actor's own shapes left out) each sweep the query through their kind's operation; the closest
-// hit, or every hit into the array or the report.
+// The cached candidates of the asked pruner slots and groups: the static part, then the dynamic one.
+void sceneSweepCachedCandidates(const QueryRegionCache& cache, uint32_t slots, uint32_t groupMask,
+                                PrunerResults& out) {
+    for (uint32_t i = 0; i < cache.entryCount(); ++i) {
+        const uint32_t slot = i < cache.staticCount ? 1u : 2u;
+        auto* object = static_cast<PrunerObject*>(cache.entry(i));
+        if ((slots & slot) != 0 && (object->groupMask & groupMask) != 0) {
+            out.pushBack(object);
+        }
+    }
+}
+
+// The scene's sweep driver: the shapes whose pruner entries overlap the swept bounds, or the cache's
+// shapes when there is a cache (triggers and the sweeping actor's own shapes left out), each sweep the
+// query through their kind's operation; the closest hit, or every hit into the array or the report.
 template <typename SweepShape>
 uint32_t sceneSweepShapes(SceneCore& core, const OrientedBox& bounds, uint32_t flags, void* userData,
                           uint32_t capacity, SweepHit* hits, SweepReport* report, uint32_t groupMask,
-                          const ActorObject* sweeping, SweepShape sweepShape) {
+                          const ActorObject* sweeping, const QueryRegionCache* cache, SweepShape sweepShape) {
     const uint32_t slots = sceneSweepSlots(flags);
     if (slots == 0) {
         return 0;
     }
     QueryScratch scratch;
     PrunerResults candidates;
-    SweepBox box;
-    SweepBox::fromOrientedBox(box, bounds);
-    core.pruningManager.overlapOrientedBox(scratch, candidates, box, slots, groupMask);
+    if (cache != nullptr) {
+        sceneSweepCachedCandidates(*cache, slots, groupMask, candidates);
+    } else {
+        SweepBox box;
+        SweepBox::fromOrientedBox(box, bounds);
+        core.pruningManager.overlapOrientedBox(scratch, candidates, box, slots, groupMask);
+    }
     const bool allHits = (flags & kSweepAllHits) != 0;
     SweepHit closest;
     uint32_t found = 0;
@@ -677,23 +694,103 @@ uint32_t sceneSweepShapes(SceneCore& core, const OrientedBox& bounds, uint32_t f
     return 1;
 }
 
+// A sweep cache of the scene: the query region cache its sweeps read.
+class RegionSweepCache final : public SweepCache {
+public:
+    explicit RegionSweepCache(SceneCore* scene) : region(scene) {}
+    bool needsUpdate(const MinMaxBox&) const override { return true; }
+    void* data() override { return &region; }
+
+    QueryRegionCache region;
+};
+
+// The cache of the list at that address; null when none.
+RegionSweepCache* sceneFindSweepCache(const PointerArray& caches, const SweepCache* cache) {
+    for (uint32_t i = 0; i < caches.size(); ++i) {
+        if (static_cast<const SweepCache*>(static_cast<RegionSweepCache*>(caches.at(i))) == cache) {
+            return static_cast<RegionSweepCache*>(caches.at(i));
+        }
+    }
+    return nullptr;
+}
+
+// The region cache of the list whose data the pointer is; null when none (no cache, or one this scene did
+// not make).
+const QueryRegionCache* sceneSweepRegion(const PointerArray& caches, const void* cacheData) {
+    for (uint32_t i = 0; cacheData != nullptr && i < caches.size(); ++i) {
+        const QueryRegionCache& region = static_cast<RegionSweepCache*>(caches.at(i))->region;
+        if (&region == cacheData) {
+            return &region;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+SceneObjectCore::~SceneObjectCore() {
+    for (uint32_t i = 0; i < m_sweepCaches.size(); ++i) {
+        objectCoreDelete(static_cast<RegionSweepCache*>(m_sweepCaches.at(i)));
+    }
+    m_sweepCaches.release();
+}
+
+SweepCache* SceneObjectCore::createSweepCache() {
+    auto* cache = objectCoreNew<RegionSweepCache>(kPhysicsTagSweepCache, m_sceneCore);
+    if (cache == nullptr) {
+        return nullptr;
+    }
+    if (!m_sweepCaches.pushBack(cache)) {
+        objectCoreDelete(cache);
+        return nullptr;
+    }
+    return cache;
+}
+
+bool SceneObjectCore::releaseSweepCache(SweepCache* cache) {
+    RegionSweepCache* own = sceneFindSweepCache(m_sweepCaches, cache);
+    if (own == nullptr) {
+        return false;
+    }
+    m_sweepCaches.removeSwapLast(own, nullptr);
+    objectCoreDelete(own);
+    return true;
+}
+
+void SceneObjectCore::updateSweepCache(SweepCache* cache, const MinMaxBox& sweptBounds) {
+    RegionSweepCache* own = sceneFindSweepCache(m_sweepCaches, cache);
+    if (own == nullptr) {
+        return;
+    }
+    Matrix3x3 identity;
+    identity.setIdentity();
+    OrientedBox box;
+    box.set(Vector3{0.5f * (sweptBounds.minimum.x + sweptBounds.maximum.x),
+                    0.5f * (sweptBounds.minimum.y + sweptBounds.maximum.y),
+                    0.5f * (sweptBounds.minimum.z + sweptBounds.maximum.z)},
+            Vector3{0.5f * (sweptBounds.maximum.x - sweptBounds.minimum.x),
+                    0.5f * (sweptBounds.maximum.y - sweptBounds.minimum.y),
+                    0.5f * (sweptBounds.maximum.z - sweptBounds.minimum.z)},
+            identity);
+    own->region.update(box, nullptr);
+}
 
 uint32_t SceneObjectCore::sweepBox(const OrientedBox& box, const Vector3& motion, uint32_t flags,
                                    void* userData, uint32_t capacity, SweepHit* hits, SweepReport* report,
-                                   uint32_t groupMask, const ActorObject* sweeping, void*) {
+                                   uint32_t groupMask, const ActorObject* sweeping, void* cacheData) {
     OrientedBox bounds;
     sweptBoxBounds(bounds, box.extents, box.centre, box.rotation, motion);
     BoxSweepQuery query;
     query.box = box;
     return sceneSweepShapes(
         *m_sceneCore, bounds, flags, userData, capacity, hits, report, groupMask, sweeping,
+        sceneSweepRegion(m_sweepCaches, cacheData),
         [&](ShapeCore& shape, SweepHit& hit) { return shape.sweepBox(query, motion, hit); });
 }
 
 uint32_t SceneObjectCore::sweepCapsule(const Capsule& capsule, const Vector3& motion, uint32_t flags,
                                        void* userData, uint32_t capacity, SweepHit* hits, SweepReport* report,
-                                       uint32_t groupMask, const ActorObject* sweeping, void*) {
+                                       uint32_t groupMask, const ActorObject* sweeping, void* cacheData) {
     OrientedBox volume;
     capsuleEnclosingBox(volume, capsule);
     OrientedBox bounds;
@@ -702,6 +799,7 @@ uint32_t SceneObjectCore::sweepCapsule(const Capsule& capsule, const Vector3& mo
     query.capsule = capsule;
     return sceneSweepShapes(
         *m_sceneCore, bounds, flags, userData, capacity, hits, report, groupMask, sweeping,
+        sceneSweepRegion(m_sweepCaches, cacheData),
         [&](ShapeCore& shape, SweepHit& hit) { return shape.sweepCapsule(query, motion, hit); });
 }
 

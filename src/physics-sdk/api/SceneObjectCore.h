@@ -28,10 +28,16 @@ namespace api {
 inline constexpr int32_t kPhysicsTagSceneObjectCore = 156;
 inline constexpr int32_t kPhysicsTagSceneBodyAdapter = 157;
 inline constexpr int32_t kPhysicsTagSceneShapeAdapter = 158;
+// The tag of a scene's sweep caches.
+inline constexpr int32_t kPhysicsTagSweepCache = 0;
 
 class SceneObjectCore final : public SceneCoreInterface, public ActorScene, public SceneChangeTracker {
 public:
     SceneObjectCore(SdkScene* scene, SceneCore* sceneCore) : m_scene(scene), m_sceneCore(sceneCore) {}
+    // Frees the sweep caches the application did not release.
+    ~SceneObjectCore() override;
+    SceneObjectCore(const SceneObjectCore&) = delete;
+    SceneObjectCore& operator=(const SceneObjectCore&) = delete;
 
     // ---- SceneCoreInterface ----
     ActorScene* getScene() override { return this; }
@@ -45,13 +51,23 @@ public:
     void useMaterial(uint16_t) override {}
     // The scene's sweeps: the shapes under the swept bounds sweep the box or capsule through their kinds'
     // operations (triggers and the sweeping actor's shapes left out); the hit fractions are of the motion.
+    // With the data of a sweep cache this core made, the candidates are the cache's shapes (its static
+    // part when statics are asked for, its dynamic part for dynamics) in place of a pruner query.
     uint32_t sweepBox(const OrientedBox& box, const Vector3& motion, uint32_t flags, void* userData,
                       uint32_t capacity, SweepHit* hits, SweepReport* report, uint32_t groupMask,
                       const ActorObject* sweeping, void* cacheData) override;
     uint32_t sweepCapsule(const Capsule& capsule, const Vector3& motion, uint32_t flags, void* userData,
                           uint32_t capacity, SweepHit* hits, SweepReport* report, uint32_t groupMask,
                           const ActorObject* sweeping, void* cacheData) override;
-    void updateSweepCache(SweepCache*, const MinMaxBox&) override {}
+    // For a cache this core made: refills what is out of date for the swept bounds (an axis-aligned query
+    // box); another cache is left alone.
+    void updateSweepCache(SweepCache* cache, const MinMaxBox& sweptBounds) override;
+    // A sweep cache over a query region cache of the scene core; null when memory fails. Its data is the
+    // region cache (QueryRegionCache*), and it asks for an update on every sweep: the region cache itself
+    // decides what to refill.
+    SweepCache* createSweepCache();
+    // False for a cache this core did not make (or made and freed).
+    bool releaseSweepCache(SweepCache* cache);
     // The scene core's group collision word of the group (0 for a group past its table).
     uint32_t getGroupMask(uint16_t shapeGroup) const override;
 
@@ -77,6 +93,8 @@ private:
     SceneCore* m_sceneCore;
     IdPool m_actorIds;
     GrowableArray m_triangleIndices;
+    // The sweep caches made by createSweepCache (RegionSweepCache*).
+    PointerArray m_sweepCaches;
 };
 
 // The object core of a scene, allocated with its tag; null when memory fails. Freed by

@@ -1,6 +1,7 @@
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/SceneMaterialCore.h"
+#include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
@@ -162,6 +163,25 @@ void SdkScene::releaseMaterial(PhysicsMaterialObject* material) {
     }
     reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
                        "PhysicsScene::releaseMaterial: the material is not one this scene made");
+}
+
+SweepCache* SdkScene::createSweepCache() {
+    PhysicsWriteGuard guard(m_writeLock, "PhysicsScene::createSweepCache", __FILE__, __LINE__);
+    if (!guard.isLocked() || m_sceneObjectCore == nullptr) {
+        return nullptr;
+    }
+    return m_sceneObjectCore->createSweepCache();
+}
+
+void SdkScene::releaseSweepCache(SweepCache* cache) {
+    PhysicsWriteGuard guard(m_writeLock, "PhysicsScene::releaseSweepCache", __FILE__, __LINE__);
+    if (!guard.isLocked()) {
+        return;
+    }
+    if (cache == nullptr || m_sceneObjectCore == nullptr || !m_sceneObjectCore->releaseSweepCache(cache)) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::releaseSweepCache: the cache is not one this scene made");
+    }
 }
 
 void SdkScene::releaseMaterials() {

@@ -208,6 +208,8 @@ public:
     SdkRoot* getSdk() const override { return m_root; }
     PhysicsMaterialObject* createMaterial(const MaterialDescriptor& descriptor) override;
     void releaseMaterial(PhysicsMaterialObject* material) override;
+    SweepCache* createSweepCache() override;
+    void releaseSweepCache(SweepCache* cache) override;
     // ---- MaterialScene: what the scene's materials use of it ----
     PhysicsMutex* getWriteLock() override { return m_writeLock; }
     uint32_t getIdentity() const override { return m_userData; }

@@ -71,8 +71,11 @@ bool skeletonDegenerate(const uint32_t* t) {
 void SkeletonMesh::release() {
     skeletonFree(m_block);
     skeletonFree(m_exported);
+    skeletonFree(m_scratch);
     m_block = nullptr;
     m_exported = nullptr;
+    m_scratch = nullptr;
+    m_scratchCapacity = 0;
     m_blockSize = 0;
     m_triangles = nullptr;
     m_edges = nullptr;
@@ -352,6 +355,62 @@ void SkeletonMesh::appendAll(SweptVolumeBuilder& builder, const Matrix3x4& pose)
     for (uint32_t i = 0; i < m_triangleCount; ++i) {
         const uint32_t* r = m_triangles[i].edges;
         builder.appendFace(lines + r[0], lines + r[1], lines + r[2]);
+    }
+}
+
+void SkeletonMesh::appendFacing(SweptVolumeBuilder& builder, const Matrix3x4& pose, const Vector3& direction,
+                                const Vector3& motion) {
+    if (m_block == nullptr) {
+        return;
+    }
+    const uint32_t needed = m_vertexCount + m_edgeCount;
+    if (needed > m_scratchCapacity) {
+        auto* grown = static_cast<uint32_t*>(skeletonAllocate(size_t{needed} * 4, kSkeletonTagScratch));
+        if (grown == nullptr) {
+            return;
+        }
+        skeletonFree(m_scratch);
+        m_scratch = grown;
+        m_scratchCapacity = needed;
+    }
+    uint32_t* vertexEntry = m_scratch;
+    uint32_t* edgeEntry = m_scratch + m_vertexCount;
+    std::memset(m_scratch, 0, size_t{needed} * 4);
+    const auto sweptPoint = [&](uint32_t v) {
+        if (vertexEntry[v] == 0) {
+            Vector3 moved;
+            pose.transformPointInto(m_vertices[v], moved);
+            vertexEntry[v] = builder.appendSweptPoint(moved, motion) + 1;
+        }
+        return vertexEntry[v] - 1;
+    };
+    for (uint32_t i = 0; i < m_triangleCount; ++i) {
+        const SkeletonTriangle& triangle = m_triangles[i];
+        if (triangle.normal.dot(direction) < 0.0f) {
+            continue;
+        }
+        uint32_t entries[3];
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t e = triangle.edges[k] & kSkeletonEdgeNumberMask;
+            if (edgeEntry[e] == 0) {
+                const SkeletonEdge& edge = m_edges[e];
+                const uint32_t p0 = sweptPoint(edge.vertex0 & kSkeletonVertexIndexMask);
+                const uint32_t p1 = sweptPoint(edge.vertex1);
+                const Vector3 scaled{edge.normal.x * kEdgeNormalScale, edge.normal.y * kEdgeNormalScale,
+                                     edge.normal.z * kEdgeNormalScale};
+                Vector3 turned;
+                pose.rotation.transformInto(scaled, turned);
+                edgeEntry[e] = builder.appendSweptEdge(p0, p1, turned, 1.0f) + 1;
+            }
+            entries[k] = (edgeEntry[e] - 1) | (triangle.edges[k] & kSkeletonReversedEdge);
+        }
+        Vector3 normal;
+        pose.rotation.transformInto(triangle.normal, normal);
+        builder.appendFaceWithPlane(normal, triangle.d - pose.translation.dot(normal), entries[0], entries[1],
+                                    entries[2]);
+    }
+    for (uint32_t v = 0; v < m_vertexCount; ++v) {
+        sweptPoint(v);
     }
 }
 

@@ -36,6 +36,8 @@ inline constexpr uint32_t kSkeletonNormalUnset = 0xFFFFFFFFu;
 inline constexpr float kSmoothEdgeCosine = 0.999f;
 // How far toward the other triangle's centroid the interior test point of a crease lies.
 inline constexpr float kEdgeTestScale = 0.1f;
+// The scale of an edge normal as the facing features hand it to the builder.
+inline constexpr float kEdgeNormalScale = 1.0f;
 // The drawn vertex markers' size before the drawing scale.
 inline constexpr float kSkeletonPointRadius = 0.05f;
 inline constexpr uint32_t kSkeletonColourPoint = 0xFFFF00FFu;
@@ -83,6 +85,15 @@ public:
     // A face of three line entries (edge references with their reversal bits), its plane through the
     // points the builder answers for them.
     virtual uint32_t appendFace(uint32_t entry0, uint32_t entry1, uint32_t entry2) = 0;
+    // A point swept along the motion: the line through it along the motion, then the point.
+    virtual uint32_t appendSweptPoint(const Vector3& point, const Vector3& motion) = 0;
+    // An edge between two swept points with its moved normal; a weight of 0 flags the edge.
+    virtual uint32_t appendSweptEdge(uint32_t point0, uint32_t point1, const Vector3& normal,
+                                     float weight) = 0;
+    // A face of three swept-edge entries (with their reversal bits) on the given plane
+    // (dot(normal, p) + d = 0).
+    virtual uint32_t appendFaceWithPlane(const Vector3& normal, float d, uint32_t entry0, uint32_t entry1,
+                                         uint32_t entry2) = 0;
 };
 
 class SkeletonMesh {
@@ -104,6 +115,12 @@ public:
     // a cleared descriptor without data.
     uint32_t exportTriangles(SimpleTriangleMeshDescriptor& out);
     void appendAll(SweptVolumeBuilder& builder, const Matrix3x4& pose) const;
+    // The features facing the direction (triangles whose plane normal, unrotated, has a dot product with it
+    // of at least 0), moved by the pose and swept along the motion: each such triangle's edges, each once
+    // with its two vertices, then the triangle on its moved plane; afterwards every vertex no facing edge
+    // used. Nothing when the scratch maps cannot be allocated.
+    void appendFacing(SweptVolumeBuilder& builder, const Matrix3x4& pose, const Vector3& direction,
+                      const Vector3& motion);
     // scale: the caller's drawing scale (the skeleton and visualisation SDK parameters multiplied).
     void draw(DebugRenderer& renderer, const Matrix3x4& pose, float scale) const;
     void release();
@@ -129,6 +146,9 @@ private:
     uint32_t m_edgeCount = 0;
     uint32_t m_vertexCount = 0;
     uint32_t* m_exported = nullptr;
+    // appendFacing's maps, vertices then edges, to the builder's index plus 1 (0: not appended yet).
+    uint32_t* m_scratch = nullptr;
+    uint32_t m_scratchCapacity = 0;
 };
 
 } // namespace vireo::physicssdk

@@ -102,8 +102,8 @@ void QueryRegionCache::update(const OrientedBox& queryBox, const OrientedBox* re
     refill(grown, queryBox, staticDirty, dynamicDirty);
 }
 
-void QueryRegionCache::refill(const OrientedBox& newRegion, const OrientedBox& queryBox, bool requeryStatic,
-                              bool requeryDynamic) {
+void QueryRegionCache::refill(const OrientedBox& newRegion, const OrientedBox& /*queryBox*/,
+                              bool requeryStatic, bool requeryDynamic) {
     scene->lock();
     QueryScratch scratch;
     PrunerResults found;
@@ -123,19 +123,21 @@ void QueryRegionCache::refill(const OrientedBox& newRegion, const OrientedBox& q
     }
     if (requeryDynamic) {
         SweepBox box;
-        SweepBox::fromOrientedBox(box, queryBox);
+        SweepBox::fromOrientedBox(box, newRegion);
         scene->pruningManager.overlapOrientedBox(scratch, found, box, 1u << kRegionDynamicSlot,
                                                  kRegionAllGroups);
         regionAppend(entries, found);
     }
-    // Keep the non-trigger shapes that touch the query box, in order.
+    // Keep the non-trigger shapes that touch the region, in order. Every shape in the region stays (not
+    // only those the query box touches): a later query box inside the region refills nothing, so a shape
+    // it meets must already be here.
     const uint32_t staticEntries = staticCount;
     uint32_t kept = 0;
     uint32_t keptStatic = 0;
     for (uint32_t i = 0; i < entries.size(); ++i) {
         auto* object = static_cast<PrunerObject*>(entries.at(i));
         auto* shape = static_cast<ShapeCore*>(object->owner);
-        if (shape == nullptr || shape->triggerBits() != 0 || !regionShapeOverlaps(*shape, queryBox)) {
+        if (shape == nullptr || shape->triggerBits() != 0 || !regionShapeOverlaps(*shape, newRegion)) {
             continue;
         }
         entries.begin()[kept++] = object;

@@ -38,8 +38,10 @@ public:
     // Refills what is out of date for the query box; the new region is regionBox when given, else the
     // query box grown by the margin parameter on every half extent.
     void update(const OrientedBox& queryBox, const OrientedBox* regionBox);
-    // Under the scene's lock: the static entries overlapping region (when requeryStatic), the dynamic ones
-    // overlapping queryBox (when requeryDynamic), then only the non-trigger shapes that overlap queryBox.
+    // Under the scene's lock: the static entries overlapping the region (when requeryStatic), the dynamic
+    // ones overlapping it (when requeryDynamic), then only the non-trigger shapes that overlap it. Both
+    // parts hold the whole region, not only the query box: a later query box inside the region refills
+    // nothing, so every shape it can meet must already be cached.
     void refill(const OrientedBox& newRegion, const OrientedBox& queryBox, bool requeryStatic,
                 bool requeryDynamic);
 

@@ -4,7 +4,10 @@
 // block, and building with a vertex index equal to the vertex count answers 0. Damaged saved blocks (a
 // table: 7 bytes, a position past the size, the edge area after the vertex area, areas that are not whole
 // records, an edge vertex or a triangle's edge reference out of range, 257 edges) load as 0 and keep no data,
-// so exportTriangles, appendAll and draw then produce nothing.
+// so exportTriangles, appendAll and draw then produce nothing. The features facing a direction (a table of
+// directions), moved by a turned and shifted pose: exactly the input triangles whose normal meets the
+// direction, each on the moved plane of its corners, its entries walking the moved corners in winding order;
+// each of their edges once with its rotated normal; every vertex once as a point swept along the motion.
 #include "support/PhysicsSdkTestSupport.h"
 
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -44,7 +48,51 @@ public:
     uint32_t appendWeightedPoint(const Vector3&, float) override { return points++; }
     uint32_t appendLine(uint32_t, uint32_t, const Vector3&, float) override { return lines++; }
     uint32_t appendFace(uint32_t, uint32_t, uint32_t) override { return faces++; }
+    uint32_t appendSweptPoint(const Vector3&, const Vector3&) override { return points++; }
+    uint32_t appendSweptEdge(uint32_t, uint32_t, const Vector3&, float) override { return lines++; }
+    uint32_t appendFaceWithPlane(const Vector3&, float, uint32_t, uint32_t, uint32_t) override {
+        return faces++;
+    }
     uint32_t points = 0, lines = 0, faces = 0;
+};
+
+// Keeps what appendFacing hands over: swept points, swept edges and faces on given planes.
+class SweptRecordingBuilder final : public SweptVolumeBuilder {
+public:
+    struct SweptPoint {
+        Vector3 point, motion;
+    };
+    struct SweptEdge {
+        uint32_t point0, point1;
+        Vector3 normal;
+    };
+    struct Face {
+        Vector3 normal;
+        float d;
+        uint32_t entries[3];
+    };
+    uint32_t pointCount() const override { return static_cast<uint32_t>(points.size()); }
+    uint32_t lineCount() const override { return static_cast<uint32_t>(edges.size()); }
+    uint32_t appendWeightedPoint(const Vector3&, float) override { return unexpected++; }
+    uint32_t appendLine(uint32_t, uint32_t, const Vector3&, float) override { return unexpected++; }
+    uint32_t appendFace(uint32_t, uint32_t, uint32_t) override { return unexpected++; }
+    uint32_t appendSweptPoint(const Vector3& point, const Vector3& motion) override {
+        points.push_back({point, motion});
+        return static_cast<uint32_t>(points.size() - 1);
+    }
+    uint32_t appendSweptEdge(uint32_t point0, uint32_t point1, const Vector3& normal, float) override {
+        edges.push_back({point0, point1, normal});
+        return static_cast<uint32_t>(edges.size() - 1);
+    }
+    uint32_t appendFaceWithPlane(const Vector3& normal, float d, uint32_t e0, uint32_t e1,
+                                 uint32_t e2) override {
+        faces.push_back({normal, d, {e0, e1, e2}});
+        return static_cast<uint32_t>(faces.size() - 1);
+    }
+    std::vector<SweptPoint> points;
+    std::vector<SweptEdge> edges;
+    std::vector<Face> faces;
+    uint32_t unexpected = 0;
 };
 
 class CountingRenderer final : public DebugRenderer {
@@ -148,6 +196,127 @@ TEST_F(SkeletonMeshTest, ExportedTrianglesAreTheInputOnesUpToTheirStartingCorner
         EXPECT_TRUE(rotated) << i;
     }
 }
+
+struct FacingCase {
+    const char* name;
+    Vector3 direction;
+};
+
+class SkeletonFacingTest : public testing::TestWithParam<FacingCase>, protected SkeletonServices {
+protected:
+    void SetUp() override { startServices(); }
+    void TearDown() override { stopServices(); }
+};
+
+TEST_P(SkeletonFacingTest, OnlyFacingTrianglesTheirEdgesOnceAndEveryVertexOnceAreAppendedMoved) {
+    const Vector3 direction = GetParam().direction;
+    SkeletonMesh mesh;
+    ASSERT_EQ(mesh.build(tetrahedron()), 1u);
+    Matrix3x4 pose;
+    const float c = std::cos(0.7f), s = std::sin(0.7f);
+    pose.rotation.setIdentity();
+    pose.rotation.setColumn(0, Vector3{c, s, 0}).setColumn(1, Vector3{-s, c, 0});
+    pose.translation.set(2.0f, -1.0f, 0.5f);
+    const auto moved = [&](const Vector3& p) {
+        Vector3 out;
+        pose.transformPointInto(p, out);
+        return out;
+    };
+    const Vector3 motion{0.3f, -2.0f, 0.25f};
+    SweptRecordingBuilder builder;
+    mesh.appendFacing(builder, pose, direction, motion);
+    EXPECT_EQ(builder.unexpected, 0u);
+
+    // The facing input triangles and their edges, from the input itself.
+    std::vector<uint32_t> facing;
+    std::vector<std::pair<uint32_t, uint32_t>> facingEdges;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t* t = kTetraTriangles[i];
+        Vector3 e0, e1, n;
+        kTetraVertices[t[1]].subtractInto(e0, kTetraVertices[t[0]]);
+        kTetraVertices[t[2]].subtractInto(e1, kTetraVertices[t[0]]);
+        e0.crossInto(n, e1);
+        if (n.dot(direction) >= 0.0f) {
+            facing.push_back(i);
+            for (uint32_t k = 0; k < 3; ++k) {
+                facingEdges.push_back(std::minmax(t[k], t[(k + 1) % 3]));
+            }
+        }
+    }
+    std::sort(facingEdges.begin(), facingEdges.end());
+    facingEdges.erase(std::unique(facingEdges.begin(), facingEdges.end()), facingEdges.end());
+
+    // Every vertex once, moved, swept along the motion.
+    ASSERT_EQ(builder.points.size(), 4u);
+    std::vector<int> vertexOfPoint(4, -1);
+    for (uint32_t p = 0; p < 4; ++p) {
+        EXPECT_EQ(builder.points[p].motion.y, motion.y);
+        for (uint32_t v = 0; v < 4; ++v) {
+            Vector3 offset;
+            builder.points[p].point.subtractInto(offset, moved(kTetraVertices[v]));
+            if (offset.length() < 1e-5f) {
+                EXPECT_EQ(vertexOfPoint[p], -1);
+                vertexOfPoint[p] = static_cast<int>(v);
+            }
+        }
+        ASSERT_GE(vertexOfPoint[p], 0) << p;
+    }
+    std::vector<uint32_t> seen(vertexOfPoint.begin(), vertexOfPoint.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<uint32_t>{0, 1, 2, 3}));
+
+    // The facing triangles' edges once each, with the skeleton's edge normal turned by the pose.
+    std::vector<std::pair<uint32_t, uint32_t>> appendedEdges;
+    for (const auto& edge : builder.edges) {
+        ASSERT_LT(edge.point0, 4u);
+        ASSERT_LT(edge.point1, 4u);
+        const uint32_t a = vertexOfPoint[edge.point0], b = vertexOfPoint[edge.point1];
+        appendedEdges.push_back(std::minmax(a, b));
+        for (uint32_t e = 0; e < mesh.edgeCount(); ++e) {
+            if (std::minmax(mesh.edges()[e].vertex0 & kSkeletonVertexIndexMask, mesh.edges()[e].vertex1) ==
+                std::minmax(a, b)) {
+                Vector3 turned;
+                pose.rotation.transformInto(mesh.edges()[e].normal, turned);
+                EXPECT_NEAR(edge.normal.x, turned.x * kEdgeNormalScale, 1e-5f);
+                EXPECT_NEAR(edge.normal.y, turned.y * kEdgeNormalScale, 1e-5f);
+                EXPECT_NEAR(edge.normal.z, turned.z * kEdgeNormalScale, 1e-5f);
+            }
+        }
+    }
+    std::sort(appendedEdges.begin(), appendedEdges.end());
+    EXPECT_EQ(appendedEdges, facingEdges);
+
+    // Each facing triangle on the moved plane of its corners, its entries starting at its corners in order.
+    ASSERT_EQ(builder.faces.size(), facing.size());
+    for (size_t f = 0; f < facing.size(); ++f) {
+        const auto& face = builder.faces[f];
+        const uint32_t* t = kTetraTriangles[facing[f]];
+        for (uint32_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(face.normal.dot(moved(kTetraVertices[t[k]])) + face.d, 0.0f, 1e-5f) << f;
+        }
+        EXPECT_NEAR(face.normal.length(), 1.0f, 1e-5f);
+        uint32_t starts[3];
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t entry = face.entries[k];
+            ASSERT_LT(entry & kSkeletonEdgeNumberMask, builder.edges.size());
+            const auto& edge = builder.edges[entry & kSkeletonEdgeNumberMask];
+            starts[k] = vertexOfPoint[(entry & kSkeletonReversedEdge) != 0 ? edge.point1 : edge.point0];
+        }
+        const uint32_t first = static_cast<uint32_t>(std::find(t, t + 3, starts[0]) - t);
+        ASSERT_LT(first, 3u) << f;
+        for (uint32_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(starts[k], t[(first + k) % 3]) << f;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, SkeletonFacingTest,
+                         testing::Values(FacingCase{"Down", Vector3{0, -1, 0}},
+                                         FacingCase{"Up", Vector3{0, 1, 0}},
+                                         FacingCase{"Diagonal", Vector3{1, 1, 1}},
+                                         FacingCase{"AwayFromTheDiagonal", Vector3{-1, -1, -1}},
+                                         FacingCase{"Tilted", Vector3{0.2f, -0.5f, 0.9f}}),
+                         [](const testing::TestParamInfo<FacingCase>& info) { return info.param.name; });
 
 TEST_F(SkeletonMeshTest, SaveThenLoadGivesBackTheSameBlock) {
     SkeletonMesh mesh, copy;
