@@ -877,20 +877,40 @@ MirroredActor* GeometryMirror::mirrorActor(MirrorSourceActor* actor, MirrorActor
     return mirrored;
 }
 
+void GeometryMirror::describeCommon(MirrorShapeDescriptor& descriptor, const MirrorSourceShape& source) {
+    descriptor.shapeFlags = source.shapeFlags() | kMirrorShapeFlagMirrored;
+    descriptor.collisionGroup = source.collisionGroup();
+    descriptor.materialIndex = source.materialIndex();
+    descriptor.skinWidth = source.skinWidth();
+    descriptor.meshSetting = source.meshSetting();
+    if (const uint32_t* mask = source.groupsMask()) {
+        std::memcpy(descriptor.groupsMask, mask, sizeof(descriptor.groupsMask));
+    }
+    source.getLocalPose(descriptor.localPose);
+}
+
 MirrorClientShape* GeometryMirror::createShapeCommon(MirrorShapeDescriptor& descriptor,
-                                                     MirrorSourceShape* source, MirroredActor* mirrored) {
+                                                     MirrorSourceShape* source, MirroredActor* mirrored,
+                                                     MirrorMesh* mesh) {
     if (mirrored->clientActor == nullptr) {
         return nullptr;
     }
-    descriptor.shapeFlags = source->shapeFlags() | kMirrorShapeFlagMirrored;
-    descriptor.collisionGroup = source->collisionGroup();
-    source->getLocalPose(descriptor.localPose);
+    describeCommon(descriptor, *source);
     MirrorClientShape* shape = mirrored->clientActor->createShape(descriptor);
-    if (shape == nullptr || !mirrored->shapes.pushBack(shape)) {
-        if (shape != nullptr) {
-            shape->release();
-        }
+    if (shape == nullptr) {
         return nullptr;
+    }
+    // The three lists stay in step: a shape is kept only when all three took their entry.
+    const uint32_t at = mirrored->shapes.size();
+    if (!mirrored->shapes.pushBack(shape) || !mirrored->shapeSources.pushBack(source) ||
+        !mirrored->meshes.pushBack(mesh)) {
+        mirrored->shapes.resizeFilled(at, nullptr);
+        mirrored->shapeSources.resizeFilled(at, nullptr);
+        shape->release();
+        return nullptr;
+    }
+    if (mesh != nullptr) {
+        ++mesh->useCount;
     }
     ++m_mirroredShapeCount;
     if (mirrored->client->kind() != kMirrorClientStaticShapes) {
@@ -904,14 +924,10 @@ MirrorClientShape* GeometryMirror::createShapeCommon(MirrorShapeDescriptor& desc
 
 MirrorClientShape* GeometryMirror::createMirroredShape(MirrorSourceShape* source, MirrorMesh* mesh,
                                                        MirroredActor* mirrored) {
-    if (mirrored->clientActor == nullptr || !mirrored->meshes.pushBack(mesh)) {
-        return nullptr;
-    }
-    ++mesh->useCount;
     MirrorShapeDescriptor descriptor;
     descriptor.kind = kMirrorShapeMeshCopy;
     descriptor.clientMesh = mesh->clientMesh;
-    return createShapeCommon(descriptor, source, mirrored);
+    return createShapeCommon(descriptor, source, mirrored, mesh);
 }
 
 MirrorClientShape* GeometryMirror::createMirroredShapeOfKind(MirrorSourceShape* shape,
@@ -968,14 +984,32 @@ MirrorClientShape* GeometryMirror::createMirroredShapeOfKind(MirrorSourceShape* 
     }
 }
 
+void GeometryMirror::releaseMirroredShapeAt(MirroredActor* mirrored, uint32_t index) {
+    auto* shape = static_cast<MirrorClientShape*>(mirrored->shapes.at(index));
+    if (auto* mesh = static_cast<MirrorMesh*>(mirrored->meshes.at(index))) {
+        mesh->useCount -= mesh->useCount != 0 ? 1 : 0;
+    }
+    releaseClientShape(shape);
+    mirrored->shapes.eraseRange(index, index + 1);
+    mirrored->shapeSources.eraseRange(index, index + 1);
+    mirrored->meshes.eraseRange(index, index + 1);
+    if (mirrored->firstShape == shape) {
+        mirrored->firstShape =
+            mirrored->shapes.size() != 0 ? static_cast<MirrorClientShape*>(mirrored->shapes.at(0)) : nullptr;
+    }
+}
+
 void GeometryMirror::removeRecordEntry(MirrorActorRecord* record, uint32_t index) {
     auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(index));
-    for (uint32_t i = 0; i < mirrored->shapes.size(); ++i) {
-        releaseClientShape(static_cast<MirrorClientShape*>(mirrored->shapes.at(i)));
+    if (mirrored->client->kind() == kMirrorClientHandsMeshes) {
+        MinMaxBox empty;
+        empty.clearToEmpty();
+        for (uint32_t i = 0; i < mirrored->shapes.size(); ++i) {
+            mirrored->callback->removeShape(static_cast<MirrorClientShape*>(mirrored->shapes.at(i)), empty);
+        }
     }
-    for (uint32_t i = 0; i < mirrored->meshes.size(); ++i) {
-        auto* mesh = static_cast<MirrorMesh*>(mirrored->meshes.at(i));
-        mesh->useCount -= mesh->useCount != 0 ? 1 : 0;
+    while (mirrored->shapes.size() != 0) {
+        releaseMirroredShapeAt(mirrored, mirrored->shapes.size() - 1);
     }
     if (mirrored->clientActor != nullptr) {
         mirrored->clientActor->release();
@@ -983,6 +1017,137 @@ void GeometryMirror::removeRecordEntry(MirrorActorRecord* record, uint32_t index
     record->mirroredActors.removeSwapLast(mirrored, nullptr);
     mirrored->~MirroredActor();
     physicsFree(mirrored);
+}
+
+void GeometryMirror::dropPendingOf(const MirrorSourceShape* shape) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < m_pendingCount; ++i) {
+        if (m_pending[i].shape != shape) {
+            m_pending[kept++] = m_pending[i];
+        }
+    }
+    m_pendingCount = kept;
+}
+
+void GeometryMirror::onSourceActorRemoved(MirrorSourceActor* actor) {
+    for (uint32_t i = 0; i < actor->shapeCount(); ++i) {
+        dropPendingOf(actor->shapeAt(i));
+    }
+    MirrorActorRecord* record = actor->mirrorRecord();
+    if (record == nullptr) {
+        return;
+    }
+    // Nothing can reach the record through the actor any more, so every entry goes with it (a record
+    // kept for its region uses would never be found again).
+    actor->setMirrorRecord(nullptr);
+    record->sourceActor = nullptr;
+    MinMaxBox empty;
+    empty.clearToEmpty();
+    while (record->mirroredActors.size() != 0) {
+        const uint32_t last = record->mirroredActors.size() - 1;
+        auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(last));
+        if (mirrored->firstShape == nullptr && mirrored->client->kind() == kMirrorClientHandsMeshes) {
+            for (uint32_t i = 0; i < actor->shapeCount(); ++i) {
+                mirrored->callback->removeSourceShape(actor->shapeAt(i), empty);
+            }
+        }
+        removeRecordEntry(record, last);
+    }
+    deleteRecord(record);
+}
+
+void GeometryMirror::onSourceShapeReleased(MirrorSourceShape* shape) {
+    dropPendingOf(shape);
+    MirrorSourceActor* actor = shape->actor();
+    MirrorActorRecord* record = actor != nullptr ? actor->mirrorRecord() : nullptr;
+    if (record == nullptr) {
+        return;
+    }
+    MinMaxBox empty;
+    empty.clearToEmpty();
+    for (uint32_t e = record->mirroredActors.size(); e-- != 0;) {
+        auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(e));
+        const bool hadShapes = mirrored->shapes.size() != 0;
+        for (uint32_t i = mirrored->shapes.size(); i-- != 0;) {
+            if (mirrored->shapeSources.at(i) != shape) {
+                continue;
+            }
+            if (mirrored->client->kind() == kMirrorClientHandsMeshes) {
+                mirrored->callback->removeShape(static_cast<MirrorClientShape*>(mirrored->shapes.at(i)),
+                                                empty);
+            }
+            releaseMirroredShapeAt(mirrored, i);
+        }
+        if (hadShapes && mirrored->shapes.size() == 0) {
+            removeRecordEntry(record, e);
+        }
+    }
+    if (record->mirroredActors.size() == 0) {
+        deleteRecord(record);
+    }
+}
+
+void GeometryMirror::refreshActors(MirrorActorRecord* record) {
+    if (record->sourceActor == nullptr) {
+        return;
+    }
+    MirrorActorSettings settings;
+    record->sourceActor->getSettings(settings);
+    settings.bodyFlags |= kMirrorBodyFlagKinematic;
+    const uint32_t changes = record->changeFlags & 0xFFu;
+    for (uint32_t i = 0; i < record->mirroredActors.size(); ++i) {
+        auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(i));
+        if (mirrored->clientActor == nullptr) {
+            continue;
+        }
+        const uint32_t solver =
+            mirrored->client->kind() == kMirrorClientDirect ? kMirrorChangeSolverSetting : 0;
+        mirrored->clientActor->refresh(changes & ~(kMirrorChangeSolverSetting & ~solver), settings);
+    }
+}
+
+void GeometryMirror::refreshShapes(MirrorActorRecord* record) {
+    const uint32_t changes = record->changeFlags & (kMirrorShapeRefreshMask & ~kMirrorChangePrune);
+    for (uint32_t e = 0; e < record->mirroredActors.size(); ++e) {
+        auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(e));
+        const uint32_t meshSetting =
+            mirrored->client->kind() == kMirrorClientDirect ? kMirrorChangeMeshSetting : 0;
+        for (uint32_t i = 0; i < mirrored->shapes.size(); ++i) {
+            auto* shape = static_cast<MirrorClientShape*>(mirrored->shapes.at(i));
+            const auto* source = static_cast<const MirrorSourceShape*>(mirrored->shapeSources.at(i));
+            MirrorShapeDescriptor descriptor;
+            descriptor.kind = source->type();
+            describeCommon(descriptor, *source);
+            source->describeKind(descriptor);
+            const uint32_t pose = shape->hasLocalPose() ? kMirrorChangeLocalPose : 0;
+            const uint32_t dropped =
+                (kMirrorChangeMeshSetting & ~meshSetting) | (kMirrorChangeLocalPose & ~pose);
+            shape->refresh(changes & ~dropped, descriptor);
+        }
+    }
+}
+
+bool GeometryMirror::pruneRecord(MirrorActorRecord* record) {
+    for (uint32_t e = record->mirroredActors.size(); e-- != 0;) {
+        auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(e));
+        if (mirrored->firstShape == nullptr) {
+            continue;
+        }
+        for (uint32_t i = mirrored->shapes.size(); i-- != 0;) {
+            const auto* source = static_cast<const MirrorSourceShape*>(mirrored->shapeSources.at(i));
+            if (!shapePassesFilter(*source, *mirrored->client)) {
+                releaseMirroredShapeAt(mirrored, i);
+            }
+        }
+        if (mirrored->shapes.size() == 0) {
+            removeRecordEntry(record, e);
+        }
+    }
+    if (record->mirroredActors.size() != 0) {
+        return false;
+    }
+    deleteRecord(record);
+    return true;
 }
 
 bool GeometryMirror::releaseRecord(MirrorPlaceholder* placeholder, MirrorActorRecord* record) {
@@ -1140,6 +1305,17 @@ void GeometryMirror::updateRecords() {
         MirrorSourceActor* source = record->sourceActor;
         if (source == nullptr) {
             continue;
+        }
+        // A pruned record that was emptied is gone: the record moved into its place is visited next.
+        if ((record->changeFlags & kMirrorChangePrune) != 0 && pruneRecord(record)) {
+            --r;
+            continue;
+        }
+        if ((record->changeFlags & kMirrorActorRefreshMask) != 0) {
+            refreshActors(record);
+        }
+        if ((record->changeFlags & kMirrorShapeRefreshMask & ~kMirrorChangePrune) != 0) {
+            refreshShapes(record);
         }
         record->changeFlags = 0;
         // The countdown is spent before an awake source renews it, so a source that fell asleep is

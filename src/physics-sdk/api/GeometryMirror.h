@@ -71,6 +71,35 @@ inline constexpr uint8_t kMirrorFollowSteps = 2;
 // The wake counter a follower gives a client actor whose source's counter is not positive (a sleep
 // request).
 inline constexpr float kMirrorSleepRequest = -1.0f;
+// A record's change flags, set by the source scene's observer and read by the record update.
+// Actor changes (the low byte):
+inline constexpr uint32_t kMirrorChangeCollisionGroup = 0x1;
+inline constexpr uint32_t kMirrorChangeDominanceGroup = 0x2;
+// A further reset of the actor; applied only together with another actor change.
+inline constexpr uint32_t kMirrorChangeActorReset = 0x4;
+// The solver setting; reaches clients of kind 1 only.
+inline constexpr uint32_t kMirrorChangeSolverSetting = 0x8;
+inline constexpr uint32_t kMirrorChangeBodySettingFirst = 0x10;
+inline constexpr uint32_t kMirrorChangeBodyFlags = 0x20;
+inline constexpr uint32_t kMirrorChangeCreationValue = 0x40;
+inline constexpr uint32_t kMirrorChangeBodySettingSecond = 0x80;
+// The actor changes that start an actor refresh.
+inline constexpr uint32_t kMirrorActorRefreshMask = 0xFB;
+// Shape changes:
+inline constexpr uint32_t kMirrorChangeShapeFlags = 0x100;
+inline constexpr uint32_t kMirrorChangeShapeGroup = 0x200;
+inline constexpr uint32_t kMirrorChangeGroupsMask = 0x400;
+inline constexpr uint32_t kMirrorChangeMaterial = 0x800;
+inline constexpr uint32_t kMirrorChangeSkinWidth = 0x1000;
+// The mesh setting; reaches clients of kind 1 only.
+inline constexpr uint32_t kMirrorChangeMeshSetting = 0x2000;
+// The local pose; reaches client shapes that have one.
+inline constexpr uint32_t kMirrorChangeLocalPose = 0x4000;
+// The kind's dimensions (sphere radius, box dimensions, capsule radius and height).
+inline constexpr uint32_t kMirrorChangeDimensions = 0x8000;
+inline constexpr uint32_t kMirrorShapeRefreshMask = 0x1FF00;
+// The mirrored shapes are tested against the shape filter again.
+inline constexpr uint32_t kMirrorChangePrune = 0x10000;
 // Notification kinds of the queue kept while the source scene steps.
 inline constexpr uint32_t kMirrorShapeEntered = 0;
 inline constexpr uint32_t kMirrorShapeLeft = 1;
@@ -122,6 +151,21 @@ public:
     virtual void getLocalPose(Matrix3x4& out) const { out.initOptionalIdentity(1); }
     // The kind's own values: plane, radius, dimensions, height or mesh data.
     virtual void describeKind(MirrorShapeDescriptor&) const {}
+    virtual uint16_t materialIndex() const { return 0; }
+    virtual float skinWidth() const { return 0.0f; }
+    virtual uint32_t meshSetting() const { return 0; }
+};
+
+// The actor and body settings a mirrored actor copies from its source (kept by the refresh).
+struct MirrorActorSettings {
+    uint16_t collisionGroup = 0;
+    uint16_t dominanceGroup = 0;
+    uint32_t creationValue = 0;
+    uint32_t bodyFlags = 0;
+    // The body settings of kMirrorChangeBodySettingFirst and kMirrorChangeBodySettingSecond.
+    float bodySettingFirst = 0.0f;
+    float bodySettingSecond = 0.0f;
+    uint32_t solverSetting = 0;
 };
 
 // An actor of the source scene.
@@ -141,6 +185,7 @@ public:
     // The mirror's record of the actor, which the actor keeps.
     virtual MirrorActorRecord* mirrorRecord() const = 0;
     virtual void setMirrorRecord(MirrorActorRecord* record) = 0;
+    virtual void getSettings(MirrorActorSettings& out) const { out = MirrorActorSettings(); }
 };
 
 // The scene whose geometry is mirrored.
@@ -171,6 +216,10 @@ public:
     virtual uint32_t type() const = 0;
     virtual uint32_t partCount() const { return 0; }
     virtual MirrorClientShape* partAt(uint32_t) const { return nullptr; }
+    // False for shapes the client keeps no local pose for.
+    virtual bool hasLocalPose() const { return true; }
+    // Takes the values of the changes (kMirrorChange* shape bits) from the descriptor.
+    virtual void refresh(uint32_t, const MirrorShapeDescriptor&) {}
     // The client frees the shape.
     virtual void release() = 0;
 };
@@ -180,6 +229,10 @@ struct MirrorShapeDescriptor {
     uint32_t kind = kMirrorShapeCompound;
     uint32_t shapeFlags = kMirrorShapeFlagMirrored;
     uint16_t collisionGroup = 0;
+    uint16_t materialIndex = 0;
+    uint32_t groupsMask[4] = {0, 0, 0, 0};
+    float skinWidth = 0.0f;
+    uint32_t meshSetting = 0;
     void* clientMesh = nullptr;
     Matrix3x4 localPose = Matrix3x4().initOptionalIdentity(1);
     // The kind's own values.
@@ -208,6 +261,8 @@ public:
     virtual void setPose(const Vector3& position, const Quaternion& orientation) = 0;
     virtual void setKinematicTarget(const Vector3& position, const Quaternion& orientation) = 0;
     virtual void setWakeCounter(float counter) = 0;
+    // Takes the values of the changes (kMirrorChange* actor bits) from the settings.
+    virtual void refresh(uint32_t, const MirrorActorSettings&) {}
     // The client frees the actor (its shapes are released first by the mirror).
     virtual void release() = 0;
 };
@@ -247,6 +302,9 @@ public:
     virtual void receiveSourceShape(MirrorSourceShape* shape, const MinMaxBox& box) = 0;
     // A mirrored shape made for the callback.
     virtual void registerShape(MirrorClientShape*) {}
+    // Clients of kind 5: a mirrored shape, or a source shape handed over whole, is gone (box empty).
+    virtual void removeShape(MirrorClientShape*, const MinMaxBox&) {}
+    virtual void removeSourceShape(MirrorSourceShape*, const MinMaxBox&) {}
 };
 
 // ---- records ----
@@ -289,8 +347,10 @@ struct MirroredActor {
     MirrorActorRecord* record = nullptr;
     MirrorClientShape* firstShape = nullptr;
     MirrorClientActor* clientActor = nullptr;
-    // Every shape made for it, and the meshes they use (one use each).
+    // Every shape made for it, with (at the same index) the source shape it was made from and the mesh it
+    // uses (null for none; each holds one use of its mesh).
     PointerArray shapes;
+    PointerArray shapeSources;
     PointerArray meshes;
     MirrorClient* client = nullptr;
     MirrorRegionCallback* callback = nullptr;
@@ -443,6 +503,21 @@ public:
     // asleep followed for kMirrorFollowSteps more steps).
     void updateRecords();
     MirrorActorRecord* findOrCreateRecord(MirrorSourceActor* actor);
+    // The source actor goes: every mirrored actor of it is released (kind-5 callbacks told of their
+    // shapes), its record deleted and the queued notifications of its shapes dropped.
+    void onSourceActorRemoved(MirrorSourceActor* actor);
+    // The source shape goes: every client shape made from it is released (kind-5 callbacks told), a
+    // mirrored actor left without shapes goes, and so does an emptied record.
+    void onSourceShapeReleased(MirrorSourceShape* shape);
+    // Releases the mirrored shapes that no longer pass the shape filter of their client; a mirrored actor
+    // left without shapes goes. Entries that never had a shape are kept. True when the record was emptied
+    // and deleted.
+    bool pruneRecord(MirrorActorRecord* record);
+    // Copies the record's actor changes from the source actor to every client actor (body flags with
+    // kMirrorBodyFlagKinematic; the solver setting for clients of kind 1 only).
+    void refreshActors(MirrorActorRecord* record);
+    // Copies the record's shape changes from each source shape to the client shapes made from it.
+    void refreshShapes(MirrorActorRecord* record);
     MirroredActor* findMirroredActor(MirrorActorRecord* record, MirrorRegionCallback* callback,
                                      uint32_t* index) const;
     uint32_t recordCount() const { return m_actorRecords.size(); }
@@ -473,10 +548,16 @@ private:
     MirrorMesh* meshCopy(MirrorSourceShape* source, MirrorRegion* region, uint32_t kind);
     MirroredActor* createMirroredActor(MirrorRegion* region, MirrorActorRecord* record, bool withBody);
     MirrorClientShape* createShapeCommon(MirrorShapeDescriptor& descriptor, MirrorSourceShape* source,
-                                         MirroredActor* mirrored);
+                                         MirroredActor* mirrored, MirrorMesh* mesh = nullptr);
     MirrorClientShape* createMirroredShape(MirrorSourceShape* source, MirrorMesh* mesh,
                                            MirroredActor* mirrored);
     void removeRecordEntry(MirrorActorRecord* record, uint32_t index);
+    // Releases the mirrored actor's shape at the index with its mesh use; the next shape becomes the first.
+    void releaseMirroredShapeAt(MirroredActor* mirrored, uint32_t index);
+    // The values every mirrored shape takes from its source (flags with kMirrorShapeFlagMirrored).
+    static void describeCommon(MirrorShapeDescriptor& descriptor, const MirrorSourceShape& source);
+    // Forgets queued notifications of the shape (its pointer is about to go).
+    void dropPendingOf(const MirrorSourceShape* shape);
     // One use less of the region callback's mirrored actor of the shape's record; true when the record was
     // emptied and deleted.
     bool releaseRecord(MirrorPlaceholder* placeholder, MirrorActorRecord* record);

@@ -7,7 +7,11 @@
 // tests, spare meshes reused and freed 100 at a time, the shape filter's table, and the velocity exchange;
 // mirrored actors: a mesh entering a region gets a client actor whose shape is a copy of all 3,000 of its
 // triangles, a shape leaving during the step changes nothing until the queue is processed, a refused
-// client actor leaves no record, and a source that falls asleep is followed two more steps.
+// client actor leaves no record, and a source that falls asleep is followed two more steps; removal: a
+// removed source actor takes its mirrored actor, record and queued notifications (kind-5 callbacks told of
+// its shapes with an empty box), a released source shape takes only its own client shape, pruning releases
+// what the shape filter now refuses; change refresh: actor changes by their bits (the reset only with
+// another, the solver setting for kind 1 only) and shape changes (a moved or resized source shape).
 #include "physics-sdk/api/GeometryMirror.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -81,8 +85,13 @@ public:
         }
     }
 
+    void getLocalPose(Matrix3x4& out) const override { out = pose; }
+    void describeKind(MirrorShapeDescriptor& out) const override { out.radius = radius; }
+
     uint32_t kind;
     std::vector<MirrorTestTriangle> triangles;
+    Matrix3x4 pose = Matrix3x4().initOptionalIdentity(1);
+    float radius = 0.5f;
     uint32_t flags = 0;
     uint32_t mirror = 0;
     uint16_t group = 0;
@@ -126,6 +135,12 @@ class FakeClientShape final : public MirrorClientShape {
 public:
     explicit FakeClientShape(int* releasedCounter) : released(releasedCounter) {}
     uint32_t type() const override { return kMirrorShapeCompound + 1; }
+    void refresh(uint32_t changes, const MirrorShapeDescriptor& descriptor) override {
+        refreshes.push_back(changes);
+        last = descriptor;
+    }
+    std::vector<uint32_t> refreshes;
+    MirrorShapeDescriptor last;
     void release() override {
         ++*released;
         delete this;
@@ -196,6 +211,14 @@ public:
     bool acceptsMesh(void*) const override { return true; }
     void receiveShape(MirrorClientShape* shape, MirrorRegion*) override { received.push_back(shape); }
     void receiveSourceShape(MirrorSourceShape* shape, const MinMaxBox&) override { handed.push_back(shape); }
+    void removeShape(MirrorClientShape* shape, const MinMaxBox& box) override {
+        removedShapes.push_back(shape);
+        removalBoxesEmpty &= box.minimum.x > box.maximum.x;
+    }
+    void removeSourceShape(MirrorSourceShape* shape, const MinMaxBox& box) override {
+        removedSources.push_back(shape);
+        removalBoxesEmpty &= box.minimum.x > box.maximum.x;
+    }
 
     uint32_t m_kind;
     MirrorClient* m_client;
@@ -203,6 +226,9 @@ public:
     const uint32_t* mask = nullptr;
     std::vector<MirrorClientShape*> received;
     std::vector<MirrorSourceShape*> handed;
+    std::vector<MirrorClientShape*> removedShapes;
+    std::vector<MirrorSourceShape*> removedSources;
+    bool removalBoxesEmpty = true;
 };
 
 class GeometryMirrorTest : public testing::Test {
@@ -562,7 +588,9 @@ public:
     uint32_t bodyFlags() const override { return 0x4; }
     MirrorActorRecord* mirrorRecord() const override { return record; }
     void setMirrorRecord(MirrorActorRecord* r) override { record = r; }
+    void getSettings(MirrorActorSettings& out) const override { out = settings; }
 
+    MirrorActorSettings settings;
     std::vector<MirrorSourceShape*> shapes;
     bool body = true;
     bool awake = true;
@@ -577,7 +605,7 @@ public:
     explicit ActorShape(FakeSourceShape* inner, MirrorSourceActor* owner) : m_inner(inner), m_owner(owner) {}
     uint32_t type() const override { return m_inner->type(); }
     uint32_t shapeFlags() const override { return m_inner->shapeFlags(); }
-    uint32_t mirrorFlags() const override { return 0; }
+    uint32_t mirrorFlags() const override { return m_inner->mirrorFlags(); }
     uint16_t collisionGroup() const override { return 0; }
     const uint32_t* groupsMask() const override { return nullptr; }
     bool actorQueryEight() const override { return false; }
@@ -588,6 +616,8 @@ public:
     }
     void allWorldTriangles(MirrorTriangleSink& sink) const override { m_inner->allWorldTriangles(sink); }
     MirrorSourceActor* actor() const override { return m_owner; }
+    void getLocalPose(Matrix3x4& out) const override { m_inner->getLocalPose(out); }
+    void describeKind(MirrorShapeDescriptor& out) const override { m_inner->describeKind(out); }
 
 private:
     FakeSourceShape* m_inner;
@@ -606,8 +636,14 @@ public:
         poses.push_back(position);
     }
     void setWakeCounter(float c) override { counters.push_back(c); }
+    void refresh(uint32_t changes, const MirrorActorSettings& settings) override {
+        refreshes.push_back(changes);
+        lastSettings = settings;
+    }
     void release() override { ++*released; }
 
+    std::vector<uint32_t> refreshes;
+    MirrorActorSettings lastSettings;
     std::vector<MirrorShapeDescriptor> made;
     std::vector<Vector3> poses;
     std::vector<float> counters;
@@ -619,7 +655,7 @@ private:
 
 class ActorClient final : public MirrorClient {
 public:
-    uint32_t kind() const override { return 2; }
+    uint32_t kind() const override { return clientKind; }
     uint32_t flagByte() const override { return 0; }
     MirrorClientShape* createShape(const MirrorShapeDescriptor& d) override { return meshes.createShape(d); }
     void* buildMesh(const Vector3* v, uint32_t n, const MinMaxBox& b, MirrorRegion* r, const MinMaxBox* box,
@@ -638,6 +674,7 @@ public:
     }
     float stepLength() const override { return 0.5f; }
 
+    uint32_t clientKind = 2;
     FakeClient meshes{2};
     std::vector<MirrorBodyDescriptor> bodies;
     std::vector<std::unique_ptr<FakeClientActor>> actors;
@@ -657,8 +694,27 @@ protected:
         ASSERT_NE(m_region, nullptr);
     }
 
+    // A further shape of the actor, made from a source of the given type.
+    ActorShape& addActorShape(uint32_t type) {
+        m_extraSources.push_back(std::make_unique<FakeSourceShape>(type, mirrorTestRow(2, 0.0f)));
+        m_extraShapes.push_back(std::make_unique<ActorShape>(m_extraSources.back().get(), &m_actor));
+        m_actor.shapes.push_back(m_extraShapes.back().get());
+        return *m_extraShapes.back();
+    }
+    // The kind-6 mesh copies in use and their total use count.
+    uint32_t meshCopyUses() const {
+        uint32_t uses = 0;
+        for (uint32_t i = 0; i < m_mirror->meshesInUseCount(); ++i) {
+            const MirrorMesh* mesh = m_mirror->meshInUseAt(i);
+            uses += mesh->kind == kMirrorMeshTriangleCopy ? mesh->useCount : 0;
+        }
+        return uses;
+    }
+
     ActorClient m_actorClient;
     FakeCallback m_actorCallback{1, &m_actorClient};
+    std::vector<std::unique_ptr<FakeSourceShape>> m_extraSources;
+    std::vector<std::unique_ptr<ActorShape>> m_extraShapes;
     FakeSourceActor m_actor;
     std::unique_ptr<FakeSourceShape> m_meshSource;
     std::unique_ptr<ActorShape> m_shape;
@@ -733,6 +789,206 @@ TEST_F(GeometryMirrorActorFixture, ASourceThatFallsAsleepIsFollowedTwoMoreSteps)
     ASSERT_EQ(clientActor.counters.size(), 3u);
     EXPECT_EQ(clientActor.counters[1], kMirrorSleepRequest);
     EXPECT_EQ(clientActor.counters[2], kMirrorSleepRequest);
+}
+
+TEST_F(GeometryMirrorActorFixture, ARemovedSourceActorTakesItsMirroredActorRecordAndQueuedNotifications) {
+    addActorShape(kMirrorShapeBox);
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    ASSERT_EQ(m_actorClient.actors.size(), 1u);
+    ASSERT_EQ(m_actorClient.actors[0]->made.size(), 2u);
+    EXPECT_EQ(meshCopyUses(), 1u);
+    m_mirror->beforeStep();
+    m_mirror->onShapeLeftRegion(m_region->placeholder, m_shape.get());
+    ASSERT_EQ(m_mirror->pendingNotificationCount(), 1u);
+    m_mirror->onSourceActorRemoved(&m_actor);
+    EXPECT_EQ(m_mirror->pendingNotificationCount(), 0u);
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+    EXPECT_EQ(m_actorClient.meshes.releasedShapes, 2);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
+    EXPECT_EQ(meshCopyUses(), 0u);
+    // The source's shapes are gone before the queue is processed: nothing may reach them.
+    m_actor.shapes.clear();
+    m_shape.reset();
+    m_extraShapes.clear();
+    m_mirror->processPendingNotifications();
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+}
+
+TEST_F(GeometryMirrorActorFixture, KindFiveCallbacksAreToldOfTheShapesOfARemovedSource) {
+    struct Case {
+        const char* name;
+        uint32_t type;
+        bool clientShapeMade;
+    };
+    const Case cases[] = {
+        {"a box becomes a client shape", kMirrorShapeBox, true},
+        {"a mesh is handed over whole", kMirrorShapeTriangleMesh, false},
+    };
+    for (const Case& c : cases) {
+        ActorClient client;
+        client.clientKind = 5;
+        FakeCallback callback(1, &client);
+        FakeSourceActor actor;
+        FakeSourceShape inner(c.type, mirrorTestRow(2, 0.0f));
+        ActorShape shape(&inner, &actor);
+        actor.shapes.push_back(&shape);
+        GeometryMirror mirror;
+        mirror.setSourceScene(&m_scene);
+        MirrorRegion* region =
+            mirror.addRegionWithPlaceholder(&callback, mirrorTestBox(700, 700, 700, 701, 701, 701), 0);
+        mirror.onShapeEnteredRegion(region->placeholder, &shape);
+        ASSERT_NE(actor.record, nullptr) << c.name;
+        mirror.onSourceActorRemoved(&actor);
+        EXPECT_EQ(actor.record, nullptr) << c.name;
+        EXPECT_EQ(mirror.recordCount(), 0u) << c.name;
+        EXPECT_EQ(callback.removedShapes.size(), c.clientShapeMade ? 1u : 0u) << c.name;
+        EXPECT_EQ(callback.removedSources.size(), c.clientShapeMade ? 0u : 1u) << c.name;
+        if (!c.clientShapeMade && !callback.removedSources.empty()) {
+            EXPECT_EQ(callback.removedSources[0], &shape) << c.name;
+        }
+        EXPECT_TRUE(callback.removalBoxesEmpty) << c.name;
+        EXPECT_EQ(mirror.mirroredShapeCount(), 0u) << c.name;
+    }
+}
+
+TEST_F(GeometryMirrorActorFixture, AReleasedSourceShapeTakesOnlyItsOwnClientShapeUntilTheLastGoes) {
+    ActorShape& box = addActorShape(kMirrorShapeBox);
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    ASSERT_EQ(m_actorClient.actors.size(), 1u);
+    MirroredActor* mirrored = m_mirror->findMirroredActor(m_actor.record, &m_actorCallback, nullptr);
+    ASSERT_NE(mirrored, nullptr);
+    ASSERT_EQ(mirrored->shapes.size(), 2u);
+    MirrorClientShape* meshShape = mirrored->firstShape;
+    m_mirror->onSourceShapeReleased(m_shape.get());
+    ASSERT_NE(m_actor.record, nullptr);
+    EXPECT_EQ(mirrored->shapes.size(), 1u);
+    EXPECT_NE(mirrored->firstShape, meshShape);
+    EXPECT_EQ(mirrored->shapeSources.at(0), &box);
+    EXPECT_EQ(meshCopyUses(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 0);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 1u);
+    m_mirror->onSourceShapeReleased(&box);
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
+}
+
+TEST_F(GeometryMirrorActorFixture, PruningReleasesTheShapesTheFilterNowRefusesAndAnEmptiedRecord) {
+    ActorShape& box = addActorShape(kMirrorShapeBox);
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    MirrorActorRecord* record = m_actor.record;
+    ASSERT_NE(record, nullptr);
+    // A kind-2 client without its first mode refuses shapes with mirror flag 0x10.
+    m_extraSources[0]->mirror = 0x10;
+    ASSERT_FALSE(m_mirror->shapePassesFilter(box, m_actorClient));
+    record->changeFlags = kMirrorChangePrune;
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    MirroredActor* mirrored = m_mirror->findMirroredActor(record, &m_actorCallback, nullptr);
+    ASSERT_NE(mirrored, nullptr);
+    ASSERT_EQ(mirrored->shapes.size(), 1u);
+    EXPECT_EQ(mirrored->shapeSources.at(0), m_shape.get());
+    EXPECT_EQ(record->changeFlags, 0u);
+    EXPECT_EQ(m_actorClient.meshes.releasedShapes, 1);
+    m_meshSource->mirror = 0x10;
+    record->changeFlags = kMirrorChangePrune;
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
+}
+
+TEST_F(GeometryMirrorActorFixture, ActorChangesReachTheClientActorByTheirBits) {
+    struct Case {
+        uint32_t changes;
+        uint32_t clientKind;
+        bool refreshed;
+        uint32_t delivered;
+    };
+    const Case cases[] = {
+        {kMirrorChangeCollisionGroup | kMirrorChangeBodyFlags, 2, true,
+         kMirrorChangeCollisionGroup | kMirrorChangeBodyFlags},
+        // The reset alone starts no refresh; with another change it comes along.
+        {kMirrorChangeActorReset, 2, false, 0},
+        {kMirrorChangeActorReset | kMirrorChangeDominanceGroup, 2, true,
+         kMirrorChangeActorReset | kMirrorChangeDominanceGroup},
+        // The solver setting reaches clients of kind 1 only.
+        {kMirrorChangeSolverSetting | kMirrorChangeCreationValue, 2, true, kMirrorChangeCreationValue},
+        {kMirrorChangeSolverSetting | kMirrorChangeCreationValue, 1, true,
+         kMirrorChangeSolverSetting | kMirrorChangeCreationValue},
+        // Shape changes alone leave the actor as it is.
+        {kMirrorChangeShapeFlags, 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        ActorClient client;
+        client.clientKind = c.clientKind;
+        FakeCallback callback(1, &client);
+        FakeSourceActor actor;
+        FakeSourceShape inner(kMirrorShapeBox, {});
+        ActorShape shape(&inner, &actor);
+        actor.shapes.push_back(&shape);
+        actor.settings.collisionGroup = 7;
+        actor.settings.bodyFlags = 0x4;
+        GeometryMirror mirror;
+        mirror.setSourceScene(&m_scene);
+        MirrorRegion* region =
+            mirror.addRegionWithPlaceholder(&callback, mirrorTestBox(700, 700, 700, 701, 701, 701), 0);
+        mirror.onShapeEnteredRegion(region->placeholder, &shape);
+        ASSERT_EQ(client.actors.size(), 1u) << c.changes;
+        actor.record->changeFlags = c.changes;
+        mirror.beforeStep();
+        mirror.afterStep();
+        const FakeClientActor& clientActor = *client.actors[0];
+        ASSERT_EQ(clientActor.refreshes.size(), c.refreshed ? 1u : 0u) << c.changes;
+        if (c.refreshed) {
+            EXPECT_EQ(clientActor.refreshes[0], c.delivered) << c.changes;
+            EXPECT_EQ(clientActor.lastSettings.collisionGroup, 7u) << c.changes;
+            EXPECT_EQ(clientActor.lastSettings.bodyFlags, 0x4u | kMirrorBodyFlagKinematic) << c.changes;
+        }
+        EXPECT_EQ(actor.record->changeFlags, 0u) << c.changes;
+        mirror.onSourceActorRemoved(&actor);
+    }
+}
+
+TEST_F(GeometryMirrorActorFixture, AMovedSourceShapeMovesTheClientShapeMadeFromIt) {
+    ActorShape& ball = addActorShape(kMirrorShapeSphere);
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    MirroredActor* mirrored = m_mirror->findMirroredActor(m_actor.record, &m_actorCallback, nullptr);
+    ASSERT_NE(mirrored, nullptr);
+    ASSERT_EQ(mirrored->shapes.size(), 2u);
+    FakeSourceShape& ballSource = *m_extraSources[0];
+    ballSource.pose.translation.set(3.0f, -2.0f, 0.5f);
+    ballSource.radius = 1.25f;
+    m_actor.record->changeFlags = kMirrorChangeLocalPose | kMirrorChangeDimensions;
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    for (uint32_t i = 0; i < 2; ++i) {
+        const auto* client = static_cast<const FakeClientShape*>(mirrored->shapes.at(i));
+        const auto* source = static_cast<const MirrorSourceShape*>(mirrored->shapeSources.at(i));
+        Matrix3x4 expected;
+        source->getLocalPose(expected);
+        ASSERT_EQ(client->refreshes.size(), 1u) << i;
+        EXPECT_EQ(client->refreshes[0], kMirrorChangeLocalPose | kMirrorChangeDimensions) << i;
+        EXPECT_EQ(client->last.localPose.translation.x, expected.translation.x) << i;
+        EXPECT_EQ(client->last.localPose.translation.y, expected.translation.y) << i;
+        EXPECT_EQ(client->last.shapeFlags & kMirrorShapeFlagMirrored, kMirrorShapeFlagMirrored) << i;
+        if (source == &ball) {
+            EXPECT_EQ(client->last.radius, 1.25f);
+            EXPECT_EQ(client->last.localPose.translation.x, 3.0f);
+        }
+    }
+    // The mesh setting reaches clients of kind 1 only: this kind-2 client's shapes do not see it.
+    m_actor.record->changeFlags = kMirrorChangeMeshSetting | kMirrorChangeMaterial;
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    const auto* first = static_cast<const FakeClientShape*>(mirrored->shapes.at(0));
+    ASSERT_EQ(first->refreshes.size(), 2u);
+    EXPECT_EQ(first->refreshes[1], kMirrorChangeMaterial);
 }
 
 } // namespace
