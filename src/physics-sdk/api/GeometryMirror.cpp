@@ -1087,6 +1087,57 @@ void GeometryMirror::onSourceShapeReleased(MirrorSourceShape* shape) {
     }
 }
 
+namespace {
+
+// The box's bounds in the frame of the pose: its eight corners taken into that frame.
+MinMaxBox mirrorBoxInFrame(const MinMaxBox& box, const Matrix3x4& pose) {
+    Vector3 corners[8];
+    box.corners(corners);
+    MinMaxBox local;
+    local.clearToEmpty();
+    for (const Vector3& corner : corners) {
+        Vector3 inFrame;
+        pose.inverseTransformPointInto(corner, inFrame);
+        local.includePoint(inFrame);
+    }
+    return local;
+}
+
+} // namespace
+
+void GeometryMirror::setTrianglesEnabled(const MinMaxBox& box, MirroredActor* mirrored, bool enable) {
+    if (mirrored->client->kind() != kMirrorClientDirect) {
+        return;
+    }
+    const auto switchPart = [&](MirrorClientShape* part) {
+        if (part == nullptr || part->type() != kMirrorShapeTriangleMesh || part->hasBody()) {
+            return;
+        }
+        Matrix3x4 pose;
+        part->getWorldPose(pose);
+        const MinMaxBox local = mirrorBoxInFrame(box, pose);
+        for (uint32_t t = part->triangleCount(); t-- != 0;) {
+            MinMaxBox bounds;
+            part->getTriangleBounds(t, bounds);
+            if (MinMaxBox::overlaps(bounds, local) && !part->setTriangleEnabled(t, enable)) {
+                reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+                                   "a mirrored mesh refused to switch triangle %u %s", t,
+                                   enable ? "on" : "off");
+            }
+        }
+    };
+    for (uint32_t i = 0; i < mirrored->shapes.size(); ++i) {
+        auto* shape = static_cast<MirrorClientShape*>(mirrored->shapes.at(i));
+        if (shape->type() != kMirrorShapeCompound) {
+            switchPart(shape);
+            continue;
+        }
+        for (uint32_t p = 0; p < shape->partCount(); ++p) {
+            switchPart(shape->partAt(p));
+        }
+    }
+}
+
 void GeometryMirror::refreshActors(MirrorActorRecord* record) {
     if (record->sourceActor == nullptr) {
         return;
@@ -1242,6 +1293,7 @@ void GeometryMirror::onShapeEnteredRegion(MirrorPlaceholder* placeholder, Mirror
     if (clientKind != kMirrorClientStaticShapes) {
         ++mirrored->useCount;
     }
+    setTrianglesEnabled(region->box, mirrored, true);
 }
 
 void GeometryMirror::onShapeLeftRegion(MirrorPlaceholder* placeholder, MirrorSourceShape* shape) {

@@ -218,6 +218,14 @@ public:
     virtual MirrorClientShape* partAt(uint32_t) const { return nullptr; }
     // False for shapes the client keeps no local pose for.
     virtual bool hasLocalPose() const { return true; }
+    // Whether the shape's actor has a body, and the shape's world pose.
+    virtual bool hasBody() const { return false; }
+    virtual void getWorldPose(Matrix3x4& out) const { out.initOptionalIdentity(1); }
+    // Triangle meshes: their triangles' bounds in the shape's frame, and switching one on or off (false
+    // when the client refuses).
+    virtual uint32_t triangleCount() const { return 0; }
+    virtual void getTriangleBounds(uint32_t, MinMaxBox& out) const { out.clearToEmpty(); }
+    virtual bool setTriangleEnabled(uint32_t, bool) { return true; }
     // Takes the values of the changes (kMirrorChange* shape bits) from the descriptor.
     virtual void refresh(uint32_t, const MirrorShapeDescriptor&) {}
     // The client frees the shape.
@@ -513,6 +521,10 @@ public:
     // left without shapes goes. Entries that never had a shape are kept. True when the record was emptied
     // and deleted.
     bool pruneRecord(MirrorActorRecord* record);
+    // Clients of kind 1: switches on (or off) every triangle of the mirrored actor's bodiless triangle-mesh
+    // shapes whose bounds meet the world box, walking from the last triangle; a refusal is warning 206 and
+    // the walk goes on.
+    void setTrianglesEnabled(const MinMaxBox& box, MirroredActor* mirrored, bool enable);
     // Copies the record's actor changes from the source actor to every client actor (body flags with
     // kMirrorBodyFlagKinematic; the solver setting for clients of kind 1 only).
     void refreshActors(MirrorActorRecord* record);

@@ -11,7 +11,8 @@
 // removed source actor takes its mirrored actor, record and queued notifications (kind-5 callbacks told of
 // its shapes with an empty box), a released source shape takes only its own client shape, pruning releases
 // what the shape filter now refuses; change refresh: actor changes by their bits (the reset only with
-// another, the solver setting for kind 1 only) and shape changes (a moved or resized source shape).
+// another, the solver setting for kind 1 only) and shape changes (a moved or resized source shape); a
+// kind-1 client's mesh triangles inside a region are switched on, last first, past a refused one.
 #include "physics-sdk/api/GeometryMirror.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -624,11 +626,47 @@ private:
     MirrorSourceActor* m_owner;
 };
 
+// A client's triangle-mesh shape: the source row's triangles in its own frame, placed in the world by a
+// quarter turn about y and a shift, each triangle off until switched on.
+class TriangleClientShape final : public MirrorClientShape {
+public:
+    explicit TriangleClientShape(uint32_t n) : triangles(mirrorTestRow(n, 0.0f)), enabled(n, false) {}
+    uint32_t type() const override { return kMirrorShapeTriangleMesh; }
+    void getWorldPose(Matrix3x4& out) const override {
+        const float quarterTurnAboutY[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+        for (int i = 0; i < 9; ++i) {
+            out.rotation.m[i] = quarterTurnAboutY[i];
+        }
+        out.translation.set(5.0f, 1.0f, 0.0f);
+    }
+    uint32_t triangleCount() const override { return uint32_t(triangles.size()); }
+    void getTriangleBounds(uint32_t t, MinMaxBox& out) const override {
+        out = mirrorTestBoundsOf(triangles[t]);
+    }
+    bool setTriangleEnabled(uint32_t t, bool on) override {
+        visited.push_back(t);
+        if (t == refused) {
+            return false;
+        }
+        enabled[t] = on;
+        return true;
+    }
+    void release() override { delete this; }
+
+    std::vector<MirrorTestTriangle> triangles;
+    std::vector<bool> enabled;
+    std::vector<uint32_t> visited;
+    uint32_t refused = ~0u;
+};
+
 class FakeClientActor final : public MirrorClientActor {
 public:
     explicit FakeClientActor(int* releasedShapes) : m_releasedShapes(releasedShapes) {}
     MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) override {
         made.push_back(descriptor);
+        if (descriptor.kind == kMirrorShapeTriangleMesh) {
+            return new TriangleClientShape(20);
+        }
         return new FakeClientShape(m_releasedShapes);
     }
     void setPose(const Vector3& position, const Quaternion&) override { poses.push_back(position); }
@@ -989,6 +1027,52 @@ TEST_F(GeometryMirrorActorFixture, AMovedSourceShapeMovesTheClientShapeMadeFromI
     const auto* first = static_cast<const FakeClientShape*>(mirrored->shapes.at(0));
     ASSERT_EQ(first->refreshes.size(), 2u);
     EXPECT_EQ(first->refreshes[1], kMirrorChangeMaterial);
+}
+
+TEST_F(GeometryMirrorActorFixture, AKindOneClientSwitchesOnTheMeshTrianglesInsideTheRegion) {
+    ActorClient client;
+    client.clientKind = 1;
+    FakeCallback callback(1, &client);
+    const MinMaxBox box = mirrorTestBox(4.0f, 0.0f, -8.2f, 6.0f, 2.0f, -3.7f);
+    MirrorRegion* region = m_mirror->addRegionWithPlaceholder(&callback, box, 0);
+    ASSERT_NE(region, nullptr);
+    // The shape's first switch is refused; the walk goes on past it.
+    m_mirror->onShapeEnteredRegion(region->placeholder, m_shape.get());
+    MirroredActor* mirrored = m_mirror->findMirroredActor(m_actor.record, &callback, nullptr);
+    ASSERT_NE(mirrored, nullptr);
+    auto* shape = static_cast<TriangleClientShape*>(mirrored->firstShape);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(shape->type(), kMirrorShapeTriangleMesh);
+    // The triangles whose world bounds meet the box: a quarter turn about y takes local (x, y, z) to
+    // (z + 5, y + 1, -x), which keeps axis-aligned bounds axis-aligned.
+    std::vector<uint32_t> expected;
+    for (uint32_t t = 20; t-- != 0;) {
+        MinMaxBox world;
+        world.clearToEmpty();
+        for (const Vector3& v : shape->triangles[t].v) {
+            world.includePoint(Vector3(v.z + 5.0f, v.y + 1.0f, -v.x));
+        }
+        if (MinMaxBox::overlaps(world, box)) {
+            expected.push_back(t);
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(shape->visited, expected);
+    for (uint32_t t = 0; t < 20; ++t) {
+        const bool inside = std::find(expected.begin(), expected.end(), t) != expected.end();
+        EXPECT_EQ(shape->enabled[t], inside) << t;
+    }
+    EXPECT_EQ(warnings(), 0u);
+    // A refused switch is a warning and the rest are still switched.
+    shape->visited.clear();
+    shape->refused = expected[1];
+    m_mirror->setTrianglesEnabled(box, mirrored, false);
+    EXPECT_EQ(shape->visited, expected);
+    EXPECT_EQ(warnings(), 1u);
+    for (uint32_t t : expected) {
+        EXPECT_EQ(shape->enabled[t], t == expected[1]) << t;
+    }
+    m_mirror->onSourceActorRemoved(&m_actor);
 }
 
 } // namespace
