@@ -66,6 +66,15 @@ bool mirrorEraseKeepingOrder(PointerArray& array, void* entry) {
     return false;
 }
 
+bool mirrorContains(const PointerArray& array, const void* entry) {
+    for (uint32_t i = 0; i < array.size(); ++i) {
+        if (array.at(i) == entry) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A triangle sink over a buffer: every triangle the source finds goes to the buffer.
 class MirrorBufferSink final : public MirrorTriangleSink {
 public:
@@ -367,8 +376,11 @@ void GeometryMirror::giveRegionItsMesh(MirrorRegion* region, MirrorMesh* mesh) {
 
 bool GeometryMirror::populateRegion(MirrorRegion* region) {
     const uint32_t clientKind = region->client->kind();
-    if (clientKind == kMirrorClientDirect || clientKind == kMirrorClientStaticShapes) {
+    if (clientKind == kMirrorClientDirect) {
         return false;
+    }
+    if (clientKind == kMirrorClientStaticShapes) {
+        return mirrorStaticMeshShapes(region);
     }
     if (MirrorMesh* found = findRegionMesh(region->callback, region->box, true)) {
         giveRegionItsMesh(region, found);
@@ -463,27 +475,117 @@ MirrorMesh* GeometryMirror::findRegionMesh(MirrorRegionCallback* callback, const
     return nullptr;
 }
 
-void GeometryMirror::collectRegionShapes(MirrorRegionCallback* callback, const MinMaxBox& box,
-                                         const uint32_t* groupsMask, TriangleBuffer& buffer,
-                                         MirrorRegion* region) {
+MirrorSourceShape** GeometryMirror::overlapSourceShapes(const MinMaxBox& box, const uint32_t* groupsMask,
+                                                        uint32_t* count) {
+    *count = 0;
     if (m_sourceScene == nullptr || m_sourceScene->gatherCount() == 0) {
-        return;
+        return nullptr;
     }
     const uint32_t high = m_sourceScene->shapeCountHigh();
     const uint32_t low = m_sourceScene->shapeCountLow();
     const uint32_t capacity = high > low ? high - low : 0;
     if (capacity == 0) {
-        return;
+        return nullptr;
     }
     auto* found = static_cast<MirrorSourceShape**>(
         physicsAllocate(sizeof(MirrorSourceShape*) * size_t(capacity), kMirrorTagScratch));
     if (found == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory to gather a mirror region's shapes");
+        return nullptr;
+    }
+    const uint32_t n = m_sourceScene->overlapBox(box, capacity, found, groupsMask);
+    *count = n < capacity ? n : capacity;
+    return found;
+}
+
+bool GeometryMirror::mirrorStaticMeshShapes(MirrorRegion* region) {
+    MirrorRegionCallback* callback = region->callback;
+    uint32_t count = 0;
+    MirrorSourceShape** found = overlapSourceShapes(region->box, callback->groupsMask(), &count);
+    if (found == nullptr) {
+        return false;
+    }
+    const uint32_t* callbackMask = callback->groupsMask();
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        MirrorSourceShape* shape = found[i];
+        const MirrorSourceActor* actor = shape->actor();
+        if ((actor != nullptr && actor->hasBody()) || !mirrorIsMeshType(shape->type()) ||
+            !m_sourceScene->groupsCollide(callback->collisionGroup(), shape->collisionGroup()) ||
+            (callbackMask != nullptr &&
+             !m_sourceScene->groupsMaskPasses(callbackMask, shape->groupsMask())) ||
+            !shapePassesFilter(*shape, *region->client)) {
+            continue;
+        }
+        MirrorClientShape* made = nullptr;
+        MirroredActor* mirrored = mirrorStaticShape(region, shape, &made);
+        if (mirrored == nullptr) {
+            continue;
+        }
+        any = true;
+        if (mirrored->shapes.size() != 0 && made != nullptr) {
+            callback->receiveShape(made, region);
+        }
+    }
+    physicsFree(found);
+    return any;
+}
+
+MirroredActor* GeometryMirror::mirrorStaticShape(MirrorRegion* region, MirrorSourceShape* shape,
+                                                 MirrorClientShape** out) {
+    *out = nullptr;
+    MirrorSourceActor* actor = shape->actor();
+    if (actor == nullptr) {
+        return nullptr;
+    }
+    MirrorActorRecord* record = findOrCreateRecord(actor);
+    if (record == nullptr) {
+        return nullptr;
+    }
+    MirroredActor* mirrored = findMirroredActor(record, region->callback, nullptr);
+    if (mirrored != nullptr) {
+        if (MirrorClientShape* made = shapeMadeFrom(mirrored, shape)) {
+            *out = made;
+            return mirrored;
+        }
+    } else {
+        mirrored = createMirroredActor(region, record, false);
+        if (mirrored == nullptr) {
+            if (record->mirroredActors.size() == 0) {
+                deleteRecord(record);
+            }
+            return nullptr;
+        }
+        if (!mirrorContains(m_kindFourRecords, record)) {
+            m_kindFourRecords.pushBack(record);
+        }
+    }
+    MirrorShapeDescriptor descriptor;
+    descriptor.kind = shape->type();
+    shape->describeKind(descriptor);
+    *out = createShapeCommon(descriptor, shape, mirrored);
+    return mirrored;
+}
+
+MirrorClientShape* GeometryMirror::shapeMadeFrom(const MirroredActor* mirrored,
+                                                 const MirrorSourceShape* source) {
+    for (uint32_t i = 0; i < mirrored->shapes.size(); ++i) {
+        if (mirrored->shapeSources.at(i) == source) {
+            return static_cast<MirrorClientShape*>(mirrored->shapes.at(i));
+        }
+    }
+    return nullptr;
+}
+
+void GeometryMirror::collectRegionShapes(MirrorRegionCallback* callback, const MinMaxBox& box,
+                                         const uint32_t* groupsMask, TriangleBuffer& buffer,
+                                         MirrorRegion* region) {
+    uint32_t count = 0;
+    MirrorSourceShape** found = overlapSourceShapes(box, groupsMask, &count);
+    if (found == nullptr) {
         return;
     }
-    uint32_t count = m_sourceScene->overlapBox(box, capacity, found, groupsMask);
-    count = count < capacity ? count : capacity;
     const uint32_t callbackKind = callback->kind();
     MirrorBufferSink sink(buffer);
     for (uint32_t i = 0; i < count; ++i) {
@@ -892,11 +994,15 @@ void GeometryMirror::describeCommon(MirrorShapeDescriptor& descriptor, const Mir
 MirrorClientShape* GeometryMirror::createShapeCommon(MirrorShapeDescriptor& descriptor,
                                                      MirrorSourceShape* source, MirroredActor* mirrored,
                                                      MirrorMesh* mesh) {
-    if (mirrored->clientActor == nullptr) {
+    // Clients of kind 4 make the static shapes of bodiless sources themselves; other shapes need an actor.
+    const bool staticShape =
+        mirrored->clientActor == nullptr && mirrored->client->kind() == kMirrorClientStaticShapes;
+    if (mirrored->clientActor == nullptr && !staticShape) {
         return nullptr;
     }
     describeCommon(descriptor, *source);
-    MirrorClientShape* shape = mirrored->clientActor->createShape(descriptor);
+    MirrorClientShape* shape = staticShape ? mirrored->client->createShape(descriptor)
+                                           : mirrored->clientActor->createShape(descriptor);
     if (shape == nullptr) {
         return nullptr;
     }
@@ -1294,6 +1400,21 @@ void GeometryMirror::onShapeEnteredRegion(MirrorPlaceholder* placeholder, Mirror
         ++mirrored->useCount;
     }
     setTrianglesEnabled(region->box, mirrored, true);
+    if (clientKind == kMirrorClientStaticShapes && mirrored->shapes.size() != 0 &&
+        region->referenceCount != 0) {
+        handStaticShapeToCallback(region, mirrored, shape);
+    }
+}
+
+void GeometryMirror::handStaticShapeToCallback(MirrorRegion* region, MirroredActor* mirrored,
+                                               MirrorSourceShape* shape) {
+    MirrorClientShape* made = shapeMadeFrom(mirrored, shape);
+    if (made == nullptr && shape->type() != kMirrorShapeWheel) {
+        made = createMirroredShapeOfKind(shape, mirrored, region);
+    }
+    if (made != nullptr) {
+        region->callback->receiveShape(made, region);
+    }
 }
 
 void GeometryMirror::onShapeLeftRegion(MirrorPlaceholder* placeholder, MirrorSourceShape* shape) {

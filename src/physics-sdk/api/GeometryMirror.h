@@ -474,6 +474,13 @@ public:
                              TriangleBuffer& buffer, MirrorRegion* region);
     // Drops every region of the callback.
     void removeCallback(MirrorRegionCallback* callback);
+    // Clients of kind 4: every bodiless triangle mesh and heightfield in the region's box that passes the
+    // group table, the groups mask and the shape filter is mirrored one shape at a time, and each shape is
+    // handed to the region's callback. True when any of them has a mirrored actor.
+    bool mirrorStaticMeshShapes(MirrorRegion* region);
+    // The client shape of one static mesh or heightfield for the region's callback (the one made before
+    // when there is one), in out; answers its mirrored actor (null when none could be made).
+    MirroredActor* mirrorStaticShape(MirrorRegion* region, MirrorSourceShape* shape, MirrorClientShape** out);
 
     // ---- meshes ----
     MirrorMesh* findMeshBySource(uint32_t kind, const MirrorSourceKey& key) const;
@@ -533,6 +540,7 @@ public:
     MirroredActor* findMirroredActor(MirrorActorRecord* record, MirrorRegionCallback* callback,
                                      uint32_t* index) const;
     uint32_t recordCount() const { return m_actorRecords.size(); }
+    uint32_t kindFourRecordCount() const { return m_kindFourRecords.size(); }
     uint32_t pendingNotificationCount() const { return m_pendingCount; }
 
     // ---- shapes ----
@@ -566,6 +574,15 @@ private:
     void removeRecordEntry(MirrorActorRecord* record, uint32_t index);
     // Releases the mirrored actor's shape at the index with its mesh use; the next shape becomes the first.
     void releaseMirroredShapeAt(MirroredActor* mirrored, uint32_t index);
+    // A kind-4 client's region callback receives the shape made from the source shape (made now when none
+    // was, wheels aside).
+    void handStaticShapeToCallback(MirrorRegion* region, MirroredActor* mirrored, MirrorSourceShape* shape);
+    // The shape of the mirrored actor made from the source shape (a compound's part), or null.
+    static MirrorClientShape* shapeMadeFrom(const MirroredActor* mirrored, const MirrorSourceShape* source);
+    // The source scene's shapes overlapping the box (the temporary array the caller frees), with their count;
+    // null when the scene has none to give.
+    MirrorSourceShape** overlapSourceShapes(const MinMaxBox& box, const uint32_t* groupsMask,
+                                            uint32_t* count);
     // The values every mirrored shape takes from its source (flags with kMirrorShapeFlagMirrored).
     static void describeCommon(MirrorShapeDescriptor& descriptor, const MirrorSourceShape& source);
     // Forgets queued notifications of the shape (its pointer is about to go).

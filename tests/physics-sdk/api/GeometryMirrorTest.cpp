@@ -12,7 +12,8 @@
 // its shapes with an empty box), a released source shape takes only its own client shape, pruning releases
 // what the shape filter now refuses; change refresh: actor changes by their bits (the reset only with
 // another, the solver setting for kind 1 only) and shape changes (a moved or resized source shape); a
-// kind-1 client's mesh triangles inside a region are switched on, last first, past a refused one.
+// kind-1 client's mesh triangles inside a region are switched on, last first, past a refused one; a
+// kind-4 client gets each static mesh and heightfield in a region as a shape of its own, once.
 #include "physics-sdk/api/GeometryMirror.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -110,7 +111,7 @@ public:
     uint32_t overlapBox(const MinMaxBox& box, uint32_t capacity, MirrorSourceShape** out,
                         const uint32_t*) override {
         uint32_t n = 0;
-        for (FakeSourceShape* shape : shapes) {
+        for (MirrorSourceShape* shape : shapes) {
             MinMaxBox bounds;
             shape->getWorldBounds(bounds);
             if (n < capacity && MinMaxBox::overlaps(bounds, box)) {
@@ -127,7 +128,7 @@ public:
     void releasePlaceholder(uint32_t) override { ++releasedPlaceholders; }
     uint32_t flags() const override { return sceneFlags; }
 
-    std::vector<FakeSourceShape*> shapes;
+    std::vector<MirrorSourceShape*> shapes;
     uint32_t placeholders = 0;
     uint32_t releasedPlaceholders = 0;
     uint32_t sceneFlags = 0;
@@ -608,7 +609,7 @@ public:
     uint32_t type() const override { return m_inner->type(); }
     uint32_t shapeFlags() const override { return m_inner->shapeFlags(); }
     uint32_t mirrorFlags() const override { return m_inner->mirrorFlags(); }
-    uint16_t collisionGroup() const override { return 0; }
+    uint16_t collisionGroup() const override { return m_inner->collisionGroup(); }
     const uint32_t* groupsMask() const override { return nullptr; }
     bool actorQueryEight() const override { return false; }
     const void* meshData() const override { return m_inner; }
@@ -719,6 +720,8 @@ public:
     bool refuseActors = false;
     int releasedActors = 0;
 };
+
+constexpr uint32_t kMirrorClientStaticShapesForTest = 4;
 
 class GeometryMirrorActorFixture : public GeometryMirrorTest {
 protected:
@@ -1073,6 +1076,67 @@ TEST_F(GeometryMirrorActorFixture, AKindOneClientSwitchesOnTheMeshTrianglesInsid
         EXPECT_EQ(shape->enabled[t], t == expected[1]) << t;
     }
     m_mirror->onSourceActorRemoved(&m_actor);
+}
+
+TEST_F(GeometryMirrorActorFixture, AKindFourClientGetsEachStaticMeshAndHeightfieldAsAShapeOfItsOwn) {
+    struct Source {
+        uint32_t type;
+        bool body;
+        uint16_t group;
+        bool mirrored;
+    };
+    // The callback's group 3 does not collide with group 4 in the test scene's table.
+    const Source sources[] = {
+        {kMirrorShapeTriangleMesh, false, 0, true},  {kMirrorShapeHeightfield, false, 0, true},
+        {kMirrorShapeTriangleMesh, true, 0, false},  {kMirrorShapeBox, false, 0, false},
+        {kMirrorShapeTriangleMesh, false, 4, false},
+    };
+    std::vector<std::unique_ptr<FakeSourceActor>> actors;
+    std::vector<std::unique_ptr<FakeSourceShape>> inners;
+    std::vector<std::unique_ptr<ActorShape>> shapes;
+    uint32_t expectedShapes = 0;
+    for (const Source& source : sources) {
+        actors.push_back(std::make_unique<FakeSourceActor>());
+        actors.back()->body = source.body;
+        actors.back()->awake = false;
+        inners.push_back(std::make_unique<FakeSourceShape>(source.type, mirrorTestRow(5, 0.0f)));
+        inners.back()->group = source.group;
+        shapes.push_back(std::make_unique<ActorShape>(inners.back().get(), actors.back().get()));
+        actors.back()->shapes.push_back(shapes.back().get());
+        m_scene.shapes.push_back(shapes.back().get());
+        expectedShapes += source.mirrored ? 1 : 0;
+    }
+    ActorClient client;
+    client.clientKind = kMirrorClientStaticShapesForTest;
+    FakeCallback callback(1, &client);
+    callback.group = 3;
+    const MinMaxBox box = mirrorTestBox(-1, -1, -1, 10, 1, 1);
+    MirrorRegion* region = m_mirror->addRegion(&callback, box, 0);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->mesh, nullptr);
+    ASSERT_EQ(callback.received.size(), size_t(expectedShapes));
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), expectedShapes);
+    EXPECT_EQ(m_mirror->kindFourRecordCount(), expectedShapes);
+    EXPECT_TRUE(client.bodies.empty());
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        EXPECT_EQ(actors[i]->record != nullptr, sources[i].mirrored) << i;
+    }
+    // The region again: the shapes made before are handed over again, none is made anew.
+    m_mirror->addRegion(&callback, box, 0);
+    ASSERT_EQ(callback.received.size(), size_t(2 * expectedShapes));
+    for (uint32_t i = 0; i < expectedShapes; ++i) {
+        EXPECT_EQ(callback.received[expectedShapes + i], callback.received[i]) << i;
+    }
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), expectedShapes);
+    // A box with no static mesh in it mirrors nothing.
+    MirrorRegion* empty = m_mirror->addRegion(&callback, mirrorTestBox(50, 50, 50, 51, 51, 51), 0);
+    EXPECT_FALSE(m_mirror->populateRegion(empty));
+    // A removed static source takes its record out of the kind-4 list.
+    m_mirror->onSourceActorRemoved(actors[0].get());
+    EXPECT_EQ(m_mirror->kindFourRecordCount(), expectedShapes - 1);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), expectedShapes - 1);
+    m_mirror.reset();
+    m_scene.shapes.clear();
 }
 
 } // namespace
