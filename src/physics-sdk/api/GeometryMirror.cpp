@@ -832,10 +832,14 @@ void GeometryMirror::releaseClientShape(MirrorClientShape* shape) {
         --m_mirroredShapeCount;
     }
     if (shape->type() == kMirrorShapeCompound) {
-        for (uint32_t i = 0; i < shape->partCount(); ++i) {
-            if (MirrorClientShape* part = shape->partAt(i)) {
-                part->release();
+        // A part takes itself out of its compound when released: take the last one each time.
+        while (shape->partCount() != 0) {
+            MirrorClientShape* part = shape->partAt(shape->partCount() - 1);
+            if (part == nullptr) {
+                break;
             }
+            m_mirroredShapeCount -= m_mirroredShapeCount != 0 ? 1 : 0;
+            part->release();
         }
     }
     shape->release();
@@ -966,6 +970,9 @@ MirroredActor* GeometryMirror::mirrorActor(MirrorSourceActor* actor, MirrorActor
     if (mirrored == nullptr) {
         return nullptr;
     }
+    if (mirrored->clientActor != nullptr && actor->shapeCount() > 1) {
+        createCompoundShape(mirrored, actor->shapeCount());
+    }
     for (uint32_t i = 0; i < actor->shapeCount(); ++i) {
         MirrorSourceShape* shape = actor->shapeAt(i);
         if (shape != nullptr && shapePassesFilter(*shape, *region->client)) {
@@ -973,10 +980,28 @@ MirroredActor* GeometryMirror::mirrorActor(MirrorSourceActor* actor, MirrorActor
         }
     }
     if (mirrored->clientActor != nullptr && mirrored->shapes.size() == 0) {
+        releaseClientShape(mirrored->firstShape);
+        mirrored->firstShape = nullptr;
         mirrored->clientActor->release();
         mirrored->clientActor = nullptr;
     }
     return mirrored;
+}
+
+void GeometryMirror::createCompoundShape(MirroredActor* mirrored, uint32_t partCount) {
+    MirrorShapeDescriptor descriptor;
+    descriptor.kind = kMirrorShapeCompound;
+    descriptor.shapeFlags = kMirrorShapeFlagsCompound;
+    descriptor.partCount = partCount;
+    MirrorClientShape* compound = mirrored->clientActor->createShape(descriptor);
+    if (compound == nullptr) {
+        return;
+    }
+    ++m_mirroredShapeCount;
+    if (mirrored->client->kind() != kMirrorClientStaticShapes) {
+        mirrored->callback->registerShape(compound);
+    }
+    mirrored->firstShape = compound;
 }
 
 void GeometryMirror::describeCommon(MirrorShapeDescriptor& descriptor, const MirrorSourceShape& source) {
@@ -1113,6 +1138,19 @@ void GeometryMirror::removeRecordEntry(MirrorActorRecord* record, uint32_t index
         for (uint32_t i = 0; i < mirrored->shapes.size(); ++i) {
             mirrored->callback->removeShape(static_cast<MirrorClientShape*>(mirrored->shapes.at(i)), empty);
         }
+    }
+    if (mirrored->firstShape != nullptr && mirrored->firstShape->type() == kMirrorShapeCompound) {
+        // The compound releases its parts with it.
+        for (uint32_t i = 0; i < mirrored->meshes.size(); ++i) {
+            if (auto* mesh = static_cast<MirrorMesh*>(mirrored->meshes.at(i))) {
+                mesh->useCount -= mesh->useCount != 0 ? 1 : 0;
+            }
+        }
+        mirrored->shapes.clear();
+        mirrored->shapeSources.clear();
+        mirrored->meshes.clear();
+        releaseClientShape(mirrored->firstShape);
+        mirrored->firstShape = nullptr;
     }
     while (mirrored->shapes.size() != 0) {
         releaseMirroredShapeAt(mirrored, mirrored->shapes.size() - 1);

@@ -51,8 +51,9 @@ inline constexpr uint32_t kMirrorShapeWheel = 4;
 inline constexpr uint32_t kMirrorShapeConvex = 5;
 inline constexpr uint32_t kMirrorShapeTriangleMesh = 6;
 inline constexpr uint32_t kMirrorShapeHeightfield = 7;
-// A client shape made of parts.
+// A client shape made of parts, and the flags it is made with.
 inline constexpr uint32_t kMirrorShapeCompound = 9;
+inline constexpr uint32_t kMirrorShapeFlagsCompound = 0x4008;
 
 // Shape flags that keep a shape out of every region mesh, and the one that keeps it out of the meshes of
 // callback kinds 2 and 3.
@@ -214,6 +215,7 @@ class MirrorClientShape {
 public:
     virtual ~MirrorClientShape() = default;
     virtual uint32_t type() const = 0;
+    // A compound's parts; a released part leaves its compound.
     virtual uint32_t partCount() const { return 0; }
     virtual MirrorClientShape* partAt(uint32_t) const { return nullptr; }
     // False for shapes the client keeps no local pose for.
@@ -241,6 +243,8 @@ struct MirrorShapeDescriptor {
     uint32_t groupsMask[4] = {0, 0, 0, 0};
     float skinWidth = 0.0f;
     uint32_t meshSetting = 0;
+    // A compound: the parts it is made for (the client actor's next shapes become its parts).
+    uint32_t partCount = 0;
     void* clientMesh = nullptr;
     Matrix3x4 localPose = Matrix3x4().initOptionalIdentity(1);
     // The kind's own values.
@@ -574,6 +578,8 @@ private:
     void removeRecordEntry(MirrorActorRecord* record, uint32_t index);
     // Releases the mirrored actor's shape at the index with its mesh use; the next shape becomes the first.
     void releaseMirroredShapeAt(MirroredActor* mirrored, uint32_t index);
+    // The compound (kind 9) whose parts the mirrored actor's next shapes become; its first shape.
+    void createCompoundShape(MirroredActor* mirrored, uint32_t partCount);
     // A kind-4 client's region callback receives the shape made from the source shape (made now when none
     // was, wheels aside).
     void handStaticShapeToCallback(MirrorRegion* region, MirroredActor* mirrored, MirrorSourceShape* shape);

@@ -13,7 +13,8 @@
 // what the shape filter now refuses; change refresh: actor changes by their bits (the reset only with
 // another, the solver setting for kind 1 only) and shape changes (a moved or resized source shape); a
 // kind-1 client's mesh triangles inside a region are switched on, last first, past a refused one; a
-// kind-4 client gets each static mesh and heightfield in a region as a shape of its own, once.
+// kind-4 client gets each static mesh and heightfield in a region as a shape of its own, once; an actor of
+// several shapes is mirrored as a compound whose parts go one by one, or all with it.
 #include "physics-sdk/api/GeometryMirror.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -146,9 +147,35 @@ public:
     MirrorShapeDescriptor last;
     void release() override {
         ++*released;
+        if (compoundParts != nullptr) {
+            compoundParts->erase(std::find(compoundParts->begin(), compoundParts->end(), this));
+        }
         delete this;
     }
     int* released;
+    // The parts of the compound the shape belongs to, if any.
+    std::vector<MirrorClientShape*>* compoundParts = nullptr;
+};
+
+// A client actor's compound: the shapes the actor makes after it are its parts.
+class CompoundClientShape final : public MirrorClientShape {
+public:
+    CompoundClientShape(int* releasedCounter, CompoundClientShape** holder)
+        : released(releasedCounter), m_holder(holder) {}
+    uint32_t type() const override { return kMirrorShapeCompound; }
+    uint32_t partCount() const override { return uint32_t(parts.size()); }
+    MirrorClientShape* partAt(uint32_t i) const override { return parts[i]; }
+    void release() override {
+        EXPECT_TRUE(parts.empty()) << "a compound released before its parts";
+        ++*released;
+        *m_holder = nullptr;
+        delete this;
+    }
+    std::vector<MirrorClientShape*> parts;
+    int* released;
+
+private:
+    CompoundClientShape** m_holder;
 };
 
 // A client mesh: the triangles it was built from.
@@ -665,11 +692,21 @@ public:
     explicit FakeClientActor(int* releasedShapes) : m_releasedShapes(releasedShapes) {}
     MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) override {
         made.push_back(descriptor);
+        if (descriptor.kind == kMirrorShapeCompound) {
+            compound = new CompoundClientShape(m_releasedShapes, &compound);
+            return compound;
+        }
         if (descriptor.kind == kMirrorShapeTriangleMesh) {
             return new TriangleClientShape(20);
         }
-        return new FakeClientShape(m_releasedShapes);
+        auto* shape = new FakeClientShape(m_releasedShapes);
+        if (compound != nullptr) {
+            shape->compoundParts = &compound->parts;
+            compound->parts.push_back(shape);
+        }
+        return shape;
     }
+    CompoundClientShape* compound = nullptr;
     void setPose(const Vector3& position, const Quaternion&) override { poses.push_back(position); }
     void setKinematicTarget(const Vector3& position, const Quaternion&) override {
         poses.push_back(position);
@@ -836,7 +873,12 @@ TEST_F(GeometryMirrorActorFixture, ARemovedSourceActorTakesItsMirroredActorRecor
     addActorShape(kMirrorShapeBox);
     m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
     ASSERT_EQ(m_actorClient.actors.size(), 1u);
-    ASSERT_EQ(m_actorClient.actors[0]->made.size(), 2u);
+    // A compound of two parts.
+    ASSERT_EQ(m_actorClient.actors[0]->made.size(), 3u);
+    EXPECT_EQ(m_actorClient.actors[0]->made[0].kind, kMirrorShapeCompound);
+    EXPECT_EQ(m_actorClient.actors[0]->made[0].partCount, 2u);
+    EXPECT_EQ(m_actorClient.actors[0]->made[0].shapeFlags, kMirrorShapeFlagsCompound);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 3u);
     EXPECT_EQ(meshCopyUses(), 1u);
     m_mirror->beforeStep();
     m_mirror->onShapeLeftRegion(m_region->placeholder, m_shape.get());
@@ -846,7 +888,7 @@ TEST_F(GeometryMirrorActorFixture, ARemovedSourceActorTakesItsMirroredActorRecor
     EXPECT_EQ(m_actor.record, nullptr);
     EXPECT_EQ(m_mirror->recordCount(), 0u);
     EXPECT_EQ(m_actorClient.releasedActors, 1);
-    EXPECT_EQ(m_actorClient.meshes.releasedShapes, 2);
+    EXPECT_EQ(m_actorClient.meshes.releasedShapes, 3);
     EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
     EXPECT_EQ(meshCopyUses(), 0u);
     // The source's shapes are gone before the queue is processed: nothing may reach them.
@@ -901,15 +943,18 @@ TEST_F(GeometryMirrorActorFixture, AReleasedSourceShapeTakesOnlyItsOwnClientShap
     MirroredActor* mirrored = m_mirror->findMirroredActor(m_actor.record, &m_actorCallback, nullptr);
     ASSERT_NE(mirrored, nullptr);
     ASSERT_EQ(mirrored->shapes.size(), 2u);
-    MirrorClientShape* meshShape = mirrored->firstShape;
+    MirrorClientShape* compound = mirrored->firstShape;
+    ASSERT_EQ(compound->type(), kMirrorShapeCompound);
+    EXPECT_EQ(compound->partCount(), 2u);
     m_mirror->onSourceShapeReleased(m_shape.get());
     ASSERT_NE(m_actor.record, nullptr);
     EXPECT_EQ(mirrored->shapes.size(), 1u);
-    EXPECT_NE(mirrored->firstShape, meshShape);
+    EXPECT_EQ(mirrored->firstShape, compound);
+    EXPECT_EQ(compound->partCount(), 1u);
     EXPECT_EQ(mirrored->shapeSources.at(0), &box);
     EXPECT_EQ(meshCopyUses(), 0u);
     EXPECT_EQ(m_actorClient.releasedActors, 0);
-    EXPECT_EQ(m_mirror->mirroredShapeCount(), 1u);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 2u);
     m_mirror->onSourceShapeReleased(&box);
     EXPECT_EQ(m_actor.record, nullptr);
     EXPECT_EQ(m_mirror->recordCount(), 0u);
