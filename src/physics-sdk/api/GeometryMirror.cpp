@@ -1,5 +1,7 @@
 #include "physics-sdk/api/GeometryMirror.h"
 
+#include "physics-sdk/api/SceneProfileZones.h"
+
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <optional>
 
 namespace vireo::physicssdk {
 
@@ -206,7 +209,26 @@ void TriangleBuffer::clear() {
 
 // ---- the mirror ----
 
-GeometryMirror::GeometryMirror() {
+namespace {
+
+// The profiler's zone for the scope, when the mirror has a profiler.
+class MirrorZoneScope {
+public:
+    MirrorZoneScope(ProfileZoneTable* profiler, uint32_t zone) {
+        if (profiler != nullptr) {
+            m_zone.emplace(*profiler, zone);
+        }
+    }
+    MirrorZoneScope(const MirrorZoneScope&) = delete;
+    MirrorZoneScope& operator=(const MirrorZoneScope&) = delete;
+
+private:
+    std::optional<ScopedProfileZone> m_zone;
+};
+
+} // namespace
+
+GeometryMirror::GeometryMirror(ProfileZoneTable* profiler) : m_profiler(profiler) {
     m_regionBuckets.resizeFilled(kMirrorRegionBucketCount, nullptr);
 }
 
@@ -308,6 +330,7 @@ void GeometryMirror::unlinkRegion(MirrorRegion* region, MirrorRegion* previous) 
 MirrorRegion* GeometryMirror::addRegion(MirrorRegionCallback* callback, const MinMaxBox& box,
                                         uintptr_t userWord) {
     ScopedPhysicsLock hold(&m_lock);
+    MirrorZoneScope zone(m_profiler, kMirrorZoneRegions);
     if (MirrorRegion* existing = findRegion(callback, box, nullptr)) {
         ++existing->referenceCount;
         existing->userWord = userWord;
@@ -327,6 +350,7 @@ MirrorRegion* GeometryMirror::addRegion(MirrorRegionCallback* callback, const Mi
 
 MirrorRegion* GeometryMirror::addRegionWithPlaceholder(MirrorRegionCallback* callback, const MinMaxBox& box,
                                                        uintptr_t userWord) {
+    MirrorZoneScope zone(m_profiler, kMirrorZoneRegions);
     MirrorRegion* region = makeRegion(callback, box, userWord);
     if (region == nullptr) {
         return nullptr;
@@ -349,6 +373,7 @@ MirrorRegion* GeometryMirror::addRegionWithPlaceholder(MirrorRegionCallback* cal
 }
 
 void GeometryMirror::releaseRegion(MirrorRegionCallback* callback, const MinMaxBox& box) {
+    MirrorZoneScope zone(m_profiler, kMirrorZoneRegions);
     MirrorRegion* previous = nullptr;
     MirrorRegion* region = findRegion(callback, box, &previous);
     if (region == nullptr) {
@@ -623,6 +648,7 @@ void GeometryMirror::collectRegionShapes(MirrorRegionCallback* callback, const M
 }
 
 void GeometryMirror::removeCallback(MirrorRegionCallback* callback) {
+    MirrorZoneScope zone(m_profiler, kMirrorZoneCallbackRemoval);
     for (uint32_t b = 0; b < m_regionBuckets.size(); ++b) {
         MirrorRegion* previous = nullptr;
         auto* region = static_cast<MirrorRegion*>(m_regionBuckets.at(b));
@@ -1391,6 +1417,7 @@ void GeometryMirror::onShapeEnteredRegion(MirrorPlaceholder* placeholder, Mirror
         queueNotification(placeholder, shape, nullptr, kMirrorShapeEntered);
         return;
     }
+    MirrorZoneScope zone(m_profiler, kMirrorZoneEnteredShapes);
     MirrorRegion* region = placeholder->region;
     const uint32_t clientKind = region->client->kind();
     if (region->referenceCount == 0 &&

@@ -25,6 +25,7 @@ class MirrorClient;
 class MirrorClientActor;
 class MirrorRegionCallback;
 class MirrorSourceActor;
+class ProfileZoneTable;
 struct MirrorActorRecord;
 struct MirrorRegion;
 struct MirrorShapeDescriptor;
@@ -109,6 +110,11 @@ inline constexpr uint32_t kMirrorShapeLeft = 1;
 inline constexpr uint32_t kMirrorMeshTriangleCopy = 6;
 inline constexpr uint32_t kMirrorMeshHeightfieldCopy = 7;
 inline constexpr uint32_t kMirrorMeshRegion = 8;
+
+// The mirror's zones of its profiler: region registration and release, callback removal, entered shapes.
+inline constexpr uint32_t kMirrorZoneRegions = 4;
+inline constexpr uint32_t kMirrorZoneCallbackRemoval = 5;
+inline constexpr uint32_t kMirrorZoneEnteredShapes = 6;
 
 // Memory tags.
 inline constexpr int32_t kMirrorTagTriangles = 1;
@@ -440,7 +446,8 @@ public:
 
 class GeometryMirror {
 public:
-    GeometryMirror();
+    // The profiler's zones kMirrorZone* time the region operations (none without a profiler).
+    explicit GeometryMirror(ProfileZoneTable* profiler = nullptr);
     ~GeometryMirror();
     GeometryMirror(const GeometryMirror&) = delete;
     GeometryMirror& operator=(const GeometryMirror&) = delete;
@@ -604,6 +611,7 @@ private:
                             TriangleBuffer& buffer, MirrorRegion* region);
 
     MirrorSourceScene* m_sourceScene = nullptr;
+    ProfileZoneTable* m_profiler = nullptr;
     uint32_t m_placeholderCount = 0;
     uint32_t m_mirroredShapeCount = 0;
     PointerArray m_meshesInUse;

@@ -14,8 +14,10 @@
 // another, the solver setting for kind 1 only) and shape changes (a moved or resized source shape); a
 // kind-1 client's mesh triangles inside a region are switched on, last first, past a refused one; a
 // kind-4 client gets each static mesh and heightfield in a region as a shape of its own, once; an actor of
-// several shapes is mirrored as a compound whose parts go one by one, or all with it.
+// several shapes is mirrored as a compound whose parts go one by one, or all with it; the region operations
+// are timed in their zones of the profiler.
 #include "physics-sdk/api/GeometryMirror.h"
+#include "physics-sdk/api/SceneProfileZones.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "support/PhysicsSdkTestSupport.h"
@@ -1182,6 +1184,27 @@ TEST_F(GeometryMirrorActorFixture, AKindFourClientGetsEachStaticMeshAndHeightfie
     EXPECT_EQ(m_mirror->mirroredShapeCount(), expectedShapes - 1);
     m_mirror.reset();
     m_scene.shapes.clear();
+}
+
+TEST_F(GeometryMirrorTest, RegionOperationsAreTimedInTheirZonesOfTheProfiler) {
+    ProfileZoneTable profiler;
+    ASSERT_TRUE(profiler.setZoneCount(kMirrorZoneEnteredShapes + 1));
+    GeometryMirror mirror(&profiler);
+    mirror.setSourceScene(&m_scene);
+    const MinMaxBox box = mirrorTestBox(-1, -1, -1, 1, 1, 1);
+    mirror.addRegion(&m_callback, box, 0);
+    mirror.addRegion(&m_callback, box, 0);
+    mirror.releaseRegion(&m_callback, box);
+    MirrorRegion* placeholderRegion = mirror.addRegionWithPlaceholder(&m_callback, box, 0);
+    FakeSourceShape loose(kMirrorShapeBox, {});
+    mirror.onShapeEnteredRegion(placeholderRegion->placeholder, &loose);
+    mirror.removeCallback(&m_callback);
+    const uint32_t expected[] = {0, 0, 0, 0, 4, 1, 1};
+    for (uint32_t zone = 0; zone <= kMirrorZoneEnteredShapes; ++zone) {
+        const SceneZoneRecord* record = profiler.threadRecord(zone);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->count, expected[zone]) << zone;
+    }
 }
 
 } // namespace
