@@ -785,6 +785,10 @@ void GeometryMirror::clear() {
         deleteRecord(record);
     }
     m_kindFourRecords.clear();
+    while (m_proxyHolders.size() != 0) {
+        releaseProxyHolderAt(m_proxyHolders.size() - 1);
+    }
+    m_proxyOwners.clear();
     physicsFreeIfSet(m_pending);
     m_pending = nullptr;
     m_pendingCount = 0;
@@ -817,6 +821,125 @@ void GeometryMirror::clear() {
             freeMesh(static_cast<MirrorMesh*>(list->at(i)));
         }
         list->clear();
+    }
+}
+
+// ---- bounds proxies ----
+
+MirrorProxyHolder* GeometryMirror::findProxyHolder(const MirrorSourceActor* actor, uint32_t* index) const {
+    for (uint32_t i = 0; i < m_proxyHolders.size(); ++i) {
+        auto* holder = static_cast<MirrorProxyHolder*>(m_proxyHolders.at(i));
+        if (holder->sourceActor == actor) {
+            if (index != nullptr) {
+                *index = i;
+            }
+            return holder;
+        }
+    }
+    return nullptr;
+}
+
+void GeometryMirror::updateProxyPair(MirrorProxyHolder& holder, uint32_t pair) {
+    auto* client = static_cast<MirrorClient*>(holder.clients.at(pair));
+    void* proxy = holder.proxies.at(pair);
+    if (!holder.sourceActor->isAwake()) {
+        if (proxy != nullptr) {
+            client->releaseBoundsProxy(proxy);
+            holder.proxies.begin()[pair] = nullptr;
+        }
+        return;
+    }
+    MinMaxBox bounds;
+    holder.sourceActor->getWorldBounds(bounds);
+    if (proxy != nullptr) {
+        client->updateBoundsProxy(proxy, bounds);
+    } else {
+        holder.proxies.begin()[pair] = client->createBoundsProxy(bounds, holder.sourceActor);
+    }
+}
+
+bool GeometryMirror::addProxyHolder(MirrorSourceActor* actor, MirrorClient* const* clients,
+                                    uint32_t clientCount) {
+    if (findProxyHolder(actor, nullptr) != nullptr) {
+        return true;
+    }
+    void* memory = physicsAllocate(sizeof(MirrorProxyHolder), kMirrorTagProxyHolder);
+    if (memory == nullptr) {
+        return reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                                  "no memory for a bounds-proxy holder");
+    }
+    auto* holder = new (memory) MirrorProxyHolder();
+    holder->sourceActor = actor;
+    bool kept = m_proxyHolders.pushBack(holder);
+    for (uint32_t i = 0; kept && i < clientCount; ++i) {
+        kept = holder->clients.pushBack(clients[i]) && holder->proxies.pushBack(nullptr);
+        if (kept) {
+            updateProxyPair(*holder, holder->proxies.size() - 1);
+        }
+    }
+    if (!kept) {
+        uint32_t index = 0;
+        if (findProxyHolder(actor, &index) != nullptr) {
+            releaseProxyHolderAt(index);
+        } else {
+            holder->~MirrorProxyHolder();
+            physicsFree(holder);
+        }
+        return reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                                  "no memory for the bounds proxies of a source actor");
+    }
+    return true;
+}
+
+void GeometryMirror::releaseProxyHolderAt(uint32_t index) {
+    auto* holder = static_cast<MirrorProxyHolder*>(m_proxyHolders.at(index));
+    m_proxyOwners.removeSwapLast(holder->sourceActor, nullptr);
+    m_proxyHolders.removeSwapLast(holder, nullptr);
+    for (uint32_t i = 0; i < holder->proxies.size(); ++i) {
+        if (void* proxy = holder->proxies.at(i)) {
+            static_cast<MirrorClient*>(holder->clients.at(i))->releaseBoundsProxy(proxy);
+        }
+    }
+    holder->~MirrorProxyHolder();
+    physicsFree(holder);
+}
+
+void GeometryMirror::removeProxyHolder(MirrorSourceActor* actor) {
+    uint32_t index = 0;
+    if (findProxyHolder(actor, &index) != nullptr) {
+        releaseProxyHolderAt(index);
+    }
+}
+
+void GeometryMirror::noteProxyOwner(MirrorSourceActor* actor) {
+    if (findProxyHolder(actor, nullptr) != nullptr && !mirrorContains(m_proxyOwners, actor)) {
+        m_proxyOwners.pushBack(actor);
+    }
+}
+
+void GeometryMirror::updateBoundsProxies() {
+    for (uint32_t i = 0; i < m_proxyOwners.size(); ++i) {
+        auto* actor = static_cast<MirrorSourceActor*>(m_proxyOwners.at(i));
+        if (MirrorProxyHolder* holder = findProxyHolder(actor, nullptr)) {
+            for (uint32_t pair = 0; pair < holder->proxies.size(); ++pair) {
+                updateProxyPair(*holder, pair);
+            }
+        }
+    }
+    m_proxyOwners.clear();
+}
+
+void GeometryMirror::addClientProxies(MirrorClient* client) {
+    for (uint32_t i = 0; i < m_proxyHolders.size(); ++i) {
+        auto* holder = static_cast<MirrorProxyHolder*>(m_proxyHolders.at(i));
+        if (!holder->clients.pushBack(client)) {
+            continue;
+        }
+        if (!holder->proxies.pushBack(nullptr)) {
+            holder->clients.popBack();
+            continue;
+        }
+        updateProxyPair(*holder, holder->proxies.size() - 1);
     }
 }
 
@@ -1203,6 +1326,7 @@ void GeometryMirror::onSourceActorRemoved(MirrorSourceActor* actor) {
     for (uint32_t i = 0; i < actor->shapeCount(); ++i) {
         dropPendingOf(actor->shapeAt(i));
     }
+    removeProxyHolder(actor);
     MirrorActorRecord* record = actor->mirrorRecord();
     if (record == nullptr) {
         return;

@@ -123,6 +123,7 @@ inline constexpr int32_t kMirrorTagRegion = 108;
 inline constexpr int32_t kMirrorTagScratch = 0;
 inline constexpr int32_t kMirrorTagActorRecord = 109;
 inline constexpr int32_t kMirrorTagMirroredActor = 110;
+inline constexpr int32_t kMirrorTagProxyHolder = 113;
 
 // ---- the interfaces of the other side ----
 
@@ -193,6 +194,8 @@ public:
     virtual MirrorActorRecord* mirrorRecord() const = 0;
     virtual void setMirrorRecord(MirrorActorRecord* record) = 0;
     virtual void getSettings(MirrorActorSettings& out) const { out = MirrorActorSettings(); }
+    // The actor's world bounds (its bounds proxies follow them).
+    virtual void getWorldBounds(MinMaxBox& out) const { out.clearToEmpty(); }
 };
 
 // The scene whose geometry is mirrored.
@@ -303,6 +306,11 @@ public:
     virtual MirrorClientActor* createActor(const MirrorBodyDescriptor&) { return nullptr; }
     // The client's step length (the followers' look-ahead).
     virtual float stepLength() const { return 0.0f; }
+    // A bounds proxy of a source actor in the client's broad phase (null on refusal), its new bounds and
+    // its release.
+    virtual void* createBoundsProxy(const MinMaxBox&, MirrorSourceActor*) { return nullptr; }
+    virtual void updateBoundsProxy(void*, const MinMaxBox&) {}
+    virtual void releaseBoundsProxy(void*) {}
 };
 
 class MirrorRegionCallback {
@@ -381,6 +389,14 @@ struct MirrorActorRecord {
     PointerArray mirroredActors;
     uint8_t countdown = 0;
     uint32_t changeFlags = 0;
+};
+
+// A source actor's bounds proxies: one (client, proxy) pair at the same index of both lists; a null proxy
+// until the actor is awake.
+struct MirrorProxyHolder {
+    MirrorSourceActor* sourceActor = nullptr;
+    PointerArray clients;
+    PointerArray proxies;
 };
 
 // A region notification queued while the source scene steps.
@@ -554,6 +570,21 @@ public:
     uint32_t kindFourRecordCount() const { return m_kindFourRecords.size(); }
     uint32_t pendingNotificationCount() const { return m_pendingCount; }
 
+    // ---- bounds proxies ----
+    // The actor gets a proxy holder with a pair for each client (a proxy at once when the actor is awake).
+    // False when memory fails (nothing kept).
+    bool addProxyHolder(MirrorSourceActor* actor, MirrorClient* const* clients, uint32_t clientCount);
+    // Releases every proxy of the actor's holder through its client and forgets the holder.
+    void removeProxyHolder(MirrorSourceActor* actor);
+    // The actor's proxies are brought up to date at the next updateBoundsProxies.
+    void noteProxyOwner(MirrorSourceActor* actor);
+    // For every noted actor: an awake one's proxies take its world bounds (made by their client when it
+    // has none), a sleeping one's are released. The noted list is then emptied.
+    void updateBoundsProxies();
+    // A new client gets a pair in every holder.
+    void addClientProxies(MirrorClient* client);
+    uint32_t proxyHolderCount() const { return m_proxyHolders.size(); }
+
     // ---- shapes ----
     bool shapePassesFilter(const MirrorSourceShape& shape, const MirrorClient& client) const;
     void releaseClientShape(MirrorClientShape* shape);
@@ -598,6 +629,10 @@ private:
                                             uint32_t* count);
     // The values every mirrored shape takes from its source (flags with kMirrorShapeFlagMirrored).
     static void describeCommon(MirrorShapeDescriptor& descriptor, const MirrorSourceShape& source);
+    MirrorProxyHolder* findProxyHolder(const MirrorSourceActor* actor, uint32_t* index) const;
+    // One pair brought up to date with the actor's state.
+    static void updateProxyPair(MirrorProxyHolder& holder, uint32_t pair);
+    void releaseProxyHolderAt(uint32_t index);
     // Forgets queued notifications of the shape (its pointer is about to go).
     void dropPendingOf(const MirrorSourceShape* shape);
     // One use less of the region callback's mirrored actor of the shape's record; true when the record was
@@ -621,6 +656,8 @@ private:
     PointerArray m_reusableRegions;
     PointerArray m_actorRecords;
     PointerArray m_kindFourRecords;
+    PointerArray m_proxyHolders;
+    PointerArray m_proxyOwners;
     MirrorNotification* m_pending = nullptr;
     uint32_t m_pendingCount = 0;
     uint32_t m_pendingCapacity = 0;

@@ -15,7 +15,8 @@
 // kind-1 client's mesh triangles inside a region are switched on, last first, past a refused one; a
 // kind-4 client gets each static mesh and heightfield in a region as a shape of its own, once; an actor of
 // several shapes is mirrored as a compound whose parts go one by one, or all with it; the region operations
-// are timed in their zones of the profiler.
+// are timed in their zones of the profiler; bounds proxies follow an awake source per client, go while it
+// sleeps and go with a removed source.
 #include "physics-sdk/api/GeometryMirror.h"
 #include "physics-sdk/api/SceneProfileZones.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -186,6 +187,12 @@ struct FakeClientMesh {
     uint32_t triangleCount;
 };
 
+// A client's bounds proxy: the bounds it was last given and its source actor.
+struct FakeProxy {
+    MinMaxBox bounds;
+    MirrorSourceActor* source;
+};
+
 class FakeClient final : public MirrorClient {
 public:
     explicit FakeClient(uint32_t clientKind) : m_kind(clientKind) {}
@@ -193,6 +200,22 @@ public:
         for (FakeClientMesh* mesh : live) {
             delete mesh;
         }
+        for (FakeProxy* proxy : proxies) {
+            delete proxy;
+        }
+    }
+    void* createBoundsProxy(const MinMaxBox& bounds, MirrorSourceActor* source) override {
+        proxies.push_back(new FakeProxy{bounds, source});
+        return proxies.back();
+    }
+    void updateBoundsProxy(void* proxy, const MinMaxBox& bounds) override {
+        static_cast<FakeProxy*>(proxy)->bounds = bounds;
+    }
+    void releaseBoundsProxy(void* proxy) override {
+        auto at = std::find(proxies.begin(), proxies.end(), static_cast<FakeProxy*>(proxy));
+        ASSERT_NE(at, proxies.end()) << "released a proxy the client did not make";
+        delete *at;
+        proxies.erase(at);
     }
     uint32_t kind() const override { return m_kind; }
     uint32_t flagByte() const override { return firstMode ? 1u : 0u; }
@@ -231,6 +254,7 @@ public:
     int releasedShapes = 0;
     std::vector<void*> shapeMeshes;
     std::vector<FakeClientMesh*> live;
+    std::vector<FakeProxy*> proxies;
 };
 
 class FakeCallback final : public MirrorRegionCallback {
@@ -621,8 +645,10 @@ public:
     MirrorActorRecord* mirrorRecord() const override { return record; }
     void setMirrorRecord(MirrorActorRecord* r) override { record = r; }
     void getSettings(MirrorActorSettings& out) const override { out = settings; }
+    void getWorldBounds(MinMaxBox& out) const override { out = worldBounds; }
 
     MirrorActorSettings settings;
+    MinMaxBox worldBounds = mirrorTestBox(0, 0, 0, 1, 1, 1);
     std::vector<MirrorSourceShape*> shapes;
     bool body = true;
     bool awake = true;
@@ -1205,6 +1231,58 @@ TEST_F(GeometryMirrorTest, RegionOperationsAreTimedInTheirZonesOfTheProfiler) {
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->count, expected[zone]) << zone;
     }
+}
+
+TEST_F(GeometryMirrorActorFixture, BoundsProxiesFollowAnAwakeSourceAndGoWhileItSleeps) {
+    FakeClient first(2);
+    FakeClient second(2);
+    MirrorClient* clients[] = {&first, &second};
+    ASSERT_TRUE(m_mirror->addProxyHolder(&m_actor, clients, 2));
+    EXPECT_EQ(m_mirror->proxyHolderCount(), 1u);
+    const auto expectProxies = [&](FakeClient& client, size_t count, float minimumX) {
+        ASSERT_EQ(client.proxies.size(), count);
+        if (count != 0) {
+            EXPECT_EQ(client.proxies[0]->source, &m_actor);
+            EXPECT_EQ(client.proxies[0]->bounds.minimum.x, minimumX);
+        }
+    };
+    expectProxies(first, 1, 0.0f);
+    expectProxies(second, 1, 0.0f);
+    // The actor moves: its proxies follow once it is noted.
+    m_actor.worldBounds = mirrorTestBox(4, 0, 0, 5, 1, 1);
+    m_mirror->updateBoundsProxies();
+    expectProxies(first, 1, 0.0f);
+    m_mirror->noteProxyOwner(&m_actor);
+    m_mirror->updateBoundsProxies();
+    expectProxies(first, 1, 4.0f);
+    expectProxies(second, 1, 4.0f);
+    // Asleep: the proxies go; awake again: new ones where it is now.
+    m_actor.awake = false;
+    m_mirror->noteProxyOwner(&m_actor);
+    m_mirror->updateBoundsProxies();
+    expectProxies(first, 0, 0.0f);
+    expectProxies(second, 0, 0.0f);
+    m_actor.awake = true;
+    m_actor.worldBounds = mirrorTestBox(7, 0, 0, 8, 1, 1);
+    m_mirror->noteProxyOwner(&m_actor);
+    m_mirror->updateBoundsProxies();
+    expectProxies(first, 1, 7.0f);
+    // A new client gets its pair at once.
+    FakeClient third(2);
+    m_mirror->addClientProxies(&third);
+    expectProxies(third, 1, 7.0f);
+    m_mirror->removeProxyHolder(&m_actor);
+    EXPECT_EQ(m_mirror->proxyHolderCount(), 0u);
+    expectProxies(first, 0, 0.0f);
+    expectProxies(second, 0, 0.0f);
+    expectProxies(third, 0, 0.0f);
+    // A removed source actor takes its holder with it.
+    ASSERT_TRUE(m_mirror->addProxyHolder(&m_actor, clients, 2));
+    m_mirror->noteProxyOwner(&m_actor);
+    m_mirror->onSourceActorRemoved(&m_actor);
+    EXPECT_EQ(m_mirror->proxyHolderCount(), 0u);
+    expectProxies(first, 0, 0.0f);
+    m_mirror->updateBoundsProxies();
 }
 
 } // namespace
