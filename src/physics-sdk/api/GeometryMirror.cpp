@@ -761,6 +761,14 @@ bool GeometryMirror::releaseSpareMeshes(MirrorClient* client) {
 
 void GeometryMirror::beforeStep() {
     m_stepping = true;
+    for (uint32_t i = 0; i < m_clientObjects.size(); ++i) {
+        auto* entry = static_cast<MirrorClientObject*>(m_clientObjects.at(i));
+        MirrorSourceActor* source = entry->source->actor();
+        if (entry->actor != nullptr && source != nullptr && source->hasBody()) {
+            moveClientActor(*source, *entry->actor, *entry->client);
+            entry->actor->setWakeCounter(source->wakeCounter());
+        }
+    }
     updateRecords();
     uint32_t i = 0;
     while (i < m_meshesInUse.size()) {
@@ -788,6 +796,7 @@ void GeometryMirror::clear() {
     while (m_proxyHolders.size() != 0) {
         releaseProxyHolderAt(m_proxyHolders.size() - 1);
     }
+    releaseAllClientObjects();
     m_proxyOwners.clear();
     physicsFreeIfSet(m_pending);
     m_pending = nullptr;
@@ -1327,6 +1336,7 @@ void GeometryMirror::onSourceActorRemoved(MirrorSourceActor* actor) {
         dropPendingOf(actor->shapeAt(i));
     }
     removeProxyHolder(actor);
+    releaseClientObjectsOfActor(actor);
     MirrorActorRecord* record = actor->mirrorRecord();
     if (record == nullptr) {
         return;
@@ -1352,6 +1362,7 @@ void GeometryMirror::onSourceActorRemoved(MirrorSourceActor* actor) {
 
 void GeometryMirror::onSourceShapeReleased(MirrorSourceShape* shape) {
     dropPendingOf(shape);
+    releaseClientObjectsOfShape(shape);
     MirrorSourceActor* actor = shape->actor();
     MirrorActorRecord* record = actor != nullptr ? actor->mirrorRecord() : nullptr;
     if (record == nullptr) {
@@ -1635,12 +1646,17 @@ void GeometryMirror::processPendingNotifications() {
 }
 
 void GeometryMirror::moveMirroredActor(MirrorSourceActor& source, MirroredActor& mirrored) {
+    moveClientActor(source, *mirrored.clientActor, *mirrored.client);
+}
+
+void GeometryMirror::moveClientActor(MirrorSourceActor& source, MirrorClientActor& actor,
+                                     const MirrorClient& client) {
     Vector3 position = source.position();
     Quaternion orientation = source.orientation();
     const bool freesAtOnce =
         m_sourceScene != nullptr && (m_sourceScene->flags() & kMirrorSourceFreesAtOnce) != 0;
     if (!freesAtOnce) {
-        const float step = mirrored.client->stepLength();
+        const float step = client.stepLength();
         const Vector3 linear = source.linearVelocity();
         position.set(position.x + linear.x * step, position.y + linear.y * step,
                      position.z + linear.z * step);
@@ -1654,11 +1670,151 @@ void GeometryMirror::moveMirroredActor(MirrorSourceActor& source, MirroredActor&
             orientation = turned;
         }
     }
-    if (mirrored.client->kind() == kMirrorClientStaticShapes) {
-        mirrored.clientActor->setKinematicTarget(position, orientation);
+    if (client.kind() == kMirrorClientStaticShapes) {
+        actor.setKinematicTarget(position, orientation);
     } else {
-        mirrored.clientActor->setPose(position, orientation);
+        actor.setPose(position, orientation);
     }
+}
+
+// ---- client objects ----
+
+bool GeometryMirror::createClientObject(MirrorSourceShape* source, MirrorClient* client,
+                                        MirrorClientObject& entry) {
+    entry.source = source;
+    entry.client = client;
+    const uint32_t type = source->type();
+    MirrorShapeDescriptor descriptor;
+    descriptor.kind = type;
+    describeCommon(descriptor, *source);
+    switch (type) {
+    case kMirrorShapePlane:
+    case kMirrorShapeSphere:
+    case kMirrorShapeBox:
+    case kMirrorShapeCapsule:
+    case kMirrorShapeConvex:
+        source->describeKind(descriptor);
+        break;
+    case kMirrorShapeTriangleMesh:
+        if (client->kind() == kMirrorClientStaticShapes) {
+            source->describeKind(descriptor);
+        }
+        break;
+    default:
+        return false;
+    }
+    MirrorSourceActor* actor = source->actor();
+    if (actor != nullptr && actor->hasBody()) {
+        MirrorBodyDescriptor body;
+        body.position = actor->position();
+        body.orientation = actor->orientation();
+        body.wakeCounter = actor->wakeCounter();
+        body.bodyFlags = actor->bodyFlags() | kMirrorBodyFlagKinematic;
+        body.sourceActor = actor;
+        entry.actor = client->createActor(body);
+        if (entry.actor == nullptr) {
+            return false;
+        }
+    }
+    entry.object =
+        entry.actor != nullptr ? entry.actor->createShape(descriptor) : client->createShape(descriptor);
+    if (entry.object == nullptr) {
+        if (entry.actor != nullptr) {
+            entry.actor->release();
+            entry.actor = nullptr;
+        }
+        return false;
+    }
+    ++m_mirroredShapeCount;
+    return true;
+}
+
+MirrorClientShape* GeometryMirror::acquireClientObject(MirrorClient* client, MirrorSourceShape* source) {
+    for (uint32_t i = 0; i < m_clientObjects.size(); ++i) {
+        auto* entry = static_cast<MirrorClientObject*>(m_clientObjects.at(i));
+        if (entry->client == client && entry->source == source) {
+            ++entry->useCount;
+            return entry->object;
+        }
+    }
+    void* memory = physicsAllocate(sizeof(MirrorClientObject), kMirrorTagClientObject);
+    if (memory == nullptr) {
+        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                           "no memory for a mirror client object");
+        return nullptr;
+    }
+    auto* entry = new (memory) MirrorClientObject();
+    if (!createClientObject(source, client, *entry) || !m_clientObjects.pushBack(entry)) {
+        if (entry->object != nullptr) {
+            releaseClientShape(entry->object);
+        }
+        if (entry->actor != nullptr) {
+            entry->actor->release();
+        }
+        entry->~MirrorClientObject();
+        physicsFree(entry);
+        return nullptr;
+    }
+    entry->useCount = 1;
+    return entry->object;
+}
+
+MirrorClientShape* GeometryMirror::findClientObject(MirrorClient* client, const MirrorSourceShape* source) {
+    ScopedPhysicsLock hold(&m_lock);
+    for (uint32_t i = 0; i < m_clientObjects.size(); ++i) {
+        auto* entry = static_cast<MirrorClientObject*>(m_clientObjects.at(i));
+        if (entry->client == client && entry->source == source) {
+            return entry->object;
+        }
+    }
+    return nullptr;
+}
+
+void GeometryMirror::releaseClientObjectAt(uint32_t index) {
+    auto* entry = static_cast<MirrorClientObject*>(m_clientObjects.at(index));
+    releaseClientShape(entry->object);
+    if (entry->actor != nullptr) {
+        entry->actor->release();
+    }
+    // The last entry moves into its place.
+    m_clientObjects.removeSwapLast(entry, nullptr);
+    entry->~MirrorClientObject();
+    physicsFree(entry);
+}
+
+void GeometryMirror::releaseClientObject(MirrorClientShape* object) {
+    ScopedPhysicsLock hold(&m_lock);
+    for (uint32_t i = 0; i < m_clientObjects.size(); ++i) {
+        auto* entry = static_cast<MirrorClientObject*>(m_clientObjects.at(i));
+        if (entry->object == object) {
+            if (--entry->useCount == 0) {
+                releaseClientObjectAt(i);
+            }
+            return;
+        }
+    }
+}
+
+template <typename Pick> void GeometryMirror::releaseClientObjectsWhere(Pick pick) {
+    ScopedPhysicsLock hold(&m_lock);
+    for (uint32_t i = m_clientObjects.size(); i-- != 0;) {
+        if (pick(*static_cast<const MirrorClientObject*>(m_clientObjects.at(i)))) {
+            releaseClientObjectAt(i);
+        }
+    }
+}
+
+void GeometryMirror::releaseAllClientObjects() {
+    releaseClientObjectsWhere([](const MirrorClientObject&) { return true; });
+}
+
+void GeometryMirror::releaseClientObjectsOfActor(const MirrorSourceActor* actor) {
+    releaseClientObjectsWhere(
+        [actor](const MirrorClientObject& entry) { return entry.source->actor() == actor; });
+}
+
+void GeometryMirror::releaseClientObjectsOfShape(const MirrorSourceShape* shape) {
+    releaseClientObjectsWhere([shape](const MirrorClientObject& entry) { return entry.source == shape; });
 }
 
 void GeometryMirror::updateRecords() {

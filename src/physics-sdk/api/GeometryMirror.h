@@ -123,6 +123,7 @@ inline constexpr int32_t kMirrorTagRegion = 108;
 inline constexpr int32_t kMirrorTagScratch = 0;
 inline constexpr int32_t kMirrorTagActorRecord = 109;
 inline constexpr int32_t kMirrorTagMirroredActor = 110;
+inline constexpr int32_t kMirrorTagClientObject = 111;
 inline constexpr int32_t kMirrorTagProxyHolder = 113;
 
 // ---- the interfaces of the other side ----
@@ -399,6 +400,16 @@ struct MirrorProxyHolder {
     PointerArray proxies;
 };
 
+// A client's object made from a source shape (with its actor when the source has a body), shared by its
+// users through the use count.
+struct MirrorClientObject {
+    MirrorSourceShape* source = nullptr;
+    MirrorClient* client = nullptr;
+    MirrorClientShape* object = nullptr;
+    MirrorClientActor* actor = nullptr;
+    uint32_t useCount = 0;
+};
+
 // A region notification queued while the source scene steps.
 struct MirrorNotification {
     MirrorPlaceholder* placeholder;
@@ -570,6 +581,24 @@ public:
     uint32_t kindFourRecordCount() const { return m_kindFourRecords.size(); }
     uint32_t pendingNotificationCount() const { return m_pendingCount; }
 
+    // ---- client objects ----
+    // Fills the entry's object from the source shape (and its actor from the source body): planes,
+    // spheres, boxes, capsules and convex shapes, and triangle meshes (their data for clients of kind 4
+    // only). False for other types or when the client refuses.
+    bool createClientObject(MirrorSourceShape* source, MirrorClient* client, MirrorClientObject& entry);
+    // The client's object of the source with one more use, made on the first; null when it cannot be made.
+    MirrorClientShape* acquireClientObject(MirrorClient* client, MirrorSourceShape* source);
+    // The object, or null; under the lock.
+    MirrorClientShape* findClientObject(MirrorClient* client, const MirrorSourceShape* source);
+    // One use less; at 0 the object (its parts first) and its actor are released. Under the lock.
+    void releaseClientObject(MirrorClientShape* object);
+    // Release the entries whatever their use counts: all, those made from the actor's shapes, or those
+    // made from one shape. Under the lock.
+    void releaseAllClientObjects();
+    void releaseClientObjectsOfActor(const MirrorSourceActor* actor);
+    void releaseClientObjectsOfShape(const MirrorSourceShape* shape);
+    uint32_t clientObjectCount() const { return m_clientObjects.size(); }
+
     // ---- bounds proxies ----
     // The actor gets a proxy holder with a pair for each client (a proxy at once when the actor is awake).
     // False when memory fails (nothing kept).
@@ -642,6 +671,11 @@ private:
     bool queueNotification(MirrorPlaceholder* placeholder, MirrorSourceShape* shape,
                            MirrorActorRecord* record, uint32_t kind);
     void moveMirroredActor(MirrorSourceActor& source, MirroredActor& mirrored);
+    // The client actor follows the source body: its pose, or the look-ahead target for the client's kind.
+    void moveClientActor(MirrorSourceActor& source, MirrorClientActor& actor, const MirrorClient& client);
+    void releaseClientObjectAt(uint32_t index);
+    // Releases every entry the predicate picks, whatever its use count; under the lock.
+    template <typename Pick> void releaseClientObjectsWhere(Pick pick);
     bool gatherBoxTriangles(MirrorRegionCallback* callback, const MinMaxBox& box, const uint32_t* groupsMask,
                             TriangleBuffer& buffer, MirrorRegion* region);
 
@@ -656,6 +690,7 @@ private:
     PointerArray m_reusableRegions;
     PointerArray m_actorRecords;
     PointerArray m_kindFourRecords;
+    PointerArray m_clientObjects;
     PointerArray m_proxyHolders;
     PointerArray m_proxyOwners;
     MirrorNotification* m_pending = nullptr;

@@ -16,7 +16,8 @@
 // kind-4 client gets each static mesh and heightfield in a region as a shape of its own, once; an actor of
 // several shapes is mirrored as a compound whose parts go one by one, or all with it; the region operations
 // are timed in their zones of the profiler; bounds proxies follow an awake source per client, go while it
-// sleeps and go with a removed source.
+// sleeps and go with a removed source; client objects shared by use count, made only of the types they can
+// be made of, following their source and going with it.
 #include "physics-sdk/api/GeometryMirror.h"
 #include "physics-sdk/api/SceneProfileZones.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -220,6 +221,7 @@ public:
     uint32_t kind() const override { return m_kind; }
     uint32_t flagByte() const override { return firstMode ? 1u : 0u; }
     MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) override {
+        descriptors.push_back(descriptor);
         shapeMeshes.push_back(descriptor.clientMesh);
         return new FakeClientShape(&releasedShapes);
     }
@@ -252,6 +254,7 @@ public:
     int builds = 0;
     int releasedMeshes = 0;
     int releasedShapes = 0;
+    std::vector<MirrorShapeDescriptor> descriptors;
     std::vector<void*> shapeMeshes;
     std::vector<FakeClientMesh*> live;
     std::vector<FakeProxy*> proxies;
@@ -1283,6 +1286,80 @@ TEST_F(GeometryMirrorActorFixture, BoundsProxiesFollowAnAwakeSourceAndGoWhileItS
     EXPECT_EQ(m_mirror->proxyHolderCount(), 0u);
     expectProxies(first, 0, 0.0f);
     m_mirror->updateBoundsProxies();
+}
+
+TEST_F(GeometryMirrorActorFixture, AClientObjectIsSharedByItsUsersFollowsItsSourceAndGoesWithTheLastUse) {
+    ActorShape& box = addActorShape(kMirrorShapeBox);
+    MirrorClientShape* object = m_mirror->acquireClientObject(&m_actorClient, &box);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(m_mirror->acquireClientObject(&m_actorClient, &box), object);
+    ASSERT_EQ(m_actorClient.actors.size(), 1u);
+    EXPECT_EQ(m_actorClient.bodies[0].bodyFlags, 0x4u | kMirrorBodyFlagKinematic);
+    EXPECT_EQ(m_mirror->findClientObject(&m_actorClient, &box), object);
+    EXPECT_EQ(m_mirror->findClientObject(&m_actorClient, m_shape.get()), nullptr);
+    // Before the step its actor is moved after the source: position + velocity x step length.
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    const FakeClientActor& actor = *m_actorClient.actors[0];
+    ASSERT_FALSE(actor.poses.empty());
+    EXPECT_EQ(actor.poses[0].x, m_actor.at.x + m_actor.velocity.x * m_actorClient.stepLength());
+    EXPECT_EQ(actor.poses[0].y, m_actor.at.y);
+    EXPECT_EQ(actor.counters[0], m_actor.counter);
+    m_mirror->releaseClientObject(object);
+    EXPECT_EQ(m_mirror->findClientObject(&m_actorClient, &box), object);
+    EXPECT_EQ(m_actorClient.releasedActors, 0);
+    m_mirror->releaseClientObject(object);
+    EXPECT_EQ(m_mirror->findClientObject(&m_actorClient, &box), nullptr);
+    EXPECT_EQ(m_mirror->clientObjectCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
+    // A removed source takes the objects made from its shapes, whatever their use counts.
+    ASSERT_NE(m_mirror->acquireClientObject(&m_actorClient, &box), nullptr);
+    ASSERT_NE(m_mirror->acquireClientObject(&m_actorClient, m_shape.get()), nullptr);
+    EXPECT_EQ(m_mirror->clientObjectCount(), 2u);
+    m_mirror->onSourceActorRemoved(&m_actor);
+    EXPECT_EQ(m_mirror->clientObjectCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 3);
+}
+
+TEST_F(GeometryMirrorTest, AClientObjectTakesTheKindsOwnValuesOfTheTypesItCanBeMadeOf) {
+    struct Case {
+        uint32_t type;
+        uint32_t clientKind;
+        bool made;
+        bool kindValues;
+    };
+    const Case cases[] = {
+        {kMirrorShapePlane, 2, true, true},
+        {kMirrorShapeSphere, 2, true, true},
+        {kMirrorShapeBox, 2, true, true},
+        {kMirrorShapeCapsule, 2, true, true},
+        {kMirrorShapeConvex, 2, true, true},
+        // A triangle mesh's data goes to clients of kind 4 only.
+        {kMirrorShapeTriangleMesh, 2, true, false},
+        {kMirrorShapeTriangleMesh, 4, true, true},
+        {kMirrorShapeHeightfield, 2, false, false},
+        {kMirrorShapeWheel, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        FakeClient client(c.clientKind);
+        FakeSourceShape source(c.type, {});
+        source.radius = 2.5f;
+        source.flags = 0x1;
+        MirrorClientShape* object = m_mirror->acquireClientObject(&client, &source);
+        EXPECT_EQ(object != nullptr, c.made) << c.type << " " << c.clientKind;
+        if (object == nullptr) {
+            EXPECT_TRUE(client.descriptors.empty()) << c.type;
+            continue;
+        }
+        ASSERT_EQ(client.descriptors.size(), 1u);
+        EXPECT_EQ(client.descriptors[0].kind, c.type);
+        EXPECT_EQ(client.descriptors[0].shapeFlags, 0x1u | kMirrorShapeFlagMirrored);
+        EXPECT_EQ(client.descriptors[0].radius, c.kindValues ? 2.5f : 0.0f) << c.type << " " << c.clientKind;
+        m_mirror->releaseClientObject(object);
+        EXPECT_EQ(client.releasedShapes, 1);
+    }
+    EXPECT_EQ(m_mirror->clientObjectCount(), 0u);
 }
 
 } // namespace
