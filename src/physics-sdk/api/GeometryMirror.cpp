@@ -1,4 +1,4 @@
-#include "physics-sdk/api/GeometryMirror.h"
+#include "physics-sdk/api/GeometryMirrorInternal.h"
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
@@ -13,12 +13,6 @@ namespace vireo::physicssdk {
 namespace {
 
 constexpr uint32_t kMirrorGoldenRatio = 0x9e3779b9u;
-// Client and callback kinds the operations tell apart.
-constexpr uint32_t kMirrorClientDirect = 1;
-constexpr uint32_t kMirrorClientStaticShapes = 4;
-constexpr uint32_t kMirrorClientHandsMeshes = 5;
-constexpr uint32_t kMirrorCallbackConvexA = 2;
-constexpr uint32_t kMirrorCallbackConvexB = 3;
 // The largest vertex count a growable buffer may reach: a whole number of triangles below 2^32.
 constexpr uint32_t kMirrorBufferVertexLimit = 0xFFFFFFFCu / 2u;
 
@@ -34,14 +28,6 @@ void mirrorMix(uint32_t& a, uint32_t& b, uint32_t& c) {
     c -= a, c -= b, c ^= b >> 15;
 }
 
-bool mirrorIsMeshType(uint32_t type) {
-    return type == kMirrorShapeTriangleMesh || type == kMirrorShapeHeightfield;
-}
-
-bool mirrorCallbackGathersConvex(uint32_t callbackKind) {
-    return callbackKind == kMirrorCallbackConvexA || callbackKind == kMirrorCallbackConvexB;
-}
-
 uint32_t mirrorPlaceholderKind(uint32_t callbackKind) {
     switch (callbackKind) {
     case 2:
@@ -54,30 +40,6 @@ uint32_t mirrorPlaceholderKind(uint32_t callbackKind) {
         return 0;
     }
 }
-
-// Removes the entry from the array keeping the order of the rest; false when absent.
-bool mirrorEraseKeepingOrder(PointerArray& array, void* entry) {
-    for (uint32_t i = 0; i < array.size(); ++i) {
-        if (array.at(i) == entry) {
-            array.eraseRange(i, i + 1);
-            return true;
-        }
-    }
-    return false;
-}
-
-// A triangle sink over a buffer: every triangle the source finds goes to the buffer.
-class MirrorBufferSink final : public MirrorTriangleSink {
-public:
-    explicit MirrorBufferSink(TriangleBuffer& buffer) : m_buffer(buffer) {}
-    bool addTriangle(const Vector3& a, const Vector3& b, const Vector3& c) override {
-        m_buffer.addTriangle(a, b, c);
-        return true;
-    }
-
-private:
-    TriangleBuffer& m_buffer;
-};
 
 } // namespace
 
@@ -197,7 +159,7 @@ void TriangleBuffer::clear() {
 
 // ---- the mirror ----
 
-GeometryMirror::GeometryMirror() {
+GeometryMirror::GeometryMirror(ProfileZoneTable* profiler) : m_profiler(profiler) {
     m_regionBuckets.resizeFilled(kMirrorRegionBucketCount, nullptr);
 }
 
@@ -299,6 +261,7 @@ void GeometryMirror::unlinkRegion(MirrorRegion* region, MirrorRegion* previous) 
 MirrorRegion* GeometryMirror::addRegion(MirrorRegionCallback* callback, const MinMaxBox& box,
                                         uintptr_t userWord) {
     ScopedPhysicsLock hold(&m_lock);
+    MirrorZoneScope zone(m_profiler, kMirrorZoneRegions);
     if (MirrorRegion* existing = findRegion(callback, box, nullptr)) {
         ++existing->referenceCount;
         existing->userWord = userWord;
@@ -318,6 +281,7 @@ MirrorRegion* GeometryMirror::addRegion(MirrorRegionCallback* callback, const Mi
 
 MirrorRegion* GeometryMirror::addRegionWithPlaceholder(MirrorRegionCallback* callback, const MinMaxBox& box,
                                                        uintptr_t userWord) {
+    MirrorZoneScope zone(m_profiler, kMirrorZoneRegions);
     MirrorRegion* region = makeRegion(callback, box, userWord);
     if (region == nullptr) {
         return nullptr;
@@ -340,6 +304,7 @@ MirrorRegion* GeometryMirror::addRegionWithPlaceholder(MirrorRegionCallback* cal
 }
 
 void GeometryMirror::releaseRegion(MirrorRegionCallback* callback, const MinMaxBox& box) {
+    MirrorZoneScope zone(m_profiler, kMirrorZoneRegions);
     MirrorRegion* previous = nullptr;
     MirrorRegion* region = findRegion(callback, box, &previous);
     if (region == nullptr) {
@@ -367,8 +332,11 @@ void GeometryMirror::giveRegionItsMesh(MirrorRegion* region, MirrorMesh* mesh) {
 
 bool GeometryMirror::populateRegion(MirrorRegion* region) {
     const uint32_t clientKind = region->client->kind();
-    if (clientKind == kMirrorClientDirect || clientKind == kMirrorClientStaticShapes) {
+    if (clientKind == kMirrorClientDirect) {
         return false;
+    }
+    if (clientKind == kMirrorClientStaticShapes) {
+        return mirrorStaticMeshShapes(region);
     }
     if (MirrorMesh* found = findRegionMesh(region->callback, region->box, true)) {
         giveRegionItsMesh(region, found);
@@ -463,27 +431,117 @@ MirrorMesh* GeometryMirror::findRegionMesh(MirrorRegionCallback* callback, const
     return nullptr;
 }
 
-void GeometryMirror::collectRegionShapes(MirrorRegionCallback* callback, const MinMaxBox& box,
-                                         const uint32_t* groupsMask, TriangleBuffer& buffer,
-                                         MirrorRegion* region) {
+MirrorSourceShape** GeometryMirror::overlapSourceShapes(const MinMaxBox& box, const uint32_t* groupsMask,
+                                                        uint32_t* count) {
+    *count = 0;
     if (m_sourceScene == nullptr || m_sourceScene->gatherCount() == 0) {
-        return;
+        return nullptr;
     }
     const uint32_t high = m_sourceScene->shapeCountHigh();
     const uint32_t low = m_sourceScene->shapeCountLow();
     const uint32_t capacity = high > low ? high - low : 0;
     if (capacity == 0) {
-        return;
+        return nullptr;
     }
     auto* found = static_cast<MirrorSourceShape**>(
         physicsAllocate(sizeof(MirrorSourceShape*) * size_t(capacity), kMirrorTagScratch));
     if (found == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory to gather a mirror region's shapes");
+        return nullptr;
+    }
+    const uint32_t n = m_sourceScene->overlapBox(box, capacity, found, groupsMask);
+    *count = n < capacity ? n : capacity;
+    return found;
+}
+
+bool GeometryMirror::mirrorStaticMeshShapes(MirrorRegion* region) {
+    MirrorRegionCallback* callback = region->callback;
+    uint32_t count = 0;
+    MirrorSourceShape** found = overlapSourceShapes(region->box, callback->groupsMask(), &count);
+    if (found == nullptr) {
+        return false;
+    }
+    const uint32_t* callbackMask = callback->groupsMask();
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        MirrorSourceShape* shape = found[i];
+        const MirrorSourceActor* actor = shape->actor();
+        if ((actor != nullptr && actor->hasBody()) || !mirrorIsMeshType(shape->type()) ||
+            !m_sourceScene->groupsCollide(callback->collisionGroup(), shape->collisionGroup()) ||
+            (callbackMask != nullptr &&
+             !m_sourceScene->groupsMaskPasses(callbackMask, shape->groupsMask())) ||
+            !shapePassesFilter(*shape, *region->client)) {
+            continue;
+        }
+        MirrorClientShape* made = nullptr;
+        MirroredActor* mirrored = mirrorStaticShape(region, shape, &made);
+        if (mirrored == nullptr) {
+            continue;
+        }
+        any = true;
+        if (mirrored->shapes.size() != 0 && made != nullptr) {
+            callback->receiveShape(made, region);
+        }
+    }
+    physicsFree(found);
+    return any;
+}
+
+MirroredActor* GeometryMirror::mirrorStaticShape(MirrorRegion* region, MirrorSourceShape* shape,
+                                                 MirrorClientShape** out) {
+    *out = nullptr;
+    MirrorSourceActor* actor = shape->actor();
+    if (actor == nullptr) {
+        return nullptr;
+    }
+    MirrorActorRecord* record = findOrCreateRecord(actor);
+    if (record == nullptr) {
+        return nullptr;
+    }
+    MirroredActor* mirrored = findMirroredActor(record, region->callback, nullptr);
+    if (mirrored != nullptr) {
+        if (MirrorClientShape* made = shapeMadeFrom(mirrored, shape)) {
+            *out = made;
+            return mirrored;
+        }
+    } else {
+        mirrored = createMirroredActor(region, record, false);
+        if (mirrored == nullptr) {
+            if (record->mirroredActors.size() == 0) {
+                deleteRecord(record);
+            }
+            return nullptr;
+        }
+        if (!mirrorContains(m_kindFourRecords, record)) {
+            m_kindFourRecords.pushBack(record);
+        }
+    }
+    MirrorShapeDescriptor descriptor;
+    descriptor.kind = shape->type();
+    shape->describeKind(descriptor);
+    *out = createShapeCommon(descriptor, shape, mirrored);
+    return mirrored;
+}
+
+MirrorClientShape* GeometryMirror::shapeMadeFrom(const MirroredActor* mirrored,
+                                                 const MirrorSourceShape* source) {
+    for (uint32_t i = 0; i < mirrored->shapes.size(); ++i) {
+        if (mirrored->shapeSources.at(i) == source) {
+            return static_cast<MirrorClientShape*>(mirrored->shapes.at(i));
+        }
+    }
+    return nullptr;
+}
+
+void GeometryMirror::collectRegionShapes(MirrorRegionCallback* callback, const MinMaxBox& box,
+                                         const uint32_t* groupsMask, TriangleBuffer& buffer,
+                                         MirrorRegion* region) {
+    uint32_t count = 0;
+    MirrorSourceShape** found = overlapSourceShapes(box, groupsMask, &count);
+    if (found == nullptr) {
         return;
     }
-    uint32_t count = m_sourceScene->overlapBox(box, capacity, found, groupsMask);
-    count = count < capacity ? count : capacity;
     const uint32_t callbackKind = callback->kind();
     MirrorBufferSink sink(buffer);
     for (uint32_t i = 0; i < count; ++i) {
@@ -521,6 +579,7 @@ void GeometryMirror::collectRegionShapes(MirrorRegionCallback* callback, const M
 }
 
 void GeometryMirror::removeCallback(MirrorRegionCallback* callback) {
+    MirrorZoneScope zone(m_profiler, kMirrorZoneCallbackRemoval);
     for (uint32_t b = 0; b < m_regionBuckets.size(); ++b) {
         MirrorRegion* previous = nullptr;
         auto* region = static_cast<MirrorRegion*>(m_regionBuckets.at(b));
@@ -633,6 +692,14 @@ bool GeometryMirror::releaseSpareMeshes(MirrorClient* client) {
 
 void GeometryMirror::beforeStep() {
     m_stepping = true;
+    for (uint32_t i = 0; i < m_clientObjects.size(); ++i) {
+        auto* entry = static_cast<MirrorClientObject*>(m_clientObjects.at(i));
+        MirrorSourceActor* source = entry->source->actor();
+        if (entry->actor != nullptr && source != nullptr && source->hasBody()) {
+            moveClientActor(*source, *entry->actor, *entry->client);
+            entry->actor->setWakeCounter(source->wakeCounter());
+        }
+    }
     updateRecords();
     uint32_t i = 0;
     while (i < m_meshesInUse.size()) {
@@ -657,6 +724,11 @@ void GeometryMirror::clear() {
         deleteRecord(record);
     }
     m_kindFourRecords.clear();
+    while (m_proxyHolders.size() != 0) {
+        releaseProxyHolderAt(m_proxyHolders.size() - 1);
+    }
+    releaseAllClientObjects();
+    m_proxyOwners.clear();
     physicsFreeIfSet(m_pending);
     m_pending = nullptr;
     m_pendingCount = 0;
@@ -689,482 +761,6 @@ void GeometryMirror::clear() {
             freeMesh(static_cast<MirrorMesh*>(list->at(i)));
         }
         list->clear();
-    }
-}
-
-// ---- shapes ----
-
-bool GeometryMirror::shapePassesFilter(const MirrorSourceShape& shape, const MirrorClient& client) const {
-    const uint32_t flags = shape.mirrorFlags();
-    if (flags == 0) {
-        return true;
-    }
-    const bool firstMode = (client.flagByte() & 1u) != 0;
-    switch (client.kind()) {
-    case 0:
-        if ((flags & 0x2u) != 0 && firstMode) {
-            return false;
-        }
-        return (flags & 0x1u) == 0 || firstMode;
-    case 1:
-        if ((flags & 0x8u) != 0 && firstMode) {
-            return false;
-        }
-        return (flags & 0x4u) == 0 || firstMode;
-    case 2:
-        if (((flags & 0x20u) != 0 && firstMode) || ((flags & 0x10u) != 0 && !firstMode) ||
-            ((flags & 0x80u) != 0 && firstMode)) {
-            return false;
-        }
-        return (flags & 0x40u) == 0 || firstMode;
-    default:
-        return true;
-    }
-}
-
-void GeometryMirror::releaseClientShape(MirrorClientShape* shape) {
-    if (shape == nullptr) {
-        return;
-    }
-    if (m_mirroredShapeCount != 0) {
-        --m_mirroredShapeCount;
-    }
-    if (shape->type() == kMirrorShapeCompound) {
-        for (uint32_t i = 0; i < shape->partCount(); ++i) {
-            if (MirrorClientShape* part = shape->partAt(i)) {
-                part->release();
-            }
-        }
-    }
-    shape->release();
-}
-
-// ---- followers ----
-
-void GeometryMirror::exchangeVelocity(MirrorBodyAccess& source, MirrorBodyAccess& mirrored, float fraction) {
-    if (mirrored.isKinematic()) {
-        return;
-    }
-    const float keep = 1.0f - fraction;
-    const Vector3 linear = source.linearVelocity();
-    if (!linear.isZero()) {
-        mirrored.addVelocityChange(Vector3(linear.x * fraction, linear.y * fraction, linear.z * fraction),
-                                   Vector3(0.0f, 0.0f, 0.0f));
-        source.setLinearVelocity(Vector3(linear.x * keep, linear.y * keep, linear.z * keep));
-        const float threshold = mirrored.sleepLinearVelocity();
-        if (linear.dot(linear) > threshold * threshold) {
-            mirrored.wake();
-        }
-    }
-    const Vector3 angular = source.angularVelocity();
-    if (!angular.isZero()) {
-        mirrored.addVelocityChange(Vector3(0.0f, 0.0f, 0.0f),
-                                   Vector3(angular.x * fraction, angular.y * fraction, angular.z * fraction));
-        source.setAngularVelocity(Vector3(angular.x * keep, angular.y * keep, angular.z * keep));
-        const float threshold = mirrored.sleepAngularVelocity();
-        if (angular.dot(angular) > threshold * threshold) {
-            mirrored.wake();
-        }
-    }
-}
-
-// ---- mirrored actors ----
-
-MirrorActorRecord* GeometryMirror::findOrCreateRecord(MirrorSourceActor* actor) {
-    if (MirrorActorRecord* kept = actor->mirrorRecord()) {
-        return kept;
-    }
-    void* memory = physicsAllocate(sizeof(MirrorActorRecord), kMirrorTagActorRecord);
-    if (memory == nullptr) {
-        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
-                           "no memory for a mirror record");
-        return nullptr;
-    }
-    auto* record = new (memory) MirrorActorRecord();
-    record->sourceActor = actor;
-    record->owner = actor;
-    record->countdown = actor->isAwake() ? kMirrorFollowSteps : 0;
-    if (!m_actorRecords.pushBack(record)) {
-        record->~MirrorActorRecord();
-        physicsFree(record);
-        return nullptr;
-    }
-    actor->setMirrorRecord(record);
-    return record;
-}
-
-void GeometryMirror::deleteRecord(MirrorActorRecord* record) {
-    m_actorRecords.removeSwapLast(record, nullptr);
-    m_kindFourRecords.removeSwapLast(record, nullptr);
-    if (record->sourceActor != nullptr && record->sourceActor->mirrorRecord() == record) {
-        record->sourceActor->setMirrorRecord(nullptr);
-    }
-    record->~MirrorActorRecord();
-    physicsFree(record);
-}
-
-MirroredActor* GeometryMirror::findMirroredActor(MirrorActorRecord* record, MirrorRegionCallback* callback,
-                                                 uint32_t* index) const {
-    for (uint32_t i = 0; i < record->mirroredActors.size(); ++i) {
-        auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(i));
-        if (mirrored->callback == callback) {
-            if (index != nullptr) {
-                *index = i;
-            }
-            return mirrored;
-        }
-    }
-    return nullptr;
-}
-
-MirroredActor* GeometryMirror::createMirroredActor(MirrorRegion* region, MirrorActorRecord* record,
-                                                   bool withBody) {
-    void* memory = physicsAllocate(sizeof(MirroredActor), kMirrorTagMirroredActor);
-    if (memory == nullptr) {
-        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
-                           "no memory for a mirrored actor");
-        return nullptr;
-    }
-    auto* mirrored = new (memory) MirroredActor();
-    mirrored->record = record;
-    mirrored->client = region->client;
-    mirrored->callback = region->callback;
-    if (withBody) {
-        MirrorSourceActor& source = *record->sourceActor;
-        MirrorBodyDescriptor body;
-        body.position = source.position();
-        body.orientation = source.orientation();
-        body.wakeCounter = source.wakeCounter();
-        body.bodyFlags = source.bodyFlags() | kMirrorBodyFlagKinematic;
-        body.sourceActor = &source;
-        mirrored->clientActor = region->client->createActor(body);
-        if (mirrored->clientActor == nullptr) {
-            mirrored->~MirroredActor();
-            physicsFree(mirrored);
-            return nullptr;
-        }
-        if (record->countdown == 0 && region->client->kind() == kMirrorClientStaticShapes) {
-            mirrored->clientActor->setPose(body.position, body.orientation);
-        }
-    }
-    if (!record->mirroredActors.pushBack(mirrored)) {
-        if (mirrored->clientActor != nullptr) {
-            mirrored->clientActor->release();
-        }
-        mirrored->~MirroredActor();
-        physicsFree(mirrored);
-        return nullptr;
-    }
-    return mirrored;
-}
-
-MirroredActor* GeometryMirror::mirrorActor(MirrorSourceActor* actor, MirrorActorRecord* record,
-                                           MirrorRegion* region) {
-    MirroredActor* mirrored = createMirroredActor(region, record, actor->hasBody());
-    if (mirrored == nullptr) {
-        return nullptr;
-    }
-    for (uint32_t i = 0; i < actor->shapeCount(); ++i) {
-        MirrorSourceShape* shape = actor->shapeAt(i);
-        if (shape != nullptr && shapePassesFilter(*shape, *region->client)) {
-            createMirroredShapeOfKind(shape, mirrored, region);
-        }
-    }
-    if (mirrored->clientActor != nullptr && mirrored->shapes.size() == 0) {
-        mirrored->clientActor->release();
-        mirrored->clientActor = nullptr;
-    }
-    return mirrored;
-}
-
-MirrorClientShape* GeometryMirror::createShapeCommon(MirrorShapeDescriptor& descriptor,
-                                                     MirrorSourceShape* source, MirroredActor* mirrored) {
-    if (mirrored->clientActor == nullptr) {
-        return nullptr;
-    }
-    descriptor.shapeFlags = source->shapeFlags() | kMirrorShapeFlagMirrored;
-    descriptor.collisionGroup = source->collisionGroup();
-    source->getLocalPose(descriptor.localPose);
-    MirrorClientShape* shape = mirrored->clientActor->createShape(descriptor);
-    if (shape == nullptr || !mirrored->shapes.pushBack(shape)) {
-        if (shape != nullptr) {
-            shape->release();
-        }
-        return nullptr;
-    }
-    ++m_mirroredShapeCount;
-    if (mirrored->client->kind() != kMirrorClientStaticShapes) {
-        mirrored->callback->registerShape(shape);
-    }
-    if (mirrored->firstShape == nullptr) {
-        mirrored->firstShape = shape;
-    }
-    return shape;
-}
-
-MirrorClientShape* GeometryMirror::createMirroredShape(MirrorSourceShape* source, MirrorMesh* mesh,
-                                                       MirroredActor* mirrored) {
-    if (mirrored->clientActor == nullptr || !mirrored->meshes.pushBack(mesh)) {
-        return nullptr;
-    }
-    ++mesh->useCount;
-    MirrorShapeDescriptor descriptor;
-    descriptor.kind = kMirrorShapeMeshCopy;
-    descriptor.clientMesh = mesh->clientMesh;
-    return createShapeCommon(descriptor, source, mirrored);
-}
-
-MirrorClientShape* GeometryMirror::createMirroredShapeOfKind(MirrorSourceShape* shape,
-                                                             MirroredActor* mirrored, MirrorRegion* region) {
-    const uint32_t clientKind = region->client->kind();
-    const uint32_t type = shape->type();
-    const bool hasActor = mirrored->clientActor != nullptr;
-    MirrorShapeDescriptor descriptor;
-    descriptor.kind = type;
-    switch (type) {
-    case kMirrorShapePlane:
-    case kMirrorShapeBox:
-    case kMirrorShapeCapsule:
-        shape->describeKind(descriptor);
-        return createShapeCommon(descriptor, shape, mirrored);
-    case kMirrorShapeSphere:
-        shape->describeKind(descriptor);
-        // Other clients than kind 4 take a sphere as a capsule of height 0.
-        if (clientKind != kMirrorClientStaticShapes) {
-            descriptor.kind = kMirrorShapeCapsule;
-            descriptor.height = 0.0f;
-        }
-        return createShapeCommon(descriptor, shape, mirrored);
-    case kMirrorShapeConvex:
-        if (clientKind == 2 && !hasActor) {
-            return nullptr;
-        }
-        shape->describeKind(descriptor);
-        return createShapeCommon(descriptor, shape, mirrored);
-    case kMirrorShapeTriangleMesh:
-        if (clientKind == kMirrorClientDirect) {
-            shape->describeKind(descriptor);
-            return createShapeCommon(descriptor, shape, mirrored);
-        }
-        if (hasActor && clientKind != kMirrorClientStaticShapes && clientKind != kMirrorClientHandsMeshes) {
-            if (MirrorMesh* copy = meshCopyOfTriangleMesh(shape, region)) {
-                return createMirroredShape(shape, copy, mirrored);
-            }
-        }
-        return nullptr;
-    case kMirrorShapeHeightfield:
-        if (clientKind == kMirrorClientDirect || clientKind == kMirrorClientHandsMeshes) {
-            shape->describeKind(descriptor);
-            return createShapeCommon(descriptor, shape, mirrored);
-        }
-        if (hasActor && clientKind != kMirrorClientStaticShapes) {
-            if (MirrorMesh* copy = meshCopyOfHeightfield(shape, region)) {
-                return createMirroredShape(shape, copy, mirrored);
-            }
-        }
-        return nullptr;
-    default:
-        return nullptr;
-    }
-}
-
-void GeometryMirror::removeRecordEntry(MirrorActorRecord* record, uint32_t index) {
-    auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(index));
-    for (uint32_t i = 0; i < mirrored->shapes.size(); ++i) {
-        releaseClientShape(static_cast<MirrorClientShape*>(mirrored->shapes.at(i)));
-    }
-    for (uint32_t i = 0; i < mirrored->meshes.size(); ++i) {
-        auto* mesh = static_cast<MirrorMesh*>(mirrored->meshes.at(i));
-        mesh->useCount -= mesh->useCount != 0 ? 1 : 0;
-    }
-    if (mirrored->clientActor != nullptr) {
-        mirrored->clientActor->release();
-    }
-    record->mirroredActors.removeSwapLast(mirrored, nullptr);
-    mirrored->~MirroredActor();
-    physicsFree(mirrored);
-}
-
-bool GeometryMirror::releaseRecord(MirrorPlaceholder* placeholder, MirrorActorRecord* record) {
-    if (record == nullptr || placeholder == nullptr || placeholder->region == nullptr) {
-        return false;
-    }
-    uint32_t index = 0;
-    MirroredActor* mirrored = findMirroredActor(record, placeholder->region->callback, &index);
-    if (mirrored == nullptr) {
-        return false;
-    }
-    mirrored->useCount -= mirrored->useCount != 0 ? 1 : 0;
-    if (mirrored->useCount == 0) {
-        removeRecordEntry(record, index);
-    }
-    if (record->mirroredActors.size() != 0) {
-        return false;
-    }
-    deleteRecord(record);
-    return true;
-}
-
-bool GeometryMirror::queueNotification(MirrorPlaceholder* placeholder, MirrorSourceShape* shape,
-                                       MirrorActorRecord* record, uint32_t kind) {
-    if (m_pendingCount == m_pendingCapacity) {
-        const uint32_t capacity = m_pendingCapacity * 2 + 8;
-        auto* moved = static_cast<MirrorNotification*>(
-            physicsAllocate(sizeof(MirrorNotification) * size_t(capacity), kMirrorTagScratch));
-        if (moved == nullptr) {
-            return reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
-                                      "no memory to queue a mirror region notification");
-        }
-        if (m_pendingCount != 0) {
-            std::memcpy(moved, m_pending, sizeof(MirrorNotification) * size_t(m_pendingCount));
-        }
-        physicsFreeIfSet(m_pending);
-        m_pending = moved;
-        m_pendingCapacity = capacity;
-    }
-    m_pending[m_pendingCount++] = MirrorNotification{placeholder, shape, record, kind};
-    return true;
-}
-
-void GeometryMirror::onShapeEnteredRegion(MirrorPlaceholder* placeholder, MirrorSourceShape* shape) {
-    if (m_stepping) {
-        queueNotification(placeholder, shape, nullptr, kMirrorShapeEntered);
-        return;
-    }
-    MirrorRegion* region = placeholder->region;
-    const uint32_t clientKind = region->client->kind();
-    if (region->referenceCount == 0 &&
-        (clientKind == kMirrorClientStaticShapes || clientKind == kMirrorClientHandsMeshes)) {
-        return;
-    }
-    MirrorSourceActor* actor = shape->actor();
-    if (actor == nullptr) {
-        return;
-    }
-    if (clientKind != kMirrorClientDirect && m_sourceScene != nullptr) {
-        const uint32_t* callbackMask = region->callback->groupsMask();
-        const bool checkGroups = clientKind != 3 && clientKind != kMirrorClientHandsMeshes;
-        for (uint32_t i = 0; i < actor->shapeCount(); ++i) {
-            const MirrorSourceShape* other = actor->shapeAt(i);
-            if ((checkGroups && !m_sourceScene->groupsCollide(region->callback->collisionGroup(),
-                                                              other->collisionGroup())) ||
-                (callbackMask != nullptr &&
-                 !m_sourceScene->groupsMaskPasses(callbackMask, other->groupsMask()))) {
-                return;
-            }
-        }
-    }
-    if (!shapePassesFilter(*shape, *region->client)) {
-        return;
-    }
-    MirrorActorRecord* record = findOrCreateRecord(actor);
-    if (record == nullptr) {
-        return;
-    }
-    MirroredActor* mirrored = findMirroredActor(record, region->callback, nullptr);
-    if (mirrored == nullptr) {
-        mirrored = mirrorActor(actor, record, region);
-        if (mirrored == nullptr) {
-            if (record->mirroredActors.size() == 0) {
-                deleteRecord(record);
-            }
-            return;
-        }
-        if (clientKind == kMirrorClientStaticShapes) {
-            m_kindFourRecords.pushBack(record);
-        }
-    }
-    if (clientKind != kMirrorClientStaticShapes) {
-        ++mirrored->useCount;
-    }
-}
-
-void GeometryMirror::onShapeLeftRegion(MirrorPlaceholder* placeholder, MirrorSourceShape* shape) {
-    MirrorSourceActor* actor = shape->actor();
-    MirrorActorRecord* record = actor != nullptr ? actor->mirrorRecord() : nullptr;
-    const bool freesAtOnce =
-        m_sourceScene != nullptr && (m_sourceScene->flags() & kMirrorSourceFreesAtOnce) != 0;
-    if (freesAtOnce || !m_stepping) {
-        releaseRecord(placeholder, record);
-        return;
-    }
-    queueNotification(placeholder, shape, record, kMirrorShapeLeft);
-}
-
-void GeometryMirror::processPendingNotifications() {
-    // The step is over: nothing below queues again.
-    m_stepping = false;
-    for (uint32_t i = 0; i < m_pendingCount; ++i) {
-        const MirrorNotification entry = m_pending[i];
-        if (entry.kind == kMirrorShapeEntered) {
-            onShapeEnteredRegion(entry.placeholder, entry.shape);
-        } else {
-            // The record may have gone since the entry was queued: look it up again.
-            MirrorSourceActor* actor = entry.shape->actor();
-            releaseRecord(entry.placeholder, actor != nullptr ? actor->mirrorRecord() : nullptr);
-        }
-    }
-    m_pendingCount = 0;
-}
-
-void GeometryMirror::moveMirroredActor(MirrorSourceActor& source, MirroredActor& mirrored) {
-    Vector3 position = source.position();
-    Quaternion orientation = source.orientation();
-    const bool freesAtOnce =
-        m_sourceScene != nullptr && (m_sourceScene->flags() & kMirrorSourceFreesAtOnce) != 0;
-    if (!freesAtOnce) {
-        const float step = mirrored.client->stepLength();
-        const Vector3 linear = source.linearVelocity();
-        position.set(position.x + linear.x * step, position.y + linear.y * step,
-                     position.z + linear.z * step);
-        Vector3 axis = source.angularVelocity();
-        const float rate = axis.length();
-        if (rate > 0.0f) {
-            axis.scaleInPlace(1.0f / rate);
-            const Quaternion turn = quaternionFromAngleAxis(rate * step, axis);
-            Quaternion turned;
-            turn.multiplyInto(turned, orientation);
-            orientation = turned;
-        }
-    }
-    if (mirrored.client->kind() == kMirrorClientStaticShapes) {
-        mirrored.clientActor->setKinematicTarget(position, orientation);
-    } else {
-        mirrored.clientActor->setPose(position, orientation);
-    }
-}
-
-void GeometryMirror::updateRecords() {
-    for (uint32_t r = 0; r < m_actorRecords.size(); ++r) {
-        auto* record = static_cast<MirrorActorRecord*>(m_actorRecords.at(r));
-        MirrorSourceActor* source = record->sourceActor;
-        if (source == nullptr) {
-            continue;
-        }
-        record->changeFlags = 0;
-        // The countdown is spent before an awake source renews it, so a source that fell asleep is
-        // followed for kMirrorFollowSteps more steps.
-        const bool follow = record->countdown != 0;
-        record->countdown -= follow ? 1 : 0;
-        if (source->isAwake()) {
-            record->countdown = kMirrorFollowSteps;
-        }
-        if (!follow || !source->hasBody()) {
-            continue;
-        }
-        const float counter = source->wakeCounter();
-        for (uint32_t i = 0; i < record->mirroredActors.size(); ++i) {
-            auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(i));
-            if (mirrored->firstShape == nullptr || mirrored->clientActor == nullptr) {
-                continue;
-            }
-            if (mirrored->client->kind() == kMirrorClientDirect) {
-                mirrored->clientActor->setPose(source->position(), source->orientation());
-            } else {
-                moveMirroredActor(*source, *mirrored);
-            }
-            mirrored->clientActor->setWakeCounter(counter > 0.0f ? counter : kMirrorSleepRequest);
-        }
     }
 }
 

@@ -25,6 +25,7 @@ class MirrorClient;
 class MirrorClientActor;
 class MirrorRegionCallback;
 class MirrorSourceActor;
+class ProfileZoneTable;
 struct MirrorActorRecord;
 struct MirrorRegion;
 struct MirrorShapeDescriptor;
@@ -51,8 +52,9 @@ inline constexpr uint32_t kMirrorShapeWheel = 4;
 inline constexpr uint32_t kMirrorShapeConvex = 5;
 inline constexpr uint32_t kMirrorShapeTriangleMesh = 6;
 inline constexpr uint32_t kMirrorShapeHeightfield = 7;
-// A client shape made of parts.
+// A client shape made of parts, and the flags it is made with.
 inline constexpr uint32_t kMirrorShapeCompound = 9;
+inline constexpr uint32_t kMirrorShapeFlagsCompound = 0x4008;
 
 // Shape flags that keep a shape out of every region mesh, and the one that keeps it out of the meshes of
 // callback kinds 2 and 3.
@@ -71,6 +73,35 @@ inline constexpr uint8_t kMirrorFollowSteps = 2;
 // The wake counter a follower gives a client actor whose source's counter is not positive (a sleep
 // request).
 inline constexpr float kMirrorSleepRequest = -1.0f;
+// A record's change flags, set by the source scene's observer and read by the record update.
+// Actor changes (the low byte):
+inline constexpr uint32_t kMirrorChangeCollisionGroup = 0x1;
+inline constexpr uint32_t kMirrorChangeDominanceGroup = 0x2;
+// A further reset of the actor; applied only together with another actor change.
+inline constexpr uint32_t kMirrorChangeActorReset = 0x4;
+// The solver setting; reaches clients of kind 1 only.
+inline constexpr uint32_t kMirrorChangeSolverSetting = 0x8;
+inline constexpr uint32_t kMirrorChangeBodySettingFirst = 0x10;
+inline constexpr uint32_t kMirrorChangeBodyFlags = 0x20;
+inline constexpr uint32_t kMirrorChangeCreationValue = 0x40;
+inline constexpr uint32_t kMirrorChangeBodySettingSecond = 0x80;
+// The actor changes that start an actor refresh.
+inline constexpr uint32_t kMirrorActorRefreshMask = 0xFB;
+// Shape changes:
+inline constexpr uint32_t kMirrorChangeShapeFlags = 0x100;
+inline constexpr uint32_t kMirrorChangeShapeGroup = 0x200;
+inline constexpr uint32_t kMirrorChangeGroupsMask = 0x400;
+inline constexpr uint32_t kMirrorChangeMaterial = 0x800;
+inline constexpr uint32_t kMirrorChangeSkinWidth = 0x1000;
+// The mesh setting; reaches clients of kind 1 only.
+inline constexpr uint32_t kMirrorChangeMeshSetting = 0x2000;
+// The local pose; reaches client shapes that have one.
+inline constexpr uint32_t kMirrorChangeLocalPose = 0x4000;
+// The kind's dimensions (sphere radius, box dimensions, capsule radius and height).
+inline constexpr uint32_t kMirrorChangeDimensions = 0x8000;
+inline constexpr uint32_t kMirrorShapeRefreshMask = 0x1FF00;
+// The mirrored shapes are tested against the shape filter again.
+inline constexpr uint32_t kMirrorChangePrune = 0x10000;
 // Notification kinds of the queue kept while the source scene steps.
 inline constexpr uint32_t kMirrorShapeEntered = 0;
 inline constexpr uint32_t kMirrorShapeLeft = 1;
@@ -80,6 +111,11 @@ inline constexpr uint32_t kMirrorMeshTriangleCopy = 6;
 inline constexpr uint32_t kMirrorMeshHeightfieldCopy = 7;
 inline constexpr uint32_t kMirrorMeshRegion = 8;
 
+// The mirror's zones of its profiler: region registration and release, callback removal, entered shapes.
+inline constexpr uint32_t kMirrorZoneRegions = 4;
+inline constexpr uint32_t kMirrorZoneCallbackRemoval = 5;
+inline constexpr uint32_t kMirrorZoneEnteredShapes = 6;
+
 // Memory tags.
 inline constexpr int32_t kMirrorTagTriangles = 1;
 inline constexpr int32_t kMirrorTagMesh = 107;
@@ -87,6 +123,8 @@ inline constexpr int32_t kMirrorTagRegion = 108;
 inline constexpr int32_t kMirrorTagScratch = 0;
 inline constexpr int32_t kMirrorTagActorRecord = 109;
 inline constexpr int32_t kMirrorTagMirroredActor = 110;
+inline constexpr int32_t kMirrorTagClientObject = 111;
+inline constexpr int32_t kMirrorTagProxyHolder = 113;
 
 // ---- the interfaces of the other side ----
 
@@ -122,6 +160,21 @@ public:
     virtual void getLocalPose(Matrix3x4& out) const { out.initOptionalIdentity(1); }
     // The kind's own values: plane, radius, dimensions, height or mesh data.
     virtual void describeKind(MirrorShapeDescriptor&) const {}
+    virtual uint16_t materialIndex() const { return 0; }
+    virtual float skinWidth() const { return 0.0f; }
+    virtual uint32_t meshSetting() const { return 0; }
+};
+
+// The actor and body settings a mirrored actor copies from its source (kept by the refresh).
+struct MirrorActorSettings {
+    uint16_t collisionGroup = 0;
+    uint16_t dominanceGroup = 0;
+    uint32_t creationValue = 0;
+    uint32_t bodyFlags = 0;
+    // The body settings of kMirrorChangeBodySettingFirst and kMirrorChangeBodySettingSecond.
+    float bodySettingFirst = 0.0f;
+    float bodySettingSecond = 0.0f;
+    uint32_t solverSetting = 0;
 };
 
 // An actor of the source scene.
@@ -141,6 +194,9 @@ public:
     // The mirror's record of the actor, which the actor keeps.
     virtual MirrorActorRecord* mirrorRecord() const = 0;
     virtual void setMirrorRecord(MirrorActorRecord* record) = 0;
+    virtual void getSettings(MirrorActorSettings& out) const { out = MirrorActorSettings(); }
+    // The actor's world bounds (its bounds proxies follow them).
+    virtual void getWorldBounds(MinMaxBox& out) const { out.clearToEmpty(); }
 };
 
 // The scene whose geometry is mirrored.
@@ -169,8 +225,21 @@ class MirrorClientShape {
 public:
     virtual ~MirrorClientShape() = default;
     virtual uint32_t type() const = 0;
+    // A compound's parts; a released part leaves its compound.
     virtual uint32_t partCount() const { return 0; }
     virtual MirrorClientShape* partAt(uint32_t) const { return nullptr; }
+    // False for shapes the client keeps no local pose for.
+    virtual bool hasLocalPose() const { return true; }
+    // Whether the shape's actor has a body, and the shape's world pose.
+    virtual bool hasBody() const { return false; }
+    virtual void getWorldPose(Matrix3x4& out) const { out.initOptionalIdentity(1); }
+    // Triangle meshes: their triangles' bounds in the shape's frame, and switching one on or off (false
+    // when the client refuses).
+    virtual uint32_t triangleCount() const { return 0; }
+    virtual void getTriangleBounds(uint32_t, MinMaxBox& out) const { out.clearToEmpty(); }
+    virtual bool setTriangleEnabled(uint32_t, bool) { return true; }
+    // Takes the values of the changes (kMirrorChange* shape bits) from the descriptor.
+    virtual void refresh(uint32_t, const MirrorShapeDescriptor&) {}
     // The client frees the shape.
     virtual void release() = 0;
 };
@@ -180,6 +249,12 @@ struct MirrorShapeDescriptor {
     uint32_t kind = kMirrorShapeCompound;
     uint32_t shapeFlags = kMirrorShapeFlagMirrored;
     uint16_t collisionGroup = 0;
+    uint16_t materialIndex = 0;
+    uint32_t groupsMask[4] = {0, 0, 0, 0};
+    float skinWidth = 0.0f;
+    uint32_t meshSetting = 0;
+    // A compound: the parts it is made for (the client actor's next shapes become its parts).
+    uint32_t partCount = 0;
     void* clientMesh = nullptr;
     Matrix3x4 localPose = Matrix3x4().initOptionalIdentity(1);
     // The kind's own values.
@@ -208,6 +283,8 @@ public:
     virtual void setPose(const Vector3& position, const Quaternion& orientation) = 0;
     virtual void setKinematicTarget(const Vector3& position, const Quaternion& orientation) = 0;
     virtual void setWakeCounter(float counter) = 0;
+    // Takes the values of the changes (kMirrorChange* actor bits) from the settings.
+    virtual void refresh(uint32_t, const MirrorActorSettings&) {}
     // The client frees the actor (its shapes are released first by the mirror).
     virtual void release() = 0;
 };
@@ -230,6 +307,11 @@ public:
     virtual MirrorClientActor* createActor(const MirrorBodyDescriptor&) { return nullptr; }
     // The client's step length (the followers' look-ahead).
     virtual float stepLength() const { return 0.0f; }
+    // A bounds proxy of a source actor in the client's broad phase (null on refusal), its new bounds and
+    // its release.
+    virtual void* createBoundsProxy(const MinMaxBox&, MirrorSourceActor*) { return nullptr; }
+    virtual void updateBoundsProxy(void*, const MinMaxBox&) {}
+    virtual void releaseBoundsProxy(void*) {}
 };
 
 class MirrorRegionCallback {
@@ -247,6 +329,9 @@ public:
     virtual void receiveSourceShape(MirrorSourceShape* shape, const MinMaxBox& box) = 0;
     // A mirrored shape made for the callback.
     virtual void registerShape(MirrorClientShape*) {}
+    // Clients of kind 5: a mirrored shape, or a source shape handed over whole, is gone (box empty).
+    virtual void removeShape(MirrorClientShape*, const MinMaxBox&) {}
+    virtual void removeSourceShape(MirrorSourceShape*, const MinMaxBox&) {}
 };
 
 // ---- records ----
@@ -289,8 +374,10 @@ struct MirroredActor {
     MirrorActorRecord* record = nullptr;
     MirrorClientShape* firstShape = nullptr;
     MirrorClientActor* clientActor = nullptr;
-    // Every shape made for it, and the meshes they use (one use each).
+    // Every shape made for it, with (at the same index) the source shape it was made from and the mesh it
+    // uses (null for none; each holds one use of its mesh).
     PointerArray shapes;
+    PointerArray shapeSources;
     PointerArray meshes;
     MirrorClient* client = nullptr;
     MirrorRegionCallback* callback = nullptr;
@@ -303,6 +390,24 @@ struct MirrorActorRecord {
     PointerArray mirroredActors;
     uint8_t countdown = 0;
     uint32_t changeFlags = 0;
+};
+
+// A source actor's bounds proxies: one (client, proxy) pair at the same index of both lists; a null proxy
+// until the actor is awake.
+struct MirrorProxyHolder {
+    MirrorSourceActor* sourceActor = nullptr;
+    PointerArray clients;
+    PointerArray proxies;
+};
+
+// A client's object made from a source shape (with its actor when the source has a body), shared by its
+// users through the use count.
+struct MirrorClientObject {
+    MirrorSourceShape* source = nullptr;
+    MirrorClient* client = nullptr;
+    MirrorClientShape* object = nullptr;
+    MirrorClientActor* actor = nullptr;
+    uint32_t useCount = 0;
 };
 
 // A region notification queued while the source scene steps.
@@ -368,7 +473,8 @@ public:
 
 class GeometryMirror {
 public:
-    GeometryMirror();
+    // The profiler's zones kMirrorZone* time the region operations (none without a profiler).
+    explicit GeometryMirror(ProfileZoneTable* profiler = nullptr);
     ~GeometryMirror();
     GeometryMirror(const GeometryMirror&) = delete;
     GeometryMirror& operator=(const GeometryMirror&) = delete;
@@ -406,6 +512,13 @@ public:
                              TriangleBuffer& buffer, MirrorRegion* region);
     // Drops every region of the callback.
     void removeCallback(MirrorRegionCallback* callback);
+    // Clients of kind 4: every bodiless triangle mesh and heightfield in the region's box that passes the
+    // group table, the groups mask and the shape filter is mirrored one shape at a time, and each shape is
+    // handed to the region's callback. True when any of them has a mirrored actor.
+    bool mirrorStaticMeshShapes(MirrorRegion* region);
+    // The client shape of one static mesh or heightfield for the region's callback (the one made before
+    // when there is one), in out; answers its mirrored actor (null when none could be made).
+    MirroredActor* mirrorStaticShape(MirrorRegion* region, MirrorSourceShape* shape, MirrorClientShape** out);
 
     // ---- meshes ----
     MirrorMesh* findMeshBySource(uint32_t kind, const MirrorSourceKey& key) const;
@@ -443,10 +556,63 @@ public:
     // asleep followed for kMirrorFollowSteps more steps).
     void updateRecords();
     MirrorActorRecord* findOrCreateRecord(MirrorSourceActor* actor);
+    // The source actor goes: every mirrored actor of it is released (kind-5 callbacks told of their
+    // shapes), its record deleted and the queued notifications of its shapes dropped.
+    void onSourceActorRemoved(MirrorSourceActor* actor);
+    // The source shape goes: every client shape made from it is released (kind-5 callbacks told), a
+    // mirrored actor left without shapes goes, and so does an emptied record.
+    void onSourceShapeReleased(MirrorSourceShape* shape);
+    // Releases the mirrored shapes that no longer pass the shape filter of their client; a mirrored actor
+    // left without shapes goes. Entries that never had a shape are kept. True when the record was emptied
+    // and deleted.
+    bool pruneRecord(MirrorActorRecord* record);
+    // Clients of kind 1: switches on (or off) every triangle of the mirrored actor's bodiless triangle-mesh
+    // shapes whose bounds meet the world box, walking from the last triangle; a refusal is warning 206 and
+    // the walk goes on.
+    void setTrianglesEnabled(const MinMaxBox& box, MirroredActor* mirrored, bool enable);
+    // Copies the record's actor changes from the source actor to every client actor (body flags with
+    // kMirrorBodyFlagKinematic; the solver setting for clients of kind 1 only).
+    void refreshActors(MirrorActorRecord* record);
+    // Copies the record's shape changes from each source shape to the client shapes made from it.
+    void refreshShapes(MirrorActorRecord* record);
     MirroredActor* findMirroredActor(MirrorActorRecord* record, MirrorRegionCallback* callback,
                                      uint32_t* index) const;
     uint32_t recordCount() const { return m_actorRecords.size(); }
+    uint32_t kindFourRecordCount() const { return m_kindFourRecords.size(); }
     uint32_t pendingNotificationCount() const { return m_pendingCount; }
+
+    // ---- client objects ----
+    // Fills the entry's object from the source shape (and its actor from the source body): planes,
+    // spheres, boxes, capsules and convex shapes, and triangle meshes (their data for clients of kind 4
+    // only). False for other types or when the client refuses.
+    bool createClientObject(MirrorSourceShape* source, MirrorClient* client, MirrorClientObject& entry);
+    // The client's object of the source with one more use, made on the first; null when it cannot be made.
+    MirrorClientShape* acquireClientObject(MirrorClient* client, MirrorSourceShape* source);
+    // The object, or null; under the lock.
+    MirrorClientShape* findClientObject(MirrorClient* client, const MirrorSourceShape* source);
+    // One use less; at 0 the object (its parts first) and its actor are released. Under the lock.
+    void releaseClientObject(MirrorClientShape* object);
+    // Release the entries whatever their use counts: all, those made from the actor's shapes, or those
+    // made from one shape. Under the lock.
+    void releaseAllClientObjects();
+    void releaseClientObjectsOfActor(const MirrorSourceActor* actor);
+    void releaseClientObjectsOfShape(const MirrorSourceShape* shape);
+    uint32_t clientObjectCount() const { return m_clientObjects.size(); }
+
+    // ---- bounds proxies ----
+    // The actor gets a proxy holder with a pair for each client (a proxy at once when the actor is awake).
+    // False when memory fails (nothing kept).
+    bool addProxyHolder(MirrorSourceActor* actor, MirrorClient* const* clients, uint32_t clientCount);
+    // Releases every proxy of the actor's holder through its client and forgets the holder.
+    void removeProxyHolder(MirrorSourceActor* actor);
+    // The actor's proxies are brought up to date at the next updateBoundsProxies.
+    void noteProxyOwner(MirrorSourceActor* actor);
+    // For every noted actor: an awake one's proxies take its world bounds (made by their client when it
+    // has none), a sleeping one's are released. The noted list is then emptied.
+    void updateBoundsProxies();
+    // A new client gets a pair in every holder.
+    void addClientProxies(MirrorClient* client);
+    uint32_t proxyHolderCount() const { return m_proxyHolders.size(); }
 
     // ---- shapes ----
     bool shapePassesFilter(const MirrorSourceShape& shape, const MirrorClient& client) const;
@@ -473,10 +639,31 @@ private:
     MirrorMesh* meshCopy(MirrorSourceShape* source, MirrorRegion* region, uint32_t kind);
     MirroredActor* createMirroredActor(MirrorRegion* region, MirrorActorRecord* record, bool withBody);
     MirrorClientShape* createShapeCommon(MirrorShapeDescriptor& descriptor, MirrorSourceShape* source,
-                                         MirroredActor* mirrored);
+                                         MirroredActor* mirrored, MirrorMesh* mesh = nullptr);
     MirrorClientShape* createMirroredShape(MirrorSourceShape* source, MirrorMesh* mesh,
                                            MirroredActor* mirrored);
     void removeRecordEntry(MirrorActorRecord* record, uint32_t index);
+    // Releases the mirrored actor's shape at the index with its mesh use; the next shape becomes the first.
+    void releaseMirroredShapeAt(MirroredActor* mirrored, uint32_t index);
+    // The compound (kind 9) whose parts the mirrored actor's next shapes become; its first shape.
+    void createCompoundShape(MirroredActor* mirrored, uint32_t partCount);
+    // A kind-4 client's region callback receives the shape made from the source shape (made now when none
+    // was, wheels aside).
+    void handStaticShapeToCallback(MirrorRegion* region, MirroredActor* mirrored, MirrorSourceShape* shape);
+    // The shape of the mirrored actor made from the source shape (a compound's part), or null.
+    static MirrorClientShape* shapeMadeFrom(const MirroredActor* mirrored, const MirrorSourceShape* source);
+    // The source scene's shapes overlapping the box (the temporary array the caller frees), with their count;
+    // null when the scene has none to give.
+    MirrorSourceShape** overlapSourceShapes(const MinMaxBox& box, const uint32_t* groupsMask,
+                                            uint32_t* count);
+    // The values every mirrored shape takes from its source (flags with kMirrorShapeFlagMirrored).
+    static void describeCommon(MirrorShapeDescriptor& descriptor, const MirrorSourceShape& source);
+    MirrorProxyHolder* findProxyHolder(const MirrorSourceActor* actor, uint32_t* index) const;
+    // One pair brought up to date with the actor's state.
+    static void updateProxyPair(MirrorProxyHolder& holder, uint32_t pair);
+    void releaseProxyHolderAt(uint32_t index);
+    // Forgets queued notifications of the shape (its pointer is about to go).
+    void dropPendingOf(const MirrorSourceShape* shape);
     // One use less of the region callback's mirrored actor of the shape's record; true when the record was
     // emptied and deleted.
     bool releaseRecord(MirrorPlaceholder* placeholder, MirrorActorRecord* record);
@@ -484,10 +671,16 @@ private:
     bool queueNotification(MirrorPlaceholder* placeholder, MirrorSourceShape* shape,
                            MirrorActorRecord* record, uint32_t kind);
     void moveMirroredActor(MirrorSourceActor& source, MirroredActor& mirrored);
+    // The client actor follows the source body: its pose, or the look-ahead target for the client's kind.
+    void moveClientActor(MirrorSourceActor& source, MirrorClientActor& actor, const MirrorClient& client);
+    void releaseClientObjectAt(uint32_t index);
+    // Releases every entry the predicate picks, whatever its use count; under the lock.
+    template <typename Pick> void releaseClientObjectsWhere(Pick pick);
     bool gatherBoxTriangles(MirrorRegionCallback* callback, const MinMaxBox& box, const uint32_t* groupsMask,
                             TriangleBuffer& buffer, MirrorRegion* region);
 
     MirrorSourceScene* m_sourceScene = nullptr;
+    ProfileZoneTable* m_profiler = nullptr;
     uint32_t m_placeholderCount = 0;
     uint32_t m_mirroredShapeCount = 0;
     PointerArray m_meshesInUse;
@@ -497,6 +690,9 @@ private:
     PointerArray m_reusableRegions;
     PointerArray m_actorRecords;
     PointerArray m_kindFourRecords;
+    PointerArray m_clientObjects;
+    PointerArray m_proxyHolders;
+    PointerArray m_proxyOwners;
     MirrorNotification* m_pending = nullptr;
     uint32_t m_pendingCount = 0;
     uint32_t m_pendingCapacity = 0;

@@ -15,6 +15,7 @@
 #include "physics-sdk/simulation/DistanceQueries.h"
 #include "physics-sdk/simulation/EdgeSweep.h"
 #include "physics-sdk/simulation/LinearSweeps.h"
+#include "physics-sdk/simulation/MeshSweeps.h"
 #include "physics-sdk/simulation/TriangleBatchSweeps.h"
 
 #include <cmath>
@@ -270,6 +271,14 @@ void geomCapsuleAroundBox(const OrientedBox& box, simulation::CapsuleVolume& out
     simulation::computeCapsuleAroundBox(box, out);
 }
 
+OrientedBox geomTransformBox(const Matrix3x4& pose, const OrientedBox& box) {
+    return simulation::transformOrientedBox(pose, box);
+}
+
+void geomCapsuleToBox(const Capsule& capsule, OrientedBox& out) {
+    physicssdk::capsuleEnclosingBox(out, capsule);
+}
+
 uint32_t geomComputeSphere(BoundingSphere& out, uint32_t count, const Vector3* points) {
     return physicssdk::computeBoundingSphere(out, count, points);
 }
@@ -385,6 +394,9 @@ int geomMostSeparatingAxis(const OrientedBox& a, const OrientedBox& b, bool test
 }
 bool geomRayPlane(const Segment& ray, const Plane& plane, float& distance, Vector3& point) {
     return physicssdk::intersectRayPlane(ray, plane, distance, point);
+}
+void geomSegmentPlane(const Segment& segment, const Plane& plane, float& distance, Vector3& point) {
+    physicssdk::intersectLinePlane(segment.first, segment.second, plane, distance, point);
 }
 bool geomRaySphere(const Vector3& origin, const Vector3& direction, float maxDistance, const Vector3& centre,
                    float radius, float& distance, Vector3& point) {

@@ -131,6 +131,10 @@ const uint32_t (*geomBoxTriangleTable())[3];
 // report and nothing written, past the sixth.
 bool geomBoxTableAt(const OrientedBox& box, uint32_t index, Vector3& out);
 void geomCapsuleAroundBox(const OrientedBox& box, simulation::CapsuleVolume& out);
+// The box moved by the pose (its centre and axes turned and shifted, its extents kept).
+OrientedBox geomTransformBox(const Matrix3x4& pose, const OrientedBox& box);
+// The oriented box enclosing the capsule: along its segment, then two perpendicular axes.
+void geomCapsuleToBox(const Capsule& capsule, OrientedBox& out);
 
 // Point sets and spheres.
 uint32_t geomComputeSphere(BoundingSphere& out, uint32_t count, const Vector3* points);
@@ -171,6 +175,9 @@ bool geomTriangleBoxOverlap(const Vector3& a, const Vector3& b, const Vector3& c
                             const Vector3& boxHalfExtents);
 int geomMostSeparatingAxis(const OrientedBox& a, const OrientedBox& b, bool testEdgeAxes);
 bool geomRayPlane(const Segment& ray, const Plane& plane, float& distance, Vector3& point);
+// The line through the segment's two points against the plane: the distance from the first point along
+// the unit direction, and the point. Parallel: the point is the first point and the distance is kept.
+void geomSegmentPlane(const Segment& segment, const Plane& plane, float& distance, Vector3& point);
 bool geomRaySphere(const Vector3& origin, const Vector3& direction, float maxDistance, const Vector3& centre,
                    float radius, float& distance, Vector3& point);
 uint32_t geomRayCapsule(const Vector3& origin, const Vector3& direction, const Capsule& capsule,

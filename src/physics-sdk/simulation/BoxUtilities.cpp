@@ -126,6 +126,14 @@ const uint32_t (*getBoxEdgeTable())[2] {
     return kBoxEdges;
 }
 
+OrientedBox transformOrientedBox(const Matrix3x4& pose, const OrientedBox& box) {
+    OrientedBox out;
+    pose.transformPointInto(box.centre, out.centre);
+    pose.rotation.multiplyIntoOutSecond(out.rotation, box.rotation);
+    out.extents = box.extents;
+    return out;
+}
+
 void computeCapsuleAroundBox(const OrientedBox& box, CapsuleVolume& out) {
     const Vector3& e = box.extents;
     int u = 0;

@@ -35,6 +35,8 @@ const uint32_t (*getBoxEdgeTable())[2];
 void computeCapsuleAroundBox(const OrientedBox& box, CapsuleVolume& out);
 // out = the inverse of the rigid transform in; out may be in.
 void invertRigidTransform(Matrix3x4& out, const Matrix3x4& in);
+// The column box moved by the pose: centre R c + t, rotation R times the box rotation, the same extents.
+OrientedBox transformOrientedBox(const Matrix3x4& pose, const OrientedBox& box);
 // True when box a lies entirely inside box b.
 bool isBoxInsideBox(const OrientedBox& a, const OrientedBox& b);
 // Row box corners; false when out is null.

@@ -6,7 +6,9 @@
 // an absent actor taking the world values; a sample of the forwarded tests against the test's own
 // closed forms; the sweeps along an axis against the gaps the test measures itself; the bounds swept onto
 // a set of triangles finding the nearest one under the box, its hint tried first and reported again; the
-// root layer's installation putting the sweep query object over these entries into the SDK root's slot.
+// root layer's installation putting the sweep query object over these entries into the SDK root's slot;
+// a box moved by a pose (its corners the pose's images of the old ones), the box around a capsule (every
+// surface sample inside, no larger than it must be) and a segment's line against a plane.
 #include "host/FloatControl.h"
 #include "physics-sdk/api/GeometryUtility.h"
 #include "physics-sdk/api/JointObject.h"
@@ -273,6 +275,100 @@ TEST_F(GeometryEntryPointsTest, ForwardedTestsAgreeWithClosedForms) {
     EXPECT_NEAR(geomSphereMass(2.0f, 3.0f), 4.0 / 3.0 * M_PI * 8.0 * 3.0, 1e-3);
     EXPECT_TRUE(geomBoxContainsPoint(a, Vector3(0.5f, 0.5f, 0.5f)));
     EXPECT_FALSE(geomBoxContainsPoint(a, Vector3(1.0f, 0.0f, 0.0f)));
+}
+
+// p turned by the row-major rotation and shifted.
+Vector3 entryPointsMoved(const Matrix3x3& r, const Vector3& t, const Vector3& p) {
+    return Vector3(r.m[0] * p.x + r.m[1] * p.y + r.m[2] * p.z + t.x,
+                   r.m[3] * p.x + r.m[4] * p.y + r.m[5] * p.z + t.y,
+                   r.m[6] * p.x + r.m[7] * p.y + r.m[8] * p.z + t.z);
+}
+
+TEST_F(GeometryEntryPointsTest, ABoxMovedByAPoseHasThePosesImagesOfItsCorners) {
+    OrientedBox box;
+    box.set(Vector3(1.0f, -2.0f, 0.5f), Vector3(0.5f, 1.0f, 2.0f),
+            entryPointsRotation(Vector3(1.0f, 2.0f, 3.0f), 0.7f));
+    Matrix3x4 pose;
+    pose.rotation = entryPointsRotation(Vector3(-1.0f, 0.5f, 2.0f), 1.9f);
+    pose.translation.set(3.0f, 4.0f, -5.0f);
+    Vector3 before[8];
+    Vector3 after[8];
+    ASSERT_TRUE(geomBoxCorners(box, before));
+    const OrientedBox moved = geomTransformBox(pose, box);
+    ASSERT_TRUE(geomBoxCorners(moved, after));
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 expected = entryPointsMoved(pose.rotation, pose.translation, before[i]);
+        EXPECT_NEAR(after[i].x, expected.x, 1e-4f) << i;
+        EXPECT_NEAR(after[i].y, expected.y, 1e-4f) << i;
+        EXPECT_NEAR(after[i].z, expected.z, 1e-4f) << i;
+    }
+    EXPECT_EQ(moved.extents.z, box.extents.z);
+}
+
+TEST_F(GeometryEntryPointsTest, TheBoxAroundACapsuleHoldsItsSurfaceAndNoMore) {
+    Capsule capsule;
+    capsule.segment.first.set(1.0f, 2.0f, 3.0f);
+    capsule.segment.second.set(4.0f, -1.0f, 5.0f);
+    capsule.radius = 0.7f;
+    OrientedBox box;
+    geomCapsuleToBox(capsule, box);
+    const Vector3& a = capsule.segment.first;
+    const Vector3& b = capsule.segment.second;
+    const Vector3 axis(b.x - a.x, b.y - a.y, b.z - a.z);
+    const float length = axis.length();
+    // Points on the capsule's surface: around the core at the segment's samples, and its two end caps.
+    uint32_t samples = 0;
+    for (int k = 0; k <= 10; ++k) {
+        const float f = float(k) / 10.0f;
+        const Vector3 core(a.x + axis.x * f, a.y + axis.y * f, a.z + axis.z * f);
+        for (int i = 0; i < 26; ++i) {
+            Vector3 direction(float(i % 3) - 1.0f, float(i / 3 % 3) - 1.0f, float(i / 9) - 1.0f);
+            if (direction.isZero()) {
+                continue;
+            }
+            direction.normalize();
+            const float r = capsule.radius;
+            const Vector3 offset(core.x + direction.x * r - box.centre.x,
+                                 core.y + direction.y * r - box.centre.y,
+                                 core.z + direction.z * r - box.centre.z);
+            Vector3 local;
+            box.rotation.transposeTransformInto(offset, local);
+            ASSERT_LE(std::fabs(local.x), box.extents.x + 1e-4f) << k << " " << i;
+            ASSERT_LE(std::fabs(local.y), box.extents.y + 1e-4f) << k << " " << i;
+            ASSERT_LE(std::fabs(local.z), box.extents.z + 1e-4f) << k << " " << i;
+            ++samples;
+        }
+    }
+    EXPECT_GT(samples, 200u);
+    // The tight box: half the length plus the radius along the core, the radius across it.
+    const float volume = 8.0f * box.extents.x * box.extents.y * box.extents.z;
+    const float tight = (length + 2.0f * capsule.radius) * 4.0f * capsule.radius * capsule.radius;
+    EXPECT_NEAR(volume, tight, 1e-3f * tight);
+}
+
+TEST_F(GeometryEntryPointsTest, ASegmentsLineMeetsAPlaneAlongItsUnitDirection) {
+    struct Case {
+        Segment segment;
+        Plane plane;
+        float distance;
+        Vector3 point;
+    };
+    // Distances along the unit direction: (0, 0, -5) to z = 1 is 6; (0, 3, 4) toward the origin meets
+    // y = 0 after its full length 5; a line parallel to its plane keeps the distance and answers its start.
+    const Case cases[] = {
+        {{{0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 5.0f}}, {{0.0f, 0.0f, 1.0f}, -1.0f}, 6.0f, {0.0f, 0.0f, 1.0f}},
+        {{{0.0f, 3.0f, 4.0f}, {0.0f, -3.0f, -4.0f}}, {{0.0f, 1.0f, 0.0f}, 0.0f}, 5.0f, {0.0f, 0.0f, 0.0f}},
+        {{{1.0f, 2.0f, 2.0f}, {5.0f, 2.0f, 2.0f}}, {{0.0f, 0.0f, 1.0f}, 0.0f}, -7.0f, {1.0f, 2.0f, 2.0f}},
+    };
+    for (const Case& c : cases) {
+        float distance = -7.0f;
+        Vector3 point(9.0f, 9.0f, 9.0f);
+        geomSegmentPlane(c.segment, c.plane, distance, point);
+        EXPECT_NEAR(distance, c.distance, 1e-5f);
+        EXPECT_NEAR(point.x, c.point.x, 1e-5f);
+        EXPECT_NEAR(point.y, c.point.y, 1e-5f);
+        EXPECT_NEAR(point.z, c.point.z, 1e-5f);
+    }
 }
 
 TEST_F(GeometryEntryPointsTest, AxisSweepsStopAtTheGapBetweenTheShapes) {

@@ -7,14 +7,26 @@
 // tests, spare meshes reused and freed 100 at a time, the shape filter's table, and the velocity exchange;
 // mirrored actors: a mesh entering a region gets a client actor whose shape is a copy of all 3,000 of its
 // triangles, a shape leaving during the step changes nothing until the queue is processed, a refused
-// client actor leaves no record, and a source that falls asleep is followed two more steps.
+// client actor leaves no record, and a source that falls asleep is followed two more steps; removal: a
+// removed source actor takes its mirrored actor, record and queued notifications (kind-5 callbacks told of
+// its shapes with an empty box), a released source shape takes only its own client shape, pruning releases
+// what the shape filter now refuses; change refresh: actor changes by their bits (the reset only with
+// another, the solver setting for kind 1 only) and shape changes (a moved or resized source shape); a
+// kind-1 client's mesh triangles inside a region are switched on, last first, past a refused one; a
+// kind-4 client gets each static mesh and heightfield in a region as a shape of its own, once; an actor of
+// several shapes is mirrored as a compound whose parts go one by one, or all with it; the region operations
+// are timed in their zones of the profiler; bounds proxies follow an awake source per client, go while it
+// sleeps and go with a removed source; client objects shared by use count, made only of the types they can
+// be made of, following their source and going with it.
 #include "physics-sdk/api/GeometryMirror.h"
+#include "physics-sdk/api/SceneProfileZones.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "support/PhysicsSdkTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -81,8 +93,13 @@ public:
         }
     }
 
+    void getLocalPose(Matrix3x4& out) const override { out = pose; }
+    void describeKind(MirrorShapeDescriptor& out) const override { out.radius = radius; }
+
     uint32_t kind;
     std::vector<MirrorTestTriangle> triangles;
+    Matrix3x4 pose = Matrix3x4().initOptionalIdentity(1);
+    float radius = 0.5f;
     uint32_t flags = 0;
     uint32_t mirror = 0;
     uint16_t group = 0;
@@ -99,7 +116,7 @@ public:
     uint32_t overlapBox(const MinMaxBox& box, uint32_t capacity, MirrorSourceShape** out,
                         const uint32_t*) override {
         uint32_t n = 0;
-        for (FakeSourceShape* shape : shapes) {
+        for (MirrorSourceShape* shape : shapes) {
             MinMaxBox bounds;
             shape->getWorldBounds(bounds);
             if (n < capacity && MinMaxBox::overlaps(bounds, box)) {
@@ -116,7 +133,7 @@ public:
     void releasePlaceholder(uint32_t) override { ++releasedPlaceholders; }
     uint32_t flags() const override { return sceneFlags; }
 
-    std::vector<FakeSourceShape*> shapes;
+    std::vector<MirrorSourceShape*> shapes;
     uint32_t placeholders = 0;
     uint32_t releasedPlaceholders = 0;
     uint32_t sceneFlags = 0;
@@ -126,17 +143,55 @@ class FakeClientShape final : public MirrorClientShape {
 public:
     explicit FakeClientShape(int* releasedCounter) : released(releasedCounter) {}
     uint32_t type() const override { return kMirrorShapeCompound + 1; }
+    void refresh(uint32_t changes, const MirrorShapeDescriptor& descriptor) override {
+        refreshes.push_back(changes);
+        last = descriptor;
+    }
+    std::vector<uint32_t> refreshes;
+    MirrorShapeDescriptor last;
     void release() override {
         ++*released;
+        if (compoundParts != nullptr) {
+            compoundParts->erase(std::find(compoundParts->begin(), compoundParts->end(), this));
+        }
         delete this;
     }
     int* released;
+    // The parts of the compound the shape belongs to, if any.
+    std::vector<MirrorClientShape*>* compoundParts = nullptr;
+};
+
+// A client actor's compound: the shapes the actor makes after it are its parts.
+class CompoundClientShape final : public MirrorClientShape {
+public:
+    CompoundClientShape(int* releasedCounter, CompoundClientShape** holder)
+        : released(releasedCounter), m_holder(holder) {}
+    uint32_t type() const override { return kMirrorShapeCompound; }
+    uint32_t partCount() const override { return uint32_t(parts.size()); }
+    MirrorClientShape* partAt(uint32_t i) const override { return parts[i]; }
+    void release() override {
+        EXPECT_TRUE(parts.empty()) << "a compound released before its parts";
+        ++*released;
+        *m_holder = nullptr;
+        delete this;
+    }
+    std::vector<MirrorClientShape*> parts;
+    int* released;
+
+private:
+    CompoundClientShape** m_holder;
 };
 
 // A client mesh: the triangles it was built from.
 struct FakeClientMesh {
     std::vector<Vector3> vertices;
     uint32_t triangleCount;
+};
+
+// A client's bounds proxy: the bounds it was last given and its source actor.
+struct FakeProxy {
+    MinMaxBox bounds;
+    MirrorSourceActor* source;
 };
 
 class FakeClient final : public MirrorClient {
@@ -146,10 +201,27 @@ public:
         for (FakeClientMesh* mesh : live) {
             delete mesh;
         }
+        for (FakeProxy* proxy : proxies) {
+            delete proxy;
+        }
+    }
+    void* createBoundsProxy(const MinMaxBox& bounds, MirrorSourceActor* source) override {
+        proxies.push_back(new FakeProxy{bounds, source});
+        return proxies.back();
+    }
+    void updateBoundsProxy(void* proxy, const MinMaxBox& bounds) override {
+        static_cast<FakeProxy*>(proxy)->bounds = bounds;
+    }
+    void releaseBoundsProxy(void* proxy) override {
+        auto at = std::find(proxies.begin(), proxies.end(), static_cast<FakeProxy*>(proxy));
+        ASSERT_NE(at, proxies.end()) << "released a proxy the client did not make";
+        delete *at;
+        proxies.erase(at);
     }
     uint32_t kind() const override { return m_kind; }
     uint32_t flagByte() const override { return firstMode ? 1u : 0u; }
     MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) override {
+        descriptors.push_back(descriptor);
         shapeMeshes.push_back(descriptor.clientMesh);
         return new FakeClientShape(&releasedShapes);
     }
@@ -182,8 +254,10 @@ public:
     int builds = 0;
     int releasedMeshes = 0;
     int releasedShapes = 0;
+    std::vector<MirrorShapeDescriptor> descriptors;
     std::vector<void*> shapeMeshes;
     std::vector<FakeClientMesh*> live;
+    std::vector<FakeProxy*> proxies;
 };
 
 class FakeCallback final : public MirrorRegionCallback {
@@ -196,6 +270,14 @@ public:
     bool acceptsMesh(void*) const override { return true; }
     void receiveShape(MirrorClientShape* shape, MirrorRegion*) override { received.push_back(shape); }
     void receiveSourceShape(MirrorSourceShape* shape, const MinMaxBox&) override { handed.push_back(shape); }
+    void removeShape(MirrorClientShape* shape, const MinMaxBox& box) override {
+        removedShapes.push_back(shape);
+        removalBoxesEmpty &= box.minimum.x > box.maximum.x;
+    }
+    void removeSourceShape(MirrorSourceShape* shape, const MinMaxBox& box) override {
+        removedSources.push_back(shape);
+        removalBoxesEmpty &= box.minimum.x > box.maximum.x;
+    }
 
     uint32_t m_kind;
     MirrorClient* m_client;
@@ -203,6 +285,9 @@ public:
     const uint32_t* mask = nullptr;
     std::vector<MirrorClientShape*> received;
     std::vector<MirrorSourceShape*> handed;
+    std::vector<MirrorClientShape*> removedShapes;
+    std::vector<MirrorSourceShape*> removedSources;
+    bool removalBoxesEmpty = true;
 };
 
 class GeometryMirrorTest : public testing::Test {
@@ -562,7 +647,11 @@ public:
     uint32_t bodyFlags() const override { return 0x4; }
     MirrorActorRecord* mirrorRecord() const override { return record; }
     void setMirrorRecord(MirrorActorRecord* r) override { record = r; }
+    void getSettings(MirrorActorSettings& out) const override { out = settings; }
+    void getWorldBounds(MinMaxBox& out) const override { out = worldBounds; }
 
+    MirrorActorSettings settings;
+    MinMaxBox worldBounds = mirrorTestBox(0, 0, 0, 1, 1, 1);
     std::vector<MirrorSourceShape*> shapes;
     bool body = true;
     bool awake = true;
@@ -577,8 +666,8 @@ public:
     explicit ActorShape(FakeSourceShape* inner, MirrorSourceActor* owner) : m_inner(inner), m_owner(owner) {}
     uint32_t type() const override { return m_inner->type(); }
     uint32_t shapeFlags() const override { return m_inner->shapeFlags(); }
-    uint32_t mirrorFlags() const override { return 0; }
-    uint16_t collisionGroup() const override { return 0; }
+    uint32_t mirrorFlags() const override { return m_inner->mirrorFlags(); }
+    uint16_t collisionGroup() const override { return m_inner->collisionGroup(); }
     const uint32_t* groupsMask() const override { return nullptr; }
     bool actorQueryEight() const override { return false; }
     const void* meshData() const override { return m_inner; }
@@ -588,10 +677,45 @@ public:
     }
     void allWorldTriangles(MirrorTriangleSink& sink) const override { m_inner->allWorldTriangles(sink); }
     MirrorSourceActor* actor() const override { return m_owner; }
+    void getLocalPose(Matrix3x4& out) const override { m_inner->getLocalPose(out); }
+    void describeKind(MirrorShapeDescriptor& out) const override { m_inner->describeKind(out); }
 
 private:
     FakeSourceShape* m_inner;
     MirrorSourceActor* m_owner;
+};
+
+// A client's triangle-mesh shape: the source row's triangles in its own frame, placed in the world by a
+// quarter turn about y and a shift, each triangle off until switched on.
+class TriangleClientShape final : public MirrorClientShape {
+public:
+    explicit TriangleClientShape(uint32_t n) : triangles(mirrorTestRow(n, 0.0f)), enabled(n, false) {}
+    uint32_t type() const override { return kMirrorShapeTriangleMesh; }
+    void getWorldPose(Matrix3x4& out) const override {
+        const float quarterTurnAboutY[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+        for (int i = 0; i < 9; ++i) {
+            out.rotation.m[i] = quarterTurnAboutY[i];
+        }
+        out.translation.set(5.0f, 1.0f, 0.0f);
+    }
+    uint32_t triangleCount() const override { return uint32_t(triangles.size()); }
+    void getTriangleBounds(uint32_t t, MinMaxBox& out) const override {
+        out = mirrorTestBoundsOf(triangles[t]);
+    }
+    bool setTriangleEnabled(uint32_t t, bool on) override {
+        visited.push_back(t);
+        if (t == refused) {
+            return false;
+        }
+        enabled[t] = on;
+        return true;
+    }
+    void release() override { delete this; }
+
+    std::vector<MirrorTestTriangle> triangles;
+    std::vector<bool> enabled;
+    std::vector<uint32_t> visited;
+    uint32_t refused = ~0u;
 };
 
 class FakeClientActor final : public MirrorClientActor {
@@ -599,15 +723,34 @@ public:
     explicit FakeClientActor(int* releasedShapes) : m_releasedShapes(releasedShapes) {}
     MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) override {
         made.push_back(descriptor);
-        return new FakeClientShape(m_releasedShapes);
+        if (descriptor.kind == kMirrorShapeCompound) {
+            compound = new CompoundClientShape(m_releasedShapes, &compound);
+            return compound;
+        }
+        if (descriptor.kind == kMirrorShapeTriangleMesh) {
+            return new TriangleClientShape(20);
+        }
+        auto* shape = new FakeClientShape(m_releasedShapes);
+        if (compound != nullptr) {
+            shape->compoundParts = &compound->parts;
+            compound->parts.push_back(shape);
+        }
+        return shape;
     }
+    CompoundClientShape* compound = nullptr;
     void setPose(const Vector3& position, const Quaternion&) override { poses.push_back(position); }
     void setKinematicTarget(const Vector3& position, const Quaternion&) override {
         poses.push_back(position);
     }
     void setWakeCounter(float c) override { counters.push_back(c); }
+    void refresh(uint32_t changes, const MirrorActorSettings& settings) override {
+        refreshes.push_back(changes);
+        lastSettings = settings;
+    }
     void release() override { ++*released; }
 
+    std::vector<uint32_t> refreshes;
+    MirrorActorSettings lastSettings;
     std::vector<MirrorShapeDescriptor> made;
     std::vector<Vector3> poses;
     std::vector<float> counters;
@@ -619,7 +762,7 @@ private:
 
 class ActorClient final : public MirrorClient {
 public:
-    uint32_t kind() const override { return 2; }
+    uint32_t kind() const override { return clientKind; }
     uint32_t flagByte() const override { return 0; }
     MirrorClientShape* createShape(const MirrorShapeDescriptor& d) override { return meshes.createShape(d); }
     void* buildMesh(const Vector3* v, uint32_t n, const MinMaxBox& b, MirrorRegion* r, const MinMaxBox* box,
@@ -638,12 +781,15 @@ public:
     }
     float stepLength() const override { return 0.5f; }
 
+    uint32_t clientKind = 2;
     FakeClient meshes{2};
     std::vector<MirrorBodyDescriptor> bodies;
     std::vector<std::unique_ptr<FakeClientActor>> actors;
     bool refuseActors = false;
     int releasedActors = 0;
 };
+
+constexpr uint32_t kMirrorClientStaticShapesForTest = 4;
 
 class GeometryMirrorActorFixture : public GeometryMirrorTest {
 protected:
@@ -657,8 +803,27 @@ protected:
         ASSERT_NE(m_region, nullptr);
     }
 
+    // A further shape of the actor, made from a source of the given type.
+    ActorShape& addActorShape(uint32_t type) {
+        m_extraSources.push_back(std::make_unique<FakeSourceShape>(type, mirrorTestRow(2, 0.0f)));
+        m_extraShapes.push_back(std::make_unique<ActorShape>(m_extraSources.back().get(), &m_actor));
+        m_actor.shapes.push_back(m_extraShapes.back().get());
+        return *m_extraShapes.back();
+    }
+    // The kind-6 mesh copies in use and their total use count.
+    uint32_t meshCopyUses() const {
+        uint32_t uses = 0;
+        for (uint32_t i = 0; i < m_mirror->meshesInUseCount(); ++i) {
+            const MirrorMesh* mesh = m_mirror->meshInUseAt(i);
+            uses += mesh->kind == kMirrorMeshTriangleCopy ? mesh->useCount : 0;
+        }
+        return uses;
+    }
+
     ActorClient m_actorClient;
     FakeCallback m_actorCallback{1, &m_actorClient};
+    std::vector<std::unique_ptr<FakeSourceShape>> m_extraSources;
+    std::vector<std::unique_ptr<ActorShape>> m_extraShapes;
     FakeSourceActor m_actor;
     std::unique_ptr<FakeSourceShape> m_meshSource;
     std::unique_ptr<ActorShape> m_shape;
@@ -733,6 +898,468 @@ TEST_F(GeometryMirrorActorFixture, ASourceThatFallsAsleepIsFollowedTwoMoreSteps)
     ASSERT_EQ(clientActor.counters.size(), 3u);
     EXPECT_EQ(clientActor.counters[1], kMirrorSleepRequest);
     EXPECT_EQ(clientActor.counters[2], kMirrorSleepRequest);
+}
+
+TEST_F(GeometryMirrorActorFixture, ARemovedSourceActorTakesItsMirroredActorRecordAndQueuedNotifications) {
+    addActorShape(kMirrorShapeBox);
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    ASSERT_EQ(m_actorClient.actors.size(), 1u);
+    // A compound of two parts.
+    ASSERT_EQ(m_actorClient.actors[0]->made.size(), 3u);
+    EXPECT_EQ(m_actorClient.actors[0]->made[0].kind, kMirrorShapeCompound);
+    EXPECT_EQ(m_actorClient.actors[0]->made[0].partCount, 2u);
+    EXPECT_EQ(m_actorClient.actors[0]->made[0].shapeFlags, kMirrorShapeFlagsCompound);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 3u);
+    EXPECT_EQ(meshCopyUses(), 1u);
+    m_mirror->beforeStep();
+    m_mirror->onShapeLeftRegion(m_region->placeholder, m_shape.get());
+    ASSERT_EQ(m_mirror->pendingNotificationCount(), 1u);
+    m_mirror->onSourceActorRemoved(&m_actor);
+    EXPECT_EQ(m_mirror->pendingNotificationCount(), 0u);
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+    EXPECT_EQ(m_actorClient.meshes.releasedShapes, 3);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
+    EXPECT_EQ(meshCopyUses(), 0u);
+    // The source's shapes are gone before the queue is processed: nothing may reach them.
+    m_actor.shapes.clear();
+    m_shape.reset();
+    m_extraShapes.clear();
+    m_mirror->processPendingNotifications();
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+}
+
+TEST_F(GeometryMirrorActorFixture, KindFiveCallbacksAreToldOfTheShapesOfARemovedSource) {
+    struct Case {
+        const char* name;
+        uint32_t type;
+        bool clientShapeMade;
+    };
+    const Case cases[] = {
+        {"a box becomes a client shape", kMirrorShapeBox, true},
+        {"a mesh is handed over whole", kMirrorShapeTriangleMesh, false},
+    };
+    for (const Case& c : cases) {
+        ActorClient client;
+        client.clientKind = 5;
+        FakeCallback callback(1, &client);
+        FakeSourceActor actor;
+        FakeSourceShape inner(c.type, mirrorTestRow(2, 0.0f));
+        ActorShape shape(&inner, &actor);
+        actor.shapes.push_back(&shape);
+        GeometryMirror mirror;
+        mirror.setSourceScene(&m_scene);
+        MirrorRegion* region =
+            mirror.addRegionWithPlaceholder(&callback, mirrorTestBox(700, 700, 700, 701, 701, 701), 0);
+        mirror.onShapeEnteredRegion(region->placeholder, &shape);
+        ASSERT_NE(actor.record, nullptr) << c.name;
+        mirror.onSourceActorRemoved(&actor);
+        EXPECT_EQ(actor.record, nullptr) << c.name;
+        EXPECT_EQ(mirror.recordCount(), 0u) << c.name;
+        EXPECT_EQ(callback.removedShapes.size(), c.clientShapeMade ? 1u : 0u) << c.name;
+        EXPECT_EQ(callback.removedSources.size(), c.clientShapeMade ? 0u : 1u) << c.name;
+        if (!c.clientShapeMade && !callback.removedSources.empty()) {
+            EXPECT_EQ(callback.removedSources[0], &shape) << c.name;
+        }
+        EXPECT_TRUE(callback.removalBoxesEmpty) << c.name;
+        EXPECT_EQ(mirror.mirroredShapeCount(), 0u) << c.name;
+    }
+}
+
+TEST_F(GeometryMirrorActorFixture, AReleasedSourceShapeTakesOnlyItsOwnClientShapeUntilTheLastGoes) {
+    ActorShape& box = addActorShape(kMirrorShapeBox);
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    ASSERT_EQ(m_actorClient.actors.size(), 1u);
+    MirroredActor* mirrored = m_mirror->findMirroredActor(m_actor.record, &m_actorCallback, nullptr);
+    ASSERT_NE(mirrored, nullptr);
+    ASSERT_EQ(mirrored->shapes.size(), 2u);
+    MirrorClientShape* compound = mirrored->firstShape;
+    ASSERT_EQ(compound->type(), kMirrorShapeCompound);
+    EXPECT_EQ(compound->partCount(), 2u);
+    m_mirror->onSourceShapeReleased(m_shape.get());
+    ASSERT_NE(m_actor.record, nullptr);
+    EXPECT_EQ(mirrored->shapes.size(), 1u);
+    EXPECT_EQ(mirrored->firstShape, compound);
+    EXPECT_EQ(compound->partCount(), 1u);
+    EXPECT_EQ(mirrored->shapeSources.at(0), &box);
+    EXPECT_EQ(meshCopyUses(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 0);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 2u);
+    m_mirror->onSourceShapeReleased(&box);
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
+}
+
+TEST_F(GeometryMirrorActorFixture, PruningReleasesTheShapesTheFilterNowRefusesAndAnEmptiedRecord) {
+    ActorShape& box = addActorShape(kMirrorShapeBox);
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    MirrorActorRecord* record = m_actor.record;
+    ASSERT_NE(record, nullptr);
+    // A kind-2 client without its first mode refuses shapes with mirror flag 0x10.
+    m_extraSources[0]->mirror = 0x10;
+    ASSERT_FALSE(m_mirror->shapePassesFilter(box, m_actorClient));
+    record->changeFlags = kMirrorChangePrune;
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    MirroredActor* mirrored = m_mirror->findMirroredActor(record, &m_actorCallback, nullptr);
+    ASSERT_NE(mirrored, nullptr);
+    ASSERT_EQ(mirrored->shapes.size(), 1u);
+    EXPECT_EQ(mirrored->shapeSources.at(0), m_shape.get());
+    EXPECT_EQ(record->changeFlags, 0u);
+    EXPECT_EQ(m_actorClient.meshes.releasedShapes, 1);
+    m_meshSource->mirror = 0x10;
+    record->changeFlags = kMirrorChangePrune;
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
+}
+
+TEST_F(GeometryMirrorActorFixture, ActorChangesReachTheClientActorByTheirBits) {
+    struct Case {
+        uint32_t changes;
+        uint32_t clientKind;
+        bool refreshed;
+        uint32_t delivered;
+    };
+    const Case cases[] = {
+        {kMirrorChangeCollisionGroup | kMirrorChangeBodyFlags, 2, true,
+         kMirrorChangeCollisionGroup | kMirrorChangeBodyFlags},
+        // The reset alone starts no refresh; with another change it comes along.
+        {kMirrorChangeActorReset, 2, false, 0},
+        {kMirrorChangeActorReset | kMirrorChangeDominanceGroup, 2, true,
+         kMirrorChangeActorReset | kMirrorChangeDominanceGroup},
+        // The solver setting reaches clients of kind 1 only.
+        {kMirrorChangeSolverSetting | kMirrorChangeCreationValue, 2, true, kMirrorChangeCreationValue},
+        {kMirrorChangeSolverSetting | kMirrorChangeCreationValue, 1, true,
+         kMirrorChangeSolverSetting | kMirrorChangeCreationValue},
+        // Shape changes alone leave the actor as it is.
+        {kMirrorChangeShapeFlags, 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        ActorClient client;
+        client.clientKind = c.clientKind;
+        FakeCallback callback(1, &client);
+        FakeSourceActor actor;
+        FakeSourceShape inner(kMirrorShapeBox, {});
+        ActorShape shape(&inner, &actor);
+        actor.shapes.push_back(&shape);
+        actor.settings.collisionGroup = 7;
+        actor.settings.bodyFlags = 0x4;
+        GeometryMirror mirror;
+        mirror.setSourceScene(&m_scene);
+        MirrorRegion* region =
+            mirror.addRegionWithPlaceholder(&callback, mirrorTestBox(700, 700, 700, 701, 701, 701), 0);
+        mirror.onShapeEnteredRegion(region->placeholder, &shape);
+        ASSERT_EQ(client.actors.size(), 1u) << c.changes;
+        actor.record->changeFlags = c.changes;
+        mirror.beforeStep();
+        mirror.afterStep();
+        const FakeClientActor& clientActor = *client.actors[0];
+        ASSERT_EQ(clientActor.refreshes.size(), c.refreshed ? 1u : 0u) << c.changes;
+        if (c.refreshed) {
+            EXPECT_EQ(clientActor.refreshes[0], c.delivered) << c.changes;
+            EXPECT_EQ(clientActor.lastSettings.collisionGroup, 7u) << c.changes;
+            EXPECT_EQ(clientActor.lastSettings.bodyFlags, 0x4u | kMirrorBodyFlagKinematic) << c.changes;
+        }
+        EXPECT_EQ(actor.record->changeFlags, 0u) << c.changes;
+        mirror.onSourceActorRemoved(&actor);
+    }
+}
+
+TEST_F(GeometryMirrorActorFixture, AMovedSourceShapeMovesTheClientShapeMadeFromIt) {
+    ActorShape& ball = addActorShape(kMirrorShapeSphere);
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    MirroredActor* mirrored = m_mirror->findMirroredActor(m_actor.record, &m_actorCallback, nullptr);
+    ASSERT_NE(mirrored, nullptr);
+    ASSERT_EQ(mirrored->shapes.size(), 2u);
+    FakeSourceShape& ballSource = *m_extraSources[0];
+    ballSource.pose.translation.set(3.0f, -2.0f, 0.5f);
+    ballSource.radius = 1.25f;
+    m_actor.record->changeFlags = kMirrorChangeLocalPose | kMirrorChangeDimensions;
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    for (uint32_t i = 0; i < 2; ++i) {
+        const auto* client = static_cast<const FakeClientShape*>(mirrored->shapes.at(i));
+        const auto* source = static_cast<const MirrorSourceShape*>(mirrored->shapeSources.at(i));
+        Matrix3x4 expected;
+        source->getLocalPose(expected);
+        ASSERT_EQ(client->refreshes.size(), 1u) << i;
+        EXPECT_EQ(client->refreshes[0], kMirrorChangeLocalPose | kMirrorChangeDimensions) << i;
+        EXPECT_EQ(client->last.localPose.translation.x, expected.translation.x) << i;
+        EXPECT_EQ(client->last.localPose.translation.y, expected.translation.y) << i;
+        EXPECT_EQ(client->last.shapeFlags & kMirrorShapeFlagMirrored, kMirrorShapeFlagMirrored) << i;
+        if (source == &ball) {
+            EXPECT_EQ(client->last.radius, 1.25f);
+            EXPECT_EQ(client->last.localPose.translation.x, 3.0f);
+        }
+    }
+    // The mesh setting reaches clients of kind 1 only: this kind-2 client's shapes do not see it.
+    m_actor.record->changeFlags = kMirrorChangeMeshSetting | kMirrorChangeMaterial;
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    const auto* first = static_cast<const FakeClientShape*>(mirrored->shapes.at(0));
+    ASSERT_EQ(first->refreshes.size(), 2u);
+    EXPECT_EQ(first->refreshes[1], kMirrorChangeMaterial);
+}
+
+TEST_F(GeometryMirrorActorFixture, AKindOneClientSwitchesOnTheMeshTrianglesInsideTheRegion) {
+    ActorClient client;
+    client.clientKind = 1;
+    FakeCallback callback(1, &client);
+    const MinMaxBox box = mirrorTestBox(4.0f, 0.0f, -8.2f, 6.0f, 2.0f, -3.7f);
+    MirrorRegion* region = m_mirror->addRegionWithPlaceholder(&callback, box, 0);
+    ASSERT_NE(region, nullptr);
+    // The shape's first switch is refused; the walk goes on past it.
+    m_mirror->onShapeEnteredRegion(region->placeholder, m_shape.get());
+    MirroredActor* mirrored = m_mirror->findMirroredActor(m_actor.record, &callback, nullptr);
+    ASSERT_NE(mirrored, nullptr);
+    auto* shape = static_cast<TriangleClientShape*>(mirrored->firstShape);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(shape->type(), kMirrorShapeTriangleMesh);
+    // The triangles whose world bounds meet the box: a quarter turn about y takes local (x, y, z) to
+    // (z + 5, y + 1, -x), which keeps axis-aligned bounds axis-aligned.
+    std::vector<uint32_t> expected;
+    for (uint32_t t = 20; t-- != 0;) {
+        MinMaxBox world;
+        world.clearToEmpty();
+        for (const Vector3& v : shape->triangles[t].v) {
+            world.includePoint(Vector3(v.z + 5.0f, v.y + 1.0f, -v.x));
+        }
+        if (MinMaxBox::overlaps(world, box)) {
+            expected.push_back(t);
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(shape->visited, expected);
+    for (uint32_t t = 0; t < 20; ++t) {
+        const bool inside = std::find(expected.begin(), expected.end(), t) != expected.end();
+        EXPECT_EQ(shape->enabled[t], inside) << t;
+    }
+    EXPECT_EQ(warnings(), 0u);
+    // A refused switch is a warning and the rest are still switched.
+    shape->visited.clear();
+    shape->refused = expected[1];
+    m_mirror->setTrianglesEnabled(box, mirrored, false);
+    EXPECT_EQ(shape->visited, expected);
+    EXPECT_EQ(warnings(), 1u);
+    for (uint32_t t : expected) {
+        EXPECT_EQ(shape->enabled[t], t == expected[1]) << t;
+    }
+    m_mirror->onSourceActorRemoved(&m_actor);
+}
+
+TEST_F(GeometryMirrorActorFixture, AKindFourClientGetsEachStaticMeshAndHeightfieldAsAShapeOfItsOwn) {
+    struct Source {
+        uint32_t type;
+        bool body;
+        uint16_t group;
+        bool mirrored;
+    };
+    // The callback's group 3 does not collide with group 4 in the test scene's table.
+    const Source sources[] = {
+        {kMirrorShapeTriangleMesh, false, 0, true},  {kMirrorShapeHeightfield, false, 0, true},
+        {kMirrorShapeTriangleMesh, true, 0, false},  {kMirrorShapeBox, false, 0, false},
+        {kMirrorShapeTriangleMesh, false, 4, false},
+    };
+    std::vector<std::unique_ptr<FakeSourceActor>> actors;
+    std::vector<std::unique_ptr<FakeSourceShape>> inners;
+    std::vector<std::unique_ptr<ActorShape>> shapes;
+    uint32_t expectedShapes = 0;
+    for (const Source& source : sources) {
+        actors.push_back(std::make_unique<FakeSourceActor>());
+        actors.back()->body = source.body;
+        actors.back()->awake = false;
+        inners.push_back(std::make_unique<FakeSourceShape>(source.type, mirrorTestRow(5, 0.0f)));
+        inners.back()->group = source.group;
+        shapes.push_back(std::make_unique<ActorShape>(inners.back().get(), actors.back().get()));
+        actors.back()->shapes.push_back(shapes.back().get());
+        m_scene.shapes.push_back(shapes.back().get());
+        expectedShapes += source.mirrored ? 1 : 0;
+    }
+    ActorClient client;
+    client.clientKind = kMirrorClientStaticShapesForTest;
+    FakeCallback callback(1, &client);
+    callback.group = 3;
+    const MinMaxBox box = mirrorTestBox(-1, -1, -1, 10, 1, 1);
+    MirrorRegion* region = m_mirror->addRegion(&callback, box, 0);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->mesh, nullptr);
+    ASSERT_EQ(callback.received.size(), size_t(expectedShapes));
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), expectedShapes);
+    EXPECT_EQ(m_mirror->kindFourRecordCount(), expectedShapes);
+    EXPECT_TRUE(client.bodies.empty());
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        EXPECT_EQ(actors[i]->record != nullptr, sources[i].mirrored) << i;
+    }
+    // The region again: the shapes made before are handed over again, none is made anew.
+    m_mirror->addRegion(&callback, box, 0);
+    ASSERT_EQ(callback.received.size(), size_t(2 * expectedShapes));
+    for (uint32_t i = 0; i < expectedShapes; ++i) {
+        EXPECT_EQ(callback.received[expectedShapes + i], callback.received[i]) << i;
+    }
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), expectedShapes);
+    // A box with no static mesh in it mirrors nothing.
+    MirrorRegion* empty = m_mirror->addRegion(&callback, mirrorTestBox(50, 50, 50, 51, 51, 51), 0);
+    EXPECT_FALSE(m_mirror->populateRegion(empty));
+    // A removed static source takes its record out of the kind-4 list.
+    m_mirror->onSourceActorRemoved(actors[0].get());
+    EXPECT_EQ(m_mirror->kindFourRecordCount(), expectedShapes - 1);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), expectedShapes - 1);
+    m_mirror.reset();
+    m_scene.shapes.clear();
+}
+
+TEST_F(GeometryMirrorTest, RegionOperationsAreTimedInTheirZonesOfTheProfiler) {
+    ProfileZoneTable profiler;
+    ASSERT_TRUE(profiler.setZoneCount(kMirrorZoneEnteredShapes + 1));
+    GeometryMirror mirror(&profiler);
+    mirror.setSourceScene(&m_scene);
+    const MinMaxBox box = mirrorTestBox(-1, -1, -1, 1, 1, 1);
+    mirror.addRegion(&m_callback, box, 0);
+    mirror.addRegion(&m_callback, box, 0);
+    mirror.releaseRegion(&m_callback, box);
+    MirrorRegion* placeholderRegion = mirror.addRegionWithPlaceholder(&m_callback, box, 0);
+    FakeSourceShape loose(kMirrorShapeBox, {});
+    mirror.onShapeEnteredRegion(placeholderRegion->placeholder, &loose);
+    mirror.removeCallback(&m_callback);
+    const uint32_t expected[] = {0, 0, 0, 0, 4, 1, 1};
+    for (uint32_t zone = 0; zone <= kMirrorZoneEnteredShapes; ++zone) {
+        const SceneZoneRecord* record = profiler.threadRecord(zone);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->count, expected[zone]) << zone;
+    }
+}
+
+TEST_F(GeometryMirrorActorFixture, BoundsProxiesFollowAnAwakeSourceAndGoWhileItSleeps) {
+    FakeClient first(2);
+    FakeClient second(2);
+    MirrorClient* clients[] = {&first, &second};
+    ASSERT_TRUE(m_mirror->addProxyHolder(&m_actor, clients, 2));
+    EXPECT_EQ(m_mirror->proxyHolderCount(), 1u);
+    const auto expectProxies = [&](FakeClient& client, size_t count, float minimumX) {
+        ASSERT_EQ(client.proxies.size(), count);
+        if (count != 0) {
+            EXPECT_EQ(client.proxies[0]->source, &m_actor);
+            EXPECT_EQ(client.proxies[0]->bounds.minimum.x, minimumX);
+        }
+    };
+    expectProxies(first, 1, 0.0f);
+    expectProxies(second, 1, 0.0f);
+    // The actor moves: its proxies follow once it is noted.
+    m_actor.worldBounds = mirrorTestBox(4, 0, 0, 5, 1, 1);
+    m_mirror->updateBoundsProxies();
+    expectProxies(first, 1, 0.0f);
+    m_mirror->noteProxyOwner(&m_actor);
+    m_mirror->updateBoundsProxies();
+    expectProxies(first, 1, 4.0f);
+    expectProxies(second, 1, 4.0f);
+    // Asleep: the proxies go; awake again: new ones where it is now.
+    m_actor.awake = false;
+    m_mirror->noteProxyOwner(&m_actor);
+    m_mirror->updateBoundsProxies();
+    expectProxies(first, 0, 0.0f);
+    expectProxies(second, 0, 0.0f);
+    m_actor.awake = true;
+    m_actor.worldBounds = mirrorTestBox(7, 0, 0, 8, 1, 1);
+    m_mirror->noteProxyOwner(&m_actor);
+    m_mirror->updateBoundsProxies();
+    expectProxies(first, 1, 7.0f);
+    // A new client gets its pair at once.
+    FakeClient third(2);
+    m_mirror->addClientProxies(&third);
+    expectProxies(third, 1, 7.0f);
+    m_mirror->removeProxyHolder(&m_actor);
+    EXPECT_EQ(m_mirror->proxyHolderCount(), 0u);
+    expectProxies(first, 0, 0.0f);
+    expectProxies(second, 0, 0.0f);
+    expectProxies(third, 0, 0.0f);
+    // A removed source actor takes its holder with it.
+    ASSERT_TRUE(m_mirror->addProxyHolder(&m_actor, clients, 2));
+    m_mirror->noteProxyOwner(&m_actor);
+    m_mirror->onSourceActorRemoved(&m_actor);
+    EXPECT_EQ(m_mirror->proxyHolderCount(), 0u);
+    expectProxies(first, 0, 0.0f);
+    m_mirror->updateBoundsProxies();
+}
+
+TEST_F(GeometryMirrorActorFixture, AClientObjectIsSharedByItsUsersFollowsItsSourceAndGoesWithTheLastUse) {
+    ActorShape& box = addActorShape(kMirrorShapeBox);
+    MirrorClientShape* object = m_mirror->acquireClientObject(&m_actorClient, &box);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(m_mirror->acquireClientObject(&m_actorClient, &box), object);
+    ASSERT_EQ(m_actorClient.actors.size(), 1u);
+    EXPECT_EQ(m_actorClient.bodies[0].bodyFlags, 0x4u | kMirrorBodyFlagKinematic);
+    EXPECT_EQ(m_mirror->findClientObject(&m_actorClient, &box), object);
+    EXPECT_EQ(m_mirror->findClientObject(&m_actorClient, m_shape.get()), nullptr);
+    // Before the step its actor is moved after the source: position + velocity x step length.
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    const FakeClientActor& actor = *m_actorClient.actors[0];
+    ASSERT_FALSE(actor.poses.empty());
+    EXPECT_EQ(actor.poses[0].x, m_actor.at.x + m_actor.velocity.x * m_actorClient.stepLength());
+    EXPECT_EQ(actor.poses[0].y, m_actor.at.y);
+    EXPECT_EQ(actor.counters[0], m_actor.counter);
+    m_mirror->releaseClientObject(object);
+    EXPECT_EQ(m_mirror->findClientObject(&m_actorClient, &box), object);
+    EXPECT_EQ(m_actorClient.releasedActors, 0);
+    m_mirror->releaseClientObject(object);
+    EXPECT_EQ(m_mirror->findClientObject(&m_actorClient, &box), nullptr);
+    EXPECT_EQ(m_mirror->clientObjectCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
+    // A removed source takes the objects made from its shapes, whatever their use counts.
+    ASSERT_NE(m_mirror->acquireClientObject(&m_actorClient, &box), nullptr);
+    ASSERT_NE(m_mirror->acquireClientObject(&m_actorClient, m_shape.get()), nullptr);
+    EXPECT_EQ(m_mirror->clientObjectCount(), 2u);
+    m_mirror->onSourceActorRemoved(&m_actor);
+    EXPECT_EQ(m_mirror->clientObjectCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 3);
+}
+
+TEST_F(GeometryMirrorTest, AClientObjectTakesTheKindsOwnValuesOfTheTypesItCanBeMadeOf) {
+    struct Case {
+        uint32_t type;
+        uint32_t clientKind;
+        bool made;
+        bool kindValues;
+    };
+    const Case cases[] = {
+        {kMirrorShapePlane, 2, true, true},
+        {kMirrorShapeSphere, 2, true, true},
+        {kMirrorShapeBox, 2, true, true},
+        {kMirrorShapeCapsule, 2, true, true},
+        {kMirrorShapeConvex, 2, true, true},
+        // A triangle mesh's data goes to clients of kind 4 only.
+        {kMirrorShapeTriangleMesh, 2, true, false},
+        {kMirrorShapeTriangleMesh, 4, true, true},
+        {kMirrorShapeHeightfield, 2, false, false},
+        {kMirrorShapeWheel, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        FakeClient client(c.clientKind);
+        FakeSourceShape source(c.type, {});
+        source.radius = 2.5f;
+        source.flags = 0x1;
+        MirrorClientShape* object = m_mirror->acquireClientObject(&client, &source);
+        EXPECT_EQ(object != nullptr, c.made) << c.type << " " << c.clientKind;
+        if (object == nullptr) {
+            EXPECT_TRUE(client.descriptors.empty()) << c.type;
+            continue;
+        }
+        ASSERT_EQ(client.descriptors.size(), 1u);
+        EXPECT_EQ(client.descriptors[0].kind, c.type);
+        EXPECT_EQ(client.descriptors[0].shapeFlags, 0x1u | kMirrorShapeFlagMirrored);
+        EXPECT_EQ(client.descriptors[0].radius, c.kindValues ? 2.5f : 0.0f) << c.type << " " << c.clientKind;
+        m_mirror->releaseClientObject(object);
+        EXPECT_EQ(client.releasedShapes, 1);
+    }
+    EXPECT_EQ(m_mirror->clientObjectCount(), 0u);
 }
 
 } // namespace
