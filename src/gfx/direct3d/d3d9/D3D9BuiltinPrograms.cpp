@@ -1,0 +1,423 @@
+// The Direct3D 9 programs of the built-in shaders, written as shader assembly text. Each program follows
+// its GLSL counterpart in gfx/shaders/BuiltinShaderSources.cpp step for step, so that both devices light a
+// surface alike: branches become cmp selects.
+#include "gfx/direct3d/d3d9/D3D9BuiltinPrograms.h"
+
+#include <string>
+
+namespace vireo {
+
+// The helpers live in a namespace of their own: short names, and the unity build joins this file with others.
+namespace d3d9builtins {
+namespace {
+
+// The texture units of the lit programs.
+constexpr int kAlbedoUnit = 0;
+constexpr int kCookieUnit = 1;
+constexpr int kLightmapUnit = 3;
+
+// The literal registers' values; "@n" in a program's body names the n-th.
+constexpr const char* kLiterals[] = {
+    "0, 1, 0.5, 0.999999",
+    "1, 255, 65025, 16581375",
+    "0.00392156863, 0.00392156863, 0.00392156863, 0",
+};
+
+// One program being written: its lines, its parameters placed in registers from c0 on in the order first
+// read, its textures, and the lines that bind them by name.
+class ProgramText {
+public:
+    explicit ProgramText(bool vertex) : m_vertex(vertex) {}
+
+    // The register of the named vector ("c<n>", with the swizzle or mask given).
+    std::string vector(const char* name, const char* suffix = "") {
+        return "c" + std::to_string(place(name, false)) + suffix;
+    }
+    // The register of one row of the named matrix.
+    std::string row(const char* name, int index) { return "c" + std::to_string(place(name, true) + index); }
+
+    void declare(const std::string& line) { m_declarations += line + "\n"; }
+    void texture(int unit, const char* name, bool cube) {
+        declare(std::string(cube ? "dcl_cube s" : "dcl_2d s") + std::to_string(unit));
+        m_textures += " texture " + std::to_string(unit) + " " + name + (cube ? " cube" : " 2d");
+    }
+    void line(const std::string& text) { m_body += text + "\n"; }
+
+    // The entry: the tagged program text with the literal registers after the parameters, then its lines.
+    std::string finish(const std::string& extraLines) const {
+        std::string text = m_vertex ? "text `#d9v30\nvs_3_0\n" : "text `#d9p30\nps_3_0\n";
+        text += m_declarations;
+        const int literals = m_registers;
+        for (int i = 0; i < 3; ++i) {
+            text += "def c" + std::to_string(literals + i) + ", " + kLiterals[i] + "\n";
+        }
+        for (size_t at = 0; at < m_body.size(); ++at) {
+            if (m_body[at] == '@') {
+                text += "c" + std::to_string(literals + (m_body[at + 1] - '0'));
+                ++at;
+            } else {
+                text += m_body[at];
+            }
+        }
+        return text + "`" + m_tables + m_textures + extraLines;
+    }
+
+private:
+    int place(const char* name, bool matrix) {
+        const std::string key = std::string(" ") + name + " ";
+        const size_t found = m_names.find(key);
+        if (found != std::string::npos) {
+            const size_t at = found + key.size();
+            return std::stoi(m_names.substr(at, m_names.find(';', at) - at));
+        }
+        const int first = m_registers;
+        m_registers += matrix ? 4 : 1;
+        m_names += key + std::to_string(first) + ";";
+        m_tables += std::string(matrix ? " matrix " : " vector ") + std::to_string(first) + " " + name;
+        return first;
+    }
+
+    bool m_vertex;
+    int m_registers = 0;
+    std::string m_names;
+    std::string m_tables;
+    std::string m_textures;
+    std::string m_declarations;
+    std::string m_body;
+};
+
+constexpr const char* kMatrixMvp = "vireo_MatrixMVP";
+constexpr const char* kMatrixMv = "vireo_MatrixMV";
+constexpr const char* kMatrixWorld = "vireo_MatrixWorld";
+
+// The vertex channels each vertex program reads, as binding lines.
+constexpr const char* kBindPosition = " bind \"position\" vertex";
+constexpr const char* kBindNormal = " bind \"normal\" normal";
+constexpr const char* kBindUv = " bind \"texcoord0\" texcoord0";
+constexpr const char* kBindUv1 = " bind \"texcoord1\" texcoord1";
+
+const char* const kComponents[4] = {"x", "y", "z", "w"};
+
+// ---- shared pieces ----
+
+// d.xyzw = M * s (s a point with w), one row a register.
+void transformPoint(ProgramText& p, const std::string& d, const char* matrix, const std::string& s) {
+    for (int i = 0; i < 4; ++i) {
+        p.line("dp4 " + d + "." + kComponents[i] + ", " + s + ", " + p.row(matrix, i));
+    }
+}
+
+// d.xyz = the matrix's upper 3 x 3 times s.xyz.
+void transformDirection(ProgramText& p, const std::string& d, const char* matrix, const std::string& s) {
+    for (int i = 0; i < 3; ++i) {
+        p.line("dp3 " + d + "." + kComponents[i] + ", " + s + ", " + p.row(matrix, i));
+    }
+}
+
+// r<out>.xyz = litAmbient(r<n>) of the probe coefficients; scratch a, b.
+void ambientInto(ProgramText& p, int out, int n, int a, int b) {
+    const std::string o = "r" + std::to_string(out);
+    const std::string rn = "r" + std::to_string(n);
+    const std::string ra = "r" + std::to_string(a);
+    const std::string rb = "r" + std::to_string(b);
+    p.line("mov " + ra + ".xyz, " + rn);
+    p.line("mov " + ra + ".w, @0.y");
+    p.line("dp4 " + o + ".x, " + p.vector("vr_ProbeCoefficient0") + ", " + ra);
+    p.line("dp4 " + o + ".y, " + p.vector("vr_ProbeCoefficient1") + ", " + ra);
+    p.line("dp4 " + o + ".z, " + p.vector("vr_ProbeCoefficient2") + ", " + ra);
+    p.line("mul " + ra + ", " + rn + ".xyzz, " + rn + ".yzzx");
+    p.line("dp4 " + rb + ".x, " + p.vector("vr_ProbeCoefficient3") + ", " + ra);
+    p.line("dp4 " + rb + ".y, " + p.vector("vr_ProbeCoefficient4") + ", " + ra);
+    p.line("dp4 " + rb + ".z, " + p.vector("vr_ProbeCoefficient5") + ", " + ra);
+    p.line("add " + o + ".xyz, " + o + ", " + rb);
+    p.line("mul " + ra + ".x, " + rn + ".x, " + rn + ".x");
+    p.line("mad " + ra + ".x, -" + rn + ".y, " + rn + ".y, " + ra + ".x");
+    p.line("mad " + o + ".xyz, " + p.vector("vr_ProbeCoefficient6") + ", " + ra + ".x, " + o);
+}
+
+// r<out>.xyz = litLight(position, colour, quadratic, world, r<n>); scratch a, b.
+void lightInto(ProgramText& p, int out, const std::string& position, const std::string& colour,
+               const std::string& quadratic, const std::string& world, int n, int a, int b) {
+    const std::string ra = "r" + std::to_string(a);
+    const std::string rb = "r" + std::to_string(b);
+    p.line("mad " + ra + ".xyz, -" + world + ", " + position + ".w, " + position);
+    p.line("dp3 " + ra + ".w, " + ra + ", " + ra);
+    p.line("mul " + rb + ".x, " + quadratic + ".x, " + ra + ".w");
+    p.line("mul " + rb + ".x, " + rb + ".x, " + position + ".w");
+    p.line("add " + rb + ".x, " + rb + ".x, @0.y");
+    p.line("rcp " + rb + ".x, " + rb + ".x");
+    p.line("rsq " + ra + ".w, " + ra + ".w");
+    p.line("mul " + ra + ".xyz, " + ra + ", " + ra + ".w");
+    p.line("dp3 " + rb + ".y, r" + std::to_string(n) + ", " + ra);
+    p.line("max " + rb + ".y, " + rb + ".y, @0.x");
+    p.line("mul " + rb + ".x, " + rb + ".x, " + rb + ".y");
+    p.line("mul r" + std::to_string(out) + ".xyz, " + colour + ", " + rb + ".x");
+}
+
+// r<out>.x = litSpotCone(world): 1 without a cone (its cotangent 0); scratch a, b.
+void spotConeInto(ProgramText& p, int out, const std::string& world, int a, int b) {
+    const std::string cone = p.vector("_SpotCone");
+    const std::string ra = "r" + std::to_string(a);
+    const std::string rb = "r" + std::to_string(b);
+    p.line("add " + ra + ".xyz, " + world + ", -" + p.vector("vr_LightPosition0"));
+    p.line("dp3 " + ra + ".w, " + ra + ", " + cone);
+    p.line("mad " + rb + ".xyz, -" + cone + ", " + ra + ".w, " + ra);
+    p.line("dp3 " + rb + ".x, " + rb + ", " + rb);
+    // The distance from the axis: 1 / (1 / sqrt(d^2)), 0 on the axis.
+    p.line("rsq " + rb + ".x, " + rb + ".x");
+    p.line("rcp " + rb + ".x, " + rb + ".x");
+    p.line("mul " + rb + ".x, " + rb + ".x, " + cone + ".w");
+    p.line("rcp " + rb + ".y, " + ra + ".w");
+    p.line("mul " + rb + ".x, " + rb + ".x, " + rb + ".y");
+    p.line("add " + rb + ".x, @0.y, -" + rb + ".x");
+    p.line("mul_sat " + rb + ".x, " + rb + ".x, " + p.vector("_SpotConeEdge", ".x"));
+    // Behind the light: none; no cone: all.
+    p.line("cmp " + rb + ".x, -" + ra + ".w, @0.x, " + rb + ".x");
+    p.line("cmp r" + std::to_string(out) + ".x, -" + cone + ".w, @0.y, " + rb + ".x");
+}
+
+// r<out>.y = litCookie(world); scratch a, b, c.
+void cookieInto(ProgramText& p, LitCookie cookie, int out, const std::string& world, int a, int b, int c) {
+    const std::string o = "r" + std::to_string(out) + ".y";
+    if (cookie == LitCookie::kNone) {
+        p.line("mov " + o + ", @0.y");
+        return;
+    }
+    const std::string ra = "r" + std::to_string(a);
+    const std::string rb = "r" + std::to_string(b);
+    const std::string rc = "r" + std::to_string(c);
+    const std::string unit = "s" + std::to_string(kCookieUnit);
+    p.texture(kCookieUnit, "_LightTexture0", cookie == LitCookie::kPoint);
+    p.line("mov " + rc + ".xyz, " + world);
+    p.line("mov " + rc + ".w, @0.y");
+    transformPoint(p, ra, "_WorldToLightTexture", rc);
+    switch (cookie) {
+    case LitCookie::kSpot:
+        p.line("rcp " + rb + ".z, " + ra + ".w");
+        p.line("mul " + rb + ".xy, " + ra + ", " + rb + ".z");
+        p.line("add " + rb + ".xy, " + rb + ", @0.z");
+        p.line("texld " + rb + ", " + rb + ", " + unit);
+        p.line("cmp " + o + ", -" + ra + ".w, @0.x, " + rb + ".w");
+        return;
+    default:
+        p.line("texld " + rb + ", " + ra + ", " + unit);
+        p.line("mov " + o + ", " + rb + ".w");
+        return;
+    }
+}
+
+// oC0 = litPackDepth(depth); scratch a.
+void packDepthInto(ProgramText& p, const std::string& depth, int a) {
+    const std::string ra = "r" + std::to_string(a);
+    p.line("max " + ra + ".x, " + depth + ", @0.x");
+    p.line("min " + ra + ".x, " + ra + ".x, @0.w");
+    p.line("mul " + ra + ", @1, " + ra + ".x");
+    p.line("frc " + ra + ", " + ra);
+    p.line("mad oC0, -" + ra + ".yzww, @2, " + ra);
+}
+
+// ---- the lit per-pixel passes ----
+
+// Varyings: the world point (0), the world normal (1), the texture coordinates with the lightmap's in z and
+// w (2).
+std::string litPixelPassVertex(bool lightmapped) {
+    ProgramText p(true);
+    p.declare("dcl_position v0");
+    p.declare("dcl_normal v1");
+    p.declare("dcl_texcoord0 v2");
+    if (lightmapped) {
+        p.declare("dcl_texcoord1 v3");
+    }
+    p.declare("dcl_position o0");
+    p.declare("dcl_texcoord0 o1");
+    p.declare("dcl_texcoord1 o2");
+    p.declare("dcl_texcoord2 o3");
+    transformPoint(p, "r0", kMatrixWorld, "v0");
+    p.line("mov o1.xyz, r0");
+    transformDirection(p, "r1", kMatrixWorld, "v1");
+    p.line("mov o2.xyz, r1");
+    p.line("mov o3.xy, v2");
+    if (lightmapped) {
+        const std::string tile = p.vector("vr_LightmapScaleOffset");
+        p.line("mad o3.zw, v3.xxxy, " + tile + ".xxxy, " + tile + ".zzzw");
+    } else {
+        p.line("mov o3.zw, @0.x");
+    }
+    transformPoint(p, "o0", kMatrixMvp, "v0");
+    std::string binds = std::string(kBindPosition) + kBindNormal + kBindUv;
+    if (lightmapped) {
+        binds += kBindUv1;
+    }
+    return p.finish(binds);
+}
+
+std::string litPixelPassPixel(bool base, const BuiltinProgramRequest& request) {
+    const bool lightmapped = request.lightmapped && base;
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0.xyz");
+    p.declare("dcl_texcoord1 v1.xyz");
+    p.declare("dcl_texcoord2 v2");
+    p.texture(kAlbedoUnit, "albedo", false);
+    const std::string world = "v0";
+    // r0 normal, r1 surface, r2 light, r3 x cone y cookie; r4.. scratch.
+    p.line("nrm r0.xyz, v1");
+    p.line("texld r1, v2, s0");
+    p.line("mul r1, r1, " + p.vector("_Colour"));
+    lightInto(p, 2, p.vector("vr_LightPosition0"), p.vector("vr_LightColor0"),
+              p.vector("vr_LightAttenuation0"), world, 0, 4, 5);
+    spotConeInto(p, 3, world, 4, 5);
+    cookieInto(p, request.cookie, 3, world, 4, 5, 6);
+    p.line("mul r3.x, r3.x, r3.y");
+    p.line("mul r2.xyz, r2, r3.x");
+    if (base) {
+        if (lightmapped) {
+            p.texture(kLightmapUnit, "_Lightmap0", false);
+            p.line("mov r5.xy, v2.zwzw");
+            p.line("texld r4, r5, s" + std::to_string(kLightmapUnit));
+        } else {
+            ambientInto(p, 4, 0, 5, 6);
+        }
+        p.line("add r2.xyz, r2, r4");
+        p.line("mul oC0.xyz, r1, r2");
+        p.line("mov oC0.w, r1.w");
+    } else {
+        p.line("mul oC0.xyz, r1, r2");
+        p.line("mov oC0.w, @0.x");
+    }
+    return p.finish("");
+}
+
+// ---- the per-vertex pass ----
+
+std::string litVertexPassVertex(bool lightmapped) {
+    ProgramText p(true);
+    p.declare("dcl_position v0");
+    p.declare("dcl_normal v1");
+    p.declare("dcl_texcoord0 v2");
+    if (lightmapped) {
+        p.declare("dcl_texcoord1 v3");
+    }
+    p.declare("dcl_position o0");
+    p.declare("dcl_texcoord0 o1");
+    p.declare("dcl_texcoord1 o2");
+    // r0 world, r1 normal, r2 lighting, r3 one light, r4 r5 scratch.
+    transformPoint(p, "r0", kMatrixWorld, "v0");
+    transformDirection(p, "r4", kMatrixWorld, "v1");
+    p.line("nrm r1.xyz, r4");
+    if (lightmapped) {
+        const std::string tile = p.vector("vr_LightmapScaleOffset");
+        p.line("mad o2.zw, v3.xxxy, " + tile + ".xxxy, " + tile + ".zzzw");
+        p.line("mov r2.xyz, @0.x");
+    } else {
+        p.line("mov o2.zw, @0.x");
+        ambientInto(p, 2, 1, 4, 5);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const std::string index = std::to_string(i);
+        lightInto(p, 3, p.vector(("vr_LightPosition" + index).c_str()),
+                  p.vector(("vr_LightColor" + index).c_str()),
+                  p.vector(("vr_LightAttenuation" + index).c_str()), "r0", 1, 4, 5);
+        p.line("add r2.xyz, r2, r3");
+    }
+    p.line("mov o1.xyz, r2");
+    p.line("mov o2.xy, v2");
+    transformPoint(p, "o0", kMatrixMvp, "v0");
+    std::string binds = std::string(kBindPosition) + kBindNormal + kBindUv;
+    if (lightmapped) {
+        binds += kBindUv1;
+    }
+    return p.finish(binds);
+}
+
+std::string litVertexPassPixel(bool lightmapped) {
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0.xyz");
+    p.declare("dcl_texcoord1 v1");
+    p.texture(kAlbedoUnit, "albedo", false);
+    p.line("texld r0, v1, s0");
+    p.line("mul r0, r0, " + p.vector("_Colour"));
+    p.line("mov r1.xyz, v0");
+    if (lightmapped) {
+        p.texture(kLightmapUnit, "_Lightmap0", false);
+        p.line("mov r3.xy, v1.zwzw");
+        p.line("texld r2, r3, s" + std::to_string(kLightmapUnit));
+        p.line("add r1.xyz, r1, r2");
+    }
+    p.line("mul oC0.xyz, r0, r1");
+    p.line("mov oC0.w, r0.w");
+    return p.finish("");
+}
+
+// ---- the shadow writer ----
+
+std::string casterVertex(bool cube) {
+    ProgramText p(true);
+    p.declare("dcl_position v0");
+    p.declare("dcl_position o0");
+    p.declare("dcl_texcoord0 o1");
+    transformPoint(p, "r0", kMatrixMvp, "v0");
+    p.line("mov o0, r0");
+    if (cube) {
+        transformPoint(p, "r1", kMatrixMv, "v0");
+        p.line("mov o1.xyz, r1");
+    } else {
+        // The device's clip depth already lies in [0, 1]: the depth the OpenGL programs store.
+        p.line("rcp r1.x, r0.w");
+        p.line("mul o1.x, r0.z, r1.x");
+        p.line("mov o1.yz, @0.x");
+    }
+    return p.finish(kBindPosition);
+}
+
+std::string casterPixel(bool cube) {
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0.xyz");
+    if (cube) {
+        p.line("dp3 r0.x, v0, v0");
+        p.line("rsq r0.x, r0.x");
+        p.line("rcp r0.x, r0.x");
+        p.line("mul r0.x, r0.x, " + p.vector("_ShadowLightPosition", ".w"));
+        packDepthInto(p, "r0.x", 1);
+    } else {
+        packDepthInto(p, "v0.x", 1);
+    }
+    return p.finish("");
+}
+
+} // namespace
+} // namespace d3d9builtins
+
+BuiltinDeviceEntries writeD3D9BuiltinPrograms(const BuiltinProgramRequest& request) {
+    using namespace d3d9builtins;
+    BuiltinDeviceEntries entries;
+    switch (request.kind) {
+    case BuiltinProgramKind::kLitBase:
+    case BuiltinProgramKind::kLitExtra: {
+        // The shadow-mapped variants have no program here yet: those draw without one.
+        if (request.shadow != LitShadow::kNone) {
+            break;
+        }
+        const bool base = request.kind == BuiltinProgramKind::kLitBase;
+        entries.vertex = litPixelPassVertex(request.lightmapped && base);
+        entries.pixel = litPixelPassPixel(base, request);
+        break;
+    }
+    case BuiltinProgramKind::kLitVertex:
+        entries.vertex = litVertexPassVertex(request.lightmapped);
+        entries.pixel = litVertexPassPixel(request.lightmapped);
+        break;
+    case BuiltinProgramKind::kLitCaster:
+        entries.vertex = casterVertex(request.shadow == LitShadow::kCube);
+        entries.pixel = casterPixel(request.shadow == LitShadow::kCube);
+        break;
+    default:
+        break;
+    }
+    return entries;
+}
+
+void installD3D9BuiltinPrograms() {
+    setBuiltinDeviceProgramWriter(kD3D9BuiltinPlatformWord, writeD3D9BuiltinPrograms);
+}
+
+} // namespace vireo

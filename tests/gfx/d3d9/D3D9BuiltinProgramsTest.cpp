@@ -1,0 +1,321 @@
+// The Direct3D 9 programs of the built-in shaders:
+// - every program of every variant written (the lit per-pixel passes with their cookies and lightmaps, the
+//   per-vertex pass, the shadow writer) is taken by the layer's assembler and made into a shader;
+// - drawn on the device with the values their lines name, the lit passes give the closed-form light of a
+//   quad under one directional light (the ambient term plus the light's colour times N.L, the additive pass
+//   the light alone), and the shadow writer the packed depth of the quad;
+// - the shadow-mapped per-pixel variants have no program yet (both entries empty).
+#include "gfx/direct3d/d3d9/D3D9BuiltinPrograms.h"
+
+#include "core/names/NameId.h"
+#include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
+#include "gfx/images/TextureFormat.h"
+#include "gfx/shaders/GpuProgramParameters.h"
+#include "gfx/shaders/PropertySheet.h"
+#include "support/D3D9DeviceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+using namespace host;
+
+// The program text of an entry (between the backticks), without its language tag line.
+std::string entryAssembly(const std::string& entry) {
+    const size_t start = entry.find('`');
+    const size_t end = entry.find('`', start + 1);
+    if (start == std::string::npos || end == std::string::npos) {
+        return std::string();
+    }
+    const std::string text = entry.substr(start + 1, end - start - 1);
+    const size_t lineEnd = text.find('\n');
+    return lineEnd == std::string::npos ? std::string() : text.substr(lineEnd + 1);
+}
+
+// The language tag of the entry's program text.
+std::string entryTag(const std::string& entry) {
+    const size_t start = entry.find('`');
+    return start == std::string::npos ? std::string() : entry.substr(start + 1, 6);
+}
+
+// The words of the entry after its program text.
+std::vector<std::string> entryWords(const std::string& entry) {
+    const size_t end = entry.find('`', entry.find('`') + 1);
+    std::istringstream in(entry.substr(end + 1));
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+BuiltinProgramRequest requestOf(BuiltinProgramKind kind, LitShadow shadow = LitShadow::kNone,
+                                LitCookie cookie = LitCookie::kNone, bool lightmapped = false) {
+    BuiltinProgramRequest request;
+    request.kind = kind;
+    request.shadow = shadow;
+    request.cookie = cookie;
+    request.lightmapped = lightmapped;
+    return request;
+}
+
+using K = BuiltinProgramKind;
+
+struct ProgramCase {
+    const char* name;
+    BuiltinProgramRequest request;
+};
+
+const ProgramCase kProgramCases[] = {
+    {"BasePlain", requestOf(K::kLitBase)},
+    {"BaseLightmapped", requestOf(K::kLitBase, LitShadow::kNone, LitCookie::kNone, true)},
+    {"BaseDirectionalCookie", requestOf(K::kLitBase, LitShadow::kNone, LitCookie::kDirectional)},
+    {"ExtraPlain", requestOf(K::kLitExtra)},
+    {"ExtraSpotCookie", requestOf(K::kLitExtra, LitShadow::kNone, LitCookie::kSpot)},
+    {"ExtraPointCookie", requestOf(K::kLitExtra, LitShadow::kNone, LitCookie::kPoint)},
+    {"VertexLit", requestOf(K::kLitVertex)},
+    {"VertexLitLightmapped", requestOf(K::kLitVertex, LitShadow::kNone, LitCookie::kNone, true)},
+    {"CasterDepth", requestOf(K::kLitCaster)},
+    {"CasterCube", requestOf(K::kLitCaster, LitShadow::kCube)},
+};
+
+class D3D9BuiltinProgramAssemblyTest : public D3D9DeviceFixture,
+                                       public ::testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(D3D9BuiltinProgramAssemblyTest, BothProgramsAssembleIntoShadersOfModelThree) {
+    const BuiltinDeviceEntries entries = writeD3D9BuiltinPrograms(GetParam().request);
+    ASSERT_FALSE(entries.vertex.empty());
+    ASSERT_FALSE(entries.pixel.empty());
+    EXPECT_EQ(entryTag(entries.vertex), "#d9v30");
+    EXPECT_EQ(entryTag(entries.pixel), "#d9p30");
+    D3D9VertexProgram vertex{String(entryAssembly(entries.vertex).c_str())};
+    D3D9PixelProgram pixel{String(entryAssembly(entries.pixel).c_str())};
+    EXPECT_FALSE(vertex.failed) << entries.vertex;
+    EXPECT_FALSE(pixel.failed) << entries.pixel;
+    EXPECT_EQ(vertex.profile(), 3);
+    EXPECT_EQ(pixel.profile(), 3);
+    // The vertex program reads the position.
+    EXPECT_NE(entries.vertex.find("bind \"position\" vertex"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, D3D9BuiltinProgramAssemblyTest, ::testing::ValuesIn(kProgramCases),
+                         [](const ::testing::TestParamInfo<ProgramCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(D3D9BuiltinProgramWriterTest, TheShadowMappedPerPixelVariantsHaveNoProgramYet) {
+    for (const LitShadow shadow : {LitShadow::kDepth, LitShadow::kCube, LitShadow::kScreen}) {
+        for (const K kind : {K::kLitBase, K::kLitExtra}) {
+            const BuiltinDeviceEntries entries = writeD3D9BuiltinPrograms(requestOf(kind, shadow));
+            EXPECT_TRUE(entries.vertex.empty());
+            EXPECT_TRUE(entries.pixel.empty());
+        }
+    }
+}
+
+// ---- drawn on the device ----
+
+// The values of the names the test sets; every other vector reads zero.
+struct DrawValues {
+    std::map<std::string, std::array<float, 4>> vectors;
+};
+
+class D3D9BuiltinProgramDrawTest : public D3D9DeviceFixture {
+protected:
+    void SetUp() override {
+        D3D9DeviceFixture::SetUp();
+        if (device == nullptr) {
+            return;
+        }
+        device->setViewport(0, 0, static_cast<int32_t>(kWindowWidth), static_cast<int32_t>(kWindowHeight));
+        Matrix4x4 identity;
+        identity.setIdentity();
+        device->setViewMatrix(identity);
+        device->setProjectionMatrix(identity);
+        device->setWorldMatrix(identity);
+        white = device->createTextureId();
+        const uint8_t texel[4] = {255, 255, 255, 255};
+        device->uploadTexture2D(white, 2, texel, 4, 1, 1, kTextureFormatR8G8B8A8, 1, 0, 0, 0, 0);
+    }
+
+    void TearDown() override {
+        if (device != nullptr) {
+            GpuProgram* none[kShaderStageCount] = {};
+            const GpuProgramParameters* noParameters[kShaderStageCount] = {};
+            const uint8_t* noValues[kShaderStageCount] = {};
+            device->setGpuPrograms(none, noParameters, noValues);
+            for (std::unique_ptr<GpuProgram>& program : programs) {
+                device->forgetShaderProgram(program.get());
+                program.reset();
+            }
+            device->deleteTexture(white);
+        }
+        D3D9DeviceFixture::TearDown();
+    }
+
+    // The entry's table from its lines and the packed values of the table (the test's vectors, zero
+    // elsewhere, every texture the white one).
+    struct Stage {
+        GpuProgram* program = nullptr;
+        GpuProgramParameters table;
+        std::vector<uint8_t> values;
+    };
+    void load(const std::string& entry, bool vertex, const DrawValues& given, Stage& stage) {
+        const String assembly(entryAssembly(entry).c_str());
+        if (vertex) {
+            programs.emplace_back(new D3D9VertexProgram(assembly));
+        } else {
+            programs.emplace_back(new D3D9PixelProgram(assembly));
+        }
+        stage.program = programs.back().get();
+        ASSERT_FALSE(stage.program->failed) << entry;
+        const std::vector<std::string> words = entryWords(entry);
+        std::vector<std::string> names;
+        for (size_t i = 0; i + 2 < words.size(); ++i) {
+            if (words[i] == "vector") {
+                stage.table.addVectorParameter(std::stoi(words[i + 1]), 0, 4, words[i + 2].c_str(), -1,
+                                               nullptr);
+                names.push_back("v" + words[i + 2]);
+            } else if (words[i] == "matrix") {
+                stage.table.addMatrixParameter(std::stoi(words[i + 1]), 0, words[i + 2].c_str(), 4, 4, -1,
+                                               nullptr);
+                names.push_back("m" + words[i + 2]);
+            } else if (words[i] == "texture") {
+                const int32_t unit = std::stoi(words[i + 1]);
+                stage.table.addTextureParameter(unit, unit, words[i + 2].c_str(), 2, nullptr);
+            }
+        }
+        for (const std::string& entryName : names) {
+            const size_t at = stage.values.size();
+            if (entryName[0] == 'm') {
+                // The device's built-in matrices take their values from the transforms.
+                stage.values.resize(at + kMatrixValueBytes, 0);
+                continue;
+            }
+            std::array<float, 4> value{};
+            const auto found = given.vectors.find(entryName.substr(1));
+            if (found != given.vectors.end()) {
+                value = found->second;
+            }
+            stage.values.resize(at + kVectorValueBytes);
+            std::memcpy(stage.values.data() + at, value.data(), sizeof(value));
+        }
+        for (size_t t = 0; t < stage.table.textureParameters.size(); ++t) {
+            TextureUnitRecord record;
+            record.textureId = white;
+            record.flags = 2;
+            const size_t at = stage.values.size();
+            stage.values.resize(at + kTextureValueBytes, 0);
+            std::memcpy(stage.values.data() + at, &record, sizeof(record));
+        }
+        stage.values.resize(stage.values.size() + kMatrixValueBytes, 0);
+    }
+
+    // The request's pair drawn over the whole target as a quad at depth z with the normal given; the
+    // centre pixel read back.
+    std::array<int, 4> draw(const BuiltinProgramRequest& request, const DrawValues& given,
+                            const float normal[3], float z = 0.5f) {
+        const BuiltinDeviceEntries entries = writeD3D9BuiltinPrograms(request);
+        Stage vertex;
+        Stage pixel;
+        load(entries.vertex, true, given, vertex);
+        load(entries.pixel, false, given, pixel);
+        if (::testing::Test::HasFatalFailure()) {
+            return {};
+        }
+        device->beginFrame();
+        device->clear(1 | 2, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+        GpuProgram* bound[kShaderStageCount] = {nullptr, vertex.program, pixel.program};
+        const GpuProgramParameters* tables[kShaderStageCount] = {nullptr, &vertex.table, &pixel.table};
+        const uint8_t* values[kShaderStageCount] = {nullptr, vertex.values.data(), pixel.values.data()};
+        device->setGpuPrograms(bound, tables, values);
+        native->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        native->SetRenderState(D3DRS_ZENABLE, 0);
+        device->immediateBegin(kD3D9ImmediateQuadKind);
+        device->immediateNormal(normal[0], normal[1], normal[2]);
+        device->immediateTexCoordAll(0.5f, 0.5f, 0.0f);
+        const float corners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+        for (const auto& corner : corners) {
+            device->immediateVertex(corner[0], corner[1], z);
+        }
+        device->immediateEnd();
+        device->endFrame();
+        uint8_t texel[4] = {};
+        EXPECT_TRUE(device->readPixels(80, 60, 1, 1, texel));
+        EXPECT_EQ(d3d9RefusedCallTotal(), 0u);
+        return {texel[0], texel[1], texel[2], texel[3]};
+    }
+
+    TextureId white = 0;
+    std::vector<std::unique_ptr<GpuProgram>> programs;
+};
+
+struct LitDrawCase {
+    const char* name;
+    BuiltinProgramRequest request;
+    bool ambient; // the ambient term is added
+    float alpha;  // the alpha written
+};
+
+class D3D9LitDrawTest : public D3D9BuiltinProgramDrawTest,
+                        public ::testing::WithParamInterface<LitDrawCase> {};
+
+TEST_P(D3D9LitDrawTest, AQuadUnderOneDirectionalLightShowsTheAmbientAndTheLightTimesTheCosine) {
+    const LitDrawCase& drawCase = GetParam();
+    // The light towards (0.3, 0.4, z), the normal tilted away from +z.
+    const float normal[3] = {0.0f, 0.6f, 0.8f};
+    const float towards[3] = {0.3f, 0.4f, std::sqrt(1.0f - 0.25f)};
+    const float colour[3] = {0.8f, 0.6f, 0.4f};
+    const float ambient[3] = {0.1f, 0.2f, 0.05f};
+    DrawValues given;
+    given.vectors["vr_LightPosition0"] = {towards[0], towards[1], towards[2], 0.0f};
+    given.vectors["vr_LightColor0"] = {colour[0], colour[1], colour[2], 1.0f};
+    given.vectors["_Colour"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    given.vectors["vr_ProbeCoefficient0"] = {0.0f, 0.0f, 0.0f, ambient[0]};
+    given.vectors["vr_ProbeCoefficient1"] = {0.0f, 0.0f, 0.0f, ambient[1]};
+    given.vectors["vr_ProbeCoefficient2"] = {0.0f, 0.0f, 0.0f, ambient[2]};
+    const std::array<int, 4> got = draw(drawCase.request, given, normal);
+    const float cosine =
+        std::max(0.0f, normal[0] * towards[0] + normal[1] * towards[1] + normal[2] * towards[2]);
+    for (int c = 0; c < 3; ++c) {
+        const float expected = std::min(1.0f, (drawCase.ambient ? ambient[c] : 0.0f) + colour[c] * cosine);
+        EXPECT_NEAR(got[c], expected * 255.0f, 1.5f) << "channel " << c;
+    }
+    EXPECT_NEAR(got[3], drawCase.alpha * 255.0f, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, D3D9LitDrawTest,
+                         ::testing::Values(LitDrawCase{"Base", requestOf(K::kLitBase), true, 1.0f},
+                                           LitDrawCase{"Additive", requestOf(K::kLitExtra), false, 0.0f},
+                                           LitDrawCase{"PerVertex", requestOf(K::kLitVertex), true, 1.0f}),
+                         [](const ::testing::TestParamInfo<LitDrawCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The shadow writer stores the quad's clip depth in four 8-bit parts: depth = r + g / 255 + b / 255^2 (the
+// last part the rest).
+TEST_F(D3D9BuiltinProgramDrawTest, TheShadowWriterStoresThePackedClipDepth) {
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    for (const float z : {0.3f, 0.7f}) {
+        const std::array<int, 4> got = draw(requestOf(K::kLitCaster), DrawValues(), normal, z);
+        // The device's clip depth of the quad at z: read back from the depth the device draws at.
+        const float unpacked = static_cast<float>(got[0]) / 255.0f + static_cast<float>(got[1]) / 65025.0f +
+                               static_cast<float>(got[2]) / 16581375.0f;
+        const float expected = (z + 1.0f) * 0.5f;
+        EXPECT_NEAR(unpacked, expected, 1.5f / 255.0f) << "z " << z;
+    }
+}
+
+} // namespace
+} // namespace vireo
