@@ -1,9 +1,11 @@
 // The Direct3D 9 programs of the built-in shaders:
 // - every program of every variant written (the lit per-pixel passes with their cookies and lightmaps, the
-//   per-vertex pass, the shadow writer) is taken by the layer's assembler and made into a shader;
+//   per-vertex pass, the shadow writer, the sky, the image copy) is taken by the layer's assembler and made
+//   into a shader;
 // - drawn on the device with the values their lines name, the lit passes give the closed-form light of a
 //   quad under one directional light (the ambient term plus the light's colour times N.L, the additive pass
-//   the light alone), and the shadow writer the packed depth of the quad;
+//   the light alone), a point light's attenuation and spot cone at the read pixel's world point, the shadow
+//   writer the packed depth of the quad, and the sky its gradient at the quad's direction;
 // - the shadow-mapped per-pixel variants have no program yet (both entries empty).
 #include "gfx/direct3d/d3d9/D3D9BuiltinPrograms.h"
 
@@ -88,7 +90,13 @@ const ProgramCase kProgramCases[] = {
     {"VertexLitLightmapped", requestOf(K::kLitVertex, LitShadow::kNone, LitCookie::kNone, true)},
     {"CasterDepth", requestOf(K::kLitCaster)},
     {"CasterCube", requestOf(K::kLitCaster, LitShadow::kCube)},
+    {"Sky", requestOf(K::kSkyGradient)},
+    {"ImageCopy", requestOf(K::kImageCopy)},
 };
+
+void PrintTo(const ProgramCase& programCase, std::ostream* out) {
+    *out << programCase.name;
+}
 
 class D3D9BuiltinProgramAssemblyTest : public D3D9DeviceFixture,
                                        public ::testing::WithParamInterface<ProgramCase> {};
@@ -244,7 +252,7 @@ protected:
         native->SetRenderState(D3DRS_ZENABLE, 0);
         device->immediateBegin(kD3D9ImmediateQuadKind);
         device->immediateNormal(normal[0], normal[1], normal[2]);
-        device->immediateTexCoordAll(0.5f, 0.5f, 0.0f);
+        device->immediateTexCoordAll(normal[0], normal[1], normal[2]);
         const float corners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
         for (const auto& corner : corners) {
             device->immediateVertex(corner[0], corner[1], z);
@@ -252,12 +260,14 @@ protected:
         device->immediateEnd();
         device->endFrame();
         uint8_t texel[4] = {};
-        EXPECT_TRUE(device->readPixels(80, 60, 1, 1, texel));
+        EXPECT_TRUE(device->readPixels(readX, 60, 1, 1, texel));
         EXPECT_EQ(d3d9RefusedCallTotal(), 0u);
         return {texel[0], texel[1], texel[2], texel[3]};
     }
 
     TextureId white = 0;
+    // The column read back.
+    int32_t readX = 80;
     std::vector<std::unique_ptr<GpuProgram>> programs;
 };
 
@@ -267,6 +277,10 @@ struct LitDrawCase {
     bool ambient; // the ambient term is added
     float alpha;  // the alpha written
 };
+
+void PrintTo(const LitDrawCase& drawCase, std::ostream* out) {
+    *out << drawCase.name;
+}
 
 class D3D9LitDrawTest : public D3D9BuiltinProgramDrawTest,
                         public ::testing::WithParamInterface<LitDrawCase> {};
@@ -314,6 +328,83 @@ TEST_F(D3D9BuiltinProgramDrawTest, TheShadowWriterStoresThePackedClipDepth) {
                                static_cast<float>(got[2]) / 16581375.0f;
         const float expected = (z + 1.0f) * 0.5f;
         EXPECT_NEAR(unpacked, expected, 1.5f / 255.0f) << "z " << z;
+    }
+}
+
+// A point light in front of the quad, with and without a spot cone around the axis through the quad's
+// middle: the additive pass gives the colour times the cosine, the attenuation 1 / (1 + q d^2) and the
+// cone's share (1 - across x cotangent / along) x sharpness, at the read pixel's world point.
+struct PointLightCase {
+    const char* name;
+    float cotangent; // 0: no cone
+    float sharpness;
+};
+
+void PrintTo(const PointLightCase& pointCase, std::ostream* out) {
+    *out << pointCase.name;
+}
+
+class D3D9PointLightTest : public D3D9BuiltinProgramDrawTest,
+                           public ::testing::WithParamInterface<PointLightCase> {};
+
+TEST_P(D3D9PointLightTest, TheAdditivePassAttenuatesAndConesThePointLight) {
+    const float light[3] = {0.0f, 0.0f, 1.5f};
+    const float quadratic = 0.5f;
+    DrawValues given;
+    given.vectors["vr_LightPosition0"] = {light[0], light[1], light[2], 1.0f};
+    given.vectors["vr_LightColor0"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    given.vectors["vr_LightAttenuation0"] = {quadratic, 0.0f, 0.0f, 0.0f};
+    given.vectors["_Colour"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    given.vectors["_SpotCone"] = {0.0f, 0.0f, -1.0f, GetParam().cotangent};
+    given.vectors["_SpotConeEdge"] = {GetParam().sharpness, 0.0f, 0.0f, 0.0f};
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    readX = 100;
+    const std::array<int, 4> got = draw(requestOf(K::kLitExtra), given, normal);
+    // The read pixel's world point in the quad's plane (identity transforms: clip space is world space). A
+    // Direct3D 9 pixel samples its varyings at its integer coordinates, not half a pixel further on.
+    const float x = static_cast<float>(readX) / 160.0f * 2.0f - 1.0f;
+    const float y = 1.0f - (60.0f / 120.0f) * 2.0f;
+    const float to[3] = {light[0] - x, light[1] - y, light[2] - 0.5f};
+    const float squared = to[0] * to[0] + to[1] * to[1] + to[2] * to[2];
+    const float cosine = to[2] / std::sqrt(squared);
+    float cone = 1.0f;
+    if (GetParam().cotangent > 0.0f) {
+        const float along = light[2] - 0.5f;
+        const float across = std::sqrt(x * x + y * y);
+        cone = std::clamp((1.0f - across * GetParam().cotangent / along) * GetParam().sharpness, 0.0f, 1.0f);
+    }
+    const float expected = cosine / (1.0f + quadratic * squared) * cone;
+    EXPECT_NEAR(got[0], expected * 255.0f, 1.5f);
+    EXPECT_NEAR(got[1], expected * 255.0f, 1.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cones, D3D9PointLightTest,
+                         ::testing::Values(PointLightCase{"NoCone", 0.0f, 1.0f},
+                                           PointLightCase{"SharplyInsideTheCone", 2.0f, 4.0f},
+                                           PointLightCase{"TowardsTheConesEdge", 3.0f, 1.0f},
+                                           PointLightCase{"OutsideTheCone", 8.0f, 1.0f}),
+                         [](const ::testing::TestParamInfo<PointLightCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(D3D9BuiltinProgramDrawTest, TheSkyShowsTheGradientBetweenHorizonAndZenithAtTheDirectionsHeight) {
+    DrawValues given;
+    const float top[3] = {0.2f, 0.4f, 0.9f};
+    const float horizon[3] = {0.9f, 0.8f, 0.7f};
+    const float bottom[3] = {0.1f, 0.0f, 0.3f};
+    given.vectors["_SkyTop"] = {top[0], top[1], top[2], 1.0f};
+    given.vectors["_SkyHorizon"] = {horizon[0], horizon[1], horizon[2], 1.0f};
+    given.vectors["_SkyBottom"] = {bottom[0], bottom[1], bottom[2], 1.0f};
+    // Directions of height 0.6 and -0.6 once normalised: towards the top and the bottom colour.
+    for (const float sign : {1.0f, -1.0f}) {
+        const float direction[3] = {0.0f, 1.2f * sign, 1.6f};
+        const std::array<int, 4> got = draw(requestOf(K::kSkyGradient), given, direction);
+        const float* towards = sign > 0.0f ? top : bottom;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(got[c], (horizon[c] + (towards[c] - horizon[c]) * 0.6f) * 255.0f, 1.5f)
+                << "channel " << c << " height " << 0.6f * sign;
+        }
+        EXPECT_EQ(got[3], 255);
     }
 }
 

@@ -384,6 +384,45 @@ std::string casterPixel(bool cube) {
     return p.finish("");
 }
 
+// ---- screen-wide programs: the sky, the image copy ----
+
+// A vertex program passing the texture coordinates (the components given) on in TEXCOORD 0.
+std::string uvVertex(const char* components) {
+    ProgramText p(true);
+    p.declare("dcl_position v0");
+    p.declare("dcl_texcoord0 v1");
+    p.declare("dcl_position o0");
+    p.declare("dcl_texcoord0 o1");
+    p.line("mov o1, @0.x");
+    p.line(std::string("mov o1.") + components + ", v1");
+    transformPoint(p, "o0", kMatrixMvp, "v0");
+    return p.finish(std::string(kBindPosition) + kBindUv);
+}
+
+std::string skyPixel() {
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0.xyz");
+    const std::string horizon = p.vector("_SkyHorizon");
+    // r0 the direction; above the horizon the top colour, below it the bottom one, mixed by the height.
+    p.line("nrm r0.xyz, v0");
+    p.line("mov r1, " + p.vector("_SkyBottom"));
+    p.line("cmp r2.xyz, r0.y, " + p.vector("_SkyTop") + ", r1");
+    p.line("add r2.xyz, r2, -" + horizon);
+    p.line("abs r1.y, r0.y");
+    p.line("mad oC0.xyz, r2, r1.y, " + horizon);
+    p.line("mov oC0.w, @0.y");
+    return p.finish("");
+}
+
+std::string imageCopyPixel() {
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0.xy");
+    p.texture(0, "_MainTex", false);
+    p.line("texld r0, v0, s0");
+    p.line("mov oC0, r0");
+    return p.finish("");
+}
+
 } // namespace
 } // namespace d3d9builtins
 
@@ -409,6 +448,14 @@ BuiltinDeviceEntries writeD3D9BuiltinPrograms(const BuiltinProgramRequest& reque
     case BuiltinProgramKind::kLitCaster:
         entries.vertex = casterVertex(request.shadow == LitShadow::kCube);
         entries.pixel = casterPixel(request.shadow == LitShadow::kCube);
+        break;
+    case BuiltinProgramKind::kSkyGradient:
+        entries.vertex = uvVertex("xyz");
+        entries.pixel = skyPixel();
+        break;
+    case BuiltinProgramKind::kImageCopy:
+        entries.vertex = uvVertex("xy");
+        entries.pixel = imageCopyPixel();
         break;
     default:
         break;

@@ -1,6 +1,6 @@
 #pragma once
 // The Direct3D 9 programs of the built-in shaders (the lit diffuse shader's per-pixel passes without a
-// shadow map, the per-vertex pass and the shadow writer), written as model 3 shader assembly and stored as
+// shadow map, the per-vertex pass, the shadow writer, the sky gradient and the image copy), written as model 3 shader assembly and stored as
 // the program texts the device reads ("#d9v30" / "#d9p30"), with the parameter, texture and channel lines
 // that feed them the engine's values. The program's start-up installs the writer for the built-in sources
 // (installD3D9BuiltinPrograms), so that the Direct3D 9 device draws the lit scene with the light the GLSL
