@@ -1,12 +1,14 @@
 // The Direct3D 9 programs of the built-in shaders:
-// - every program of every variant written (the lit per-pixel passes with their cookies and lightmaps, the
-//   per-vertex pass, the shadow writer, the sky, the image copy) is taken by the layer's assembler and made
-//   into a shader;
+// - every program of every variant written (the lit per-pixel passes with their shadows, cookies and
+//   lightmaps, the per-vertex pass, the shadow writer, the gathering, the blurs, the sky, the image copy) is
+//   taken by the layer's assembler and made into a shader;
 // - drawn on the device with the values their lines name, the lit passes give the closed-form light of a
 //   quad under one directional light (the ambient term plus the light's colour times N.L, the additive pass
 //   the light alone), a point light's attenuation and spot cone at the read pixel's world point, the shadow
 //   writer the packed depth of the quad, and the sky its gradient at the quad's direction;
-// - the shadow-mapped per-pixel variants have no program yet (both entries empty).
+// - the base pass's shadow: the screen's shadow read at the pixel's window position, a packed depth map
+//   compared with the reference depth (and the gathering's verdict of the same map);
+// - the per-pixel variants of a point light's cube map have no program yet (both entries empty).
 #include "gfx/direct3d/d3d9/D3D9BuiltinPrograms.h"
 
 #include "core/names/NameId.h"
@@ -63,8 +65,10 @@ std::vector<std::string> entryWords(const std::string& entry) {
 }
 
 BuiltinProgramRequest requestOf(BuiltinProgramKind kind, LitShadow shadow = LitShadow::kNone,
-                                LitCookie cookie = LitCookie::kNone, bool lightmapped = false) {
+                                LitCookie cookie = LitCookie::kNone, bool lightmapped = false,
+                                bool native = false) {
     BuiltinProgramRequest request;
+    request.native = native;
     request.kind = kind;
     request.shadow = shadow;
     request.cookie = cookie;
@@ -73,6 +77,10 @@ BuiltinProgramRequest requestOf(BuiltinProgramKind kind, LitShadow shadow = LitS
 }
 
 using K = BuiltinProgramKind;
+
+// The texture parameters of the maps the tests upload: nearest texel, clamped.
+constexpr int32_t kMapFilterPoint = 0;
+constexpr int32_t kMapWrapClamp = 1;
 
 struct ProgramCase {
     const char* name;
@@ -83,13 +91,23 @@ const ProgramCase kProgramCases[] = {
     {"BasePlain", requestOf(K::kLitBase)},
     {"BaseLightmapped", requestOf(K::kLitBase, LitShadow::kNone, LitCookie::kNone, true)},
     {"BaseDirectionalCookie", requestOf(K::kLitBase, LitShadow::kNone, LitCookie::kDirectional)},
+    {"BaseDepthShadow", requestOf(K::kLitBase, LitShadow::kDepth)},
+    {"BaseNativeShadowCookie",
+     requestOf(K::kLitBase, LitShadow::kDepth, LitCookie::kDirectional, false, true)},
+    {"BaseScreenShadowLightmapped", requestOf(K::kLitBase, LitShadow::kScreen, LitCookie::kNone, true)},
     {"ExtraPlain", requestOf(K::kLitExtra)},
+    {"ExtraSpotCookieNativeShadow",
+     requestOf(K::kLitExtra, LitShadow::kDepth, LitCookie::kSpot, false, true)},
     {"ExtraSpotCookie", requestOf(K::kLitExtra, LitShadow::kNone, LitCookie::kSpot)},
     {"ExtraPointCookie", requestOf(K::kLitExtra, LitShadow::kNone, LitCookie::kPoint)},
     {"VertexLit", requestOf(K::kLitVertex)},
     {"VertexLitLightmapped", requestOf(K::kLitVertex, LitShadow::kNone, LitCookie::kNone, true)},
     {"CasterDepth", requestOf(K::kLitCaster)},
     {"CasterCube", requestOf(K::kLitCaster, LitShadow::kCube)},
+    {"GatherPlain", requestOf(K::kLitGather, LitShadow::kDepth)},
+    {"GatherNative", requestOf(K::kLitGather, LitShadow::kDepth, LitCookie::kNone, false, true)},
+    {"Blur", requestOf(K::kShadowBlur)},
+    {"BlurFine", requestOf(K::kShadowBlurFine)},
     {"Sky", requestOf(K::kSkyGradient)},
     {"ImageCopy", requestOf(K::kImageCopy)},
 };
@@ -122,13 +140,11 @@ INSTANTIATE_TEST_SUITE_P(Variants, D3D9BuiltinProgramAssemblyTest, ::testing::Va
                              return std::string(info.param.name);
                          });
 
-TEST(D3D9BuiltinProgramWriterTest, TheShadowMappedPerPixelVariantsHaveNoProgramYet) {
-    for (const LitShadow shadow : {LitShadow::kDepth, LitShadow::kCube, LitShadow::kScreen}) {
-        for (const K kind : {K::kLitBase, K::kLitExtra}) {
-            const BuiltinDeviceEntries entries = writeD3D9BuiltinPrograms(requestOf(kind, shadow));
-            EXPECT_TRUE(entries.vertex.empty());
-            EXPECT_TRUE(entries.pixel.empty());
-        }
+TEST(D3D9BuiltinProgramWriterTest, ThePerPixelVariantsOfAPointLightsCubeMapHaveNoProgramYet) {
+    for (const K kind : {K::kLitBase, K::kLitExtra}) {
+        const BuiltinDeviceEntries entries = writeD3D9BuiltinPrograms(requestOf(kind, LitShadow::kCube));
+        EXPECT_TRUE(entries.vertex.empty());
+        EXPECT_TRUE(entries.pixel.empty());
     }
 }
 
@@ -137,6 +153,7 @@ TEST(D3D9BuiltinProgramWriterTest, TheShadowMappedPerPixelVariantsHaveNoProgramY
 // The values of the names the test sets; every other vector reads zero.
 struct DrawValues {
     std::map<std::string, std::array<float, 4>> vectors;
+    std::map<std::string, std::array<float, 16>> matrices;
 };
 
 class D3D9BuiltinProgramDrawTest : public D3D9DeviceFixture {
@@ -209,6 +226,12 @@ protected:
             if (entryName[0] == 'm') {
                 // The device's built-in matrices take their values from the transforms.
                 stage.values.resize(at + kMatrixValueBytes, 0);
+                const auto matrix = given.matrices.find(entryName.substr(1));
+                if (matrix != given.matrices.end()) {
+                    const uint32_t count = 16;
+                    std::memcpy(stage.values.data() + at, &count, sizeof(count));
+                    std::memcpy(stage.values.data() + at + 4, matrix->second.data(), sizeof(float) * 16);
+                }
                 continue;
             }
             std::array<float, 4> value{};
@@ -222,6 +245,11 @@ protected:
         for (size_t t = 0; t < stage.table.textureParameters.size(); ++t) {
             TextureUnitRecord record;
             record.textureId = white;
+            for (const auto& [name, texture] : textureOverrides) {
+                if (stage.table.textureParameters[t].nameId == NameId(name.c_str()).id) {
+                    record.textureId = texture;
+                }
+            }
             record.flags = 2;
             const size_t at = stage.values.size();
             stage.values.resize(at + kTextureValueBytes, 0);
@@ -266,6 +294,8 @@ protected:
     }
 
     TextureId white = 0;
+    // Textures by parameter name in place of the white one.
+    std::map<std::string, TextureId> textureOverrides;
     // The column read back.
     int32_t readX = 80;
     std::vector<std::unique_ptr<GpuProgram>> programs;
@@ -309,13 +339,14 @@ TEST_P(D3D9LitDrawTest, AQuadUnderOneDirectionalLightShowsTheAmbientAndTheLightT
     EXPECT_NEAR(got[3], drawCase.alpha * 255.0f, 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, D3D9LitDrawTest,
-                         ::testing::Values(LitDrawCase{"Base", requestOf(K::kLitBase), true, 1.0f},
-                                           LitDrawCase{"Additive", requestOf(K::kLitExtra), false, 0.0f},
-                                           LitDrawCase{"PerVertex", requestOf(K::kLitVertex), true, 1.0f}),
-                         [](const ::testing::TestParamInfo<LitDrawCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Passes, D3D9LitDrawTest,
+    ::testing::Values(LitDrawCase{"Base", requestOf(K::kLitBase), true, 1.0f},
+                      LitDrawCase{"Additive", requestOf(K::kLitExtra), false, 0.0f},
+                      LitDrawCase{"PerVertex", requestOf(K::kLitVertex), true, 1.0f},
+                      LitDrawCase{"BaseDepthShadowOutsideTheMap", requestOf(K::kLitBase, LitShadow::kDepth),
+                                  true, 1.0f}),
+    [](const ::testing::TestParamInfo<LitDrawCase>& info) { return std::string(info.param.name); });
 
 // The shadow writer stores the quad's clip depth in four 8-bit parts: depth = r + g / 255 + b / 255^2 (the
 // last part the rest).
@@ -407,6 +438,86 @@ TEST_F(D3D9BuiltinProgramDrawTest, TheSkyShowsTheGradientBetweenHorizonAndZenith
         EXPECT_EQ(got[3], 255);
     }
 }
+
+// The screen's shadow texture: black in its left half, white in its right, read at the window position over
+// the target's size: the left of the quad shows the ambient term alone, the right the light as well.
+TEST_F(D3D9BuiltinProgramDrawTest, TheScreenShadowIsReadAtThePixelsWindowPosition) {
+    const TextureId halves = device->createTextureId();
+    const uint8_t texels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    device->uploadTexture2D(halves, 2, texels, 8, 2, 1, kTextureFormatR8G8B8A8, 1, 0, 0, 0, 0);
+    device->setTextureParams(halves, 2, kMapFilterPoint, kMapWrapClamp, 1, false, 0);
+    textureOverrides["vr_ShadowMapTexture"] = halves;
+    DrawValues given;
+    given.vectors["vr_LightPosition0"] = {0.0f, 0.0f, 1.0f, 0.0f};
+    given.vectors["vr_LightColor0"] = {0.5f, 0.5f, 0.5f, 1.0f};
+    given.vectors["_Colour"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    given.vectors["vr_ProbeCoefficient0"] = {0.0f, 0.0f, 0.0f, 0.25f};
+    given.vectors["_ShadowScreenParams"] = {1.0f / 160.0f, 1.0f / 120.0f, 0.0f, 0.0f};
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    readX = 40;
+    const std::array<int, 4> shadowed = draw(requestOf(K::kLitBase, LitShadow::kScreen), given, normal);
+    readX = 120;
+    const std::array<int, 4> lit = draw(requestOf(K::kLitBase, LitShadow::kScreen), given, normal);
+    device->deleteTexture(halves);
+    EXPECT_NEAR(shadowed[0], 0.25f * 255.0f, 1.5f);
+    EXPECT_NEAR(lit[0], 0.75f * 255.0f, 1.5f);
+}
+
+// The base pass and the gathering against a packed map of a known depth (a quarter: the texel 64 / 255 in its
+// first channel), every point mapped to the map's middle at a reference depth in front of it or behind it:
+// lit in front; behind, the light's full strength of shadow (the base pass shows the ambient term alone,
+// the gathering writes 0).
+struct DepthMapCase {
+    const char* name;
+    BuiltinProgramKind kind;
+    float reference;
+    bool lit;
+};
+
+void PrintTo(const DepthMapCase& mapCase, std::ostream* out) {
+    *out << mapCase.name;
+}
+
+class D3D9DepthMapTest : public D3D9BuiltinProgramDrawTest,
+                         public ::testing::WithParamInterface<DepthMapCase> {};
+
+TEST_P(D3D9DepthMapTest, TheMapsDepthIsComparedWithTheReference) {
+    const TextureId map = device->createTextureId();
+    const uint8_t texel[4] = {64, 0, 0, 0};
+    device->uploadTexture2D(map, 2, texel, 4, 1, 1, kTextureFormatR8G8B8A8, 1, 0, 0, 0, 0);
+    device->setTextureParams(map, 2, kMapFilterPoint, kMapWrapClamp, 1, false, 0);
+    textureOverrides["vr_ShadowMapTexture"] = map;
+    DrawValues given;
+    std::array<float, 16> toMap{};
+    toMap[12] = 0.5f;
+    toMap[13] = 0.5f;
+    toMap[14] = GetParam().reference;
+    toMap[15] = 1.0f;
+    given.matrices["_WorldToShadow"] = toMap;
+    given.vectors["_ShadowSplitParams"] = {1.0f, 1.0f, 0.0f, 0.0f};
+    given.vectors["_ShadowMapEncoding"] = {1.0f, 0.0f, 0.0f, 0.0f};
+    const float ambient = 0.25f;
+    const float light = 0.5f;
+    given.vectors["vr_LightPosition0"] = {0.0f, 0.0f, 1.0f, 0.0f};
+    given.vectors["vr_LightColor0"] = {light, light, light, 1.0f};
+    given.vectors["_Colour"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    given.vectors["vr_ProbeCoefficient0"] = {0.0f, 0.0f, 0.0f, ambient};
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    const std::array<int, 4> got = draw(requestOf(GetParam().kind, LitShadow::kDepth), given, normal);
+    device->deleteTexture(map);
+    const float shadow = GetParam().lit ? 1.0f : 0.0f;
+    const float expected = GetParam().kind == K::kLitGather ? shadow : ambient + light * shadow;
+    EXPECT_NEAR(got[0], expected * 255.0f, 1.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Comparisons, D3D9DepthMapTest,
+                         ::testing::Values(DepthMapCase{"BaseInFront", K::kLitBase, 0.1f, true},
+                                           DepthMapCase{"BaseBehind", K::kLitBase, 0.4f, false},
+                                           DepthMapCase{"GatherInFront", K::kLitGather, 0.1f, true},
+                                           DepthMapCase{"GatherBehind", K::kLitGather, 0.4f, false}),
+                         [](const ::testing::TestParamInfo<DepthMapCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace vireo

@@ -81,7 +81,7 @@ constexpr double kSampleStillDifference = 1.0;
 // The mean difference over a whole frame between the Direct3D 11 device's screenshot and desktop OpenGL's
 // (the frames give 3.6 to 4.6: the terrain and its vegetation have no Direct3D 11 programs yet).
 constexpr double kSampleDirect3D11Difference = 6.0;
-// The same for the Direct3D 9 device's screenshots (the frames give 5.3 to 6.3, 123 to 127 without the
+// The same for the Direct3D 9 device's screenshots (the frames give 5.6 to 6.6, 123 to 127 without the
 // built-in shaders' Direct3D 9 programs: the terrain and its vegetation have none yet).
 constexpr double kSampleDirect3D9Difference = 8.0;
 

@@ -14,6 +14,7 @@ namespace {
 // The texture units of the lit programs.
 constexpr int kAlbedoUnit = 0;
 constexpr int kCookieUnit = 1;
+constexpr int kShadowUnit = 2;
 constexpr int kLightmapUnit = 3;
 
 // The literal registers' values; "@n" in a program's body names the n-th.
@@ -21,7 +22,11 @@ constexpr const char* kLiterals[] = {
     "0, 1, 0.5, 0.999999",
     "1, 255, 65025, 16581375",
     "0.00392156863, 0.00392156863, 0.00392156863, 0",
+    "0, 1.5, 2.5, 3.5",
+    "1, 0.00392156863, 0.0000153787005, 0.0000000603086294",
+    "0.000001, 0, 0, 0",
 };
+constexpr int kLiteralCount = sizeof(kLiterals) / sizeof(kLiterals[0]);
 
 // One program being written: its lines, its parameters placed in registers from c0 on in the order first
 // read, its textures, and the lines that bind them by name.
@@ -48,7 +53,7 @@ public:
         std::string text = m_vertex ? "text `#d9v30\nvs_3_0\n" : "text `#d9p30\nps_3_0\n";
         text += m_declarations;
         const int literals = m_registers;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kLiteralCount; ++i) {
             text += "def c" + std::to_string(literals + i) + ", " + kLiterals[i] + "\n";
         }
         for (size_t at = 0; at < m_body.size(); ++at) {
@@ -216,11 +221,134 @@ void packDepthInto(ProgramText& p, const std::string& depth, int a) {
     p.line("mad oC0, -" + ra + ".yzww, @2, " + ra);
 }
 
+std::string reg(int number, const char* suffix = "") {
+    return "r" + std::to_string(number) + suffix;
+}
+
+// The split weights of litSplitWeights(world) into r<w>; scratch a, b, c.
+void splitWeightsInto(ProgramText& p, int w, const std::string& world, int a, int b, int c) {
+    const char* spheres[4] = {"_ShadowSplitSphere0", "_ShadowSplitSphere1", "_ShadowSplitSphere2",
+                              "_ShadowSplitSphere3"};
+    for (int i = 0; i < 4; ++i) {
+        p.line("add " + reg(c, ".xyz") + ", " + world + ", -" + p.vector(spheres[i]));
+        p.line("dp3 " + reg(a, ".") + kComponents[i] + ", " + reg(c) + ", " + reg(c));
+    }
+    const std::string radii = p.vector("_ShadowSplitRadii");
+    p.line("slt " + reg(a) + ", " + reg(a) + ", " + radii);
+    const std::string plane = p.vector("_ShadowDepthPlane");
+    p.line("dp3 " + reg(c, ".x") + ", " + plane + ", " + world);
+    p.line("add " + reg(c, ".x") + ", " + reg(c, ".x") + ", " + plane + ".w");
+    p.line("sge " + reg(b) + ", " + reg(c, ".x") + ", " + p.vector("_ShadowSplitNear"));
+    p.line("slt " + reg(c) + ", " + reg(c, ".x") + ", " + p.vector("_ShadowSplitFar"));
+    p.line("mul " + reg(b) + ", " + reg(b) + ", " + reg(c));
+    // Spheres when the first radius is set, else the depth ranges.
+    p.line("cmp " + reg(a) + ", " + radii + ".x, " + reg(a) + ", " + reg(b));
+    const std::string params = p.vector("_ShadowSplitParams");
+    p.line("sge " + reg(b) + ", " + params + ".x, @3");
+    p.line("mul " + reg(a) + ", " + reg(a) + ", " + reg(b));
+    p.line("max " + reg(c, ".x") + ", " + reg(a, ".x") + ", " + reg(a, ".y"));
+    p.line("max " + reg(c, ".y") + ", " + reg(c, ".x") + ", " + reg(a, ".z"));
+    p.line("mov " + reg(w, ".x") + ", " + reg(a, ".x"));
+    p.line("mad " + reg(w, ".y") + ", -" + reg(a, ".y") + ", " + reg(a, ".x") + ", " + reg(a, ".y"));
+    p.line("mad " + reg(w, ".z") + ", -" + reg(a, ".z") + ", " + reg(c, ".x") + ", " + reg(a, ".z"));
+    p.line("mad " + reg(w, ".w") + ", -" + reg(a, ".w") + ", " + reg(c, ".y") + ", " + reg(a, ".w"));
+    // One split: all of the first.
+    p.line("add " + reg(c, ".x") + ", " + params + ".x, -@3.y");
+    p.line("cmp " + reg(w) + ", " + reg(c, ".x") + ", " + reg(w) + ", @0.yxxx");
+}
+
+// r<out>.x = litShadowFade(world); scratch a.
+void shadowFadeInto(ProgramText& p, int out, const std::string& world, int a) {
+    const std::string centre = p.vector("_ShadowFadeCenter");
+    const std::string plane = p.vector("_ShadowDepthPlane");
+    p.line("add " + reg(a, ".xyz") + ", " + world + ", -" + centre);
+    p.line("dp3 " + reg(a, ".x") + ", " + reg(a) + ", " + reg(a));
+    p.line("rsq " + reg(a, ".x") + ", " + reg(a, ".x"));
+    p.line("rcp " + reg(a, ".x") + ", " + reg(a, ".x"));
+    p.line("dp3 " + reg(a, ".y") + ", " + plane + ", " + world);
+    p.line("add " + reg(a, ".y") + ", " + reg(a, ".y") + ", " + plane + ".w");
+    // The distance from the centre when its w is set, else the depth.
+    p.line("add " + reg(a, ".z") + ", @0.z, -" + centre + ".w");
+    p.line("cmp " + reg(a, ".x") + ", " + reg(a, ".z") + ", " + reg(a, ".y") + ", " + reg(a, ".x"));
+    const std::string fade = p.vector("_ShadowFade");
+    p.line("mad_sat " + reg(out, ".x") + ", " + reg(a, ".x") + ", " + fade + ".z, " + fade + ".w");
+}
+
+// r<out>.x = litShadow(world) of a 2D depth map, the map's coordinates of each split in v<coordinates0> on;
+// scratch registers from first on (five used).
+void depthShadowInto(ProgramText& p, int out, bool native, const std::string& world, int coordinates0,
+                     int first) {
+    const int w = first;
+    const int a = first + 1;
+    const int b = first + 2;
+    const int c = first + 3;
+    const int d = first + 4;
+    splitWeightsInto(p, w, world, a, b, c);
+    // The coordinates of the point's split.
+    const auto coordinates = [&](int i) { return "v" + std::to_string(coordinates0 + i); };
+    p.line("mul " + reg(a) + ", " + reg(w, ".x") + ", " + coordinates(0));
+    for (int i = 1; i < 4; ++i) {
+        p.line("mad " + reg(a) + ", " + reg(w, ".") + kComponents[i] + ", " + coordinates(i) + ", " + reg(a));
+    }
+    p.line("rcp " + reg(b, ".w") + ", " + reg(a, ".w"));
+    p.line("mul " + reg(b, ".xyz") + ", " + reg(a) + ", " + reg(b, ".w"));
+    // Left lit (c.x 1): no split covers the point, or it lies outside the map's volume.
+    p.line("dp4 " + reg(c, ".x") + ", " + reg(w) + ", @0.y");
+    p.line("slt " + reg(c, ".x") + ", " + reg(c, ".x") + ", @0.z");
+    p.line("sge " + reg(c, ".y") + ", @0.x, " + reg(a, ".w"));
+    p.line("max " + reg(c, ".x") + ", " + reg(c, ".x") + ", " + reg(c, ".y"));
+    p.line("slt " + reg(d, ".xyz") + ", " + reg(b) + ", @0.x");
+    for (const char* component : {".x", ".y", ".z"}) {
+        p.line("max " + reg(c, ".x") + ", " + reg(c, ".x") + ", " + reg(d, component));
+    }
+    p.line("slt " + reg(d, ".xyz") + ", @0.y, " + reg(b));
+    for (const char* component : {".x", ".y", ".z"}) {
+        p.line("max " + reg(c, ".x") + ", " + reg(c, ".x") + ", " + reg(d, component));
+    }
+    // The compared depth, and the map's verdict (1 lit).
+    p.line("dp4 " + reg(b, ".w") + ", " + reg(w) + ", " + p.vector("_ShadowSplitBias"));
+    p.line("add " + reg(b, ".z") + ", " + reg(b, ".z") + ", -" + reg(b, ".w"));
+    p.texture(kShadowUnit, "vr_ShadowMapTexture", false);
+    const std::string unit = "s" + std::to_string(kShadowUnit);
+    if (native) {
+        // A depth map's sampler compares the coordinates' z with the stored depth.
+        p.line("texld " + reg(d) + ", " + reg(b) + ", " + unit);
+    } else {
+        p.line("texld " + reg(d) + ", " + reg(b) + ", " + unit);
+        p.line("dp4 " + reg(d, ".y") + ", " + reg(d) + ", @4");
+        // Packed (encoding x above a half): the four parts, else the first channel.
+        p.line("add " + reg(d, ".z") + ", @0.z, -" + p.vector("_ShadowMapEncoding") + ".x");
+        p.line("cmp " + reg(d, ".x") + ", " + reg(d, ".z") + ", " + reg(d, ".x") + ", " + reg(d, ".y"));
+        p.line("add " + reg(d, ".x") + ", " + reg(d, ".x") + ", -" + reg(b, ".z"));
+        p.line("cmp " + reg(d, ".x") + ", " + reg(d, ".x") + ", @0.y, @0.x");
+    }
+    // mix(1 - strength, 1, lit), then towards 1 by the fade.
+    const std::string params = p.vector("_ShadowSplitParams");
+    p.line("add " + reg(d, ".y") + ", @0.y, -" + params + ".y");
+    p.line("mad " + reg(d, ".x") + ", " + params + ".y, " + reg(d, ".x") + ", " + reg(d, ".y"));
+    shadowFadeInto(p, a, world, b);
+    p.line("add " + reg(d, ".y") + ", @0.y, -" + reg(d, ".x"));
+    p.line("mad " + reg(d, ".x") + ", " + reg(d, ".y") + ", " + reg(a, ".x") + ", " + reg(d, ".x"));
+    p.line("cmp " + reg(out, ".x") + ", -" + reg(c, ".x") + ", " + reg(d, ".x") + ", @0.y");
+}
+
+// r<out>.x = the shadow the screen's texture holds at the pixel (its window position's centre); scratch a.
+void screenShadowInto(ProgramText& p, int out, int a) {
+    const std::string screen = p.vector("_ShadowScreenParams");
+    p.declare("dcl vPos.xy");
+    p.texture(kShadowUnit, "vr_ShadowMapTexture", false);
+    p.line("add " + reg(a, ".xy") + ", vPos, @0.z");
+    p.line("mad " + reg(a, ".xy") + ", " + reg(a) + ", " + screen + ", " + screen + ".zwzw");
+    p.line("texld " + reg(out) + ", " + reg(a) + ", s" + std::to_string(kShadowUnit));
+}
+
 // ---- the lit per-pixel passes ----
 
 // Varyings: the world point (0), the world normal (1), the texture coordinates with the lightmap's in z and
-// w (2).
-std::string litPixelPassVertex(bool lightmapped) {
+// w (2), the shadow map's coordinates of each split (3-6) for a depth-mapped variant.
+constexpr int kLitShadowCoordinates = 3;
+
+std::string litPixelPassVertex(bool lightmapped, bool mapped) {
     ProgramText p(true);
     p.declare("dcl_position v0");
     p.declare("dcl_normal v1");
@@ -232,6 +360,12 @@ std::string litPixelPassVertex(bool lightmapped) {
     p.declare("dcl_texcoord0 o1");
     p.declare("dcl_texcoord1 o2");
     p.declare("dcl_texcoord2 o3");
+    if (mapped) {
+        for (int i = 0; i < 4; ++i) {
+            p.declare("dcl_texcoord" + std::to_string(kLitShadowCoordinates + i) + " o" +
+                      std::to_string(kLitShadowCoordinates + i + 1));
+        }
+    }
     transformPoint(p, "r0", kMatrixWorld, "v0");
     p.line("mov o1.xyz, r0");
     transformDirection(p, "r1", kMatrixWorld, "v1");
@@ -243,6 +377,12 @@ std::string litPixelPassVertex(bool lightmapped) {
     } else {
         p.line("mov o3.zw, @0.x");
     }
+    if (mapped) {
+        const char* matrices[4] = {"_WorldToShadow", "_WorldToShadow1", "_WorldToShadow2", "_WorldToShadow3"};
+        for (int i = 0; i < 4; ++i) {
+            transformPoint(p, "o" + std::to_string(kLitShadowCoordinates + i + 1), matrices[i], "r0");
+        }
+    }
     transformPoint(p, "o0", kMatrixMvp, "v0");
     std::string binds = std::string(kBindPosition) + kBindNormal + kBindUv;
     if (lightmapped) {
@@ -251,15 +391,52 @@ std::string litPixelPassVertex(bool lightmapped) {
     return p.finish(binds);
 }
 
+// The gathering pass: the shadow of the light's depth map at the point in x, its depth across the camera's
+// range in two 8-bit parts in y and z.
+std::string gatherPixel(const BuiltinProgramRequest& request) {
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0.xyz");
+    for (int i = 0; i < 4; ++i) {
+        p.declare("dcl_texcoord" + std::to_string(kLitShadowCoordinates + i) + " v" +
+                  std::to_string(kLitShadowCoordinates + i));
+    }
+    const std::string world = "v0";
+    depthShadowInto(p, 12, request.native, world, kLitShadowCoordinates, 7);
+    const std::string plane = p.vector("_ShadowDepthPlane");
+    p.line("dp3 r4.x, " + plane + ", " + world);
+    p.line("add r4.x, r4.x, " + plane + ".w");
+    p.line("mul_sat r4.x, r4.x, " + p.vector("_ShadowScreenDepth") + ".x");
+    // floor(depth x 255) / 255, and the rest.
+    p.line("mul r4.y, r4.x, @1.y");
+    p.line("frc r4.w, r4.y");
+    p.line("add r4.y, r4.y, -r4.w");
+    p.line("mul r4.y, r4.y, @2.x");
+    p.line("add r4.z, r4.x, -r4.y");
+    p.line("mov oC0.x, r12.x");
+    p.line("mov oC0.y, r4.y");
+    p.line("mul oC0.z, r4.z, @1.y");
+    p.line("mov oC0.w, @0.y");
+    return p.finish("");
+}
+
 std::string litPixelPassPixel(bool base, const BuiltinProgramRequest& request) {
     const bool lightmapped = request.lightmapped && base;
     ProgramText p(false);
     p.declare("dcl_texcoord0 v0.xyz");
     p.declare("dcl_texcoord1 v1.xyz");
     p.declare("dcl_texcoord2 v2");
-    p.texture(kAlbedoUnit, "albedo", false);
     const std::string world = "v0";
-    // r0 normal, r1 surface, r2 light, r3 x cone y cookie; r4.. scratch.
+    // r0 normal, r1 surface, r2 light, r3 x cone y cookie, r12 x shadow; r4.. scratch.
+    if (request.shadow == LitShadow::kDepth) {
+        for (int i = 0; i < 4; ++i) {
+            p.declare("dcl_texcoord" + std::to_string(kLitShadowCoordinates + i) + " v" +
+                      std::to_string(kLitShadowCoordinates + i));
+        }
+        depthShadowInto(p, 12, request.native, world, kLitShadowCoordinates, 7);
+    } else if (request.shadow == LitShadow::kScreen) {
+        screenShadowInto(p, 12, 7);
+    }
+    p.texture(kAlbedoUnit, "albedo", false);
     p.line("nrm r0.xyz, v1");
     p.line("texld r1, v2, s0");
     p.line("mul r1, r1, " + p.vector("_Colour"));
@@ -268,6 +445,9 @@ std::string litPixelPassPixel(bool base, const BuiltinProgramRequest& request) {
     spotConeInto(p, 3, world, 4, 5);
     cookieInto(p, request.cookie, 3, world, 4, 5, 6);
     p.line("mul r3.x, r3.x, r3.y");
+    if (request.shadow != LitShadow::kNone) {
+        p.line("mul r3.x, r3.x, r12.x");
+    }
     p.line("mul r2.xyz, r2, r3.x");
     if (base) {
         if (lightmapped) {
@@ -414,6 +594,53 @@ std::string skyPixel() {
     return p.finish("");
 }
 
+// One blur tap at the coordinates in r<uv> into the sum in r<sum>.xy; the centre's depth in r<centre>.x.
+void blurTapInto(ProgramText& p, int uv, int centre, int sum, int a) {
+    const std::string blur = p.vector("_ShadowBlurParams");
+    p.line("texld " + reg(a) + ", " + reg(uv) + ", s0");
+    p.line("mad " + reg(a, ".y") + ", " + reg(a, ".z") + ", @2.x, " + reg(a, ".y"));
+    p.line("add " + reg(a, ".y") + ", " + reg(a, ".y") + ", -" + reg(centre, ".x"));
+    p.line("abs " + reg(a, ".y") + ", " + reg(a, ".y"));
+    p.line("max " + reg(a, ".z") + ", " + blur + ".x, @5.x");
+    p.line("rcp " + reg(a, ".z") + ", " + reg(a, ".z"));
+    p.line("mul " + reg(a, ".y") + ", " + reg(a, ".y") + ", " + reg(a, ".z"));
+    p.line("add_sat " + reg(a, ".y") + ", @0.y, -" + reg(a, ".y"));
+    p.line("mul " + reg(a, ".x") + ", " + reg(a, ".x") + ", " + reg(a, ".y"));
+    p.line("add " + reg(sum, ".xy") + ", " + reg(sum) + ", " + reg(a));
+}
+
+// The screen's shadow blurred by depth: eight taps (sixteen when fine) weighted by their depth's nearness to
+// the centre's, the reach shrinking with the centre's depth.
+std::string blurPixel(bool fine) {
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0.xy");
+    p.texture(0, "_ShadowBlurInput", false);
+    // r0 centre texel, r1.x depth y reach, r2 sum, r3 coordinates, r4 scratch.
+    p.line("texld r0, v0, s0");
+    p.line("mad r1.x, r0.z, @2.x, r0.y");
+    p.line("max r1.y, " + p.vector("_ShadowBlurParams") + ".y, @5.x");
+    p.line("rcp r1.y, r1.y");
+    p.line("mul r1.y, r1.x, r1.y");
+    p.line("add r1.y, r1.y, @0.y");
+    p.line("rcp r1.y, r1.y");
+    p.line("mov r2.x, r0.x");
+    p.line("mov r2.y, @0.y");
+    for (int tap = 0; tap < 8; ++tap) {
+        const std::string offset = p.vector(("_ShadowBlurOffset" + std::to_string(tap)).c_str());
+        p.line("mad r3.xy, " + offset + ", r1.y, v0");
+        blurTapInto(p, 3, 1, 2, 4);
+        if (fine) {
+            p.line("mul r3.z, r1.y, @0.z");
+            p.line("mad r3.xy, " + offset + ", r3.z, v0");
+            blurTapInto(p, 3, 1, 2, 4);
+        }
+    }
+    p.line("rcp r2.y, r2.y");
+    p.line("mul oC0.xyz, r2.x, r2.y");
+    p.line("mov oC0.w, @0.y");
+    return p.finish("");
+}
+
 std::string imageCopyPixel() {
     ProgramText p(false);
     p.declare("dcl_texcoord0 v0.xy");
@@ -432,15 +659,24 @@ BuiltinDeviceEntries writeD3D9BuiltinPrograms(const BuiltinProgramRequest& reque
     switch (request.kind) {
     case BuiltinProgramKind::kLitBase:
     case BuiltinProgramKind::kLitExtra: {
-        // The shadow-mapped variants have no program here yet: those draw without one.
-        if (request.shadow != LitShadow::kNone) {
+        // A point light's cube map has no program here yet: those variants draw without one.
+        if (request.shadow == LitShadow::kCube) {
             break;
         }
         const bool base = request.kind == BuiltinProgramKind::kLitBase;
-        entries.vertex = litPixelPassVertex(request.lightmapped && base);
+        entries.vertex = litPixelPassVertex(request.lightmapped && base, request.shadow == LitShadow::kDepth);
         entries.pixel = litPixelPassPixel(base, request);
         break;
     }
+    case BuiltinProgramKind::kLitGather:
+        entries.vertex = litPixelPassVertex(false, true);
+        entries.pixel = gatherPixel(request);
+        break;
+    case BuiltinProgramKind::kShadowBlur:
+    case BuiltinProgramKind::kShadowBlurFine:
+        entries.vertex = uvVertex("xy");
+        entries.pixel = blurPixel(request.kind == BuiltinProgramKind::kShadowBlurFine);
+        break;
     case BuiltinProgramKind::kLitVertex:
         entries.vertex = litVertexPassVertex(request.lightmapped);
         entries.pixel = litVertexPassPixel(request.lightmapped);
