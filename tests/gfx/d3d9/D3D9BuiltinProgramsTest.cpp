@@ -8,10 +8,12 @@
 //   writer the packed depth of the quad, and the sky its gradient at the quad's direction;
 // - the base pass's shadow: the screen's shadow read at the pixel's window position, a packed depth map
 //   compared with the reference depth (and the gathering's verdict of the same map);
-// - the per-pixel variants of a point light's cube map have no program yet (both entries empty).
+// - the additive pass's cube shadow compares the point's distance with the cube's;
+// - the light pre-pass has no program yet (both entries empty).
 #include "gfx/direct3d/d3d9/D3D9BuiltinPrograms.h"
 
 #include "core/names/NameId.h"
+#include "gfx/device/DeviceTypes.h"
 #include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/shaders/GpuProgramParameters.h"
@@ -100,6 +102,7 @@ const ProgramCase kProgramCases[] = {
      requestOf(K::kLitExtra, LitShadow::kDepth, LitCookie::kSpot, false, true)},
     {"ExtraSpotCookie", requestOf(K::kLitExtra, LitShadow::kNone, LitCookie::kSpot)},
     {"ExtraPointCookie", requestOf(K::kLitExtra, LitShadow::kNone, LitCookie::kPoint)},
+    {"ExtraCubeShadowPointCookie", requestOf(K::kLitExtra, LitShadow::kCube, LitCookie::kPoint)},
     {"VertexLit", requestOf(K::kLitVertex)},
     {"VertexLitLightmapped", requestOf(K::kLitVertex, LitShadow::kNone, LitCookie::kNone, true)},
     {"CasterDepth", requestOf(K::kLitCaster)},
@@ -140,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(Variants, D3D9BuiltinProgramAssemblyTest, ::testing::Va
                              return std::string(info.param.name);
                          });
 
-TEST(D3D9BuiltinProgramWriterTest, ThePerPixelVariantsOfAPointLightsCubeMapHaveNoProgramYet) {
-    for (const K kind : {K::kLitBase, K::kLitExtra}) {
-        const BuiltinDeviceEntries entries = writeD3D9BuiltinPrograms(requestOf(kind, LitShadow::kCube));
+TEST(D3D9BuiltinProgramWriterTest, TheLightPrepassHasNoProgramYet) {
+    for (const K kind : {K::kLitPrepassBase, K::kLitPrepassFinal, K::kPrepassLight}) {
+        const BuiltinDeviceEntries entries = writeD3D9BuiltinPrograms(requestOf(kind));
         EXPECT_TRUE(entries.vertex.empty());
         EXPECT_TRUE(entries.pixel.empty());
     }
@@ -216,9 +219,10 @@ protected:
                 stage.table.addMatrixParameter(std::stoi(words[i + 1]), 0, words[i + 2].c_str(), 4, 4, -1,
                                                nullptr);
                 names.push_back("m" + words[i + 2]);
-            } else if (words[i] == "texture") {
+            } else if (words[i] == "texture" && i + 3 < words.size()) {
                 const int32_t unit = std::stoi(words[i + 1]);
-                stage.table.addTextureParameter(unit, unit, words[i + 2].c_str(), 2, nullptr);
+                const int32_t dimension = words[i + 3] == "cube" ? kTextureDimensionCube : 2;
+                stage.table.addTextureParameter(unit, unit, words[i + 2].c_str(), dimension, nullptr);
             }
         }
         for (const std::string& entryName : names) {
@@ -250,7 +254,7 @@ protected:
                     record.textureId = texture;
                 }
             }
-            record.flags = 2;
+            record.flags = static_cast<uint32_t>(stage.table.textureParameters[t].dimension);
             const size_t at = stage.values.size();
             stage.values.resize(at + kTextureValueBytes, 0);
             std::memcpy(stage.values.data() + at, &record, sizeof(record));
@@ -516,6 +520,53 @@ INSTANTIATE_TEST_SUITE_P(Comparisons, D3D9DepthMapTest,
                                            DepthMapCase{"GatherInFront", K::kLitGather, 0.1f, true},
                                            DepthMapCase{"GatherBehind", K::kLitGather, 0.4f, false}),
                          [](const ::testing::TestParamInfo<DepthMapCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A point light's cube of distances holding a quarter on every face (the packed texel 64 / 255), the light
+// 1.5 before the quad's middle with the range factor given: the additive pass shows the light where the
+// point's distance times the factor lies nearer than the stored one, else nothing (full strength).
+struct CubeShadowCase {
+    const char* name;
+    float rangeFactor;
+};
+
+void PrintTo(const CubeShadowCase& cubeCase, std::ostream* out) {
+    *out << cubeCase.name;
+}
+
+class D3D9CubeShadowTest : public D3D9BuiltinProgramDrawTest,
+                           public ::testing::WithParamInterface<CubeShadowCase> {};
+
+TEST_P(D3D9CubeShadowTest, TheAdditivePassComparesThePointsDistanceWithTheCubes) {
+    const TextureId cube = device->createTextureId();
+    std::vector<uint8_t> faces(6 * 4, 0);
+    for (size_t face = 0; face < 6; ++face) {
+        faces[face * 4] = 64;
+    }
+    device->uploadTextureCube(cube, faces.data(), static_cast<int32_t>(faces.size()), 4, 1,
+                              kTextureFormatR8G8B8A8, 1, 0, 0);
+    textureOverrides["vr_ShadowMapTexture"] = cube;
+    const float light[3] = {0.0f, 0.0f, 1.5f};
+    DrawValues given;
+    given.vectors["_ShadowLightPosition"] = {light[0], light[1], light[2], GetParam().rangeFactor};
+    given.vectors["_ShadowSplitParams"] = {1.0f, 1.0f, 0.0f, 0.0f};
+    given.vectors["vr_LightPosition0"] = {0.0f, 0.0f, 1.0f, 0.0f};
+    given.vectors["vr_LightColor0"] = {0.5f, 0.5f, 0.5f, 1.0f};
+    given.vectors["_Colour"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    const std::array<int, 4> got = draw(requestOf(K::kLitExtra, LitShadow::kCube), given, normal);
+    device->deleteTexture(cube);
+    // The read pixel's world point (a Direct3D 9 pixel samples at its integer coordinates).
+    const float x = static_cast<float>(readX) / 160.0f * 2.0f - 1.0f;
+    const float distance = std::sqrt(x * x + (light[2] - 0.5f) * (light[2] - 0.5f));
+    const bool lit = distance * GetParam().rangeFactor <= 64.0f / 255.0f;
+    EXPECT_NEAR(got[0], (lit ? 0.5f : 0.0f) * 255.0f, 1.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, D3D9CubeShadowTest,
+                         ::testing::Values(CubeShadowCase{"Nearer", 0.1f}, CubeShadowCase{"Farther", 0.4f}),
+                         [](const ::testing::TestParamInfo<CubeShadowCase>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -332,6 +332,26 @@ void depthShadowInto(ProgramText& p, int out, bool native, const std::string& wo
     p.line("cmp " + reg(out, ".x") + ", -" + reg(c, ".x") + ", " + reg(d, ".x") + ", @0.y");
 }
 
+// r<out>.x = litShadow(world) of a point light's cube of distances (read with y mirrored, as the cube's faces
+// are drawn); scratch a.
+void cubeShadowInto(ProgramText& p, int out, const std::string& world, int a) {
+    const std::string light = p.vector("_ShadowLightPosition");
+    p.texture(kShadowUnit, "vr_ShadowMapTexture", true);
+    p.line("add " + reg(a, ".xyz") + ", " + world + ", -" + light);
+    p.line("dp3 " + reg(a, ".w") + ", " + reg(a) + ", " + reg(a));
+    p.line("rsq " + reg(a, ".w") + ", " + reg(a, ".w"));
+    p.line("rcp " + reg(a, ".w") + ", " + reg(a, ".w"));
+    p.line("mul " + reg(a, ".w") + ", " + reg(a, ".w") + ", " + light + ".w");
+    p.line("mov " + reg(a, ".y") + ", -" + reg(a, ".y"));
+    p.line("texld " + reg(out) + ", " + reg(a) + ", s" + std::to_string(kShadowUnit));
+    p.line("dp4 " + reg(a, ".x") + ", " + reg(out) + ", @4");
+    p.line("add " + reg(a, ".w") + ", " + reg(a, ".w") + ", -" + p.vector("_ShadowSplitBias") + ".x");
+    // Shadowed (1 - strength) where the stored distance lies nearer than the point's.
+    p.line("add " + reg(a, ".x") + ", " + reg(a, ".x") + ", -" + reg(a, ".w"));
+    p.line("add " + reg(a, ".y") + ", @0.y, -" + p.vector("_ShadowSplitParams") + ".y");
+    p.line("cmp " + reg(out, ".x") + ", " + reg(a, ".x") + ", @0.y, " + reg(a, ".y"));
+}
+
 // r<out>.x = the shadow the screen's texture holds at the pixel (its window position's centre); scratch a.
 void screenShadowInto(ProgramText& p, int out, int a) {
     const std::string screen = p.vector("_ShadowScreenParams");
@@ -433,6 +453,8 @@ std::string litPixelPassPixel(bool base, const BuiltinProgramRequest& request) {
                       std::to_string(kLitShadowCoordinates + i));
         }
         depthShadowInto(p, 12, request.native, world, kLitShadowCoordinates, 7);
+    } else if (request.shadow == LitShadow::kCube) {
+        cubeShadowInto(p, 12, world, 7);
     } else if (request.shadow == LitShadow::kScreen) {
         screenShadowInto(p, 12, 7);
     }
@@ -659,10 +681,6 @@ BuiltinDeviceEntries writeD3D9BuiltinPrograms(const BuiltinProgramRequest& reque
     switch (request.kind) {
     case BuiltinProgramKind::kLitBase:
     case BuiltinProgramKind::kLitExtra: {
-        // A point light's cube map has no program here yet: those variants draw without one.
-        if (request.shadow == LitShadow::kCube) {
-            break;
-        }
         const bool base = request.kind == BuiltinProgramKind::kLitBase;
         entries.vertex = litPixelPassVertex(request.lightmapped && base, request.shadow == LitShadow::kDepth);
         entries.pixel = litPixelPassPixel(base, request);
