@@ -1,15 +1,15 @@
 // The Direct3D 9 programs of the built-in shaders:
 // - every program of every variant written (the lit per-pixel passes with their shadows, cookies and
-//   lightmaps, the per-vertex pass, the shadow writer, the gathering, the blurs, the sky, the image copy) is
-//   taken by the layer's assembler and made into a shader;
+//   lightmaps, the per-vertex pass, the shadow writer, the gathering, the blurs, the light pre-pass, the sky,
+//   the image copy) is taken by the layer's assembler and made into a shader;
 // - drawn on the device with the values their lines name, the lit passes give the closed-form light of a
 //   quad under one directional light (the ambient term plus the light's colour times N.L, the additive pass
 //   the light alone), a point light's attenuation and spot cone at the read pixel's world point, the shadow
-//   writer the packed depth of the quad, and the sky its gradient at the quad's direction;
+//   writer the packed depth of the quad, the pre-pass base its folded normal and packed depth, and the sky
+//   its gradient at the quad's direction;
 // - the base pass's shadow: the screen's shadow read at the pixel's window position, a packed depth map
 //   compared with the reference depth (and the gathering's verdict of the same map);
-// - the additive pass's cube shadow compares the point's distance with the cube's;
-// - the light pre-pass has no program yet (both entries empty).
+// - the additive pass's cube shadow compares the point's distance with the cube's.
 #include "gfx/direct3d/d3d9/D3D9BuiltinPrograms.h"
 
 #include "core/names/NameId.h"
@@ -111,6 +111,11 @@ const ProgramCase kProgramCases[] = {
     {"GatherNative", requestOf(K::kLitGather, LitShadow::kDepth, LitCookie::kNone, false, true)},
     {"Blur", requestOf(K::kShadowBlur)},
     {"BlurFine", requestOf(K::kShadowBlurFine)},
+    {"PrepassBase", requestOf(K::kLitPrepassBase)},
+    {"PrepassFinal", requestOf(K::kLitPrepassFinal)},
+    {"PrepassFinalLightmapped", requestOf(K::kLitPrepassFinal, LitShadow::kNone, LitCookie::kNone, true)},
+    {"PrepassLightSpotShadow", requestOf(K::kPrepassLight, LitShadow::kDepth, LitCookie::kSpot)},
+    {"PrepassLightPointCube", requestOf(K::kPrepassLight, LitShadow::kCube, LitCookie::kPoint)},
     {"Sky", requestOf(K::kSkyGradient)},
     {"ImageCopy", requestOf(K::kImageCopy)},
 };
@@ -142,14 +147,6 @@ INSTANTIATE_TEST_SUITE_P(Variants, D3D9BuiltinProgramAssemblyTest, ::testing::Va
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              return std::string(info.param.name);
                          });
-
-TEST(D3D9BuiltinProgramWriterTest, TheLightPrepassHasNoProgramYet) {
-    for (const K kind : {K::kLitPrepassBase, K::kLitPrepassFinal, K::kPrepassLight}) {
-        const BuiltinDeviceEntries entries = writeD3D9BuiltinPrograms(requestOf(kind));
-        EXPECT_TRUE(entries.vertex.empty());
-        EXPECT_TRUE(entries.pixel.empty());
-    }
-}
 
 // ---- drawn on the device ----
 
@@ -569,6 +566,23 @@ INSTANTIATE_TEST_SUITE_P(Distances, D3D9CubeShadowTest,
                          [](const ::testing::TestParamInfo<CubeShadowCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The pre-pass base pass writes the world normal folded onto an octahedron (n / (|x| + |y| + |z|), the upper
+// half as it stands, mapped to [0, 1]) and the view depth over the far plane in two 8-bit parts.
+TEST_F(D3D9BuiltinProgramDrawTest, ThePrepassBaseWritesTheFoldedNormalAndThePackedDepth) {
+    const float normal[3] = {0.0f, 0.6f, 0.8f};
+    DrawValues given;
+    // The quad lies at view z 0.5 (identity transforms); a factor of -1 makes its depth 0.5.
+    given.vectors["_PrepassDepthParams"] = {-1.0f, 0.0f, 0.0f, 0.0f};
+    const std::array<int, 4> got = draw(requestOf(K::kLitPrepassBase), given, normal);
+    const float sum = std::fabs(normal[0]) + std::fabs(normal[1]) + std::fabs(normal[2]);
+    EXPECT_NEAR(got[0], (normal[0] / sum * 0.5f + 0.5f) * 255.0f, 1.5f);
+    EXPECT_NEAR(got[1], (normal[1] / sum * 0.5f + 0.5f) * 255.0f, 1.5f);
+    const float depth = 0.5f;
+    const float low = depth * 255.0f - std::floor(depth * 255.0f);
+    EXPECT_NEAR(got[2], (depth - low / 255.0f) * 255.0f, 1.5f);
+    EXPECT_NEAR(got[3], low * 255.0f, 1.5f);
+}
 
 } // namespace
 } // namespace vireo

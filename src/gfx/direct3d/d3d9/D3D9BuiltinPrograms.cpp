@@ -3,6 +3,8 @@
 // surface alike: branches become cmp selects.
 #include "gfx/direct3d/d3d9/D3D9BuiltinPrograms.h"
 
+#include "gfx/shaders/BuiltinShaderSources.h"
+
 #include <string>
 
 namespace vireo {
@@ -47,6 +49,10 @@ public:
         m_textures += " texture " + std::to_string(unit) + " " + name + (cube ? " cube" : " 2d");
     }
     void line(const std::string& text) { m_body += text + "\n"; }
+    // The values of one more literal register, "@6" in the body.
+    void literal(float x, float y) {
+        m_extraLiteral = std::to_string(x) + ", " + std::to_string(y) + ", 0, 0";
+    }
 
     // The entry: the tagged program text with the literal registers after the parameters, then its lines.
     std::string finish(const std::string& extraLines) const {
@@ -55,6 +61,9 @@ public:
         const int literals = m_registers;
         for (int i = 0; i < kLiteralCount; ++i) {
             text += "def c" + std::to_string(literals + i) + ", " + kLiterals[i] + "\n";
+        }
+        if (!m_extraLiteral.empty()) {
+            text += "def c" + std::to_string(literals + kLiteralCount) + ", " + m_extraLiteral + "\n";
         }
         for (size_t at = 0; at < m_body.size(); ++at) {
             if (m_body[at] == '@') {
@@ -89,6 +98,7 @@ private:
     std::string m_textures;
     std::string m_declarations;
     std::string m_body;
+    std::string m_extraLiteral;
 };
 
 constexpr const char* kMatrixMvp = "vireo_MatrixMVP";
@@ -274,10 +284,11 @@ void shadowFadeInto(ProgramText& p, int out, const std::string& world, int a) {
     p.line("mad_sat " + reg(out, ".x") + ", " + reg(a, ".x") + ", " + fade + ".z, " + fade + ".w");
 }
 
-// r<out>.x = litShadow(world) of a 2D depth map, the map's coordinates of each split in v<coordinates0> on;
-// scratch registers from first on (five used).
-void depthShadowInto(ProgramText& p, int out, bool native, const std::string& world, int coordinates0,
-                     int first) {
+// r<out>.x = litShadow(world) of a 2D depth map, the map's coordinates of each split in the registers of the
+// file from coordinates0 on (the vertex program's varyings, or temporaries); scratch registers from first on
+// (five used).
+void depthShadowInto(ProgramText& p, int out, bool native, const std::string& world, char coordinatesFile,
+                     int coordinates0, int first) {
     const int w = first;
     const int a = first + 1;
     const int b = first + 2;
@@ -285,7 +296,7 @@ void depthShadowInto(ProgramText& p, int out, bool native, const std::string& wo
     const int d = first + 4;
     splitWeightsInto(p, w, world, a, b, c);
     // The coordinates of the point's split.
-    const auto coordinates = [&](int i) { return "v" + std::to_string(coordinates0 + i); };
+    const auto coordinates = [&](int i) { return coordinatesFile + std::to_string(coordinates0 + i); };
     p.line("mul " + reg(a) + ", " + reg(w, ".x") + ", " + coordinates(0));
     for (int i = 1; i < 4; ++i) {
         p.line("mad " + reg(a) + ", " + reg(w, ".") + kComponents[i] + ", " + coordinates(i) + ", " + reg(a));
@@ -421,7 +432,7 @@ std::string gatherPixel(const BuiltinProgramRequest& request) {
                   std::to_string(kLitShadowCoordinates + i));
     }
     const std::string world = "v0";
-    depthShadowInto(p, 12, request.native, world, kLitShadowCoordinates, 7);
+    depthShadowInto(p, 12, request.native, world, 'v', kLitShadowCoordinates, 7);
     const std::string plane = p.vector("_ShadowDepthPlane");
     p.line("dp3 r4.x, " + plane + ", " + world);
     p.line("add r4.x, r4.x, " + plane + ".w");
@@ -452,7 +463,7 @@ std::string litPixelPassPixel(bool base, const BuiltinProgramRequest& request) {
             p.declare("dcl_texcoord" + std::to_string(kLitShadowCoordinates + i) + " v" +
                       std::to_string(kLitShadowCoordinates + i));
         }
-        depthShadowInto(p, 12, request.native, world, kLitShadowCoordinates, 7);
+        depthShadowInto(p, 12, request.native, world, 'v', kLitShadowCoordinates, 7);
     } else if (request.shadow == LitShadow::kCube) {
         cubeShadowInto(p, 12, world, 7);
     } else if (request.shadow == LitShadow::kScreen) {
@@ -672,6 +683,183 @@ std::string imageCopyPixel() {
     return p.finish("");
 }
 
+// ---- the light pre-pass ----
+
+// r<d>.xy = the octahedral encoding's signs of r<v>.xy: 1 where not negative, else -1; scratch a.
+void signsInto(ProgramText& p, int d, int v, int a) {
+    p.line("sge " + reg(a, ".xy") + ", " + reg(v) + ", @0.x");
+    p.line("add " + reg(d, ".xy") + ", " + reg(a) + ", " + reg(a));
+    p.line("add " + reg(d, ".xy") + ", " + reg(d) + ", -@0.y");
+}
+
+// The world normal (TEXCOORD 0 xyz) and, in w, the view depth over the far plane; the texture coordinates
+// with the lightmap's in TEXCOORD 1 when asked.
+std::string prepassVertex(bool depth, bool uv, bool lightmapped) {
+    ProgramText p(true);
+    p.declare("dcl_position v0");
+    p.declare("dcl_normal v1");
+    if (uv) {
+        p.declare("dcl_texcoord0 v2");
+    }
+    if (lightmapped) {
+        p.declare("dcl_texcoord1 v3");
+    }
+    p.declare("dcl_position o0");
+    p.declare("dcl_texcoord0 o1");
+    p.declare("dcl_texcoord1 o2");
+    transformDirection(p, "r0", kMatrixWorld, "v1");
+    p.line("mov o1.xyz, r0");
+    if (depth) {
+        transformPoint(p, "r1", kMatrixMv, "v0");
+        p.line("mul o1.w, -r1.z, " + p.vector("_PrepassDepthParams") + ".x");
+    } else {
+        p.line("mov o1.w, @0.x");
+    }
+    p.line("mov o2, @0.x");
+    if (uv) {
+        p.line("mov o2.xy, v2");
+    }
+    if (lightmapped) {
+        const std::string tile = p.vector("vr_LightmapScaleOffset");
+        p.line("mad o2.zw, v3.xxxy, " + tile + ".xxxy, " + tile + ".zzzw");
+    }
+    transformPoint(p, "o0", kMatrixMvp, "v0");
+    std::string binds = std::string(kBindPosition) + kBindNormal;
+    if (uv) {
+        binds += kBindUv;
+    }
+    if (lightmapped) {
+        binds += kBindUv1;
+    }
+    return p.finish(binds);
+}
+
+// The pre-pass base pass: the world normal folded onto an octahedron in x and y, the depth packed into z
+// and w.
+std::string prepassBasePixel() {
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0");
+    // r0 normal, r1 folded, r2 signs, r3 scratch.
+    p.line("nrm r0.xyz, v0");
+    p.line("abs r3.xyz, r0");
+    p.line("dp3 r3.w, r3, @0.y");
+    p.line("rcp r3.w, r3.w");
+    p.line("mul r0.xyz, r0, r3.w");
+    signsInto(p, 2, 0, 3);
+    p.line("abs r3.xy, r0.yxzw");
+    p.line("add r3.xy, @0.y, -r3");
+    p.line("mul r1.xy, r3, r2");
+    p.line("cmp r1.xy, r0.z, r0, r1");
+    p.line("mad oC0.xy, r1, @0.z, @0.z");
+    // The depth in two 8-bit parts.
+    p.line("max r3.x, v0.w, @0.x");
+    p.line("min r3.x, r3.x, @0.w");
+    p.line("mul r3.xy, @1, r3.x");
+    p.line("frc r3.xy, r3");
+    p.line("mad oC0.z, -r3.y, @2.x, r3.x");
+    p.line("mov oC0.w, r3.y");
+    return p.finish("");
+}
+
+// The pre-pass final pass: the surface times the light buffer's light at the pixel plus the ambient term
+// (the lightmap's texel in a lightmapped variant).
+std::string prepassFinalPixel(const BuiltinProgramRequest& request) {
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0");
+    p.declare("dcl_texcoord1 v1");
+    p.declare("dcl vPos.xy");
+    p.texture(kAlbedoUnit, "albedo", false);
+    p.texture(kCookieUnit, "_LightBuffer", false);
+    p.literal(request.highRange ? 1.0f : 1.0f / kLightBufferLowRangeScale, 0.0f);
+    // r0 surface, r1 stored light, r2 ambient, r3 normal, r4 r5 scratch.
+    p.line("texld r0, v1, s0");
+    p.line("mul r0, r0, " + p.vector("_Colour"));
+    const std::string screen = p.vector("_LightBufferScreen");
+    p.line("add r4.xy, vPos, @0.z");
+    p.line("mad r4.xy, r4, " + screen + ", " + screen + ".zwzw");
+    p.line("texld r1, r4, s1");
+    if (request.lightmapped) {
+        p.texture(kLightmapUnit, "_Lightmap0", false);
+        p.line("mov r5.xy, v1.zwzw");
+        p.line("texld r2, r5, s" + std::to_string(kLightmapUnit));
+    } else {
+        p.line("nrm r3.xyz, v0");
+        ambientInto(p, 2, 3, 4, 5);
+    }
+    p.line("mad r1.xyz, r1, @6.x, r2");
+    p.line("mul oC0.xyz, r0, r1");
+    p.line("mov oC0.w, r0.w");
+    return p.finish("");
+}
+
+// The light pre-pass's light shader: a quad's vertex program (no varyings), then the pixel's world point
+// rebuilt from the normals-and-depth target and lit by light 0 as the additive pass lights it.
+std::string positionVertex() {
+    ProgramText p(true);
+    p.declare("dcl_position v0");
+    p.declare("dcl_position o0");
+    transformPoint(p, "o0", kMatrixMvp, "v0");
+    return p.finish(kBindPosition);
+}
+
+std::string prepassLightPixel(const BuiltinProgramRequest& request) {
+    ProgramText p(false);
+    p.declare("dcl vPos.xy");
+    p.texture(0, "_PrepassNormalsDepth", false);
+    p.literal(0.0f, request.highRange ? 1.0f : kLightBufferLowRangeScale);
+    // r0 normal, r1 world point, r2 light, r3 factors, r4.. scratch, r12 shadow, r13-r16 the shadow
+    // coordinates.
+    const std::string screen = p.vector("_PrepassScreen");
+    p.line("add r4.xy, vPos, @0.z");
+    p.line("mad r4.xy, r4, " + screen + ", " + screen + ".zwzw");
+    p.line("texld r5, r4, s0");
+    // The normal unfolded from the octahedron.
+    p.line("add r0.xy, r5, r5");
+    p.line("add r0.xy, r0, -@0.y");
+    p.line("abs r6.xy, r0");
+    p.line("add r0.z, @0.y, -r6.x");
+    p.line("add r0.z, r0.z, -r6.y");
+    signsInto(p, 6, 0, 7);
+    p.line("max r7.x, -r0.z, @0.x");
+    p.line("mad r0.xy, -r6, r7.x, r0");
+    p.line("nrm r6.xyz, r0");
+    p.line("mov r0.xyz, r6");
+    // The world point: the view ray through the pixel at the stored depth, through the camera's frame.
+    p.line("mad r6.x, r5.w, @2.x, r5.z");
+    p.line("mul r6.x, r6.x, " + p.vector("_PrepassDepthParams") + ".y");
+    const std::string ray = p.vector("_PrepassViewRay");
+    p.line("add r7.xy, r4, r4");
+    p.line("add r7.xy, r7, -@0.y");
+    p.line("add r7.xy, r7, " + ray + ".zwzw");
+    p.line("mul r7.xy, r7, " + ray);
+    p.line("mul r7.xy, r7, r6.x");
+    p.line("mov r7.z, -r6.x");
+    p.line("mov r7.w, @0.y");
+    transformPoint(p, "r1", "_PrepassCameraToWorld", "r7");
+    const std::string world = "r1";
+    if (request.shadow == LitShadow::kDepth) {
+        const char* matrices[4] = {"_WorldToShadow", "_WorldToShadow1", "_WorldToShadow2", "_WorldToShadow3"};
+        for (int i = 0; i < 4; ++i) {
+            transformPoint(p, reg(13 + i), matrices[i], "r1");
+        }
+        depthShadowInto(p, 12, request.native, world, 'r', 13, 7);
+    } else if (request.shadow == LitShadow::kCube) {
+        cubeShadowInto(p, 12, world, 7);
+    }
+    lightInto(p, 2, p.vector("vr_LightPosition0"), p.vector("vr_LightColor0"),
+              p.vector("vr_LightAttenuation0"), world, 0, 4, 5);
+    spotConeInto(p, 3, world, 4, 5);
+    cookieInto(p, request.cookie, 3, world, 4, 5, 6);
+    p.line("mul r3.x, r3.x, r3.y");
+    if (request.shadow != LitShadow::kNone) {
+        p.line("mul r3.x, r3.x, r12.x");
+    }
+    p.line("mul r3.x, r3.x, @6.y");
+    p.line("mul oC0.xyz, r2, r3.x");
+    p.line("mov oC0.w, @0.x");
+    return p.finish("");
+}
+
 } // namespace
 } // namespace d3d9builtins
 
@@ -706,6 +894,18 @@ BuiltinDeviceEntries writeD3D9BuiltinPrograms(const BuiltinProgramRequest& reque
     case BuiltinProgramKind::kSkyGradient:
         entries.vertex = uvVertex("xyz");
         entries.pixel = skyPixel();
+        break;
+    case BuiltinProgramKind::kLitPrepassBase:
+        entries.vertex = prepassVertex(true, false, false);
+        entries.pixel = prepassBasePixel();
+        break;
+    case BuiltinProgramKind::kLitPrepassFinal:
+        entries.vertex = prepassVertex(false, true, request.lightmapped);
+        entries.pixel = prepassFinalPixel(request);
+        break;
+    case BuiltinProgramKind::kPrepassLight:
+        entries.vertex = positionVertex();
+        entries.pixel = prepassLightPixel(request);
         break;
     case BuiltinProgramKind::kImageCopy:
         entries.vertex = uvVertex("xy");
