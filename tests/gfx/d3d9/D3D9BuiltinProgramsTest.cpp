@@ -9,7 +9,10 @@
 //   its gradient at the quad's direction;
 // - the base pass's shadow: the screen's shadow read at the pixel's window position, a packed depth map
 //   compared with the reference depth (and the gathering's verdict of the same map);
-// - the additive pass's cube shadow compares the point's distance with the cube's.
+// - the additive pass's cube shadow compares the point's distance with the cube's;
+// - with the writer installed, a program block of the built-in sources carries a Direct3D 9 vertex and
+//   pixel entry per variant, with its keywords, parameters, textures and channel bindings, which the
+//   Direct3D 9 renderer's compile keeps.
 #include "gfx/direct3d/d3d9/D3D9BuiltinPrograms.h"
 
 #include "core/names/NameId.h"
@@ -17,7 +20,11 @@
 #include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/shaders/GpuProgramParameters.h"
+#include "gfx/shaders/LitShaderText.h"
 #include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/compiler/CompileMessages.h"
+#include "gfx/shaders/compiler/ShaderCompiler.h"
+#include "gfx/shaders/compiler/ShaderSyntaxTree.h"
 #include "support/D3D9DeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +154,67 @@ INSTANTIATE_TEST_SUITE_P(Variants, D3D9BuiltinProgramAssemblyTest, ::testing::Va
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- the entries in the built-in sources ----
+
+// With the writer installed, the base pass's block of the main light's variants parsed for the Direct3D 9
+// renderer keeps one vertex and one pixel entry per variant, under the variant's keywords, with the
+// entry's parameters, textures and channel bindings.
+class D3D9BuiltinEntriesTest : public ::testing::Test {
+protected:
+    void SetUp() override { installD3D9BuiltinPrograms(); }
+    void TearDown() override {
+        setBuiltinDeviceProgramWriter(kD3D9BuiltinPlatformWord, nullptr);
+        if (tree != nullptr) {
+            tree->destroy();
+            VIREO_DELETE(tree, kMemLabelShader);
+        }
+    }
+
+    ShaderSyntaxTree* tree = nullptr;
+};
+
+TEST_F(D3D9BuiltinEntriesTest, TheDirect3D9CompileKeepsOneVertexAndPixelEntryPerVariantWithItsTables) {
+    const LitVariantList variants = litMainLightVariants();
+    const std::string block = litVariantBlock(
+        [](const LitDialect& dialect, const LitVariant&) {
+            return std::string(dialect.tag) + "#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\n"
+                                              "void main() {}\n#endif\n";
+        },
+        variants, BuiltinProgramKind::kLitBase);
+    const std::string source =
+        "shader \"T\" {\n    alternative {\n        pass {\n" + block + "        }\n    }\n}\n";
+    CompileMessageSet messages;
+    tree = parseShaderText(source.c_str(), source.size(), kRendererDirect3D9, messages);
+    EXPECT_FALSE(hasCompileError(messages));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_FALSE(tree->alternatives.empty());
+    ASSERT_FALSE(tree->alternatives[0]->passes.empty());
+    const auto* pass = static_cast<const RenderPassNode*>(tree->alternatives[0]->passes[0]);
+    const ProgramBlock* vertexBlock = pass->programSlots[1];
+    const ProgramBlock* pixelBlock = pass->programSlots[2];
+    ASSERT_NE(vertexBlock, nullptr);
+    ASSERT_NE(pixelBlock, nullptr);
+    ASSERT_EQ(vertexBlock->subPrograms.size(), variants.count);
+    ASSERT_EQ(pixelBlock->subPrograms.size(), variants.count);
+    std::vector<uint64_t> masks;
+    for (size_t i = 0; i < variants.count; ++i) {
+        const SubProgramNode& vertex = *vertexBlock->subPrograms[i];
+        const SubProgramNode& pixel = *pixelBlock->subPrograms[i];
+        EXPECT_EQ(std::string(vertex.programText.c_str()).rfind("#d9v30\nvs_3_0\n", 0), 0u) << i;
+        EXPECT_EQ(std::string(pixel.programText.c_str()).rfind("#d9p30\nps_3_0\n", 0), 0u) << i;
+        EXPECT_EQ(vertex.keywordMask, pixel.keywordMask);
+        masks.push_back(vertex.keywordMask);
+        // The vertex program reads the position, the normal and the texture coordinates.
+        EXPECT_EQ(vertex.channelBindings.channelsUsed & 0x1Bu, 0x0Bu) << i;
+        EXPECT_FALSE(vertex.matrixParameters.empty()) << i;
+        EXPECT_FALSE(pixel.vectorParameters.empty()) << i;
+        EXPECT_FALSE(pixel.textureBindings.empty()) << i;
+    }
+    // Each variant under keywords of its own.
+    std::sort(masks.begin(), masks.end());
+    EXPECT_EQ(std::unique(masks.begin(), masks.end()), masks.end());
+}
 
 // ---- drawn on the device ----
 
