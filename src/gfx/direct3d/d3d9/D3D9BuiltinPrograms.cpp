@@ -113,7 +113,7 @@ constexpr const char* kBindUv1 = " bind \"texcoord1\" texcoord1";
 
 const char* const kComponents[4] = {"x", "y", "z", "w"};
 
-// ---- shared pieces ----
+// ---- shared steps ----
 
 // d.xyzw = M * s (s a point with w), one row a register.
 void transformPoint(ProgramText& p, const std::string& d, const char* matrix, const std::string& s) {
