@@ -6,7 +6,8 @@
 //   quad under one directional light (the ambient term plus the light's colour times N.L, the additive pass
 //   the light alone), a point light's attenuation and spot cone at the read pixel's world point, the shadow
 //   writer the packed depth of the quad, the pre-pass base its folded normal and packed depth, and the sky
-//   its gradient at the quad's direction;
+//   its gradient at the quad's direction; the device's fog patches a lit pass's programs and mixes its colour
+//   in;
 // - the base pass's shadow: the screen's shadow read at the pixel's window position, a packed depth map
 //   compared with the reference depth (and the gathering's verdict of the same map);
 // - the additive pass's cube shadow compares the point's distance with the cube's;
@@ -650,6 +651,33 @@ TEST_F(D3D9BuiltinProgramDrawTest, ThePrepassBaseWritesTheFoldedNormalAndThePack
     const float low = depth * 255.0f - std::floor(depth * 255.0f);
     EXPECT_NEAR(got[2], (depth - low / 255.0f) * 255.0f, 1.5f);
     EXPECT_NEAR(got[3], low * 255.0f, 1.5f);
+}
+
+// The device's fog makes a variant of both programs of a lit pass (none refused) and mixes the fog colour in.
+TEST_F(D3D9BuiltinProgramDrawTest, TheLitProgramsTakeTheDevicesFog) {
+    DrawValues given;
+    given.vectors["vr_LightPosition0"] = {0.0f, 0.0f, 1.0f, 0.0f};
+    given.vectors["vr_LightColor0"] = {0.8f, 0.0f, 0.0f, 1.0f};
+    given.vectors["_Colour"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    const std::array<int, 4> clear = draw(requestOf(K::kLitBase), given, normal);
+    FogRecord fog;
+    fog.mode = 2;
+    fog.density = 1.5f;
+    fog.color = ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f};
+    device->enableFog(fog);
+    const std::array<int, 4> fogged = draw(requestOf(K::kLitBase), given, normal);
+    for (const std::unique_ptr<GpuProgram>& program : programs) {
+        if (program->programType == kD3D9VertexProgramKind) {
+            EXPECT_EQ(static_cast<D3D9VertexProgram*>(program.get())->failedVariants(), 0u);
+        } else {
+            EXPECT_EQ(static_cast<D3D9PixelProgram*>(program.get())->failedVariants(), 0u);
+        }
+    }
+    EXPECT_EQ(device->fog.mode, 2);
+    EXPECT_EQ(clear[2], 0);
+    EXPECT_GT(fogged[2], 64) << "the fog colour mixed in";
+    EXPECT_LT(fogged[0], clear[0] - 32) << "the lit colour fades";
 }
 
 } // namespace
