@@ -10,6 +10,7 @@
 #include "gfx/device/GraphicsRequirements.h"
 #include "gfx/direct3d/d3d11/D3D11BuiltinPrograms.h"
 #include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
+#include "gfx/direct3d/d3d9/D3D9BuiltinPrograms.h"
 #include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
 #include "gfx/mesh/SkinningRenderer.h"
 #include "gfx/opengl/gles/GlesEglContext.h"
@@ -360,6 +361,8 @@ void programCreateShaderDefaults() {
     installD3D11ShaderBackEnd();
     // The built-in shaders' Direct3D 11 programs, before the first built-in source is built.
     installD3D11BuiltinPrograms();
+    // And their Direct3D 9 programs.
+    installD3D9BuiltinPrograms();
     installGpuProgramFactory();
     installShaderCapturePropertySource();
     installCapturePassRunner();

@@ -13,6 +13,7 @@
 
 #include "SampleBuilder.h"
 #include "gfx/direct3d/d3d11/D3D11BuiltinPrograms.h"
+#include "gfx/direct3d/d3d9/D3D9BuiltinPrograms.h"
 
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
@@ -246,7 +247,8 @@ int main(int argc, char** argv) {
     while (text.size() > 1 && text.back() == '/') {
         text.pop_back();
     }
-    // The stored built-in shader sources carry the Direct3D 11 programs beside the GLSL ones.
+    // The stored built-in shader sources carry the Direct3D 11 and Direct3D 9 programs beside the GLSL ones.
     vireo::installD3D11BuiltinPrograms();
+    vireo::installD3D9BuiltinPrograms();
     return vireo::runSampleBuilder(text);
 }

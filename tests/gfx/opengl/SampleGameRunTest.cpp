@@ -10,7 +10,7 @@
 // that sox measures. The same recording wins the same score on the OpenGL ES 2 and 3 devices, on the Direct3D
 // 9 and 11 devices (none of them falling back to another), behind the threaded front end, without graphics,
 // and in a real X11 window of an Xvfb (on desktop OpenGL, on Direct3D 9 and on Direct3D 11). The Direct3D 11
-// device's screenshots show the desktop frames, near enough.
+// and Direct3D 9 devices' screenshots show the desktop frames, near enough.
 #include "SampleSwatchLayout.h"
 
 #include "gfx/images/ImageView.h"
@@ -84,6 +84,9 @@ constexpr double kSampleStillDifference = 1.0;
 // twelve under a full parallel test load gave 2.0 and 2.6 at frame 110: what frame 110 shows varies with the
 // load, a fault not yet found).
 constexpr double kSampleDirect3D11Difference = 4.0;
+// The same for the Direct3D 9 device's screenshots (the frames give 5.6 to 6.6, 123 to 127 without the
+// built-in shaders' Direct3D 9 programs: the terrain and its vegetation have none yet).
+constexpr double kSampleDirect3D9Difference = 8.0;
 
 std::string sampleGameRead(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -471,6 +474,9 @@ protected:
         EXPECT_EQ(run.log.find("Replayed input:"), std::string::npos) << run.log;
         EXPECT_EQ(run.log.find("(refused)"), std::string::npos) << run.log;
     }
+    // The recording played on the device the options ask for: its screenshots beside the desktop run's,
+    // the whole frame's mean channel difference under the bound.
+    void expectScreenshotsShowTheDesktopFrames(const char* options, double bound);
 };
 
 TEST_F(SampleGameRunTest, TheRecordingWinsItsPointsForEveryClickReached) {
@@ -616,9 +622,20 @@ TEST_F(SampleGameRunTest, TheWavFileHoldsTheMixAtItsLevelWithTheTonesFrequency) 
 // terrain vegetation's Direct3D 11 programs draw the sky, the lit meshes, the details and the trees; a blank
 // or unread frame still fails the panel check.
 TEST_F(SampleGameRunTest, TheDirect3D11ScreenshotsShowTheDesktopOpenGLFrames) {
+    expectScreenshotsShowTheDesktopFrames("-gfx-direct3d11", kSampleDirect3D11Difference);
+}
+
+// The same for the Direct3D 9 device (its half-texel offset made up for by the device): the built-in
+// shaders' Direct3D 9 programs draw the sky and the lit meshes; the shadowed lit variants, the terrain and
+// its vegetation have none yet.
+TEST_F(SampleGameRunTest, TheDirect3D9ScreenshotsShowTheDesktopOpenGLFrames) {
+    expectScreenshotsShowTheDesktopFrames("-gfx-direct3d9", kSampleDirect3D9Difference);
+}
+
+void SampleGameRunTest::expectScreenshotsShowTheDesktopFrames(const char* options, double bound) {
     const SampleGameRun& desktop = desktopRun();
     ASSERT_EQ(desktop.screenshots.size(), 3u) << desktop.log;
-    const std::unique_ptr<SampleGameRun> run = sampleGamePlay("-gfx-direct3d11", false, true);
+    const std::unique_ptr<SampleGameRun> run = sampleGamePlay(options, false, true);
     expectCleanExit(*run);
     EXPECT_EQ(sampleGameCount(run->log, "lie outside the render target"), 0u) << run->log;
     ASSERT_EQ(run->screenshots.size(), 3u) << run->log;
@@ -651,7 +668,7 @@ TEST_F(SampleGameRunTest, TheDirect3D11ScreenshotsShowTheDesktopOpenGLFrames) {
             sampleRegionDifference(expected, shot, SampleRegion{0, 0, shot.width, shot.height});
         std::printf("frame %d: mean channel difference from desktop OpenGL %.3f of 255\n",
                     kSampleScreenshotFrames[i], difference);
-        EXPECT_LT(difference, kSampleDirect3D11Difference) << "frame " << kSampleScreenshotFrames[i];
+        EXPECT_LT(difference, bound) << options << " frame " << kSampleScreenshotFrames[i];
     }
 }
 
