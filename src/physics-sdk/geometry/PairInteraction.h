@@ -98,10 +98,9 @@ public:
     PairInteraction(const PairInteraction&) = delete;
     PairInteraction& operator=(const PairInteraction&) = delete;
 
-    // The pair interaction an element of a pair list is part of: kinds 0 to 3 and 5 are interactions
-    // built on the element, kind 4 a joint pair whose interaction part follows its element (here the
-    // joint interaction is itself built on PairInteraction); null for a null element and for kinds above
-    // 5.
+    // The pair interaction an element of a pair list is part of, null for a null element and for kinds
+    // above 5: kinds 0 to 3 and 5 are interactions built on the element, kind 4 a joint pair whose
+    // interaction part follows its element (here the joint interaction is itself built on PairInteraction).
     static PairInteraction* fromElement(void* element);
     // The element the pair lists hold for this interaction.
     PairElement* asElement() { return this; }
