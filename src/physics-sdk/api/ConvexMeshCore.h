@@ -47,6 +47,11 @@ struct HullMeshDescriptor {
     const void* points = nullptr;
     const void* triangles = nullptr;
     uint32_t flags = 0;
+
+    // The hull mesh rule (HullAndClothMeshes.cpp): false for more than 0xFFFF points with 16-bit indices
+    // (flags bit value 2), no points, a point stride below 12, or triangles with a stride below 6 (16-bit)
+    // or 12 (32-bit). The triangle count is not tested.
+    bool isValid() const;
 };
 
 // The mass block of a cooked convex mesh: the mass, the inertia about the centre of mass (row-major) and

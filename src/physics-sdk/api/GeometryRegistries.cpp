@@ -3,6 +3,7 @@
 // SDK parameter 96 says not to, so that no step runs on geometry that changes under it; the registry lock
 // comes after the scene locks.
 
+#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/LowLevelSdk.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
@@ -11,7 +12,6 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
-#include "physics-sdk/foundation/cooking/ConvexMesh.h"
 #include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
@@ -145,16 +145,16 @@ PhysicsConvexMesh* SdkRoot::createConvexMesh(PhysicsStream& stream) {
         return nullptr;
     }
     ScopedPhysicsLock guard(&m_convexMeshLock);
-    ConvexMesh* core = m_lowLevelSdk->createConvexMeshCore();
+    ConvexMeshCore* core = m_lowLevelSdk->createConvexMeshCore();
     if (core == nullptr) {
         return nullptr;
     }
     auto* mesh = registryConstruct<PhysicsConvexMesh>(kPhysicsTagConvexMeshObject, core);
     if (mesh == nullptr) {
-        core->~ConvexMesh();
-        physicsFree(core);
+        destroyConvexMeshCore(core);
         return nullptr;
     }
+    core->userObject = mesh;
     if (!mesh->load(stream)) {
         PhysicsConvexMesh::destroy(mesh);
         return nullptr;

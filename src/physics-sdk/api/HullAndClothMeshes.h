@@ -5,6 +5,7 @@
 // public object around a core, with the reference count of the shapes or cloths that use it; the root
 // refuses to release it while that count is not 0 (GeometryRegistries.cpp).
 
+#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/foundation/cooking/ClothMeshCore.h"
 #include "physics-sdk/geometry/SkeletonMesh.h"
@@ -20,7 +21,7 @@ inline constexpr int32_t kPhysicsTagClothMesh = 107;
 inline constexpr int32_t kPhysicsTagClothMeshCore = 108;
 // A hull mesh holds fewer points than this.
 inline constexpr uint32_t kHullMeshPointLimit = 65;
-// HullMeshDescriptor::flags: the triangle indices are 16-bit.
+// HullMeshDescriptor (ConvexMeshCore.h) flags: the triangle indices are 16-bit.
 inline constexpr uint32_t kHullMeshIndices16 = 2;
 // The least strides: a point is three floats, a triangle three 16-bit or three 32-bit indices.
 inline constexpr uint32_t kHullMeshLeastPointStride = 12;
@@ -28,21 +29,6 @@ inline constexpr uint32_t kHullMeshLeastTriangleStride16 = 6;
 inline constexpr uint32_t kHullMeshLeastTriangleStride32 = 12;
 // The most points 16-bit indices can name.
 inline constexpr uint32_t kHullMeshMostPoints16 = 0xFFFF;
-
-struct HullMeshDescriptor {
-    uint32_t pointCount = 0;
-    uint32_t triangleCount = 0;
-    uint32_t pointStride = 0;    // bytes
-    uint32_t triangleStride = 0; // bytes
-    const void* points = nullptr;
-    const void* triangles = nullptr; // optional
-    uint32_t flags = 0;
-
-    // False for more than kHullMeshMostPoints16 points with 16-bit indices, no points, a point stride
-    // below 12, or triangles with a stride below 6 (16-bit) or 12 (32-bit). The triangle count is not
-    // tested.
-    bool isValid() const;
-};
 
 // The hull core: the skeleton built from a hull description or loaded from a saved block, and the
 // public object that owns it.

@@ -1,5 +1,6 @@
 #include "physics-sdk/api/LowLevelSdk.h"
 
+#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/InteractionSceneLink.h"
 #include "physics-sdk/api/SceneCoreFactory.h"
@@ -7,7 +8,6 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
-#include "physics-sdk/foundation/cooking/ConvexMesh.h"
 #include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
@@ -85,15 +85,15 @@ template <typename Core> Core* lowLevelMakeCore(int32_t tag) {
 } // namespace
 
 TriangleMesh* LowLevelSdk::createTriangleMeshCore() {
-    return lowLevelMakeCore<TriangleMesh>(kPhysicsTagTriangleMeshCore);
+    return lowLevelMakeCore<TriangleMesh>(kLowLevelTagTriangleMeshCore);
 }
 
-ConvexMesh* LowLevelSdk::createConvexMeshCore() {
-    return lowLevelMakeCore<ConvexMesh>(kPhysicsTagConvexMeshCore);
+ConvexMeshCore* LowLevelSdk::createConvexMeshCore() {
+    return lowLevelMakeCore<ConvexMeshCore>(kLowLevelTagConvexMeshCore);
 }
 
 HeightFieldData* LowLevelSdk::createHeightFieldCore() {
-    return lowLevelMakeCore<HeightFieldData>(kPhysicsTagHeightFieldCore);
+    return lowLevelMakeCore<HeightFieldData>(kLowLevelTagHeightFieldCore);
 }
 
 HullMeshCore* LowLevelSdk::createHullCore(const HullMeshDescriptor& descriptor) {

@@ -7,7 +7,7 @@
 
 namespace vireo::physicssdk {
 
-class ConvexMesh;
+class ConvexMeshCore;
 class HeightFieldData;
 class HullMeshCore;
 class PhysicsServices;
@@ -20,9 +20,9 @@ struct SdkDescriptor;
 // Memory tag of the low-level SDK object.
 inline constexpr int32_t kPhysicsTagLowLevelSdk = 41;
 // Memory tags of the shared geometry cores.
-inline constexpr int32_t kPhysicsTagTriangleMeshCore = 48;
-inline constexpr int32_t kPhysicsTagConvexMeshCore = 14;
-inline constexpr int32_t kPhysicsTagHeightFieldCore = 51;
+inline constexpr int32_t kLowLevelTagTriangleMeshCore = 48;
+inline constexpr int32_t kLowLevelTagConvexMeshCore = 14;
+inline constexpr int32_t kLowLevelTagHeightFieldCore = 51;
 
 class LowLevelSdk {
 public:
@@ -45,7 +45,7 @@ public:
     // Empty cores of the shared geometry objects, each under its own tag; null when the memory cannot be
     // had. Their owners destroy them (TriangleMesh::destroy, HullMeshCore::release, ...).
     TriangleMesh* createTriangleMeshCore();
-    ConvexMesh* createConvexMeshCore();
+    ConvexMeshCore* createConvexMeshCore();
     HeightFieldData* createHeightFieldCore();
     // A hull core built from the description (an all-empty one builds nothing); null when the memory
     // cannot be had or the skeleton cannot be built.

@@ -1,12 +1,12 @@
 #include "physics-sdk/api/SharedGeometry.h"
 
+#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
-#include "physics-sdk/foundation/cooking/ConvexMesh.h"
 #include "physics-sdk/geometry/HeightFieldData.h"
 
 #include <cstring>
@@ -15,18 +15,6 @@
 namespace vireo::physicssdk {
 
 namespace {
-
-// The format codes of the array accessors: 32-bit integers, floats, packed records.
-constexpr uint32_t kSharedFormatIntegers = 4;
-constexpr uint32_t kSharedFormatFloats = 1;
-constexpr uint32_t kSharedFormatRecords = 2;
-// The convex mesh's array kinds.
-constexpr uint32_t kConvexArrayTriangles = 0;
-constexpr uint32_t kConvexArrayVertices = 1;
-constexpr uint32_t kConvexArrayVertexNormals = 2;
-constexpr uint32_t kConvexArrayHullVertices = 3;
-constexpr uint32_t kConvexArrayPolygons = 4;
-constexpr uint32_t kSharedTripleStride = 12;
 
 void sharedWarnPart(uint32_t part, const char* operation) {
     if (part != 0) {
@@ -62,58 +50,6 @@ void sharedUploadTriangles(const void* object, uint32_t triangleCount, const voi
         link->sendBuffer(block, object, false, kMeshDebugTriangles, kSharedGeometryDebugGroup);
         physicsFree(block);
     }
-}
-
-// ---- the convex mesh core's typed arrays ----
-
-uint32_t convexCoreCount(const ConvexMesh& mesh, uint32_t kind) {
-    switch (kind) {
-    case kConvexArrayTriangles:
-        return mesh.hull.triangleCount;
-    case kConvexArrayVertices:
-    case kConvexArrayVertexNormals:
-    case kConvexArrayHullVertices:
-        return mesh.hull.vertexCount;
-    case kConvexArrayPolygons:
-        return mesh.hull.polygonCount;
-    default:
-        return 0;
-    }
-}
-
-uint32_t convexCoreFormat(uint32_t kind) {
-    switch (kind) {
-    case kConvexArrayTriangles:
-        return kSharedFormatIntegers;
-    case kConvexArrayVertices:
-    case kConvexArrayVertexNormals:
-    case kConvexArrayHullVertices:
-        return kSharedFormatFloats;
-    case kConvexArrayPolygons:
-        return kSharedFormatRecords;
-    default:
-        return 0;
-    }
-}
-
-const void* convexCoreBase(const ConvexMesh& mesh, uint32_t kind) {
-    switch (kind) {
-    case kConvexArrayTriangles:
-        return mesh.hull.triangles;
-    case kConvexArrayVertices:
-    case kConvexArrayHullVertices:
-        return mesh.hull.vertices;
-    case kConvexArrayVertexNormals:
-        return mesh.hull.vertexNormals;
-    case kConvexArrayPolygons:
-        return mesh.hull.polygons;
-    default:
-        return nullptr;
-    }
-}
-
-uint32_t convexCoreStride(uint32_t kind) {
-    return kind <= kConvexArrayHullVertices ? kSharedTripleStride : 0;
 }
 
 } // namespace
@@ -216,16 +152,13 @@ bool PhysicsTriangleMesh::reload(PhysicsStream& stream) {
 
 // ---- convex meshes ----
 
-PhysicsConvexMesh::PhysicsConvexMesh(ConvexMesh* meshCore) : core(meshCore) {
+PhysicsConvexMesh::PhysicsConvexMesh(ConvexMeshCore* meshCore) : core(meshCore) {
     sharedAnnounce(this, kMeshDebugKind, "PhysicsConvexMesh");
 }
 
 PhysicsConvexMesh::~PhysicsConvexMesh() {
-    if (core != nullptr) {
-        core->~ConvexMesh();
-        physicsFree(core);
-        core = nullptr;
-    }
+    destroyConvexMeshCore(core);
+    core = nullptr;
     sharedWithdraw(this);
 }
 
@@ -238,30 +171,30 @@ void PhysicsConvexMesh::destroy(PhysicsConvexMesh* mesh) {
 
 uint32_t PhysicsConvexMesh::getCount(uint32_t part, uint32_t kind) const {
     sharedWarnPart(part, "PhysicsConvexMesh::getCount");
-    return part == 0 ? convexCoreCount(*core, kind) : 0;
+    return core->getCount(part, kind);
 }
 
 uint32_t PhysicsConvexMesh::getFormat(uint32_t part, uint32_t kind) const {
     sharedWarnPart(part, "PhysicsConvexMesh::getFormat");
-    return part == 0 ? convexCoreFormat(kind) : 0;
+    return core->getFormat(part, kind);
 }
 
 const void* PhysicsConvexMesh::getBase(uint32_t part, uint32_t kind) const {
     sharedWarnPart(part, "PhysicsConvexMesh::getBase");
-    return part == 0 ? convexCoreBase(*core, kind) : nullptr;
+    return core->getBase(part, kind);
 }
 
 uint32_t PhysicsConvexMesh::getStride(uint32_t part, uint32_t kind) const {
     sharedWarnPart(part, "PhysicsConvexMesh::getStride");
-    return part == 0 ? convexCoreStride(kind) : 0;
+    return core->getStride(part, kind);
 }
 
 void PhysicsConvexMesh::getMassInformation(float& mass, Matrix3x3& inertia, Vector3& centreOfMass) const {
-    if (core->hasMass()) {
-        const ConvexMassBlock& block = core->massBlock;
-        mass = block.mass;
-        std::memcpy(inertia.m, block.inertia, sizeof(block.inertia));
-        centreOfMass.set(block.centreOfMass[0], block.centreOfMass[1], block.centreOfMass[2]);
+    ConvexMassInformation record;
+    if (core->getMassInformation(record) != nullptr) {
+        mass = record.mass;
+        std::memcpy(inertia.m, record.inertia, sizeof(record.inertia));
+        centreOfMass.set(record.centerOfMass[0], record.centerOfMass[1], record.centerOfMass[2]);
         return;
     }
     mass = kConvexNoMassAnswer;
@@ -271,17 +204,7 @@ void PhysicsConvexMesh::getMassInformation(float& mass, Matrix3x3& inertia, Vect
 
 bool PhysicsConvexMesh::copyDescriptor(HullMeshDescriptor& out) {
     AllScenesLock scenes(getSdkCore(), "PhysicsConvexMesh::copyDescriptor");
-    if (!scenes.isHeld()) {
-        return false;
-    }
-    out = HullMeshDescriptor{};
-    out.pointCount = core->hull.vertexCount;
-    out.triangleCount = core->hull.triangleCount;
-    out.pointStride = kSharedTripleStride;
-    out.triangleStride = kSharedTripleStride;
-    out.points = core->hull.vertices;
-    out.triangles = core->hull.triangles;
-    return true;
+    return scenes.isHeld() && core->copyDescriptor(out);
 }
 
 bool PhysicsConvexMesh::reload(PhysicsStream& stream) {
@@ -290,7 +213,7 @@ bool PhysicsConvexMesh::reload(PhysicsStream& stream) {
 }
 
 bool PhysicsConvexMesh::load(PhysicsStream& stream) {
-    if (!loadCookedConvexMesh(*core, stream)) {
+    if (!core->load(stream)) {
         return false;
     }
     sharedUploadTriangles(this, getCount(0, kConvexArrayTriangles), getBase(0, kConvexArrayTriangles),

@@ -1,7 +1,7 @@
 #pragma once
 // The shared geometry objects every scene's shapes may use: triangle meshes, convex meshes and height
-// fields. Each is a thin public object around a core that holds the geometry (TriangleMesh, the convex
-// mesh, HeightFieldData) with the reference count of the shapes that use it; the SDK root creates,
+// fields. Each is a thin public object around a core that holds the geometry (TriangleMesh,
+// ConvexMeshCore, HeightFieldData) with the reference count of the shapes that use it; the SDK root creates,
 // lists and releases them (GeometryRegistries.cpp). The accessors pass straight through to the core; the
 // operations that change or expose the geometry first try-lock every scene of the root and refuse with
 // code 2, doing nothing, while a scene is busy. While a remote debugger is connected each object is
@@ -15,7 +15,7 @@
 
 namespace vireo::physicssdk {
 
-class ConvexMesh;
+class ConvexMeshCore;
 class HeightFieldData;
 class PhysicsStream;
 class TriangleMesh;
@@ -75,7 +75,7 @@ public:
 class PhysicsConvexMesh {
 public:
     // Keeps the core (which it owns) and announces itself to a connected debugger.
-    explicit PhysicsConvexMesh(ConvexMesh* core);
+    explicit PhysicsConvexMesh(ConvexMeshCore* core);
     virtual ~PhysicsConvexMesh();
     PhysicsConvexMesh(const PhysicsConvexMesh&) = delete;
     PhysicsConvexMesh& operator=(const PhysicsConvexMesh&) = delete;
@@ -94,11 +94,11 @@ public:
     virtual bool load(PhysicsStream& stream);
     virtual bool reload(PhysicsStream& stream);
     virtual uint32_t getReferenceCount() const { return referenceCount; }
-    ConvexMesh* getCore() const { return core; }
+    ConvexMeshCore* getCore() const { return core; }
     static void destroy(PhysicsConvexMesh* mesh);
 
     uint32_t referenceCount = 0;
-    ConvexMesh* core;
+    ConvexMeshCore* core;
 };
 
 class PhysicsHeightField {

@@ -12,6 +12,7 @@
 // convex accessor for sub-part 1 warning once and still answering; and the damaged-input rows of the
 // triangle, convex, cloth and hull-memory entry points (header damage, a cut at every byte, a saved hull
 // block with offsets past its bytes or indices out of range), each giving null and nothing registered.
+#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/LowLevelSdk.h"
 #include "physics-sdk/api/SharedGeometry.h"
@@ -240,6 +241,7 @@ TEST_F(GeometryRegistriesTest, EveryKindIsListedFoundThroughItsCoreAndReleasedDo
     // What loaded, against what was cooked.
     EXPECT_EQ(triangles->getCount(0, kMeshArrayTriangles), kRegistryQuadTriangles.size() / 3);
     EXPECT_EQ(triangles->core->getUserMesh(), triangles);
+    EXPECT_EQ(convex->getCore()->userObject, convex);
     EXPECT_EQ(convex->getCount(0, 1), 8u);
     EXPECT_EQ(convex->getCount(0, 0), 12u);
     EXPECT_EQ(heightField->getCore()->getUserObject(), heightField);
@@ -277,11 +279,11 @@ TEST_F(GeometryRegistriesTest, ObjectsStillListedAreFreedWithTheRoot) {
     RegistryHullFan fan(5);
     ASSERT_NE(m_root->createHullMesh(fan.descriptor), nullptr);
     ASSERT_NE(createClothMesh(registryChunks().clothGrid), nullptr);
-    const int32_t tags[] = {kPhysicsTagTriangleMeshCore, kPhysicsTagConvexMeshCore,
-                            kPhysicsTagHeightFieldCore,  kPhysicsTagHullCore,
-                            kPhysicsTagClothMeshCore,    kPhysicsTagTriangleMeshObject,
-                            kPhysicsTagConvexMeshObject, kPhysicsTagHeightFieldObject,
-                            kPhysicsTagHullMesh,         kPhysicsTagClothMesh};
+    const int32_t tags[] = {kLowLevelTagTriangleMeshCore, kLowLevelTagConvexMeshCore,
+                            kLowLevelTagHeightFieldCore,  kPhysicsTagHullCore,
+                            kPhysicsTagClothMeshCore,     kPhysicsTagTriangleMeshObject,
+                            kPhysicsTagConvexMeshObject,  kPhysicsTagHeightFieldObject,
+                            kPhysicsTagHullMesh,          kPhysicsTagClothMesh};
     for (const int32_t tag : tags) {
         EXPECT_EQ(m_allocator.liveBlocksTagged(tag), 1u) << tag;
     }
