@@ -9,7 +9,8 @@
 // stride 6 valid and 32-bit ones not); a cloth stream that does not load giving null, code 4 and nothing
 // registered; the geometry upload of a connected debugger (a two-triangle mesh sends 76 bytes: the count
 // word 76 and the corners of the two triangles), the objects linked under the root's group objects, a
-// convex accessor for sub-part 1 warning once and still answering; and the damaged-input rows of the
+// convex accessor for sub-part 1 warning once and still answering; the mass record of a cooked cube (the
+// solid's closed form) and of an open quad (the no-mass record); and the damaged-input rows of the
 // triangle, convex, cloth and hull-memory entry points (header damage, a cut at every byte, a saved hull
 // block with offsets past its bytes or indices out of range), each giving null and nothing registered.
 #include "physics-sdk/api/ConvexMeshCore.h"
@@ -646,6 +647,33 @@ TEST_F(GeometryRegistriesTest, AClothStreamThatDoesNotLoadGivesNullCodeFourAndNo
     EXPECT_EQ(createClothMesh(registryChunks().quadMesh), nullptr);
     EXPECT_EQ(lastReportCode(), kPhysicsErrorInternal);
     EXPECT_EQ(m_root->getClothMeshCount(), 0u);
+}
+
+TEST_F(GeometryRegistriesTest, TheMassRecordIsTheCookedSolidsAndAMeshWithoutOneAnswersTheNoMassRecord) {
+    PhysicsConvexMesh* convex = createConvexMesh(registryChunks().cubeHull);
+    PhysicsTriangleMesh* quad = createTriangleMesh(registryChunks().quadMesh);
+    ASSERT_TRUE(convex && quad);
+    float mass = 0.0f;
+    Matrix3x3 inertia;
+    Vector3 centre{1, 1, 1};
+    // The cube [-1, 1]^3 at unit density: mass 8, inertia 8 (2^2 + 2^2) / 12 about each axis.
+    convex->getMassInformation(mass, inertia, centre);
+    EXPECT_NEAR(mass, 8.0f, 1e-4f);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_NEAR(inertia.at(row, column), row == column ? 16.0f / 3.0f : 0.0f, 1e-4f) << row << column;
+        }
+    }
+    EXPECT_NEAR(centre.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(centre.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(centre.z, 0.0f, 1e-6f);
+    // An open quad encloses no volume.
+    quad->getMassInformation(mass, inertia, centre);
+    EXPECT_LT(mass, 0.0f);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(inertia.m[i], (i % 4 == 0) ? 1.0f : 0.0f) << i;
+    }
+    EXPECT_EQ(centre.x + centre.y + centre.z, 0.0f);
 }
 
 // ---- the debugger ----
