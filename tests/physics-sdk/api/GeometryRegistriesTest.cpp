@@ -3,7 +3,9 @@
 // owner links, walked by the convex-mesh iteration, released down to the blocks held before, and the ones
 // left freed with the root; the first triangle mesh reserving 64 entries and the 65th growing the registry;
 // with SDK parameter 96 at 0 every create and release refused with code 2 during a threaded step (nothing
-// made, nothing released), with 96 at 1 each allowed; an object in use refused with code 2 and the count
+// made, nothing released), with 96 at 1 each allowed, and the shared objects' own operations on their
+// geometry (core access, reload, descriptor copy, sample rewrite) refused with code 2 during the step
+// whatever 96 says and run after it; an object in use refused with code 2 and the count
 // unchanged, a second release of a released object refused with code 2 (a cloth mesh silently); the hull
 // description rules (64 points accepted, 65 and a point stride of 8 refused with code 1, 16-bit indices at
 // stride 6 valid and 32-bit ones not); a cloth stream that does not load giving null, code 4 and nothing
