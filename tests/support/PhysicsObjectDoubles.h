@@ -48,6 +48,7 @@ public:
         std::vector<float> floats; // float, vector, matrix, pose and four-float values
         int32_t integer = 0;
         uint32_t typeCode = 0;
+        std::vector<uint8_t> bytes; // a buffer's whole block (its first word is its size)
     };
 
     bool connected = true;
@@ -133,6 +134,8 @@ public:
         if (passes(group)) {
             Call call = make("sendBuffer", identity, name, group, initial);
             std::memcpy(&call.integer, buffer, 4);
+            const auto* block = static_cast<const uint8_t*>(buffer);
+            call.bytes.assign(block, block + static_cast<uint32_t>(call.integer));
             calls.push_back(call);
         }
     }

@@ -29,6 +29,7 @@ public:
         ++m_allocations;
         void* p = std::malloc(size == 0 ? 1 : size);
         m_live[p] = size;
+        m_liveTags[p] = tag;
         return p;
     }
     void* reallocate(void* pointer, size_t size) override {
@@ -36,8 +37,12 @@ public:
         m_requests.push_back({size, -1});
         void* p = std::realloc(pointer, size == 0 ? 1 : size);
         if (p != nullptr) {
+            const auto tag = m_liveTags.find(pointer);
+            const int32_t kept = tag != m_liveTags.end() ? tag->second : -1;
             m_live.erase(pointer);
+            m_liveTags.erase(pointer);
             m_live[p] = size;
+            m_liveTags[p] = kept;
         }
         return p;
     }
@@ -45,6 +50,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (pointer != nullptr) {
             m_live.erase(pointer);
+            m_liveTags.erase(pointer);
         }
         std::free(pointer);
     }
@@ -52,6 +58,15 @@ public:
     size_t liveBlocks() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_live.size();
+    }
+    // The live blocks allocated under the tag.
+    size_t liveBlocksTagged(int32_t tag) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        size_t n = 0;
+        for (const auto& entry : m_liveTags) {
+            n += entry.second == tag ? 1 : 0;
+        }
+        return n;
     }
     std::vector<Request> requests() const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -71,6 +86,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::map<void*, size_t> m_live;
+    std::map<void*, int32_t> m_liveTags;
     std::vector<Request> m_requests;
     int m_failFrom = -1;
     int m_allocations = 0;

@@ -2,7 +2,8 @@
 // A fixture of the scene tests: the low-level layer started as the engine's physics module starts it,
 // the engine's SDK root over a counting allocator and a recording report stream, scenes made through
 // the root (released with it), and helpers that put bodies straight into a scene's scene core (a sphere
-// or box body, a static box) and read their poses back.
+// or box body, a static box) and read their poses back; and a step controller that holds a scene's step
+// (on its own thread) until the test lets it go.
 
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/api/SdkRoot.h"
@@ -13,6 +14,7 @@
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/SceneStep.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapeCreationRecord.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -30,6 +33,20 @@ inline void* sdkSceneFixtureAllocate(size_t size) {
 inline void sdkSceneFixtureFree(void* block) {
     physicsFree(block);
 }
+
+// Holds the scene core's step until the test lets it go (a step controller is asked each sub-step).
+class HoldingStepController final : public StepController {
+public:
+    uint32_t getMode() const override {
+        entered.store(true);
+        while (!released.load()) {
+        }
+        return 0;
+    }
+    uint32_t getCapabilities() const override { return 0; }
+    mutable std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+};
 
 class SdkSceneFixture : public testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "physics-sdk/api/ActorCore.h"
 
 #include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/ObjectLayer.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/PrimitiveShapes.h"

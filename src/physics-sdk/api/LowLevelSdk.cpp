@@ -1,10 +1,14 @@
 #include "physics-sdk/api/LowLevelSdk.h"
 
+#include "physics-sdk/api/ConvexMeshCore.h"
+#include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/InteractionSceneLink.h"
 #include "physics-sdk/api/SceneCoreFactory.h"
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/TriangleMesh.h"
+#include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
 #include <new>
@@ -69,6 +73,36 @@ SceneCore* LowLevelSdk::createLowLevelScene(const LowLevelSceneDescriptor& descr
         api::installInteractionSceneLink(scene);
     }
     return scene;
+}
+
+namespace {
+
+template <typename Core> Core* lowLevelMakeCore(int32_t tag) {
+    void* memory = physicsAllocate(sizeof(Core), tag);
+    return memory != nullptr ? new (memory) Core() : nullptr;
+}
+
+} // namespace
+
+TriangleMesh* LowLevelSdk::createTriangleMeshCore() {
+    return lowLevelMakeCore<TriangleMesh>(kLowLevelTagTriangleMeshCore);
+}
+
+ConvexMeshCore* LowLevelSdk::createConvexMeshCore() {
+    return lowLevelMakeCore<ConvexMeshCore>(kLowLevelTagConvexMeshCore);
+}
+
+HeightFieldData* LowLevelSdk::createHeightFieldCore() {
+    return lowLevelMakeCore<HeightFieldData>(kLowLevelTagHeightFieldCore);
+}
+
+HullMeshCore* LowLevelSdk::createHullCore(const HullMeshDescriptor& descriptor) {
+    HullMeshCore* core = lowLevelMakeCore<HullMeshCore>(kPhysicsTagHullCore);
+    if (core != nullptr && !core->initialise(descriptor)) {
+        HullMeshCore::release(core);
+        return nullptr;
+    }
+    return core;
 }
 
 void LowLevelSdk::release() {

@@ -7,13 +7,22 @@
 
 namespace vireo::physicssdk {
 
+class ConvexMeshCore;
+class HeightFieldData;
+class HullMeshCore;
 class PhysicsServices;
 class SceneCore;
+class TriangleMesh;
+struct HullMeshDescriptor;
 struct LowLevelSceneDescriptor;
 struct SdkDescriptor;
 
 // Memory tag of the low-level SDK object.
 inline constexpr int32_t kPhysicsTagLowLevelSdk = 41;
+// Memory tags of the shared geometry cores.
+inline constexpr int32_t kLowLevelTagTriangleMeshCore = 48;
+inline constexpr int32_t kLowLevelTagConvexMeshCore = 14;
+inline constexpr int32_t kLowLevelTagHeightFieldCore = 51;
 
 class LowLevelSdk {
 public:
@@ -33,6 +42,14 @@ public:
     // low-level scene could not be had. The simulation type is not read here.
     SceneCore* createLowLevelScene(const LowLevelSceneDescriptor& descriptor, uint32_t simulationType,
                                    uint32_t mode);
+    // Empty cores of the shared geometry objects, each under its own tag; null when the memory cannot be
+    // had. Their owners destroy them (TriangleMesh::destroy, HullMeshCore::release, ...).
+    TriangleMesh* createTriangleMeshCore();
+    ConvexMeshCore* createConvexMeshCore();
+    HeightFieldData* createHeightFieldCore();
+    // A hull core built from the description (an all-empty one builds nothing); null when the memory
+    // cannot be had or the skeleton cannot be built.
+    HullMeshCore* createHullCore(const HullMeshDescriptor& descriptor);
     // Destroys the object and returns its memory to the SDK allocator.
     void release();
 

@@ -37,21 +37,17 @@ inline constexpr uint32_t kShapeTriggerBits = 0x7;
 // Kept in the core's second flag word and changed without the scene write lock.
 inline constexpr uint32_t kShapeFlagSecondWord = 0x4000;
 
-// A reference-counted mesh used for the continuous collision of a fast body's shape. The shapes count
-// their holds; the SDK root creates and releases the mesh.
-struct SweptCollisionMesh;
+// A reference-counted mesh used for the continuous collision of a fast body's shape: the SDK root's hull
+// mesh (HullAndClothMeshes.h), which the shapes know by this name. The shapes count their holds; the SDK
+// root creates and releases the mesh.
+class PhysicsHullMesh;
+using SweptCollisionMesh = PhysicsHullMesh;
 class SkeletonMesh;
+// What a shape core keeps of the mesh it holds.
 struct SweptMeshInternal {
-    SweptCollisionMesh* application = nullptr;
+    PhysicsHullMesh* application = nullptr;
     // The edge and triangle data swept collision moves (null for a mesh the root did not build).
     SkeletonMesh* skeleton = nullptr;
-};
-struct SweptCollisionMesh {
-    SweptCollisionMesh() { internal.application = this; }
-    SweptCollisionMesh(const SweptCollisionMesh&) = delete;
-    SweptCollisionMesh& operator=(const SweptCollisionMesh&) = delete;
-    SweptMeshInternal internal;
-    uint32_t referenceCount = 0;
 };
 
 // The shapes' own ray record.

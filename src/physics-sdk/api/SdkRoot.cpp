@@ -9,9 +9,7 @@
 #include "physics-sdk/collision/Pruner.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/SkeletonMesh.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 
 #include <atomic>
@@ -101,61 +99,6 @@ ThreadRandomState* SdkRoot::getThreadRandomState() {
     return record;
 }
 
-// ---- swept collision meshes ----
-
-namespace {
-
-// The memory tag of a swept collision mesh and its skeleton.
-constexpr int32_t kPhysicsTagSweptMesh = 101;
-
-// One allocation: the application's mesh and the skeleton its internal part points at.
-struct SdkRootSweptMesh {
-    SweptCollisionMesh mesh;
-    SkeletonMesh skeleton;
-};
-
-void sdkRootFreeSweptMesh(SdkRootSweptMesh* record) {
-    record->~SdkRootSweptMesh();
-    physicsFree(record);
-}
-
-} // namespace
-
-SweptCollisionMesh* SdkRoot::createSweptMesh(const SimpleTriangleMeshDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(SdkRootSweptMesh), kPhysicsTagSweptMesh);
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    auto* record = new (memory) SdkRootSweptMesh();
-    if (record->skeleton.build(descriptor) == 0 || !m_sweptMeshes.pushBack(record)) {
-        sdkRootFreeSweptMesh(record);
-        return nullptr;
-    }
-    record->mesh.internal.skeleton = &record->skeleton;
-    return &record->mesh;
-}
-
-void SdkRoot::releaseSweptMesh(SweptCollisionMesh* mesh) {
-    for (uint32_t i = 0; i < m_sweptMeshes.size(); ++i) {
-        auto* record = static_cast<SdkRootSweptMesh*>(m_sweptMeshes.at(i));
-        if (&record->mesh != mesh) {
-            continue;
-        }
-        if (mesh->referenceCount != 0) {
-            reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
-                               "SdkRoot::releaseSweptMesh: %u shapes still hold the mesh",
-                               mesh->referenceCount);
-            return;
-        }
-        m_sweptMeshes.begin()[i] = m_sweptMeshes.at(m_sweptMeshes.size() - 1);
-        m_sweptMeshes.popBack();
-        sdkRootFreeSweptMesh(record);
-        return;
-    }
-    reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
-                       "SdkRoot::releaseSweptMesh: the mesh is not this root's");
-}
-
 void SdkRoot::releaseOwnedObjects() {
     releaseObjectNameTable();
     for (uint32_t i = 0; i < m_scenes.size(); ++i) {
@@ -164,10 +107,7 @@ void SdkRoot::releaseOwnedObjects() {
     }
     m_scenes.release();
     // After the scenes, whose shapes may hold them.
-    for (uint32_t i = 0; i < m_sweptMeshes.size(); ++i) {
-        sdkRootFreeSweptMesh(static_cast<SdkRootSweptMesh*>(m_sweptMeshes.at(i)));
-    }
-    m_sweptMeshes.release();
+    releaseSharedGeometry();
     if (m_lowLevelSdk != nullptr) {
         m_lowLevelSdk->release();
         m_lowLevelSdk = nullptr;
@@ -201,28 +141,6 @@ float SdkRoot::getParameter(uint32_t id) const {
 
 bool SdkRoot::setParameter(uint32_t id, float value) {
     return m_lowLevelSdk != nullptr && m_lowLevelSdk->setParameter(static_cast<int32_t>(id), value);
-}
-
-HeightFieldData* SdkRoot::createHeightField(const HeightFieldDescriptor& descriptor, size_t sampleBytes) {
-    void* memory = physicsAllocate(sizeof(HeightFieldData), kPhysicsTagHeightField);
-    if (memory == nullptr) {
-        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
-                           "createHeightField: the heightfield could not be allocated");
-        return nullptr;
-    }
-    auto* heightField = new (memory) HeightFieldData();
-    if (!heightField->load(descriptor, sampleBytes)) {
-        releaseHeightField(heightField);
-        return nullptr;
-    }
-    return heightField;
-}
-
-void SdkRoot::releaseHeightField(HeightFieldData* heightField) {
-    if (heightField != nullptr) {
-        heightField->~HeightFieldData();
-        physicsFree(heightField);
-    }
 }
 
 SdkScene* SdkRoot::createScene(const SceneDescriptor& descriptor) {
@@ -274,6 +192,38 @@ void SdkRoot::releaseScene(SdkScene* scene) {
     }
     reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
                        "releaseScene: the scene does not belong to this SDK");
+}
+
+int32_t SdkRoot::tryLockAllScenes(const char* operation) {
+    const uint32_t count = m_scenes.size();
+    for (uint32_t i = 0; i < count; ++i) {
+        PhysicsMutex* lock = static_cast<SdkScene*>(m_scenes.at(i))->getWriteLock();
+        if (lock != nullptr && !lock->tryLockForWrite()) {
+            reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                               "%s: not allowed while a scene is being simulated on another thread",
+                               operation);
+            unlockScenes(i);
+            return -1;
+        }
+    }
+    return static_cast<int32_t>(count);
+}
+
+void SdkRoot::unlockScenes(uint32_t count) {
+    for (uint32_t i = 0; i < count && i < m_scenes.size(); ++i) {
+        if (PhysicsMutex* lock = static_cast<SdkScene*>(m_scenes.at(i))->getWriteLock()) {
+            lock->unlock();
+        }
+    }
+}
+
+AllScenesLock::AllScenesLock(SdkRoot* root, const char* operation)
+    : m_root(root), m_count(root != nullptr ? root->tryLockAllScenes(operation) : 0) {}
+
+AllScenesLock::~AllScenesLock() {
+    if (m_root != nullptr && m_count > 0) {
+        m_root->unlockScenes(static_cast<uint32_t>(m_count));
+    }
 }
 
 SdkRoot* getSdkCore() {

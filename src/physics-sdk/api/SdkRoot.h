@@ -14,14 +14,18 @@
 
 namespace vireo::physicssdk {
 
-class HeightFieldData;
 class LowLevelSdk;
+class PhysicsClothMesh;
+class PhysicsConvexMesh;
+class PhysicsHeightField;
+class PhysicsHullMesh;
 class PhysicsServices;
+class PhysicsStream;
+class PhysicsTriangleMesh;
 class SdkScene;
 class SweepQueryUtility;
 struct HeightFieldDescriptor;
-struct SweptCollisionMesh;
-struct SimpleTriangleMeshDescriptor;
+struct HullMeshDescriptor;
 struct SceneDescriptor;
 
 // The descriptor's required version word.
@@ -30,6 +34,22 @@ inline constexpr uint32_t kSdkRequiredVersion = 0x10000;
 inline constexpr int32_t kPhysicsTagHeightField = 51;
 // The value a thread's random state starts with.
 inline constexpr uint32_t kThreadRandomSeed = 42;
+
+// The room an empty triangle-mesh or convex-mesh registry reserves at its first entry.
+inline constexpr uint32_t kGeometryRegistryFirstReserve = 64;
+
+// A walk over the root's convex meshes that holds the convex-mesh registry lock from
+// SdkRoot::beginConvexMeshIteration until finish, so no convex mesh is created or released meanwhile.
+struct ConvexMeshIterator {
+    const PointerArray* registry = nullptr;
+    PhysicsMutex* lock = nullptr;
+    uint32_t position = 0;
+
+    // The mesh at the position, which advances; null at the end.
+    PhysicsConvexMesh* next();
+    // Unlocks the registry; the iterator reads nothing afterwards.
+    void finish();
+};
 
 // One thread's random state. Its users advance it as state * 2147001325 + 715136305 (modulo 2^32) and draw
 // their numbers from its bits.
@@ -64,20 +84,61 @@ public:
     // Destroys a listed scene; the last scene takes its place in the list. Code 2, nothing changed, for a
     // scene this root does not list.
     void releaseScene(SdkScene* scene);
-    // A heightfield sample grid (tag 51) loaded from the descriptor, whose samples hold sampleBytes bytes;
-    // null when the load refuses it (its code reported) or when it cannot be allocated (code 3). The
-    // caller gives it back with releaseHeightField.
-    HeightFieldData* createHeightField(const HeightFieldDescriptor& descriptor, size_t sampleBytes);
-    // Destroys a grid createHeightField made; null is ignored.
-    void releaseHeightField(HeightFieldData* heightField);
     uint32_t getSceneCount() const { return m_scenes.size(); }
-    // A swept collision mesh built from the descriptor (its skeleton: edges, edge normals and triangle
-    // planes), listed with the root and freed by it at the latest; null when the skeleton cannot be built
-    // (reported by the build) or the memory cannot be had.
-    SweptCollisionMesh* createSweptMesh(const SimpleTriangleMeshDescriptor& descriptor);
-    // Frees a listed mesh that no shape holds; code 2, nothing changed, for one still held or not listed.
-    void releaseSweptMesh(SweptCollisionMesh* mesh);
-    uint32_t getSweptMeshCount() const { return m_sweptMeshes.size(); }
+
+    // ---- shared geometry (GeometryRegistries.cpp) ----
+    // Every create and release first locks every scene (tryLockAllScenes) while SDK parameter 96 is
+    // exactly 0, and gives null or does nothing when a scene is busy (code 2); then it holds the kind's
+    // registry lock. A created object is listed with the root until its release or the root's end.
+    //
+    // A triangle mesh, convex mesh or height field loaded from a cooked MESH or CVXM stream or from a
+    // height-field description whose samples hold sampleBytes bytes; null, nothing listed, when the core
+    // or object cannot be allocated or the data does not load (the loader reports what it refuses).
+    PhysicsTriangleMesh* createTriangleMesh(PhysicsStream& stream);
+    PhysicsConvexMesh* createConvexMesh(PhysicsStream& stream);
+    PhysicsHeightField* createHeightField(const HeightFieldDescriptor& descriptor, size_t sampleBytes);
+    // A hull mesh built from the description: null with code 1 for a description that fails isValid or
+    // has kHullMeshPointLimit points or more; null when the skeleton cannot be built (reported by the
+    // build) or the memory cannot be had.
+    PhysicsHullMesh* createHullMesh(const HullMeshDescriptor& descriptor);
+    // A hull mesh loaded from a saved skeleton block: null with code 1 for an empty or null block, null
+    // when the block is not taken whole (the skeleton's load reports what it refuses).
+    PhysicsHullMesh* createHullMeshFromMemory(const void* data, uint32_t size);
+    // A cloth mesh loaded from a cooked CLTH stream; null with code 4, nothing listed, when the stream does
+    // not load, and null when the memory cannot be had.
+    PhysicsClothMesh* createClothMesh(PhysicsStream& stream);
+    // Each release frees a listed object that nothing uses; code 2, nothing changed, for one still in use
+    // (its reference count not 0) or not listed (a cloth mesh that is not listed is ignored silently).
+    void releaseTriangleMesh(PhysicsTriangleMesh* mesh);
+    void releaseConvexMesh(PhysicsConvexMesh* mesh);
+    void releaseHeightField(PhysicsHeightField* heightField);
+    void releaseHullMesh(PhysicsHullMesh* mesh);
+    void releaseClothMesh(PhysicsClothMesh* mesh);
+    // The counts and the cloth list read the registries without a lock: not while another thread creates
+    // or releases the same kind.
+    uint32_t getTriangleMeshCount() const { return m_triangleMeshes.size(); }
+    uint32_t getConvexMeshCount() const { return m_convexMeshes.size(); }
+    uint32_t getHeightFieldCount() const { return m_heightFields.size(); }
+    uint32_t getHullMeshCount() const { return m_hullMeshes.size(); }
+    uint32_t getClothMeshCount() const { return m_clothMeshes.size(); }
+    PhysicsClothMesh* const* getClothMeshes() const {
+        return reinterpret_cast<PhysicsClothMesh* const*>(m_clothMeshes.begin());
+    }
+    // The room the triangle-mesh registry has (its growth is part of the contract).
+    uint32_t getTriangleMeshCapacity() const { return m_triangleMeshes.capacity(); }
+    // Fills the iterator over the convex meshes and locks their registry (waiting for it).
+    ConvexMeshIterator& beginConvexMeshIteration(ConvexMeshIterator& iterator);
+    // The shapes' names for the hull meshes that give them a swept skeleton.
+    PhysicsHullMesh* createSweptMesh(const HullMeshDescriptor& descriptor) {
+        return createHullMesh(descriptor);
+    }
+    void releaseSweptMesh(PhysicsHullMesh* mesh) { releaseHullMesh(mesh); }
+
+    // Try-locks the write lock of every scene in list order: the count taken, or -1 with code 2 (naming
+    // the operation) when another thread holds one, the locks taken so far given back.
+    int32_t tryLockAllScenes(const char* operation);
+    // Unlocks the write locks of the first count scenes.
+    void unlockScenes(uint32_t count);
     // The scene at index, which must be below getSceneCount().
     SdkScene* getScene(uint32_t index) const { return static_cast<SdkScene*>(m_scenes.at(index)); }
     LowLevelSdk* getLowLevelSdk() const { return m_lowLevelSdk; }
@@ -90,10 +151,20 @@ public:
 
 private:
     void releaseOwnedObjects();
+    void releaseSharedGeometry();
 
     SdkDescriptor m_descriptor;
     PointerArray m_scenes;
-    PointerArray m_sweptMeshes;
+    PointerArray m_hullMeshes;
+    PhysicsMutex m_hullMeshLock;
+    PointerArray m_clothMeshes;
+    PhysicsMutex m_clothMeshLock;
+    PhysicsMutex m_convexMeshLock;
+    PhysicsMutex m_triangleMeshLock;
+    PhysicsMutex m_heightFieldLock;
+    PointerArray m_convexMeshes;
+    PointerArray m_triangleMeshes;
+    PointerArray m_heightFields;
     uint32_t m_references = 1;
     LowLevelSdk* m_lowLevelSdk;
     // Tells this root's thread records from those of a root that went before it.
@@ -101,6 +172,21 @@ private:
     PhysicsMutex m_threadRecordLock;
     PointerArray m_threadRecords;
     PhysicsMutex m_sdkLock;
+};
+
+// Holds every scene's write lock of a root for one operation (SdkRoot::tryLockAllScenes) and unlocks
+// them at its end; not held, code 2 reported, when a scene is busy. A null root has no scenes to lock.
+class AllScenesLock {
+public:
+    AllScenesLock(SdkRoot* root, const char* operation);
+    ~AllScenesLock();
+    AllScenesLock(const AllScenesLock&) = delete;
+    AllScenesLock& operator=(const AllScenesLock&) = delete;
+    bool isHeld() const { return m_count >= 0; }
+
+private:
+    SdkRoot* m_root;
+    int32_t m_count;
 };
 
 // True when requiredVersion is kSdkRequiredVersion and powerOfTwoA and powerOfTwoB are each 0 or a power

@@ -17,6 +17,7 @@
 namespace vireo::physicssdk {
 
 class PenetrationMap;
+class PhysicsTriangleMesh;
 struct MeshDescription;
 
 // The mass of a mesh without mass properties (any negative mass reads so).
@@ -118,6 +119,10 @@ public:
     float heightLimit() const { return m_heightLimit; }
     PenetrationMap* penetrationMap() const { return m_penetrationMap; }
     bool dataReleased() const { return m_dataReleased != 0; }
+    // The shared object the SDK root made around this mesh (null for a mesh no root owns); shapes hand it
+    // to their callers as the mesh they were given.
+    void setUserMesh(PhysicsTriangleMesh* owner) { m_userMesh = owner; }
+    PhysicsTriangleMesh* getUserMesh() const { return m_userMesh; }
 
 protected:
     // The mesh data is reset and the members are as constructed.
@@ -139,6 +144,7 @@ protected:
     void* m_partExtra = nullptr;
     MeshMassBlock m_massBlock;
     uint8_t m_dataReleased = 0;
+    PhysicsTriangleMesh* m_userMesh = nullptr;
 
 private:
     bool loadCookedBody(PhysicsStream& stream, bool swap);

@@ -18,6 +18,8 @@
 
 namespace vireo::physicssdk {
 
+class PhysicsHeightField;
+
 // The only sample format.
 inline constexpr uint32_t kHeightFieldFormatSamples = 1;
 // The one flag bit a descriptor may set.
@@ -115,6 +117,9 @@ public:
     float getMaxHeight() const { return maxHeight; }
     uint16_t getSingleMaterial0() const { return singleMaterial0; }
     uint16_t getSingleMaterial1() const { return singleMaterial1; }
+    // The shared object the SDK root made around this grid (null for a grid no root owns).
+    void setUserObject(PhysicsHeightField* owner) { userObject = owner; }
+    PhysicsHeightField* getUserObject() const { return userObject; }
 
 private:
     const uint8_t* sampleBytes(uint32_t sample) const;
@@ -132,6 +137,7 @@ private:
     float maxHeight = 0.0f;
     uint16_t singleMaterial0 = kHeightFieldNoMaterial;
     uint16_t singleMaterial1 = kHeightFieldNoMaterial;
+    PhysicsHeightField* userObject = nullptr;
 };
 
 } // namespace vireo::physicssdk

@@ -20,6 +20,7 @@ inline constexpr uint32_t kSdkParameterShapeBounds = 38;         // visualised s
 inline constexpr uint32_t kSdkParameterActorBounds = 41;         // actors draw their shapes' united bounds
 inline constexpr uint32_t kSdkParameterJointCollision = 69;      // jointed bodies' shapes collide
 inline constexpr uint32_t kSdkParameterTriggerTriggerPairs = 70; // two triggers make a pair
+inline constexpr uint32_t kSdkParameterSkipGeometryLock = 96;    // not 0: shared geometry locks no scene
 inline constexpr uint32_t kSdkParameterFixedFirst = 78;          // its range is its one value, 1
 inline constexpr uint32_t kSdkParameterFixedSecond = 79;         // range 0 to 0: unrestricted
 

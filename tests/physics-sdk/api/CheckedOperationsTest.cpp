@@ -4,6 +4,7 @@
 // changes and sends nothing; on the holder it succeeds (the lock is re-entrant); no setter allocates;
 // a refused argument sends nothing and frees the lock; a getter answers while another thread holds it.
 #include "physics-sdk/api/ActorObject.h"
+#include "physics-sdk/api/HullAndClothMeshes.h"
 #include "support/PhysicsActorDoubles.h"
 #include "support/PhysicsObjectDoubles.h"
 

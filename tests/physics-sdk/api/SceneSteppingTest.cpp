@@ -43,20 +43,6 @@ public:
     std::vector<std::vector<PhysicsActor*>> slept;
 };
 
-// Holds the scene core's step until the test lets it go (a step controller is asked each sub-step).
-class HoldingStepController final : public StepController {
-public:
-    uint32_t getMode() const override {
-        entered.store(true);
-        while (!released.load()) {
-        }
-        return 0;
-    }
-    uint32_t getCapabilities() const override { return 0; }
-    mutable std::atomic<bool> entered{false};
-    std::atomic<bool> released{false};
-};
-
 } // namespace
 
 class SceneSteppingTest : public SdkSceneFixture {

@@ -6,6 +6,7 @@
 // root gives the shapes that hold it its skeleton (a tetrahedron's 4 triangles and 6 edges), is refused
 // release while held (code 2) and is freed when let go.
 #include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SdkScene.h"
@@ -143,12 +144,12 @@ TEST_F(SceneSweepTest, ARootsSweptMeshGivesTheShapesHoldingItItsSkeleton) {
     ASSERT_NE(scene, nullptr);
     const Vector3 vertices[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const uint32_t triangles[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
-    SimpleTriangleMeshDescriptor descriptor;
-    descriptor.vertexCount = 4;
+    HullMeshDescriptor descriptor;
+    descriptor.pointCount = 4;
     descriptor.triangleCount = 4;
-    descriptor.vertexStride = sizeof(Vector3);
+    descriptor.pointStride = sizeof(Vector3);
     descriptor.triangleStride = 12;
-    descriptor.vertices = vertices;
+    descriptor.points = vertices;
     descriptor.triangles = triangles;
     SweptCollisionMesh* mesh = m_root->createSweptMesh(descriptor);
     ASSERT_NE(mesh, nullptr);
@@ -169,11 +170,11 @@ TEST_F(SceneSweepTest, ARootsSweptMeshGivesTheShapesHoldingItItsSkeleton) {
     // Held: refused.
     m_root->releaseSweptMesh(mesh);
     EXPECT_EQ(lastReportCode(), 2);
-    EXPECT_EQ(m_root->getSweptMeshCount(), 1u);
+    EXPECT_EQ(m_root->getHullMeshCount(), 1u);
     shape->setSweptMesh(nullptr);
     EXPECT_EQ(cores[0]->sweptSkeleton, nullptr);
     m_root->releaseSweptMesh(mesh);
-    EXPECT_EQ(m_root->getSweptMeshCount(), 0u);
+    EXPECT_EQ(m_root->getHullMeshCount(), 0u);
     // A descriptor naming a vertex past its count builds nothing.
     uint32_t damaged[4][3] = {{0, 2, 1}, {0, 1, 4}, {0, 3, 2}, {1, 2, 3}};
     descriptor.triangles = damaged;

@@ -18,6 +18,7 @@
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/api/SharedGeometry.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
@@ -687,11 +688,11 @@ TEST_F(SdkRootTest, TheRootMakesHeightfieldGridsAndARefusedOneLeavesNoBlockBehin
     descriptor.sampleStride = 4;
     descriptor.samples = samples.data();
     m_allocator.clearRequests();
-    HeightFieldData* grid = m_root->createHeightField(descriptor, samples.size());
+    PhysicsHeightField* grid = m_root->createHeightField(descriptor, samples.size());
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(m_allocator.requests().front().tag, kPhysicsTagHeightField);
     EXPECT_EQ(grid->getRowCount(), 3u);
-    EXPECT_EQ(grid->getMaxHeight(), 7.0f);
+    EXPECT_EQ(grid->getCore()->getMaxHeight(), 7.0f);
     m_root->releaseHeightField(grid);
     EXPECT_EQ(m_allocator.liveBlocks(), blocksBefore);
 
@@ -699,7 +700,6 @@ TEST_F(SdkRootTest, TheRootMakesHeightfieldGridsAndARefusedOneLeavesNoBlockBehin
     EXPECT_EQ(m_root->createHeightField(descriptor, samples.size()), nullptr);
     EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidParameter);
     EXPECT_EQ(m_allocator.liveBlocks(), blocksBefore);
-    m_root->releaseHeightField(nullptr);
 }
 
 } // namespace vireo::physicssdk

@@ -1,6 +1,7 @@
 // The descriptors of the shape and of the four primitive kinds: one row per boundary of each rule (a
 // refused row reports code 1 and creates nothing, not even an allocation); every accepted row, created
 // over a core filled as the actor core fills it, writes back the values it was made with.
+#include "physics-sdk/api/HullAndClothMeshes.h"
 #include "support/PhysicsObjectDoubles.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 // creation announces to the debugger and release withdraws, and the triangle collection into the scene's
 // shared buffer (refilled by the next shape, nothing on an empty query, nothing but code 3 when the
 // indices do not fit).
+#include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
