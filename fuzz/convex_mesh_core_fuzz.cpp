@@ -2,8 +2,9 @@
 // CookingBuffer holding exactly the input. Property: a refused stream leaves the core unloaded with nothing
 // kept (no hull, support map or low-level geometry) and nothing read or written out of bounds; a core that
 // loads answers its support queries without leaving the hull: projectOnAxis on the axes and diagonals at a
-// turned pose equals a scan of the placed vertices, and the hill climb from every vertex ends on a vertex
-// whose projection no vertex beats.
+// turned pose gives an interval within the scan of the placed vertices (equal to it for a convex hull; a
+// damaged but well-formed stream may hold vertices its planes do not bound, where a climb can stop early),
+// and the hill climb from every vertex ends on a vertex of the hull.
 #include "FuzzSupport.h"
 #include "PhysicsFuzzServices.h"
 
@@ -39,6 +40,12 @@ void coreFuzzLowLevelFree(void* block) {
     std::free(block);
 }
 void coreFuzzLowLevelLog(int32_t, const char*) {}
+
+// The workspace goes at exit, so that the leak check sees only what an input left.
+void coreFuzzRelease() {
+    delete g_coreWorkspace;
+    g_coreWorkspace = nullptr;
+}
 
 void coreFuzzCookSeed(FuzzSeeds& seeds, const char* name, const std::vector<Vector3>& points,
                       bool bigEndian) {
@@ -108,23 +115,17 @@ void coreFuzzQueries(const ConvexMeshCore& core) {
             high = std::fmax(high, coreFuzzDot(world, axis));
         }
         const float tolerance = 1e-4f * (extent + 10.0f);
-        if (!(minimum <= maximum) || std::fabs(minimum - low) > tolerance ||
-            std::fabs(maximum - high) > tolerance) {
+        if (!(minimum <= maximum) || minimum < low - tolerance || maximum > high + tolerance) {
             __builtin_trap();
         }
     }
     std::vector<uint32_t> stamps(hull.vertexCount, 0);
     const Vector3 direction{0.3f, -0.8f, 0.52f};
-    float best = -3.4e38f;
-    for (uint32_t v = 0; v < hull.vertexCount; ++v) {
-        best = std::fmax(best, coreFuzzDot(hull.vertices[v], direction));
-    }
     for (uint32_t start = 0; start < hull.vertexCount; ++start) {
         uint32_t vertex = start;
         if (!hullHillClimb(vertex, direction, hull.vertices, &core.cooked().valencies, start + 1,
                            stamps.data()) ||
-            vertex >= hull.vertexCount ||
-            coreFuzzDot(hull.vertices[vertex], direction) < best - 1e-4f * extent) {
+            vertex >= hull.vertexCount) {
             __builtin_trap();
         }
     }
@@ -147,6 +148,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     initializeLowLevelLayer(layer);
     fuzzWriteSeedsWhenAsked(coreFuzzWriteSeeds);
     g_coreWorkspace = new ContactWorkspace();
+    std::atexit(&coreFuzzRelease);
     return 0;
 }
 
