@@ -5,11 +5,12 @@
 // pass, equal neighbours keep the first met, missing inputs refuse); an empty core's projection keeps its
 // start values swapped; the typed accessors, the copied descriptor and the mass information of a cooked cube
 // (null for the no-mass marker); and the table of damaged CVXM streams: cuts at every chunk boundary, the
-// byte-order byte, a wrong tag, versions 0, 1, 2 and all ones, the mass NaN, the no-mass marker and -0 (which
-// load), a hull of no vertices, adjacency neighbours equal to the vertex count and to 255, a neighbour range
-// past the neighbour list, support-map seeds out of range, a polygon corner out of range and a triangle
-// count past the data: each refused one reports code 4 (a wrong tag reports nothing), keeps nothing and
-// frees everything it took.
+// byte-order byte, a wrong tag, versions 0 and all ones, the mass NaN; versions 1 and 2, the no-mass marker
+// and -0, which load; a hull of no vertices, adjacency neighbours equal to the vertex count and to 255, a
+// neighbour range past the neighbour list, support-map seeds out of range, a polygon corner out of range and
+// a triangle count past the data: each refused one reports code 4 (a wrong tag reports nothing), keeps
+// nothing and frees everything it took; and the support map of a small hull, always there in version 1 and
+// never in 2.
 #include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/foundation/CookedStreamFormat.h"
 #include "physics-sdk/foundation/CookingTestFixture.h"
@@ -307,6 +308,47 @@ TEST_F(ConvexMeshCoreTest, ACookedCubeAnswersItsArraysDescriptorAndMass) {
     EXPECT_EQ(core.getMassInformation(mass), nullptr);
 }
 
+TEST_F(ConvexMeshCoreTest, AVersionOneStreamCarriesASupportMapForEveryHullAndVersionTwoOnlyForLargeOnes) {
+    for (const int32_t target : {kTestNativeTarget, kTestSwappedTarget}) {
+        setTarget(target);
+        const bool swap = target == kTestSwappedTarget;
+        std::vector<uint8_t> cube = coreTestCook(hullTestCubeCorners(1.0f));
+        ConvexMeshCore three;
+        ASSERT_TRUE(coreTestLoad(three, cube));
+        EXPECT_EQ(three.cooked().supportMap, nullptr);
+        // The same stream as version 2 loads as it stands; as version 1 it lacks the support map it needs.
+        std::vector<uint8_t> two = cube;
+        testPut32(two, 8, 2, swap);
+        ConvexMeshCore fromTwo;
+        ASSERT_TRUE(coreTestLoad(fromTwo, two));
+        EXPECT_EQ(fromTwo.cooked().supportMap, nullptr);
+        std::vector<uint8_t> one = cube;
+        testPut32(one, 8, 1, swap);
+        ConvexMeshCore fromOne;
+        m_stream.reports.clear();
+        EXPECT_FALSE(coreTestLoad(fromOne, one));
+        EXPECT_GE(reportsOf(kPhysicsErrorInternal), 1u);
+        EXPECT_FALSE(fromOne.isLoaded());
+        // With the cube's support map written after it, version 1 loads and its projections climb.
+        HullSupportMap map(&three.hull());
+        SupportMapSampler sampler(&map);
+        ASSERT_TRUE(sampler.build(kSupportMapCookedSubdivision));
+        PhysicsByteStream written;
+        ASSERT_TRUE(sampler.save(written));
+        one.insert(one.end(), written.bytes.begin(), written.bytes.end());
+        ASSERT_TRUE(coreTestLoad(fromOne, one));
+        ASSERT_NE(fromOne.cooked().supportMap, nullptr);
+        ContactWorkspace workspace;
+        Matrix3x4 pose;
+        pose.rotation.setIdentity();
+        pose.translation.set(0.0f, 0.0f, 5.0f);
+        float minimum = 0.0f, maximum = 0.0f;
+        fromOne.projectOnAxis(workspace, minimum, maximum, Vector3{0, 0, 1}, pose);
+        EXPECT_EQ(minimum, 5.0f);
+        EXPECT_EQ(maximum, 6.0f);
+    }
+}
+
 // ---- damaged streams ----
 
 namespace {
@@ -368,9 +410,10 @@ std::vector<CoreTestCase> coreTestDamage(const CoreTestImage& m) {
     add(cookedWithByte(m.bytes, 3, uint8_t(m.bytes[3] ^ 1), "byte-order byte flipped"),
         CoreTestOutcome::Refused);
     add(cookedWithByte(m.bytes, 7, 'Q', "wrong tag"), CoreTestOutcome::RefusedSilently);
+    // Versions 1 and 2 read as 3 does for a hull of more than 32 vertices; 0 is obsolete, all ones unknown.
     for (const uint32_t version : {0u, 1u, 2u, 0xFFFFFFFFu}) {
         add(cookedWithU32(m.bytes, 8, version, s, "version " + std::to_string(version)),
-            CoreTestOutcome::Refused);
+            version == 1 || version == 2 ? CoreTestOutcome::Loads : CoreTestOutcome::Refused);
     }
     add(cookedWithF32(m.bytes, m.mass, std::numeric_limits<float>::quiet_NaN(), s, "mass NaN"),
         CoreTestOutcome::Refused);
@@ -414,6 +457,8 @@ TEST_F(ConvexMeshCoreTest, DamagedStreamsAreRefusedWithCodeFourAndNothingKept) {
         ConvexMeshCore reference;
         ASSERT_TRUE(coreTestLoad(reference, good));
         ASSERT_NE(reference.cooked().supportMap, nullptr);
+        ConvexMassInformation referenceMass;
+        ASSERT_NE(reference.getMassInformation(referenceMass), nullptr);
         const CoreTestImage image = coreTestImage(good, swap, reference.hull());
         ASSERT_NE(image.gaus, std::string::npos);
         ASSERT_NE(image.corners, 0u);
@@ -431,8 +476,11 @@ TEST_F(ConvexMeshCoreTest, DamagedStreamsAreRefusedWithCodeFourAndNothingKept) {
                 EXPECT_EQ(reportsOf(kPhysicsErrorInternal), 0u) << what;
                 const bool marker = c.name == "the no-mass marker";
                 EXPECT_EQ(core.getMassInformation(mass) == nullptr, marker) << what;
-                if (!marker) {
+                if (c.name == "mass -0") {
                     EXPECT_EQ(mass.mass, 0.0f) << what;
+                    EXPECT_TRUE(std::signbit(mass.mass)) << what;
+                } else if (!marker) {
+                    EXPECT_EQ(mass.mass, referenceMass.mass) << what;
                 }
                 continue;
             }

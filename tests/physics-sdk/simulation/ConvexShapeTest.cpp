@@ -5,7 +5,8 @@
 // impact, the normals asked for, the face normal winning over the smooth one, nothing within a shorter
 // reach); the sphere, box and capsule overlap tests against brute-force distances and a
 // separating-axis test (a point-sized sphere inside answers through the plane test alone); and the debug
-// drawing of outlines, face normals and vertex normals.
+// drawing of outlines, face normals and vertex normals; and, stepped, a cooked cube body coming to rest on a
+// static box and a box body on a static cooked slab.
 #include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
@@ -473,6 +474,50 @@ TEST_F(ConvexShapeTest, DebugDrawingShowsOutlinesAndTheNormalsAskedFor) {
     setSdkParameter(kSdkParameterVertexNormals, 0.0f);
     setSdkParameter(kSdkParameterShapeOutlines, 0.0f);
     setSdkParameter(kSdkParameterVisualizationScale, 0.0f);
+}
+
+TEST_F(ConvexShapeTest, ACookedCubeBodyDroppedOnAStaticBoxAndABoxOnAStaticCookedSlabComeToRest) {
+    // A unit cube hull about its centre, and a slab hull 10 x 1 x 10 with its top at y = 0.
+    std::vector<Vector3> cube, slab;
+    for (int i = 0; i < 8; ++i) {
+        const float sx = (i & 1) ? 1.0f : -1.0f, sy = (i & 2) ? 1.0f : -1.0f, sz = (i & 4) ? 1.0f : -1.0f;
+        cube.push_back(Vector3{0.5f * sx, 0.5f * sy, 0.5f * sz});
+        slab.push_back(Vector3{5.0f * sx, 0.5f * sy - 0.5f, 5.0f * sz});
+    }
+    ConvexMeshCore cubeCore, slabCore;
+    PhysicsByteStream cubeBytes, slabBytes;
+    cubeBytes.bytes = convexTestCook(cube);
+    slabBytes.bytes = convexTestCook(slab);
+    ASSERT_TRUE(cubeCore.load(cubeBytes));
+    ASSERT_TRUE(slabCore.load(slabBytes));
+
+    // The cube body over a static box at x = 0; a box body over the static slab at x = 20.
+    makeStaticBox(Vector3{5, 0.5f, 5}, Vector3{0, -0.5f, 0});
+    ShapeCreationRecord ground;
+    ground.kind = kShapeConvex;
+    ground.convexMesh = &slabCore;
+    ground.localPosition.set(20.0f, 0.0f, 0.0f);
+    auto* slabShape = static_cast<ShapeCore*>(stepScene->createShape(ground));
+    ASSERT_NE(slabShape, nullptr);
+    madeShapes.push_back(slabShape);
+    const Vector3 half{0.5f, 0.5f, 0.5f};
+    RigidBodyCore* convexBody = makeBody(boxBodyDescriptor(half, Vector3{0, 0.55f, 0}, 1.0f));
+    ShapeCreationRecord record;
+    record.kind = kShapeConvex;
+    record.body = convexBody;
+    record.convexMesh = &cubeCore;
+    auto* shape = static_cast<ShapeCore*>(stepScene->createShape(record));
+    ASSERT_NE(shape, nullptr);
+    madeShapes.push_back(shape);
+    RigidBodyCore* boxBody = makeBox(half, Vector3{20.0f, 0.55f, 0}, 1.0f);
+    for (int n = 0; n < 180; ++n) {
+        stepOnce(1.0f / 60.0f);
+    }
+    EXPECT_NEAR(convexBody->massPose.position.y, 0.5f, 1e-3f);
+    EXPECT_NEAR(boxBody->massPose.position.y, 0.5f, 1e-3f);
+    EXPECT_LT(convexBody->linearVelocity.length(), 0.05f);
+    EXPECT_LT(boxBody->linearVelocity.length(), 0.05f);
+    releaseStepScene();
 }
 
 } // namespace vireo::physicssdk::geometrytest

@@ -4,13 +4,19 @@
 // and their outlines overlap in the plane (a separating-axis test of the two outlines), with the witness
 // inside both outlines and between the two planes; the cases the rules single out (a face inside the other
 // at height zero does not touch, just below it does; crossed thin rectangles touch only through their edges;
-// a vertex of B inside A is the witness); rayPlaneParameter's parallel band; and the convex crossing test
-// against half-plane tests of a hexagon.
+// a vertex of B inside A is the witness); the same answers for the facing faces of two cooked hulls, a box
+// and a hexagonal prism stacked at known gaps and overlaps; rayPlaneParameter's parallel band; and the convex
+// crossing test against half-plane tests of a hexagon.
 #include "physics-sdk/simulation/FaceTouch.h"
+#include "physics-sdk/foundation/CookingTestFixture.h"
+#include "physics-sdk/foundation/cooking/ConvexMesh.h"
+#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
+#include "support/PhysicsByteStream.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,19 +79,20 @@ float touchTestSeparation(const TouchTestPolygon& a, const TouchTestPolygon& b) 
     return largest;
 }
 
-// Inside or within tolerance of a counter-clockwise outline.
+// Inside or within tolerance of a convex outline of either winding.
 bool touchTestInside(const TouchTestPolygon& p, float x, float y, float tolerance) {
     const size_t n = p.points.size();
+    bool left = true, right = true;
     for (size_t k = 0; k < n; ++k) {
         const FacePoint2D& u = p.points[k];
         const FacePoint2D& v = p.points[(k + 1) % n];
         const float ex = v.x - u.x, ey = v.y - u.y;
         const float cross = ex * (y - u.y) - ey * (x - u.x);
-        if (cross < -tolerance * std::sqrt(ex * ex + ey * ey)) {
-            return false;
-        }
+        const float slack = tolerance * std::sqrt(ex * ex + ey * ey);
+        left = left && cross >= -slack;
+        right = right && cross <= slack;
     }
-    return true;
+    return left || right;
 }
 
 Matrix3x4 touchTestCompose(const Matrix3x4& outer, const Matrix3x4& inner) {
@@ -268,6 +275,111 @@ TEST(FaceTouchTest, TheCrossingTestAgreesWithHalfPlaneTestsOfAHexagon) {
     }
     EXPECT_GT(inside, 400u);
     EXPECT_FALSE(pointInConvexPolygon2D(0, hexagon.points.data(), 0.0f, 0.0f));
+}
+
+namespace {
+
+std::unique_ptr<ConvexMesh> touchTestCookHull(const std::vector<Vector3>& points) {
+    MeshDescription d;
+    d.vertexCount = static_cast<uint32_t>(points.size());
+    d.pointStride = sizeof(Vector3);
+    d.points = points.data();
+    d.flags = kConvexFlagComputeHull;
+    PhysicsByteStream stream;
+    EXPECT_TRUE(cookConvexMesh(d, stream));
+    auto mesh = std::make_unique<ConvexMesh>();
+    EXPECT_TRUE(loadCookedConvexMesh(*mesh, stream));
+    return mesh;
+}
+
+// The polygon of the hull whose normal is the given axis, and its outline in the plan (x, y).
+const HullPolygon* touchTestFaceAlong(const ConvexHullData& hull, const Vector3& normal,
+                                      TouchTestPolygon& outline) {
+    for (uint32_t i = 0; i < hull.polygonCount; ++i) {
+        const HullPolygon& polygon = hull.polygons[i];
+        if (polygon.plane.normal.dot(normal) > 0.9999f) {
+            for (uint32_t k = 0; k < polygon.vertexCount; ++k) {
+                const Vector3& v = hull.vertices[polygon.corners[k]];
+                outline.points.push_back(FacePoint2D{v.x, v.y});
+            }
+            return &polygon;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class FaceTouchHullTest : public CookingTestFixture {};
+
+TEST_F(FaceTouchHullTest, TheFacingFacesOfStackedHullsTouchExactlyWhenTheyOverlap) {
+    std::vector<Vector3> box;
+    for (int i = 0; i < 8; ++i) {
+        box.push_back(Vector3{(i & 1) ? 1.0f : -1.0f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.8f : -0.8f});
+    }
+    std::vector<Vector3> prism;
+    for (int k = 0; k < 6; ++k) {
+        const float a = 1.0471976f * float(k);
+        prism.push_back(Vector3{0.6f * std::cos(a), 0.6f * std::sin(a), 0.3f});
+        prism.push_back(Vector3{0.6f * std::cos(a), 0.6f * std::sin(a), -0.3f});
+    }
+    const std::unique_ptr<ConvexMesh> lower = touchTestCookHull(box);
+    const std::unique_ptr<ConvexMesh> upper = touchTestCookHull(prism);
+    TouchTestPolygon top, bottom;
+    const HullPolygon* faceA = touchTestFaceAlong(lower->hull, Vector3{0, 0, 1}, top);
+    const HullPolygon* faceB = touchTestFaceAlong(upper->hull, Vector3{0, 0, -1}, bottom);
+    ASSERT_NE(faceA, nullptr);
+    ASSERT_NE(faceB, nullptr);
+    ASSERT_EQ(top.points.size(), 4u);
+    ASSERT_EQ(bottom.points.size(), 6u);
+
+    std::mt19937 random(1101642);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    uint32_t touching = 0, apart = 0;
+    for (uint32_t trial = 0; trial < 300; ++trial) {
+        const float angle = 3.1f * unit(random);
+        const float ox = 2.0f * unit(random), oy = 1.5f * unit(random);
+        float gap = 0.3f * unit(random);
+        if (std::fabs(gap) < 0.01f) {
+            gap = gap < 0.0f ? -0.01f : 0.01f;
+        }
+        const float separation = touchTestSeparation(top, touchTestPlaced(bottom, angle, ox, oy));
+        if (std::fabs(separation) < 1e-3f) {
+            continue;
+        }
+        Vector3 axis{unit(random), unit(random), unit(random)};
+        axis.scaleInPlace(1.0f / std::max(axis.length(), 1e-3f));
+        const Matrix3x4 world = touchTestRotation(
+            axis, 3.1f * unit(random), Vector3{20 * unit(random), 20 * unit(random), 20 * unit(random)});
+        // B's bottom face lies gap above A's top face.
+        const Matrix3x4 poseA = world;
+        const Matrix3x4 poseB = touchTestCompose(
+            world, touchTestRotation(Vector3{0, 0, 1}, angle, Vector3{ox, oy, 0.8f + 0.3f + gap}));
+        Matrix3x4 inverseA, inverseB;
+        poseA.invertRigidInto(inverseA);
+        poseB.invertRigidInto(inverseB);
+        const TouchFace a{faceA->vertexCount, lower->hull.vertices, faceA->corners, &poseA, faceA->plane};
+        const TouchFace b{faceB->vertexCount, upper->hull.vertices, faceB->corners, &poseB, faceB->plane};
+        Vector3 normal;
+        world.rotation.transformInto(Vector3{0, 0, 1}, normal);
+        Vector3 witness{0, 0, 0};
+        const bool answer = faceFaceTouchTest(a, b, normal, touchTestCompose(inverseB, poseA),
+                                              touchTestCompose(inverseA, poseB), witness);
+        const bool expected = gap < 0.0f && separation < 0.0f;
+        ASSERT_EQ(answer, expected) << "trial " << trial << " gap " << gap << " separation " << separation;
+        (expected ? touching : apart) += 1;
+        if (answer) {
+            Vector3 local;
+            poseA.inverseTransformPointInto(witness, local);
+            EXPECT_TRUE(touchTestInside(top, local.x, local.y, 1e-3f)) << trial;
+            EXPECT_TRUE(touchTestInside(touchTestPlaced(bottom, angle, ox, oy), local.x, local.y, 1e-3f))
+                << trial;
+            EXPECT_GE(local.z, 0.8f + gap - 1e-3f) << trial;
+            EXPECT_LE(local.z, 0.8f + 1e-3f) << trial;
+        }
+    }
+    EXPECT_GT(touching, 40u);
+    EXPECT_GT(apart, 40u);
 }
 
 } // namespace vireo::physicssdk

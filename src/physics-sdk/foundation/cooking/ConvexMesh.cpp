@@ -99,8 +99,8 @@ bool convexReadBoundsAndMass(ConvexMesh& mesh, bool swap, PhysicsStream& stream)
     return true;
 }
 
-bool convexReadSupportMap(ConvexMesh& mesh, PhysicsStream& stream) {
-    if (mesh.hull.vertexCount <= kConvexSmallHullLimit) {
+bool convexReadSupportMap(ConvexMesh& mesh, uint32_t version, PhysicsStream& stream) {
+    if (version >= kConvexSmallHullMapVersion && mesh.hull.vertexCount <= kConvexSmallHullLimit) {
         return true;
     }
     auto* map = new HullSupportMap(&mesh.hull);
@@ -177,7 +177,8 @@ bool loadCookedConvexMesh(ConvexMesh& mesh, PhysicsStream& stream) {
     }
     readCookedU32(swap, stream);
     const bool loaded = convexReadHull(mesh, stream) && convexReadModel(mesh, swap, stream) &&
-                        convexReadBoundsAndMass(mesh, swap, stream) && convexReadSupportMap(mesh, stream) &&
+                        convexReadBoundsAndMass(mesh, swap, stream) &&
+                        convexReadSupportMap(mesh, version, stream) &&
                         (!stream.readFailed() || convexDamaged("the data ends early", __LINE__));
     if (!loaded) {
         mesh.reset();

@@ -7,7 +7,7 @@
 // valency sub-chunks; the collision model's byte size and its KVO and HBM sections; the tolerance, the
 // bounding sphere (centre, radius) and box (minimum, maximum); the mass, followed by the nine inertia
 // values and the centre of mass unless it is the no-mass marker; the SUPM support map when the hull has
-// more than 32 vertices.
+// more than 32 vertices (every hull of a version-1 chunk).
 
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
@@ -24,11 +24,12 @@ namespace vireo::physicssdk {
 class HullSupportMap;
 class PhysicsStream;
 
-// The CVXM version written, also the only one read.
+// The CVXM version written, and the oldest read (the versions differ only in when a support map follows).
 inline constexpr uint32_t kConvexCookedVersion = 3;
-inline constexpr uint32_t kConvexOldestVersion = 3;
-// Hulls of more vertices than this carry a support map.
+inline constexpr uint32_t kConvexOldestVersion = 1;
+// Hulls of more vertices than this carry a support map; below this version every hull carries one.
 inline constexpr uint32_t kConvexSmallHullLimit = 32;
+inline constexpr uint32_t kConvexSmallHullMapVersion = 2;
 // flags bit 0: the hull was computed from the points of a description that also had triangles.
 inline constexpr uint32_t kConvexMeshHullFromPoints = 1;
 
@@ -74,10 +75,10 @@ public:
 };
 
 // Reads a CVXM chunk into the mesh, which is reset first. False on a wrong magic or tag (no report);
-// with a code 4 report for a version other than kConvexCookedVersion, a damaged hull, valency table,
-// collision model or support map, parts that do not agree (valencies or model for other counts), a
-// non-finite tolerance, bound or mass value, a negative mass other than the no-mass marker, or a cut
-// stream; the mesh is then reset again.
+// with a code 4 report for a version outside kConvexOldestVersion to kConvexCookedVersion, a damaged hull,
+// valency table, collision model or support map, parts that do not agree (valencies or model for other
+// counts), a non-finite tolerance, bound or mass value, a negative mass other than the no-mass marker, or a
+// cut stream; the mesh is then reset again.
 bool loadCookedConvexMesh(ConvexMesh& mesh, PhysicsStream& stream);
 
 // The body of boolean operations that always succeed.
