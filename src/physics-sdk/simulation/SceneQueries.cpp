@@ -169,7 +169,7 @@ uint32_t rayClosestCallback(PrunerObject* object, float* distance, void* user) {
     }
     RaycastHit hit;
     const float reach = rayReach(context.best);
-    if (!rayHitsShape(*shape, context, reach, context.hintFlags | kHitDistance, false, hit)) {
+    if (!rayHitsShape(*shape, context, reach, context.hintFlags, false, hit)) {
         return 0;
     }
     const float squared = rayHitSquaredDistance(hit, context.ray);

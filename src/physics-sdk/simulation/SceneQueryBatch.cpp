@@ -6,24 +6,42 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/lowlevel/PhysicsThread.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace vireo::physicssdk {
 
-// The background job: runs the batch on a scheduler thread, then sets its event.
+// The background job: runs the batch on a scheduler thread, then sets its event. The event wakes the
+// waiter while its setter may still be inside it, so the job also says when its thread has let go of it
+// for good; only then may the job (and its event) be destroyed.
 class SceneQueryBatchJob final : public SceneTask {
 public:
     explicit SceneQueryBatchJob(SceneQueryBatch& batch) : m_batch(batch) {}
     void run() override {
         m_batch.run();
         m_done.set();
+        m_released.store(true, std::memory_order_release);
     }
-    bool wait(uint32_t milliseconds) { return m_done.wait(milliseconds); }
+    // True once the job ran and its thread is done with it (without block: only when that is so now).
+    bool wait(bool block) {
+        if (!m_done.wait(block ? kWaitForever : 0)) {
+            return false;
+        }
+        while (!m_released.load(std::memory_order_acquire)) {
+            if (!block) {
+                return false;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    }
 
 private:
     SceneQueryBatch& m_batch;
     SyncEvent m_done;
+    std::atomic<bool> m_released{false};
 };
 
 namespace {
@@ -230,6 +248,11 @@ uint32_t* SceneQueryBatch::reserveRecord(QueryBatchKind kind, uint32_t words, ui
         return nullptr;
     }
     if (m_commands.capacity - m_commands.count < words && !m_commands.reserveMore(words)) {
+        return nullptr;
+    }
+    // Room for the record's pointers (the filter and a cache) first, so that none of them is lost.
+    if (m_pointers.capacity() < m_pointers.size() + 2 &&
+        !m_pointers.reserveExact(2 * m_pointers.size() + 2)) {
         return nullptr;
     }
     uint32_t* record = m_commands.data + m_commands.count;
@@ -531,7 +554,7 @@ bool SceneQueryBatch::finish(bool block) {
     if (m_pendingJob == nullptr) {
         return true;
     }
-    if (!m_pendingJob->wait(block ? kWaitForever : 0)) {
+    if (!m_pendingJob->wait(block)) {
         return false;
     }
     m_pendingJob->~SceneQueryBatchJob();

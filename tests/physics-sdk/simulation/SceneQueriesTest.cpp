@@ -462,6 +462,42 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// ---- the ray's entry into bounds ----
+
+struct BoundsEntryCase {
+    const char* name;
+    Ray ray;
+    float maxDistance;
+    bool enters;
+    float entry;
+};
+
+class RayBoundsEntryTest : public testing::TestWithParam<BoundsEntryCase> {};
+
+TEST_P(RayBoundsEntryTest, TheEntryIsWhereTheRayFirstReachesTheBox) {
+    const BoundsEntryCase& c = GetParam();
+    MinMaxBox box;
+    box.set(1, -1, -1, 3, 1, 2);
+    float entry = -1.0f;
+    EXPECT_EQ(rayEntersBounds(c.ray, box, c.maxDistance, entry), c.enters);
+    if (c.enters) {
+        EXPECT_NEAR(entry, c.entry, 1.0e-6f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RayBoundsEntryTest,
+    testing::Values(
+        BoundsEntryCase{"along_x", {{0, 0, 0}, {1, 0, 0}}, kUnlimitedValue, true, 1.0f},
+        BoundsEntryCase{"from_inside", {{2, 0, 0}, {0, 1, 0}}, kUnlimitedValue, true, 0.0f},
+        BoundsEntryCase{"short", {{0, 0, 0}, {1, 0, 0}}, 0.5f, false, 0.0f},
+        BoundsEntryCase{"pointing_away", {{0, 0, 0}, {-1, 0, 0}}, kUnlimitedValue, false, 0.0f},
+        BoundsEntryCase{"parallel_outside", {{0, 2, 0}, {1, 0, 0}}, kUnlimitedValue, false, 0.0f},
+        // x reaches 1 at t = 1 / 0.6, where y = -1 + 0.8 t = 1/3 lies inside.
+        BoundsEntryCase{"slanted", {{0, -1, 0}, {0.6f, 0.8f, 0}}, kUnlimitedValue, true, 1.0f / 0.6f},
+        BoundsEntryCase{"past_the_far_side", {{2, 0, 5}, {0, 0, 1}}, kUnlimitedValue, false, 0.0f}),
+    [](const testing::TestParamInfo<BoundsEntryCase>& info) { return std::string(info.param.name); });
+
 // ---- raycast details ----
 
 TEST_F(SceneQueriesTest, ACachedShapeThatIsHitAnswersBeforeTheTraversal) {
