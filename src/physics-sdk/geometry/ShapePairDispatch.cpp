@@ -246,9 +246,21 @@ void ShapePairDispatch::testTrigger(TriggerPairRecord& pair) const {
     }
 }
 
-const ShapePairDispatch& getShapePairDispatch() {
-    static const ShapePairDispatch dispatch;
+namespace {
+
+ShapePairDispatch& shapePairDispatchInstance() {
+    static ShapePairDispatch dispatch;
     return dispatch;
+}
+
+} // namespace
+
+const ShapePairDispatch& getShapePairDispatch() {
+    return shapePairDispatchInstance();
+}
+
+void installTriggerTest(int32_t lower, int32_t higher, TriggerTest test) {
+    shapePairDispatchInstance().triggerTests[shapePairSlot(lower, higher)] = test;
 }
 
 int32_t hashShapeIndexPair(uint32_t first, uint32_t second) {

@@ -77,6 +77,9 @@ public:
 
 // The SDK's one dispatch.
 const ShapePairDispatch& getShapePairDispatch();
+// Sets the trigger test of a pair of kinds (lower kind first); the library above installs the tests of
+// its kinds at start-up.
+void installTriggerTest(int32_t lower, int32_t higher, TriggerTest test);
 
 int32_t hashShapeIndexPair(uint32_t first, uint32_t second);
 uint32_t nextPowerOfTwoAbove(uint32_t x);

@@ -2,6 +2,8 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/HeightfieldOverlaps.h"
+#include "physics-sdk/simulation/HeightfieldShape.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 
 #include <new>
@@ -15,6 +17,7 @@ constexpr int32_t kPhysicsTagPlaneShapeCore = 45;
 constexpr int32_t kPhysicsTagSphereShapeCore = 46;
 constexpr int32_t kPhysicsTagBoxShapeCore = 6;
 constexpr int32_t kPhysicsTagCapsuleShapeCore = 7;
+constexpr int32_t kPhysicsTagHeightfieldShapeCore = 91;
 
 template <typename T>
 ShapeCore* shapeKindsMake(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
@@ -34,6 +37,8 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
         return shapeKindsMake<BoxShape>(record, scene, owner, index, kPhysicsTagBoxShapeCore);
     case kShapeCapsule:
         return shapeKindsMake<CapsuleShape>(record, scene, owner, index, kPhysicsTagCapsuleShapeCore);
+    case kShapeHeightfield:
+        return shapeKindsMake<HeightfieldShape>(record, scene, owner, index, kPhysicsTagHeightfieldShapeCore);
     default:
         return nullptr;
     }
@@ -43,6 +48,7 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
 
 void installSimulationShapeKinds() {
     setShapeKindConstructor(&shapeKindsConstruct);
+    installHeightfieldTriggerTests();
 }
 
 } // namespace vireo::physicssdk
