@@ -1,17 +1,18 @@
-// The scene core's raycasts, overlap queries and sweeps. On 200 random scenes of spheres, capsules, boxes
-// and planes (static and dynamic, some invisible to raycasts, some of actors kept out of collision) the
-// any, all and closest raycasts (exact and by bounds) and the sphere, box, oriented-box and capsule overlap
-// queries equal a brute-force loop over every shape's own test, and the all-hits sweep's count (in batches
-// of three, the last partial one counted and reported) and the first-hit sweep's fraction equal the loop
-// over the shapes' own sweeps, with and without front-to-back shortening. A capsule swept at a plane stops
-// at the analytic fraction. The raycast cache answers before the traversal and is overwritten by the
-// actual result; a direction not of unit length is refused with code 1; the overlap batches are of 64 for
+// The scene core's raycasts, overlap queries and sweeps. On 200 random scenes of spheres, capsules, boxes,
+// planes and heightfields with holes (static and dynamic, some invisible to raycasts, some of actors kept out
+// of collision) the any, all and closest raycasts (exact and by bounds) and the sphere, box, oriented-box and
+// capsule overlap queries equal a brute-force loop over every shape's own test, and the all-hits sweep's
+// count (in batches of three, the last partial one counted and reported) and the first-hit sweep's fraction
+// equal the loop over the shapes' own sweeps, with and without front-to-back shortening. A capsule swept at a
+// plane stops at the analytic fraction. The raycast cache answers before the traversal and is overwritten by
+// the actual result; a direction not of unit length is refused with code 1; the overlap batches are of 64 for
 // a count of 0, a report answering false ends the query, no report fills only the first batch, an
 // inexact query hands over every shape whose bounds touch; a zero motion sweeps nothing and the ignored
 // actor's shapes are never hit; the groups-mask filter keeps out the shapes that fail it.
 #include "physics-sdk/simulation/SceneQueries.h"
 
 #include "physics-sdk/collision/PrunerListKernels.h"
+#include "physics-sdk/simulation/HeightfieldShapeTestScene.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 #include "support/SdkSceneFixture.h"
 
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -147,7 +149,48 @@ protected:
         return shape;
     }
 
-    // 8 to 20 shapes in a 20 m cube, one scene in four with a ground plane below them.
+    // A static heightfield of rows x columns random samples (a few cells holes), its corner at corner.
+    SimulationShape* addHeightfield(std::mt19937& random, uint32_t rows, uint32_t columns,
+                                    const Vector3& corner, float rowScale, float heightScale,
+                                    float columnScale) {
+        geometrytest::HeightfieldTestGrid grid(rows, columns);
+        // The solid under the surface counts for overlaps: a thickness below brings the bounds down with it.
+        grid.thickness = -30.0f;
+        std::uniform_int_distribution<int> height(-2000, 2000);
+        std::uniform_int_distribution<int> percent(0, 99);
+        for (uint32_t r = 0; r < rows; ++r) {
+            for (uint32_t c = 0; c < columns; ++c) {
+                grid.at(r, c).height = static_cast<int16_t>(height(random));
+                grid.setTessellated(r, c, percent(random) < 50);
+                if (percent(random) < 10) {
+                    grid.setMaterial(r, c, static_cast<uint32_t>(percent(random) % 2),
+                                     static_cast<uint8_t>(geometrytest::kTestHoleMaterial));
+                }
+            }
+        }
+        m_heightfields.push_back(std::make_unique<HeightFieldData>());
+        if (!m_heightfields.back()->load(grid.descriptor(),
+                                         grid.samples.size() * sizeof(HeightfieldSample))) {
+            return nullptr;
+        }
+        ShapeCreationRecord record;
+        record.kind = kShapeHeightfield;
+        record.heightField = m_heightfields.back().get();
+        record.rowScale = rowScale;
+        record.heightScale = heightScale;
+        record.columnScale = columnScale;
+        record.holeMaterial = geometrytest::kTestHoleMaterial;
+        record.localPosition = corner;
+        auto* shape = static_cast<SimulationShape*>(keepShape(m_core->createShape(record)));
+        if (shape != nullptr) {
+            shape->interfaceObject = shape;
+            m_simulationShapes.push_back(shape);
+        }
+        return shape;
+    }
+
+    // 8 to 20 shapes in a 20 m cube, one scene in four with a ground plane below them, one in three with a
+    // heightfield across their lower half.
     void buildRandomScene(uint32_t seed) {
         std::mt19937 random(seed);
         std::uniform_int_distribution<int> count(8, 20);
@@ -165,6 +208,10 @@ protected:
             ASSERT_NE(
                 addShape(TestKind::Plane, Vector3{0.0f, -12.0f, 0.0f}, Quaternion{0, 0, 0, 1}, 1.0f, false),
                 nullptr);
+        }
+        if (percent(random) < 33) {
+            ASSERT_NE(addHeightfield(random, 12, 10, Vector3{-11.0f, -6.0f, -10.0f}, 2.0f, 0.002f, 2.2f),
+                      nullptr);
         }
         if (percent(random) < 30) {
             // One actor kept out of collision: the overlaps and sweeps leave it out, the raycasts do not.
@@ -221,6 +268,8 @@ protected:
     }
 
     std::vector<SimulationShape*> m_simulationShapes;
+    // The grids of the heightfields; the fixture releases the shapes before they go.
+    std::vector<std::unique_ptr<HeightFieldData>> m_heightfields;
     SdkScene* m_scene = nullptr;
     SceneCore* m_core = nullptr;
 };
