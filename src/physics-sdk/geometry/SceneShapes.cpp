@@ -25,7 +25,7 @@ bool sceneBuildsKind(const ShapeCreationRecord& record) {
     }
     return getShapeKindConstructor() != nullptr &&
            (kind == kShapePlane || kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule ||
-            kind == kShapeHeightfield);
+            kind == kShapeHeightfield || kind == kShapeConvex);
 }
 
 ShapeCore* sceneConstructShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,

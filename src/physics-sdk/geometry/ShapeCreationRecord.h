@@ -13,6 +13,7 @@ class HeightFieldData;
 class RigidBodyCore;
 class SkeletonMesh;
 struct WheelShapeDescriptor;
+class ConvexMeshData;
 
 struct ShapeCreationRecord {
     uint32_t kind = 0;
@@ -56,6 +57,11 @@ struct ShapeCreationRecord {
     uint16_t materialIndexHighBits = 0;
     uint16_t holeMaterial = 0;
     uint32_t heightfieldFlags = 0;
+    // A convex shape's mesh data (kind 5; not owned, it outlives the shape), its flag word (stored only)
+    // and the word whose bit 0 sets the low-level geometry's flag.
+    const ConvexMeshData* convexMesh = nullptr;
+    uint32_t convexMeshFlags = 0;
+    uint32_t convexLowLevelWord = 0;
 };
 
 } // namespace vireo::physicssdk

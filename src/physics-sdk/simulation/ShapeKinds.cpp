@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/HeightfieldOverlaps.h"
 #include "physics-sdk/simulation/HeightfieldShape.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
@@ -18,6 +19,7 @@ constexpr int32_t kPhysicsTagSphereShapeCore = 46;
 constexpr int32_t kPhysicsTagBoxShapeCore = 6;
 constexpr int32_t kPhysicsTagCapsuleShapeCore = 7;
 constexpr int32_t kPhysicsTagHeightfieldShapeCore = 91;
+constexpr int32_t kPhysicsTagConvexShapeCore = 295;
 
 template <typename T>
 ShapeCore* shapeKindsMake(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
@@ -39,6 +41,8 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
         return shapeKindsMake<CapsuleShape>(record, scene, owner, index, kPhysicsTagCapsuleShapeCore);
     case kShapeHeightfield:
         return shapeKindsMake<HeightfieldShape>(record, scene, owner, index, kPhysicsTagHeightfieldShapeCore);
+    case kShapeConvex:
+        return shapeKindsMake<ConvexShape>(record, scene, owner, index, kPhysicsTagConvexShapeCore);
     default:
         return nullptr;
     }
