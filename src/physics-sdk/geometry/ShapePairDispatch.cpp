@@ -246,9 +246,13 @@ void ShapePairDispatch::testTrigger(TriggerPairRecord& pair) const {
     }
 }
 
-const ShapePairDispatch& getShapePairDispatch() {
-    static const ShapePairDispatch dispatch;
+ShapePairDispatch& getShapePairDispatchForInstall() {
+    static ShapePairDispatch dispatch;
     return dispatch;
+}
+
+const ShapePairDispatch& getShapePairDispatch() {
+    return getShapePairDispatchForInstall();
 }
 
 int32_t hashShapeIndexPair(uint32_t first, uint32_t second) {

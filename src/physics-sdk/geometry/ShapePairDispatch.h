@@ -77,6 +77,9 @@ public:
 
 // The SDK's one dispatch.
 const ShapePairDispatch& getShapePairDispatch();
+// The same dispatch as the shape kinds' library fills its contact routines and trigger tests at start-up
+// (installSimulationShapeKinds), before any scene steps.
+ShapePairDispatch& getShapePairDispatchForInstall();
 
 int32_t hashShapeIndexPair(uint32_t first, uint32_t second);
 uint32_t nextPowerOfTwoAbove(uint32_t x);
