@@ -386,14 +386,13 @@ TEST_P(MeshRestTest, ADroppedShapeComesToRestAtItsAnalyticHeight) {
     for (int i = 0; i < 240; ++i) {
         stepOnce(1.0f / 60.0f);
     }
+    // The generators report touching points only, so a resting shape settles within a few millimetres of
+    // the surface and stays there, step after step.
     const float rest = 0.5f + c.radius;
-    EXPECT_NEAR(body->massPose.position.y, rest, 0.02f);
-    // At rest: it no longer moves.
-    const float before = body->massPose.position.y;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 60; ++i) {
         stepOnce(1.0f / 60.0f);
+        ASSERT_NEAR(body->massPose.position.y, rest, 5e-3f) << i;
     }
-    EXPECT_NEAR(body->massPose.position.y, before, 2e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ground, MeshRestTest,
