@@ -246,21 +246,17 @@ void ShapePairDispatch::testTrigger(TriggerPairRecord& pair) const {
     }
 }
 
-namespace {
-
-ShapePairDispatch& shapePairDispatchInstance() {
+ShapePairDispatch& getShapePairDispatchForInstall() {
     static ShapePairDispatch dispatch;
     return dispatch;
 }
 
-} // namespace
-
 const ShapePairDispatch& getShapePairDispatch() {
-    return shapePairDispatchInstance();
+    return getShapePairDispatchForInstall();
 }
 
 void installTriggerTest(int32_t lower, int32_t higher, TriggerTest test) {
-    shapePairDispatchInstance().triggerTests[shapePairSlot(lower, higher)] = test;
+    getShapePairDispatchForInstall().triggerTests[shapePairSlot(lower, higher)] = test;
 }
 
 int32_t hashShapeIndexPair(uint32_t first, uint32_t second) {

@@ -5,7 +5,9 @@
 #include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/HeightfieldOverlaps.h"
 #include "physics-sdk/simulation/HeightfieldShape.h"
+#include "physics-sdk/simulation/MeshContacts.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 
 #include <new>
 
@@ -20,6 +22,7 @@ constexpr int32_t kPhysicsTagBoxShapeCore = 6;
 constexpr int32_t kPhysicsTagCapsuleShapeCore = 7;
 constexpr int32_t kPhysicsTagHeightfieldShapeCore = 91;
 constexpr int32_t kPhysicsTagConvexShapeCore = 295;
+constexpr int32_t kPhysicsTagTriangleMeshShapeCore = 10;
 
 template <typename T>
 ShapeCore* shapeKindsMake(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
@@ -43,6 +46,9 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
         return shapeKindsMake<HeightfieldShape>(record, scene, owner, index, kPhysicsTagHeightfieldShapeCore);
     case kShapeConvex:
         return shapeKindsMake<ConvexShape>(record, scene, owner, index, kPhysicsTagConvexShapeCore);
+    case kShapeTriangleMesh:
+        return shapeKindsMake<TriangleMeshShape>(record, scene, owner, index,
+                                                 kPhysicsTagTriangleMeshShapeCore);
     default:
         return nullptr;
     }
@@ -53,6 +59,7 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
 void installSimulationShapeKinds() {
     setShapeKindConstructor(&shapeKindsConstruct);
     installHeightfieldTriggerTests();
+    installMeshContactRoutines();
 }
 
 } // namespace vireo::physicssdk
