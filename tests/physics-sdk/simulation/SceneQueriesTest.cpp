@@ -11,9 +11,13 @@
 // actor's shapes are never hit; the groups-mask filter keeps out the shapes that fail it.
 #include "physics-sdk/simulation/SceneQueries.h"
 
+#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/collision/PrunerListKernels.h"
+#include "physics-sdk/foundation/TriangleMesh.h"
+#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/simulation/HeightfieldShapeTestScene.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "support/PhysicsByteStream.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +100,15 @@ protected:
         m_scene = createScene(descriptor);
         ASSERT_NE(m_scene, nullptr);
         m_core = m_scene->getLowLevelScene();
+        ASSERT_TRUE(initPhysicsCooking(&m_allocator, &m_stream));
+    }
+    void TearDown() override {
+        // The shapes go before the meshes and hulls they read, and those before the cooking library.
+        releaseShapes();
+        m_hulls.clear();
+        m_meshes.clear();
+        closePhysicsCooking();
+        SdkSceneFixture::TearDown();
     }
 
     // A shape of the kind, static or on a body of its own; its user-facing object is itself, so hits name
@@ -122,9 +135,17 @@ protected:
             record.kind = kShapePlane;
             record.planeNormal = Vector3{0.0f, 1.0f, 0.0f};
             record.planeDistance = -position.y;
-            dynamic = false;
             break;
         }
+        if (kind == TestKind::Plane) {
+            return addRecord(record, Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1}, false);
+        }
+        return addRecord(record, position, rotation, dynamic);
+    }
+
+    // The record's shape at the pose, static or on a body of its own.
+    SimulationShape* addRecord(ShapeCreationRecord& record, const Vector3& position,
+                               const Quaternion& rotation, bool dynamic) {
         if (dynamic) {
             BodyCoreDescriptor body;
             body.globalPosition = position;
@@ -137,7 +158,7 @@ protected:
             if (record.body == nullptr) {
                 return nullptr;
             }
-        } else if (kind != TestKind::Plane) {
+        } else {
             record.localPosition = position;
             record.localOrientation = rotation;
         }
@@ -189,6 +210,69 @@ protected:
         return shape;
     }
 
+    // A convex hull of 24 random points in a ball of the radius about the position.
+    SimulationShape* addHull(std::mt19937& random, const Vector3& position, const Quaternion& rotation,
+                             float radius, bool dynamic) {
+        std::vector<Vector3> points;
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        while (points.size() < 24) {
+            const Vector3 p{unit(random), unit(random), unit(random)};
+            if (p.lengthSquared() <= 1.0f) {
+                points.push_back(Vector3{radius * p.x, radius * p.y, radius * p.z});
+            }
+        }
+        MeshDescription description;
+        description.vertexCount = static_cast<uint32_t>(points.size());
+        description.pointStride = sizeof(Vector3);
+        description.points = points.data();
+        description.flags = kConvexFlagComputeHull;
+        PhysicsByteStream cooked;
+        m_hulls.push_back(std::make_unique<ConvexMeshCore>());
+        if (!cookConvexMesh(description, cooked) || !m_hulls.back()->load(cooked)) {
+            return nullptr;
+        }
+        ShapeCreationRecord record;
+        record.kind = kShapeConvex;
+        record.convexMesh = m_hulls.back().get();
+        return addRecord(record, position, rotation, dynamic);
+    }
+
+    // A static bumpy terrain mesh of n x n vertices over [-10, 10] x [-10, 10] about height y.
+    SimulationShape* addTerrainMesh(std::mt19937& random, uint32_t n, float y) {
+        std::vector<Vector3> vertices;
+        std::vector<uint32_t> triangles;
+        std::uniform_real_distribution<float> bump(-1.5f, 1.5f);
+        const float step = 20.0f / float(n - 1);
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t j = 0; j < n; ++j) {
+                vertices.push_back(
+                    Vector3{-10.0f + step * float(i), y + bump(random), -10.0f + step * float(j)});
+            }
+        }
+        for (uint32_t i = 0; i + 1 < n; ++i) {
+            for (uint32_t j = 0; j + 1 < n; ++j) {
+                const uint32_t a = i * n + j;
+                triangles.insert(triangles.end(), {a, a + 1, a + n, a + 1, a + n + 1, a + n});
+            }
+        }
+        MeshDescription description;
+        description.vertexCount = static_cast<uint32_t>(vertices.size());
+        description.triangleCount = static_cast<uint32_t>(triangles.size() / 3);
+        description.pointStride = sizeof(Vector3);
+        description.triangleStride = 3 * sizeof(uint32_t);
+        description.points = vertices.data();
+        description.triangles = triangles.data();
+        PhysicsByteStream cooked;
+        m_meshes.push_back(std::make_unique<TriangleMesh>());
+        if (!cookTriangleMesh(description, cooked) || !m_meshes.back()->loadCookedTriangleMesh(cooked)) {
+            return nullptr;
+        }
+        ShapeCreationRecord record;
+        record.kind = kShapeTriangleMesh;
+        record.triangleMesh = m_meshes.back().get();
+        return addRecord(record, Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1}, false);
+    }
+
     // 8 to 20 shapes in a 20 m cube, one scene in four with a ground plane below them, one in three with a
     // heightfield across their lower half.
     void buildRandomScene(uint32_t seed) {
@@ -208,6 +292,14 @@ protected:
             ASSERT_NE(
                 addShape(TestKind::Plane, Vector3{0.0f, -12.0f, 0.0f}, Quaternion{0, 0, 0, 1}, 1.0f, false),
                 nullptr);
+        }
+        for (int i = percent(random) % 3; i > 0; --i) {
+            ASSERT_NE(addHull(random, randomPoint(random, 9.0f), randomRotation(random), size(random),
+                              percent(random) < 50),
+                      nullptr);
+        }
+        if (percent(random) < 33) {
+            ASSERT_NE(addTerrainMesh(random, 6, 7.0f), nullptr);
         }
         if (percent(random) < 33) {
             ASSERT_NE(addHeightfield(random, 12, 10, Vector3{-11.0f, -6.0f, -10.0f}, 2.0f, 0.002f, 2.2f),
@@ -270,6 +362,8 @@ protected:
     std::vector<SimulationShape*> m_simulationShapes;
     // The grids of the heightfields; the fixture releases the shapes before they go.
     std::vector<std::unique_ptr<HeightFieldData>> m_heightfields;
+    std::vector<std::unique_ptr<ConvexMeshCore>> m_hulls;
+    std::vector<std::unique_ptr<TriangleMesh>> m_meshes;
     SdkScene* m_scene = nullptr;
     SceneCore* m_core = nullptr;
 };
