@@ -10,6 +10,7 @@
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 
 #include <algorithm>
 #include <atomic>
@@ -397,6 +398,28 @@ auto overlapGatherCapsule(SceneCore& scene, const simulation::CapsuleVolume& cap
     };
 }
 
+// ---- triangles of static meshes ----
+
+// Appends the world triangles of the indices the mesh shape reports.
+class MeshTriangleCollector final : public MeshTriangleReport {
+public:
+    MeshTriangleCollector(TriangleMeshShape& shape, WorldTriangleList& out) : m_shape(shape), m_out(out) {}
+    void reportTriangles(uint32_t count, const uint32_t* indices) override {
+        for (uint32_t i = 0; i < count && !failed; ++i) {
+            Vector3 corners[3];
+            m_shape.worldTriangle(indices[i], corners);
+            TriangleVertices triangle;
+            triangle.set(corners[0], corners[1], corners[2]);
+            failed = !m_out.pushBack(triangle);
+        }
+    }
+    bool failed = false;
+
+private:
+    TriangleMeshShape& m_shape;
+    WorldTriangleList& m_out;
+};
+
 // ---- sweeps ----
 
 // The volume being swept, with the shape kinds' sweep test for it.
@@ -783,6 +806,43 @@ bool overlapCapsuleAny(SceneCore& scene, const simulation::CapsuleVolume& capsul
                        uint32_t groups, const GroupMask* groupFilterMask) {
     return overlapAny(scene, shapeTypes, groups, groupFilterMask, overlapGatherCapsule(scene, capsule),
                       [&](SimulationShape& shape) { return shape.overlapCapsule(capsule); });
+}
+
+uint32_t collectMeshTriangles(SceneCore& scene, const MinMaxBox& box, WorldTriangleList& out) {
+    Vector3 centre;
+    box.centerInto(centre);
+    Matrix3x3 identity;
+    identity.setIdentity();
+    OrientedBox query;
+    query.set(centre,
+              Vector3{0.5f * (box.maximum.x - box.minimum.x), 0.5f * (box.maximum.y - box.minimum.y),
+                      0.5f * (box.maximum.z - box.minimum.z)},
+              identity);
+    for (uint32_t a = 0; a < scene.liveActors.size(); ++a) {
+        auto* actor = static_cast<ActorCore*>(scene.liveActors.at(a));
+        if (!actor->isStatic()) {
+            continue;
+        }
+        for (uint32_t s = 0; s < actor->shapes.size(); ++s) {
+            auto* shape = static_cast<ShapeCore*>(actor->shapes.at(s));
+            if (shape == nullptr || shape->removed != 0 ||
+                shape->getKind() != static_cast<uint32_t>(kShapeTriangleMesh)) {
+                continue;
+            }
+            MinMaxBox bounds;
+            shape->getWorldBounds(bounds);
+            if (!aabbTouchesBounds(box, bounds)) {
+                continue;
+            }
+            auto& mesh = static_cast<TriangleMeshShape&>(*shape);
+            MeshTriangleCollector collector(mesh, out);
+            mesh.overlapBoxTriangles(query, kBoxTrianglesWorldSpace, collector);
+            if (collector.failed) {
+                return out.size();
+            }
+        }
+    }
+    return out.size();
 }
 
 uint32_t sweepOrientedBox(SceneCore& scene, const OrientedBox& box, const Vector3& motion,

@@ -129,6 +129,16 @@ bool overlapOrientedBoxAny(SceneCore& scene, const OrientedBox& box, uint32_t sh
 bool overlapCapsuleAny(SceneCore& scene, const simulation::CapsuleVolume& capsule, uint32_t shapeTypes,
                        uint32_t groups, const GroupMask* groupFilterMask);
 
+// ---- triangles of static meshes ----
+
+// World-space triangles, appended.
+using WorldTriangleList = RecordArray<TriangleVertices, kPhysicsTagQueryBuffer>;
+
+// The triangles of the static triangle-mesh shapes that the world box touches (every mesh shape of a
+// static actor whose world bounds overlap the box, through its mesh's collision tree) appended to out in
+// world space; the size of out. A triangle that cannot be appended ends the collection.
+uint32_t collectMeshTriangles(SceneCore& scene, const MinMaxBox& box, WorldTriangleList& out);
+
 // ---- sweeps ----
 
 // Sweep flags.

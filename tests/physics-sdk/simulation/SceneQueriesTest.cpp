@@ -1,14 +1,17 @@
 // The scene core's raycasts, overlap queries and sweeps. On 200 random scenes of spheres, capsules, boxes,
-// planes and heightfields with holes (static and dynamic, some invisible to raycasts, some of actors kept out
-// of collision) the any, all and closest raycasts (exact and by bounds) and the sphere, box, oriented-box and
-// capsule overlap queries equal a brute-force loop over every shape's own test, and the all-hits sweep's
-// count (in batches of three, the last partial one counted and reported) and the first-hit sweep's fraction
-// equal the loop over the shapes' own sweeps, with and without front-to-back shortening. A capsule swept at a
-// plane stops at the analytic fraction. The raycast cache answers before the traversal and is overwritten by
-// the actual result; a direction not of unit length is refused with code 1; the overlap batches are of 64 for
-// a count of 0, a report answering false ends the query, no report fills only the first batch, an
-// inexact query hands over every shape whose bounds touch; a zero motion sweeps nothing and the ignored
-// actor's shapes are never hit; the groups-mask filter keeps out the shapes that fail it.
+// planes, convex hulls, a bumpy triangle mesh and heightfields with holes (static and dynamic, some invisible
+// to raycasts, some of actors kept out of collision) the any, all and closest raycasts (exact and by bounds)
+// and the sphere, box, oriented-box and capsule overlap queries equal a brute-force loop over every shape's
+// own test, and the all-hits sweep's count (in batches of three, the last partial one counted and reported)
+// and the first-hit sweep's fraction equal the loop over the shapes' own sweeps, with and without
+// front-to-back shortening and the bounds pre-test. A capsule swept at a plane stops at the analytic
+// fraction. The ray's entry into a box is where the slabs say; the raycast cache answers before the
+// traversal and is overwritten by the actual result; a direction not of unit length is refused with code 1;
+// the overlap batches are of 64 for a count of 0, a report answering false ends the query, no report fills
+// only the first batch, an inexact query hands over every shape whose bounds touch, the planes query keeps
+// the shapes whose bounds reach inside; the static mesh triangles under a box are those whose shadow meets
+// it; a zero motion sweeps nothing and the ignored actor's shapes are never hit; the groups-mask filter
+// keeps out the shapes that fail it.
 #include "physics-sdk/simulation/SceneQueries.h"
 
 #include "physics-sdk/api/ConvexMeshCore.h"
@@ -17,12 +20,14 @@
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/simulation/HeightfieldShapeTestScene.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 #include "support/PhysicsByteStream.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -237,11 +242,12 @@ protected:
         return addRecord(record, position, rotation, dynamic);
     }
 
-    // A static bumpy terrain mesh of n x n vertices over [-10, 10] x [-10, 10] about height y.
-    SimulationShape* addTerrainMesh(std::mt19937& random, uint32_t n, float y) {
+    // A static terrain mesh of n x n vertices over [-10, 10] x [-10, 10] about height y, bumped up and down
+    // by at most bumpHeight; each cell's first triangle is its corner at the smaller x and z.
+    SimulationShape* addTerrainMesh(std::mt19937& random, uint32_t n, float y, float bumpHeight = 1.5f) {
         std::vector<Vector3> vertices;
         std::vector<uint32_t> triangles;
-        std::uniform_real_distribution<float> bump(-1.5f, 1.5f);
+        std::uniform_real_distribution<float> bump(-bumpHeight, bumpHeight);
         const float step = 20.0f / float(n - 1);
         for (uint32_t i = 0; i < n; ++i) {
             for (uint32_t j = 0; j < n; ++j) {
@@ -796,6 +802,82 @@ TEST_F(SceneQueriesTest, ThePlanesQueryKeepsTheShapesWhoseBoundsReachInside) {
     EXPECT_EQ(overlapPlanesShapes(*m_core, 2, planes, kQueryAllShapes, 0, nullptr, &report, ~0u, nullptr),
               expected.size());
     EXPECT_EQ(report.shapesSeen, expected);
+}
+
+// ---- triangles of static meshes ----
+
+// Whether the triangle's (x, z) shadow meets the rectangle: no separating axis among the rectangle's two
+// and the triangle's three edge normals.
+bool shadowMeetsRectangle(const TriangleVertices& t, float x0, float x1, float z0, float z1) {
+    const float corners[4][2] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
+    const float points[3][2] = {{t.a.x, t.a.z}, {t.b.x, t.b.z}, {t.c.x, t.c.z}};
+    std::vector<std::array<float, 2>> axes = {{1, 0}, {0, 1}};
+    for (int e = 0; e < 3; ++e) {
+        const float* p = points[e];
+        const float* q = points[(e + 1) % 3];
+        axes.push_back({q[1] - p[1], p[0] - q[0]});
+    }
+    for (const auto& axis : axes) {
+        float lo0 = kUnlimitedValue, hi0 = -kUnlimitedValue, lo1 = kUnlimitedValue, hi1 = -kUnlimitedValue;
+        for (const auto& c : corners) {
+            const float d = axis[0] * c[0] + axis[1] * c[1];
+            lo0 = std::min(lo0, d);
+            hi0 = std::max(hi0, d);
+        }
+        for (const auto& p : points) {
+            const float d = axis[0] * p[0] + axis[1] * p[1];
+            lo1 = std::min(lo1, d);
+            hi1 = std::max(hi1, d);
+        }
+        if (hi0 < lo1 || hi1 < lo0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(SceneQueriesTest, TheStaticMeshTrianglesUnderABoxComeOutInWorldSpace) {
+    std::mt19937 random(27127);
+    // A flat 10 x 10 cell mesh of 2 m cells at y = 0, and a dynamic box that is no mesh.
+    SimulationShape* mesh = addTerrainMesh(random, 11, 0.0f, 0.0f);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(addShape(TestKind::Box, Vector3{-4, 0, 4}, Quaternion{0, 0, 0, 1}, 1.0f, true), nullptr);
+    m_core->pruningManager.commit();
+    struct Case {
+        float x0, x1, z0, z1;
+    };
+    for (const Case& c :
+         {Case{-6.7f, -1.9f, 2.3f, 6.9f}, Case{0.3f, 0.9f, 0.2f, 0.7f}, Case{11.0f, 12.0f, 0, 1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "x " << c.x0 << " .. " << c.x1 << ", z " << c.z0 << " .. " << c.z1);
+        std::vector<Vector3> expected;
+        auto& shape = static_cast<TriangleMeshShape&>(*mesh);
+        for (uint32_t t = 0; t < 200; ++t) {
+            Vector3 corners[3];
+            shape.worldTriangle(t, corners);
+            TriangleVertices triangle;
+            triangle.set(corners[0], corners[1], corners[2]);
+            if (shadowMeetsRectangle(triangle, c.x0, c.x1, c.z0, c.z1)) {
+                expected.push_back(Vector3{(corners[0].x + corners[1].x + corners[2].x) / 3.0f, 0.0f,
+                                           (corners[0].z + corners[1].z + corners[2].z) / 3.0f});
+            }
+        }
+        MinMaxBox box;
+        box.set(c.x0, -1.0f, c.z0, c.x1, 1.0f, c.z1);
+        WorldTriangleList found;
+        ASSERT_EQ(collectMeshTriangles(*m_core, box, found), expected.size());
+        for (uint32_t i = 0; i < found.size(); ++i) {
+            const TriangleVertices& t = found[i];
+            EXPECT_EQ(t.a.y, 0.0f);
+            const Vector3 centroid{(t.a.x + t.b.x + t.c.x) / 3.0f, 0.0f, (t.a.z + t.b.z + t.c.z) / 3.0f};
+            EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+                                    [&](const Vector3& e) {
+                                        return std::fabs(e.x - centroid.x) < 1e-4f &&
+                                               std::fabs(e.z - centroid.z) < 1e-4f;
+                                    }))
+                << "triangle " << i;
+        }
+    }
 }
 
 // ---- sweep details ----
