@@ -323,11 +323,26 @@ TEST_F(SceneQueryBatchTest, TheScenesOwnSchedulerWithoutWorkersWarnsAndRunsTheBa
 }
 
 TEST_F(SceneQueryBatchTest, TheSceneDestroysTheBatchesStillListed) {
-    RecordingReport report;
-    ASSERT_NE(makeBatch(report), nullptr);
-    ASSERT_NE(makeBatch(report), nullptr);
-    EXPECT_EQ(m_core->queryBatches.size(), 2u);
-    // The scene goes with the fixture's root; the allocator's leak check sees the batches freed.
+    // A scene made and released leaves the same blocks behind with two unreleased batches (one holding a
+    // record) as without them.
+    const auto blocksLeftByAScene = [&](uint32_t batches) {
+        const size_t before = m_allocator.liveBlocks();
+        SdkScene* scene = createScene(SceneDescriptor{});
+        EXPECT_NE(scene, nullptr);
+        RecordingReport report;
+        for (uint32_t i = 0; i < batches; ++i) {
+            SceneQueryBatchDescriptor descriptor;
+            descriptor.report = &report;
+            SceneQueryBatch* batch = createQueryBatch(*scene->getLowLevelScene(), descriptor);
+            EXPECT_NE(batch, nullptr);
+            batch->queueSphereAny(BoundingSphere{{0, 0, 0}, 1.0f}, i, kQueryAllShapes, ~0u, nullptr);
+        }
+        EXPECT_EQ(scene->getLowLevelScene()->queryBatches.size(), batches);
+        m_root->releaseScene(scene);
+        return m_allocator.liveBlocks() - before;
+    };
+    const size_t withoutBatches = blocksLeftByAScene(0);
+    EXPECT_EQ(blocksLeftByAScene(2), withoutBatches);
 }
 
 using SceneQueryBatchThreadTest = SceneQueryBatchTest;
