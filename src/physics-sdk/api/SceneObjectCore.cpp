@@ -12,6 +12,7 @@
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
 #include "physics-sdk/simulation/QueryRegionCache.h"
+#include "physics-sdk/simulation/SceneQueries.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 #include "physics-sdk/simulation/TriangleBatchSweeps.h"
 
@@ -613,6 +614,9 @@ ShapeCoreInterface* SceneObjectCore::createShapeCore(const ShapeCoreRecord& desc
 
 // ---- sweeps ----
 
+// Defined below, for the object layer's actor core.
+SceneActor* sceneObjectLowLevelActor(const ActorCore& actor);
+
 namespace {
 
 // The pruner slots a sweep's flags select: bit 0 the static structure, bit 1 the dynamic one.
@@ -632,62 +636,61 @@ void sceneSweepCachedCandidates(const QueryRegionCache& cache, uint32_t slots, u
     }
 }
 
-// The scene's sweep driver: the shapes whose pruner entries overlap the swept bounds, or the cache's
-// shapes when there is a cache (triggers and the sweeping actor's own shapes left out), each sweep the
-// query through their kind's operation; the closest hit, or every hit into the array or the report.
-template <typename SweepShape>
-uint32_t sceneSweepShapes(SceneCore& core, const OrientedBox& bounds, uint32_t flags, void* userData,
-                          uint32_t capacity, SweepHit* hits, SweepReport* report, uint32_t groupMask,
-                          const ActorObject* sweeping, const QueryRegionCache* cache, SweepShape sweepShape) {
+// Hands each hit of the scene sweep's batches to the actor sweep's report.
+class SceneSweepReportAdapter final : public SweepBatchReport {
+public:
+    explicit SceneSweepReportAdapter(SweepReport* report) : m_report(report) {}
+    bool onHits(uint32_t count, const SweepHit* hits) override {
+        for (uint32_t i = 0; i < count; ++i) {
+            m_report->onHit(hits[i]);
+        }
+        return true;
+    }
+
+private:
+    SweepReport* m_report;
+};
+
+// The scene core's sweep with the actor sweep's arguments: the cache's shapes in place of a pruner query
+// when there is a cache, the sweeping actor's shapes left out; the closest hit into hits[0], or every hit
+// into the report (all of them) or into the array (as many as it holds).
+template <typename SweepVolume>
+uint32_t sceneSweepShapes(uint32_t flags, void* userData, uint32_t capacity, SweepHit* hits,
+                          SweepReport* report, uint32_t groupMask, const ActorObject* sweeping,
+                          const QueryRegionCache* cache, SweepVolume sweepVolume) {
     const uint32_t slots = sceneSweepSlots(flags);
     if (slots == 0) {
         return 0;
     }
-    QueryScratch scratch;
-    PrunerResults candidates;
-    if (cache != nullptr) {
-        sceneSweepCachedCandidates(*cache, slots, groupMask, candidates);
-    } else {
-        SweepBox box;
-        SweepBox::fromOrientedBox(box, bounds);
-        core.pruningManager.overlapOrientedBox(scratch, candidates, box, slots, groupMask);
-    }
     const bool allHits = (flags & kSweepAllHits) != 0;
-    SweepHit closest;
-    uint32_t found = 0;
-    for (uint32_t i = 0; i < candidates.size(); ++i) {
-        auto* shape = static_cast<ShapeCore*>(static_cast<PrunerObject*>(candidates.at(i))->owner);
-        if (shape == nullptr || shape->removed != 0 || shape->triggerBits() != 0) {
-            continue;
-        }
-        auto* face = static_cast<PhysicsShape*>(shape->interfaceObject);
-        if (sweeping != nullptr && face != nullptr && face->getActor() == sweeping) {
-            continue;
-        }
-        SweepHit hit;
-        if (!sweepShape(*shape, hit)) {
-            continue;
-        }
-        hit.hitShape = face;
-        hit.userData = userData;
-        if (!allHits) {
-            // On equal fractions the first shape found keeps the hit.
-            if (hit.fraction < closest.fraction) {
-                closest = hit;
-            }
-        } else if (report != nullptr) {
-            report->onHit(hit);
-            ++found;
-        } else if (hits != nullptr && found < capacity) {
-            hits[found++] = hit;
-        }
+    SceneSweepArguments arguments;
+    arguments.flags = slots | (allHits ? kSceneSweepAllHits : 0u);
+    arguments.userData = userData;
+    arguments.groups = groupMask;
+    arguments.ignoredActor = sweeping != nullptr ? sceneObjectLowLevelActor(sweeping->getCore()) : nullptr;
+    PrunerResults cached;
+    if (cache != nullptr) {
+        sceneSweepCachedCandidates(*cache, slots, groupMask, cached);
+        arguments.candidates = &cached;
     }
-    scratch.release();
-    candidates.release();
+    SceneSweepReportAdapter adapter(report);
+    SweepHit closest;
+    if (!allHits) {
+        arguments.hits = &closest;
+    } else if (report != nullptr) {
+        arguments.report = &adapter;
+    } else if (hits == nullptr || capacity == 0) {
+        return 0;
+    } else {
+        arguments.hits = hits;
+        arguments.count = capacity;
+    }
+    const uint32_t found = sweepVolume(arguments);
+    cached.release();
     if (allHits) {
         return found;
     }
-    if (closest.fraction == kSweepNoHitDistance || capacity == 0 || hits == nullptr) {
+    if (found == 0 || capacity == 0 || hits == nullptr) {
         return 0;
     }
     hits[0] = closest;
@@ -778,29 +781,22 @@ void SceneObjectCore::updateSweepCache(SweepCache* cache, const MinMaxBox& swept
 uint32_t SceneObjectCore::sweepBox(const OrientedBox& box, const Vector3& motion, uint32_t flags,
                                    void* userData, uint32_t capacity, SweepHit* hits, SweepReport* report,
                                    uint32_t groupMask, const ActorObject* sweeping, void* cacheData) {
-    OrientedBox bounds;
-    sweptBoxBounds(bounds, box.extents, box.centre, box.rotation, motion);
-    BoxSweepQuery query;
-    query.box = box;
-    return sceneSweepShapes(
-        *m_sceneCore, bounds, flags, userData, capacity, hits, report, groupMask, sweeping,
-        sceneSweepRegion(m_sweepCaches, cacheData),
-        [&](ShapeCore& shape, SweepHit& hit) { return shape.sweepBox(query, motion, hit); });
+    return sceneSweepShapes(flags, userData, capacity, hits, report, groupMask, sweeping,
+                            sceneSweepRegion(m_sweepCaches, cacheData),
+                            [&](const SceneSweepArguments& arguments) {
+                                return sweepOrientedBox(*m_sceneCore, box, motion, arguments);
+                            });
 }
 
 uint32_t SceneObjectCore::sweepCapsule(const Capsule& capsule, const Vector3& motion, uint32_t flags,
                                        void* userData, uint32_t capacity, SweepHit* hits, SweepReport* report,
                                        uint32_t groupMask, const ActorObject* sweeping, void* cacheData) {
-    OrientedBox volume;
-    capsuleEnclosingBox(volume, capsule);
-    OrientedBox bounds;
-    sweptBoxBounds(bounds, volume.extents, volume.centre, volume.rotation, motion);
-    CapsuleSweepQuery query;
-    query.capsule = capsule;
-    return sceneSweepShapes(
-        *m_sceneCore, bounds, flags, userData, capacity, hits, report, groupMask, sweeping,
-        sceneSweepRegion(m_sweepCaches, cacheData),
-        [&](ShapeCore& shape, SweepHit& hit) { return shape.sweepCapsule(query, motion, hit); });
+    const simulation::CapsuleVolume volume{{capsule.segment.first, capsule.segment.second}, capsule.radius};
+    return sceneSweepShapes(flags, userData, capacity, hits, report, groupMask, sweeping,
+                            sceneSweepRegion(m_sweepCaches, cacheData),
+                            [&](const SceneSweepArguments& arguments) {
+                                return physicssdk::sweepCapsule(*m_sceneCore, volume, motion, arguments);
+                            });
 }
 
 uint32_t SceneObjectCore::getGroupMask(uint16_t shapeGroup) const {

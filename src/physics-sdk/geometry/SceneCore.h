@@ -57,6 +57,14 @@ using LowLevelEventCallback = void (*)(void* user, const uint32_t* words, uint32
 class ScenePairManager;
 class PairInteraction;
 
+// A query batch of the simulation library, listed by the scene that made it; the scene destroys the ones
+// still listed when it goes (destroyListed frees the batch).
+class SceneListedBatch {
+public:
+    virtual ~SceneListedBatch() = default;
+    virtual void destroyListed() = 0;
+};
+
 // An object shown to a connected remote debugger: the pair manager sends its data when the debugger's
 // event mask has kDebuggerMaskObjectData, and it draws itself into the target the scene answers when the
 // mask has kDebuggerMaskObjectDrawing.
@@ -577,6 +585,7 @@ public:
     ActorCore* worldActor = nullptr;
     LowLevelListener* lowLevelListener = nullptr;
     PointerArray releaseQueue; // QueryRecord*
+    PointerArray queryBatches; // SceneListedBatch*, destroyed with the scene
     RecordArray<ActiveTransform> activeTransforms;
     // The first low-level task context's event callback, registered by the low-level listener.
     LowLevelEventCallback firstContextEventCallback = nullptr;

@@ -48,6 +48,12 @@ void SceneCore::releaseWorldObjects() {
     while (releaseQueue.size() > 0) {
         releaseQueryRecord(static_cast<QueryRecord*>(releaseQueue.at(0)));
     }
+    while (queryBatches.size() > 0) {
+        auto* batch = static_cast<SceneListedBatch*>(queryBatches.at(queryBatches.size() - 1));
+        queryBatches.popBack();
+        batch->destroyListed();
+    }
+    queryBatches.release();
 }
 
 void SceneCore::deleteSweptPairLists() {

@@ -62,11 +62,14 @@ public:
     // two shapes' pair lists; from then on the manager steps and destroys it with its actor pair. False,
     // nothing taken, when the list cannot grow.
     bool keepInteraction(PairInteraction* pair);
+    // Each point-contact pair's contact routine (ShapePairDispatch) hands the pair its points of the step.
+    void runContactRoutines();
 
     PointerArray interactions; // PairInteraction*
 
 private:
     void createInteraction(ShapeCore* a, ShapeCore* b);
+    void createPointInteraction(ShapeCore* a, ShapeCore* b);
     // The interaction at the index leaves the list (the last one takes its place) and is destroyed; a pair
     // that still touched is told it lost its touch first, so the bodies' counts and wakes stay right.
     void destroyInteraction(uint32_t index);

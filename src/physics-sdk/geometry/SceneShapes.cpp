@@ -23,9 +23,12 @@ bool sceneBuildsKind(const ShapeCreationRecord& record) {
     if (kind == kShapeOwnerOnly || (kind == kShapeWheel && record.wheel != nullptr)) {
         return true;
     }
+    if (kind == kShapeTriangleMesh) {
+        return getShapeKindConstructor() != nullptr && record.triangleMesh != nullptr;
+    }
     return getShapeKindConstructor() != nullptr &&
            (kind == kShapePlane || kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule ||
-            kind == kShapeConvex);
+            kind == kShapeHeightfield || kind == kShapeConvex);
 }
 
 ShapeCore* sceneConstructShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,

@@ -255,6 +255,7 @@ void stepInteractionPass(SceneCore& scene) {
     if (pairs == nullptr) {
         return;
     }
+    pairs->runContactRoutines();
     for (uint32_t i = 0; i < pairs->interactionCount(); ++i) {
         PairInteraction* pair = pairs->interactionAt(i);
         if (pair->kind == kPairKindPointContact) {

@@ -9,8 +9,10 @@
 
 namespace vireo::physicssdk {
 
+class HeightFieldData;
 class RigidBodyCore;
 class SkeletonMesh;
+class TriangleMesh;
 struct WheelShapeDescriptor;
 class ConvexMeshData;
 
@@ -47,11 +49,25 @@ struct ShapeCreationRecord {
     float planeDistance = 0.0f;
     // A wheel's own settings (kind 4 only; a wheel record without them is refused).
     const WheelShapeDescriptor* wheel = nullptr;
+    // A heightfield's grid (kind 7 only; shared, not owned), its height, row and column scales, the
+    // material bits above a triangle's seven, the hole material and the flags (bit 0: smoothed normals).
+    const HeightFieldData* heightField = nullptr;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
+    uint16_t materialIndexHighBits = 0;
+    uint16_t holeMaterial = 0;
+    uint32_t heightfieldFlags = 0;
     // A convex shape's mesh data (kind 5; not owned, it outlives the shape), its flag word (stored only)
     // and the word whose bit 0 sets the low-level geometry's flag.
     const ConvexMeshData* convexMesh = nullptr;
     uint32_t convexMeshFlags = 0;
     uint32_t convexLowLevelWord = 0;
+    // A triangle mesh's settings (kind 6 only; a record without its mesh is refused): the shared cooked
+    // mesh (not owned), its mesh flag word and its paging mode.
+    TriangleMesh* triangleMesh = nullptr;
+    uint32_t meshFlags = 0;
+    uint32_t meshPagingMode = 0;
 };
 
 } // namespace vireo::physicssdk

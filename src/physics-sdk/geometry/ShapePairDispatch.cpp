@@ -246,9 +246,17 @@ void ShapePairDispatch::testTrigger(TriggerPairRecord& pair) const {
     }
 }
 
-const ShapePairDispatch& getShapePairDispatch() {
-    static const ShapePairDispatch dispatch;
+ShapePairDispatch& getShapePairDispatchForInstall() {
+    static ShapePairDispatch dispatch;
     return dispatch;
+}
+
+const ShapePairDispatch& getShapePairDispatch() {
+    return getShapePairDispatchForInstall();
+}
+
+void installTriggerTest(int32_t lower, int32_t higher, TriggerTest test) {
+    getShapePairDispatchForInstall().triggerTests[shapePairSlot(lower, higher)] = test;
 }
 
 int32_t hashShapeIndexPair(uint32_t first, uint32_t second) {

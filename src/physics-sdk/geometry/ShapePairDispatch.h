@@ -77,6 +77,12 @@ public:
 
 // The SDK's one dispatch.
 const ShapePairDispatch& getShapePairDispatch();
+// Sets the trigger test of a pair of kinds (lower kind first); the library above installs the tests of
+// its kinds at start-up.
+void installTriggerTest(int32_t lower, int32_t higher, TriggerTest test);
+// The same dispatch as the shape kinds' library fills its contact routines and trigger tests at start-up
+// (installSimulationShapeKinds), before any scene steps.
+ShapePairDispatch& getShapePairDispatchForInstall();
 
 int32_t hashShapeIndexPair(uint32_t first, uint32_t second);
 uint32_t nextPowerOfTwoAbove(uint32_t x);

@@ -3,7 +3,11 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/ConvexShape.h"
+#include "physics-sdk/simulation/HeightfieldOverlaps.h"
+#include "physics-sdk/simulation/HeightfieldShape.h"
+#include "physics-sdk/simulation/MeshContacts.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 
 #include <new>
 
@@ -16,7 +20,9 @@ constexpr int32_t kPhysicsTagPlaneShapeCore = 45;
 constexpr int32_t kPhysicsTagSphereShapeCore = 46;
 constexpr int32_t kPhysicsTagBoxShapeCore = 6;
 constexpr int32_t kPhysicsTagCapsuleShapeCore = 7;
+constexpr int32_t kPhysicsTagHeightfieldShapeCore = 91;
 constexpr int32_t kPhysicsTagConvexShapeCore = 295;
+constexpr int32_t kPhysicsTagTriangleMeshShapeCore = 10;
 
 template <typename T>
 ShapeCore* shapeKindsMake(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
@@ -36,8 +42,13 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
         return shapeKindsMake<BoxShape>(record, scene, owner, index, kPhysicsTagBoxShapeCore);
     case kShapeCapsule:
         return shapeKindsMake<CapsuleShape>(record, scene, owner, index, kPhysicsTagCapsuleShapeCore);
+    case kShapeHeightfield:
+        return shapeKindsMake<HeightfieldShape>(record, scene, owner, index, kPhysicsTagHeightfieldShapeCore);
     case kShapeConvex:
         return shapeKindsMake<ConvexShape>(record, scene, owner, index, kPhysicsTagConvexShapeCore);
+    case kShapeTriangleMesh:
+        return shapeKindsMake<TriangleMeshShape>(record, scene, owner, index,
+                                                 kPhysicsTagTriangleMeshShapeCore);
     default:
         return nullptr;
     }
@@ -47,6 +58,8 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
 
 void installSimulationShapeKinds() {
     setShapeKindConstructor(&shapeKindsConstruct);
+    installHeightfieldTriggerTests();
+    installMeshContactRoutines();
 }
 
 } // namespace vireo::physicssdk
