@@ -7,6 +7,7 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
+#include "physics-sdk/geometry/SweptPairs.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 
 #include <new>
@@ -93,6 +94,7 @@ void ScenePairManager::addPair(void* first, void* second) {
     // A pair taken in again after a filter change is reported by the broad phase only if it had parted.
     if (interactionIndexOf(a, b) < 0) {
         createInteraction(a, b);
+        scene->registerSweptPair(a, b);
     }
 }
 
@@ -216,6 +218,9 @@ void ScenePairManager::removePair(void* first, void* second) {
     if (a == nullptr || b == nullptr) {
         return;
     }
+    if (scene->sweptPairLists != nullptr) {
+        scene->sweptPairLists->removePair(a, b);
+    }
     for (uint32_t i = 0; i < interactions.size(); ++i) {
         if (pairManagerJoins(*interactionAt(i), a, b)) {
             destroyInteraction(i);
@@ -228,6 +233,9 @@ void ScenePairManager::removeEntry(void* entry) {
     const ShapeCore* shape = shapeOfElement(entry);
     if (shape == nullptr) {
         return;
+    }
+    if (scene->sweptPairLists != nullptr) {
+        scene->sweptPairLists->removeShape(shape);
     }
     for (uint32_t i = interactions.size(); i-- > 0;) {
         if (i < interactions.size() && interactionAt(i)->involvesShape(shape)) {

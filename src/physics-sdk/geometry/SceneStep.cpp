@@ -21,6 +21,7 @@
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/SpringDamperEffector.h"
+#include "physics-sdk/geometry/SweptPairs.h"
 #include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
 
 #include <new>
@@ -319,7 +320,11 @@ void SceneCore::step() {
     stepFinishGroup(*this, getSceneTaskCalls().startFinal(lowLevelContext, timeStep));
     islandPass();
     if ((sceneFlags & kSceneFlagParameterDriven) != 0) {
+        // The swept bounds of the step's motion find the pairs the swept collision sweeps.
         stepRunBroadPhase(*this);
+        if (SweptCollisionPass pass = getSweptCollisionPass()) {
+            pass(*this);
+        }
     }
     stepBreakJoints(*this);
     if (observer != nullptr) {

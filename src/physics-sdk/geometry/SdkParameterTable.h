@@ -16,6 +16,7 @@ inline constexpr uint32_t kSdkParameterDrivenMode = 8;           // switch of th
 inline constexpr uint32_t kSdkParameterVisualizationScale = 9;   // 0 turns visualisation off
 inline constexpr uint32_t kSdkParameterBodyDebugLines = 22;      // bodies draw their island links
 inline constexpr uint32_t kSdkParameterSkeletonDrawing = 51;     // shapes draw their swept skeletons
+inline constexpr uint32_t kSdkParameterSweepSkin = 73;           // swept collision stops this far short
 inline constexpr uint32_t kSdkParameterShapeBounds = 38;         // visualised shapes draw their bounds
 inline constexpr uint32_t kSdkParameterActorBounds = 41;         // actors draw their shapes' united bounds
 inline constexpr uint32_t kSdkParameterJointCollision = 69;      // jointed bodies' shapes collide

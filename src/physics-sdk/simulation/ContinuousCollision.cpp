@@ -1,0 +1,348 @@
+// The sweep drivers: per swept pair, the linear and the rotational part of the step's motion swept in the
+// scene's order, each skeleton loaded at the pass's pose, and the bodies clamped back to the earliest time
+// of impact. A body's sweep state is its swept motion record: the start pose of the step
+// (previousMassPose), its end pose (massPose), the motion rates and the smallest clamp of the step.
+#include "physics-sdk/simulation/ContinuousCollision.h"
+
+#include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/geometry/SweptPairs.h"
+#include "physics-sdk/simulation/SweepVectorMath.h"
+
+#include <cmath>
+#include <new>
+#include <utility>
+
+namespace vireo::physicssdk {
+
+using namespace sweepmath;
+
+namespace {
+
+// Motions and angles at or below these are not swept.
+constexpr float kSweepMotionThreshold = 1.0e-6f;
+constexpr float kSweepAngleThreshold = 1.0e-5f;
+// A clamp below this fraction counts as stopped at once.
+constexpr float kVelocityFixThreshold = 1.0e-3f;
+// The share of the slower body's turn about the faster one's axis that the relative turn leaves out.
+constexpr float kRelativeRotationShare = 1.0f;
+constexpr int32_t kPhysicsTagSweepContext = 104;
+
+float sweepSkin() {
+    return getSdkParameter(kSdkParameterSweepSkin);
+}
+
+bool sweepsRotationFirst(const ShapeCore& shape) {
+    return (shape.scene->stepStamp & kSweepRotationFirst) != 0;
+}
+
+// The body a sweep moves: dynamic and awake (a sleeping body has no motion this step).
+bool bodyMoves(const RigidBodyCore* body) {
+    return body != nullptr && !body->isKinematic() && body->isAwake();
+}
+
+Vector3 linearMotion(const ShapeCore& shape, float budget) {
+    const RigidBodyCore* body = shape.body;
+    if (!bodyMoves(body)) {
+        return Vector3{0.0f, 0.0f, 0.0f};
+    }
+    return scale(body->sweepLinear, shape.scene->timeStep * budget);
+}
+
+Vector3 angularMotion(const ShapeCore& shape, float budget) {
+    const RigidBodyCore* body = shape.body;
+    if (!bodyMoves(body)) {
+        return Vector3{0.0f, 0.0f, 0.0f};
+    }
+    return scale(body->sweepAngular, shape.scene->timeStep * budget);
+}
+
+bool hasBodyFlag(const ShapeCore& shape, uint32_t flag) {
+    return shape.body != nullptr && shape.body->hasStateFlag(flag);
+}
+
+Matrix3x4 poseMatrix(const RigidPose& pose) {
+    Matrix3x4 out;
+    out.rotation.fromQuaternion(pose.rotation);
+    out.translation = pose.position;
+    return out;
+}
+
+// The shape's world pose with its body's mass frame at the given pose (a shape without a body: where it
+// stands).
+Matrix3x4 shapePoseAt(ShapeCore& shape, const Vector3& position, const Quaternion& orientation) {
+    const RigidBodyCore* body = shape.body;
+    if (body == nullptr) {
+        return *shape.getGlobalPose();
+    }
+    RigidPose inverseMassLocal;
+    body->massLocalPose.rotation.conjugateInto(inverseMassLocal.rotation);
+    inverseMassLocal.rotation.rotateInto(inverseMassLocal.position, neg(body->massLocalPose.position));
+    RigidPose shapeInMass;
+    inverseMassLocal.composeInto(shapeInMass, shape.localPose);
+    RigidPose mass;
+    mass.set(orientation, position);
+    RigidPose world;
+    mass.composeInto(world, shapeInMass);
+    return poseMatrix(world);
+}
+
+// The pose of a linear pass: the start position, with the start orientation in the first pass and the end
+// orientation in the second (the rotation is then already done).
+Matrix3x4 linearPassPose(ShapeCore& shape, bool secondPass) {
+    const RigidBodyCore* body = shape.body;
+    if (body == nullptr) {
+        return shapePoseAt(shape, Vector3{}, Quaternion{});
+    }
+    return shapePoseAt(shape, body->previousMassPose.position,
+                       secondPass ? body->massPose.rotation : body->previousMassPose.rotation);
+}
+
+// The pose of a rotational pass: the start orientation, at the start position in the first pass and the
+// end position in the second.
+Matrix3x4 rotationalPassPose(ShapeCore& shape, bool secondPass, Vector3& centre) {
+    const RigidBodyCore* body = shape.body;
+    if (body == nullptr) {
+        const Matrix3x4 pose = shapePoseAt(shape, Vector3{}, Quaternion{});
+        centre = pose.translation;
+        return pose;
+    }
+    centre = secondPass ? body->massPose.position : body->previousMassPose.position;
+    return shapePoseAt(shape, centre, body->previousMassPose.rotation);
+}
+
+bool loadPlainSkeleton(SweepWorkingSet& set, ShapeCore& shape, const Matrix3x4& pose) {
+    SkeletonMesh& skeleton = *shape.sweptSkeleton;
+    if (!set.reservePlain(skeleton.triangleCount(), skeleton.edgeCount(), skeleton.vertexCount())) {
+        return false;
+    }
+    set.setEdgeNormalRotation(pose.rotation);
+    skeleton.appendAll(set, pose);
+    return true;
+}
+
+// The skeleton at the pose with each vertex's path along the motion (world), keeping the faces that face
+// the motion's direction.
+bool loadTranslatingSkeleton(SweepWorkingSet& set, ShapeCore& shape, const Matrix3x4& pose,
+                             const Vector3& motion) {
+    SkeletonMesh& skeleton = *shape.sweptSkeleton;
+    if (!set.reserveSwept(skeleton.triangleCount(), skeleton.edgeCount(), skeleton.vertexCount())) {
+        return false;
+    }
+    Vector3 direction = unit(motion);
+    Vector3 local;
+    pose.rotation.transposeTransformInto(direction, local);
+    skeleton.appendFacing(set, pose, local, motion);
+    return true;
+}
+
+bool clampLinear(ShapeCore& shape, float fraction) {
+    return shape.body != nullptr && shape.body->advanceLinearToImpact(fraction);
+}
+
+bool clampRotational(ShapeCore& shape, float fraction) {
+    return shape.body != nullptr && shape.body->advanceAngularToImpact(fraction);
+}
+
+void fixVelocity(ShapeCore& shape, float fraction, const Vector3& normal) {
+    if (shape.body != nullptr && !shape.body->isKinematic()) {
+        applySweepVelocityFix(*shape.body, fraction, normal);
+    }
+}
+
+float pairBudget(const ShapeCore& a, const ShapeCore& b, bool rotationFirst, bool rotational) {
+    const float first = a.body != nullptr ? getSweepBudget(*a.body, rotationFirst, rotational) : 1.0f;
+    const float second = b.body != nullptr ? getSweepBudget(*b.body, rotationFirst, rotational) : 1.0f;
+    return first > second ? first : second;
+}
+
+void releaseSweepContext(void* context) {
+    static_cast<SweepContext*>(context)->~SweepContext();
+    physicsFree(context);
+}
+
+SweepContext* sceneSweepContext(SweptPairLists& lists) {
+    if (lists.sweepContext == nullptr) {
+        void* memory = physicsAllocate(sizeof(SweepContext), kPhysicsTagSweepContext);
+        if (memory == nullptr) {
+            return nullptr;
+        }
+        lists.sweepContext = new (memory) SweepContext();
+        lists.releaseContext = &releaseSweepContext;
+    }
+    return static_cast<SweepContext*>(lists.sweepContext);
+}
+
+bool shapeIsFast(const ShapeCore& shape) {
+    return hasBodyFlag(shape, kBodyStateFastLinear | kBodyStateFastAngular);
+}
+
+} // namespace
+
+float getSweepBudget(const RigidBodyCore& body, bool rotationFirst, bool rotational) {
+    const float f = body.timeOfImpact;
+    if (rotational == rotationFirst) {
+        return f < 1.0f ? f : 1.0f;
+    }
+    return f > 1.0f && f < 2.0f ? f - 1.0f : 1.0f;
+}
+
+void removeApproachVelocity(RigidBodyCore& body, const Vector3& normal) {
+    Vector3 velocity = body.linearVelocity;
+    const float approach = dot(velocity, normal);
+    if (approach < 0.0f) {
+        velocity = madd(velocity, normal, -approach);
+    }
+    body.setLinearVelocity(add(velocity, normal));
+}
+
+void applySweepVelocityFix(RigidBodyCore& body, float fraction, const Vector3& normal) {
+    if (fraction < kVelocityFixThreshold && body.hasStateFlag(kBodyStateImpactPending)) {
+        body.setStateFlag(kBodyStateImpactPassTwo);
+        removeApproachVelocity(body, normal);
+    }
+}
+
+float sweepLinearPair(SweepContext& context, ShapeCore& a, ShapeCore& b, float budget, bool secondPass) {
+    ShapeCore* slow = &a;
+    ShapeCore* fast = &b;
+    Vector3 m0 = linearMotion(*slow, budget);
+    Vector3 m1 = linearMotion(*fast, budget);
+    const float l0 = m0.length();
+    const float l1 = m1.length();
+    if (l0 <= kSweepMotionThreshold && l1 <= kSweepMotionThreshold) {
+        return kSweepNoHit;
+    }
+    if (l1 < l0) {
+        std::swap(slow, fast);
+        std::swap(m0, m1);
+    }
+    const Vector3 relative = sub(m1, m0);
+    if (relative.length() <= kSweepMotionThreshold ||
+        !(hasBodyFlag(*slow, kBodyStateFastLinear) || hasBodyFlag(*fast, kBodyStateFastLinear))) {
+        return kSweepNoHit;
+    }
+    if (!loadTranslatingSkeleton(context.linearSet, *fast, linearPassPose(*fast, secondPass), relative) ||
+        !loadPlainSkeleton(context.movingSet, *slow, linearPassPose(*slow, secondPass))) {
+        return kSweepNoHit;
+    }
+    Vector3 point;
+    Vector3 normal{0.0f, 0.0f, 0.0f};
+    const float t = linearImpactBetweenSkeletons(context.linearSet, context.movingSet, relative, sweepSkin(),
+                                                 point, normal);
+    if (!(t < 1.0f)) {
+        return kSweepNoHit;
+    }
+    const float fraction = t * budget;
+    const bool slowClamped = clampLinear(*slow, fraction);
+    const bool fastClamped = clampLinear(*fast, fraction);
+    if ((slowClamped || fastClamped) && !secondPass) {
+        fixVelocity(*slow, fraction, neg(normal));
+        fixVelocity(*fast, fraction, normal);
+    }
+    return fraction;
+}
+
+float sweepRotationalPair(SweepContext& context, ShapeCore& a, ShapeCore& b, float budget, bool secondPass) {
+    ShapeCore* slow = &a;
+    ShapeCore* fast = &b;
+    Vector3 w0 = angularMotion(*slow, budget);
+    Vector3 w1 = angularMotion(*fast, budget);
+    const float l0 = w0.length();
+    const float l1 = w1.length();
+    if (l0 <= kSweepAngleThreshold && l1 <= kSweepAngleThreshold) {
+        return kSweepNoHit;
+    }
+    if (l1 < l0) {
+        std::swap(slow, fast);
+        std::swap(w0, w1);
+    }
+    const float lengths = w0.length() * w1.length();
+    const float share = lengths > 0.0f ? dot(w0, w1) / lengths * kRelativeRotationShare : 0.0f;
+    context.motion = sub(w1, scale(w0, share));
+    context.sweepAmount = context.motion.length();
+    if (!(context.sweepAmount > kSweepAngleThreshold) ||
+        !(hasBodyFlag(*slow, kBodyStateFastAngular) || hasBodyFlag(*fast, kBodyStateFastAngular))) {
+        return kSweepNoHit;
+    }
+    context.rotationAxis = scale(context.motion, 1.0f / context.sweepAmount);
+    Vector3 slowCentre;
+    const Matrix3x4 slowPose = rotationalPassPose(*slow, secondPass, slowCentre);
+    const Matrix3x4 fastPose = rotationalPassPose(*fast, secondPass, context.rotationCentre);
+    if (!loadPlainSkeleton(context.movingSet, *fast, fastPose) ||
+        !loadPlainSkeleton(context.targetSet, *slow, slowPose)) {
+        return kSweepNoHit;
+    }
+    float t = kSweepNoHit;
+    Vector3 point;
+    Vector3 normal{0.0f, 0.0f, 0.0f};
+    rotationalImpactBetweenSkeletons(context, sweepSkin(), t, point, normal);
+    if (!(t >= 0.0f && t < 1.0f)) {
+        return kSweepNoHit;
+    }
+    const float fraction = t * budget;
+    const bool slowClamped = clampRotational(*slow, fraction);
+    const bool fastClamped = clampRotational(*fast, fraction);
+    if ((slowClamped || fastClamped) && !secondPass) {
+        fixVelocity(*slow, fraction, neg(normal));
+        fixVelocity(*fast, fraction, normal);
+    }
+    return fraction;
+}
+
+void sweepShapePair(SweepContext& context, ShapeCore& a, ShapeCore& b) {
+    if (a.sweptSkeleton == nullptr || b.sweptSkeleton == nullptr) {
+        return;
+    }
+    const bool rotationFirst = sweepsRotationFirst(a);
+    const float firstBudget = pairBudget(a, b, rotationFirst, rotationFirst);
+    const float first = rotationFirst ? sweepRotationalPair(context, a, b, firstBudget, false)
+                                      : sweepLinearPair(context, a, b, firstBudget, false);
+    if (firstBudget >= 1.0f && first == kSweepNoHit) {
+        const float secondBudget = pairBudget(a, b, rotationFirst, !rotationFirst);
+        if (rotationFirst) {
+            sweepLinearPair(context, a, b, secondBudget, true);
+        } else {
+            sweepRotationalPair(context, a, b, secondBudget, true);
+        }
+    }
+}
+
+void runSweptCollisionPass(SceneCore& scene) {
+    // A pair the broad phase found before its body became fast is listed now (listing is idempotent).
+    if (ScenePairManager* pairs = scene.stepPairManager) {
+        for (uint32_t i = 0; i < pairs->interactionCount(); ++i) {
+            PairInteraction* pair = pairs->interactionAt(i);
+            ShapeCore* a = pair->shapes[0];
+            ShapeCore* b = pair->shapes[1];
+            if (a != nullptr && b != nullptr && (shapeIsFast(*a) || shapeIsFast(*b)) &&
+                (a->hasSweptCapability() || b->hasSweptCapability())) {
+                scene.registerSweptPair(a, b);
+            }
+        }
+    }
+    SweptPairLists* lists = scene.sweptPairLists;
+    if (lists == nullptr || lists->movingPairs.size() == 0) {
+        return;
+    }
+    SweepContext* context = sceneSweepContext(*lists);
+    if (context == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < lists->movingPairs.size(); ++i) {
+        const SweptPair pair = lists->movingPairs[i];
+        if (shapeIsFast(*pair.moving) || shapeIsFast(*pair.other)) {
+            sweepShapePair(*context, *pair.moving, *pair.other);
+        }
+    }
+}
+
+void installContinuousCollision() {
+    setSweptCollisionPass(&runSweptCollisionPass);
+}
+
+} // namespace vireo::physicssdk

@@ -1,0 +1,278 @@
+// Continuous collision of fast bodies through the scene core's step: a small fast sphere against a thin
+// wall over random directions and a spinning thin plate against the wall over random starts and spins, in
+// both sweep orders (the order follows the parity of the scene's step stamp), never ending beyond the
+// wall; the quadratic solver of the rotational search against the quadratic formula in long double over
+// a table of coefficients, including c = 0 and b^2 much larger than 4ac.
+
+#include "physics-sdk/simulation/ContinuousCollision.h"
+#include "../geometry/SceneStepTestScene.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/geometry/SkeletonMesh.h"
+#include "physics-sdk/geometry/SweptPairs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <vector>
+
+namespace vireo::physicssdk {
+namespace {
+
+using geometrytest::SceneStepTestScene;
+
+// ---- solveQuadratic ----
+
+struct QuadraticCase {
+    float a;
+    float b;
+    float c;
+};
+
+void PrintTo(const QuadraticCase& q, std::ostream* out) {
+    *out << "a " << q.a << " b " << q.b << " c " << q.c;
+}
+
+class SolveQuadraticTest : public ::testing::TestWithParam<QuadraticCase> {};
+
+TEST_P(SolveQuadraticTest, RootsMatchTheQuadraticFormulaInLongDouble) {
+    const QuadraticCase q = GetParam();
+    const long double a = q.a;
+    const long double b = q.b;
+    const long double c = q.c;
+    const long double discriminant = b * b - 4.0L * a * c;
+    float r1 = std::nanf("");
+    float r2 = std::nanf("");
+    const uint32_t count = solveQuadratic(q.a, q.b, q.c, r1, r2);
+    if (discriminant < 0.0L) {
+        EXPECT_EQ(count, 0u);
+        return;
+    }
+    ASSERT_EQ(count, 2u);
+    const long double root = std::sqrt(discriminant);
+    long double low = (-b - root) / (2.0L * a);
+    long double high = (-b + root) / (2.0L * a);
+    if (low > high) {
+        std::swap(low, high);
+    }
+    ASSERT_TRUE(std::isfinite(r1) && std::isfinite(r2));
+    const auto near = [](float got, long double expected) {
+        const long double tolerance = 4.0e-6L * std::fabs(expected) + 1.0e-30L;
+        return std::fabs(static_cast<long double>(got) - expected) <= tolerance;
+    };
+    EXPECT_TRUE(near(r1, low)) << r1 << " vs " << static_cast<double>(low);
+    EXPECT_TRUE(near(r2, high)) << r2 << " vs " << static_cast<double>(high);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Coefficients, SolveQuadraticTest,
+    ::testing::Values(QuadraticCase{1.0f, -3.0f, 2.0f}, QuadraticCase{2.0f, 5.0f, -3.0f},
+                      QuadraticCase{-1.0f, 0.5f, 6.0f}, QuadraticCase{1.0f, 0.0f, -4.0f},
+                      QuadraticCase{1.0f, -7.0f, 0.0f}, QuadraticCase{1.0f, 7.0f, 0.0f},
+                      QuadraticCase{-3.0f, 2.0f, 0.0f}, QuadraticCase{1.0f, 1.0e4f, 1.0e-4f},
+                      QuadraticCase{1.0f, -1.0e4f, 1.0e-4f}, QuadraticCase{1.0e-3f, 200.0f, -1.0e-3f},
+                      QuadraticCase{3.0f, -1.0e5f, 2.0f}, QuadraticCase{1.0f, 1.0f, 1.0f}));
+
+TEST(SolveQuadraticEdgeTest, DegenerateFormsGiveOneOrNoRoot) {
+    float r1 = 0.0f;
+    float r2 = 0.0f;
+    ASSERT_EQ(solveQuadratic(0.0f, 2.0f, -3.0f, r1, r2), 1u); // linear
+    EXPECT_FLOAT_EQ(r1, 1.5f);
+    EXPECT_EQ(solveQuadratic(0.0f, 0.0f, 1.0f, r1, r2), 0u);
+    ASSERT_EQ(solveQuadratic(1.0f, -4.0f, 4.0f, r1, r2), 1u); // a double root
+    EXPECT_FLOAT_EQ(r1, 2.0f);
+}
+
+// ---- the scene's swept collision ----
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr float kSkin = 0.01f;
+constexpr float kWallHalfThickness = 0.005f;
+constexpr float kWallHalfSize = 6.0f;
+
+// A skeleton from a convex point set's triangles, each wound so that its normal points away from the
+// origin (the shapes here are centred on their frame).
+std::unique_ptr<SkeletonMesh> convexSkeleton(const std::vector<Vector3>& points,
+                                             std::vector<uint32_t> triangles) {
+    for (size_t t = 0; t < triangles.size(); t += 3) {
+        const Vector3& a = points[triangles[t]];
+        const Vector3& b = points[triangles[t + 1]];
+        const Vector3& c = points[triangles[t + 2]];
+        const Vector3 e1{b.x - a.x, b.y - a.y, b.z - a.z};
+        const Vector3 e2{c.x - a.x, c.y - a.y, c.z - a.z};
+        const Vector3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+        if (n.x * (a.x + b.x + c.x) + n.y * (a.y + b.y + c.y) + n.z * (a.z + b.z + c.z) < 0.0f) {
+            std::swap(triangles[t + 1], triangles[t + 2]);
+        }
+    }
+    SimpleTriangleMeshDescriptor descriptor;
+    descriptor.vertexCount = static_cast<uint32_t>(points.size());
+    descriptor.triangleCount = static_cast<uint32_t>(triangles.size() / 3);
+    descriptor.vertexStride = sizeof(Vector3);
+    descriptor.triangleStride = 3 * sizeof(uint32_t);
+    descriptor.vertices = points.data();
+    descriptor.triangles = triangles.data();
+    auto skeleton = std::make_unique<SkeletonMesh>();
+    EXPECT_EQ(skeleton->build(descriptor), 1u);
+    return skeleton;
+}
+
+std::unique_ptr<SkeletonMesh> boxSkeleton(const Vector3& h) {
+    std::vector<Vector3> corners;
+    for (int i = 0; i < 8; ++i) {
+        corners.push_back(Vector3{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z});
+    }
+    return convexSkeleton(corners, {0, 1, 3, 0, 3, 2, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                                    2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 3, 7, 1, 7, 5});
+}
+
+// The icosahedron with its vertices on the sphere.
+std::unique_ptr<SkeletonMesh> sphereSkeleton(float radius) {
+    const float g = 0.5f * (1.0f + std::sqrt(5.0f));
+    const float s = radius / std::sqrt(1.0f + g * g);
+    std::vector<Vector3> p = {{-s, g * s, 0}, {s, g * s, 0}, {-s, -g * s, 0}, {s, -g * s, 0},
+                              {0, -s, g * s}, {0, s, g * s}, {0, -s, -g * s}, {0, s, -g * s},
+                              {g * s, 0, -s}, {g * s, 0, s}, {-g * s, 0, -s}, {-g * s, 0, s}};
+    return convexSkeleton(p, {0, 11, 5,  0, 5,  1, 0, 1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11,
+                              4, 11, 10, 2, 10, 7, 6, 7, 1, 8, 3,  9,  4, 3,  4,  2, 3, 2, 6, 3,
+                              6, 8,  3,  8, 9,  4, 9, 5, 2, 4, 11, 6,  2, 10, 8,  6, 7, 9, 8, 1});
+}
+
+class ContinuousCollisionTest : public SceneStepTestScene {
+protected:
+    void SetUp() override {
+        SceneStepTestScene::SetUp();
+        m_drivenMode = getSdkParameter(kSdkParameterDrivenMode);
+        m_skin = getSdkParameter(kSdkParameterSweepSkin);
+        ASSERT_TRUE(setSdkParameter(kSdkParameterDrivenMode, 1.0f));
+        ASSERT_TRUE(setSdkParameter(kSdkParameterSweepSkin, kSkin));
+        m_wallSkeleton = boxSkeleton(Vector3{kWallHalfThickness, kWallHalfSize, kWallHalfSize});
+    }
+    void TearDown() override {
+        setSdkParameter(kSdkParameterDrivenMode, m_drivenMode);
+        setSdkParameter(kSdkParameterSweepSkin, m_skin);
+        SceneStepTestScene::TearDown();
+    }
+
+    ShapeCore* addShape(ShapeCreationRecord record, RigidBodyCore* body, SkeletonMesh* skeleton) {
+        record.body = body;
+        record.sweptSkeleton = skeleton;
+        record.shapeFlags |= kShapeFlagDynamicSwept;
+        auto* shape = static_cast<ShapeCore*>(stepScene->createShape(record));
+        EXPECT_NE(shape, nullptr);
+        if (shape != nullptr) {
+            madeShapes.push_back(shape);
+        }
+        return shape;
+    }
+
+    // A fresh scene with the wall (a kinematic thin box across x = 0) and, when linearFirst, one empty
+    // step so that the first moving step runs on an even stamp (the linear part first).
+    void makeWallScene(bool linearFirst) {
+        releaseStepScene();
+        makeStepScene(Vector3{0.0f, 0.0f, 0.0f});
+        const Vector3 half{kWallHalfThickness, kWallHalfSize, kWallHalfSize};
+        RigidBodyCore* wall = makeBody(boxBodyDescriptor(half, Vector3{0, 0, 0}, 1000.0f));
+        wall->setKinematic(true);
+        ShapeCreationRecord record;
+        record.kind = kShapeBox;
+        record.halfExtents = half;
+        addShape(record, wall, m_wallSkeleton.get());
+        if (linearFirst) {
+            stepOnce(kDt);
+        }
+    }
+
+    float m_drivenMode = 0.0f;
+    float m_skin = 0.0f;
+    std::unique_ptr<SkeletonMesh> m_wallSkeleton;
+};
+
+TEST_F(ContinuousCollisionTest, AFastSphereNeverEndsBeyondAThinWallFromAnyDirectionInEitherSweepOrder) {
+    constexpr float kRadius = 0.1f;
+    constexpr float kSpeed = 200.0f;
+    const std::unique_ptr<SkeletonMesh> skeleton = sphereSkeleton(kRadius);
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> cone(0.0f, 0.7f);
+    std::uniform_real_distribution<float> around(0.0f, 6.2831853f);
+    std::uniform_real_distribution<float> distance(0.3f, 3.0f);
+    for (bool linearFirst : {false, true}) {
+        for (int trial = 0; trial < 1000; ++trial) {
+            const float tilt = cone(random);
+            const float turn = around(random);
+            const float start = distance(random);
+            const Vector3 velocity{kSpeed * std::cos(tilt), kSpeed * std::sin(tilt) * std::cos(turn),
+                                   kSpeed * std::sin(tilt) * std::sin(turn)};
+            makeWallScene(linearFirst);
+            BodyCoreDescriptor descriptor =
+                boxBodyDescriptor(Vector3{kRadius, kRadius, kRadius}, Vector3{-start, 0.0f, 0.0f}, 1.0f);
+            descriptor.linearVelocity = velocity;
+            RigidBodyCore* ball = makeBody(descriptor);
+            ShapeCreationRecord record;
+            record.kind = kShapeSphere;
+            record.radius = kRadius;
+            addShape(record, ball, skeleton.get());
+            ASSERT_EQ(stepScene->stepStamp & kSweepRotationFirst, linearFirst ? 0u : kSweepRotationFirst);
+            bool reachedWall = false;
+            for (int step = 0; step < 4; ++step) {
+                stepOnce(kDt);
+                const float x = ball->massPose.position.x;
+                ASSERT_LT(x, -kWallHalfThickness) << "trial " << trial << " step " << step
+                                                  << (linearFirst ? " linear first" : " rotation first");
+                reachedWall = reachedWall || x > -kWallHalfThickness - 2.0f * kRadius - 2.0f * kSkin;
+            }
+            EXPECT_TRUE(reachedWall) << "trial " << trial;
+        }
+    }
+}
+
+TEST_F(ContinuousCollisionTest, ASpinningThinPlateNeverEndsBeyondTheWallInEitherSweepOrder) {
+    // A plate 1 m long and 4 cm thick, its centre 0.3 m before the wall, spinning about z so that one
+    // end swings into the wall well within one step.
+    const Vector3 half{0.02f, 0.5f, 0.2f};
+    const std::unique_ptr<SkeletonMesh> skeleton = boxSkeleton(half);
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> startAngle(-0.3f, 0.3f);
+    std::uniform_real_distribution<float> spin(50.0f, 84.0f);
+    for (bool linearFirst : {false, true}) {
+        for (int trial = 0; trial < 200; ++trial) {
+            makeWallScene(linearFirst);
+            const float angle = startAngle(random);
+            const float omega = (trial & 1) ? spin(random) : -spin(random);
+            BodyCoreDescriptor descriptor = boxBodyDescriptor(half, Vector3{-0.3f, 0.0f, 0.0f}, 1.0f);
+            descriptor.globalOrientation =
+                Quaternion{0.0f, 0.0f, std::sin(0.5f * angle), std::cos(0.5f * angle)};
+            descriptor.angularVelocity = Vector3{0.0f, 0.0f, omega};
+            RigidBodyCore* plate = makeBody(descriptor);
+            ShapeCreationRecord record;
+            record.kind = kShapeBox;
+            record.halfExtents = half;
+            addShape(record, plate, skeleton.get());
+            float nearest = kCoordinateMin;
+            for (int step = 0; step < 4; ++step) {
+                stepOnce(kDt);
+                Matrix3x3 rotation;
+                rotation.fromQuaternion(plate->massPose.rotation);
+                float reach = kCoordinateMin;
+                for (int i = 0; i < 8; ++i) {
+                    const Vector3 corner{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
+                                         (i & 4) ? half.z : -half.z};
+                    Vector3 turned;
+                    rotation.transformInto(corner, turned);
+                    reach = std::max(reach, plate->massPose.position.x + turned.x);
+                }
+                ASSERT_LT(reach, kWallHalfThickness) << "trial " << trial << " step " << step
+                                                     << (linearFirst ? " linear first" : " rotation first");
+                nearest = std::max(nearest, reach);
+            }
+            // The plate was stopped at the wall, not turned away before reaching it.
+            EXPECT_GT(nearest, -kWallHalfThickness - 0.1f) << "trial " << trial;
+        }
+    }
+}
+
+} // namespace
+} // namespace vireo::physicssdk
