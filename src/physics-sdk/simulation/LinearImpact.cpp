@@ -15,6 +15,9 @@ namespace {
 
 enum class LinearFeature { None, EdgeEdge, VertexFace, FaceVertex };
 
+// Below this sine between an edge and the plane a moving line sweeps, the two count as parallel.
+constexpr float kSweptPlaneParallel = 1.0e-5f;
+
 // The distance between the segments a0-a1 and b0-b1 (the closest points by clamped parameters).
 float impactSegmentDistance(const Vector3& a0, const Vector3& a1, const Vector3& b0, const Vector3& b1) {
     const Vector3 d1 = sub(a1, a0);
@@ -119,6 +122,7 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
         }
     }
 
+    const float motionLength = motion.length();
     // Edges: the moving skeleton's line L, moved along m, meets the reference edge's line T at
     // t = side(T, L) / ((dL x m) . dT) and its skin-offset line E at s, computed the same way.
     for (uint32_t e = 0; e < reference.edgeCount(); ++e) {
@@ -142,7 +146,10 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
             }
             const Vector3 lineDirection = pluckerDirection(swept.line);
             const float denominator = dot(cross(lineDirection, motion), edgeDirection);
-            if (denominator == 0.0f) {
+            // The plane the moving line sweeps holds the edge's direction: the lines never cross there (a
+            // touch along it is a vertex's), and the rounding left in the two sides gives no time.
+            if (!(std::fabs(denominator) >
+                  kSweptPlaneParallel * lineDirection.length() * motionLength * edgeDirection.length())) {
                 continue;
             }
             const float t = pluckerSide(edge.line, swept.line) / denominator;

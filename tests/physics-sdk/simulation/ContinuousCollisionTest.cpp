@@ -141,6 +141,154 @@ std::unique_ptr<SkeletonMesh> sphereSkeleton(float radius) {
                               6, 8,  3,  8, 9,  4, 9, 5, 2, 4, 11, 6,  2, 10, 8,  6, 7, 9, 8, 1});
 }
 
+// ---- the searches on their own ----
+
+Matrix3x4 poseOf(const Quaternion& q, const Vector3& p) {
+    Matrix3x4 pose;
+    pose.rotation.fromQuaternion(q);
+    pose.translation = p;
+    return pose;
+}
+
+Quaternion turnAbout(const Vector3& axis, float angle) {
+    const float s = std::sin(0.5f * angle);
+    return Quaternion{axis.x * s, axis.y * s, axis.z * s, std::cos(0.5f * angle)};
+}
+
+// The rotation that takes the unit vector a onto the unit vector b.
+Quaternion turnOnto(const Vector3& a, const Vector3& b) {
+    const Vector3 c{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    Quaternion q{c.x, c.y, c.z, 1.0f + a.x * b.x + a.y * b.y + a.z * b.z};
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return Quaternion{q.x / length, q.y / length, q.z / length, q.w / length};
+}
+
+void loadPlain(SweepWorkingSet& set, SkeletonMesh& skeleton, const Matrix3x4& pose) {
+    ASSERT_TRUE(set.reservePlain(skeleton.triangleCount(), skeleton.edgeCount(), skeleton.vertexCount()));
+    set.setEdgeNormalRotation(pose.rotation);
+    skeleton.appendAll(set, pose);
+}
+
+void loadSwept(SweepWorkingSet& set, SkeletonMesh& skeleton, const Matrix3x4& pose, const Vector3& motion) {
+    ASSERT_TRUE(set.reserveSwept(skeleton.triangleCount(), skeleton.edgeCount(), skeleton.vertexCount()));
+    const float length = motion.length();
+    const Vector3 direction{motion.x / length, motion.y / length, motion.z / length};
+    Vector3 local;
+    pose.rotation.transposeTransformInto(direction, local);
+    skeleton.appendFacing(set, pose, local, motion);
+}
+
+// A mover 3 m before the reference along -x travelling 4 m along +x; the gap is what the two leading
+// features leave between them, so the fraction is (gap - skin) / 4 and the normal -x.
+struct LinearImpactCase {
+    const char* name;
+    Vector3 moverHalf;
+    Quaternion moverTurn;
+    Vector3 referenceHalf;
+    Quaternion referenceTurn;
+    float lateral;   // the mover's offset along y
+    float gap;       // -1: a miss
+    float skinShare; // of the skin along x: a box edge's normal is one of its faces' normals
+};
+
+void PrintTo(const LinearImpactCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr float kHalfDiagonal = 0.70710678f;    // a unit cube's edge 45 degrees round: its reach
+constexpr float kHalfBodyDiagonal = 0.8660254f; // a unit cube's corner turned onto the axis
+
+// The searches allocate their working sets through the SDK's allocator: the fixture sets it up.
+class LinearImpactTest : public SceneStepTestScene, public ::testing::WithParamInterface<LinearImpactCase> {};
+class RotationalImpactTest : public SceneStepTestScene {};
+
+TEST_P(LinearImpactTest, FractionAndNormalMatchTheGapBetweenTheLeadingFeatures) {
+    const LinearImpactCase c = GetParam();
+    constexpr float kDistance = 3.0f;
+    constexpr float kTravel = 4.0f;
+    constexpr float kTestSkin = 0.05f;
+    const std::unique_ptr<SkeletonMesh> mover = boxSkeleton(c.moverHalf);
+    const std::unique_ptr<SkeletonMesh> reference = boxSkeleton(c.referenceHalf);
+    SweepWorkingSet moving;
+    SweepWorkingSet fixed;
+    const Vector3 motion{kTravel, 0.0f, 0.0f};
+    loadSwept(moving, *mover, poseOf(c.moverTurn, Vector3{-kDistance, c.lateral, 0.0f}), motion);
+    loadPlain(fixed, *reference, poseOf(c.referenceTurn, Vector3{0.0f, 0.0f, 0.0f}));
+    Vector3 point;
+    Vector3 normal{0.0f, 0.0f, 0.0f};
+    const float t = linearImpactBetweenSkeletons(moving, fixed, motion, kTestSkin, point, normal);
+    if (c.gap < 0.0f) {
+        EXPECT_EQ(t, 1.0f);
+        return;
+    }
+    EXPECT_NEAR(t, (c.gap - c.skinShare * kTestSkin) / kTravel, 1e-4f);
+    EXPECT_NEAR(normal.x, -1.0f, 1e-3f);
+    EXPECT_NEAR(normal.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(normal.z, 0.0f, 1e-3f);
+}
+
+const Quaternion kNoTurn{0.0f, 0.0f, 0.0f, 1.0f};
+const Vector3 kUnitHalf{0.5f, 0.5f, 0.5f};
+const Vector3 kWideHalf{0.5f, 2.0f, 2.0f};
+
+INSTANTIATE_TEST_SUITE_P(
+    Features, LinearImpactTest,
+    ::testing::Values(
+        LinearImpactCase{"face on face", kUnitHalf, kNoTurn, kUnitHalf, kNoTurn, 0.0f, 2.0f, 1.0f},
+        LinearImpactCase{"mover vertices on a face", kUnitHalf, turnAbout(Vector3{0, 0, 1}, 0.7853982f),
+                         kWideHalf, kNoTurn, 0.0f, 2.5f - kHalfDiagonal, 1.0f},
+        LinearImpactCase{"mover face on a reference corner", kWideHalf, kNoTurn, kUnitHalf,
+                         turnOnto(Vector3{-0.57735027f, -0.57735027f, -0.57735027f}, Vector3{-1, 0, 0}), 0.0f,
+                         2.5f - kHalfBodyDiagonal, 1.0f},
+        LinearImpactCase{"crossed edges", kUnitHalf, turnAbout(Vector3{0, 0, 1}, 0.7853982f), kUnitHalf,
+                         turnAbout(Vector3{0, 1, 0}, 0.7853982f), 0.0f, 3.0f - 2.0f * kHalfDiagonal,
+                         kHalfDiagonal},
+        LinearImpactCase{"passing beside", kUnitHalf, kNoTurn, kUnitHalf, kNoTurn, 1.5f, -1.0f, 1.0f}));
+
+TEST_F(RotationalImpactTest, ATurningRodStopsWhereItsCornerComesWithinTheSkinOfAFace) {
+    // A rod along y (half 0.05 x 0.5 x 0.05) turning about +z through its centre toward a wall whose near
+    // face is at x = d: its corner (0.05, -0.5) reaches x = r sin(phi + alpha), alpha = atan2(0.05, 0.5).
+    const Vector3 rodHalf{0.05f, 0.5f, 0.05f};
+    const std::unique_ptr<SkeletonMesh> rod = boxSkeleton(rodHalf);
+    const std::unique_ptr<SkeletonMesh> wall = boxSkeleton(Vector3{0.05f, 2.0f, 2.0f});
+    for (float d : {0.2f, 0.3f, 0.45f}) {
+        for (float skin : {0.0f, 0.02f}) {
+            SweepContext context;
+            loadPlain(context.movingSet, *rod, poseOf(kNoTurn, Vector3{0, 0, 0}));
+            loadPlain(context.targetSet, *wall, poseOf(kNoTurn, Vector3{d + 0.05f, 0, 0}));
+            context.rotationCentre.set(0, 0, 0);
+            context.rotationAxis.set(0, 0, 1);
+            context.sweepAmount = 1.2f;
+            context.motion.set(0, 0, 1.2f);
+            float t = kSweepNoHit;
+            Vector3 point;
+            Vector3 normal{0.0f, 0.0f, 0.0f};
+            rotationalImpactBetweenSkeletons(context, skin, t, point, normal);
+            const double r = std::sqrt(0.05 * 0.05 + 0.5 * 0.5);
+            const double phi = std::asin((d - skin) / r) - std::atan2(0.05, 0.5);
+            EXPECT_NEAR(t, phi / 1.2, 1e-4) << "d " << d << " skin " << skin;
+            EXPECT_NEAR(normal.x, -1.0f, 1e-3f);
+            // Turning the other way, the same corner's mirror leads: the same angle.
+            context.rotationAxis.set(0, 0, -1);
+            context.motion.set(0, 0, -1.2f);
+            float back = kSweepNoHit;
+            rotationalImpactBetweenSkeletons(context, skin, back, point, normal);
+            EXPECT_NEAR(back, phi / 1.2, 1e-4) << "d " << d << " skin " << skin;
+        }
+    }
+    // Too far to reach within the sweep: no hit, the result as the caller left it.
+    SweepContext context;
+    loadPlain(context.movingSet, *rod, poseOf(kNoTurn, Vector3{0, 0, 0}));
+    loadPlain(context.targetSet, *wall, poseOf(kNoTurn, Vector3{0.7f, 0, 0}));
+    context.rotationAxis.set(0, 0, 1);
+    context.sweepAmount = 1.2f;
+    float t = kSweepNoHit;
+    Vector3 point;
+    Vector3 normal;
+    rotationalImpactBetweenSkeletons(context, 0.0f, t, point, normal);
+    EXPECT_EQ(t, kSweepNoHit);
+}
+
 class ContinuousCollisionTest : public SceneStepTestScene {
 protected:
     void SetUp() override {
