@@ -422,5 +422,71 @@ TEST_F(ContinuousCollisionTest, ASpinningThinPlateNeverEndsBeyondTheWallInEither
     }
 }
 
+TEST_F(ContinuousCollisionTest, TwoFastSpheresMeetingHeadOnAreClampedToTheSameFraction) {
+    constexpr float kRadius = 0.1f;
+    const std::unique_ptr<SkeletonMesh> skeleton = sphereSkeleton(kRadius);
+    for (bool linearFirst : {false, true}) {
+        for (float lateral : {0.0f, 0.05f}) {
+            releaseStepScene();
+            makeStepScene(Vector3{0.0f, 0.0f, 0.0f});
+            if (linearFirst) {
+                stepOnce(kDt);
+            }
+            RigidBodyCore* balls[2];
+            for (int i = 0; i < 2; ++i) {
+                const float side = i == 0 ? -1.0f : 1.0f;
+                BodyCoreDescriptor descriptor = boxBodyDescriptor(
+                    Vector3{kRadius, kRadius, kRadius}, Vector3{1.5f * side, side * lateral, 0.0f}, 1.0f);
+                descriptor.linearVelocity = Vector3{-200.0f * side, 0.0f, 0.0f};
+                balls[i] = makeBody(descriptor);
+                ShapeCreationRecord record;
+                record.kind = kShapeSphere;
+                record.radius = kRadius;
+                addShape(record, balls[i], skeleton.get());
+            }
+            stepOnce(kDt);
+            // Without the sweep each would travel 3.3 m and pass the other.
+            EXPECT_LT(balls[0]->massPose.position.x, balls[1]->massPose.position.x) << linearFirst << lateral;
+            EXPECT_EQ(balls[0]->timeOfImpact, balls[1]->timeOfImpact);
+            EXPECT_LT(balls[0]->timeOfImpact, 2.0f);
+            EXPECT_NEAR(balls[0]->massPose.position.x, -balls[1]->massPose.position.x, 1e-4f);
+        }
+    }
+}
+
+// The velocity fix: (fraction, the body stopped in its previous sweep) -> the velocity after it, with the
+// normal +x and the velocity (-5, 2, 0) before: its approach along the normal removed and one unit of
+// speed along the normal added, only for a stop almost at once of a body stopped before.
+struct VelocityFixCase {
+    float fraction;
+    bool stoppedBefore;
+    Vector3 expected;
+    bool marked;
+};
+
+TEST_F(ContinuousCollisionTest, AVelocityFixNeedsAStopAtOnceAfterAStop) {
+    const VelocityFixCase cases[] = {{0.0f, true, {1.0f, 2.0f, 0.0f}, true},
+                                     {0.5f, true, {-5.0f, 2.0f, 0.0f}, false},
+                                     {0.0f, false, {-5.0f, 2.0f, 0.0f}, false}};
+    makeStepScene(Vector3{0.0f, 0.0f, 0.0f});
+    for (const VelocityFixCase& c : cases) {
+        RigidBodyCore* body = makeBox(Vector3{0.1f, 0.1f, 0.1f}, Vector3{0, 0, 0}, 1.0f);
+        body->setLinearVelocity(Vector3{-5.0f, 2.0f, 0.0f});
+        if (c.stoppedBefore) {
+            body->setStateFlag(kBodyStateImpactPending);
+        }
+        applySweepVelocityFix(*body, c.fraction, Vector3{1.0f, 0.0f, 0.0f});
+        EXPECT_FLOAT_EQ(body->linearVelocity.x, c.expected.x);
+        EXPECT_FLOAT_EQ(body->linearVelocity.y, c.expected.y);
+        EXPECT_FLOAT_EQ(body->linearVelocity.z, c.expected.z);
+        EXPECT_EQ(body->hasStateFlag(kBodyStateImpactPassTwo), c.marked);
+    }
+    // Moving away already: nothing removed, the unit still added.
+    RigidBodyCore* leaving = makeBox(Vector3{0.1f, 0.1f, 0.1f}, Vector3{0, 0, 0}, 1.0f);
+    leaving->setLinearVelocity(Vector3{3.0f, 0.0f, 0.0f});
+    removeApproachVelocity(*leaving, Vector3{1.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(leaving->linearVelocity.x, 4.0f);
+}
+
 } // namespace
 } // namespace vireo::physicssdk
