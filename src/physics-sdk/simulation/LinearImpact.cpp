@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace vireo::physicssdk {
 
@@ -52,6 +53,23 @@ float impactSegmentDistance(const Vector3& a0, const Vector3& a1, const Vector3&
         }
     }
     return sub(madd(a0, d1, s), madd(b0, d2, t)).length();
+}
+
+// The bounds of the points, widened by margin.
+void impactBoxOf(MinMaxBox& box, std::initializer_list<Vector3> points, float margin) {
+    box.minimum.set(kCoordinateMax, kCoordinateMax, kCoordinateMax);
+    box.maximum.set(kCoordinateMin, kCoordinateMin, kCoordinateMin);
+    for (const Vector3& p : points) {
+        for (int i = 0; i < 3; ++i) {
+            *box.minimum.componentAt(i) = std::min(box.minimum[i], p[i] - margin);
+            *box.maximum.componentAt(i) = std::max(box.maximum[i], p[i] + margin);
+        }
+    }
+}
+
+bool impactBoxesOverlap(const MinMaxBox& a, const MinMaxBox& b) {
+    return a.minimum.x <= b.maximum.x && b.minimum.x <= a.maximum.x && a.minimum.y <= b.maximum.y &&
+           b.minimum.y <= a.maximum.y && a.minimum.z <= b.maximum.z && b.minimum.z <= a.maximum.z;
 }
 
 } // namespace
@@ -123,6 +141,15 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
     }
 
     const float motionLength = motion.length();
+    // The boxes each moving edge sweeps through: an edge pair whose boxes are apart cannot meet.
+    MinMaxBox sweptEdgeBoxes[kSkeletonMaxEdges];
+    const uint32_t boxedEdges = std::min(moving.edgeCount(), kSkeletonMaxEdges);
+    for (uint32_t q = 0; q < boxedEdges; ++q) {
+        const SweptEdge& swept = moving.sweptEdge(q);
+        const Vector3& q0 = moving.sweptVertex(swept.vertex0 & kSweptVertexNumberMask).position;
+        const Vector3& q1 = moving.sweptVertex(swept.vertex1 & kSweptVertexNumberMask).position;
+        impactBoxOf(sweptEdgeBoxes[q], {q0, q1, add(q0, motion), add(q1, motion)}, 0.0f);
+    }
     // Edges: the moving skeleton's line L, moved along m, meets the reference edge's line T at
     // t = side(T, L) / ((dL x m) . dT) and its skin-offset line E at s, computed the same way.
     for (uint32_t e = 0; e < reference.edgeCount(); ++e) {
@@ -139,9 +166,12 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
         const PluckerLine startPath = makePluckerLine(offsetStart, motion);
         const PluckerLine endPath = makePluckerLine(offsetEnd, motion);
         const Vector3 edgeDirection = sub(b, a);
+        MinMaxBox edgeBox;
+        impactBoxOf(edgeBox, {a, b, offsetStart, offsetEnd}, skin);
         for (uint32_t q = 0; q < moving.edgeCount(); ++q) {
             const SweptEdge& swept = moving.sweptEdge(q);
-            if ((swept.vertex0 & kSweptEdgeSkipped) != 0) {
+            if ((swept.vertex0 & kSweptEdgeSkipped) != 0 ||
+                (q < boxedEdges && !impactBoxesOverlap(sweptEdgeBoxes[q], edgeBox))) {
                 continue;
             }
             const Vector3 lineDirection = pluckerDirection(swept.line);
