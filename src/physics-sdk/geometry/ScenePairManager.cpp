@@ -81,6 +81,9 @@ ScenePairManager::~ScenePairManager() {
     }
     interactions.release();
     m_byConstraint.release();
+    if (m_contactScratch != nullptr && m_destroyContactScratch != nullptr) {
+        m_destroyContactScratch(m_contactScratch);
+    }
 }
 
 void ScenePairManager::reserveEntries(uint32_t count) {
@@ -138,11 +141,17 @@ void ScenePairManager::createPointInteraction(ShapeCore* a, ShapeCore* b) {
 
 void ScenePairManager::runContactRoutines() {
     const ShapePairDispatch& dispatch = getShapePairDispatch();
+    const ContactScratchHooks& hooks = getContactScratchHooks();
     for (uint32_t i = 0; i < interactions.size(); ++i) {
         PairInteraction* pair = interactionAt(i);
-        if (pair->kind == kPairKindPointContact) {
-            dispatch.dispatchContacts(pair->shapes[0], pair->shapes[1], pair, nullptr);
+        if (pair->kind != kPairKindPointContact) {
+            continue;
         }
+        if (m_contactScratch == nullptr && hooks.create != nullptr) {
+            m_contactScratch = hooks.create();
+            m_destroyContactScratch = hooks.destroy;
+        }
+        dispatch.dispatchContacts(pair->shapes[0], pair->shapes[1], pair, m_contactScratch);
     }
 }
 

@@ -38,7 +38,8 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
     case kShapeCapsule:
         return shapeKindsMake<CapsuleShape>(record, scene, owner, index, kPhysicsTagCapsuleShapeCore);
     case kShapeTriangleMesh:
-        return shapeKindsMake<TriangleMeshShape>(record, scene, owner, index, kPhysicsTagTriangleMeshShapeCore);
+        return shapeKindsMake<TriangleMeshShape>(record, scene, owner, index,
+                                                 kPhysicsTagTriangleMeshShapeCore);
     default:
         return nullptr;
     }
