@@ -11,6 +11,7 @@ namespace vireo::physicssdk {
 
 class RigidBodyCore;
 class SkeletonMesh;
+class TriangleMesh;
 struct WheelShapeDescriptor;
 
 struct ShapeCreationRecord {
@@ -46,6 +47,11 @@ struct ShapeCreationRecord {
     float planeDistance = 0.0f;
     // A wheel's own settings (kind 4 only; a wheel record without them is refused).
     const WheelShapeDescriptor* wheel = nullptr;
+    // A triangle mesh's settings (kind 6 only; a record without its mesh is refused): the shared cooked
+    // mesh (not owned), its mesh flag word and its paging mode.
+    TriangleMesh* triangleMesh = nullptr;
+    uint32_t meshFlags = 0;
+    uint32_t meshPagingMode = 0;
 };
 
 } // namespace vireo::physicssdk

@@ -246,9 +246,25 @@ void ShapePairDispatch::testTrigger(TriggerPairRecord& pair) const {
     }
 }
 
-const ShapePairDispatch& getShapePairDispatch() {
-    static const ShapePairDispatch dispatch;
+namespace {
+ContactScratchHooks g_contactScratchHooks;
+} // namespace
+
+void setContactScratchHooks(const ContactScratchHooks& hooks) {
+    g_contactScratchHooks = hooks;
+}
+
+const ContactScratchHooks& getContactScratchHooks() {
+    return g_contactScratchHooks;
+}
+
+ShapePairDispatch& getShapePairDispatchForInstall() {
+    static ShapePairDispatch dispatch;
     return dispatch;
+}
+
+const ShapePairDispatch& getShapePairDispatch() {
+    return getShapePairDispatchForInstall();
 }
 
 int32_t hashShapeIndexPair(uint32_t first, uint32_t second) {

@@ -2,7 +2,9 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/MeshContacts.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 
 #include <new>
 
@@ -15,6 +17,7 @@ constexpr int32_t kPhysicsTagPlaneShapeCore = 45;
 constexpr int32_t kPhysicsTagSphereShapeCore = 46;
 constexpr int32_t kPhysicsTagBoxShapeCore = 6;
 constexpr int32_t kPhysicsTagCapsuleShapeCore = 7;
+constexpr int32_t kPhysicsTagTriangleMeshShapeCore = 10;
 
 template <typename T>
 ShapeCore* shapeKindsMake(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
@@ -34,6 +37,9 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
         return shapeKindsMake<BoxShape>(record, scene, owner, index, kPhysicsTagBoxShapeCore);
     case kShapeCapsule:
         return shapeKindsMake<CapsuleShape>(record, scene, owner, index, kPhysicsTagCapsuleShapeCore);
+    case kShapeTriangleMesh:
+        return shapeKindsMake<TriangleMeshShape>(record, scene, owner, index,
+                                                 kPhysicsTagTriangleMeshShapeCore);
     default:
         return nullptr;
     }
@@ -43,6 +49,7 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
 
 void installSimulationShapeKinds() {
     setShapeKindConstructor(&shapeKindsConstruct);
+    installMeshContactRoutines();
 }
 
 } // namespace vireo::physicssdk
