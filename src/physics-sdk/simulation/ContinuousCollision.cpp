@@ -5,6 +5,7 @@
 #include "physics-sdk/simulation/ContinuousCollision.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/cooking/TriangleMeshData.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ScenePairManager.h"
@@ -12,7 +13,9 @@
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/SweptPairs.h"
 #include "physics-sdk/simulation/SweepVectorMath.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -31,6 +34,11 @@ constexpr float kVelocityFixThreshold = 1.0e-3f;
 // The share of the slower body's turn about the faster one's axis that the relative turn leaves out.
 constexpr float kRelativeRotationShare = 1.0f;
 constexpr int32_t kPhysicsTagSweepContext = 104;
+constexpr int32_t kPhysicsTagSweepTarget = 105;
+// Widening of a swept region beyond the skin.
+constexpr float kSweptRegionMargin = 1.0e-3f;
+// Two listed triangles meeting flatter than this cosine share their averaged edge normal.
+constexpr float kTargetFlatEdgeCosine = 0.999f;
 
 float sweepSkin() {
     return getSdkParameter(kSdkParameterSweepSkin);
@@ -181,7 +189,255 @@ bool shapeIsFast(const ShapeCore& shape) {
     return hasBodyFlag(shape, kBodyStateFastLinear | kBodyStateFastAngular);
 }
 
+// ---- static mesh targets ----
+
+class SweepTriangleList final : public MeshTriangleReport {
+public:
+    explicit SweepTriangleList(RecordArray<uint32_t>& out) : m_out(out) {}
+    void reportTriangles(uint32_t count, const uint32_t* indices) override {
+        for (uint32_t i = 0; i < count; ++i) {
+            m_out.pushBack(indices[i]);
+        }
+    }
+
+private:
+    RecordArray<uint32_t>& m_out;
+};
+
+// The mesh triangles under the world box.
+bool queryMeshWithSweptBox(TriangleMeshShape& mesh, const MinMaxBox& region, RecordArray<uint32_t>& out) {
+    out.clear();
+    OrientedBox box;
+    box.centre = scale(add(region.minimum, region.maximum), 0.5f);
+    box.extents = scale(sub(region.maximum, region.minimum), 0.5f);
+    box.rotation.setIdentity();
+    SweepTriangleList list(out);
+    mesh.overlapBoxTriangles(box, kBoxTrianglesWorldSpace, list);
+    return out.size() > 0;
+}
+
+void sweepEmptyRegion(MinMaxBox& box) {
+    box.minimum.set(kCoordinateMax, kCoordinateMax, kCoordinateMax);
+    box.maximum.set(kCoordinateMin, kCoordinateMin, kCoordinateMin);
+}
+
+void sweepGrowRegion(MinMaxBox& box, const Vector3& p, float margin) {
+    for (int i = 0; i < 3; ++i) {
+        *box.minimum.componentAt(i) = std::min(box.minimum[i], p[i] - margin);
+        *box.maximum.componentAt(i) = std::max(box.maximum[i], p[i] + margin);
+    }
+}
+
+// The listed triangles of the mesh, in world space, into the plain set: each distinct vertex and edge
+// once, an edge's normal from its listed triangles (averaged when they are nearly flat, else across the
+// edge in the second triangle's plane, away from it).
+bool buildTargetFromTriangles(SweepContext& context, TriangleMeshShape& mesh,
+                              const RecordArray<uint32_t>& listed) {
+    const uint32_t count = listed.size();
+    SweepTargetScratch& scratch = context.targetScratch;
+    SweepWorkingSet& set = context.targetSet;
+    if (!scratch.reserve(count) || !set.reservePlain(count, 3 * count, 3 * count)) {
+        return false;
+    }
+    const TriangleMeshData& data = mesh.meshData();
+    uint32_t vertexCount = 0;
+    uint32_t edgeCount = 0;
+    Vector3 corners[3];
+    const auto vertexNumber = [&](uint32_t meshVertex, const Vector3& position) {
+        for (uint32_t v = 0; v < vertexCount; ++v) {
+            if (scratch.vertices[v] == meshVertex) {
+                return v;
+            }
+        }
+        scratch.vertices[vertexCount] = meshVertex;
+        set.appendWeightedPoint(position, 1.0f);
+        return vertexCount++;
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t triangle = listed[i];
+        mesh.worldTriangle(triangle, corners);
+        const uint32_t* meshCorners = data.triangles + 3 * triangle;
+        const Vector3 normal = unit(cross(sub(corners[1], corners[0]), sub(corners[2], corners[0])));
+        const Vector3 centre = scale(add(add(corners[0], corners[1]), corners[2]), 1.0f / 3.0f);
+        uint32_t setCorners[3];
+        for (int k = 0; k < 3; ++k) {
+            setCorners[k] = vertexNumber(meshCorners[k], corners[k]);
+        }
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t m0 = meshCorners[k];
+            const uint32_t m1 = meshCorners[(k + 1) % 3];
+            const uint32_t lower = std::min(m0, m1);
+            const uint32_t higher = std::max(m0, m1);
+            uint32_t e = 0;
+            while (e < edgeCount && (scratch.edges[e].lower != lower || scratch.edges[e].higher != higher)) {
+                ++e;
+            }
+            if (e == edgeCount) {
+                scratch.edges[edgeCount++] = SweepTargetScratch::Edge{
+                    lower, higher, setCorners[k], setCorners[(k + 1) % 3], normal, normal, centre, 1};
+            } else if (scratch.edges[e].count == 1) {
+                scratch.edges[e].otherNormal = normal;
+                scratch.edges[e].otherCentre = centre;
+                scratch.edges[e].count = 2;
+            }
+            const bool reversed = scratch.edges[e].first != setCorners[k];
+            scratch.faceEdges[3 * i + k] = e | (reversed ? kSweepEdgeReversed : 0u);
+        }
+    }
+    for (uint32_t e = 0; e < edgeCount; ++e) {
+        const SweepTargetScratch::Edge& edge = scratch.edges[e];
+        Vector3 normal = edge.normal;
+        if (edge.count == 2) {
+            if (dot(normal, edge.otherNormal) > kTargetFlatEdgeCosine) {
+                normal = unit(add(normal, edge.otherNormal));
+            } else {
+                const Vector3& start = set.plainVertex(edge.first).position;
+                const Vector3& end = set.plainVertex(edge.second).position;
+                normal = unit(cross(sub(end, start), edge.otherNormal));
+                if (dot(normal, sub(edge.otherCentre, start)) > 0.0f) {
+                    normal = neg(normal);
+                }
+            }
+        }
+        set.appendLine(edge.first, edge.second, normal, 1.0f);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        set.appendFace(scratch.faceEdges[3 * i], scratch.faceEdges[3 * i + 1], scratch.faceEdges[3 * i + 2]);
+    }
+    return true;
+}
+
+TriangleMeshShape* sweepMeshOf(ShapeCore& shape) {
+    return shape.getKind() == static_cast<uint32_t>(kShapeTriangleMesh)
+               ? static_cast<TriangleMeshShape*>(&shape)
+               : nullptr;
+}
+
 } // namespace
+
+SweepTargetScratch::~SweepTargetScratch() {
+    physicsFree(edges);
+    physicsFree(vertices);
+    physicsFree(faceEdges);
+}
+
+bool SweepTargetScratch::reserve(uint32_t triangles) {
+    if (triangles <= capacity) {
+        return true;
+    }
+    physicsFree(edges);
+    physicsFree(vertices);
+    physicsFree(faceEdges);
+    capacity = 0;
+    edges = static_cast<Edge*>(physicsAllocate(sizeof(Edge) * 3 * size_t{triangles}, kPhysicsTagSweepTarget));
+    vertices = static_cast<uint32_t*>(
+        physicsAllocate(sizeof(uint32_t) * 3 * size_t{triangles}, kPhysicsTagSweepTarget));
+    faceEdges = static_cast<uint32_t*>(
+        physicsAllocate(sizeof(uint32_t) * 3 * size_t{triangles}, kPhysicsTagSweepTarget));
+    if (edges == nullptr || vertices == nullptr || faceEdges == nullptr) {
+        return false;
+    }
+    capacity = triangles;
+    return true;
+}
+
+float sweepLinearAgainstMesh(SweepContext& context, ShapeCore& moving, ShapeCore& meshShape, float budget,
+                             bool secondPass) {
+    TriangleMeshShape* mesh = sweepMeshOf(meshShape);
+    const Vector3 motion = linearMotion(moving, budget);
+    if (mesh == nullptr || motion.length() <= kSweepMotionThreshold ||
+        !hasBodyFlag(moving, kBodyStateFastLinear)) {
+        return kSweepNoHit;
+    }
+    if (!loadTranslatingSkeleton(context.linearSet, moving, linearPassPose(moving, secondPass), motion)) {
+        return kSweepNoHit;
+    }
+    const float skin = sweepSkin();
+    MinMaxBox region;
+    sweepEmptyRegion(region);
+    for (uint32_t v = 0; v < context.linearSet.vertexCount(); ++v) {
+        const Vector3& p = context.linearSet.sweptVertex(v).position;
+        sweepGrowRegion(region, p, skin + kSweptRegionMargin);
+        sweepGrowRegion(region, add(p, motion), skin + kSweptRegionMargin);
+    }
+    RecordArray<uint32_t> listed;
+    if (!queryMeshWithSweptBox(*mesh, region, listed) || !buildTargetFromTriangles(context, *mesh, listed)) {
+        return kSweepNoHit;
+    }
+    Vector3 point;
+    Vector3 normal{0.0f, 0.0f, 0.0f};
+    const float t =
+        linearImpactBetweenSkeletons(context.linearSet, context.targetSet, motion, skin, point, normal);
+    if (!(t < 1.0f)) {
+        return kSweepNoHit;
+    }
+    const float fraction = budget * t;
+    if (clampLinear(moving, fraction) && !secondPass) {
+        fixVelocity(moving, fraction, normal);
+    }
+    return fraction;
+}
+
+float sweepRotationalAgainstMesh(SweepContext& context, ShapeCore& moving, ShapeCore& meshShape, float budget,
+                                 bool secondPass) {
+    TriangleMeshShape* mesh = sweepMeshOf(meshShape);
+    context.motion = angularMotion(moving, budget);
+    context.sweepAmount = context.motion.length();
+    if (mesh == nullptr || !(context.sweepAmount > kSweepAngleThreshold) ||
+        !hasBodyFlag(moving, kBodyStateFastAngular)) {
+        return kSweepNoHit;
+    }
+    context.rotationAxis = scale(context.motion, 1.0f / context.sweepAmount);
+    const Matrix3x4 pose = rotationalPassPose(moving, secondPass, context.rotationCentre);
+    if (!loadPlainSkeleton(context.movingSet, moving, pose)) {
+        return kSweepNoHit;
+    }
+    const float skin = sweepSkin();
+    MinMaxBox region;
+    sweepEmptyRegion(region);
+    for (uint32_t v = 0; v < context.movingSet.vertexCount(); ++v) {
+        MinMaxBox arc;
+        boundRotatingPoint(arc, context.rotationCentre, context.movingSet.plainVertex(v).position,
+                           context.rotationAxis, skin + kSweptRegionMargin);
+        sweepGrowRegion(region, arc.minimum, 0.0f);
+        sweepGrowRegion(region, arc.maximum, 0.0f);
+    }
+    RecordArray<uint32_t> listed;
+    if (!queryMeshWithSweptBox(*mesh, region, listed) || !buildTargetFromTriangles(context, *mesh, listed)) {
+        return kSweepNoHit;
+    }
+    float t = kSweepNoHit;
+    Vector3 point;
+    Vector3 normal{0.0f, 0.0f, 0.0f};
+    rotationalImpactBetweenSkeletons(context, skin, t, point, normal);
+    if (!(t >= 0.0f && t < 1.0f)) {
+        return kSweepNoHit;
+    }
+    const float fraction = budget * t;
+    if (clampRotational(moving, fraction) && !secondPass) {
+        fixVelocity(moving, fraction, normal);
+    }
+    return fraction;
+}
+
+void sweepAgainstStaticMesh(SweepContext& context, ShapeCore& moving, ShapeCore& mesh) {
+    if (moving.sweptSkeleton == nullptr || moving.body == nullptr || sweepMeshOf(mesh) == nullptr) {
+        return;
+    }
+    const RigidBodyCore& body = *moving.body;
+    const bool rotationFirst = sweepsRotationFirst(moving);
+    const float firstBudget = getSweepBudget(body, rotationFirst, rotationFirst);
+    const float first = rotationFirst ? sweepRotationalAgainstMesh(context, moving, mesh, firstBudget, false)
+                                      : sweepLinearAgainstMesh(context, moving, mesh, firstBudget, false);
+    if (firstBudget >= 1.0f && first == kSweepNoHit) {
+        const float secondBudget = getSweepBudget(body, rotationFirst, !rotationFirst);
+        if (rotationFirst) {
+            sweepLinearAgainstMesh(context, moving, mesh, secondBudget, true);
+        } else {
+            sweepRotationalAgainstMesh(context, moving, mesh, secondBudget, true);
+        }
+    }
+}
 
 float getSweepBudget(const RigidBodyCore& body, bool rotationFirst, bool rotational) {
     const float f = body.timeOfImpact;
@@ -326,7 +582,7 @@ void runSweptCollisionPass(SceneCore& scene) {
         }
     }
     SweptPairLists* lists = scene.sweptPairLists;
-    if (lists == nullptr || lists->movingPairs.size() == 0) {
+    if (lists == nullptr || (lists->movingPairs.size() == 0 && lists->staticPairs.size() == 0)) {
         return;
     }
     SweepContext* context = sceneSweepContext(*lists);
@@ -337,6 +593,12 @@ void runSweptCollisionPass(SceneCore& scene) {
         const SweptPair pair = lists->movingPairs[i];
         if (shapeIsFast(*pair.moving) || shapeIsFast(*pair.other)) {
             sweepShapePair(*context, *pair.moving, *pair.other);
+        }
+    }
+    for (uint32_t i = 0; i < lists->staticPairs.size(); ++i) {
+        const SweptPair pair = lists->staticPairs[i];
+        if (shapeIsFast(*pair.moving)) {
+            sweepAgainstStaticMesh(*context, *pair.moving, *pair.other);
         }
     }
 }

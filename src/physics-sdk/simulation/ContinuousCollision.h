@@ -148,6 +148,27 @@ private:
     Matrix3x3 m_edgeRotation{};
 };
 
+// A static mesh's listed triangles as a sweep target: their distinct vertices and edges (by the mesh's
+// vertex numbers), grown on demand.
+struct SweepTargetScratch {
+    struct Edge {
+        uint32_t lower;
+        uint32_t higher;
+        uint32_t first; // the set's vertex numbers, in the first triangle's order
+        uint32_t second;
+        Vector3 normal;      // of the first triangle
+        Vector3 otherNormal; // of a second triangle, when count is 2
+        Vector3 otherCentre;
+        uint32_t count;
+    };
+    ~SweepTargetScratch();
+    bool reserve(uint32_t triangles);
+    Edge* edges = nullptr;
+    uint32_t* vertices = nullptr;  // mesh vertex numbers
+    uint32_t* faceEdges = nullptr; // three references per triangle
+    uint32_t capacity = 0;         // in triangles
+};
+
 // One per scene core: the sets a sweep fills, and the current rotational sweep.
 struct SweepContext {
     SweepWorkingSet linearSet; // the moving skeleton of a linear sweep, with its path lines
@@ -157,6 +178,7 @@ struct SweepContext {
     Vector3 rotationCentre{0.0f, 0.0f, 0.0f};
     Vector3 rotationAxis{0.0f, 0.0f, 1.0f}; // unit
     float sweepAmount = 0.0f;               // its angle
+    SweepTargetScratch targetScratch;       // a static mesh target's distinct features
 };
 
 // ---- time of impact ----
@@ -230,6 +252,13 @@ float sweepLinearPair(SweepContext& context, ShapeCore& a, ShapeCore& b, float b
 float sweepRotationalPair(SweepContext& context, ShapeCore& a, ShapeCore& b, float budget, bool secondPass);
 // Both passes of a pair, in the scene's order; nothing unless both shapes have skeletons.
 void sweepShapePair(SweepContext& context, ShapeCore& a, ShapeCore& b);
+// A moving shape's skeleton against the triangles of a static triangle mesh: the same passes, the
+// target the mesh triangles under the pass's swept region.
+void sweepAgainstStaticMesh(SweepContext& context, ShapeCore& moving, ShapeCore& mesh);
+float sweepLinearAgainstMesh(SweepContext& context, ShapeCore& moving, ShapeCore& mesh, float budget,
+                             bool secondPass);
+float sweepRotationalAgainstMesh(SweepContext& context, ShapeCore& moving, ShapeCore& mesh, float budget,
+                                 bool secondPass);
 // A body stopped almost at once in two sweeps running gets its approach speed along the normal removed
 // and one unit of speed away along it.
 void applySweepVelocityFix(RigidBodyCore& body, float fraction, const Vector3& normal);

@@ -1,11 +1,13 @@
 // Continuous collision of fast bodies through the scene core's step: a small fast sphere against a thin
-// wall over random directions and a spinning thin plate against the wall over random starts and spins, in
-// both sweep orders (the order follows the parity of the scene's step stamp), never ending beyond the
-// wall; the quadratic solver of the rotational search against the quadratic formula in long double over
-// a table of coefficients, including c = 0 and b^2 much larger than 4ac.
+// wall over random directions and a spinning thin plate against the wall over random starts and spins, the
+// wall a kinematic box with a skeleton or a static triangle mesh, in both sweep orders (the order follows the
+// parity of the scene's step stamp), never ending beyond the wall; the quadratic solver of the rotational
+// search against the quadratic formula in long double over a table of coefficients, including c = 0 and b^2
+// much larger than 4ac.
 
 #include "physics-sdk/simulation/ContinuousCollision.h"
 #include "../geometry/SceneStepTestScene.h"
+#include "MeshShapeTestScene.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/SkeletonMesh.h"
 #include "physics-sdk/geometry/SweptPairs.h"
@@ -93,10 +95,9 @@ constexpr float kSkin = 0.01f;
 constexpr float kWallHalfThickness = 0.005f;
 constexpr float kWallHalfSize = 6.0f;
 
-// A skeleton from a convex point set's triangles, each wound so that its normal points away from the
-// origin (the shapes here are centred on their frame).
-std::unique_ptr<SkeletonMesh> convexSkeleton(const std::vector<Vector3>& points,
-                                             std::vector<uint32_t> triangles) {
+// A convex point set's triangles, each wound so that its normal points away from the origin (the shapes
+// here are centred on their frame).
+std::vector<uint32_t> outwardTriangles(const std::vector<Vector3>& points, std::vector<uint32_t> triangles) {
     for (size_t t = 0; t < triangles.size(); t += 3) {
         const Vector3& a = points[triangles[t]];
         const Vector3& b = points[triangles[t + 1]];
@@ -108,6 +109,13 @@ std::unique_ptr<SkeletonMesh> convexSkeleton(const std::vector<Vector3>& points,
             std::swap(triangles[t + 1], triangles[t + 2]);
         }
     }
+    return triangles;
+}
+
+// A skeleton from those triangles.
+std::unique_ptr<SkeletonMesh> convexSkeleton(const std::vector<Vector3>& points,
+                                             std::vector<uint32_t> corners) {
+    const std::vector<uint32_t> triangles = outwardTriangles(points, std::move(corners));
     SimpleTriangleMeshDescriptor descriptor;
     descriptor.vertexCount = static_cast<uint32_t>(points.size());
     descriptor.triangleCount = static_cast<uint32_t>(triangles.size() / 3);
@@ -120,13 +128,18 @@ std::unique_ptr<SkeletonMesh> convexSkeleton(const std::vector<Vector3>& points,
     return skeleton;
 }
 
-std::unique_ptr<SkeletonMesh> boxSkeleton(const Vector3& h) {
+std::vector<Vector3> boxCorners(const Vector3& h) {
     std::vector<Vector3> corners;
     for (int i = 0; i < 8; ++i) {
         corners.push_back(Vector3{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z});
     }
-    return convexSkeleton(corners, {0, 1, 3, 0, 3, 2, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
-                                    2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 3, 7, 1, 7, 5});
+    return corners;
+}
+const std::vector<uint32_t> kBoxTriangles = {0, 1, 3, 0, 3, 2, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                                             2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 3, 7, 1, 7, 5};
+
+std::unique_ptr<SkeletonMesh> boxSkeleton(const Vector3& h) {
+    return convexSkeleton(boxCorners(h), kBoxTriangles);
 }
 
 // The icosahedron with its vertices on the sphere.
@@ -289,20 +302,32 @@ TEST_F(RotationalImpactTest, ATurningRodStopsWhereItsCornerComesWithinTheSkinOfA
     EXPECT_EQ(t, kSweepNoHit);
 }
 
-class ContinuousCollisionTest : public SceneStepTestScene {
+enum class WallKind { KinematicBox, StaticMesh };
+
+const char* wallName(WallKind kind) {
+    return kind == WallKind::KinematicBox ? " kinematic box wall" : " mesh wall";
+}
+
+class ContinuousCollisionTest : public geometrytest::MeshShapeTestScene {
 protected:
     void SetUp() override {
-        SceneStepTestScene::SetUp();
+        MeshShapeTestScene::SetUp();
         m_drivenMode = getSdkParameter(kSdkParameterDrivenMode);
         m_skin = getSdkParameter(kSdkParameterSweepSkin);
         ASSERT_TRUE(setSdkParameter(kSdkParameterDrivenMode, 1.0f));
         ASSERT_TRUE(setSdkParameter(kSdkParameterSweepSkin, kSkin));
-        m_wallSkeleton = boxSkeleton(Vector3{kWallHalfThickness, kWallHalfSize, kWallHalfSize});
+        const Vector3 half{kWallHalfThickness, kWallHalfSize, kWallHalfSize};
+        m_wallSkeleton = boxSkeleton(half);
+        MeshCookingInput wall;
+        wall.vertices = boxCorners(half);
+        wall.triangles = outwardTriangles(wall.vertices, kBoxTriangles);
+        m_wallMesh = cookMesh(wall);
+        ASSERT_NE(m_wallMesh, nullptr);
     }
     void TearDown() override {
         setSdkParameter(kSdkParameterDrivenMode, m_drivenMode);
         setSdkParameter(kSdkParameterSweepSkin, m_skin);
-        SceneStepTestScene::TearDown();
+        MeshShapeTestScene::TearDown();
     }
 
     ShapeCore* addShape(ShapeCreationRecord record, RigidBodyCore* body, SkeletonMesh* skeleton) {
@@ -317,18 +342,23 @@ protected:
         return shape;
     }
 
-    // A fresh scene with the wall (a kinematic thin box across x = 0) and, when linearFirst, one empty
-    // step so that the first moving step runs on an even stamp (the linear part first).
-    void makeWallScene(bool linearFirst) {
+    // A fresh scene with the wall (a thin box across x = 0: a kinematic box with its skeleton or a static
+    // triangle mesh) and, when linearFirst, one empty step so that the first moving step runs on an even
+    // stamp (the linear part first).
+    void makeWallScene(bool linearFirst, WallKind kind = WallKind::KinematicBox) {
         releaseStepScene();
         makeStepScene(Vector3{0.0f, 0.0f, 0.0f});
         const Vector3 half{kWallHalfThickness, kWallHalfSize, kWallHalfSize};
-        RigidBodyCore* wall = makeBody(boxBodyDescriptor(half, Vector3{0, 0, 0}, 1000.0f));
-        wall->setKinematic(true);
-        ShapeCreationRecord record;
-        record.kind = kShapeBox;
-        record.halfExtents = half;
-        addShape(record, wall, m_wallSkeleton.get());
+        if (kind == WallKind::KinematicBox) {
+            RigidBodyCore* wall = makeBody(boxBodyDescriptor(half, Vector3{0, 0, 0}, 1000.0f));
+            wall->setKinematic(true);
+            ShapeCreationRecord record;
+            record.kind = kShapeBox;
+            record.halfExtents = half;
+            addShape(record, wall, m_wallSkeleton.get());
+        } else {
+            staticMeshShape(m_wallMesh);
+        }
         if (linearFirst) {
             stepOnce(kDt);
         }
@@ -337,6 +367,7 @@ protected:
     float m_drivenMode = 0.0f;
     float m_skin = 0.0f;
     std::unique_ptr<SkeletonMesh> m_wallSkeleton;
+    TriangleMesh* m_wallMesh = nullptr;
 };
 
 TEST_F(ContinuousCollisionTest, AFastSphereNeverEndsBeyondAThinWallFromAnyDirectionInEitherSweepOrder) {
@@ -347,32 +378,35 @@ TEST_F(ContinuousCollisionTest, AFastSphereNeverEndsBeyondAThinWallFromAnyDirect
     std::uniform_real_distribution<float> cone(0.0f, 0.7f);
     std::uniform_real_distribution<float> around(0.0f, 6.2831853f);
     std::uniform_real_distribution<float> distance(0.3f, 3.0f);
-    for (bool linearFirst : {false, true}) {
-        for (int trial = 0; trial < 1000; ++trial) {
-            const float tilt = cone(random);
-            const float turn = around(random);
-            const float start = distance(random);
-            const Vector3 velocity{kSpeed * std::cos(tilt), kSpeed * std::sin(tilt) * std::cos(turn),
-                                   kSpeed * std::sin(tilt) * std::sin(turn)};
-            makeWallScene(linearFirst);
-            BodyCoreDescriptor descriptor =
-                boxBodyDescriptor(Vector3{kRadius, kRadius, kRadius}, Vector3{-start, 0.0f, 0.0f}, 1.0f);
-            descriptor.linearVelocity = velocity;
-            RigidBodyCore* ball = makeBody(descriptor);
-            ShapeCreationRecord record;
-            record.kind = kShapeSphere;
-            record.radius = kRadius;
-            addShape(record, ball, skeleton.get());
-            ASSERT_EQ(stepScene->stepStamp & kSweepRotationFirst, linearFirst ? 0u : kSweepRotationFirst);
-            bool reachedWall = false;
-            for (int step = 0; step < 4; ++step) {
-                stepOnce(kDt);
-                const float x = ball->massPose.position.x;
-                ASSERT_LT(x, -kWallHalfThickness) << "trial " << trial << " step " << step
-                                                  << (linearFirst ? " linear first" : " rotation first");
-                reachedWall = reachedWall || x > -kWallHalfThickness - 2.0f * kRadius - 2.0f * kSkin;
+    for (WallKind kind : {WallKind::KinematicBox, WallKind::StaticMesh}) {
+        for (bool linearFirst : {false, true}) {
+            for (int trial = 0; trial < 1000; ++trial) {
+                const float tilt = cone(random);
+                const float turn = around(random);
+                const float start = distance(random);
+                const Vector3 velocity{kSpeed * std::cos(tilt), kSpeed * std::sin(tilt) * std::cos(turn),
+                                       kSpeed * std::sin(tilt) * std::sin(turn)};
+                makeWallScene(linearFirst, kind);
+                BodyCoreDescriptor descriptor =
+                    boxBodyDescriptor(Vector3{kRadius, kRadius, kRadius}, Vector3{-start, 0.0f, 0.0f}, 1.0f);
+                descriptor.linearVelocity = velocity;
+                RigidBodyCore* ball = makeBody(descriptor);
+                ShapeCreationRecord record;
+                record.kind = kShapeSphere;
+                record.radius = kRadius;
+                addShape(record, ball, skeleton.get());
+                ASSERT_EQ(stepScene->stepStamp & kSweepRotationFirst, linearFirst ? 0u : kSweepRotationFirst);
+                bool reachedWall = false;
+                for (int step = 0; step < 4; ++step) {
+                    stepOnce(kDt);
+                    const float x = ball->massPose.position.x;
+                    ASSERT_LT(x, -kWallHalfThickness)
+                        << "trial " << trial << " step " << step
+                        << (linearFirst ? " linear first" : " rotation first") << wallName(kind);
+                    reachedWall = reachedWall || x > -kWallHalfThickness - 2.0f * kRadius - 2.0f * kSkin;
+                }
+                EXPECT_TRUE(reachedWall) << "trial " << trial << wallName(kind);
             }
-            EXPECT_TRUE(reachedWall) << "trial " << trial;
         }
     }
 }
@@ -385,39 +419,42 @@ TEST_F(ContinuousCollisionTest, ASpinningThinPlateNeverEndsBeyondTheWallInEither
     std::mt19937 random(99);
     std::uniform_real_distribution<float> startAngle(-0.3f, 0.3f);
     std::uniform_real_distribution<float> spin(50.0f, 84.0f);
-    for (bool linearFirst : {false, true}) {
-        for (int trial = 0; trial < 200; ++trial) {
-            makeWallScene(linearFirst);
-            const float angle = startAngle(random);
-            const float omega = (trial & 1) ? spin(random) : -spin(random);
-            BodyCoreDescriptor descriptor = boxBodyDescriptor(half, Vector3{-0.3f, 0.0f, 0.0f}, 1.0f);
-            descriptor.globalOrientation =
-                Quaternion{0.0f, 0.0f, std::sin(0.5f * angle), std::cos(0.5f * angle)};
-            descriptor.angularVelocity = Vector3{0.0f, 0.0f, omega};
-            RigidBodyCore* plate = makeBody(descriptor);
-            ShapeCreationRecord record;
-            record.kind = kShapeBox;
-            record.halfExtents = half;
-            addShape(record, plate, skeleton.get());
-            float nearest = kCoordinateMin;
-            for (int step = 0; step < 4; ++step) {
-                stepOnce(kDt);
-                Matrix3x3 rotation;
-                rotation.fromQuaternion(plate->massPose.rotation);
-                float reach = kCoordinateMin;
-                for (int i = 0; i < 8; ++i) {
-                    const Vector3 corner{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
-                                         (i & 4) ? half.z : -half.z};
-                    Vector3 turned;
-                    rotation.transformInto(corner, turned);
-                    reach = std::max(reach, plate->massPose.position.x + turned.x);
+    for (WallKind kind : {WallKind::KinematicBox, WallKind::StaticMesh}) {
+        for (bool linearFirst : {false, true}) {
+            for (int trial = 0; trial < 200; ++trial) {
+                makeWallScene(linearFirst, kind);
+                const float angle = startAngle(random);
+                const float omega = (trial & 1) ? spin(random) : -spin(random);
+                BodyCoreDescriptor descriptor = boxBodyDescriptor(half, Vector3{-0.3f, 0.0f, 0.0f}, 1.0f);
+                descriptor.globalOrientation =
+                    Quaternion{0.0f, 0.0f, std::sin(0.5f * angle), std::cos(0.5f * angle)};
+                descriptor.angularVelocity = Vector3{0.0f, 0.0f, omega};
+                RigidBodyCore* plate = makeBody(descriptor);
+                ShapeCreationRecord record;
+                record.kind = kShapeBox;
+                record.halfExtents = half;
+                addShape(record, plate, skeleton.get());
+                float nearest = kCoordinateMin;
+                for (int step = 0; step < 4; ++step) {
+                    stepOnce(kDt);
+                    Matrix3x3 rotation;
+                    rotation.fromQuaternion(plate->massPose.rotation);
+                    float reach = kCoordinateMin;
+                    for (int i = 0; i < 8; ++i) {
+                        const Vector3 corner{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
+                                             (i & 4) ? half.z : -half.z};
+                        Vector3 turned;
+                        rotation.transformInto(corner, turned);
+                        reach = std::max(reach, plate->massPose.position.x + turned.x);
+                    }
+                    ASSERT_LT(reach, kWallHalfThickness)
+                        << "trial " << trial << " step " << step
+                        << (linearFirst ? " linear first" : " rotation first") << wallName(kind);
+                    nearest = std::max(nearest, reach);
                 }
-                ASSERT_LT(reach, kWallHalfThickness) << "trial " << trial << " step " << step
-                                                     << (linearFirst ? " linear first" : " rotation first");
-                nearest = std::max(nearest, reach);
+                // The plate was stopped at the wall, not turned away before reaching it.
+                EXPECT_GT(nearest, -kWallHalfThickness - 0.1f) << "trial " << trial << wallName(kind);
             }
-            // The plate was stopped at the wall, not turned away before reaching it.
-            EXPECT_GT(nearest, -kWallHalfThickness - 0.1f) << "trial " << trial;
         }
     }
 }
