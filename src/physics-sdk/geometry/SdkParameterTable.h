@@ -15,6 +15,7 @@ inline constexpr uint32_t kSdkParameterFirstContextValue = 4;    // handed to a 
 inline constexpr uint32_t kSdkParameterDrivenMode = 8;           // switch of the parameter-driven step mode
 inline constexpr uint32_t kSdkParameterVisualizationScale = 9;   // 0 turns visualisation off
 inline constexpr uint32_t kSdkParameterBodyDebugLines = 22;      // bodies draw their island links
+inline constexpr uint32_t kSdkParameterSweepDrawing = 50;        // swept collision draws its sweeps
 inline constexpr uint32_t kSdkParameterSkeletonDrawing = 51;     // shapes draw their swept skeletons
 inline constexpr uint32_t kSdkParameterSweepSkin = 73;           // swept collision stops this far short
 inline constexpr uint32_t kSdkParameterShapeBounds = 38;         // visualised shapes draw their bounds

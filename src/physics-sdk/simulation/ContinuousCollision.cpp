@@ -37,6 +37,11 @@ constexpr int32_t kPhysicsTagSweepContext = 104;
 constexpr int32_t kPhysicsTagSweepTarget = 105;
 // Widening of a swept region beyond the skin.
 constexpr float kSweptRegionMargin = 1.0e-3f;
+// The colours of the drawn sweeps: a rotational pass's turning box and its swept region, and the mesh
+// triangles a pass tests.
+constexpr uint32_t kSweepColourTurningBox = 0x00FF00u;
+constexpr uint32_t kSweepColourRegion = 0x00FFFFu;
+constexpr uint32_t kSweepColourTriangle = 0xFFFF00FFu;
 // Two listed triangles meeting flatter than this cosine share their averaged edge normal.
 constexpr float kTargetFlatEdgeCosine = 0.999f;
 
@@ -307,6 +312,38 @@ bool buildTargetFromTriangles(SweepContext& context, TriangleMeshShape& mesh,
     return true;
 }
 
+bool sweepsDrawn() {
+    return getSdkParameter(kSdkParameterSweepDrawing) * getSdkParameter(kSdkParameterVisualizationScale) !=
+           0.0f;
+}
+
+void drawSweepTriangles(SceneCore& scene, TriangleMeshShape& mesh, const RecordArray<uint32_t>& listed) {
+    Vector3 corners[3];
+    for (uint32_t i = 0; i < listed.size(); ++i) {
+        mesh.worldTriangle(listed[i], corners);
+        scene.debugRenderable.addTriangle(corners[0], corners[1], corners[2], kSweepColourTriangle);
+    }
+}
+
+// The skeleton's box at the pose, and the swept region.
+void drawTurningSweep(SceneCore& scene, const SkeletonMesh& skeleton, const Matrix3x4& pose,
+                      const MinMaxBox& region) {
+    MinMaxBox local;
+    sweepEmptyRegion(local);
+    for (uint32_t v = 0; v < skeleton.vertexCount(); ++v) {
+        sweepGrowRegion(local, skeleton.vertices()[v], 0.0f);
+    }
+    Vector3 centre;
+    pose.transformPointInto(scale(add(local.minimum, local.maximum), 0.5f), centre);
+    scene.debugRenderable.addBox(centre, scale(sub(local.maximum, local.minimum), 0.5f), pose.rotation,
+                                 kSweepColourTurningBox);
+    Matrix3x3 identity;
+    identity.setIdentity();
+    scene.debugRenderable.addBox(scale(add(region.minimum, region.maximum), 0.5f),
+                                 scale(sub(region.maximum, region.minimum), 0.5f), identity,
+                                 kSweepColourRegion);
+}
+
 TriangleMeshShape* sweepMeshOf(ShapeCore& shape) {
     return shape.getKind() == static_cast<uint32_t>(kShapeTriangleMesh)
                ? static_cast<TriangleMeshShape*>(&shape)
@@ -364,6 +401,9 @@ float sweepLinearAgainstMesh(SweepContext& context, ShapeCore& moving, ShapeCore
     if (!queryMeshWithSweptBox(*mesh, region, listed) || !buildTargetFromTriangles(context, *mesh, listed)) {
         return kSweepNoHit;
     }
+    if (sweepsDrawn()) {
+        drawSweepTriangles(*moving.scene, *mesh, listed);
+    }
     Vector3 point;
     Vector3 normal{0.0f, 0.0f, 0.0f};
     const float t =
@@ -402,9 +442,16 @@ float sweepRotationalAgainstMesh(SweepContext& context, ShapeCore& moving, Shape
         sweepGrowRegion(region, arc.minimum, 0.0f);
         sweepGrowRegion(region, arc.maximum, 0.0f);
     }
+    const bool drawn = sweepsDrawn();
+    if (drawn) {
+        drawTurningSweep(*moving.scene, *moving.sweptSkeleton, pose, region);
+    }
     RecordArray<uint32_t> listed;
     if (!queryMeshWithSweptBox(*mesh, region, listed) || !buildTargetFromTriangles(context, *mesh, listed)) {
         return kSweepNoHit;
+    }
+    if (drawn && !secondPass) {
+        drawSweepTriangles(*moving.scene, *mesh, listed);
     }
     float t = kSweepNoHit;
     Vector3 point;

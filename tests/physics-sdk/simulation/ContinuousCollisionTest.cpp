@@ -525,5 +525,59 @@ TEST_F(ContinuousCollisionTest, AVelocityFixNeedsAStopAtOnceAfterAStop) {
     EXPECT_FLOAT_EQ(leaving->linearVelocity.x, 4.0f);
 }
 
+// Drawing the sweeps (SDK parameter 50 times the drawing scale): a shot at the mesh wall draws the mesh
+// triangles its linear pass tests, a plate turning into it its turning box and swept region as well.
+TEST_F(ContinuousCollisionTest, SweepsAgainstAMeshDrawTheirTrianglesAndRegionsOnlyWhenAskedTo) {
+    const float drawing = getSdkParameter(kSdkParameterSweepDrawing);
+    const float scale = getSdkParameter(kSdkParameterVisualizationScale);
+    const Vector3 plateHalf{0.02f, 0.5f, 0.2f};
+    const std::unique_ptr<SkeletonMesh> ball = sphereSkeleton(0.1f);
+    const std::unique_ptr<SkeletonMesh> plate = boxSkeleton(plateHalf);
+    const auto countColour = [&](uint32_t colour) {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < stepScene->debugRenderable.triangles.size(); ++i) {
+            count += stepScene->debugRenderable.triangles[i].colour == colour ? 1u : 0u;
+        }
+        for (uint32_t i = 0; i < stepScene->debugRenderable.boxes.size(); ++i) {
+            count += stepScene->debugRenderable.boxes[i].colour == colour ? 1u : 0u;
+        }
+        return count;
+    };
+    for (float asked : {0.0f, 1.0f}) {
+        ASSERT_TRUE(setSdkParameter(kSdkParameterSweepDrawing, asked));
+        ASSERT_TRUE(setSdkParameter(kSdkParameterVisualizationScale, 1.0f));
+        // The shot, linear part first.
+        makeWallScene(true, WallKind::StaticMesh);
+        BodyCoreDescriptor shot = boxBodyDescriptor(Vector3{0.1f, 0.1f, 0.1f}, Vector3{-1.0f, 0, 0}, 1.0f);
+        shot.linearVelocity = Vector3{200.0f, 0.0f, 0.0f};
+        ShapeCreationRecord sphere;
+        sphere.kind = kShapeSphere;
+        sphere.radius = 0.1f;
+        addShape(sphere, makeBody(shot), ball.get());
+        stepOnce(kDt);
+        const uint32_t shotTriangles = countColour(0xFFFF00FFu);
+        // The plate, rotational part first.
+        makeWallScene(false, WallKind::StaticMesh);
+        BodyCoreDescriptor turning = boxBodyDescriptor(plateHalf, Vector3{-0.3f, 0, 0}, 1.0f);
+        turning.angularVelocity = Vector3{0.0f, 0.0f, -80.0f};
+        ShapeCreationRecord box;
+        box.kind = kShapeBox;
+        box.halfExtents = plateHalf;
+        addShape(box, makeBody(turning), plate.get());
+        stepOnce(kDt);
+        if (asked == 0.0f) {
+            EXPECT_EQ(shotTriangles, 0u);
+            EXPECT_EQ(countColour(0xFFFF00FFu) + countColour(0x00FF00u) + countColour(0x00FFFFu), 0u);
+        } else {
+            EXPECT_GT(shotTriangles, 0u);
+            EXPECT_GT(countColour(0xFFFF00FFu), 0u);
+            EXPECT_EQ(countColour(0x00FF00u), 1u);
+            EXPECT_EQ(countColour(0x00FFFFu), 1u);
+        }
+    }
+    setSdkParameter(kSdkParameterSweepDrawing, drawing);
+    setSdkParameter(kSdkParameterVisualizationScale, scale);
+}
+
 } // namespace
 } // namespace vireo::physicssdk
