@@ -53,9 +53,10 @@ bool sweepsRotationFirst(const ShapeCore& shape) {
     return (shape.scene->stepStamp & kSweepRotationFirst) != 0;
 }
 
-// The body a sweep moves: dynamic and awake (a sleeping body has no motion this step).
+// A body with motion this step: awake (a sleeping body's rates are those of its last step awake). A
+// kinematic body moves too, though no sweep clamps it.
 bool bodyMoves(const RigidBodyCore* body) {
-    return body != nullptr && !body->isKinematic() && body->isAwake();
+    return body != nullptr && body->isAwake();
 }
 
 Vector3 linearMotion(const ShapeCore& shape, float budget) {
@@ -198,7 +199,7 @@ bool shapeIsFast(const ShapeCore& shape) {
 
 class SweepTriangleList final : public MeshTriangleReport {
 public:
-    explicit SweepTriangleList(RecordArray<uint32_t>& out) : m_out(out) {}
+    explicit SweepTriangleList(RecordArray<uint32_t, kPhysicsTagSweepTarget>& out) : m_out(out) {}
     void reportTriangles(uint32_t count, const uint32_t* indices) override {
         for (uint32_t i = 0; i < count; ++i) {
             m_out.pushBack(indices[i]);
@@ -206,11 +207,12 @@ public:
     }
 
 private:
-    RecordArray<uint32_t>& m_out;
+    RecordArray<uint32_t, kPhysicsTagSweepTarget>& m_out;
 };
 
 // The mesh triangles under the world box.
-bool queryMeshWithSweptBox(TriangleMeshShape& mesh, const MinMaxBox& region, RecordArray<uint32_t>& out) {
+bool queryMeshWithSweptBox(TriangleMeshShape& mesh, const MinMaxBox& region,
+                           RecordArray<uint32_t, kPhysicsTagSweepTarget>& out) {
     out.clear();
     OrientedBox box;
     box.centre = scale(add(region.minimum, region.maximum), 0.5f);
@@ -237,7 +239,7 @@ void sweepGrowRegion(MinMaxBox& box, const Vector3& p, float margin) {
 // once, an edge's normal from its listed triangles (averaged when they are nearly flat, else across the
 // edge in the second triangle's plane, away from it).
 bool buildTargetFromTriangles(SweepContext& context, TriangleMeshShape& mesh,
-                              const RecordArray<uint32_t>& listed) {
+                              const RecordArray<uint32_t, kPhysicsTagSweepTarget>& listed) {
     const uint32_t count = listed.size();
     SweepTargetScratch& scratch = context.targetScratch;
     SweepWorkingSet& set = context.targetSet;
@@ -317,7 +319,8 @@ bool sweepsDrawn() {
            0.0f;
 }
 
-void drawSweepTriangles(SceneCore& scene, TriangleMeshShape& mesh, const RecordArray<uint32_t>& listed) {
+void drawSweepTriangles(SceneCore& scene, TriangleMeshShape& mesh,
+                        const RecordArray<uint32_t, kPhysicsTagSweepTarget>& listed) {
     Vector3 corners[3];
     for (uint32_t i = 0; i < listed.size(); ++i) {
         mesh.worldTriangle(listed[i], corners);
@@ -397,7 +400,7 @@ float sweepLinearAgainstMesh(SweepContext& context, ShapeCore& moving, ShapeCore
         sweepGrowRegion(region, p, skin + kSweptRegionMargin);
         sweepGrowRegion(region, add(p, motion), skin + kSweptRegionMargin);
     }
-    RecordArray<uint32_t> listed;
+    RecordArray<uint32_t, kPhysicsTagSweepTarget> listed;
     if (!queryMeshWithSweptBox(*mesh, region, listed) || !buildTargetFromTriangles(context, *mesh, listed)) {
         return kSweepNoHit;
     }
@@ -446,7 +449,7 @@ float sweepRotationalAgainstMesh(SweepContext& context, ShapeCore& moving, Shape
     if (drawn) {
         drawTurningSweep(*moving.scene, *moving.sweptSkeleton, pose, region);
     }
-    RecordArray<uint32_t> listed;
+    RecordArray<uint32_t, kPhysicsTagSweepTarget> listed;
     if (!queryMeshWithSweptBox(*mesh, region, listed) || !buildTargetFromTriangles(context, *mesh, listed)) {
         return kSweepNoHit;
     }
