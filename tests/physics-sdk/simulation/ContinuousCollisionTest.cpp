@@ -579,5 +579,28 @@ TEST_F(ContinuousCollisionTest, SweepsAgainstAMeshDrawTheirTrianglesAndRegionsOn
     setSdkParameter(kSdkParameterVisualizationScale, scale);
 }
 
+TEST_F(ContinuousCollisionTest, AReleasedShapeLeavesTheSweptPairs) {
+    const std::unique_ptr<SkeletonMesh> skeleton = sphereSkeleton(0.1f);
+    for (WallKind kind : {WallKind::KinematicBox, WallKind::StaticMesh}) {
+        makeWallScene(false, kind);
+        BodyCoreDescriptor shot = boxBodyDescriptor(Vector3{0.1f, 0.1f, 0.1f}, Vector3{-1.0f, 0, 0}, 1.0f);
+        shot.linearVelocity = Vector3{200.0f, 0.0f, 0.0f};
+        ShapeCreationRecord sphere;
+        sphere.kind = kShapeSphere;
+        sphere.radius = 0.1f;
+        ShapeCore* shape = addShape(sphere, makeBody(shot), skeleton.get());
+        stepOnce(kDt);
+        SweptPairLists* lists = stepScene->sweptPairLists;
+        ASSERT_NE(lists, nullptr);
+        EXPECT_EQ(lists->movingPairs.size() + lists->staticPairs.size(), 1u) << wallName(kind);
+        madeShapes.erase(std::find(madeShapes.begin(), madeShapes.end(), shape));
+        shape->release();
+        shape->~ShapeCore();
+        physicsFree(shape);
+        EXPECT_EQ(lists->movingPairs.size() + lists->staticPairs.size(), 0u) << wallName(kind);
+        stepOnce(kDt);
+    }
+}
+
 } // namespace
 } // namespace vireo::physicssdk
