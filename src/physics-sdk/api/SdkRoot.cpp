@@ -10,6 +10,8 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/SkeletonMesh.h"
+#include "physics-sdk/simulation/ContinuousCollision.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 
 #include <atomic>
@@ -296,6 +298,7 @@ SweepQueryUtility* const* getSdkRootSlotAddress() {
 void installSdkRootLayer() {
     setSdkRootHooks(&kSdkRootHooks);
     installSimulationShapeKinds();
+    installContinuousCollision();
     // The controllers' sweeps; a slot someone filled already is kept.
     if (g_sweepQueryUtility == nullptr) {
         g_sweepQueryUtility = getGeometrySweepQueries();

@@ -3,6 +3,7 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 
@@ -194,6 +195,16 @@ void BroadPhaseClient::pushBounds(ShapeCore* shape) {
     }
     MinMaxBox bounds;
     shape->getWorldBounds(bounds);
+    // A parameter-driven step offers the broad phase the body's swept box too, so that a fast body meets
+    // what lies along its motion.
+    MinMaxBox swept;
+    if (shape->body != nullptr && shape->body->hasStateFlag(kBodyStateHasSweptShapes) &&
+        (shape->scene->sceneFlags & kSceneFlagParameterDriven) != 0 && shape->body->sweptBounds(swept)) {
+        for (int i = 0; i < 3; ++i) {
+            *bounds.minimum.componentAt(i) = std::min(bounds.minimum[i], swept.minimum[i]);
+            *bounds.maximum.componentAt(i) = std::max(bounds.maximum[i], swept.maximum[i]);
+        }
+    }
     float centre[3];
     float extents[3];
     broadPhaseBoxForm(bounds, centre, extents);

@@ -8,6 +8,7 @@
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
 #include "physics-sdk/geometry/ShapeTypes.h"
+#include "physics-sdk/geometry/SweptPairs.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 
 #include <new>
@@ -81,6 +82,9 @@ ScenePairManager::~ScenePairManager() {
     }
     interactions.release();
     m_byConstraint.release();
+    if (m_contactScratch != nullptr && m_destroyContactScratch != nullptr) {
+        m_destroyContactScratch(m_contactScratch);
+    }
 }
 
 void ScenePairManager::reserveEntries(uint32_t count) {
@@ -113,6 +117,7 @@ void ScenePairManager::addPair(void* first, void* second) {
     } else {
         createPointInteraction(a, b);
     }
+    scene->registerSweptPair(a, b);
 }
 
 void ScenePairManager::createPointInteraction(ShapeCore* a, ShapeCore* b) {
@@ -138,11 +143,17 @@ void ScenePairManager::createPointInteraction(ShapeCore* a, ShapeCore* b) {
 
 void ScenePairManager::runContactRoutines() {
     const ShapePairDispatch& dispatch = getShapePairDispatch();
+    const ContactScratchHooks& hooks = getContactScratchHooks();
     for (uint32_t i = 0; i < interactions.size(); ++i) {
         PairInteraction* pair = interactionAt(i);
-        if (pair->kind == kPairKindPointContact) {
-            dispatch.dispatchContacts(pair->shapes[0], pair->shapes[1], pair, nullptr);
+        if (pair->kind != kPairKindPointContact) {
+            continue;
         }
+        if (m_contactScratch == nullptr && hooks.create != nullptr) {
+            m_contactScratch = hooks.create();
+            m_destroyContactScratch = hooks.destroy;
+        }
+        dispatch.dispatchContacts(pair->shapes[0], pair->shapes[1], pair, m_contactScratch);
     }
 }
 
@@ -266,6 +277,9 @@ void ScenePairManager::removePair(void* first, void* second) {
     if (a == nullptr || b == nullptr) {
         return;
     }
+    if (scene->sweptPairLists != nullptr) {
+        scene->sweptPairLists->removePair(a, b);
+    }
     for (uint32_t i = 0; i < interactions.size(); ++i) {
         if (pairManagerJoins(*interactionAt(i), a, b)) {
             destroyInteraction(i);
@@ -278,6 +292,9 @@ void ScenePairManager::removeEntry(void* entry) {
     const ShapeCore* shape = shapeOfElement(entry);
     if (shape == nullptr) {
         return;
+    }
+    if (scene->sweptPairLists != nullptr) {
+        scene->sweptPairLists->removeShape(shape);
     }
     for (uint32_t i = interactions.size(); i-- > 0;) {
         if (i < interactions.size() && interactionAt(i)->involvesShape(shape)) {

@@ -217,6 +217,10 @@ void* SceneCore::createShape(const ShapeCreationRecord& record) {
     createShapeLowLevelObjects(shape);
     registerShape(shape, record.body != nullptr);
     sceneWarnAboutSweptShape(*this, *shape);
+    // The body's swept reach covers its new shape, so that its swept bounds hold the shape's motion.
+    if (record.body != nullptr && shape->hasSweptCapability()) {
+        record.body->updateSweepRadiusFromActor();
+    }
     return shape;
 }
 

@@ -21,6 +21,7 @@
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/SpringDamperEffector.h"
+#include "physics-sdk/geometry/SweptPairs.h"
 #include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
 
 #include <new>
@@ -248,8 +249,9 @@ void stepFinishPointPair(SceneCore& scene, PointContactPair& pair) {
     pair.clearFlag(kPairFlagTouchSeen);
 }
 
-// Every point-contact pair finishes its step, then every pair with a contact constraint applies its
-// surface materials (and the user's modification) to the points the pair update found.
+// Each point-contact pair's contact routine hands it the step's points and every point-contact pair
+// finishes its step, then every pair with a contact constraint applies its surface materials (and the
+// user's modification) to the points the pair update found.
 void stepInteractionPass(SceneCore& scene) {
     ScenePairManager* pairs = scene.stepPairManager;
     if (pairs == nullptr) {
@@ -320,7 +322,11 @@ void SceneCore::step() {
     stepFinishGroup(*this, getSceneTaskCalls().startFinal(lowLevelContext, timeStep));
     islandPass();
     if ((sceneFlags & kSceneFlagParameterDriven) != 0) {
+        // The swept bounds of the step's motion find the pairs the swept collision sweeps.
         stepRunBroadPhase(*this);
+        if (SweptCollisionPass pass = getSweptCollisionPass()) {
+            pass(*this);
+        }
     }
     stepBreakJoints(*this);
     if (observer != nullptr) {

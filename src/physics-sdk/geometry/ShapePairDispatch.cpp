@@ -246,6 +246,18 @@ void ShapePairDispatch::testTrigger(TriggerPairRecord& pair) const {
     }
 }
 
+namespace {
+ContactScratchHooks g_contactScratchHooks;
+} // namespace
+
+void setContactScratchHooks(const ContactScratchHooks& hooks) {
+    g_contactScratchHooks = hooks;
+}
+
+const ContactScratchHooks& getContactScratchHooks() {
+    return g_contactScratchHooks;
+}
+
 ShapePairDispatch& getShapePairDispatchForInstall() {
     static ShapePairDispatch dispatch;
     return dispatch;

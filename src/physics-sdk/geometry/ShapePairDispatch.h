@@ -75,6 +75,16 @@ public:
     ContactRoutine meshSpecialRoutines[kShapeKindSlots] = {};
 };
 
+// The scratch that a scene's contact routines share (their second word), made by the library that
+// installs the routines: each scene's pair manager makes one when it first runs them and destroys it with
+// itself. Without hooks the routines get none.
+struct ContactScratchHooks {
+    void* (*create)() = nullptr;
+    void (*destroy)(void* scratch) = nullptr;
+};
+void setContactScratchHooks(const ContactScratchHooks& hooks);
+const ContactScratchHooks& getContactScratchHooks();
+
 // The SDK's one dispatch.
 const ShapePairDispatch& getShapePairDispatch();
 // Sets the trigger test of a pair of kinds (lower kind first); the library above installs the tests of

@@ -25,7 +25,58 @@ bool isFast(const RigidBodyCore* body) {
     return body != nullptr && body->hasStateFlag(kBodyStateFastLinear | kBodyStateFastAngular);
 }
 
+bool sweptPairJoins(const SweptPair& pair, const ShapeCore* a, const ShapeCore* b) {
+    return (pair.moving == a && pair.other == b) || (pair.moving == b && pair.other == a);
+}
+
+void sweptPairsRemoveWhere(RecordArray<SweptPair>& list, const ShapeCore* a, const ShapeCore* b) {
+    for (uint32_t i = list.size(); i-- > 0;) {
+        const SweptPair& pair = list[i];
+        const bool hit = b != nullptr ? sweptPairJoins(pair, a, b) : (pair.moving == a || pair.other == a);
+        if (hit) {
+            list.removeAt(i);
+        }
+    }
+}
+
+SweptCollisionPass g_sweptCollisionPass = nullptr;
+
 } // namespace
+
+void setSweptCollisionPass(SweptCollisionPass pass) {
+    g_sweptCollisionPass = pass;
+}
+
+SweptCollisionPass getSweptCollisionPass() {
+    return g_sweptCollisionPass;
+}
+
+SweptPairLists::~SweptPairLists() {
+    if (sweepContext != nullptr && releaseContext != nullptr) {
+        releaseContext(sweepContext);
+    }
+    staticPairs.release();
+    movingPairs.release();
+}
+
+void SweptPairLists::addOnce(RecordArray<SweptPair>& list, ShapeCore* a, ShapeCore* b) {
+    for (uint32_t i = 0; i < list.size(); ++i) {
+        if (sweptPairJoins(list[i], a, b)) {
+            return;
+        }
+    }
+    list.pushBack(SweptPair{a, b});
+}
+
+void SweptPairLists::removePair(const ShapeCore* a, const ShapeCore* b) {
+    sweptPairsRemoveWhere(staticPairs, a, b);
+    sweptPairsRemoveWhere(movingPairs, a, b);
+}
+
+void SweptPairLists::removeShape(const ShapeCore* shape) {
+    sweptPairsRemoveWhere(staticPairs, shape, nullptr);
+    sweptPairsRemoveWhere(movingPairs, shape, nullptr);
+}
 
 void releaseSweptPairLists(SweptPairLists* lists) {
     if (lists != nullptr) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace vireo::physicssdk {
 
@@ -187,9 +188,9 @@ void collideSphereTriangleSmooth(SphereMeshCall& call, uint32_t triangle, const 
         return;
     }
     const uint32_t* c = data.triangles + 3 * size_t{triangle};
-    const Vector3 blended = add(add(scale(data.vertexNormals[c[0]], 1.0f - s - w),
-                                    scale(data.vertexNormals[c[1]], s)),
-                                scale(data.vertexNormals[c[2]], w));
+    const Vector3 blended =
+        add(add(scale(data.vertexNormals[c[0]], 1.0f - s - w), scale(data.vertexNormals[c[1]], s)),
+            scale(data.vertexNormals[c[2]], w));
     Vector3 normal;
     call.mesh.getGlobalPose()->rotation.transformInto(blended, normal);
     normal.normalize();
@@ -235,8 +236,9 @@ bool collideCapsuleSingleTriangle(CapsuleMeshCall& call, const Segment& world, u
         const float d = meshContactDistance(face, *end);
         if (d < call.radius) {
             call.sink.addContact(&call.capsule, &call.mesh, d - call.radius, madd(*end, face.normal, -d),
-                                 face.normal, call.capsule.materialIndex, call.mesh.triangleMaterial(triangle),
-                                 kMeshContactNoFeature, static_cast<int32_t>(call.mesh.userTriangleIndex(triangle)));
+                                 face.normal, call.capsule.materialIndex,
+                                 call.mesh.triangleMaterial(triangle), kMeshContactNoFeature,
+                                 static_cast<int32_t>(call.mesh.userTriangleIndex(triangle)));
         }
     }
     return true;
@@ -262,7 +264,8 @@ bool segmentTriangleAxisOverlap(const Vector3& axis, const Segment& segment, flo
     const float first = segmentMax - triangleMin;
     const float second = triangleMax - segmentMin;
     if (first < 0.0f || second < 0.0f) {
-        reportInvalidOperation("a capsule's overlap depth against a triangle is not finite", __FILE__, __LINE__);
+        reportInvalidOperation("a capsule's overlap depth against a triangle is not finite", __FILE__,
+                               __LINE__);
     }
     depth = std::fmin(first, second);
     return true;
@@ -393,7 +396,8 @@ void collideCapsuleTriangle(CapsuleMeshCall& call, uint32_t triangle, const Vect
     float r = 0.0f;
     float s = 0.0f;
     float w = 0.0f;
-    const float squared = simulation::segmentTriangleSquaredDistance(call.segment, t[0], t[1], t[2], &r, &s, &w);
+    const float squared =
+        simulation::segmentTriangleSquaredDistance(call.segment, t[0], t[1], t[2], &r, &s, &w);
     if (squared >= call.radius * call.radius) {
         return;
     }
@@ -438,8 +442,8 @@ class PointPairMeshSink final : public MeshContactSink {
 public:
     explicit PointPairMeshSink(PointContactPair& pair) : m_pair(pair) {}
     void addContact(ShapeCore* first, ShapeCore* second, float separation, const Vector3& point,
-                    const Vector3& normal, uint16_t firstMaterial, uint16_t secondMaterial, int32_t firstFeature,
-                    int32_t secondFeature) override {
+                    const Vector3& normal, uint16_t firstMaterial, uint16_t secondMaterial,
+                    int32_t firstFeature, int32_t secondFeature) override {
         m_pair.addContactPoint(first, second, separation, point, normal, static_cast<uint32_t>(firstFeature),
                                static_cast<uint32_t>(secondFeature), firstMaterial, secondMaterial);
     }
@@ -448,22 +452,49 @@ private:
     PointContactPair& m_pair;
 };
 
+// The scene's context, or (without one) a context of the call's own.
+template <typename Run> void meshContactWithContext(void* scratch, Run&& run) {
+    if (scratch != nullptr) {
+        run(*static_cast<MeshContactContext*>(scratch));
+        return;
+    }
+    MeshContactContext own;
+    run(own);
+}
+
 template <void (*Generate)(ShapeCore&, TriangleMeshShape&, MeshContactSink&, MeshContactContext&)>
-void meshContactRoutine(ShapeCore* lower, ShapeCore* higher, void* pair, void*) {
+void meshContactRoutine(ShapeCore* lower, ShapeCore* higher, void* pair, void* scratch) {
     if (pair == nullptr || higher->getKind() != static_cast<uint32_t>(kShapeTriangleMesh)) {
         return;
     }
     PointPairMeshSink sink(*static_cast<PointContactPair*>(pair));
-    Generate(*lower, *static_cast<TriangleMeshShape*>(higher), sink, meshContactContextOfThread());
+    meshContactWithContext(scratch, [&](MeshContactContext& context) {
+        Generate(*lower, *static_cast<TriangleMeshShape*>(higher), sink, context);
+    });
 }
 
-void meshMeshRoutine(ShapeCore* lower, ShapeCore* higher, void* pair, void*) {
+void meshMeshRoutine(ShapeCore* lower, ShapeCore* higher, void* pair, void* scratch) {
     if (pair == nullptr) {
         return;
     }
     PointPairMeshSink sink(*static_cast<PointContactPair*>(pair));
-    meshMeshPairGate(*static_cast<TriangleMeshShape*>(lower), *static_cast<TriangleMeshShape*>(higher), sink,
-                     meshContactContextOfThread());
+    meshContactWithContext(scratch, [&](MeshContactContext& context) {
+        meshMeshPairGate(*static_cast<TriangleMeshShape*>(lower), *static_cast<TriangleMeshShape*>(higher),
+                         sink, context);
+    });
+}
+
+// The memory tag of a scene's context.
+constexpr int32_t kPhysicsTagMeshContactContext = 105;
+
+void* meshContactCreateContext() {
+    void* memory = physicsAllocate(sizeof(MeshContactContext), kPhysicsTagMeshContactContext);
+    return memory != nullptr ? new (memory) MeshContactContext() : nullptr;
+}
+
+void meshContactDestroyContext(void* scratch) {
+    static_cast<MeshContactContext*>(scratch)->~MeshContactContext();
+    physicsFree(scratch);
 }
 
 } // namespace
@@ -484,7 +515,8 @@ MeshContactContext::~MeshContactContext() {
 
 uint32_t MeshContactContext::beginVertexPass(uint32_t count) {
     if (count > m_stampCapacity) {
-        auto* grown = static_cast<uint32_t*>(physicsAllocate(sizeof(uint32_t) * size_t{count}, kPhysicsTagMeshVertexStamps));
+        auto* grown = static_cast<uint32_t*>(
+            physicsAllocate(sizeof(uint32_t) * size_t{count}, kPhysicsTagMeshVertexStamps));
         if (grown == nullptr) {
             return 0;
         }
@@ -507,11 +539,6 @@ bool MeshContactContext::markVertexOnce(uint32_t vertex, uint32_t stamp) {
     }
     m_stamps[vertex] = stamp;
     return true;
-}
-
-MeshContactContext& meshContactContextOfThread() {
-    static thread_local MeshContactContext context;
-    return context;
 }
 
 // ---- plane ----
@@ -617,7 +644,8 @@ void generateCapsuleMeshContacts(ShapeCore& capsule, TriangleMeshShape& mesh, Me
             return;
         }
         const Ray ray{world.first, scale(along, 1.0f / length)};
-        const uint32_t hint = (mesh.getMeshFlags() & kSurfaceSmoothNormals) != 0 ? kHitSmoothNormal : kHitFaceNormal;
+        const uint32_t hint =
+            (mesh.getMeshFlags() & kSurfaceSmoothNormals) != 0 ? kHitSmoothNormal : kHitFaceNormal;
         RaycastHit hit;
         if (mesh.raycast(ray, length, hint, hit, false)) {
             sink.addContact(&capsule, &mesh, 0.0f, hit.impactPoint, hit.impactNormal, kMeshContactNoMaterial,
@@ -716,7 +744,8 @@ void invertRigidPose(const Matrix3x4& pose, Matrix3x4& out) {
 }
 
 bool sampleGridAtPoint(const PenetrationMap& grid, uint32_t& nodeIndex, Vector3& penetration,
-                       const Vector3& localPoint, const Vector3* vertexNormal, const Matrix3x3* relativeRotation) {
+                       const Vector3& localPoint, const Vector3* vertexNormal,
+                       const Matrix3x3* relativeRotation) {
     penetration.setZero();
     if (grid.words == nullptr || grid.mesh == nullptr) {
         return false;
@@ -728,7 +757,8 @@ bool sampleGridAtPoint(const PenetrationMap& grid, uint32_t& nodeIndex, Vector3&
     }
     uint32_t cell[3];
     for (int a = 0; a < 3; ++a) {
-        const double scaled = (static_cast<double>(localPoint[a]) - grid.minimum[a]) * grid.inverseCellSize[a];
+        const double scaled =
+            (static_cast<double>(localPoint[a]) - grid.minimum[a]) * grid.inverseCellSize[a];
         const int64_t truncated = static_cast<int64_t>(scaled);
         cell[a] = truncated < 0 ? 0u : (truncated >= grid.n ? grid.n - 1 : static_cast<uint32_t>(truncated));
     }
@@ -821,7 +851,8 @@ void collideMeshVerticesWithGrid(TriangleMeshShape& vertexShape, TriangleMeshSha
     const ColumnMatrix4x4 vertexToWorld = meshContactColumnPose(vertexShapePose);
     context.results.clear();
     const TriangleMeshData& data = vertexShape.meshData();
-    if (!context.planesCollider.collide(context.planesCache, planes, 6, data.collisionModel, &vertexToWorld) ||
+    if (!context.planesCollider.collide(context.planesCache, planes, 6, data.collisionModel,
+                                        &vertexToWorld) ||
         context.planesCollider.resultCount() == 0) {
         return;
     }
@@ -895,6 +926,10 @@ void installMeshContactRoutines() {
     set(kShapeConvex, &meshContactRoutine<&generateConvexMeshContacts>);
     set(kShapeTriangleMesh, &meshMeshRoutine);
     dispatch.meshSpecialRoutines[kShapeTriangleMesh] = &meshMeshRoutine;
+    ContactScratchHooks hooks;
+    hooks.create = &meshContactCreateContext;
+    hooks.destroy = &meshContactDestroyContext;
+    setContactScratchHooks(hooks);
 }
 
 } // namespace vireo::physicssdk

@@ -9,7 +9,9 @@
 //
 // installMeshContactRoutines puts the generators into the shape-pair dispatch, where a point-contact pair
 // calls them with itself as the sink's target. Every piece of scratch (colliders, caches, the vertex
-// stamps) is the calling thread's MeshContactContext.
+// stamps) is a MeshContactContext: the one of the scene's pair manager (made through the dispatch's
+// contact scratch hooks) when the routines run in a step, one of the caller's own otherwise. A context
+// serves one call at a time.
 
 #include "physics-sdk/collision/MeshColliders.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
@@ -74,9 +76,6 @@ private:
     uint32_t m_stamp = 0;
 };
 
-// The calling thread's context.
-MeshContactContext& meshContactContextOfThread();
-
 void generatePlaneMeshContacts(ShapeCore& plane, TriangleMeshShape& mesh, MeshContactSink& sink,
                                MeshContactContext& context);
 void generateSphereMeshContacts(ShapeCore& sphere, TriangleMeshShape& mesh, MeshContactSink& sink,
@@ -102,7 +101,8 @@ void collideMeshVerticesWithGrid(TriangleMeshShape& vertexShape, TriangleMeshSha
 // node has surface information, the inside and outside blends agree and the vector does not point along
 // the vertex normal (turned by relativeRotation first when given).
 bool sampleGridAtPoint(const PenetrationMap& grid, uint32_t& nodeIndex, Vector3& penetration,
-                       const Vector3& localPoint, const Vector3* vertexNormal, const Matrix3x3* relativeRotation);
+                       const Vector3& localPoint, const Vector3* vertexNormal,
+                       const Matrix3x3* relativeRotation);
 // The inverse of a rotation and translation pose through a general 3x3 inverse (a zero determinant gives a
 // zero rotation); translation R^-1 (-t).
 void invertRigidPose(const Matrix3x4& pose, Matrix3x4& out);
@@ -114,7 +114,8 @@ void meshMeshPairGate(TriangleMeshShape& a, TriangleMeshShape& b, MeshContactSin
 bool meshPairWarningReported();
 
 // Puts the generators into the shape-pair dispatch's contact routines (plane, sphere, capsule, convex and
-// triangle mesh against a triangle mesh); calling it again changes nothing.
+// triangle mesh against a triangle mesh) and the context's making into its scratch hooks; calling it again
+// changes nothing.
 void installMeshContactRoutines();
 
 } // namespace vireo::physicssdk

@@ -65,7 +65,8 @@ TriangleMeshShape::TriangleMeshShape(const ShapeCreationRecord& record, SceneCor
                                      uint32_t index)
     : SimulationShape(record, scene, owner, index), mesh(record.triangleMesh), meshFlags(record.meshFlags),
       pagingMode(record.meshPagingMode) {
-    if (mesh != nullptr && (meshFlags & kSurfaceSmoothNormals) != 0 && mesh->data().vertexNormals == nullptr) {
+    if (mesh != nullptr && (meshFlags & kSurfaceSmoothNormals) != 0 &&
+        mesh->data().vertexNormals == nullptr) {
         mesh->data().buildVertexNormals();
     }
 }
@@ -165,9 +166,9 @@ bool TriangleMeshShape::raycast(const Ray& ray, float maxDistance, uint32_t hint
         hit.impactNormal.normalize();
         hit.flags |= kHitFaceNormal;
     } else if ((hintFlags & kHitSmoothNormal) != 0 && data.vertexNormals != nullptr) {
-        const Vector3 blended =
-            add(add(scale(data.vertexNormals[corners[0]], 1.0f - u - v), scale(data.vertexNormals[corners[1]], u)),
-                scale(data.vertexNormals[corners[2]], v));
+        const Vector3 blended = add(add(scale(data.vertexNormals[corners[0]], 1.0f - u - v),
+                                        scale(data.vertexNormals[corners[1]], u)),
+                                    scale(data.vertexNormals[corners[2]], v));
         pose.rotation.transformInto(blended, hit.impactNormal);
         hit.impactNormal.normalize();
         hit.flags |= kHitSmoothNormal;
@@ -229,7 +230,7 @@ uint32_t TriangleMeshShape::getTriangle(uint32_t triangle, Vector3 (&vertices)[3
     if (worldSpace) {
         transform.translation = pose.translation;
     }
-    const auto corners = [&](uint32_t t, Vector3 (&out)[3]) {
+    const auto corners = [&](uint32_t t, Vector3(&out)[3]) {
         const uint32_t* c = data.triangles + 3 * size_t{t};
         for (int k = 0; k < 3; ++k) {
             transform.transformPointInto(data.vertices[c[k]], out[k]);
@@ -275,7 +276,8 @@ uint32_t TriangleMeshShape::getTriangle(uint32_t triangle, Vector3 (&vertices)[3
     return 0;
 }
 
-bool TriangleMeshShape::overlapBoxTriangles(const OrientedBox& box, uint32_t flags, MeshTriangleReport& report) {
+bool TriangleMeshShape::overlapBoxTriangles(const OrientedBox& box, uint32_t flags,
+                                            MeshTriangleReport& report) {
     OrientedBox local = box;
     if ((flags & kBoxTrianglesWorldSpace) != 0) {
         // Into the shape frame, then the axis-aligned box around the turned box.
@@ -297,7 +299,8 @@ bool TriangleMeshShape::overlapBoxTriangles(const OrientedBox& box, uint32_t fla
     BoxMeshCollider collider;
     meshShapePrepare(collider, (flags & kBoxTrianglesFirstOnly) != 0);
     MeshShapeQuery<BoxTouchCache> query;
-    if (!collider.collide(query.cache, meshShapeRowBox(local), mesh->data().collisionModel, nullptr, nullptr) ||
+    if (!collider.collide(query.cache, meshShapeRowBox(local), mesh->data().collisionModel, nullptr,
+                          nullptr) ||
         collider.resultCount() == 0) {
         return false;
     }

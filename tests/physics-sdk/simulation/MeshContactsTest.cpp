@@ -4,17 +4,20 @@
 // smooth normals, apart, a height-surface quad, a capsule lying on it, a capsule ray) against the contacts
 // the test works out; the convex entry running only for height-surface meshes; mesh pairs through
 // penetration maps (a small box sunk into a big one gives one contact per sunk vertex at the depth to the
-// nearest face, the grid's shape first, in two runs), the inclusive grid bound, the pose inverse and the
-// gate's once-only warning; and spheres and capsules dropped on a quad mesh in a stepped scene coming to
-// rest at their analytic heights.
+// nearest face, the grid's shape first, in two runs), damaged map blocks (cut, wrong tag, versions 0 and
+// 0xFFFFFFFF, another mesh's map) refused whole and giving no contacts, the inclusive grid bound, the pose
+// inverse and the gate's once-only warning; and spheres and capsules dropped on a quad mesh in a stepped
+// scene coming to rest at their analytic heights.
+#include "physics-sdk/simulation/MeshContacts.h"
 #include "MeshShapeTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
-#include "physics-sdk/simulation/MeshContacts.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <random>
+#include <string>
 
 namespace vireo::physicssdk::geometrytest {
 namespace {
@@ -34,10 +37,10 @@ struct RecordedContact {
 class RecordingMeshSink final : public MeshContactSink {
 public:
     void addContact(ShapeCore* first, ShapeCore* second, float separation, const Vector3& point,
-                    const Vector3& normal, uint16_t firstMaterial, uint16_t secondMaterial, int32_t firstFeature,
-                    int32_t secondFeature) override {
-        contacts.push_back(RecordedContact{first, second, separation, point, normal, firstMaterial, secondMaterial,
-                                           firstFeature, secondFeature});
+                    const Vector3& normal, uint16_t firstMaterial, uint16_t secondMaterial,
+                    int32_t firstFeature, int32_t secondFeature) override {
+        contacts.push_back(RecordedContact{first, second, separation, point, normal, firstMaterial,
+                                           secondMaterial, firstFeature, secondFeature});
     }
     std::vector<RecordedContact> contacts;
 };
@@ -63,7 +66,20 @@ protected:
         record.materialIndex = 8;
         return makeShape<CapsuleShape>(record, nullptr, radius, halfHeight);
     }
-    MeshContactContext& context() { return meshContactContextOfThread(); }
+    // Made after the fixture's SDK and freed before it.
+    MeshContactContext& context() {
+        if (m_context == nullptr) {
+            m_context = std::make_unique<MeshContactContext>();
+        }
+        return *m_context;
+    }
+    void TearDown() override {
+        m_context.reset();
+        MeshShapeTestScene::TearDown();
+    }
+
+private:
+    std::unique_ptr<MeshContactContext> m_context;
 };
 
 // ---- plane ----
@@ -184,7 +200,8 @@ TEST_P(RoundMeshContactTest, ContactsAreWhereTheQuadMeetsTheShape) {
     }
     for (const auto& expected : c.points) {
         const bool found = std::any_of(points.begin(), points.end(), [&](const auto& p) {
-            return std::fabs(p.first - expected.first) < 1e-4f && std::fabs(p.second - expected.second) < 1e-4f;
+            return std::fabs(p.first - expected.first) < 1e-4f &&
+                   std::fabs(p.second - expected.second) < 1e-4f;
         });
         EXPECT_TRUE(found) << expected.first << ", " << expected.second;
     }
@@ -194,25 +211,68 @@ INSTANTIATE_TEST_SUITE_P(
     Quad, RoundMeshContactTest,
     testing::Values(
         // Within one triangle, clear of its edge planes: one contact below the centre.
-        RoundCase{"SphereOnOneTriangle", 0, Vector3{0.6f, 0.3f, 0.6f}, 0.5f, 0, 0, false, 1, -0.2f, {{0.6f, 0.6f}}},
+        RoundCase{
+            "SphereOnOneTriangle", 0, Vector3{0.6f, 0.3f, 0.6f}, 0.5f, 0, 0, false, 1, -0.2f, {{0.6f, 0.6f}}},
         // Over the diagonal both triangles give the closest point below the centre.
-        RoundCase{"SphereAcrossTheDiagonal", 0, Vector3{1.0f, 0.3f, 1.0f}, 0.5f, 0, 0, false, 2, -0.2f,
+        RoundCase{"SphereAcrossTheDiagonal",
+                  0,
+                  Vector3{1.0f, 0.3f, 1.0f},
+                  0.5f,
+                  0,
+                  0,
+                  false,
+                  2,
+                  -0.2f,
                   {{1.0f, 1.0f}}},
         // A centre on the face: the plain path takes each triangle's normal, the smooth path gives nothing.
-        RoundCase{"SphereCentreOnTheFacePlain", 0, Vector3{1.0f, 0.0f, 1.0f}, 0.5f, 0, 0, false, 2, -0.5f, {}},
-        RoundCase{"SphereCentreOnTheFaceSmooth", 0, Vector3{1.0f, 0.0f, 1.0f}, 0.5f, 0, kSurfaceSmoothNormals,
-                  false, 0, 0.0f, {}},
+        RoundCase{
+            "SphereCentreOnTheFacePlain", 0, Vector3{1.0f, 0.0f, 1.0f}, 0.5f, 0, 0, false, 2, -0.5f, {}},
+        RoundCase{"SphereCentreOnTheFaceSmooth",
+                  0,
+                  Vector3{1.0f, 0.0f, 1.0f},
+                  0.5f,
+                  0,
+                  kSurfaceSmoothNormals,
+                  false,
+                  0,
+                  0.0f,
+                  {}},
         RoundCase{"SphereApart", 0, Vector3{1.0f, 0.6f, 1.0f}, 0.5f, 0, 0, false, 0, 0.0f, {}},
         // A height surface: the centre below the surface and inside the plan gives the one contact.
-        RoundCase{"SphereSunkInAHeightSurface", 0, Vector3{0.7f, -0.1f, 0.6f}, 0.5f, 0, 0, true, 1, -0.6f, {}},
+        RoundCase{
+            "SphereSunkInAHeightSurface", 0, Vector3{0.7f, -0.1f, 0.6f}, 0.5f, 0, 0, true, 1, -0.6f, {}},
         // Lying within one triangle, near its z = 0 edge: the two ends' contacts.
-        RoundCase{"CapsuleLyingOnOneTriangle", 1, Vector3{0.7f, 0.3f, 0.25f}, 0.5f, 0.3f, 0, false, 2, -0.2f,
+        RoundCase{"CapsuleLyingOnOneTriangle",
+                  1,
+                  Vector3{0.7f, 0.3f, 0.25f},
+                  0.5f,
+                  0.3f,
+                  0,
+                  false,
+                  2,
+                  -0.2f,
                   {{0.4f, 0.25f}, {1.0f, 0.25f}}},
         // Sunk into a height surface: each end once, at its own depth (the radius not taken off).
-        RoundCase{"CapsuleSunkInAHeightSurface", 1, Vector3{0.7f, -0.1f, 0.25f}, 0.5f, 0.3f, 0, true, 2, -0.1f,
+        RoundCase{"CapsuleSunkInAHeightSurface",
+                  1,
+                  Vector3{0.7f, -0.1f, 0.25f},
+                  0.5f,
+                  0.3f,
+                  0,
+                  true,
+                  2,
+                  -0.1f,
                   {{0.4f, 0.25f}, {1.0f, 0.25f}}},
         // A ray capsule through a double-sided quad: one contact on the surface, no separation.
-        RoundCase{"CapsuleRay", 2, Vector3{0.7f, 0.0f, 0.6f}, 0.1f, 1.0f, kSurfaceDoubleSided, false, 1, 0.0f,
+        RoundCase{"CapsuleRay",
+                  2,
+                  Vector3{0.7f, 0.0f, 0.6f},
+                  0.1f,
+                  1.0f,
+                  kSurfaceDoubleSided,
+                  false,
+                  1,
+                  0.0f,
                   {{0.7f, 0.6f}}}),
     [](const testing::TestParamInfo<RoundCase>& info) { return info.param.name; });
 
@@ -279,9 +339,63 @@ TEST_F(MeshMeshContactTest, ASunkBoxGivesOneContactPerSunkVertexAtTheDepthToTheN
         }
     }
     // Turned about y by a quarter turn about its own centre the small box sinks just the same.
-    TriangleMeshShape* turned = meshShape(small, Vector3{1.3f, 0.0f, 0.0f}, Quaternion{0, 0.70710678f, 0, 0.70710678f});
+    TriangleMeshShape* turned =
+        meshShape(small, Vector3{1.3f, 0.0f, 0.0f}, Quaternion{0, 0.70710678f, 0, 0.70710678f});
     RecordingMeshSink sink;
     generateMeshMeshContacts(*a, *turned, sink, context());
+    EXPECT_EQ(sink.contacts.size(), 4u);
+}
+
+// A damaged map block is refused whole: its mesh keeps no map, and a pair with it gets no grid contacts.
+TEST_F(MeshMeshContactTest, DamagedMapsAreRefusedAndLeaveTheirMeshWithoutGridContacts) {
+    TriangleMesh* target = cookMesh(meshTestBox(0.5f, 0.5f, 0.5f));
+    ASSERT_NE(target, nullptr);
+    CookedMemoryBlock block;
+    ASSERT_TRUE(cookToMemory(block, target, 8, nullptr));
+    const auto* bytes = static_cast<const uint8_t*>(block.data);
+    const std::vector<uint8_t> good(bytes, bytes + block.size);
+    releaseCookedMemory(block);
+    // A map of a mesh with more triangles names triangles the box does not have.
+    TriangleMesh* finer = cookMesh(meshTestSphere(8, 12, 0.5f));
+    ASSERT_NE(finer, nullptr);
+    ASSERT_TRUE(cookToMemory(block, finer, 8, nullptr));
+    const std::vector<uint8_t> foreign(static_cast<const uint8_t*>(block.data),
+                                       static_cast<const uint8_t*>(block.data) + block.size);
+    releaseCookedMemory(block);
+    struct Row {
+        std::string name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Row> rows;
+    for (size_t cut : {size_t{3}, size_t{8}, size_t{12}, good.size() / 2, good.size() - 1}) {
+        rows.push_back(
+            {"cut at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + cut)});
+    }
+    std::vector<uint8_t> tag = good;
+    tag[0] ^= 0x20;
+    rows.push_back({"wrong tag", tag});
+    for (uint32_t version : {0u, 0xFFFFFFFFu}) {
+        std::vector<uint8_t> changed = good;
+        std::memcpy(&changed[4], &version, 4);
+        rows.push_back({"version " + std::to_string(version), changed});
+    }
+    rows.push_back({"another mesh's map", foreign});
+    TriangleMeshShape* a = meshShape(big);
+    TriangleMeshShape* b = meshShape(target, Vector3{1.3f, 0.0f, 0.0f});
+    for (const Row& row : rows) {
+        stream.reports.clear();
+        EXPECT_FALSE(target->attachPenetrationMap(static_cast<uint32_t>(row.bytes.size()), row.bytes.data()))
+            << row.name;
+        EXPECT_FALSE(target->hasPenetrationMap()) << row.name;
+        EXPECT_EQ(reportsWithCode(kPhysicsErrorInvalidParameter), 1u) << row.name;
+        RecordingMeshSink sink;
+        meshMeshPairGate(*a, *b, sink, context());
+        EXPECT_TRUE(sink.contacts.empty()) << row.name;
+    }
+    // The good block attaches and the pair gets its contacts.
+    ASSERT_TRUE(target->attachPenetrationMap(static_cast<uint32_t>(good.size()), good.data()));
+    RecordingMeshSink sink;
+    meshMeshPairGate(*a, *b, sink, context());
     EXPECT_EQ(sink.contacts.size(), 4u);
 }
 

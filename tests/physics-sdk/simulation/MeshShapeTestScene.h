@@ -6,11 +6,11 @@
 // geometry the tests compare against.
 
 #include "physics-sdk/foundation/TriangleMesh.h"
+#include "physics-sdk/foundation/TriangleMeshTestSupport.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/foundation/cooking/PenetrationMap.h"
 #include "physics-sdk/geometry/SceneStepTestScene.h"
 #include "physics-sdk/simulation/TriangleMeshShape.h"
-#include "physics-sdk/foundation/TriangleMeshTestSupport.h"
 #include "support/PhysicsByteStream.h"
 
 #include <cmath>
@@ -124,7 +124,8 @@ protected:
         return meshes.back().get();
     }
     static ShapeCreationRecord meshRecord(TriangleMesh* mesh, const Vector3& position = Vector3{0, 0, 0},
-                                          const Quaternion& turn = Quaternion{0, 0, 0, 1}, uint32_t flags = 0) {
+                                          const Quaternion& turn = Quaternion{0, 0, 0, 1},
+                                          uint32_t flags = 0) {
         ShapeCreationRecord record;
         record.kind = kShapeTriangleMesh;
         record.triangleMesh = mesh;

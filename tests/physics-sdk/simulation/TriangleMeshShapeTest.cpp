@@ -94,8 +94,8 @@ TEST_F(TriangleMeshShapeTest, AHitBeyondTheReachLeavesItsDistanceAndReportsNothi
 TEST_F(TriangleMeshShapeTest, TheSmoothNormalBlendsTheVertexNormalsAndTheFaceNormalWinsOverIt) {
     MeshCookingInput folded = meshTestQuad();
     folded.vertices[3].y = 1.0f; // a bent quad: its vertex normals lean
-    TriangleMeshShape* shape = meshShape(cookMesh(folded), Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1},
-                                         kSurfaceSmoothNormals);
+    TriangleMeshShape* shape =
+        meshShape(cookMesh(folded), Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1}, kSurfaceSmoothNormals);
     const TriangleMeshData& data = shape->meshData();
     ASSERT_NE(data.vertexNormals, nullptr);
     RaycastHit hit;
@@ -145,7 +145,8 @@ TEST_P(TriangleMeshRayTest, RandomRaysMeetTheMeshWhereEveryTriangleSays) {
     int hits = 0;
     for (int i = 0; i < 100; ++i) {
         const bool fromBelow = (i % 3) == 2;
-        Vector3 direction{c.slanted ? lean(engine) : 0.0f, fromBelow ? 1.0f : -1.0f, c.slanted ? lean(engine) : 0.0f};
+        Vector3 direction{c.slanted ? lean(engine) : 0.0f, fromBelow ? 1.0f : -1.0f,
+                          c.slanted ? lean(engine) : 0.0f};
         direction.normalize();
         Vector3 origin;
         shape->getGlobalPose()->transformPointInto(Vector3{across(engine), 0.0f, across(engine)}, origin);
@@ -155,7 +156,8 @@ TEST_P(TriangleMeshRayTest, RandomRaysMeetTheMeshWhereEveryTriangleSays) {
         for (uint32_t t = 0; t < shape->meshData().triangleCount; ++t) {
             DoubleVector w[3];
             worldCornersD(*shape, t, w);
-            const auto d = rayMeetsTriangleD(toDouble(origin), toDouble(direction), w[0], w[1], w[2], bothSides);
+            const auto d =
+                rayMeetsTriangleD(toDouble(origin), toDouble(direction), w[0], w[1], w[2], bothSides);
             if (d && (!nearest || *d < *nearest)) {
                 nearest = d;
                 nearestTriangle = t;
@@ -202,16 +204,16 @@ double meshTestPointDistance(TriangleMeshShape& shape, const Vector3& point) {
     for (uint32_t t = 0; t < shape.meshData().triangleCount; ++t) {
         Vector3 w[3];
         shape.worldTriangle(t, w);
-        best = std::min(best, static_cast<double>(distancePointTriangleSquared(point, w[0], w[1], w[2], nullptr,
-                                                                               nullptr)));
+        best = std::min(best, static_cast<double>(
+                                  distancePointTriangleSquared(point, w[0], w[1], w[2], nullptr, nullptr)));
     }
     return std::sqrt(best);
 }
 
 TEST_F(TriangleMeshShapeTest, TheSphereAndCapsuleOverlapsEqualTheDistancesToEveryTriangle) {
     std::mt19937 engine(5);
-    TriangleMeshShape* shape =
-        meshShape(cookMesh(meshTestGrid(6, &engine)), Vector3{0.5f, -0.2f, 0.0f}, meshTestTurn(1, 0, 0, 0.3f));
+    TriangleMeshShape* shape = meshShape(cookMesh(meshTestGrid(6, &engine)), Vector3{0.5f, -0.2f, 0.0f},
+                                         meshTestTurn(1, 0, 0, 0.3f));
     std::uniform_real_distribution<float> across(-1.0f, 7.0f);
     std::uniform_real_distribution<float> height(-1.5f, 2.5f);
     std::uniform_real_distribution<float> size(0.1f, 1.0f);
@@ -351,8 +353,8 @@ struct EdgeCase {
 class TriangleMeshEdgeTest : public TriangleMeshShapeTest, public testing::WithParamInterface<EdgeCase> {};
 
 // Slots 0, 1, 2 are the edges from corner 0 to 1, 1 to 2 and 0 to 2. An edge no other triangle shares is an
-// open active edge (its normal the face's); the shared diagonal is active only when the quad is folded to a (convex) ridge, and
-// its normal is then the mean of the two faces' normals.
+// open active edge (its normal the face's); the shared diagonal is active only when the quad is folded to a
+// (convex) ridge, and its normal is then the mean of the two faces' normals.
 TEST_P(TriangleMeshEdgeTest, EdgeFlagsAndNormalsFollowTheNeighbours) {
     MeshCookingInput quad = meshTestQuad();
     quad.vertices[3].y = GetParam().foldHeight;
