@@ -27,7 +27,8 @@ bool sceneBuildsKind(const ShapeCreationRecord& record) {
         return getShapeKindConstructor() != nullptr && record.triangleMesh != nullptr;
     }
     return getShapeKindConstructor() != nullptr &&
-           (kind == kShapePlane || kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule);
+           (kind == kShapePlane || kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule ||
+            kind == kShapeConvex);
 }
 
 ShapeCore* sceneConstructShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,

@@ -13,6 +13,7 @@ class RigidBodyCore;
 class SkeletonMesh;
 class TriangleMesh;
 struct WheelShapeDescriptor;
+class ConvexMeshData;
 
 struct ShapeCreationRecord {
     uint32_t kind = 0;
@@ -52,6 +53,11 @@ struct ShapeCreationRecord {
     TriangleMesh* triangleMesh = nullptr;
     uint32_t meshFlags = 0;
     uint32_t meshPagingMode = 0;
+    // A convex shape's mesh data (kind 5; not owned, it outlives the shape), its flag word (stored only)
+    // and the word whose bit 0 sets the low-level geometry's flag.
+    const ConvexMeshData* convexMesh = nullptr;
+    uint32_t convexMeshFlags = 0;
+    uint32_t convexLowLevelWord = 0;
 };
 
 } // namespace vireo::physicssdk

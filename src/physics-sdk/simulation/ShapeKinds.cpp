@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/MeshContacts.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 #include "physics-sdk/simulation/TriangleMeshShape.h"
@@ -18,6 +19,7 @@ constexpr int32_t kPhysicsTagSphereShapeCore = 46;
 constexpr int32_t kPhysicsTagBoxShapeCore = 6;
 constexpr int32_t kPhysicsTagCapsuleShapeCore = 7;
 constexpr int32_t kPhysicsTagTriangleMeshShapeCore = 10;
+constexpr int32_t kPhysicsTagConvexShapeCore = 295;
 
 template <typename T>
 ShapeCore* shapeKindsMake(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
@@ -40,6 +42,8 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
     case kShapeTriangleMesh:
         return shapeKindsMake<TriangleMeshShape>(record, scene, owner, index,
                                                  kPhysicsTagTriangleMeshShapeCore);
+    case kShapeConvex:
+        return shapeKindsMake<ConvexShape>(record, scene, owner, index, kPhysicsTagConvexShapeCore);
     default:
         return nullptr;
     }
