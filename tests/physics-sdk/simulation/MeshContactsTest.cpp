@@ -7,10 +7,11 @@
 // the nearest face, the grid's shape first, in two runs), damaged map blocks (cut, wrong tag, versions 0 and
 // 0xFFFFFFFF, another mesh's map) refused whole and giving no contacts, the inclusive grid bound, the pose
 // inverse and the gate's once-only warning; and spheres, capsules and a cube hull dropped on a quad mesh in a
-// stepped scene coming to rest at their analytic heights.
+// stepped scene coming to rest at their analytic heights, also with the scene stepping on its own thread.
 #include "physics-sdk/simulation/MeshContacts.h"
 #include "MeshShapeTestScene.h"
 #include "physics-sdk/api/ConvexMeshCore.h"
+#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/simulation/ConvexShape.h"
 
@@ -557,6 +558,47 @@ INSTANTIATE_TEST_SUITE_P(Ground, MeshRestTest,
                                          RestCase{"CapsuleOnAHeightSurface", 1, true, 0.3f},
                                          RestCase{"HullOnAHeightSurface", 2, true, 0.4f}),
                          [](const testing::TestParamInfo<RestCase>& info) { return info.param.name; });
+
+// The same drop when the scene steps on its own thread with two workers: the contact scratch is made and
+// used on the step's thread while the caller waits (run under ThreadSanitizer with the threaded cases).
+TEST_F(MeshContactsTest, ASphereOnAMeshRestsWhenTheSceneStepsOnItsOwnThread) {
+    SceneDescriptor descriptor;
+    descriptor.gravity = Vector3{0, -9.81f, 0};
+    descriptor.flags = kSceneFlagOwnStepThread;
+    descriptor.workerThreadCount = 2;
+    SdkScene* threaded = root->createScene(descriptor);
+    ASSERT_NE(threaded, nullptr);
+    SceneCore* core = threaded->getLowLevelScene();
+    std::vector<ShapeCore*> made;
+    ShapeCreationRecord ground = meshRecord(cookMesh(meshTestGrid(4, nullptr)), Vector3{-2.0f, 0.5f, -2.0f});
+    made.push_back(static_cast<ShapeCore*>(core->createShape(ground)));
+    BodyCoreDescriptor body = boxBodyDescriptor(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0.2f, 2.0f, 0.1f}, 1.0f);
+    RigidBodyCore* ball = core->createBody(body);
+    ASSERT_NE(ball, nullptr);
+    ShapeCreationRecord sphere;
+    sphere.kind = kShapeSphere;
+    sphere.body = ball;
+    sphere.radius = 0.5f;
+    made.push_back(static_cast<ShapeCore*>(core->createShape(sphere)));
+    ASSERT_NE(made[0], nullptr);
+    ASSERT_NE(made[1], nullptr);
+    for (int i = 0; i < 240; ++i) {
+        threaded->simulate(1.0f / 60.0f);
+        ASSERT_TRUE(threaded->completeStep(kStepStatusFinished, true, nullptr));
+    }
+    EXPECT_NEAR(ball->massPose.position.y, 1.0f, 5e-3f);
+    for (ShapeCore* shape : made) {
+        ActorCore* owner = shape->getOwner();
+        shape->release();
+        shape->~ShapeCore();
+        physicsFree(shape);
+        if (owner != nullptr && owner->isStatic()) {
+            owner->~ActorCore();
+            physicsFree(owner);
+        }
+    }
+    root->releaseScene(threaded);
+}
 
 } // namespace
 } // namespace vireo::physicssdk::geometrytest
