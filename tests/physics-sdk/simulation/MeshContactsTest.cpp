@@ -7,7 +7,8 @@
 // the nearest face, the grid's shape first, in two runs), damaged map blocks (cut, wrong tag, versions 0 and
 // 0xFFFFFFFF, another mesh's map) refused whole and giving no contacts, the inclusive grid bound, the pose
 // inverse and the gate's once-only warning; and spheres, capsules and a cube hull dropped on a quad mesh in a
-// stepped scene coming to rest at their analytic heights, also with the scene stepping on its own thread.
+// stepped scene coming to rest at their analytic heights, also with the scene stepping on its own thread;
+// an ignore pair flag dropping a resting sphere's pair at once and its clearing bringing it back.
 #include "physics-sdk/simulation/MeshContacts.h"
 #include "MeshShapeTestScene.h"
 #include "physics-sdk/api/ConvexMeshCore.h"
@@ -558,6 +559,39 @@ INSTANTIATE_TEST_SUITE_P(Ground, MeshRestTest,
                                          RestCase{"CapsuleOnAHeightSurface", 1, true, 0.3f},
                                          RestCase{"HullOnAHeightSurface", 2, true, 0.4f}),
                          [](const testing::TestParamInfo<RestCase>& info) { return info.param.name; });
+
+// A pair flag that makes the scene ignore the pair takes the resting sphere's point-contact pair away at
+// once, so it falls; cleared again a few steps later, while the shapes still overlap, it brings the pair
+// back and the sphere settles again.
+TEST_F(MeshContactsTest, IgnoringTheMeshPairLetsTheSphereFallAndClearingItCatchesItAgain) {
+    makeStepScene(Vector3{0, -9.81f, 0});
+    TriangleMeshShape* ground =
+        staticMeshShape(cookMesh(meshTestGrid(4, nullptr)), Vector3{-2.0f, 0.5f, -2.0f});
+    ASSERT_NE(ground, nullptr);
+    RigidBodyCore* body =
+        makeBody(boxBodyDescriptor(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0.2f, 1.2f, 0.1f}, 1.0f));
+    ShapeCreationRecord record;
+    record.kind = kShapeSphere;
+    record.body = body;
+    record.radius = 0.5f;
+    auto* ball = static_cast<ShapeCore*>(stepScene->createShape(record));
+    ASSERT_NE(ball, nullptr);
+    madeShapes.push_back(ball);
+    for (int i = 0; i < 120; ++i) {
+        stepOnce(1.0f / 60.0f);
+    }
+    ASSERT_NEAR(body->massPose.position.y, 1.0f, 5e-3f);
+    stepScene->setPairFlags(ball, ground, kPairFlagIgnore);
+    for (int i = 0; i < 3; ++i) {
+        stepOnce(1.0f / 60.0f);
+    }
+    EXPECT_LT(body->massPose.position.y, 1.0f - 5e-3f);
+    stepScene->setPairFlags(ball, ground, 0);
+    for (int i = 0; i < 120; ++i) {
+        stepOnce(1.0f / 60.0f);
+    }
+    EXPECT_NEAR(body->massPose.position.y, 1.0f, 5e-3f);
+}
 
 // The same drop when the scene steps on its own thread with two workers: the contact scratch is made and
 // used on the step's thread while the caller waits (run under ThreadSanitizer with the threaded cases).
