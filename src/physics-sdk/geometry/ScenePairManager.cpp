@@ -181,11 +181,22 @@ void ScenePairManager::reexaminePair(ShapeCore* a, ShapeCore* b) {
         std::swap(a, b);
     }
     const int32_t index = interactionIndexOf(a, b);
-    const bool collide = getShapePairDispatch().classifyPair(*a, *b) == kPairClassLowLevel;
-    if (index < 0 && collide && pairManagerProxiesOverlap(*a, *b)) {
-        createInteraction(a, b);
-    } else if (index >= 0 && !collide &&
-               interactionAt(static_cast<uint32_t>(index))->kind == kPairKindContactConstraint) {
+    const uint32_t pairClass = getShapePairDispatch().classifyPair(*a, *b);
+    const bool collide = pairClass == kPairClassLowLevel;
+    const bool sdkContacts = pairManagerTakesSdkContacts(pairClass, *a, *b);
+    if (index < 0 && (collide || sdkContacts) && pairManagerProxiesOverlap(*a, *b)) {
+        if (collide) {
+            createInteraction(a, b);
+        } else {
+            createPointInteraction(a, b);
+        }
+        return;
+    }
+    if (index < 0) {
+        return;
+    }
+    const uint32_t kind = interactionAt(static_cast<uint32_t>(index))->kind;
+    if ((kind == kPairKindContactConstraint && !collide) || (kind == kPairKindPointContact && !sdkContacts)) {
         destroyInteraction(static_cast<uint32_t>(index));
     }
 }

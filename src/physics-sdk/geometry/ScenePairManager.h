@@ -57,7 +57,8 @@ public:
     // Looks at two shapes again after a pair setting the filter reads changed: when the filter now lets
     // them collide and their broad-phase bounds overlap, the pair gets its interaction (the broad phase
     // reports an overlap only when it begins, so a pair refused then would otherwise wait until the shapes
-    // part and meet again); when the filter now refuses them, their contact-constraint pair goes.
+    // part and meet again); when the filter now refuses them, their contact-constraint or point-contact
+    // pair goes.
     void reexaminePair(ShapeCore* a, ShapeCore* b);
     // Takes a made interaction (allocated with its actor pair from physicsAllocate) into the list and its
     // two shapes' pair lists; from then on the manager steps and destroys it with its actor pair. False,

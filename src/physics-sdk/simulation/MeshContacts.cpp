@@ -6,8 +6,11 @@
 #include "physics-sdk/foundation/cooking/BoxOverlap.h"
 #include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
 #include "physics-sdk/foundation/cooking/PenetrationMap.h"
+#include "physics-sdk/geometry/ConvexMeshData.h"
 #include "physics-sdk/geometry/PointContactPairs.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
+#include "physics-sdk/simulation/ConvexHeightMeshContacts.h"
+#include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/DistanceQueries.h"
 #include "physics-sdk/simulation/SweepVectorMath.h"
 #include "physics-sdk/simulation/TriangleMeshShape.h"
@@ -27,7 +30,6 @@ namespace {
 constexpr int32_t kPhysicsTagMeshVertexStamps = 104;
 
 std::atomic<bool> g_meshPairWarned{false};
-ConvexHeightMeshRoutine g_convexHeightMeshRoutine = nullptr;
 
 Plane meshContactPlaneThrough(const Vector3& a, const Vector3& b, const Vector3& c) {
     Plane out;
@@ -435,6 +437,25 @@ void meshContactBoxPlanes(const OrientedBox& box, Plane (&out)[6]) {
     }
 }
 
+// ---- the convex pair ----
+
+// Hands the convex height-mesh contacts on with the pair's two shapes.
+class ConvexPairMeshSink final : public ConvexMeshContactSink {
+public:
+    ConvexPairMeshSink(MeshContactSink& target, ShapeCore& convex, ShapeCore& mesh)
+        : m_target(target), m_convex(convex), m_mesh(mesh) {}
+    void addContactPoint(const ConvexMeshContact& contact) override {
+        m_target.addContact(&m_convex, &m_mesh, contact.separation, contact.point, contact.normal,
+                            contact.convexMaterial, contact.triangleMaterial, contact.convexFeature,
+                            static_cast<int32_t>(contact.triangleFeature));
+    }
+
+private:
+    MeshContactSink& m_target;
+    ShapeCore& m_convex;
+    ShapeCore& m_mesh;
+};
+
 // ---- the dispatch's routines ----
 
 // Hands a generator's contacts to a point-contact pair, with each side's material as its extra value.
@@ -704,16 +725,21 @@ void generateCapsuleMeshContacts(ShapeCore& capsule, TriangleMeshShape& mesh, Me
 
 // ---- convex ----
 
-void setConvexHeightMeshRoutine(ConvexHeightMeshRoutine routine) {
-    g_convexHeightMeshRoutine = routine;
-}
-
 void generateConvexMeshContacts(ShapeCore& convex, TriangleMeshShape& mesh, MeshContactSink& sink,
                                 MeshContactContext& context) {
-    if (mesh.getMeshData()->heightAxis() > 2 || g_convexHeightMeshRoutine == nullptr) {
+    if (mesh.getMeshData()->heightAxis() > 2 || convex.getKind() != static_cast<uint32_t>(kShapeConvex)) {
         return;
     }
-    g_convexHeightMeshRoutine(convex, mesh, sink, context);
+    auto& shape = static_cast<ConvexShape&>(convex);
+    if (shape.mesh == nullptr) {
+        return;
+    }
+    const ConvexHeightMeshPair pair{&shape.mesh->hull(), shape.getGlobalPose(), shape.materialIndex,
+                                    mesh.getMeshData(),  mesh.getGlobalPose(),  mesh.materialIndex};
+    MinMaxBox bounds;
+    shape.computeWorldBounds(bounds);
+    ConvexPairMeshSink convexSink(sink, convex, mesh);
+    generateConvexHeightMeshContacts(pair, bounds, context.workspace, convexSink);
 }
 
 // ---- mesh against mesh ----

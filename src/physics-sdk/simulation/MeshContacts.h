@@ -16,6 +16,7 @@
 #include "physics-sdk/collision/MeshColliders.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/lowlevel/ContactWorkspace.h"
 
 #include <cstdint>
 
@@ -69,6 +70,8 @@ public:
     PlanesTouchCache planesCache;
     SphereTouchCache sphereCache;
     CapsuleTouchCache capsuleCache;
+    // The convex height-mesh contacts' scratch.
+    ContactWorkspace workspace;
 
 private:
     uint32_t* m_stamps = nullptr;
@@ -82,12 +85,10 @@ void generateSphereMeshContacts(ShapeCore& sphere, TriangleMeshShape& mesh, Mesh
                                 MeshContactContext& context);
 void generateCapsuleMeshContacts(ShapeCore& capsule, TriangleMeshShape& mesh, MeshContactSink& sink,
                                  MeshContactContext& context);
-// Nothing for a mesh without a height axis; otherwise the convex height-mesh routine when one is installed.
+// Nothing for a mesh without a height axis; otherwise the convex height-mesh contacts
+// (ConvexHeightMeshContacts.h) of the convex shape's hull.
 void generateConvexMeshContacts(ShapeCore& convex, TriangleMeshShape& mesh, MeshContactSink& sink,
                                 MeshContactContext& context);
-using ConvexHeightMeshRoutine = void (*)(ShapeCore& convex, TriangleMeshShape& mesh, MeshContactSink& sink,
-                                         MeshContactContext& context);
-void setConvexHeightMeshRoutine(ConvexHeightMeshRoutine routine);
 
 // The vertices of B sampled in A's grid, then those of A in B's grid; in each run the grid's shape is the
 // contact's first shape.

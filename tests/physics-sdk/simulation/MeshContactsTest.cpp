@@ -2,15 +2,19 @@
 // vertex at or below it (however many triangles share it), at the vertex's own distance; a table of
 // spheres and capsules on a quad (one triangle, across the diagonal, a centre on the face with plain and
 // smooth normals, apart, a height-surface quad, a capsule lying on it, a capsule ray) against the contacts
-// the test works out; the convex entry running only for height-surface meshes; mesh pairs through
-// penetration maps (a small box sunk into a big one gives one contact per sunk vertex at the depth to the
-// nearest face, the grid's shape first, in two runs), damaged map blocks (cut, wrong tag, versions 0 and
+// the test works out; a cube hull sunk into a quad getting contacts only from a height surface; mesh pairs
+// through penetration maps (a small box sunk into a big one gives one contact per sunk vertex at the depth to
+// the nearest face, the grid's shape first, in two runs), damaged map blocks (cut, wrong tag, versions 0 and
 // 0xFFFFFFFF, another mesh's map) refused whole and giving no contacts, the inclusive grid bound, the pose
-// inverse and the gate's once-only warning; and spheres and capsules dropped on a quad mesh in a stepped
-// scene coming to rest at their analytic heights.
+// inverse and the gate's once-only warning; and spheres, capsules and a cube hull dropped on a quad mesh in a
+// stepped scene coming to rest at their analytic heights, also with the scene stepping on its own thread;
+// an ignore pair flag dropping a resting sphere's pair at once and its clearing bringing it back.
 #include "physics-sdk/simulation/MeshContacts.h"
 #include "MeshShapeTestScene.h"
+#include "physics-sdk/api/ConvexMeshCore.h"
+#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/simulation/ConvexShape.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +70,31 @@ protected:
         record.materialIndex = 8;
         return makeShape<CapsuleShape>(record, nullptr, radius, halfHeight);
     }
+    // A cube hull of half size h, cooked and loaded (released with the fixture).
+    const ConvexMeshData* cubeHull(float h) {
+        std::vector<Vector3> points;
+        for (int i = 0; i < 8; ++i) {
+            points.push_back(Vector3{(i & 1) ? h : -h, (i & 2) ? h : -h, (i & 4) ? h : -h});
+        }
+        MeshDescription description;
+        description.vertexCount = 8;
+        description.pointStride = sizeof(Vector3);
+        description.points = points.data();
+        description.flags = kConvexFlagComputeHull;
+        PhysicsByteStream cooked;
+        EXPECT_TRUE(cookConvexMesh(description, cooked));
+        m_hulls.push_back(std::make_unique<ConvexMeshCore>());
+        m_hulls.back()->userObject = m_hulls.back().get();
+        EXPECT_TRUE(m_hulls.back()->load(cooked));
+        return m_hulls.back().get();
+    }
+    ShapeCreationRecord hullRecord(const ConvexMeshData* hull) {
+        ShapeCreationRecord record;
+        record.kind = kShapeConvex;
+        record.convexMesh = hull;
+        record.materialIndex = 6;
+        return record;
+    }
     // Made after the fixture's SDK and freed before it.
     MeshContactContext& context() {
         if (m_context == nullptr) {
@@ -75,11 +104,18 @@ protected:
     }
     void TearDown() override {
         m_context.reset();
+        releaseStepScene();
+        shapes.clear();
+        for (auto& hull : m_hulls) {
+            hull->releaseData();
+        }
+        m_hulls.clear();
         MeshShapeTestScene::TearDown();
     }
 
 private:
     std::unique_ptr<MeshContactContext> m_context;
+    std::vector<std::unique_ptr<ConvexMeshCore>> m_hulls;
 };
 
 // ---- plane ----
@@ -278,24 +314,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- convex ----
 
-int g_convexRoutineCalls = 0;
-void contactTestConvexRoutine(ShapeCore&, TriangleMeshShape&, MeshContactSink&, MeshContactContext&) {
-    ++g_convexRoutineCalls;
-}
-
+// A cube hull sunk 0.1 into the quad: the height-surface quad gives it contacts along its normal, the
+// same quad cooked without a height axis none (those meshes take no convex contacts here).
 TEST_F(MeshContactsTest, TheConvexEntryRunsOnlyForHeightSurfaceMeshes) {
+    makeStepScene(Vector3{0, -9.81f, 0});
     TriangleMeshShape* plain = meshShape(cookMesh(meshTestQuad()));
     TriangleMeshShape* surface = meshShape(cookMesh(meshTestQuad(), 1));
-    SphereShape* stand = sphereAt(Vector3{1, 0, 1}, 0.5f);
+    ShapeCreationRecord record = hullRecord(cubeHull(0.3f));
+    record.localPosition = Vector3{0.7f, 0.2f, 0.6f};
+    auto* hull = static_cast<ShapeCore*>(stepScene->createShape(record));
+    ASSERT_NE(hull, nullptr);
+    madeShapes.push_back(hull);
     RecordingMeshSink sink;
-    g_convexRoutineCalls = 0;
-    setConvexHeightMeshRoutine(&contactTestConvexRoutine);
-    generateConvexMeshContacts(*stand, *plain, sink, context());
-    EXPECT_EQ(g_convexRoutineCalls, 0);
-    generateConvexMeshContacts(*stand, *surface, sink, context());
-    EXPECT_EQ(g_convexRoutineCalls, 1);
-    setConvexHeightMeshRoutine(nullptr);
+    generateConvexMeshContacts(*hull, *plain, sink, context());
     EXPECT_TRUE(sink.contacts.empty());
+    generateConvexMeshContacts(*hull, *surface, sink, context());
+    ASSERT_FALSE(sink.contacts.empty());
+    for (const RecordedContact& contact : sink.contacts) {
+        EXPECT_EQ(contact.first, hull);
+        EXPECT_EQ(contact.second, surface);
+        EXPECT_NEAR(contact.normal.y, 1.0f, 1e-4f);
+        EXPECT_NEAR(contact.separation, -0.1f, 1e-4f);
+    }
 }
 
 // ---- mesh against mesh ----
@@ -467,7 +507,7 @@ TEST_F(MeshContactsTest, TheMeshPairGateWarnsOnceAndGivesNoContactsWithoutBothGr
 
 struct RestCase {
     const char* name;
-    int kind; // 0 sphere, 1 capsule lying along x
+    int kind; // 0 sphere, 1 capsule lying along x, 2 cube hull of half size radius
     bool heightSurface;
     float radius;
 };
@@ -489,6 +529,9 @@ TEST_P(MeshRestTest, ADroppedShapeComesToRestAtItsAnalyticHeight) {
     record.radius = c.radius;
     if (c.kind == 0) {
         record.kind = kShapeSphere;
+    } else if (c.kind == 2) {
+        record = hullRecord(cubeHull(c.radius));
+        record.body = body;
     } else {
         record.kind = kShapeCapsule;
         record.halfHeight = 0.4f;
@@ -513,8 +556,83 @@ INSTANTIATE_TEST_SUITE_P(Ground, MeshRestTest,
                          testing::Values(RestCase{"SphereOnAMesh", 0, false, 0.5f},
                                          RestCase{"SphereOnAHeightSurface", 0, true, 0.5f},
                                          RestCase{"CapsuleOnAMesh", 1, false, 0.3f},
-                                         RestCase{"CapsuleOnAHeightSurface", 1, true, 0.3f}),
+                                         RestCase{"CapsuleOnAHeightSurface", 1, true, 0.3f},
+                                         RestCase{"HullOnAHeightSurface", 2, true, 0.4f}),
                          [](const testing::TestParamInfo<RestCase>& info) { return info.param.name; });
+
+// A pair flag that makes the scene ignore the pair takes the resting sphere's point-contact pair away at
+// once, so it falls; cleared again a few steps later, while the shapes still overlap, it brings the pair
+// back and the sphere settles again.
+TEST_F(MeshContactsTest, IgnoringTheMeshPairLetsTheSphereFallAndClearingItCatchesItAgain) {
+    makeStepScene(Vector3{0, -9.81f, 0});
+    TriangleMeshShape* ground =
+        staticMeshShape(cookMesh(meshTestGrid(4, nullptr)), Vector3{-2.0f, 0.5f, -2.0f});
+    ASSERT_NE(ground, nullptr);
+    RigidBodyCore* body =
+        makeBody(boxBodyDescriptor(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0.2f, 1.2f, 0.1f}, 1.0f));
+    ShapeCreationRecord record;
+    record.kind = kShapeSphere;
+    record.body = body;
+    record.radius = 0.5f;
+    auto* ball = static_cast<ShapeCore*>(stepScene->createShape(record));
+    ASSERT_NE(ball, nullptr);
+    madeShapes.push_back(ball);
+    for (int i = 0; i < 120; ++i) {
+        stepOnce(1.0f / 60.0f);
+    }
+    ASSERT_NEAR(body->massPose.position.y, 1.0f, 5e-3f);
+    stepScene->setPairFlags(ball, ground, kPairFlagIgnore);
+    for (int i = 0; i < 3; ++i) {
+        stepOnce(1.0f / 60.0f);
+    }
+    EXPECT_LT(body->massPose.position.y, 1.0f - 5e-3f);
+    stepScene->setPairFlags(ball, ground, 0);
+    for (int i = 0; i < 120; ++i) {
+        stepOnce(1.0f / 60.0f);
+    }
+    EXPECT_NEAR(body->massPose.position.y, 1.0f, 5e-3f);
+}
+
+// The same drop when the scene steps on its own thread with two workers: the contact scratch is made and
+// used on the step's thread while the caller waits (run under ThreadSanitizer with the threaded cases).
+TEST_F(MeshContactsTest, ASphereOnAMeshRestsWhenTheSceneStepsOnItsOwnThread) {
+    SceneDescriptor descriptor;
+    descriptor.gravity = Vector3{0, -9.81f, 0};
+    descriptor.flags = kSceneFlagOwnStepThread;
+    descriptor.workerThreadCount = 2;
+    SdkScene* threaded = root->createScene(descriptor);
+    ASSERT_NE(threaded, nullptr);
+    SceneCore* core = threaded->getLowLevelScene();
+    std::vector<ShapeCore*> made;
+    ShapeCreationRecord ground = meshRecord(cookMesh(meshTestGrid(4, nullptr)), Vector3{-2.0f, 0.5f, -2.0f});
+    made.push_back(static_cast<ShapeCore*>(core->createShape(ground)));
+    BodyCoreDescriptor body = boxBodyDescriptor(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0.2f, 2.0f, 0.1f}, 1.0f);
+    RigidBodyCore* ball = core->createBody(body);
+    ASSERT_NE(ball, nullptr);
+    ShapeCreationRecord sphere;
+    sphere.kind = kShapeSphere;
+    sphere.body = ball;
+    sphere.radius = 0.5f;
+    made.push_back(static_cast<ShapeCore*>(core->createShape(sphere)));
+    ASSERT_NE(made[0], nullptr);
+    ASSERT_NE(made[1], nullptr);
+    for (int i = 0; i < 240; ++i) {
+        threaded->simulate(1.0f / 60.0f);
+        ASSERT_TRUE(threaded->completeStep(kStepStatusFinished, true, nullptr));
+    }
+    EXPECT_NEAR(ball->massPose.position.y, 1.0f, 5e-3f);
+    for (ShapeCore* shape : made) {
+        ActorCore* owner = shape->getOwner();
+        shape->release();
+        shape->~ShapeCore();
+        physicsFree(shape);
+        if (owner != nullptr && owner->isStatic()) {
+            owner->~ActorCore();
+            physicsFree(owner);
+        }
+    }
+    root->releaseScene(threaded);
+}
 
 } // namespace
 } // namespace vireo::physicssdk::geometrytest

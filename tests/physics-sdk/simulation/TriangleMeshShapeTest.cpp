@@ -4,11 +4,14 @@
 // grid meet it where a brute-force loop over every triangle does (front faces only, both faces with the
 // double-sided flag); the overlap tests equal brute-force distances to every triangle; the triangles under
 // a box equal a brute-force plan test; getTriangle's corners through each transform choice and its edge
-// flags and edge normals on a flat and a folded quad; the bounds and bounding spheres; and the scene core
-// making the kind through the installed constructor, refusing a record without a mesh.
+// flags and edge normals on a flat and a folded quad; the debug drawing's edges and normals; the bounds and
+// bounding spheres; and the scene core making the kind through the installed constructor, refusing a record
+// without a mesh.
 #include "MeshShapeTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/cooking/BoxOverlap.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/lowlevel/DebugRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -445,6 +448,71 @@ TEST_F(TriangleMeshShapeTest, BoundsAndSpheresHoldEveryVertex) {
         }
     }
     EXPECT_EQ(worldSphere.radius, localSphere.radius);
+}
+
+// ---- drawing ----
+
+class MeshTestRenderer final : public DebugRenderer {
+public:
+    void addLine(const Vector3& from, const Vector3& to, uint32_t colour) override {
+        lines.push_back({from, to, colour});
+    }
+    void addCircle(uint32_t, const Matrix3x4&, uint32_t, float, bool) override {}
+    size_t count(uint32_t colour) const {
+        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                                 [colour](const Line& l) { return l.colour == colour; }));
+    }
+    struct Line {
+        Vector3 from, to;
+        uint32_t colour;
+    };
+    std::vector<Line> lines;
+};
+
+// Outlines: three edges a triangle; active edges: each edge the triangle's flags mark (bits 3 to 5), in the
+// outline's colour; face normals from the centroids and vertex normals from the vertices, each as long as
+// its parameter times the drawing scale.
+TEST_F(TriangleMeshShapeTest, TheMeshDrawsItsEdgesAndNormalsAsTheParametersAsk) {
+    MeshCookingInput folded = meshTestQuad();
+    folded.vertices[3].y = -1.0f;
+    TriangleMesh* mesh = cookMesh(folded);
+    ShapeCreationRecord record =
+        meshRecord(mesh, Vector3{0, 2, 0}, Quaternion{0, 0, 0, 1}, kSurfaceSmoothNormals);
+    record.shapeFlags = kShapeFlagVisualization;
+    TriangleMeshShape* shape = makeShape<TriangleMeshShape>(record, nullptr);
+    const TriangleMeshData& data = shape->meshData();
+    ASSERT_TRUE(setSdkParameter(kSdkParameterVisualizationScale, 2.0f));
+    MeshTestRenderer quiet;
+    shape->drawDebug(quiet);
+    EXPECT_TRUE(quiet.lines.empty()) << "the outline parameter is off";
+    ASSERT_TRUE(setSdkParameter(kSdkParameterShapeOutlines, 1.0f));
+    MeshTestRenderer outlines;
+    shape->drawDebug(outlines);
+    EXPECT_EQ(outlines.count(kMeshColourOutline), 3 * data.triangleCount);
+    EXPECT_EQ(outlines.lines.size(), 3 * data.triangleCount);
+    ASSERT_TRUE(setSdkParameter(kSdkParameterActiveEdges, 1.0f));
+    ASSERT_TRUE(setSdkParameter(kSdkParameterFaceNormals, 0.25f));
+    ASSERT_TRUE(setSdkParameter(kSdkParameterVertexNormals, 0.5f));
+    MeshTestRenderer all;
+    shape->drawDebug(all);
+    size_t active = 0;
+    for (uint32_t t = 0; t < data.triangleCount; ++t) {
+        active += static_cast<size_t>(__builtin_popcount(data.triangleFlags[t] & 0x38u));
+    }
+    EXPECT_GT(active, 0u);
+    EXPECT_EQ(all.count(kMeshColourOutline), 3 * data.triangleCount + active);
+    ASSERT_EQ(all.count(kMeshColourFaceNormal), data.triangleCount);
+    ASSERT_EQ(all.count(kMeshColourVertexNormal), data.vertexCount);
+    for (const auto& line : all.lines) {
+        if (line.colour == kMeshColourFaceNormal || line.colour == kMeshColourVertexNormal) {
+            const float expected = line.colour == kMeshColourFaceNormal ? 0.5f : 1.0f;
+            EXPECT_NEAR(std::sqrt(line.to.squaredDistanceTo(line.from)), expected, 1e-5f);
+        }
+    }
+    for (uint32_t parameter : {kSdkParameterShapeOutlines, kSdkParameterActiveEdges, kSdkParameterFaceNormals,
+                               kSdkParameterVertexNormals, kSdkParameterVisualizationScale}) {
+        setSdkParameter(parameter, 0.0f);
+    }
 }
 
 // ---- the scene core ----
