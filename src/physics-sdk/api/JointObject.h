@@ -12,16 +12,12 @@
 #include "physics-sdk/api/ObjectLayer.h"
 #include "physics-sdk/api/RenderBuffer.h"
 #include "physics-sdk/api/SceneInterfaces.h"
+#include "physics-sdk/geometry/JointTypes.h"
 
 #include <cstdint>
 
 namespace vireo::physicssdk {
 
-// Joint types (JointDescriptor::type, PhysicsJoint::getType); the kinds below 10 that are not built here
-// are created as nothing.
-inline constexpr int32_t kJointTypeHinge = 1;
-inline constexpr int32_t kJointTypeSixAxis = 9;
-inline constexpr int32_t kJointTypeCount = 10;
 // Allocation tags of the joint objects.
 inline constexpr int32_t kPhysicsTagHingeJoint = 70;
 inline constexpr int32_t kPhysicsTagSixAxisJoint = 78;
