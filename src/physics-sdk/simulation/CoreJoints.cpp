@@ -210,9 +210,23 @@ void CoreJointKind::setRowVector(LowLevelHandle handle, uint32_t index, const Ve
     getJointSolverCalls().setRowVector(handle, index, value);
 }
 
+void CoreJointKind::buildRows(float dt) {
+    stepRate = dt > 0.0f ? 1.0f / dt : 0.0f;
+    update();
+}
+
+void CoreJointKind::setRowError(LowLevelHandle handle, float error) const {
+    setRowScalar(handle, kRowValuePositionError, error * stepRate);
+}
+
+void CoreJointKind::setRecordError(ConstraintRowDescriptor& row, float error) const {
+    row.setValue(error * stepRate);
+}
+
 void CoreJointKind::updateLinearRow(LowLevelHandle handle, float error, const Vector3& direction0,
-                                    const Vector3& direction1, const Vector3& point0, const Vector3& point1) {
-    setRowScalar(handle, kRowValuePositionError, error);
+                                    const Vector3& direction1, const Vector3& point0,
+                                    const Vector3& point1) const {
+    setRowError(handle, error);
     setRowVector(handle, kRowVectorAxis0, direction0);
     setRowVector(handle, kRowVectorAxis1, direction1);
     setRowVector(handle, kRowVectorPoint0, point0);

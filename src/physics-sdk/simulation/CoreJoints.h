@@ -8,8 +8,10 @@
 // and the next update tries again; a handle is never used while null.
 //
 // Sign convention of the rows (the low level's): a row drives dir0 . v0 - dir1 . v1 (angular rows with the
-// angular velocities) towards its target velocity minus a share of its position error, so a row's error is
-// the constrained quantity measured on body 0 against body 1.
+// angular velocities) towards its target velocity minus a share of its error value, so a row's error is
+// the constrained quantity measured on body 0 against body 1. The low level reads the error value as a
+// correction speed (its velocity bias scale is 1), so the classes hand it each position error over the
+// step's length.
 //
 // Index:
 //   CoreJoints.cpp         the common frame, row filling, the low-level calls, the kind constructor
@@ -110,6 +112,8 @@ struct DistanceCoreDescriptor {
 class CoreJointKind : public JointCore {
 public:
     int32_t getJointType() const { return jointType; }
+    // The step's update: the correction rate of the step, then the class's update.
+    void buildRows(float dt) final;
     // Releases every handle (solver joints and rows), then the limit-plane rows.
     void releaseRows() override;
     // The joint's live handles, for inspection: the solver joints first.
@@ -120,6 +124,9 @@ protected:
     CoreJointKind(const JointCoreDescriptor& descriptor, int32_t type, LowLevelHandle* handles,
                   uint32_t handleCount, uint32_t solverJointCount);
     ~CoreJointKind() override;
+
+    // Computes the world geometry and creates each missing handle or updates the existing one.
+    virtual void update() = 0;
 
     // World quantities of actor i (the values themselves without a body).
     Vector3 worldAnchor(uint32_t i) const;
@@ -148,9 +155,13 @@ protected:
     void releaseSolverJoint(LowLevelHandle& handle);
     static void setRowScalar(LowLevelHandle handle, uint32_t index, float value);
     static void setRowVector(LowLevelHandle handle, uint32_t index, const Vector3& value);
+    // A position error as the row's error value (the error over the step's length), into an existing row
+    // or into a record.
+    void setRowError(LowLevelHandle handle, float error) const;
+    void setRecordError(ConstraintRowDescriptor& row, float error) const;
     // Pushes error, directions and points to an existing row in the order scalar 4, vectors 2, 3, 0, 1.
-    static void updateLinearRow(LowLevelHandle handle, float error, const Vector3& direction0,
-                                const Vector3& direction1, const Vector3& point0, const Vector3& point1);
+    void updateLinearRow(LowLevelHandle handle, float error, const Vector3& direction0,
+                         const Vector3& direction1, const Vector3& point0, const Vector3& point1) const;
     // The low level's handle of the body (0 for the world).
     static LowLevelHandle bodyHandle(const RigidBodyCore* body);
     // The cylindrical joint's four linear rows (two sample points, a U and a V row at each), shared by the
@@ -161,6 +172,7 @@ protected:
 
 private:
     int32_t jointType;
+    float stepRate = 0.0f; // 1 / the step's length, 0 for a step that is not positive
 };
 
 // The orientation and mass-frame position of a body (identity and origin for the world).
@@ -178,7 +190,7 @@ public:
     ~HingeCoreJoint() override;
 
     void reload(const JointCoreDescriptor& descriptor, const HingeCoreDescriptor& hinge);
-    void buildRows(float dt) override;
+    void update() override;
 
     // Stores both limits and sets the limit flag; the solver joint sees them when it is next rebuilt.
     void setLimits(const JointLimitValue& low, const JointLimitValue& high);
@@ -190,7 +202,7 @@ public:
     void setFlags(uint32_t value) { hingeFlags = value; }
     uint32_t getFlags() const { return hingeFlags; }
     void getProjection(float& distance, float& angle) const;
-    // The hinge angle of body 1 against body 0 about the axis, in (-pi, pi].
+    // The hinge angle of body 1 against body 0 about the axis, in [-pi, pi].
     float getAngle();
 
     LowLevelHandle getSolverJoint() const { return handles[0]; }
@@ -220,7 +232,7 @@ public:
     ~DistanceCoreJoint() override;
 
     void reload(const JointCoreDescriptor& descriptor, const DistanceCoreDescriptor& distance);
-    void buildRows(float dt) override;
+    void update() override;
 
     // Plain stores: bounds and error follow at the next update, the spring when the row is next created.
     void setMaxDistance(float value) { maxDistance = value; }
@@ -252,7 +264,7 @@ public:
     ~FixedCoreJoint() override;
 
     void reload(const JointCoreDescriptor& descriptor);
-    void buildRows(float dt) override;
+    void update() override;
     // The rest pose is taken again from the bodies' current poses.
     void onFramesChanged() override { captureRestPose(); }
 
@@ -275,7 +287,7 @@ public:
     ~CylindricalCoreJoint() override;
 
     void reload(const JointCoreDescriptor& descriptor);
-    void buildRows(float dt) override;
+    void update() override;
 
 private:
     LowLevelHandle handles[4] = {0, 0, 0, 0};
@@ -286,7 +298,7 @@ public:
     explicit PointOnLineCoreJoint(const JointCoreDescriptor& descriptor);
     ~PointOnLineCoreJoint() override;
 
-    void buildRows(float dt) override;
+    void update() override;
 
 private:
     LowLevelHandle handles[2] = {0, 0}; // the normal row, the binormal row
@@ -297,7 +309,7 @@ public:
     explicit PointInPlaneCoreJoint(const JointCoreDescriptor& descriptor);
     ~PointInPlaneCoreJoint() override;
 
-    void buildRows(float dt) override;
+    void update() override;
 
 private:
     LowLevelHandle handles[1] = {0};
@@ -309,7 +321,7 @@ public:
     ~SliderCoreJoint() override;
 
     void reload(const JointCoreDescriptor& descriptor);
-    void buildRows(float dt) override;
+    void update() override;
     // The rest orientation is taken again from the bodies' current orientations.
     void onFramesChanged() override { captureRestOrientation(); }
 

@@ -36,7 +36,7 @@ void DistanceCoreJoint::reload(const JointCoreDescriptor& descriptor,
     releaseRows();
 }
 
-void DistanceCoreJoint::buildRows(float) {
+void DistanceCoreJoint::update() {
     const Vector3 w0 = worldAnchor(0);
     const Vector3 w1 = worldAnchor(1);
     Vector3 d;
@@ -75,7 +75,7 @@ void DistanceCoreJoint::buildRows(float) {
     if (row != 0) {
         setRowVector(row, kRowVectorAxis0, direction0);
         setRowVector(row, kRowVectorAxis1, direction1);
-        setRowScalar(row, kRowValuePositionError, error);
+        setRowError(row, error);
         setRowScalar(row, kRowValueMaxImpulse, upper);
         setRowScalar(row, kRowValueMinImpulse, lower);
         return;
@@ -84,7 +84,7 @@ void DistanceCoreJoint::buildRows(float) {
     beginRow(record, kConstraintRowKindLinear, bodies[0], bodies[1]);
     record.setPoints(anchorInMass[0], anchorInMass[1]);
     record.setAxes(direction0, direction1);
-    record.setValue(error);
+    setRecordError(record, error);
     record.setImpulseBounds(lower, upper);
     if ((distanceFlags & kDistanceSpringEnabled) != 0) {
         record.setSpring(spring.spring, spring.damper);

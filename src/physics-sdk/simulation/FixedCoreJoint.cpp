@@ -54,7 +54,7 @@ void FixedCoreJoint::captureRestPose() {
     releaseRows();
 }
 
-void FixedCoreJoint::buildRows(float) {
+void FixedCoreJoint::update() {
     if (bodyB == nullptr) {
         return;
     }
@@ -82,7 +82,7 @@ void FixedCoreJoint::buildRows(float) {
             const Vector3 directionA = dirToLocal(bodyA, kFixedWorldAxes[i]);
             const Vector3 directionB = dirToLocal(bodyB, kFixedWorldAxes[i]);
             if (handle != 0) {
-                setRowScalar(handle, kRowValuePositionError, errors[int(i)]);
+                setRowError(handle, errors[int(i)]);
                 setRowVector(handle, kRowVectorAxis0, directionA);
                 setRowVector(handle, kRowVectorAxis1, directionB);
                 continue;
@@ -93,7 +93,7 @@ void FixedCoreJoint::buildRows(float) {
                 row.setPoints(restPosition, Vector3{0.0f, 0.0f, 0.0f});
             }
             row.setAxes(directionA, directionB);
-            row.setValue(errors[int(i)]);
+            setRecordError(row, errors[int(i)]);
             setBreakBounds(row, linear);
             createRow(handle, row);
         }

@@ -116,13 +116,14 @@ float HingeCoreJoint::getAngle() {
     const Vector3 x0 = worldNormalAxis(0);
     const Vector3 y0 = worldBinormalAxis(0);
     const Vector3 x1 = worldNormalAxis(1);
-    const float angle = hingeClampedAcos(x0.dot(x1));
-    return y0.dot(x1) >= 0.0f ? angle : -angle;
+    // The angle of x1 in the (x0, y0) plane: atan2 keeps the precision near 0 and pi that the arc cosine
+    // of the dot product loses in single precision (about 3e-4 near 0).
+    return std::atan2(y0.dot(x1), x0.dot(x1));
 }
 
 // ---- update ----
 
-void HingeCoreJoint::buildRows(float) {
+void HingeCoreJoint::update() {
     if (handles[0] == 0) {
         buildSolverJoint();
     }
@@ -192,7 +193,7 @@ void HingeCoreJoint::buildMotorOrSpringRow() {
         setRowVector(handles[1], kRowVectorAxis1, direction1);
         if (springActive) {
             const float error = hingeWrappedError(getAngle() - spring.target);
-            setRowScalar(handles[1], kRowValuePositionError, error);
+            setRowError(handles[1], error);
         }
         return;
     }
@@ -203,12 +204,12 @@ void HingeCoreJoint::buildMotorOrSpringRow() {
     row.setAxes(direction0, direction1);
     if (springActive) {
         const float error = hingeWrappedError(getAngle() - spring.target);
-        row.setValue(error);
+        setRecordError(row, error);
         row.setImpulseBounds(-kUnlimitedValue, kUnlimitedValue);
         row.setSpring(spring.spring, spring.damper);
         row.setFlags(breaksByTorque() ? 1u : 0u, 0u);
     } else {
-        row.setValue(0.0f);
+        setRecordError(row, 0.0f);
         row.setTargetVelocity(motor.targetVelocity);
         float lower = -motor.maxForce;
         float upper = motor.maxForce;

@@ -91,7 +91,7 @@ void CoreJointKind::buildCylindricalRows(LowLevelHandle* handles) {
             beginRow(row, kConstraintRowKindLinear, bodies[0], bodies[1]);
             row.setPoints(point0, point1);
             row.setAxes(direction0, direction1);
-            row.setValue(error);
+            setRecordError(row, error);
             setBreakBounds(row, true);
             createRow(handle, row);
         }
@@ -112,7 +112,7 @@ void CylindricalCoreJoint::reload(const JointCoreDescriptor& descriptor) {
     releaseRows();
 }
 
-void CylindricalCoreJoint::buildRows(float) {
+void CylindricalCoreJoint::update() {
     buildCylindricalRows(handles);
 }
 
@@ -125,7 +125,7 @@ PointOnLineCoreJoint::~PointOnLineCoreJoint() {
     releaseRows();
 }
 
-void PointOnLineCoreJoint::buildRows(float) {
+void PointOnLineCoreJoint::update() {
     const Vector3 w0 = worldAnchor(0);
     const Vector3 w1 = worldAnchor(1);
     const Vector3 axes[2] = {worldNormalAxis(0), worldBinormalAxis(0)};
@@ -144,14 +144,14 @@ void PointOnLineCoreJoint::buildRows(float) {
         if (handles[j] != 0) {
             setRowVector(handles[j], kRowVectorPoint0, point0);
             setRowVector(handles[j], kRowVectorAxis1, direction1);
-            setRowScalar(handles[j], kRowValuePositionError, -errors[j]);
+            setRowError(handles[j], -errors[j]);
             continue;
         }
         ConstraintRowDescriptor row;
         beginRow(row, kConstraintRowKindLinear, bodies[0], bodies[1]);
         row.setPoints(point0, anchorInMass[1]);
         row.setAxes(localAxes[j], direction1);
-        row.setValue(-errors[j]);
+        setRecordError(row, -errors[j]);
         setBreakBounds(row, true);
         createRow(handles[j], row);
     }
@@ -166,7 +166,7 @@ PointInPlaneCoreJoint::~PointInPlaneCoreJoint() {
     releaseRows();
 }
 
-void PointInPlaneCoreJoint::buildRows(float) {
+void PointInPlaneCoreJoint::update() {
     const Vector3 w0 = worldAnchor(0);
     const Vector3 w1 = worldAnchor(1);
     const Vector3 n = worldJointAxis(0);
@@ -181,14 +181,14 @@ void PointInPlaneCoreJoint::buildRows(float) {
     if (handles[0] != 0) {
         setRowVector(handles[0], kRowVectorPoint0, point0);
         setRowVector(handles[0], kRowVectorAxis1, direction1);
-        setRowScalar(handles[0], kRowValuePositionError, -e);
+        setRowError(handles[0], -e);
         return;
     }
     ConstraintRowDescriptor row;
     beginRow(row, kConstraintRowKindLinear, bodies[0], bodies[1]);
     row.setPoints(point0, anchorInMass[1]);
     row.setAxes(jointAxisOf(0), direction1);
-    row.setValue(-e);
+    setRecordError(row, -e);
     setBreakBounds(row, true);
     createRow(handles[0], row);
 }
@@ -219,7 +219,7 @@ void SliderCoreJoint::captureRestOrientation() {
     relative.conjugateInto(restOrientation);
 }
 
-void SliderCoreJoint::buildRows(float) {
+void SliderCoreJoint::update() {
     buildCylindricalRows(handles);
     Quaternion inverse0;
     coreJointOrientation(bodies[0]).conjugateInto(inverse0);
@@ -235,7 +235,7 @@ void SliderCoreJoint::buildRows(float) {
         const Vector3 direction0 = dirToLocal(bodies[0], kLinearRowsWorldAxes[i]);
         const Vector3 direction1 = dirToLocal(bodies[1], kLinearRowsWorldAxes[i]);
         if (handle != 0) {
-            setRowScalar(handle, kRowValuePositionError, errors[int(i)]);
+            setRowError(handle, errors[int(i)]);
             setRowVector(handle, kRowVectorAxis0, direction0);
             setRowVector(handle, kRowVectorAxis1, direction1);
             continue;
@@ -243,7 +243,7 @@ void SliderCoreJoint::buildRows(float) {
         ConstraintRowDescriptor row;
         beginRow(row, kConstraintRowKindAngular, bodies[0], bodies[1]);
         row.setAxes(direction0, direction1);
-        row.setValue(errors[int(i)]);
+        setRecordError(row, errors[int(i)]);
         setBreakBounds(row, false);
         createRow(handle, row);
     }
