@@ -7,6 +7,7 @@
 #include "physics-sdk/api/SceneEffectors.h"
 #include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SceneSimulationThread.h"
+#include "physics-sdk/api/SceneSubSteps.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/SceneCore.h"
 
@@ -298,6 +299,7 @@ void SdkScene::releaseActors() {
 SdkScene::~SdkScene() {
     stopSimulationThread();
     releaseWorkerThreads();
+    releaseJoints();
     releaseActors();
     api::destroySceneObjectCore(m_sceneObjectCore);
     m_sceneObjectCore = nullptr;
