@@ -3,7 +3,8 @@
 // and the locked case) holding the angle within the position tolerance; the hinge motor reaching its
 // target speed either way; the hinge spring settling at its target; a distance rod keeping its length and
 // a rope-and-strut band staying in its range while the body swings; a fixed joint (to the world on either
-// side, and between two bodies) keeping the relative pose under gravity; and a table of joint type x
+// side, and between two bodies) keeping the relative pose under gravity, and breaking in the first step
+// its row impulse reaches the break force (one break event, its rows gone); and a table of joint type x
 // pushed degree of freedom for the slider, cylindrical, point-on-line and point-in-plane joints: a push
 // moves the body as a free body would on the free axes and not at all on the others.
 
@@ -274,6 +275,42 @@ INSTANTIATE_TEST_SUITE_P(Sides, CoreJointFixedTest,
                                                 : info.param == FixedSides::WorldSecond ? "WorldSecond"
                                                                                         : "TwoBodies");
                          });
+
+TEST_F(CoreJointMotionTest, AFixedJointBreaksInTheFirstStepItsRowImpulseReachesTheBreakForce) {
+    const float dt = 1.0f / 60.0f, mass = 2.0f, growth = 6.0f, threshold = 0.9f;
+    makeStepScene(Vector3{0, -kGravity, 0});
+    RigidBodyCore* held = makePoint(Vector3{0, 0, 0}, mass, 0.2f);
+    JointCoreDescriptor d = describe(nullptr, held, WorldJointFrame{});
+    d.maxForce = threshold;
+    JointCore* joint = join(kJointTypeFixed, d);
+    ASSERT_NE(joint, nullptr);
+    // Step k's load is the weight and k times the growth, both downwards: the vertical row takes its
+    // impulse over the step while it holds the body, and no more than the break force.
+    const auto load = [&](int k) { return (double(mass) * kGravity + double(growth) * k) * dt; };
+    int expected = 1;
+    while (load(expected) < threshold) {
+        ++expected;
+    }
+    int brokeAt = 0;
+    for (int k = 1; k <= expected + 3; ++k) {
+        const Vector3 force{0, -growth * float(k), 0};
+        held->addForce(&force, nullptr, kForceModeAcceleration);
+        stepOnce(dt);
+        if (brokeAt == 0 && joint->getState() == kJointBroken) {
+            brokeAt = k;
+        }
+    }
+    EXPECT_EQ(brokeAt, expected);
+    ASSERT_EQ(stepScene->eventList.size(), 1u);
+    const auto* event = static_cast<const JointBreakEvent*>(stepScene->eventList.at(0));
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->joint, joint);
+    EXPECT_FLOAT_EQ(event->breakImpulse, threshold);
+    // A broken joint holds no rows.
+    for (uint32_t i = 0; i < static_cast<CoreJointKind*>(joint)->getHandleCount(); ++i) {
+        EXPECT_EQ(static_cast<CoreJointKind*>(joint)->getHandle(i), 0u);
+    }
+}
 
 // ---- joint type x pushed degree of freedom ----
 
