@@ -204,12 +204,19 @@ public:
     void getProjection(float& distance, float& angle) const;
     // The hinge angle of body 1 against body 0 about the axis, in [-pi, pi].
     float getAngle();
+    // The same from each body's pose at the previous step.
+    float getAngleOfSecondPose();
+    // Moves the body (one of the joint's two; a kinematic one is left alone) back towards the joint: its
+    // anchor to within the projection distance of the other's and, in projection mode 1, its hinge axis to
+    // within the projection angle of the other's.
+    void projectBody(RigidBodyCore* body);
 
     LowLevelHandle getSolverJoint() const { return handles[0]; }
     LowLevelHandle getMotorRow() const { return handles[1]; }
 
 private:
     void copyFields(const HingeCoreDescriptor& hinge);
+    float angleOf(const Quaternion& orientation0, const Quaternion& orientation1) const;
     void buildSolverJoint();
     void buildMotorOrSpringRow();
 

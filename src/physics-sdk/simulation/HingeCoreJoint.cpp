@@ -113,12 +113,97 @@ void HingeCoreJoint::getProjection(float& distance, float& angle) const {
 
 float HingeCoreJoint::getAngle() {
     ensureFramesCurrent();
-    const Vector3 x0 = worldNormalAxis(0);
-    const Vector3 y0 = worldBinormalAxis(0);
-    const Vector3 x1 = worldNormalAxis(1);
+    return angleOf(coreJointOrientation(bodies[0]), coreJointOrientation(bodies[1]));
+}
+
+float HingeCoreJoint::getAngleOfSecondPose() {
+    ensureFramesCurrent();
+    const Quaternion identity{0.0f, 0.0f, 0.0f, 1.0f};
+    return angleOf(bodies[0] != nullptr ? bodies[0]->previousMassPose.rotation : identity,
+                   bodies[1] != nullptr ? bodies[1]->previousMassPose.rotation : identity);
+}
+
+float HingeCoreJoint::angleOf(const Quaternion& orientation0, const Quaternion& orientation1) const {
+    const Vector3 x0 = orientation0.rotateVector(normalAxisOf(0));
+    const Vector3 y0 = orientation0.rotateVector(binormalAxisOf(0));
+    const Vector3 x1 = orientation1.rotateVector(normalAxisOf(1));
     // The angle of x1 in the (x0, y0) plane: atan2 keeps the precision near 0 and pi that the arc cosine
     // of the dot product loses in single precision (about 3e-4 near 0).
     return std::atan2(y0.dot(x1), x0.dot(x1));
+}
+
+// ---- projection ----
+
+namespace {
+
+// The shortest turn taking the unit vector from onto the unit vector to; the identity when they are
+// opposite.
+Quaternion hingeShortestArc(const Vector3& from, const Vector3& to) {
+    const float d = from.dot(to);
+    if (d <= -1.0f) {
+        return Quaternion{0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    Vector3 c;
+    from.crossInto(c, to);
+    const float s = std::sqrt(2.0f * (1.0f + d));
+    return Quaternion{c.x / s, c.y / s, c.z / s, 0.5f * s};
+}
+
+Quaternion hingeNormalised(const Quaternion& q) {
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return length > 0.0f ? Quaternion{q.x / length, q.y / length, q.z / length, q.w / length} : q;
+}
+
+} // namespace
+
+void HingeCoreJoint::projectBody(RigidBodyCore* body) {
+    if (body == nullptr || (body != bodies[0] && body != bodies[1]) || body->isKinematic()) {
+        return;
+    }
+    ensureFramesCurrent();
+    const uint32_t side = body == bodies[0] ? 0u : 1u;
+    const uint32_t other = 1u - side;
+    Vector3 d;
+    worldAnchor(other).subtractInto(d, worldAnchor(side));
+    Vector3 position = body->massPose.position;
+    bool moved = false;
+    const float length = d.length();
+    if (length * length >= projectionDistanceLimit * projectionDistanceLimit) {
+        if (length > 0.0f) {
+            d.scaleInPlace((length - projectionDistanceLimit) / length);
+        }
+        position.addInPlace(d);
+        moved = true;
+    } else {
+        d.setZero();
+    }
+    if (projectionMode == 1) {
+        const Vector3 b = worldJointAxis(side);
+        const Vector3 o = worldJointAxis(other);
+        const float h = b.dot(o);
+        Quaternion turn{0.0f, 0.0f, 0.0f, 1.0f};
+        if (h < projectionAngleCos) {
+            Vector3 across;
+            b.subtractInto(across, Vector3{o.x * h, o.y * h, o.z * h});
+            across.scaleInPlace(1.0f / std::sqrt(1.0f - h * h));
+            const Vector3 target{o.x * projectionAngleCos + across.x * projectionAngleSin,
+                                 o.y * projectionAngleCos + across.y * projectionAngleSin,
+                                 o.z * projectionAngleCos + across.z * projectionAngleSin};
+            turn = hingeShortestArc(b, target);
+        }
+        Quaternion turned;
+        turn.multiplyInto(turned, body->massPose.rotation);
+        const Quaternion orientation = hingeNormalised(turned);
+        // The body's anchor stays where the linear correction put it.
+        Vector3 anchor = worldAnchor(side);
+        anchor.addInPlace(d);
+        anchor.subtractInto(position, orientation.rotateVector(anchorInMass[side]));
+        body->setMassPose(orientation, position);
+        return;
+    }
+    if (moved) {
+        body->setMassPose(body->massPose.rotation, position);
+    }
 }
 
 // ---- update ----

@@ -1,6 +1,7 @@
 // Covers joints made through the real scene (the SDK root's scene, its actors and its scene core): a hinge
 // from createJoint is listed, counted, told as change kind 2 and backed by the scene core's hinge class,
-// and releaseJoint takes it and its core joint away (kind 19); refused descriptors make nothing; a kind
+// and releaseJoint takes it and its core joint away (kind 19); refused descriptors make nothing, nor does a
+// creation whose allocations are refused at any step (nothing stays allocated); a kind
 // whose joint object comes later, registered here as a minimal object written from the common joint
 // contract, builds its core joint (a distance rod keeps its length through the scene's steps); and
 // breaking: a hinge with break force F under a load that grows each step breaks in the first step whose
@@ -225,6 +226,32 @@ TEST_F(SdkSceneJointTest, ARegisteredKindBuildsItsCoreJointAndARodKeepsItsLength
         stepScene(scene, kJointSceneStep);
         ASSERT_NEAR(body->massPose.position.length(), length, tolerance) << "step " << step;
     }
+}
+
+TEST_F(SdkSceneJointTest, AnAllocationRefusedAtEachStepOfCreationLeavesNothingAllocated) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    PhysicsActor* actor = addBox(scene, Vector3{0, 0, 0}, 1.0f, 0.2f);
+    const HingeJointDescriptor d = hingeToWorld(actor, Vector3{0, 0, 0});
+    // One joint made and released first, so that the lists it grows keep their room.
+    scene->releaseJoint(scene->createJoint(d));
+    const size_t before = m_allocator.liveBlocks();
+    bool made = false;
+    for (int allowed = 0; allowed < 64 && !made; ++allowed) {
+        m_allocator.failAfter(allowed);
+        PhysicsJoint* joint = scene->createJoint(d);
+        m_allocator.failAfter(-1);
+        if (joint == nullptr) {
+            EXPECT_EQ(m_allocator.liveBlocks(), before) << "allocations allowed: " << allowed;
+            EXPECT_EQ(scene->getJointCount(), 0u);
+            EXPECT_EQ(scene->getLowLevelScene()->getJointCount(), 0u);
+            continue;
+        }
+        made = true;
+        scene->releaseJoint(joint);
+        EXPECT_EQ(m_allocator.liveBlocks(), before);
+    }
+    EXPECT_TRUE(made);
 }
 
 // ---- breaking ----

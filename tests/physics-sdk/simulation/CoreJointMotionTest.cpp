@@ -1,7 +1,8 @@
 // Covers what the core joint classes make bodies do under the real step: a hinge pendulum's small-angle
 // period against 2 pi sqrt(L / g) and its hinge angle against the body's own turn; hinge limits (a range
 // and the locked case) holding the angle within the position tolerance; the hinge motor reaching its
-// target speed either way; the hinge spring settling at its target; a distance rod keeping its length and
+// target speed either way; the hinge spring settling at its target; hinge projection bringing a moved or
+// tilted body back to the projection distance and angle (a table); a distance rod keeping its length and
 // a rope-and-strut band staying in its range while the body swings; a fixed joint (to the world on either
 // side, and between two bodies) keeping the relative pose under gravity, and breaking in the first step
 // its row impulse reaches the break force (one break event, its rows gone); and a table of joint type x
@@ -149,6 +150,62 @@ TEST_F(CoreJointMotionTest, TheHingeSpringSettlesAtItsTargetAngle) {
     EXPECT_NEAR(hinge->getAngle(), target, 1e-2);
     EXPECT_NEAR(bob->angularVelocity.length(), 0.0, 1e-2);
 }
+
+// ---- hinge projection ----
+
+struct HingeProjectionCase {
+    const char* name;
+    Vector3 shift; // of the body away from its place on the hinge
+    float tilt;    // of the body's hinge axis, about x
+    uint32_t mode;
+};
+
+class CoreJointHingeProjectionTest : public CoreJointTestScene,
+                                     public testing::WithParamInterface<HingeProjectionCase> {};
+
+TEST_P(CoreJointHingeProjectionTest, AStretchedHingeIsProjectedBackToItsTolerances) {
+    const HingeProjectionCase& c = GetParam();
+    const float distanceLimit = 0.1f, angleLimit = 0.1f;
+    makeStepScene(Vector3{0, 0, 0});
+    // Hinged at the origin about z, the body half a unit along x.
+    RigidBodyCore* body = makePoint(Vector3{0.5f, 0, 0}, 1.0f, 0.1f);
+    HingeCoreDescriptor record;
+    record.projectionMode = c.mode;
+    record.projectionDistance = distanceLimit;
+    record.projectionAngle = angleLimit;
+    auto* hinge = join<HingeCoreJoint>(kJointTypeHinge, describe(nullptr, body, WorldJointFrame{}), &record);
+    ASSERT_NE(hinge, nullptr);
+    // Turned about x (which keeps its anchor at the origin), then moved.
+    const Quaternion tilted{std::sin(0.5f * c.tilt), 0.0f, 0.0f, std::cos(0.5f * c.tilt)};
+    Vector3 moved{0.5f, 0, 0};
+    moved.addInPlace(c.shift);
+    body->setMassPose(tilted, moved);
+    hinge->projectBody(body);
+    // The body's anchor, half a unit behind its centre along its own x.
+    const Vector3 anchor = [&] {
+        Vector3 out = body->massPose.rotation.rotateVector(Vector3{-0.5f, 0, 0});
+        return out.addInPlace(body->massPose.position);
+    }();
+    const double shifted = c.shift.length();
+    EXPECT_NEAR(anchor.length(), shifted > distanceLimit ? distanceLimit : shifted, 1e-5);
+    const Vector3 axis = body->massPose.rotation.rotateVector(Vector3{0, 0, 1});
+    const double angle = std::acos(std::min(1.0, double(axis.z)));
+    const double expected = c.mode == 1 && c.tilt > angleLimit ? angleLimit : c.tilt;
+    EXPECT_NEAR(angle, expected, 1e-4);
+}
+
+const HingeProjectionCase kHingeProjectionCases[] = {
+    {"FarAnchorComesToTheDistance", {0.3f, 0.4f, 0.0f}, 0.0f, 0},
+    {"NearAnchorStays", {0.03f, 0.04f, 0.0f}, 0.0f, 0},
+    {"TiltedAxisComesToTheAngle", {0.0f, 0.0f, 0.0f}, 0.5f, 1},
+    {"TiltWithoutModeOneStays", {0.0f, 0.0f, 0.0f}, 0.5f, 0},
+    {"FarAndTilted", {0.0f, 0.3f, 0.4f}, 0.4f, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CoreJointHingeProjectionTest, testing::ValuesIn(kHingeProjectionCases),
+                         [](const testing::TestParamInfo<HingeProjectionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- distance ----
 
