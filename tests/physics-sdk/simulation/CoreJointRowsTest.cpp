@@ -2,8 +2,10 @@
 // (and the hinge's limit, locked, motor and spring cases, the distance joint inside and outside its range)
 // the number of linear and angular rows and of solver joints with their motion words, as one table; the
 // hinge's limit range centred on zero in its solver joint; rows rebuilt fresh after a release; the world
-// side's handle 0; and, per type with several rows, a creation refused at each row in turn: the refused
-// row alone is made at the next step, nothing leaks, and no call ever reaches a null or dead handle.
+// side's handle 0; the errors rows are made with when the body was moved or turned (a table: turns with
+// either sign of w, slides along free axes, a lift off a plane) and the cylindrical joint's second sample
+// point spread by one unit; and, per type with several rows, a creation refused at each row in turn: the
+// refused row alone is made at the next step, nothing leaks, and no call ever reaches a null or dead handle.
 
 #include "CoreJointTestScene.h"
 
@@ -207,6 +209,92 @@ TEST_F(CoreJointFrameTest, AJointToTheWorldGivesHandleZeroAndWorldVectorsForItsS
     EXPECT_NEAR(x.x, 1.0, 1e-6);
     const Vector3 y = made.frame0.orientation.rotateVector(Vector3{0, 1, 0});
     EXPECT_NEAR(y.y, 1.0, 1e-6);
+}
+
+// ---- the errors the rows are made with ----
+
+// A joint from the world to a unit body at the origin about z (anchored at its centre), the body moved or
+// turned after the joint was made, and the errors its rows are made with at the first step. Rows take a
+// position error over the step's length; a rotation's error is -2 times its vector part (the row measures
+// body 0, the world, against body 1).
+struct RowErrorCase {
+    const char* name;
+    int32_t type;
+    Vector3 shift;
+    Vector3 turnAxis;
+    float turnAngle;
+    bool negatedTurn; // the same turn as the quaternion with w < 0
+};
+
+class CoreJointRowErrorTest : public CoreJointTestScene, public testing::WithParamInterface<RowErrorCase> {};
+
+TEST_P(CoreJointRowErrorTest, RowsAreMadeWithTheErrorsOfTheBodysMoveOrTurn) {
+    const RowErrorCase& c = GetParam();
+    recordCalls();
+    makeStepScene(Vector3{0, 0, 0});
+    RigidBodyCore* body = makePoint(Vector3{0, 0, 0});
+    ASSERT_NE(join(c.type, describe(nullptr, body, WorldJointFrame{})), nullptr);
+    const float s = std::sin(0.5f * c.turnAngle), w = std::cos(0.5f * c.turnAngle);
+    const float sign = c.negatedTurn ? -1.0f : 1.0f;
+    body->setMassPose(
+        Quaternion{sign * s * c.turnAxis.x, sign * s * c.turnAxis.y, sign * s * c.turnAxis.z, sign * w},
+        c.shift);
+    stepOnce(kRowsStep);
+    const auto& rows = jointCallRecord().rowRecords;
+    ASSERT_FALSE(rows.empty());
+    for (const ConstraintRowDescriptor& row : rows) {
+        const Vector3 axis{row.getFloat(9), row.getFloat(10), row.getFloat(11)};
+        const double value = row.getFloat(15) * kRowsStep;
+        double expected = 0.0;
+        if (row.words[0] == kConstraintRowKindAngular) {
+            // The world axes: the component of the turn's vector part along the row's axis, short way round.
+            expected = -2.0 * s * axis.dot(c.turnAxis);
+        } else if (c.type == kJointTypePointInPlane) {
+            // The plane's row: the height above the plane, negated.
+            expected = -c.shift.z;
+        } else {
+            // A turn about the joint's axis and a slide along it leave the linear rows without error.
+            expected = 0.0;
+        }
+        EXPECT_NEAR(value, expected, 1e-6)
+            << "row of kind " << row.words[0] << " along " << axis.x << ", " << axis.y << ", " << axis.z;
+    }
+}
+
+const RowErrorCase kRowErrorCases[] = {
+    {"SliderTurnedAboutItsAxis", kJointTypeSlider, {0, 0, 0}, {0, 0, 1}, 0.3f, false},
+    {"SliderTurnedWithNegativeW", kJointTypeSlider, {0, 0, 0}, {0, 0, 1}, 0.3f, true},
+    {"SliderSlidAlongItsAxis", kJointTypeSlider, {0, 0, 0.7f}, {0, 0, 1}, 0.0f, false},
+    {"FixedTurnedAboutZ", kJointTypeFixed, {0, 0, 0}, {0, 0, 1}, -0.4f, false},
+    {"FixedTurnedWithNegativeW", kJointTypeFixed, {0, 0, 0}, {0, 0, 1}, -0.4f, true},
+    {"PointInPlaneLifted", kJointTypePointInPlane, {0, 0, 0.25f}, {0, 0, 1}, 0.0f, false},
+    {"PointInPlaneSlidWithinIt", kJointTypePointInPlane, {0.4f, -0.3f, 0}, {0, 0, 1}, 0.0f, false},
+    {"CylindricalTurnedAndSlid", kJointTypeCylindrical, {0, 0, -0.6f}, {0, 0, 1}, 1.1f, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CoreJointRowErrorTest, testing::ValuesIn(kRowErrorCases),
+                         [](const testing::TestParamInfo<RowErrorCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CoreJointFrameTest, CylindricalAnchorsLevelAlongTheAxisSpreadTheSecondSamplePointByOneUnit) {
+    recordCalls();
+    RowsCase c = kRowsCases[6];
+    ASSERT_EQ(c.type, kJointTypeCylindrical);
+    RigidBodyCore *first = nullptr, *second = nullptr;
+    ASSERT_NE(joinCase(c, first, second), nullptr);
+    stepOnce(kRowsStep);
+    const auto& rows = jointCallRecord().rowRecords;
+    ASSERT_EQ(rows.size(), 4u);
+    // Both anchors at the origin, the axis z: the first sample point at the origin, the second one unit
+    // along the axis; point 0 is each in the first body's frame (its centre at x = -0.75).
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double along = i < 2 ? 0.0 : 1.0;
+        EXPECT_NEAR(rows[i].getFloat(3), 0.75, 1e-6);
+        EXPECT_NEAR(rows[i].getFloat(4), 0.0, 1e-6);
+        EXPECT_NEAR(rows[i].getFloat(5), along, 1e-6);
+        EXPECT_NEAR(rows[i].getFloat(8), along, 1e-6);
+    }
 }
 
 // ---- a creation refused at each row in turn ----

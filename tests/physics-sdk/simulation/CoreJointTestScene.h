@@ -22,8 +22,9 @@ namespace vireo::physicssdk::geometrytest {
 struct JointCallRecord {
     std::set<LowLevelHandle> liveRows;
     std::set<LowLevelHandle> liveSolverJoints;
-    std::vector<uint32_t> rowKinds;    // of every created row, in creation order
-    std::vector<uint32_t> motionWords; // of every created solver joint
+    std::vector<uint32_t> rowKinds;                  // of every created row, in creation order
+    std::vector<ConstraintRowDescriptor> rowRecords; // likewise, whole
+    std::vector<uint32_t> motionWords;               // of every created solver joint
     std::vector<LowLevelSixAxisJointDescriptor> solverJoints;
     uint32_t creationAttempts = 0; // rows and solver joints
     int32_t failAttempt = -1;      // the attempt (from 0) that is refused
@@ -60,6 +61,7 @@ inline const JointSolverCalls& recordingJointSolverCalls() {
             if (made != 0) {
                 jointCallRecord().liveRows.insert(made);
                 jointCallRecord().rowKinds.push_back(row.words[0]);
+                jointCallRecord().rowRecords.push_back(row);
             }
             return made;
         },
