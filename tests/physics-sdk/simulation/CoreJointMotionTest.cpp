@@ -4,7 +4,8 @@
 // target speed either way; the hinge spring settling at its target; hinge projection bringing a moved or
 // tilted body back to the projection distance and angle (a table); a distance rod keeping its length and
 // a rope-and-strut band staying in its range while the body swings; a fixed joint (to the world on either
-// side, and between two bodies) keeping the relative pose under gravity, and breaking in the first step
+// side, and between two bodies) keeping the relative pose under gravity; a fixed joint or slider taking
+// its rest pose again when a body's mass frame changes; a fixed joint breaking in the first step
 // its row impulse reaches the break force (one break event, its rows gone); and a table of joint type x
 // pushed degree of freedom for the slider, cylindrical, point-on-line and point-in-plane joints: a push
 // moves the body as a free body would on the free axes and not at all on the others.
@@ -331,6 +332,40 @@ INSTANTIATE_TEST_SUITE_P(Sides, CoreJointFixedTest,
                              return std::string(info.param == FixedSides::WorldFirst    ? "WorldFirst"
                                                 : info.param == FixedSides::WorldSecond ? "WorldSecond"
                                                                                         : "TwoBodies");
+                         });
+
+class CoreJointFramesChangedTest : public CoreJointTestScene, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(CoreJointFramesChangedTest, AChangedMassFrameTakesTheRestPoseAgainFromTheCurrentPoses) {
+    const float dt = 1.0f / 60.0f;
+    makeStepScene(Vector3{0, 0, 0});
+    RigidBodyCore* held = makePoint(Vector3{0.2f, 0.1f, 0}, 1.0f, 0.2f);
+    ASSERT_NE(join(GetParam(), describe(nullptr, held, WorldJointFrame{})), nullptr);
+    for (int step = 0; step < 10; ++step) {
+        stepOnce(dt);
+    }
+    // The mass frame moves and turns within the actor (the actor stays): the centre of mass jumps, and the
+    // joint holds it where and as it now is rather than pulling it back to the old centre and turn.
+    RigidPose massFrame;
+    held->setMassLocalPose(
+        massFrame.set(Quaternion{std::sin(0.2f), 0, 0, std::cos(0.2f)}, Vector3{0.3f, -0.2f, 0.1f}));
+    stepOnce(dt);
+    const RigidPose start = held->massPose;
+    for (int step = 0; step < 60; ++step) {
+        stepOnce(dt);
+    }
+    Vector3 drift;
+    held->massPose.position.subtractInto(drift, start.position);
+    EXPECT_LT(drift.length(), 1e-4);
+    const Quaternion& q = held->massPose.rotation;
+    const Quaternion& r = start.rotation;
+    EXPECT_GT(std::fabs(q.x * r.x + q.y * r.y + q.z * r.z + q.w * r.w), 1.0f - 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, CoreJointFramesChangedTest,
+                         testing::Values(kJointTypeFixed, kJointTypeSlider),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return std::string(info.param == kJointTypeFixed ? "Fixed" : "Slider");
                          });
 
 TEST_F(CoreJointMotionTest, AFixedJointBreaksInTheFirstStepItsRowImpulseReachesTheBreakForce) {
