@@ -84,12 +84,10 @@ Vector3 coreJointRotationError(Quaternion q, const RigidBodyCore* frameBody, boo
 CoreJointKind::CoreJointKind(const JointCoreDescriptor& descriptor, int32_t type, LowLevelHandle* handles,
                              uint32_t handleCount, uint32_t solverJointCount)
     : JointCore(descriptor), jointType(type) {
+    // The handles are the class's own members, null from their initialisers.
     rows = handles;
     rowCapacity = handleCount;
     firstPlainRow = solverJointCount;
-    for (uint32_t i = 0; i < handleCount; ++i) {
-        handles[i] = 0;
-    }
 }
 
 CoreJointKind::~CoreJointKind() {
