@@ -88,6 +88,14 @@ struct HingeCoreRecord {
     uint32_t hingeFlags = 0;
 };
 
+// The distance joint's own record beside the JointCommonCoreRecord.
+struct DistanceCoreRecord {
+    float minDistance = 0.0f;
+    float maxDistance = 0.0f;
+    SpringRecord spring;
+    uint32_t distanceFlags = 0;
+};
+
 // The six-axis joint's own record beside the JointCommonCoreRecord.
 struct SixAxisCoreRecord {
     int32_t linearMotion[3] = {kAxisFree, kAxisFree, kAxisFree}; // x, y, z
@@ -194,6 +202,14 @@ public:
                                                        const SixAxisCoreRecord& record) = 0;
     virtual JointCoreInterface* createHingeJointCore(const JointCommonCoreRecord& common,
                                                      const HingeCoreRecord& record) = 0;
+    // The kinds whose joint objects come with later layers: the distance joint, and the types without a
+    // record of their own (slider, cylindrical, point on line, point in plane, fixed; common.type says
+    // which). Null here; the scene's own core builds them.
+    virtual JointCoreInterface* createDistanceJointCore(const JointCommonCoreRecord&,
+                                                        const DistanceCoreRecord&) {
+        return nullptr;
+    }
+    virtual JointCoreInterface* createPlainJointCore(const JointCommonCoreRecord&) { return nullptr; }
 };
 
 } // namespace vireo::physicssdk

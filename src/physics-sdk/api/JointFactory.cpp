@@ -9,6 +9,9 @@ namespace {
 
 constexpr const char* kJointFactoryOperation = "PhysicsScene::createJoint";
 
+// The builders of the kinds whose joint objects the hinge and six-axis classes here do not cover.
+JointKindBuilder g_jointKindBuilders[kJointTypeCount] = {};
+
 PhysicsJoint* jointFactoryBuildKind(JointSceneCore& sceneCore, const JointDescriptor& descriptor) {
     // The kind comes from the descriptor's class as well as its type: a record of another class would be
     // read past its end.
@@ -21,13 +24,22 @@ PhysicsJoint* jointFactoryBuildKind(JointSceneCore& sceneCore, const JointDescri
             return createSixAxisJointObject(sceneCore, *sixAxis);
         }
     } else {
-        return nullptr;
+        const JointKindBuilder builder = descriptor.type >= 0 && descriptor.type < kJointTypeCount
+                                             ? g_jointKindBuilders[descriptor.type]
+                                             : nullptr;
+        return builder != nullptr ? builder(sceneCore, descriptor) : nullptr;
     }
     VIREO_REFUSE_ARGUMENT(kJointFactoryOperation, "the descriptor is not of its type's kind");
     return nullptr;
 }
 
 } // namespace
+
+void setJointKindBuilder(int32_t type, JointKindBuilder builder) {
+    if (type >= 0 && type < kJointTypeCount && type != kJointTypeHinge && type != kJointTypeSixAxis) {
+        g_jointKindBuilders[type] = builder;
+    }
+}
 
 PhysicsJoint* createJointObject(PhysicsScene& owner, JointSceneCore& sceneCore, PhysicsMutex* sceneWriteLock,
                                 uint32_t sceneIdentity, const JointDescriptor& descriptor) {

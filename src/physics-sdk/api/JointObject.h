@@ -12,16 +12,12 @@
 #include "physics-sdk/api/ObjectLayer.h"
 #include "physics-sdk/api/RenderBuffer.h"
 #include "physics-sdk/api/SceneInterfaces.h"
+#include "physics-sdk/geometry/JointTypes.h"
 
 #include <cstdint>
 
 namespace vireo::physicssdk {
 
-// Joint types (JointDescriptor::type, PhysicsJoint::getType); the kinds below 10 that are not built here
-// are created as nothing.
-inline constexpr int32_t kJointTypeHinge = 1;
-inline constexpr int32_t kJointTypeSixAxis = 9;
-inline constexpr int32_t kJointTypeCount = 10;
 // Allocation tags of the joint objects.
 inline constexpr int32_t kPhysicsTagHingeJoint = 70;
 inline constexpr int32_t kPhysicsTagSixAxisJoint = 78;
@@ -267,7 +263,8 @@ template <class Interface> const char* JointFront<Interface>::getName() const {
 JointObject* jointObjectOf(PhysicsJoint* joint);
 
 // The scene's joint factory: refuses (code 1, nothing created) an invalid descriptor or one naming an
-// actor of another scene; builds the kind's object (hinge or six-axis; any other type creates nothing),
+// actor of another scene; builds the kind's object (hinge, six-axis or a registered kind; any other type
+// creates nothing),
 // has the scene core create the kind's core, attaches it, initialises the object from the descriptor and
 // fills in the scene's write lock and identity. Null on any refusal or failure. The caller holds the
 // scene write lock and enters the joint in its list.
@@ -275,5 +272,12 @@ PhysicsJoint* createJointObject(PhysicsScene& owner, JointSceneCore& sceneCore, 
                                 uint32_t sceneIdentity, const JointDescriptor& descriptor);
 // Destroys a joint made by createJointObject: its core released, the debugger told, its memory freed.
 void releaseJointObject(PhysicsJoint* joint);
+
+// The factory's builder of one kind's joint object (the checks every creation shares already passed): the
+// kind's object with its core attached and initialised from the descriptor, or null. The hinge and the
+// six-axis joint are built in; the kinds whose classes come with later layers register theirs (null
+// unregisters; the built-in two are kept).
+using JointKindBuilder = PhysicsJoint* (*)(JointSceneCore& sceneCore, const JointDescriptor& descriptor);
+void setJointKindBuilder(int32_t type, JointKindBuilder builder);
 
 } // namespace vireo::physicssdk

@@ -803,6 +803,11 @@ uint32_t SceneObjectCore::getGroupMask(uint16_t shapeGroup) const {
     return shapeGroup < kSceneGroupCount ? m_sceneCore->groupCollision[shapeGroup] : 0u;
 }
 
+RigidBodyCore* sceneBodyOf(const BodyCoreInterface* body) {
+    const auto* adapter = dynamic_cast<const SceneBodyCore*>(body);
+    return adapter != nullptr ? adapter->body() : nullptr;
+}
+
 SceneObjectCore* createSceneObjectCore(SdkScene* scene, SceneCore* sceneCore) {
     return objectCoreNew<SceneObjectCore>(kPhysicsTagSceneObjectCore, scene, sceneCore);
 }

@@ -21,6 +21,7 @@ class SceneCore;
 class SdkScene;
 class ShapeCore;
 class ActorCore;
+class RigidBodyCore;
 
 namespace api {
 
@@ -100,6 +101,8 @@ private:
 // The object core of a scene, allocated with its tag; null when memory fails. Freed by
 // destroySceneObjectCore once every actor on it is gone.
 SceneObjectCore* createSceneObjectCore(SdkScene* scene, SceneCore* sceneCore);
+// The scene core's body behind a body an object core of this kind made; null for null or another body.
+RigidBodyCore* sceneBodyOf(const BodyCoreInterface* body);
 void destroySceneObjectCore(SceneObjectCore* core);
 
 // For an actor core whose body and shapes a SceneObjectCore made: the scene core's actor behind it (its

@@ -185,6 +185,7 @@ void SdkScene::deliverStepResults(uint32_t* errorWord) {
     PointerArray wakers;
     steppingCopyList(sleepers, m_lowLevelScene->goingToSleepActors);
     steppingCopyList(wakers, m_lowLevelScene->wakingActors);
+    handleBrokenJoints();
     m_lowLevelScene->finishFetch(errorWord);
     m_lowLevelScene->deliverCallbacks();
     reportSleepAndWake(sleepers, wakers);

@@ -12,6 +12,7 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SkeletonMesh.h"
 #include "physics-sdk/simulation/ContinuousCollision.h"
+#include "physics-sdk/simulation/CoreJoints.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 
 #include <atomic>
@@ -299,6 +300,7 @@ void installSdkRootLayer() {
     setSdkRootHooks(&kSdkRootHooks);
     installSimulationShapeKinds();
     installContinuousCollision();
+    installSimulationJointKinds();
     // The controllers' sweeps; a slot someone filled already is kept.
     if (g_sweepQueryUtility == nullptr) {
         g_sweepQueryUtility = getGeometrySweepQueries();

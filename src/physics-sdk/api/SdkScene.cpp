@@ -299,6 +299,7 @@ void SdkScene::releaseActors() {
 SdkScene::~SdkScene() {
     stopSimulationThread();
     releaseWorkerThreads();
+    releaseJoints();
     releaseActors();
     api::destroySceneObjectCore(m_sceneObjectCore);
     m_sceneObjectCore = nullptr;

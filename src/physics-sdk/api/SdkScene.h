@@ -15,6 +15,7 @@
 //   SceneStepping.cpp  simulate, pollStepStatus, completeStep, the step body, sleep and wake reports
 //   SceneSettings.cpp  the write lock, gravity, timing, descriptor read-back, groups and pair flags
 //   SceneRegistry.cpp  actors, the change records and the low-level actors' ids
+//   SceneJointRegistry.cpp  joints: creation, release and the broken joints of a step
 
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneArrays.h"
@@ -22,6 +23,7 @@
 #include "physics-sdk/api/SceneExtension.h"
 #include "physics-sdk/api/SceneIdPool.h"
 #include "physics-sdk/api/SceneInterfaces.h"
+#include "physics-sdk/api/SceneJointCore.h"
 #include "physics-sdk/api/SceneProfileZones.h"
 #include "physics-sdk/api/SceneTaskQueue.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
@@ -33,6 +35,7 @@
 namespace vireo::physicssdk {
 
 class ActorCore;
+class JointCore;
 class SceneCore;
 class ShapeCore;
 class SceneEffectors;
@@ -76,12 +79,15 @@ inline constexpr uint32_t kSceneZoneSimulate = 5;
 inline constexpr uint32_t kSceneZoneFetch = 6;
 inline constexpr uint32_t kSceneZoneEffectors = 7;
 inline constexpr uint32_t kSceneZoneStep = 8;
+inline constexpr uint32_t kSceneZoneBrokenJoints = 10;
 inline constexpr uint32_t kSceneZoneActorCreation = 11;
 
 // SceneChangeRecord kinds.
 inline constexpr uint32_t kSceneChangeActorCreated = 0;
+inline constexpr uint32_t kSceneChangeJointCreated = 2;
 inline constexpr uint32_t kSceneChangeMaterialCreated = 10;
 inline constexpr uint32_t kSceneChangeActorReleased = 17;
+inline constexpr uint32_t kSceneChangeJointReleased = 19;
 inline constexpr uint32_t kSceneChangeMaterialReleased = 28;
 
 struct SceneChangeRecord {
@@ -115,6 +121,9 @@ struct BoundsPlane {
 // The six walls of the box in the order -x, +x, -y, +y, -z, +z normals, each normal pointing into the
 // box through its face (-x through the face of largest x) and the distance -(normal . a point of it).
 void computeBoundsPlanes(const MinMaxBox& box, BoundsPlane (&out)[6]);
+
+// Set while a scene hands a broken joint to its step notifier (program-wide).
+bool isInsideJointBreakCallback();
 
 // The processor each of count threads starts on for the mask (0: all 32): a cursor from 0 moves to the
 // next set bit, itself included, and wraps to 0 past bit 31; it moves on by one after each thread.
@@ -210,6 +219,17 @@ public:
     void releaseMaterial(PhysicsMaterialObject* material) override;
     SweepCache* createSweepCache() override;
     void releaseSweepCache(SweepCache* cache) override;
+    // ---- PhysicsScene: joints (SceneJointRegistry.cpp) ----
+    // The joint of the descriptor's kind (code 2 while another thread holds the write lock, code 1 for a
+    // refused descriptor, null without a report for a type the factory does not build or a failed
+    // creation); listed, counted and told as change kind 2.
+    PhysicsJoint* createJoint(const JointDescriptor& descriptor) override;
+    // Change kind 19, then the joint and its core joint go. A joint that is not listed here changes nothing.
+    void releaseJoint(PhysicsJoint* joint) override;
+    // Called after every joint creation, release and released broken joint; nothing depends on it yet.
+    void onJointsChanged() {}
+    uint32_t getJointCount() const { return m_joints.size(); }
+    PhysicsJoint* getJoint(uint32_t index) const { return static_cast<PhysicsJoint*>(m_joints.at(index)); }
     // ---- MaterialScene: what the scene's materials use of it ----
     PhysicsMutex* getWriteLock() override { return m_writeLock; }
     uint32_t getIdentity() const override { return m_userData; }
@@ -282,6 +302,13 @@ private:
     void runSubSteps();
     void runEffectors();
     void deliverStepResults(uint32_t* errorWord);
+    // ---- SceneJointRegistry.cpp ----
+    // Every break the scene core recorded in the step goes to the step notifier once; the records go.
+    void handleBrokenJoints();
+    void releaseJoints();
+    // The listed joint whose core joint is this one, or null.
+    PhysicsJoint* jointOfCore(const JointCore* core) const;
+    void unlistJoint(PhysicsJoint* joint);
     void reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers);
     // After a finished step, while a debugger is connected: every actor that is not asleep publishes its
     // per-step state (profiling zone 4).
@@ -296,6 +323,9 @@ private:
     SceneStatistics m_statistics;
     SceneExtension m_extension;
     PointerArray m_actors;
+    // The joints made by createJoint (PhysicsJoint*), and the operations their cores are built with.
+    PointerArray m_joints;
+    api::SceneJointCore m_jointCore{this};
     // The material objects made by createMaterial (MaterialObjectImpl), each with its core adapter.
     PointerArray m_materials;
     uint32_t m_objectCursor = 0;

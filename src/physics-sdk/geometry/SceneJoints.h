@@ -45,7 +45,7 @@ struct JointCoreDescriptor {
     uint32_t tag = 0;
     float maxForce = kUnlimitedValue;
     float maxTorque = kUnlimitedValue;
-    float solverValue = 0.0f;
+    float solverValue = 1.0f; // the solver factor, 1 by default
     uint32_t solverFlag = 0;
     uint32_t jointFlags = 0;
     uint32_t auxiliary = 0;
@@ -204,7 +204,7 @@ public:
     float maxForce = kUnlimitedValue;
     float maxTorque = kUnlimitedValue;
     uint32_t groupingFlag = 0;
-    float solverValue = 0.0f;
+    float solverValue = 1.0f;
     uint32_t solverFlag = 0;
     uint32_t tag = 0;
     // The joint kind's rows: entries below firstPlainRow are multi-axis rows, the rest single rows.
@@ -222,6 +222,8 @@ public:
     int32_t massFrameStamp[2] = {kJointFrameNeverBuilt, kJointFrameNeverBuilt};
     Vector3 lastImpulse{0.0f, 0.0f, 0.0f};
     uint32_t auxiliary = 0;
+    // 0 no projection; 1 and 2 are the projecting kinds' modes.
+    uint32_t projectionMode = 0;
     JointInteraction* interaction = nullptr;
     RigidBodyCore* bodies[2];
 

@@ -30,11 +30,18 @@ namespace {
 
 class SceneCoreConstructionTest : public FactorySceneTest {
 protected:
+    // The slots build the scene core's own least joint kind here, whatever the SDK's start-up installed.
+    void SetUp() override {
+        FactorySceneTest::SetUp();
+        installedJointKinds = getJointKindConstructor();
+        setJointKindConstructor(nullptr);
+    }
     void TearDown() override {
         for (JointKind* joint : joints) {
             joint->release();
         }
         joints.clear();
+        setJointKindConstructor(installedJointKinds);
         for (ShapeCore* shape : madeShapes) {
             releaseMadeShape(shape);
         }
@@ -47,6 +54,7 @@ protected:
         factoryScene = createSceneCoreObject(descriptor, 0);
         return factoryScene;
     }
+    JointKindConstructor installedJointKinds = nullptr;
     RigidBodyCore* body(SceneCore* owner) { return owner->createBody(awakeDescriptor()); }
     JointKind* join(SceneCore* owner, uint32_t slot, RigidBodyCore* a, RigidBodyCore* b) {
         JointCoreDescriptor descriptor;

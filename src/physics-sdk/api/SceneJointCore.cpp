@@ -1,0 +1,362 @@
+// The scene's joint operations over its scene core, and the adapter that shows a core joint class as the
+// object layer's JointCoreInterface.
+
+#include "physics-sdk/api/SceneJointCore.h"
+
+#include "physics-sdk/api/SceneObjectCore.h"
+#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/JointKinds.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/simulation/CoreJoints.h"
+
+#include <new>
+
+namespace vireo::physicssdk::api {
+
+namespace {
+
+// The object layer's "never breaks" (kLargeBound and above) is the scene core's no-limit value.
+float sceneJointThreshold(float value) {
+    return value >= kLargeBound ? kUnlimitedValue : value;
+}
+
+JointCoreDescriptor sceneJointDescriptor(const JointCommonCoreRecord& common) {
+    JointCoreDescriptor out;
+    for (int i = 0; i < 2; ++i) {
+        out.localOrientation[i] = common.localOrientations[i];
+        out.localAnchor[i] = common.localAnchors[i];
+        out.bodies[i] = sceneBodyOf(common.bodies[i]);
+    }
+    out.maxForce = sceneJointThreshold(common.maxForce);
+    out.maxTorque = sceneJointThreshold(common.maxTorque);
+    out.solverValue = common.solverFactor;
+    out.solverFlag = common.solverModeFlag;
+    out.jointFlags = common.jointFlags;
+    return out;
+}
+
+JointLimitValue sceneJointLimit(const JointLimitBound& bound) {
+    return JointLimitValue{bound.value, bound.coefficient1, bound.coefficient2};
+}
+
+JointLimitBound sceneJointBound(const JointLimitValue& limit) {
+    return JointLimitBound{limit.value, limit.restitution, limit.hardness};
+}
+
+HingeCoreDescriptor sceneJointHinge(const HingeCoreRecord& record) {
+    HingeCoreDescriptor out;
+    out.limitLow = sceneJointLimit(record.limits.low);
+    out.limitHigh = sceneJointLimit(record.limits.high);
+    out.motor = JointMotorValues{record.motor.targetVelocity, record.motor.maxForce,
+                                 static_cast<uint32_t>(record.motor.motorFlag)};
+    out.spring =
+        JointSpringValues{record.spring.stiffness, record.spring.damping, record.spring.springTarget};
+    out.projectionMode = static_cast<uint32_t>(record.correctionMode);
+    out.projectionDistance = record.correctionDistance;
+    out.projectionAngle = record.correctionAngle;
+    out.flags = record.hingeFlags;
+    return out;
+}
+
+DistanceCoreDescriptor sceneJointDistance(const DistanceCoreRecord& record) {
+    DistanceCoreDescriptor out;
+    out.minDistance = record.minDistance;
+    out.maxDistance = record.maxDistance;
+    out.spring =
+        JointSpringValues{record.spring.stiffness, record.spring.damping, record.spring.springTarget};
+    out.flags = record.distanceFlags;
+    return out;
+}
+
+// A core joint class behind the object layer's interface. The break thresholds are kept as the object
+// layer gave them, so that the getter answers what the setter stored; the six-axis record is kept whole
+// for its getters (the scene core's six-axis joint holds no record of its own yet).
+class SceneJointCoreLink final : public JointCoreInterface {
+public:
+    SceneJointCoreLink(JointCore* joint, int32_t type, const JointCommonCoreRecord& common)
+        : m_joint(joint), m_type(type), m_maxForce(common.maxForce), m_maxTorque(common.maxTorque) {}
+
+    JointCore* joint() const { return m_joint; }
+    void keepSixAxis(const SixAxisCoreRecord& record) { m_sixAxis = record; }
+
+    // ---- loads ----
+    void loadSixAxisJoint(const JointCommonCoreRecord& common, const SixAxisCoreRecord& record) override {
+        loadCommon(common);
+        m_sixAxis = record;
+    }
+    void loadHingeJoint(const JointCommonCoreRecord& common, const HingeCoreRecord& record) override {
+        if (HingeCoreJoint* hinge = asHinge()) {
+            m_maxForce = common.maxForce;
+            m_maxTorque = common.maxTorque;
+            hinge->reload(sceneJointDescriptor(common), sceneJointHinge(record));
+        }
+    }
+    void release() override {
+        destroyCoreJoint(m_joint);
+        this->~SceneJointCoreLink();
+        physicsFree(this);
+    }
+
+    // ---- common ----
+    Vector3& getLocalAnchor(Vector3& out, uint32_t actor) const override {
+        return out = m_joint->getLocalAnchor(actor);
+    }
+    Quaternion& getLocalOrientation(Quaternion& out, uint32_t actor) const override {
+        return out = m_joint->getLocalOrientation(actor);
+    }
+    void setLocalAnchor(uint32_t actor, const Vector3& anchor) override {
+        m_joint->setLocalAnchor(actor, anchor);
+        m_joint->releaseRows();
+    }
+    void setLocalOrientation(uint32_t actor, const Quaternion& orientation) override {
+        m_joint->setLocalOrientation(actor, orientation);
+        m_joint->releaseRows();
+    }
+    void getBreakLimits(float& force, float& torque) const override {
+        force = m_maxForce;
+        torque = m_maxTorque;
+    }
+    void setBreakLimits(float force, float torque) override {
+        m_maxForce = force;
+        m_maxTorque = torque;
+        m_joint->setBreakable(sceneJointThreshold(force), sceneJointThreshold(torque));
+    }
+    int32_t getJointState() const override { return static_cast<int32_t>(m_joint->getState()); }
+    int32_t querySide(uint32_t actor) const override { return m_joint->getBody(actor) != nullptr ? 1 : 0; }
+    int32_t getJointType() const override { return m_type; }
+    uint32_t getJointFlags() const override { return m_joint->getJointFlags(); }
+    void setCorrectionMode(int32_t mode) override { m_joint->projectionMode = static_cast<uint32_t>(mode); }
+    int32_t getCorrectionMode() const override { return static_cast<int32_t>(m_joint->projectionMode); }
+    void setLimitOrigin(const Vector3& point, uint8_t flag) override {
+        m_joint->setLimitPoint(point, flag != 0);
+    }
+    bool getLimitOrigin(Vector3& out) const override { return m_joint->getLimitPoint(out); }
+    bool appendLimitPlane(const Vector3& normal, const Vector3& point, float restitution) override {
+        return m_joint->addLimitPlane(normal, point, restitution);
+    }
+    void clearLimitPlanes() override { m_joint->purgeLimitPlanes(); }
+    void rewindLimitPlanes() override { m_joint->resetLimitPlaneIterator(); }
+    bool limitPlanesRemain() const override { return m_joint->hasMoreLimitPlanes(); }
+    bool nextLimitPlane(Vector3& normal, float& constant, float& restitution) override {
+        return m_joint->getNextLimitPlane(normal, constant, &restitution);
+    }
+    float getSolverFactor() const override { return m_joint->solverValue; }
+    void setSolverFactor(float factor) override {
+        m_joint->solverValue = factor;
+        m_joint->releaseRows();
+    }
+    bool getSolverModeFlag() const override { return m_joint->solverFlag != 0; }
+    void setSolverModeFlag(uint32_t flag) override {
+        m_joint->solverFlag = flag;
+        m_joint->releaseRows();
+    }
+
+    // ---- the hinge (and the distance joint's spring and flags) ----
+    void setHingeLimits(const JointLimitPair& limits) override {
+        if (HingeCoreJoint* hinge = asHinge()) {
+            hinge->setLimits(sceneJointLimit(limits.low), sceneJointLimit(limits.high));
+        }
+    }
+    bool getHingeLimits(JointLimitPair& out) const override {
+        HingeCoreJoint* hinge = asHinge();
+        if (hinge == nullptr) {
+            return false;
+        }
+        JointLimitValue low, high;
+        const bool on = hinge->getLimits(low, high);
+        out.low = sceneJointBound(low);
+        out.high = sceneJointBound(high);
+        return on;
+    }
+    void setKindMotor(const MotorRecord& motor) override {
+        if (HingeCoreJoint* hinge = asHinge()) {
+            hinge->setMotor(JointMotorValues{motor.targetVelocity, motor.maxForce,
+                                             static_cast<uint32_t>(motor.motorFlag)});
+        }
+    }
+    bool getKindMotor(MotorRecord& out) const override {
+        HingeCoreJoint* hinge = asHinge();
+        if (hinge == nullptr) {
+            return false;
+        }
+        JointMotorValues motor;
+        const bool on = hinge->getMotor(motor);
+        out = MotorRecord{motor.targetVelocity, motor.maxForce, static_cast<int32_t>(motor.freeSpin)};
+        return on;
+    }
+    void setKindSpring(const SpringRecord& spring) override {
+        const JointSpringValues values{spring.stiffness, spring.damping, spring.springTarget};
+        if (HingeCoreJoint* hinge = asHinge()) {
+            hinge->setSpring(values);
+        } else if (DistanceCoreJoint* distance = asDistance()) {
+            distance->setSpring(values);
+        }
+    }
+    bool getKindSpring(SpringRecord& out) const override {
+        JointSpringValues values;
+        bool on = false;
+        if (HingeCoreJoint* hinge = asHinge()) {
+            on = hinge->getSpring(values);
+        } else if (DistanceCoreJoint* distance = asDistance()) {
+            on = distance->getSpring(values);
+        } else {
+            return false;
+        }
+        out = SpringRecord{values.spring, values.damper, values.target};
+        return on;
+    }
+    void getHingeTolerances(float& distance, float& angle) const override {
+        distance = 0.0f;
+        angle = 0.0f;
+        if (HingeCoreJoint* hinge = asHinge()) {
+            hinge->getProjection(distance, angle);
+        }
+    }
+    float getHingeAngle() const override {
+        HingeCoreJoint* hinge = asHinge();
+        return hinge != nullptr ? hinge->getAngle() : 0.0f;
+    }
+    void setKindFlags(uint32_t flags) override {
+        if (HingeCoreJoint* hinge = asHinge()) {
+            hinge->setFlags(flags);
+        } else if (DistanceCoreJoint* distance = asDistance()) {
+            distance->setFlags(flags);
+        }
+    }
+    uint32_t getKindFlags() const override {
+        if (HingeCoreJoint* hinge = asHinge()) {
+            return hinge->getFlags();
+        }
+        DistanceCoreJoint* distance = asDistance();
+        return distance != nullptr ? distance->getFlags() : 0u;
+    }
+
+    // ---- the six-axis joint: its record as stored ----
+    int32_t getLinearMotion(uint32_t axis) const override { return m_sixAxis.linearMotion[axis % 3]; }
+    int32_t getAngularMotion(uint32_t axis) const override {
+        const int32_t motions[3] = {m_sixAxis.twistMotion, m_sixAxis.swingMotionA, m_sixAxis.swingMotionB};
+        return motions[axis % 3];
+    }
+    AxisLimit getTranslationLimit() const override { return m_sixAxis.translationLimit; }
+    AxisLimit getSwingLimitA() const override { return m_sixAxis.swingLimitA; }
+    AxisLimit getSwingLimitB() const override { return m_sixAxis.swingLimitB; }
+    void getTwistLimits(AxisLimit& low, AxisLimit& high) const override {
+        low = m_sixAxis.twistLimitLow;
+        high = m_sixAxis.twistLimitHigh;
+    }
+    AxisDrive getLinearDrive(uint32_t axis) const override { return m_sixAxis.linearDrive[axis % 3]; }
+    AxisDrive getSwingDrive() const override { return m_sixAxis.swingDrive; }
+    AxisDrive getTwistDrive() const override { return m_sixAxis.twistDrive; }
+    AxisDrive getOrientationDrive() const override { return m_sixAxis.orientationDrive; }
+    void getDriveGoalPose(Vector3& position, Quaternion& orientation) const override {
+        position = m_sixAxis.targetPosition;
+        orientation = m_sixAxis.targetOrientation;
+    }
+    void getDriveGoalVelocities(Vector3& linear, Vector3& angular) const override {
+        linear = m_sixAxis.targetLinearVelocity;
+        angular = m_sixAxis.targetAngularVelocity;
+    }
+    void getCorrectionTolerances(float& distance, float& angle) const override {
+        distance = m_sixAxis.correctionDistance;
+        angle = m_sixAxis.correctionAngle;
+    }
+    float getAuxiliaryFactor() const override { return m_sixAxis.auxiliaryFactor; }
+    void setDriveGoalPosition(const Vector3& position) override { m_sixAxis.targetPosition = position; }
+    void setDriveGoalOrientation(const Quaternion& orientation) override {
+        m_sixAxis.targetOrientation = orientation;
+    }
+    void setDriveGoalLinearVelocity(const Vector3& velocity) override {
+        m_sixAxis.targetLinearVelocity = velocity;
+    }
+    void setDriveGoalAngularVelocity(const Vector3& velocity) override {
+        m_sixAxis.targetAngularVelocity = velocity;
+    }
+
+private:
+    HingeCoreJoint* asHinge() const {
+        return m_type == kJointTypeHinge ? static_cast<HingeCoreJoint*>(m_joint) : nullptr;
+    }
+    DistanceCoreJoint* asDistance() const {
+        return m_type == kJointTypeDistance ? static_cast<DistanceCoreJoint*>(m_joint) : nullptr;
+    }
+    void loadCommon(const JointCommonCoreRecord& common) {
+        m_maxForce = common.maxForce;
+        m_maxTorque = common.maxTorque;
+        m_joint->loadFromDescriptor(sceneJointDescriptor(common));
+        m_joint->releaseRows();
+    }
+
+    JointCore* m_joint;
+    int32_t m_type;
+    float m_maxForce;
+    float m_maxTorque;
+    SixAxisCoreRecord m_sixAxis;
+};
+
+} // namespace
+
+PhysicsScene* SceneJointCore::getScene() {
+    return m_scene;
+}
+
+JointCoreInterface* SceneJointCore::create(const JointCommonCoreRecord& common, const void* kindRecord,
+                                           const SixAxisCoreRecord* sixAxis) {
+    SceneCore* sceneCore = m_scene != nullptr ? m_scene->getLowLevelScene() : nullptr;
+    const uint32_t slot = jointCreationSlotOfType(common.type);
+    if (sceneCore == nullptr || slot >= kJointCreationSlotCount) {
+        return nullptr;
+    }
+    void* memory = physicsAllocate(sizeof(SceneJointCoreLink), kPhysicsTagSceneJointAdapter);
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    JointCore* joint = sceneCore->createJoint(slot, sceneJointDescriptor(common), kindRecord);
+    if (joint == nullptr) {
+        physicsFree(memory);
+        return nullptr;
+    }
+    auto* link = new (memory) SceneJointCoreLink(joint, common.type, common);
+    if (sixAxis != nullptr) {
+        link->keepSixAxis(*sixAxis);
+    }
+    return link;
+}
+
+JointCoreInterface* SceneJointCore::createSixAxisJointCore(const JointCommonCoreRecord& common,
+                                                           const SixAxisCoreRecord& record) {
+    return common.type == kJointTypeSixAxis ? create(common, nullptr, &record) : nullptr;
+}
+
+JointCoreInterface* SceneJointCore::createHingeJointCore(const JointCommonCoreRecord& common,
+                                                         const HingeCoreRecord& record) {
+    const HingeCoreDescriptor hinge = sceneJointHinge(record);
+    return common.type == kJointTypeHinge ? create(common, &hinge, nullptr) : nullptr;
+}
+
+JointCoreInterface* SceneJointCore::createDistanceJointCore(const JointCommonCoreRecord& common,
+                                                            const DistanceCoreRecord& record) {
+    const DistanceCoreDescriptor distance = sceneJointDistance(record);
+    return common.type == kJointTypeDistance ? create(common, &distance, nullptr) : nullptr;
+}
+
+JointCoreInterface* SceneJointCore::createPlainJointCore(const JointCommonCoreRecord& common) {
+    switch (common.type) {
+    case kJointTypeSlider:
+    case kJointTypeCylindrical:
+    case kJointTypePointOnLine:
+    case kJointTypePointInPlane:
+    case kJointTypeFixed:
+        return create(common, nullptr, nullptr);
+    default:
+        return nullptr;
+    }
+}
+
+JointCore* coreJointOf(const JointCoreInterface* core) {
+    const auto* link = dynamic_cast<const SceneJointCoreLink*>(core);
+    return link != nullptr ? link->joint() : nullptr;
+}
+
+} // namespace vireo::physicssdk::api
