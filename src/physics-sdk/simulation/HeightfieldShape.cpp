@@ -50,7 +50,11 @@ HeightfieldShape::~HeightfieldShape() {
 }
 
 bool HeightfieldShape::isValid() const {
-    return heightField != nullptr && m_lowLevel != nullptr;
+    // The grid's three values come from stored data: a non-finite one would reach the bounds and every
+    // solid-side test, so such a grid makes no usable shape.
+    return heightField != nullptr && m_lowLevel != nullptr && std::isfinite(heightField->getValueA()) &&
+           std::isfinite(heightField->getValueB()) && std::isfinite(heightField->getValueC()) &&
+           std::isfinite(heightScale) && std::isfinite(rowScale) && std::isfinite(columnScale);
 }
 
 bool HeightfieldShape::fillLowLevelGeometry(LowLevelShapeDescriptor& out) const {
