@@ -2,7 +2,9 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/ShapeOverlaps.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/WheelContacts.h"
 
 #include <new>
 
@@ -39,10 +41,17 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
     }
 }
 
+// The contact routines and overlap tests of the kinds, in the shape-pair dispatch.
+void shapeKindsFillPairTables(ShapePairDispatch& dispatch) {
+    fillShapeOverlapTests(dispatch);
+    fillWheelContactRoutines(dispatch);
+}
+
 } // namespace
 
 void installSimulationShapeKinds() {
     setShapeKindConstructor(&shapeKindsConstruct);
+    installShapePairTables(&shapeKindsFillPairTables);
 }
 
 } // namespace vireo::physicssdk
