@@ -4,7 +4,9 @@
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/HeightfieldOverlaps.h"
 #include "physics-sdk/simulation/HeightfieldShape.h"
+#include "physics-sdk/simulation/ShapeOverlaps.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/WheelContacts.h"
 
 #include <new>
 
@@ -44,11 +46,18 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
     }
 }
 
+// The contact routines and overlap tests of the kinds, in the shape-pair dispatch.
+void shapeKindsFillPairTables(ShapePairDispatch& dispatch) {
+    fillShapeOverlapTests(dispatch);
+    fillHeightfieldOverlapTests(dispatch);
+    fillWheelContactRoutines(dispatch);
+}
+
 } // namespace
 
 void installSimulationShapeKinds() {
     setShapeKindConstructor(&shapeKindsConstruct);
-    installHeightfieldTriggerTests();
+    installShapePairTables(&shapeKindsFillPairTables);
 }
 
 } // namespace vireo::physicssdk
