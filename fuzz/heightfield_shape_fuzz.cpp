@@ -10,9 +10,8 @@
 #include "FuzzSupport.h"
 #include "PhysicsFuzzServices.h"
 
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
-#include "physics-sdk/foundation/PhysicsSdk.h"
+#include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
@@ -20,6 +19,7 @@
 #include "physics-sdk/simulation/HeightfieldShape.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -34,6 +34,7 @@ constexpr LowLevelHandle kHeightfieldShapeFuzzContext = 0x100007;
 
 PhysicsFuzzAllocator g_heightfieldShapeFuzzAllocator;
 PhysicsFuzzOutput g_heightfieldShapeFuzzOutput;
+PhysicsFuzzBoundedScratch g_heightfieldShapeFuzzScratch;
 SceneCore* g_heightfieldShapeFuzzScene = nullptr;
 
 template <typename T> T heightfieldShapeFuzzRead(const uint8_t* data, size_t at) {
@@ -155,11 +156,13 @@ void heightfieldShapeFuzzQueries(HeightfieldShape& shape, const uint8_t* data) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace vireo;
     fuzzSetUpProcess();
-    installSdkRootLayer();
     int32_t code = 0;
-    createPhysicsSdk(kPhysicsSdkVersion, &g_heightfieldShapeFuzzAllocator, &g_heightfieldShapeFuzzOutput,
-                     kEngineSdkDescriptor, &code);
+    createPhysicsServices(kPhysicsServicesVersion, &g_heightfieldShapeFuzzOutput,
+                          &g_heightfieldShapeFuzzAllocator, &code);
+    setSecondaryAllocator(&g_heightfieldShapeFuzzScratch);
     g_heightfieldShapeFuzzScene = new SceneCore(kHeightfieldShapeFuzzContext, 0);
+    // The scene's own lists go with it when the run ends, so that the leak check at exit finds none.
+    std::atexit([] { delete g_heightfieldShapeFuzzScene; });
     fuzzWriteSeedsWhenAsked(heightfieldShapeFuzzWriteSeeds);
     return 0;
 }
@@ -200,7 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (shape.isValid()) {
             heightfieldShapeFuzzQueries(shape, data);
         }
+        // Gives the index back and drops the shape's queued bounds update.
+        scene->releaseShape(&shape);
     }
-    scene->shapeIds.giveBack(index);
     return 0;
 }

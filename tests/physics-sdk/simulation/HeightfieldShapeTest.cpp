@@ -237,6 +237,37 @@ TEST_F(HeightfieldShapeTest, VerticalRaysHitAtTheInterpolatedHeight) {
     }
 }
 
+TEST_F(HeightfieldShapeTest, RaysThroughCellCentresMeetEverySplitCellsDiagonal) {
+    // Steep random heights and split and unsplit cells: a level ray along a row or column line's middle
+    // passes every cell's centre, where the two diagonals cross. The first hit lies on the surface.
+    HeightfieldTestGrid grid = randomGrid(12, 12, 31);
+    for (HeightfieldSample& sample : grid.samples) {
+        sample.height = static_cast<int16_t>(sample.height * 25);
+    }
+    HeightfieldShape* shape = heightfield(grid, 1.0f, 0.5f, 1.0f);
+    int hits = 0;
+    for (int line = 0; line < 11; ++line) {
+        for (const float level : {-300.0f, -100.0f, 0.0f, 100.0f, 300.0f}) {
+            const float middle = line + 0.5f;
+            const Ray rays[2] = {Ray{Vector3{0.0f, level, middle}, Vector3{1, 0, 0}},
+                                 Ray{Vector3{middle, level, 0.0f}, Vector3{0, 0, 1}}};
+            for (const Ray& ray : rays) {
+                RaycastHit hit;
+                if (!shape->raycast(ray, 11.0f, kHitDistance, hit, false)) {
+                    continue;
+                }
+                ++hits;
+                EXPECT_NEAR(hit.impactPoint.y, level, 1e-3f);
+                EXPECT_NEAR(hit.impactPoint.y,
+                            modelHeight(grid, *shape, hit.impactPoint.x, hit.impactPoint.z), 2e-3)
+                    << "line " << line << " level " << level << " at " << hit.impactPoint.x << ", "
+                    << hit.impactPoint.z;
+            }
+        }
+    }
+    EXPECT_GT(hits, 40);
+}
+
 TEST_F(HeightfieldShapeTest, ARayWhoseFirstCrossingLiesOverAHoleGoesOnToTheNextSolidTriangle) {
     // Flat at 0 for rows 0 to 4, a drop to -20 from row 5 on; both triangles of cells (2, c) are holes.
     HeightfieldTestGrid grid(9, 4);
