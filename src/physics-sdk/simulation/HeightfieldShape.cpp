@@ -42,7 +42,10 @@ HeightfieldShape::HeightfieldShape(const ShapeCreationRecord& record, SceneCore*
       materialIndexHighBits(record.materialIndexHighBits), holeMaterial(record.holeMaterial),
       solidMaterial(record.holeMaterial), heightfieldFlags(record.heightfieldFlags) {
     recomputeInverses();
-    setHeightField(record.heightField);
+    // Built without the change notice: a shape the scene refuses must not be left in its bounds queue.
+    heightField = record.heightField;
+    recomputeSolidMaterial();
+    rebuildLowLevel();
 }
 
 HeightfieldShape::~HeightfieldShape() {

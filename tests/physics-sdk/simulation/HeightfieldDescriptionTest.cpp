@@ -2,9 +2,9 @@
 // descriptions and shape records (one row, no columns, a stride below a sample, a grid past the bytes,
 // rows x columns past 32 bits, the vertical extent, thickness and convex-edge threshold NaN or infinite,
 // -0 values, the extreme sample heights, a NaN or infinite scale, no grid at all) either refused by the load
-// (code 1, no grid) or by the shape creation (code 1, no shape and nothing registered), or loaded and made
-// into a shape whose raycast, box enumeration and overlaps answer from the grid (under the sanitizers:
-// nothing read outside the samples).
+// (code 1, no grid) or by the shape creation (code 1, no shape, nothing registered and nothing left in the
+// scene's bounds queue), or loaded and made into a shape whose raycast, box enumeration and overlaps answer
+// from the grid (under the sanitizers: nothing read outside the samples).
 #include "HeightfieldShapeTestScene.h"
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -64,11 +64,14 @@ TEST_P(HeightfieldDescriptionTest, ADamagedDescriptionIsRefusedOrMakesAShapeThat
     record.heightField = &data;
     stream.reports.clear();
     const uint32_t shapesBefore = scene->getShapeCount();
+    const auto queuedBefore = scene->pendingBoundsShapes.size();
     void* made = scene->createShape(record);
     if (row.outcome == DescriptionOutcome::ShapeRefused) {
         EXPECT_EQ(made, nullptr);
         EXPECT_GE(reportsWithCode(kPhysicsErrorInvalidParameter), 1u);
         EXPECT_EQ(scene->getShapeCount(), shapesBefore);
+        // The refused shape is gone: the scene's bounds queue does not name it.
+        EXPECT_EQ(scene->pendingBoundsShapes.size(), queuedBefore);
         return;
     }
     ASSERT_NE(made, nullptr);
