@@ -12,6 +12,7 @@
 
 #include "physics-sdk/api/BodyCoreAccess.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/geometry/ShapePairDispatch.h"
 
 #include <cstdint>
 
@@ -273,6 +274,8 @@ class TriggerInteraction final : public ShapeInteraction {
 public:
     TriggerInteraction(InteractionManager* owner, InteractionElement* trigger, InteractionElement* other)
         : ShapeInteraction(owner, trigger, other, kInteractionTrigger) {}
+    // What the pair's overlap test keeps from one step to the next.
+    OverlapPairCache overlapCache;
 };
 
 class FilteredInteraction final : public ElementInteraction {

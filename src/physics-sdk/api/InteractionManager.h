@@ -18,6 +18,7 @@
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/simulation/ShapeOverlaps.h"
 
 #include <atomic>
 #include <cstdint>
@@ -88,6 +89,8 @@ struct NarrowPhaseContext {
     uint32_t useCount = 0;
     uint32_t settings[2] = {0, 0};
     InteractionRecordArray<TriggerEventRecord> triggerEvents;
+    // What the overlap tests of the thread's trigger pairs borrow.
+    PairTestScratch pairScratch;
 };
 
 // The query record the pair-creation listener answers (low byte of answer not 0: suppress the pair).
@@ -181,8 +184,10 @@ public:
     // The collide table's contact generator for a kind-0 pair: appends the step's points and sets the
     // touching bit when the shapes touch.
     virtual void generateContacts(ContactInteraction& interaction, NarrowPhaseContext& context) = 0;
-    // The overlap table's test for a trigger pair.
-    virtual bool overlapTest(const InteractionElement& trigger, const InteractionElement& other) = 0;
+    // The overlap table's test for a trigger pair, with the pair's cache (kept from step to step) and the
+    // thread's scratch.
+    virtual bool overlapTest(const InteractionElement& trigger, const InteractionElement& other,
+                             OverlapPairCache& cache, PairTestScratch& scratch) = 0;
     // The pair-touching test of a kind-1 pair (its contact points are the low level's to find).
     virtual bool pairTouching(const NoContactInteraction& interaction) = 0;
     // Set-up of new contact and pair interactions.

@@ -179,7 +179,8 @@ void InteractionManager::narrowPhaseTrigger(ElementInteraction* interaction, Nar
         !host->sdkParameterSet(kSdkParameterTriggerTriggerPairs)) {
         return;
     }
-    if (host->overlapTest(*trigger, *other)) {
+    auto* pair = static_cast<TriggerInteraction*>(interaction);
+    if (host->overlapTest(*trigger, *other, pair->overlapCache, context.pairScratch)) {
         context.triggerEvents.pushBack({trigger, other, static_cast<uint8_t>(trigger->triggerBits),
                                         static_cast<uint8_t>(other->triggerBits)});
     }

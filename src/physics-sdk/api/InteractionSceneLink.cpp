@@ -44,7 +44,8 @@ ShapeCore* interactionLinkShape(const InteractionElement& element) {
 }
 
 // The dispatch's overlap test of the two shapes on their current poses; false for kinds without one.
-bool interactionLinkOverlap(ShapeCore* a, ShapeCore* b) {
+bool interactionLinkOverlap(ShapeCore* a, ShapeCore* b, OverlapPairCache* cache = nullptr,
+                            PairTestScratch* scratch = nullptr) {
     if (a->getKind() > b->getKind()) {
         std::swap(a, b);
     }
@@ -52,7 +53,7 @@ bool interactionLinkOverlap(ShapeCore* a, ShapeCore* b) {
         return false;
     }
     const TriggerTest test = getShapePairDispatch().triggerTests[shapePairSlot(a->getKind(), b->getKind())];
-    return test != nullptr && test(a, b, nullptr, nullptr);
+    return test != nullptr && test(a, b, cache, scratch);
 }
 
 } // namespace
@@ -288,8 +289,10 @@ void InteractionSceneLink::generateContacts(ContactInteraction& interaction, Nar
                                                    interactionLinkShape(*interaction.elementB())));
 }
 
-bool InteractionSceneLink::overlapTest(const InteractionElement& trigger, const InteractionElement& other) {
-    return interactionLinkOverlap(interactionLinkShape(trigger), interactionLinkShape(other));
+bool InteractionSceneLink::overlapTest(const InteractionElement& trigger, const InteractionElement& other,
+                                       OverlapPairCache& cache, PairTestScratch& scratch) {
+    return interactionLinkOverlap(interactionLinkShape(trigger), interactionLinkShape(other), &cache,
+                                  &scratch);
 }
 
 bool InteractionSceneLink::pairTouching(const NoContactInteraction& interaction) {

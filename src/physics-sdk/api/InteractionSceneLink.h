@@ -71,7 +71,8 @@ public:
     bool shouldShapesInteract(const InteractionElement& a, const InteractionElement& b) override;
     uint32_t pairReportFlags(const InteractionActor& a, const InteractionActor& b) override;
     void generateContacts(ContactInteraction& interaction, NarrowPhaseContext& context) override;
-    bool overlapTest(const InteractionElement& trigger, const InteractionElement& other) override;
+    bool overlapTest(const InteractionElement& trigger, const InteractionElement& other,
+                     OverlapPairCache& cache, PairTestScratch& scratch) override;
     bool pairTouching(const NoContactInteraction& interaction) override;
     void wakeBody(InteractionElement& element) override;
     uint32_t stepStamp() const override;

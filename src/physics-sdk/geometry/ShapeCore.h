@@ -26,6 +26,7 @@ class RigidBodyCore;
 class SceneCore;
 class SkeletonMesh;
 class DebugRenderer;
+class TriangleMeshData;
 struct CollisionObjectDescriptor;
 struct LowLevelShapeDescriptor;
 
@@ -118,6 +119,8 @@ public:
         normal.setZero();
         distance = 0.0f;
     }
+    // The triangle mesh a mesh kind collides with (in the shape's frame); null for the other kinds.
+    virtual const TriangleMeshData* getTriangleMeshData() const { return nullptr; }
 
     // ---- poses ----
     // The cached world pose, recomputed when the body moved since it was filled. Stays valid while the

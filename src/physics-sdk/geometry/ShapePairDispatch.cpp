@@ -5,16 +5,21 @@
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapeTypes.h"
-#include "physics-sdk/geometry/ShapeWorldRecords.h"
 #include "physics-sdk/geometry/TriggerPairs.h"
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
-#include "physics-sdk/geometry/primitives/OverlapTests.h"
 
+#include <atomic>
 #include <utility>
 
 namespace vireo::physicssdk {
 
 namespace {
+
+std::atomic<ShapePairTablesFill> g_shapePairTablesFill{nullptr};
+
+ShapePairDispatch& theShapePairDispatch() {
+    static ShapePairDispatch dispatch;
+    return dispatch;
+}
 
 // ---- the SDK's own contact routines ----
 // Wheels and triangle meshes generate their contacts in their own kinds' routines; until a kind brings
@@ -25,92 +30,14 @@ void wheelMeshContacts(ShapeCore*, ShapeCore*, void*, void*) {}
 void convexMeshContacts(ShapeCore*, ShapeCore*, void*, void*) {}
 void meshMeshContacts(ShapeCore*, ShapeCore*, void*, void*) {}
 
-// ---- trigger overlap tests of the primitive kinds ----
-
-Sphere worldSphereOf(ShapeCore* shape) {
-    Sphere out;
-    sphereShapeWorldSphere(*shape, out);
-    return out;
-}
-
-// The world box with its axes as rows (the primitive tests' form: axes times an offset is the offset in
-// the box's frame).
-OrientedBox worldBoxOf(ShapeCore* shape) {
-    OrientedBox box;
-    boxShapeWorldBox(*shape, box);
-    OrientedBox out = box;
-    box.rotation.transposeInto(out.rotation);
-    return out;
-}
-
-Capsule worldCapsuleOf(ShapeCore* shape) {
-    Capsule out;
-    capsuleShapeWorldCapsule(*shape, out);
-    return out;
-}
-
-float squaredDistance(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
-bool sphereSphereTrigger(ShapeCore* a, ShapeCore* b, void*, void*) {
-    const Sphere sa = worldSphereOf(a);
-    const Sphere sb = worldSphereOf(b);
-    const float r = sa.radius + sb.radius;
-    return squaredDistance(sa.centre, sb.centre) <= r * r;
-}
-
-bool sphereBoxTrigger(ShapeCore* a, ShapeCore* b, void*, void*) {
-    const Sphere s = worldSphereOf(a);
-    const OrientedBox box = worldBoxOf(b);
-    return pointBoxSquaredDistance(s.centre, box.centre, box.rotation, box.extents, nullptr) <=
-           s.radius * s.radius;
-}
-
-bool sphereCapsuleTrigger(ShapeCore* a, ShapeCore* b, void*, void*) {
-    const Sphere s = worldSphereOf(a);
-    const Capsule c = worldCapsuleOf(b);
-    Vector3 direction;
-    c.segment.computeDirection(direction);
-    const float length = direction.length();
-    const float r = s.radius + c.radius;
-    if (length <= 0.0f) {
-        return squaredDistance(s.centre, c.segment.first) <= r * r;
-    }
-    direction.scaleInPlace(1.0f / length);
-    return pointSegmentSquaredDistance(c.segment.first, direction, length, s.centre) <= r * r;
-}
-
-bool boxBoxTrigger(ShapeCore* a, ShapeCore* b, void*, void*) {
-    const OrientedBox ba = worldBoxOf(a);
-    const OrientedBox bb = worldBoxOf(b);
-    return overlapBoxBox(ba.centre, ba.extents, ba.rotation, bb.extents, bb.centre, bb.rotation, true);
-}
-
-bool boxCapsuleTrigger(ShapeCore* a, ShapeCore* b, void*, void*) {
-    const OrientedBox box = worldBoxOf(a);
-    const Capsule c = worldCapsuleOf(b);
-    return segmentBoxSquaredDistance(c.segment, box.centre, box.rotation, box.extents, nullptr, nullptr) <=
-           c.radius * c.radius;
-}
-
-bool capsuleCapsuleTrigger(ShapeCore* a, ShapeCore* b, void*, void*) {
-    const Capsule ca = worldCapsuleOf(a);
-    const Capsule cb = worldCapsuleOf(b);
-    const float r = ca.radius + cb.radius;
-    return segmentSegmentSquaredDistance(ca.segment, cb.segment, nullptr, nullptr) <= r * r;
-}
-
-// Planes, convex meshes, triangle meshes and heightfields test their overlaps in their own kinds' code;
-// until a kind brings its test, its trigger pairs report no overlap.
-bool kindTriggerPending(ShapeCore*, ShapeCore*, void*, void*) {
+// ---- trigger overlap tests ----
+// The simulation library's fill (installShapePairTables) brings the tests of every solid kind.
+// Until a kind brings its test, its trigger pairs report no overlap.
+bool kindTriggerPending(ShapeCore*, ShapeCore*, OverlapPairCache*, PairTestScratch*) {
     return false;
 }
 
-bool meshMeshTrigger(ShapeCore*, ShapeCore*, void*, void*) {
+bool meshMeshTrigger(ShapeCore*, ShapeCore*, OverlapPairCache*, PairTestScratch*) {
     return false;
 }
 
@@ -152,12 +79,6 @@ ShapePairDispatch::ShapePairDispatch() {
     for (int32_t other : {kShapeSphere, kShapeBox, kShapeCapsule, kShapeConvex, kShapeTriangleMesh}) {
         trigger(kShapePlane, other, kindTriggerPending);
     }
-    trigger(kShapeSphere, kShapeSphere, sphereSphereTrigger);
-    trigger(kShapeSphere, kShapeBox, sphereBoxTrigger);
-    trigger(kShapeSphere, kShapeCapsule, sphereCapsuleTrigger);
-    trigger(kShapeBox, kShapeBox, boxBoxTrigger);
-    trigger(kShapeBox, kShapeCapsule, boxCapsuleTrigger);
-    trigger(kShapeCapsule, kShapeCapsule, capsuleCapsuleTrigger);
     for (int32_t lower : {kShapeSphere, kShapeBox, kShapeCapsule}) {
         for (int32_t higher : {kShapeConvex, kShapeTriangleMesh, kShapeHeightfield}) {
             trigger(lower, higher, kindTriggerPending);
@@ -169,6 +90,9 @@ ShapePairDispatch::ShapePairDispatch() {
 
     meshSpecialRoutines[kShapeWheel] = wheelMeshContacts;
     meshSpecialRoutines[kShapeTriangleMesh] = meshMeshContacts;
+    if (const ShapePairTablesFill fill = g_shapePairTablesFill.load(std::memory_order_acquire)) {
+        fill(*this);
+    }
 }
 
 uint32_t ShapePairDispatch::classifyPair(const ShapeCore& a, const ShapeCore& b) const {
@@ -234,7 +158,7 @@ void ShapePairDispatch::testTrigger(TriggerPairRecord& pair) const {
         return;
     }
     const TriggerTest test = triggerTests[shapePairSlot(a->getKind(), b->getKind())];
-    if (test == nullptr || !test(a, b, pair.transforms, &pair)) {
+    if (test == nullptr || !test(a, b, &pair.cache, nullptr)) {
         return;
     }
     if (a->triggerBits() == 0) {
@@ -258,17 +182,18 @@ const ContactScratchHooks& getContactScratchHooks() {
     return g_contactScratchHooks;
 }
 
-ShapePairDispatch& getShapePairDispatchForInstall() {
-    static ShapePairDispatch dispatch;
-    return dispatch;
-}
-
 const ShapePairDispatch& getShapePairDispatch() {
-    return getShapePairDispatchForInstall();
+    return theShapePairDispatch();
 }
 
-void installTriggerTest(int32_t lower, int32_t higher, TriggerTest test) {
-    getShapePairDispatchForInstall().triggerTests[shapePairSlot(lower, higher)] = test;
+void installShapePairTables(ShapePairTablesFill fill) {
+    if (g_shapePairTablesFill.load(std::memory_order_acquire) == fill) {
+        return;
+    }
+    g_shapePairTablesFill.store(fill, std::memory_order_release);
+    if (fill != nullptr) {
+        fill(theShapePairDispatch());
+    }
 }
 
 int32_t hashShapeIndexPair(uint32_t first, uint32_t second) {

@@ -17,6 +17,7 @@ namespace vireo::physicssdk {
 class SceneCore;
 class ShapeCore;
 class TriggerPairBuffers;
+struct PairTestScratch;
 
 inline constexpr uint32_t kPairClassSdkContacts = 0;
 inline constexpr uint32_t kPairClassLowLevel = 1;
@@ -45,19 +46,35 @@ public:
 const MeshDispatchData* meshDispatchDataOf(const ShapeCore& shape);
 
 using ContactRoutine = void (*)(ShapeCore* lower, ShapeCore* higher, void* word1, void* word2);
-using TriggerTest = bool (*)(ShapeCore* lower, ShapeCore* higher, void* transforms, void* pair);
+// What an overlap test of a trigger pair keeps between steps: a hull polygon that separated the pair last
+// time (kind 0), a ball inside the hull around witness whose radius is the float in cachedIndex (kind 1),
+// or a hull triangle the other volume touched (kind 2).
+inline constexpr int32_t kCacheSeparatingPolygon = 0;
+inline constexpr int32_t kCacheWitnessInside = 1;
+inline constexpr int32_t kCacheTouchingTriangle = 2;
+struct OverlapPairCache {
+    Vector3 witness{0.0f, 0.0f, 0.0f};
+    uint32_t cachedIndex = 0;
+    int32_t cacheKind = kCacheSeparatingPolygon;
+};
+
+// An overlap test of the table: the shapes in (lower kind, higher kind) order, the pair's cache and the
+// caller's scratch; either pointer may be null, and the test then uses a fresh one of its own.
+using TriggerTest = bool (*)(ShapeCore* lower, ShapeCore* higher, OverlapPairCache* cache,
+                             PairTestScratch* scratch);
 
 inline constexpr uint32_t kShapeKindSlots = 10;
 constexpr uint32_t shapePairSlot(uint32_t lower, uint32_t higher) {
     return kShapeKindSlots * lower + higher;
 }
 
-// What a trigger test is given: the two shapes, the pair's cached transforms and the buffers its overlap
-// goes to.
+// What a trigger test is given: the two shapes, the pair's cached transforms, its overlap cache and the
+// buffers its overlap goes to.
 struct TriggerPairRecord {
     ShapeCore* shapes[2] = {nullptr, nullptr};
     void* transforms = nullptr;
     TriggerPairBuffers* buffers = nullptr;
+    OverlapPairCache cache;
 };
 
 class ShapePairDispatch {
@@ -87,12 +104,12 @@ const ContactScratchHooks& getContactScratchHooks();
 
 // The SDK's one dispatch.
 const ShapePairDispatch& getShapePairDispatch();
-// Sets the trigger test of a pair of kinds (lower kind first); the library above installs the tests of
-// its kinds at start-up.
-void installTriggerTest(int32_t lower, int32_t higher, TriggerTest test);
-// The same dispatch as the shape kinds' library fills its contact routines and trigger tests at start-up
-// (installSimulationShapeKinds), before any scene steps.
-ShapePairDispatch& getShapePairDispatchForInstall();
+
+// Lets the simulation library fill in the contact routines and overlap tests of its shape kinds: fill runs
+// on the SDK's one dispatch now and on every dispatch constructed later. Installing the same fill again
+// changes nothing.
+using ShapePairTablesFill = void (*)(ShapePairDispatch& dispatch);
+void installShapePairTables(ShapePairTablesFill fill);
 
 int32_t hashShapeIndexPair(uint32_t first, uint32_t second);
 uint32_t nextPowerOfTwoAbove(uint32_t x);

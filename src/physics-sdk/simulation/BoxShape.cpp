@@ -69,6 +69,29 @@ const Vector3& boxFaceNormal(uint32_t face) {
     return kBoxFaceNormals[face];
 }
 
+namespace {
+
+// Each face's fan of two triangles (corners 0 1 2 and 0 2 3), in face order.
+struct BoxTriangleTable {
+    uint32_t indices[2 * kBoxFaceCount * 3];
+    constexpr BoxTriangleTable() : indices() {
+        for (uint32_t f = 0; f < kBoxFaceCount; ++f) {
+            const uint8_t* c = kBoxFaceCornerTable[f];
+            const uint32_t fan[6] = {c[0], c[1], c[2], c[0], c[2], c[3]};
+            for (uint32_t k = 0; k < 6; ++k) {
+                indices[6 * f + k] = fan[k];
+            }
+        }
+    }
+};
+constexpr BoxTriangleTable kBoxTriangles;
+
+} // namespace
+
+const uint32_t* BoxShape::triangleIndices() const {
+    return kBoxTriangles.indices;
+}
+
 BoxShape::BoxShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index)
     : SimulationShape(record, scene, owner, index), halfExtents(record.halfExtents) {
     buildPolyhedron();

@@ -50,6 +50,10 @@ public:
     // better of that edge's two faces (the second on a tie).
     virtual uint32_t bestFeatureFace(const Vector3& direction, const Matrix3x4* pose,
                                      uint32_t& edgeUsed) const = 0;
+    // The surface as triangles (three vertex numbers each, wound outwards), for the exact volume tests of
+    // the trigger overlaps; a view without them answers 0 and null.
+    virtual uint32_t triangleCount() const { return 0; }
+    virtual const uint32_t* triangleIndices() const { return nullptr; }
 };
 
 class BoxShape final : public SimulationShape, public ShapeHullView {
@@ -100,6 +104,8 @@ public:
     uint32_t bestFace(const Vector3& direction, const Matrix3x4* pose) const override;
     uint32_t bestFeatureFace(const Vector3& direction, const Matrix3x4* pose,
                              uint32_t& edgeUsed) const override;
+    uint32_t triangleCount() const override { return 2 * kBoxFaceCount; }
+    const uint32_t* triangleIndices() const override;
 
     Vector3 halfExtents;
     Vector3 corners[kBoxCornerCount];

@@ -4,7 +4,9 @@
 // the order of the segment's parameter, every crossing of a row line, a column line and the two diagonal
 // families (row + column = integer, row - column = integer); ties go to the row line, then the column
 // line, then the row + column and the row - column diagonal. Each family keeps the distance to its next
-// line in its own units; one whose rate is below kHeightfieldWalkEpsilon never fires.
+// line in its own units; one whose rate is below kHeightfieldWalkEpsilon never fires. A diagonal whose line
+// meets its cell only at a corner is passed over, and where the two diagonals cross (a cell's centre) both
+// are visited.
 //
 // The visitor gets each crossing and answers false to stop. A row-line crossing names the edge along z
 // from (row, column) at fraction along; a column-line crossing the edge along x from (row, column); a
@@ -21,6 +23,9 @@ namespace vireo::physicssdk {
 // The least rate of a line family that counts as movement, and how near 1 the summed parameter may come
 // before the walk ends.
 inline constexpr float kHeightfieldWalkEpsilon = 1.0e-6f;
+// How far (in fr + fc - 1 or fr - fc) a diagonal crossing may lie from its cell's diagonal and still be
+// that diagonal's crossing.
+inline constexpr float kHeightfieldDiagonalReach = 0.25f;
 // The most crossings one walk visits (a walk over 2^24 lines per axis).
 inline constexpr float kHeightfieldWalkMostSteps = 6.7e7f;
 
@@ -60,6 +65,21 @@ inline float heightfieldWalkToNextLine(float value, bool up) {
     return up ? below + 1.0f - value : value - below;
 }
 
+// Whether a diagonal crossing lies on the diagonal of its cell (row + column = cell's + 1, or row - column =
+// the cell's), within kHeightfieldDiagonalReach; elsewhere the line only touches a corner of the cell, which
+// the row and column lines test. Row and column crossings always count.
+inline bool heightfieldWalkOnCellDiagonal(const HeightfieldCrossing& crossing) {
+    const float fr = crossing.sampleRow - static_cast<float>(crossing.row);
+    const float fc = crossing.sampleColumn - static_cast<float>(crossing.column);
+    if (crossing.family == kHeightfieldCrossRowPlusColumn) {
+        return std::fabs(fr + fc - 1.0f) <= kHeightfieldDiagonalReach;
+    }
+    if (crossing.family == kHeightfieldCrossRowMinusColumn) {
+        return std::fabs(fr - fc) <= kHeightfieldDiagonalReach;
+    }
+    return true;
+}
+
 template <typename Visitor>
 void walkHeightfieldGrid(float inverseRowScale, float inverseColumnScale, const Vector3& start,
                          const Vector3& end, Visitor&& visit) {
@@ -95,7 +115,8 @@ void walkHeightfieldGrid(float inverseRowScale, float inverseColumnScale, const 
             if (rates[f] < kHeightfieldWalkEpsilon) {
                 continue;
             }
-            const float parameter = remaining[f] / rates[f];
+            // A family already on its line (the other diagonal at a cell's centre) fires at once.
+            const float parameter = remaining[f] > 0.0f ? remaining[f] / rates[f] : 0.0f;
             if (family == 4 || parameter < best) {
                 family = f;
                 best = parameter;
@@ -128,13 +149,18 @@ void walkHeightfieldGrid(float inverseRowScale, float inverseColumnScale, const 
             crossing.column = columnUp ? column + 1 : column;
             column += columnUp ? 1 : -1;
         }
-        if (!visit(crossing)) {
+        if (heightfieldWalkOnCellDiagonal(crossing) && !visit(crossing)) {
             return;
         }
         remaining[family] = 1.0f;
-        for (uint32_t f = kHeightfieldCrossRowPlusColumn; f <= kHeightfieldCrossRowMinusColumn; ++f) {
-            if (remaining[f] <= 0.0f) {
-                remaining[f] += 1.0f;
+        // A diagonal line through the corner a row or column line crossed adds nothing there: it starts
+        // again at its spacing. The two diagonals cross each other at a cell's centre: there the one that
+        // did not fire still does, at the same point.
+        if (family == kHeightfieldCrossRowLine || family == kHeightfieldCrossColumnLine) {
+            for (uint32_t f = kHeightfieldCrossRowPlusColumn; f <= kHeightfieldCrossRowMinusColumn; ++f) {
+                if (remaining[f] <= 0.0f) {
+                    remaining[f] += 1.0f;
+                }
             }
         }
         if (sum >= 1.0f - kHeightfieldWalkEpsilon) {

@@ -470,14 +470,16 @@ bool convexHullOverlapsHeightfield(const HeightfieldShape& heightfield, const He
 
 // ---- trigger-pair entries ----
 
-bool overlapSphereHeightfield(ShapeCore* sphere, ShapeCore* heightfield, void*, void*) {
+bool overlapSphereHeightfield(ShapeCore* sphere, ShapeCore* heightfield, OverlapPairCache*,
+                              PairTestScratch*) {
     auto& shape = static_cast<HeightfieldShape&>(*heightfield);
     Sphere world;
     sphereShapeWorldSphere(*sphere, world);
     return sphereOverlapsHeightfield(shape, heightfieldPointToShape(shape, world.centre), world.radius);
 }
 
-bool overlapCapsuleHeightfield(ShapeCore* capsule, ShapeCore* heightfield, void*, void*) {
+bool overlapCapsuleHeightfield(ShapeCore* capsule, ShapeCore* heightfield, OverlapPairCache*,
+                               PairTestScratch*) {
     auto& shape = static_cast<HeightfieldShape&>(*heightfield);
     Capsule world;
     capsuleShapeWorldCapsule(*capsule, world);
@@ -485,7 +487,7 @@ bool overlapCapsuleHeightfield(ShapeCore* capsule, ShapeCore* heightfield, void*
                                       heightfieldPointToShape(shape, world.segment.second), world.radius);
 }
 
-bool overlapBoxHeightfield(ShapeCore* box, ShapeCore* heightfield, void*, void*) {
+bool overlapBoxHeightfield(ShapeCore* box, ShapeCore* heightfield, OverlapPairCache*, PairTestScratch*) {
     auto& shape = static_cast<HeightfieldShape&>(*heightfield);
     OrientedBox world;
     boxShapeWorldBox(*box, world);
@@ -499,10 +501,10 @@ bool overlapBoxHeightfield(ShapeCore* box, ShapeCore* heightfield, void*, void*)
     return orientedBoxOverlapsHeightfield(shape, local);
 }
 
-void installHeightfieldTriggerTests() {
-    installTriggerTest(kShapeSphere, kShapeHeightfield, overlapSphereHeightfield);
-    installTriggerTest(kShapeBox, kShapeHeightfield, overlapBoxHeightfield);
-    installTriggerTest(kShapeCapsule, kShapeHeightfield, overlapCapsuleHeightfield);
+void fillHeightfieldOverlapTests(ShapePairDispatch& dispatch) {
+    dispatch.triggerTests[shapePairSlot(kShapeSphere, kShapeHeightfield)] = overlapSphereHeightfield;
+    dispatch.triggerTests[shapePairSlot(kShapeBox, kShapeHeightfield)] = overlapBoxHeightfield;
+    dispatch.triggerTests[shapePairSlot(kShapeCapsule, kShapeHeightfield)] = overlapCapsuleHeightfield;
 }
 
 } // namespace vireo::physicssdk

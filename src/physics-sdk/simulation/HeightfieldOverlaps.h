@@ -17,6 +17,9 @@ namespace vireo::physicssdk {
 
 class HeightfieldShape;
 class ShapeCore;
+class ShapePairDispatch;
+struct OverlapPairCache;
+struct PairTestScratch;
 
 // The caller sets the point and hit = 0; the crossing test sets hit = 1 at the first solid crossing.
 struct SegmentCrossingResult {
@@ -66,12 +69,15 @@ bool convexHullOverlapsHeightfield(const HeightfieldShape& heightfield, const He
 
 // ---- trigger-pair entries (the other shape first, the heightfield second) ----
 
-bool overlapSphereHeightfield(ShapeCore* sphere, ShapeCore* heightfield, void* transforms, void* pair);
-bool overlapCapsuleHeightfield(ShapeCore* capsule, ShapeCore* heightfield, void* transforms, void* pair);
-bool overlapBoxHeightfield(ShapeCore* box, ShapeCore* heightfield, void* transforms, void* pair);
+bool overlapSphereHeightfield(ShapeCore* sphere, ShapeCore* heightfield, OverlapPairCache* cache,
+                              PairTestScratch* scratch);
+bool overlapCapsuleHeightfield(ShapeCore* capsule, ShapeCore* heightfield, OverlapPairCache* cache,
+                               PairTestScratch* scratch);
+bool overlapBoxHeightfield(ShapeCore* box, ShapeCore* heightfield, OverlapPairCache* cache,
+                           PairTestScratch* scratch);
 
-// Puts the heightfield entries into the shape-pair dispatch's trigger table; installSimulationShapeKinds
-// calls it.
-void installHeightfieldTriggerTests();
+// Puts the heightfield entries into the dispatch's overlap table (the simulation library's fill of the
+// pair tables calls it).
+void fillHeightfieldOverlapTests(ShapePairDispatch& dispatch);
 
 } // namespace vireo::physicssdk

@@ -42,7 +42,10 @@ HeightfieldShape::HeightfieldShape(const ShapeCreationRecord& record, SceneCore*
       materialIndexHighBits(record.materialIndexHighBits), holeMaterial(record.holeMaterial),
       solidMaterial(record.holeMaterial), heightfieldFlags(record.heightfieldFlags) {
     recomputeInverses();
-    setHeightField(record.heightField);
+    // Built without the change notice: a shape the scene refuses must not be left in its bounds queue.
+    heightField = record.heightField;
+    recomputeSolidMaterial();
+    rebuildLowLevel();
 }
 
 HeightfieldShape::~HeightfieldShape() {
@@ -50,7 +53,11 @@ HeightfieldShape::~HeightfieldShape() {
 }
 
 bool HeightfieldShape::isValid() const {
-    return heightField != nullptr && m_lowLevel != nullptr;
+    // The grid's three values come from stored data: a non-finite one would reach the bounds and every
+    // solid-side test, so such a grid makes no usable shape.
+    return heightField != nullptr && m_lowLevel != nullptr && std::isfinite(heightField->getValueA()) &&
+           std::isfinite(heightField->getValueB()) && std::isfinite(heightField->getValueC()) &&
+           std::isfinite(heightScale) && std::isfinite(rowScale) && std::isfinite(columnScale);
 }
 
 bool HeightfieldShape::fillLowLevelGeometry(LowLevelShapeDescriptor& out) const {

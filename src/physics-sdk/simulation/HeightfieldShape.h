@@ -76,7 +76,8 @@ class HeightfieldShape final : public SimulationShape {
 public:
     // The grid, scales, material settings and flags come from the record; a grid the low-level record
     // refuses (fewer than 2 rows or columns, a non-finite scale) leaves the shape without low-level geometry
-    // and invalid.
+    // and invalid, as does a grid whose vertical extent, thickness or convex-edge threshold is not finite
+    // (the scene refuses invalid shapes with code 1).
     HeightfieldShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index);
     ~HeightfieldShape() override;
 

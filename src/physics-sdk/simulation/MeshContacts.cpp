@@ -941,8 +941,7 @@ bool meshPairWarningReported() {
     return g_meshPairWarned.load();
 }
 
-void installMeshContactRoutines() {
-    ShapePairDispatch& dispatch = getShapePairDispatchForInstall();
+void fillMeshContactRoutines(ShapePairDispatch& dispatch) {
     const auto set = [&dispatch](int32_t lower, ContactRoutine routine) {
         dispatch.contactRoutines[shapePairSlot(lower, kShapeTriangleMesh)] = routine;
     };
@@ -952,6 +951,9 @@ void installMeshContactRoutines() {
     set(kShapeConvex, &meshContactRoutine<&generateConvexMeshContacts>);
     set(kShapeTriangleMesh, &meshMeshRoutine);
     dispatch.meshSpecialRoutines[kShapeTriangleMesh] = &meshMeshRoutine;
+}
+
+void installMeshContactScratch() {
     ContactScratchHooks hooks;
     hooks.create = &meshContactCreateContext;
     hooks.destroy = &meshContactDestroyContext;

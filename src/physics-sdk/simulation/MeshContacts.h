@@ -7,7 +7,7 @@
 // from the second shape towards the first, the two 16-bit materials and the two features (the user's
 // triangle index on the mesh side, -1 for none).
 //
-// installMeshContactRoutines puts the generators into the shape-pair dispatch, where a point-contact pair
+// fillMeshContactRoutines puts the generators into the shape-pair dispatch, where a point-contact pair
 // calls them with itself as the sink's target. Every piece of scratch (colliders, caches, the vertex
 // stamps) is a MeshContactContext: the one of the scene's pair manager (made through the dispatch's
 // contact scratch hooks) when the routines run in a step, one of the caller's own otherwise. A context
@@ -114,9 +114,11 @@ void meshMeshPairGate(TriangleMeshShape& a, TriangleMeshShape& b, MeshContactSin
 // Whether the gate's warning was reported in this process.
 bool meshPairWarningReported();
 
-// Puts the generators into the shape-pair dispatch's contact routines (plane, sphere, capsule, convex and
-// triangle mesh against a triangle mesh) and the context's making into its scratch hooks; calling it again
-// changes nothing.
-void installMeshContactRoutines();
+// Puts the generators into a shape-pair dispatch's contact routines (plane, sphere, capsule, convex and
+// triangle mesh against a triangle mesh).
+class ShapePairDispatch;
+void fillMeshContactRoutines(ShapePairDispatch& dispatch);
+// Puts the context's making into the dispatch's contact scratch hooks; calling it again changes nothing.
+void installMeshContactScratch();
 
 } // namespace vireo::physicssdk

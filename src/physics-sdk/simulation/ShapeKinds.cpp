@@ -6,8 +6,10 @@
 #include "physics-sdk/simulation/HeightfieldOverlaps.h"
 #include "physics-sdk/simulation/HeightfieldShape.h"
 #include "physics-sdk/simulation/MeshContacts.h"
+#include "physics-sdk/simulation/ShapeOverlaps.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 #include "physics-sdk/simulation/TriangleMeshShape.h"
+#include "physics-sdk/simulation/WheelContacts.h"
 
 #include <new>
 
@@ -54,12 +56,20 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
     }
 }
 
+// The contact routines and overlap tests of the kinds, in the shape-pair dispatch.
+void shapeKindsFillPairTables(ShapePairDispatch& dispatch) {
+    fillShapeOverlapTests(dispatch);
+    fillHeightfieldOverlapTests(dispatch);
+    fillWheelContactRoutines(dispatch);
+    fillMeshContactRoutines(dispatch);
+}
+
 } // namespace
 
 void installSimulationShapeKinds() {
     setShapeKindConstructor(&shapeKindsConstruct);
-    installHeightfieldTriggerTests();
-    installMeshContactRoutines();
+    installMeshContactScratch();
+    installShapePairTables(&shapeKindsFillPairTables);
 }
 
 } // namespace vireo::physicssdk

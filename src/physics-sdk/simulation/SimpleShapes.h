@@ -61,6 +61,9 @@ public:
     virtual bool overlapOrientedBox(const OrientedBox& box) = 0;
     bool overlapMinMaxBox(const MinMaxBox& box);
     virtual bool overlapCapsule(const simulation::CapsuleVolume& capsule) = 0;
+    // The flag word of a surface kind (a triangle mesh's or heightfield's; bit 0x1: smooth normals); 0 for
+    // the others.
+    virtual uint32_t getSurfaceFlags() const { return 0; }
     // Nothing unless the shape has kShapeFlagVisualization and the outline parameter is on.
     void drawDebug(DebugRenderer& renderer);
     void visualize(DebugRenderer& renderer) override { drawDebug(renderer); }

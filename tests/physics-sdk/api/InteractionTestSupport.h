@@ -53,7 +53,8 @@ public:
             interaction.addContactPoint(position, normal, -0.01f * float(i));
         }
     }
-    bool overlapTest(const InteractionElement& trigger, const InteractionElement& other) override {
+    bool overlapTest(const InteractionElement& trigger, const InteractionElement& other, OverlapPairCache&,
+                     PairTestScratch&) override {
         return touching.count(orderedPair(&trigger, &other)) != 0;
     }
     bool pairTouching(const NoContactInteraction& interaction) override {

@@ -78,7 +78,7 @@ void routineA(ShapeCore* a, ShapeCore* b, void*, void*) {
 void routineSpecial(ShapeCore* a, ShapeCore* b, void*, void*) {
     g_calls.push_back({a, b, 2});
 }
-bool overlapAlways(ShapeCore* a, ShapeCore* b, void*, void*) {
+bool overlapAlways(ShapeCore* a, ShapeCore* b, OverlapPairCache*, PairTestScratch*) {
     g_calls.push_back({a, b, 3});
     return true;
 }
@@ -256,10 +256,15 @@ TEST_F(ShapePairDispatchTest, TriggersReportEnterStayAndLeaveInTheStepsTheyHappe
         float x;
         uint32_t expected; // 0: no report
     };
-    // Overlap while |x| <= 1.5 (the sum of the radii).
-    const Step steps[] = {
-        {3.0f, 0}, {1.4f, kTriggerEnter}, {1.0f, kTriggerStay}, {0.0f, kTriggerStay}, {1.6f, kTriggerLeave},
-        {2.0f, 0}, {1.5f, kTriggerEnter}};
+    // Overlap while |x| < 1.5 (the sum of the radii; spheres that only touch are apart).
+    const Step steps[] = {{3.0f, 0},
+                          {1.4f, kTriggerEnter},
+                          {1.0f, kTriggerStay},
+                          {0.0f, kTriggerStay},
+                          {1.6f, kTriggerLeave},
+                          {2.0f, 0},
+                          {1.5f, 0},
+                          {1.49f, kTriggerEnter}};
     for (const Step& s : steps) {
         RigidPose pose;
         setIdentityPose(pose).position.set(s.x, 0.0f, 0.0f);

@@ -2,9 +2,11 @@
 // bits, every edge's convexity, activity, boundary and solid triangle, every vertex's activity and solid
 // triangle against the table heightfield_grid_reference.py computes from the rules (both tessellations,
 // holes, a solid-below grid with a mirrored row scale and a solid-above one without boundary edges); the
-// point queries and normals against the test's plane through the triangle's corners; vertical rays at 100
+// point queries and normals against the test's plane through the triangle's corners; vertex and smooth
+// normals on a planar grid (and a vertex beside holes only, without one); vertical rays at 100
 // random points hitting at the height the test interpolates (from above and, leaving the solid, from
-// below); a ray whose first surface crossing lies over a hole going on to the next solid triangle; the box
+// below); level rays through every cell's centre meeting split cells' diagonals; a ray whose first surface
+// crossing lies over a hole going on to the next solid triangle; the box
 // enumeration against a brute-force scan of the cells (batches of 128, the first-only flag, a box under
 // the surface); the parameter setters' checks; the local bounds with a negative row scale; and the debug
 // lines.
@@ -199,6 +201,34 @@ TEST_F(HeightfieldShapeTest, PointQueriesFollowThePlaneOfTheTriangleUnderThePoin
     }
 }
 
+TEST_F(HeightfieldShapeTest, OnAPlanarGridVertexAndSmoothNormalsAreThePlanesNormal) {
+    // Heights 2 row + 3 column: every triangle lies in one plane, whose sample-space normal is (-2, 1, -3).
+    HeightfieldTestGrid grid(5, 6);
+    for (uint32_t r = 0; r < 5; ++r) {
+        for (uint32_t c = 0; c < 6; ++c) {
+            grid.at(r, c).height = static_cast<int16_t>(2 * r + 3 * c);
+            grid.setTessellated(r, c, (r + c) % 2 == 0);
+        }
+    }
+    // The corner vertex 0 touches only cell 0's triangles: with both holes it has no normal.
+    grid.setMaterial(0, 0, 0, kTestHoleMaterial);
+    grid.setMaterial(0, 0, 1, kTestHoleMaterial);
+    HeightfieldShape* shape = heightfield(grid, 2.0f, 0.5f, 4.0f);
+    const double length = std::sqrt(4.0 + 1.0 + 9.0);
+    const double expected[3] = {-2.0 / length / 2.0, 1.0 / length / 0.5, -3.0 / length / 4.0};
+    EXPECT_TRUE(shape->getVertexNormal(0).isZero());
+    for (uint32_t v = 1; v < 30; ++v) {
+        const Vector3 n = shape->getVertexNormal(v);
+        EXPECT_NEAR(n.x, expected[0], 1e-5) << v;
+        EXPECT_NEAR(n.y, expected[1], 1e-5) << v;
+        EXPECT_NEAR(n.z, expected[2], 1e-5) << v;
+    }
+    const Vector3 smooth = shape->getSmoothNormalAt(5.1f, 9.3f);
+    EXPECT_NEAR(smooth.x, expected[0], 1e-5);
+    EXPECT_NEAR(smooth.y, expected[1], 1e-5);
+    EXPECT_NEAR(smooth.z, expected[2], 1e-5);
+}
+
 TEST_F(HeightfieldShapeTest, VerticalRaysHitAtTheInterpolatedHeight) {
     const HeightfieldTestGrid grid = randomGrid(17, 13, 23);
     const Vector3 position{5.0f, -2.0f, 3.0f};
@@ -235,6 +265,37 @@ TEST_F(HeightfieldShapeTest, VerticalRaysHitAtTheInterpolatedHeight) {
             EXPECT_GT(hit.impactNormal.dot(upWorld), 0.0f);
         }
     }
+}
+
+TEST_F(HeightfieldShapeTest, RaysThroughCellCentresMeetEverySplitCellsDiagonal) {
+    // Steep random heights and split and unsplit cells: a level ray along a row or column line's middle
+    // passes every cell's centre, where the two diagonals cross. The first hit lies on the surface.
+    HeightfieldTestGrid grid = randomGrid(12, 12, 31);
+    for (HeightfieldSample& sample : grid.samples) {
+        sample.height = static_cast<int16_t>(sample.height * 25);
+    }
+    HeightfieldShape* shape = heightfield(grid, 1.0f, 0.5f, 1.0f);
+    int hits = 0;
+    for (int line = 0; line < 11; ++line) {
+        for (const float level : {-300.0f, -100.0f, 0.0f, 100.0f, 300.0f}) {
+            const float middle = line + 0.5f;
+            const Ray rays[2] = {Ray{Vector3{0.0f, level, middle}, Vector3{1, 0, 0}},
+                                 Ray{Vector3{middle, level, 0.0f}, Vector3{0, 0, 1}}};
+            for (const Ray& ray : rays) {
+                RaycastHit hit;
+                if (!shape->raycast(ray, 11.0f, kHitDistance, hit, false)) {
+                    continue;
+                }
+                ++hits;
+                EXPECT_NEAR(hit.impactPoint.y, level, 1e-3f);
+                EXPECT_NEAR(hit.impactPoint.y,
+                            modelHeight(grid, *shape, hit.impactPoint.x, hit.impactPoint.z), 2e-3)
+                    << "line " << line << " level " << level << " at " << hit.impactPoint.x << ", "
+                    << hit.impactPoint.z;
+            }
+        }
+    }
+    EXPECT_GT(hits, 40);
 }
 
 TEST_F(HeightfieldShapeTest, ARayWhoseFirstCrossingLiesOverAHoleGoesOnToTheNextSolidTriangle) {
