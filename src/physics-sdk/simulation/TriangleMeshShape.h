@@ -17,8 +17,8 @@ namespace vireo::physicssdk {
 class TriangleMesh;
 class TriangleMeshData;
 
-// meshFlags bits: build the vertex normals at creation and interpolate contact and hit normals from them;
-// cast rays against both faces of every triangle.
+// meshFlags bits (the first also a heightfield's): build the vertex normals at creation and interpolate
+// contact and hit normals from them; cast rays against both faces of every triangle.
 inline constexpr uint32_t kSurfaceSmoothNormals = 0x1;
 inline constexpr uint32_t kSurfaceDoubleSided = 0x2;
 

@@ -364,7 +364,7 @@ TEST_F(HeightfieldShapeTest, RaysThatMissStopShortOrLeaveTheGridReportNothing) {
 
 // ---- box enumeration ----
 
-class RecordingTriangleReport final : public HeightfieldTriangleReport {
+class RecordingHeightfieldTriangleReport final : public HeightfieldTriangleReport {
 public:
     void onTriangles(uint32_t count, const uint32_t* triangles) override {
         batches.push_back(count);
@@ -418,7 +418,7 @@ TEST_F(HeightfieldShapeTest, TheBoxEnumerationReportsTheSolidTrianglesOfTheCells
         MinMaxBox box;
         box.set(std::min(x0, x1) + 0.01f, std::min(y0, y1), std::min(z0, z1) + 0.01f,
                 std::max(x0, x1) + 0.02f, std::max(y0, y1), std::max(z0, z1) + 0.02f);
-        RecordingTriangleReport report;
+        RecordingHeightfieldTriangleReport report;
         const std::vector<uint32_t> expected = bruteForce(box);
         EXPECT_EQ(shape->overlapBoxTriangles(box, 0, report), !expected.empty()) << i;
         EXPECT_EQ(report.seen, expected) << i;
@@ -430,18 +430,18 @@ TEST_F(HeightfieldShapeTest, TheBoxEnumerationReportsTheSolidTrianglesOfTheCells
     // first-only flag one batch of one.
     MinMaxBox all;
     all.set(-1.0f, -100.0f, -1.0f, 30.0f, 100.0f, 50.0f);
-    RecordingTriangleReport report;
+    RecordingHeightfieldTriangleReport report;
     EXPECT_TRUE(shape->overlapBoxTriangles(all, 0, report));
     const size_t solid = 2 * 19 * 19 - 2;
     ASSERT_EQ(report.seen.size(), solid);
     EXPECT_EQ(report.batches.size(), (solid + 127) / 128);
-    RecordingTriangleReport one;
+    RecordingHeightfieldTriangleReport one;
     EXPECT_TRUE(shape->overlapBoxTriangles(all, kHeightfieldBoxFirstOnly, one));
     EXPECT_EQ(one.batches, std::vector<uint32_t>{1});
     // A box under every corner, and one beside the grid, report nothing.
     MinMaxBox under;
     under.set(0.5f, -100.0f, 0.5f, 10.0f, -30.0f, 10.0f);
-    RecordingTriangleReport none;
+    RecordingHeightfieldTriangleReport none;
     EXPECT_FALSE(shape->overlapBoxTriangles(under, 0, none));
     MinMaxBox beside;
     beside.set(-5.0f, -100.0f, 0.5f, -1.0f, 100.0f, 10.0f);
@@ -455,11 +455,11 @@ TEST_F(HeightfieldShapeTest, AWorldBoxIsCarriedIntoTheShapeFrameFirst) {
     HeightfieldShape* shape = heightfield(grid, 1.0f, 1.0f, 1.0f, position);
     MinMaxBox world;
     world.set(102.2f, -100.0f, -47.8f, 102.4f, 100.0f, -47.6f);
-    RecordingTriangleReport report;
+    RecordingHeightfieldTriangleReport report;
     EXPECT_TRUE(shape->overlapBoxTriangles(world, kHeightfieldBoxInWorld, report));
     const uint32_t v = 2 * 8 + 2;
     EXPECT_EQ(report.seen, (std::vector<uint32_t>{2 * v, 2 * v + 1}));
-    RecordingTriangleReport local;
+    RecordingHeightfieldTriangleReport local;
     EXPECT_FALSE(shape->overlapBoxTriangles(world, 0, local));
 }
 

@@ -267,7 +267,7 @@ bool meshTestPlanOverlap(const DoubleVector (&t)[3], double x0, double z0, doubl
     return true;
 }
 
-class RecordingTriangleReport final : public MeshTriangleReport {
+class RecordingMeshTriangleReport final : public MeshTriangleReport {
 public:
     void reportTriangles(uint32_t count, const uint32_t* indices) override {
         calls += 1;
@@ -297,11 +297,11 @@ TEST_F(TriangleMeshShapeTest, TheTrianglesUnderABoxEqualAPlanTestOfEveryTriangle
                 expected.insert(t);
             }
         }
-        RecordingTriangleReport report;
+        RecordingMeshTriangleReport report;
         EXPECT_EQ(shape->overlapBoxTriangles(box, kBoxTrianglesWorldSpace, report), !expected.empty()) << i;
         EXPECT_EQ(report.triangles, expected) << i;
         EXPECT_EQ(shape->overlapOrientedBox(box), !expected.empty()) << i;
-        RecordingTriangleReport first;
+        RecordingMeshTriangleReport first;
         EXPECT_EQ(shape->overlapBoxTriangles(box, kBoxTrianglesWorldSpace | kBoxTrianglesFirstOnly, first),
                   !expected.empty());
         if (!expected.empty()) {
@@ -312,7 +312,7 @@ TEST_F(TriangleMeshShapeTest, TheTrianglesUnderABoxEqualAPlanTestOfEveryTriangle
     // Away from the grid: no triangle and no report.
     OrientedBox far;
     far.set(Vector3{4, 9, 4}, Vector3{1, 1, 1}, Matrix3x3{}.setIdentity());
-    RecordingTriangleReport none;
+    RecordingMeshTriangleReport none;
     EXPECT_FALSE(shape->overlapBoxTriangles(far, kBoxTrianglesWorldSpace, none));
     EXPECT_EQ(none.calls, 0);
 }
