@@ -190,9 +190,9 @@ void GeometryMirror::exchangeVelocity(MirrorBodyAccess& source, MirrorBodyAccess
     const float keep = 1.0f - fraction;
     const Vector3 linear = source.linearVelocity();
     if (!linear.isZero()) {
-        mirrored.addVelocityChange(Vector3(linear.x * fraction, linear.y * fraction, linear.z * fraction),
-                                   Vector3(0.0f, 0.0f, 0.0f));
-        source.setLinearVelocity(Vector3(linear.x * keep, linear.y * keep, linear.z * keep));
+        mirrored.addVelocityChange(Vector3{linear.x * fraction, linear.y * fraction, linear.z * fraction},
+                                   Vector3{0.0f, 0.0f, 0.0f});
+        source.setLinearVelocity(Vector3{linear.x * keep, linear.y * keep, linear.z * keep});
         const float threshold = mirrored.sleepLinearVelocity();
         if (linear.dot(linear) > threshold * threshold) {
             mirrored.wake();
@@ -200,9 +200,9 @@ void GeometryMirror::exchangeVelocity(MirrorBodyAccess& source, MirrorBodyAccess
     }
     const Vector3 angular = source.angularVelocity();
     if (!angular.isZero()) {
-        mirrored.addVelocityChange(Vector3(0.0f, 0.0f, 0.0f),
-                                   Vector3(angular.x * fraction, angular.y * fraction, angular.z * fraction));
-        source.setAngularVelocity(Vector3(angular.x * keep, angular.y * keep, angular.z * keep));
+        mirrored.addVelocityChange(Vector3{0.0f, 0.0f, 0.0f},
+                                   Vector3{angular.x * fraction, angular.y * fraction, angular.z * fraction});
+        source.setAngularVelocity(Vector3{angular.x * keep, angular.y * keep, angular.z * keep});
         const float threshold = mirrored.sleepAngularVelocity();
         if (angular.dot(angular) > threshold * threshold) {
             mirrored.wake();

@@ -7,6 +7,7 @@
 #include "physics-sdk/api/SceneEffectors.h"
 #include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SceneSimulationThread.h"
+#include "physics-sdk/api/SceneSubSteps.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/SceneCore.h"
 

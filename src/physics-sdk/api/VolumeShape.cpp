@@ -46,8 +46,8 @@ float volumePointSegmentSquared(const Vector3& point, const Segment& segment) {
     const float lengthSquared = direction.dot(direction);
     float t = lengthSquared > 0.0f ? offset.dot(direction) / lengthSquared : 0.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    Vector3 closest(segment.first.x + t * direction.x, segment.first.y + t * direction.y,
-                    segment.first.z + t * direction.z);
+    Vector3 closest{segment.first.x + t * direction.x, segment.first.y + t * direction.y,
+                    segment.first.z + t * direction.z};
     Vector3 gap;
     point.subtractInto(gap, closest);
     return gap.dot(gap);
@@ -133,7 +133,7 @@ bool VolumeSphere::containsPoint(const Vector3& point) const {
 void VolumeSphere::getWorldBounds(MinMaxBox& out) const {
     Matrix3x4 pose;
     getWorldPose(pose);
-    out.setCentreExtents(pose.translation, Vector3(radius, radius, radius));
+    out.setCentreExtents(pose.translation, Vector3{radius, radius, radius});
 }
 
 void VolumeSphere::drawDebug(DebugRenderer& renderer) const {
@@ -226,7 +226,7 @@ void VolumeCapsule::getWorldBounds(MinMaxBox& out) const {
     Vector3 ends[2];
     pose.translation.subtractInto(ends[0], up);
     pose.translation.addInto(ends[1], up);
-    const Vector3 reach(radius, radius, radius);
+    const Vector3 reach{radius, radius, radius};
     out.setCentreExtents(ends[0], reach);
     MinMaxBox second;
     second.setCentreExtents(ends[1], reach);
@@ -312,7 +312,7 @@ void VolumeConvex::prepare() {
         pose.rotation.transformInto(local.normal, planes[i].normal);
         planes[i].d = local.d - planes[i].normal.dot(pose.translation);
     }
-    Vector3 mean(0.0f, 0.0f, 0.0f);
+    Vector3 mean{0.0f, 0.0f, 0.0f};
     if (hull.vertexCount != 0) {
         const float weight = 1.0f / static_cast<float>(hull.vertexCount);
         for (uint32_t i = 0; i < hull.vertexCount; ++i) {
@@ -466,7 +466,7 @@ float VolumeShapeInterface::getHeight() const {
 
 Vector3 VolumeShapeInterface::getDimensions() const {
     return m_volume->kind == kVolumeKindBox ? static_cast<const VolumeBox*>(m_volume)->dimensions
-                                            : Vector3(0.0f, 0.0f, 0.0f);
+                                            : Vector3{0.0f, 0.0f, 0.0f};
 }
 
 VolumeShapeGroup* VolumeShapeInterface::getGroup() const {

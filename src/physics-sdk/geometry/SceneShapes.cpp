@@ -24,7 +24,8 @@ bool sceneBuildsKind(const ShapeCreationRecord& record) {
         return true;
     }
     return getShapeKindConstructor() != nullptr &&
-           (kind == kShapePlane || kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule);
+           (kind == kShapePlane || kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule ||
+            kind == kShapeConvex);
 }
 
 ShapeCore* sceneConstructShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,

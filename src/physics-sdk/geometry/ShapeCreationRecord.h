@@ -12,6 +12,7 @@ namespace vireo::physicssdk {
 class RigidBodyCore;
 class SkeletonMesh;
 struct WheelShapeDescriptor;
+class ConvexMeshData;
 
 struct ShapeCreationRecord {
     uint32_t kind = 0;
@@ -46,6 +47,11 @@ struct ShapeCreationRecord {
     float planeDistance = 0.0f;
     // A wheel's own settings (kind 4 only; a wheel record without them is refused).
     const WheelShapeDescriptor* wheel = nullptr;
+    // A convex shape's mesh data (kind 5; not owned, it outlives the shape), its flag word (stored only)
+    // and the word whose bit 0 sets the low-level geometry's flag.
+    const ConvexMeshData* convexMesh = nullptr;
+    uint32_t convexMeshFlags = 0;
+    uint32_t convexLowLevelWord = 0;
 };
 
 } // namespace vireo::physicssdk

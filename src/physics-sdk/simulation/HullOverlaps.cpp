@@ -3,7 +3,7 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/cooking/BoundingSphere.h"
 #include "physics-sdk/simulation/BoxShape.h"
-#include "physics-sdk/simulation/FaceTouchTest.h"
+#include "physics-sdk/simulation/FaceTouch.h"
 #include "physics-sdk/simulation/ShapeOverlaps.h"
 
 #include <cmath>

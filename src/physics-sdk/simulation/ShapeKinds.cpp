@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/ShapeOverlaps.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 #include "physics-sdk/simulation/WheelContacts.h"
@@ -17,6 +18,7 @@ constexpr int32_t kPhysicsTagPlaneShapeCore = 45;
 constexpr int32_t kPhysicsTagSphereShapeCore = 46;
 constexpr int32_t kPhysicsTagBoxShapeCore = 6;
 constexpr int32_t kPhysicsTagCapsuleShapeCore = 7;
+constexpr int32_t kPhysicsTagConvexShapeCore = 295;
 
 template <typename T>
 ShapeCore* shapeKindsMake(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
@@ -36,6 +38,8 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
         return shapeKindsMake<BoxShape>(record, scene, owner, index, kPhysicsTagBoxShapeCore);
     case kShapeCapsule:
         return shapeKindsMake<CapsuleShape>(record, scene, owner, index, kPhysicsTagCapsuleShapeCore);
+    case kShapeConvex:
+        return shapeKindsMake<ConvexShape>(record, scene, owner, index, kPhysicsTagConvexShapeCore);
     default:
         return nullptr;
     }

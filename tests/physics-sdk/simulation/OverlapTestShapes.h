@@ -4,6 +4,7 @@
 // presenting its hull as a hull view and counting the polygon reads), random rotations, and double-precision
 // support points of every volume, from which the tests place pairs at known gaps and overlaps.
 
+#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/ConvexMesh.h"
@@ -11,6 +12,7 @@
 #include "physics-sdk/geometry/GeometryTestScene.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 #include "support/PhysicsByteStream.h"
 
@@ -246,6 +248,7 @@ protected:
     void TearDown() override {
         hulls.clear();
         meshes.clear();
+        convexCores.clear();
         closePhysicsCooking();
         GeometryTestScene::TearDown();
     }
@@ -260,6 +263,29 @@ protected:
         hulls.push_back(std::make_unique<ConvexMesh>());
         EXPECT_TRUE(loadCookedConvexMesh(*hulls.back(), cooked));
         return hulls.back()->hull;
+    }
+    // A convex mesh core loaded from the cooked hull of the points, as a shared convex mesh holds it.
+    const ConvexMeshData& loadConvex(const std::vector<Vector3>& points) {
+        MeshDescription d;
+        d.vertexCount = static_cast<uint32_t>(points.size());
+        d.pointStride = sizeof(Vector3);
+        d.points = points.data();
+        d.flags = kConvexFlagComputeHull;
+        PhysicsByteStream cooked;
+        EXPECT_TRUE(cookConvexMesh(d, cooked));
+        convexCores.push_back(std::make_unique<ConvexMeshCore>());
+        convexCores.back()->userObject = convexCores.back().get();
+        EXPECT_TRUE(convexCores.back()->load(cooked));
+        return *convexCores.back();
+    }
+    // The points of randomHull.
+    static std::vector<Vector3> randomHullPoints(std::mt19937& random) {
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        std::vector<Vector3> points;
+        for (int i = 0; i < 24; ++i) {
+            points.push_back(Vector3{0.6f * u(random), 0.5f * u(random), 0.4f * u(random)});
+        }
+        return points;
     }
     const TriangleMeshData& cookMesh(const std::vector<Vector3>& vertices,
                                      const std::vector<uint32_t>& triangles) {
@@ -277,14 +303,7 @@ protected:
         return meshes.back()->data();
     }
     // Random points in a box of half extents 0.6, 0.5, 0.4 (their hull).
-    const ConvexHullData& randomHull(std::mt19937& random) {
-        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-        std::vector<Vector3> points;
-        for (int i = 0; i < 24; ++i) {
-            points.push_back(Vector3{0.6f * u(random), 0.5f * u(random), 0.4f * u(random)});
-        }
-        return cookHull(points);
-    }
+    const ConvexHullData& randomHull(std::mt19937& random) { return cookHull(randomHullPoints(random)); }
     static ShapeCreationRecord placedRecord(uint32_t kind, const Vector3& position,
                                             const Quaternion& rotation) {
         ShapeCreationRecord record;
@@ -296,6 +315,7 @@ protected:
 
     std::vector<std::unique_ptr<ConvexMesh>> hulls;
     std::vector<std::unique_ptr<TriangleMesh>> meshes;
+    std::vector<std::unique_ptr<ConvexMeshCore>> convexCores;
 };
 
 } // namespace vireo::physicssdk::overlaptest
