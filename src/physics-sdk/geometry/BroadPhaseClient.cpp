@@ -105,6 +105,11 @@ bool BroadPhaseClient::usesBoxBounds(const ShapeCore* shape) const {
     if (boxBounds || shape->getKind() == kShapeWheel) {
         return true;
     }
+    // A triangle mesh has no low-level geometry (its pairs take the SDK's contact routines): the broad
+    // phase holds its world box.
+    if (shape->getKind() == static_cast<uint32_t>(kShapeTriangleMesh) && shape->lowLevelShape == 0) {
+        return true;
+    }
     return shape->body != nullptr && shape->body->hasStateFlag(kBodyStateHasSweptShapes);
 }
 

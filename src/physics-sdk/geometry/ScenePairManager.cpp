@@ -7,6 +7,7 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
+#include "physics-sdk/geometry/ShapeTypes.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 
 #include <new>
@@ -45,6 +46,18 @@ bool pairManagerProxiesOverlap(const ShapeCore& a, const ShapeCore& b) {
     return true;
 }
 
+// A pair of the SDK's own contact routines gets a point-contact pair when the dispatch has a routine for
+// its kinds and neither shape is a wheel (the wheels keep their contacts themselves).
+bool pairManagerTakesSdkContacts(uint32_t pairClass, const ShapeCore& a, const ShapeCore& b) {
+    if (pairClass != kPairClassSdkContacts || a.getKind() == static_cast<uint32_t>(kShapeWheel) ||
+        b.getKind() == static_cast<uint32_t>(kShapeWheel)) {
+        return false;
+    }
+    const uint32_t lower = a.getKind() < b.getKind() ? a.getKind() : b.getKind();
+    const uint32_t higher = a.getKind() < b.getKind() ? b.getKind() : a.getKind();
+    return getShapePairDispatch().contactRoutines[shapePairSlot(lower, higher)] != nullptr;
+}
+
 } // namespace
 
 ShapeCore* shapeOfElement(void* entry) {
@@ -68,6 +81,9 @@ ScenePairManager::~ScenePairManager() {
     }
     interactions.release();
     m_byConstraint.release();
+    if (m_contactScratch != nullptr && m_destroyContactScratch != nullptr) {
+        m_destroyContactScratch(m_contactScratch);
+    }
 }
 
 void ScenePairManager::reserveEntries(uint32_t count) {
@@ -84,15 +100,58 @@ void ScenePairManager::addPair(void* first, void* second) {
     if (a == nullptr || b == nullptr || a->getOwner() == b->getOwner()) {
         return;
     }
-    if (getShapePairDispatch().classifyPair(*a, *b) != kPairClassLowLevel) {
+    const uint32_t pairClass = getShapePairDispatch().classifyPair(*a, *b);
+    if (pairClass != kPairClassLowLevel && !pairManagerTakesSdkContacts(pairClass, *a, *b)) {
         return;
     }
     if (b->shapeIndex < a->shapeIndex) {
         std::swap(a, b);
     }
     // A pair taken in again after a filter change is reported by the broad phase only if it had parted.
-    if (interactionIndexOf(a, b) < 0) {
+    if (interactionIndexOf(a, b) >= 0) {
+        return;
+    }
+    if (pairClass == kPairClassLowLevel) {
         createInteraction(a, b);
+    } else {
+        createPointInteraction(a, b);
+    }
+}
+
+void ScenePairManager::createPointInteraction(ShapeCore* a, ShapeCore* b) {
+    void* pairMemory = physicsAllocate(sizeof(PointContactPair), kPhysicsTagPairInteraction);
+    void* actorPairMemory = physicsAllocate(sizeof(ActorPair), kPhysicsTagPairInteraction);
+    if (pairMemory == nullptr || actorPairMemory == nullptr) {
+        physicsFree(pairMemory);
+        physicsFree(actorPairMemory);
+        return;
+    }
+    auto* actorPair = new (actorPairMemory) ActorPair();
+    actorPair->actors[0] = a->getOwner();
+    actorPair->actors[1] = b->getOwner();
+    actorPair->scene = scene;
+    auto* made = new (pairMemory) PointContactPair(a, b, actorPair, this);
+    if (!keepInteraction(made)) {
+        pairManagerDelete<PairInteraction>(made);
+        pairManagerDelete(actorPair);
+        return;
+    }
+    made->refreshReportFlags(0xFFFFFFFFu);
+}
+
+void ScenePairManager::runContactRoutines() {
+    const ShapePairDispatch& dispatch = getShapePairDispatch();
+    const ContactScratchHooks& hooks = getContactScratchHooks();
+    for (uint32_t i = 0; i < interactions.size(); ++i) {
+        PairInteraction* pair = interactionAt(i);
+        if (pair->kind != kPairKindPointContact) {
+            continue;
+        }
+        if (m_contactScratch == nullptr && hooks.create != nullptr) {
+            m_contactScratch = hooks.create();
+            m_destroyContactScratch = hooks.destroy;
+        }
+        dispatch.dispatchContacts(pair->shapes[0], pair->shapes[1], pair, m_contactScratch);
     }
 }
 

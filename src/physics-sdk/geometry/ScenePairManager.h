@@ -2,8 +2,9 @@
 // The scene's pair manager as the step drives it: it takes the broad phase's new and lost shape pairs,
 // classifies each (ShapePairDispatch.h) and keeps one pair interaction per colliding pair whose contacts
 // the low level finds (a contact-constraint pair over the two shapes' collision objects), its actor-pair
-// record beside it; it keeps the point-contact pairs it is handed (pairs whose points come from the SDK's
-// own contact routines) beside them. Its step pass refreshes marked pairs and lets every constraint rest
+// record beside it, and one point-contact pair per pair whose points come from the SDK's own contact
+// routines (the dispatch has a routine for its kinds and neither shape is a wheel), keeping those it is
+// handed as well. Its step pass refreshes marked pairs and lets every constraint rest
 // while both of its sides rest. Interactions are kept in the order the broad phase reported them, and their
 // two shapes in the order of their shape indices, so that two runs of the same scene build the same
 // constraints.
@@ -62,11 +63,15 @@ public:
     // two shapes' pair lists; from then on the manager steps and destroys it with its actor pair. False,
     // nothing taken, when the list cannot grow.
     bool keepInteraction(PairInteraction* pair);
+    // Each point-contact pair's contact routine (ShapePairDispatch) hands the pair its points of the step,
+    // with the manager's contact scratch as its second word.
+    void runContactRoutines();
 
     PointerArray interactions; // PairInteraction*
 
 private:
     void createInteraction(ShapeCore* a, ShapeCore* b);
+    void createPointInteraction(ShapeCore* a, ShapeCore* b);
     // The interaction at the index leaves the list (the last one takes its place) and is destroyed; a pair
     // that still touched is told it lost its touch first, so the bodies' counts and wakes stay right.
     void destroyInteraction(uint32_t index);
@@ -76,6 +81,9 @@ private:
 
     // Interactions by the pool index of their contact constraint.
     PointerArray m_byConstraint;
+    // The contact routines' scratch (ContactScratchHooks), made at their first run.
+    void* m_contactScratch = nullptr;
+    void (*m_destroyContactScratch)(void* scratch) = nullptr;
 };
 
 // The shape whose element the entry is, or null for a bounds handle or an unknown entry.

@@ -23,6 +23,9 @@ bool sceneBuildsKind(const ShapeCreationRecord& record) {
     if (kind == kShapeOwnerOnly || (kind == kShapeWheel && record.wheel != nullptr)) {
         return true;
     }
+    if (kind == kShapeTriangleMesh) {
+        return getShapeKindConstructor() != nullptr && record.triangleMesh != nullptr;
+    }
     return getShapeKindConstructor() != nullptr &&
            (kind == kShapePlane || kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule ||
             kind == kShapeConvex);

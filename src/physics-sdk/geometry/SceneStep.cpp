@@ -248,13 +248,15 @@ void stepFinishPointPair(SceneCore& scene, PointContactPair& pair) {
     pair.clearFlag(kPairFlagTouchSeen);
 }
 
-// Every point-contact pair finishes its step, then every pair with a contact constraint applies its
-// surface materials (and the user's modification) to the points the pair update found.
+// Each point-contact pair's contact routine hands it the step's points and every point-contact pair
+// finishes its step, then every pair with a contact constraint applies its surface materials (and the
+// user's modification) to the points the pair update found.
 void stepInteractionPass(SceneCore& scene) {
     ScenePairManager* pairs = scene.stepPairManager;
     if (pairs == nullptr) {
         return;
     }
+    pairs->runContactRoutines();
     for (uint32_t i = 0; i < pairs->interactionCount(); ++i) {
         PairInteraction* pair = pairs->interactionAt(i);
         if (pair->kind == kPairKindPointContact) {

@@ -11,6 +11,7 @@ namespace vireo::physicssdk {
 
 class RigidBodyCore;
 class SkeletonMesh;
+class TriangleMesh;
 struct WheelShapeDescriptor;
 class ConvexMeshData;
 
@@ -52,6 +53,11 @@ struct ShapeCreationRecord {
     const ConvexMeshData* convexMesh = nullptr;
     uint32_t convexMeshFlags = 0;
     uint32_t convexLowLevelWord = 0;
+    // A triangle mesh's settings (kind 6 only; a record without its mesh is refused): the shared cooked
+    // mesh (not owned), its mesh flag word and its paging mode.
+    TriangleMesh* triangleMesh = nullptr;
+    uint32_t meshFlags = 0;
+    uint32_t meshPagingMode = 0;
 };
 
 } // namespace vireo::physicssdk

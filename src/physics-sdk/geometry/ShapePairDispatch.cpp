@@ -170,6 +170,22 @@ void ShapePairDispatch::testTrigger(TriggerPairRecord& pair) const {
     }
 }
 
+namespace {
+ContactScratchHooks g_contactScratchHooks;
+} // namespace
+
+void setContactScratchHooks(const ContactScratchHooks& hooks) {
+    g_contactScratchHooks = hooks;
+}
+
+const ContactScratchHooks& getContactScratchHooks() {
+    return g_contactScratchHooks;
+}
+
+ShapePairDispatch& getShapePairDispatchForInstall() {
+    return theShapePairDispatch();
+}
+
 const ShapePairDispatch& getShapePairDispatch() {
     return theShapePairDispatch();
 }

@@ -92,8 +92,21 @@ public:
     ContactRoutine meshSpecialRoutines[kShapeKindSlots] = {};
 };
 
+// The scratch that a scene's contact routines share (their second word), made by the library that
+// installs the routines: each scene's pair manager makes one when it first runs them and destroys it with
+// itself. Without hooks the routines get none.
+struct ContactScratchHooks {
+    void* (*create)() = nullptr;
+    void (*destroy)(void* scratch) = nullptr;
+};
+void setContactScratchHooks(const ContactScratchHooks& hooks);
+const ContactScratchHooks& getContactScratchHooks();
+
 // The SDK's one dispatch.
 const ShapePairDispatch& getShapePairDispatch();
+// The same dispatch as the shape kinds' library fills its contact routines and trigger tests at start-up
+// (installSimulationShapeKinds), before any scene steps.
+ShapePairDispatch& getShapePairDispatchForInstall();
 
 // Lets the simulation library fill in the contact routines and overlap tests of its shape kinds: fill runs
 // on the SDK's one dispatch now and on every dispatch constructed later. Installing the same fill again

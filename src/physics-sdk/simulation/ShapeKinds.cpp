@@ -3,8 +3,10 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/ConvexShape.h"
+#include "physics-sdk/simulation/MeshContacts.h"
 #include "physics-sdk/simulation/ShapeOverlaps.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 #include "physics-sdk/simulation/WheelContacts.h"
 
 #include <new>
@@ -19,6 +21,7 @@ constexpr int32_t kPhysicsTagSphereShapeCore = 46;
 constexpr int32_t kPhysicsTagBoxShapeCore = 6;
 constexpr int32_t kPhysicsTagCapsuleShapeCore = 7;
 constexpr int32_t kPhysicsTagConvexShapeCore = 295;
+constexpr int32_t kPhysicsTagTriangleMeshShapeCore = 10;
 
 template <typename T>
 ShapeCore* shapeKindsMake(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
@@ -40,6 +43,9 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
         return shapeKindsMake<CapsuleShape>(record, scene, owner, index, kPhysicsTagCapsuleShapeCore);
     case kShapeConvex:
         return shapeKindsMake<ConvexShape>(record, scene, owner, index, kPhysicsTagConvexShapeCore);
+    case kShapeTriangleMesh:
+        return shapeKindsMake<TriangleMeshShape>(record, scene, owner, index,
+                                                 kPhysicsTagTriangleMeshShapeCore);
     default:
         return nullptr;
     }
@@ -56,6 +62,7 @@ void shapeKindsFillPairTables(ShapePairDispatch& dispatch) {
 void installSimulationShapeKinds() {
     setShapeKindConstructor(&shapeKindsConstruct);
     installShapePairTables(&shapeKindsFillPairTables);
+    installMeshContactRoutines();
 }
 
 } // namespace vireo::physicssdk

@@ -5,6 +5,7 @@
 #include "physics-sdk/geometry/ShapeTypes.h"
 #include "physics-sdk/geometry/WheelShape.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 
 namespace vireo::physicssdk {
 

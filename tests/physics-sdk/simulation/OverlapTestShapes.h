@@ -1,7 +1,7 @@
 #pragma once
-// Shared by the overlap tests: a scene-core fixture that also starts cooking, cooked hulls and meshes, a
-// convex shape and a triangle-mesh shape of the test's own (kinds 5 and 6 over cooked data, the convex one
-// presenting its hull as a hull view and counting the polygon reads), random rotations, and double-precision
+// Shared by the overlap tests: a scene-core fixture that also starts cooking, cooked hulls, convex mesh
+// cores and meshes, a convex shape of the test's own (kind 5 over a cooked hull, presenting it as a hull view
+// and counting the polygon reads), random rotations, and double-precision
 // support points of every volume, from which the tests place pairs at known gaps and overlaps.
 
 #include "physics-sdk/api/ConvexMeshCore.h"
@@ -14,6 +14,7 @@
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 #include "support/PhysicsByteStream.h"
 
 #include <gtest/gtest.h>
@@ -113,21 +114,6 @@ private:
         pose->rotation.transposeTransformInto(direction, local);
         return local;
     }
-};
-
-// A triangle-mesh shape over cooked mesh data.
-class TestMeshShape final : public ShapeCore {
-public:
-    TestMeshShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
-                  const TriangleMeshData* meshData)
-        : ShapeCore(record, scene, owner, index), mesh(meshData) {}
-    uint32_t getKind() const override { return kShapeTriangleMesh; }
-    void getLocalBounds(MinMaxBox& out) const override { out = mesh->bounds; }
-    const void* getGeometry() const override { return &dispatch; }
-    const TriangleMeshData* getTriangleMeshData() const override { return mesh; }
-
-    const TriangleMeshData* mesh;
-    MeshDispatchData dispatch;
 };
 
 // ---- double precision ----
@@ -287,8 +273,7 @@ protected:
         }
         return points;
     }
-    const TriangleMeshData& cookMesh(const std::vector<Vector3>& vertices,
-                                     const std::vector<uint32_t>& triangles) {
+    TriangleMesh& cookMesh(const std::vector<Vector3>& vertices, const std::vector<uint32_t>& triangles) {
         MeshDescription d;
         d.vertexCount = static_cast<uint32_t>(vertices.size());
         d.triangleCount = static_cast<uint32_t>(triangles.size() / 3);
@@ -300,7 +285,7 @@ protected:
         EXPECT_TRUE(cookTriangleMesh(d, cooked));
         meshes.push_back(std::make_unique<TriangleMesh>());
         EXPECT_TRUE(meshes.back()->loadCookedTriangleMesh(cooked));
-        return meshes.back()->data();
+        return *meshes.back();
     }
     // Random points in a box of half extents 0.6, 0.5, 0.4 (their hull).
     const ConvexHullData& randomHull(std::mt19937& random) { return cookHull(randomHullPoints(random)); }

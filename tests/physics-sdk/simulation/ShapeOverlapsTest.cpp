@@ -1,11 +1,11 @@
 // The overlap table of trigger pairs: for every pair of solid kinds (plane, sphere, box, capsule, convex
-// mesh shapes over loaded convex mesh cores, triangle mesh) random poses placed by the test's own support
-// points at a small known overlap and at a small known gap, against the entry's answer; mesh-mesh never
-// overlapping; the pairs without an entry; the boundary cases (touching spheres apart, a sphere centre
-// exactly at the plane's radius inside); the cached hull test answering a sphere that moved inside the hull
-// from its cache without a polygon read, its witness following the hull when the hull moves, and a stale
-// separating polygon changing nothing; the triangle-box test against a brute-force separating-axis search;
-// and the start-up installing the table.
+// mesh shapes over loaded convex mesh cores, triangle mesh shapes over a cooked quad) random poses placed by
+// the test's own support points at a small known overlap and at a small known gap, against the entry's
+// answer; mesh-mesh never overlapping; the pairs without an entry; the boundary cases (touching spheres
+// apart, a sphere centre exactly at the plane's radius inside); the cached hull test answering a sphere that
+// moved inside the hull from its cache without a polygon read, its witness following the hull when the hull
+// moves, and a stale separating polygon changing nothing; the triangle-box test against a brute-force
+// separating-axis search; and the start-up installing the table.
 
 #include "physics-sdk/simulation/ShapeOverlaps.h"
 
@@ -91,10 +91,11 @@ protected:
         default: {
             auto m = std::make_unique<PointsModel>();
             for (int i = 0; i < 4; ++i) {
-                m->points.push_back(frame.apply(v3(quadMesh->vertices[i])));
+                m->points.push_back(frame.apply(v3(quadMesh->data().vertices[i])));
             }
             model = std::move(m);
-            return makeShape<TestMeshShape>(record, nullptr, quadMesh);
+            record.triangleMesh = quadMesh;
+            return makeShape<TriangleMeshShape>(record, nullptr);
         }
         }
     }
@@ -116,7 +117,7 @@ protected:
     }
 
     std::vector<const ConvexMeshData*> hullPool;
-    const TriangleMeshData* quadMesh = nullptr;
+    TriangleMesh* quadMesh = nullptr;
 };
 
 struct PairCase {

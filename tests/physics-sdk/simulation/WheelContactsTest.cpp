@@ -10,6 +10,7 @@
 #include "physics-sdk/geometry/WheelShape.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,353 @@
+#include "physics-sdk/simulation/TriangleMeshShape.h"
+
+#include "physics-sdk/collision/MeshColliders.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/TriangleMesh.h"
+#include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
+#include "physics-sdk/foundation/cooking/MeshRayCollider.h"
+#include "physics-sdk/foundation/cooking/TriangleAdjacency.h"
+#include "physics-sdk/foundation/cooking/TriangleEdgeList.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/lowlevel/DebugRenderer.h"
+#include "physics-sdk/simulation/SweepVectorMath.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vireo::physicssdk {
+
+using namespace sweepmath;
+
+namespace {
+
+// Hit records kept on the stack before the list reaches for the allocator.
+constexpr uint32_t kMeshRayStackRecords = 4;
+
+float meshShapeWordFloat(uint32_t word) {
+    float value;
+    std::memcpy(&value, &word, sizeof(value));
+    return value;
+}
+
+void meshShapeReportNegativeRadius(float radius) {
+    if (!(radius >= 0.0f)) {
+        reportInvalidOperation("a triangle mesh's bounding sphere has a negative radius", __FILE__, __LINE__);
+    }
+}
+
+// The collider's row box of a column box.
+OrientedBox meshShapeRowBox(const OrientedBox& box) {
+    OrientedBox rows = box;
+    box.rotation.transposeInto(rows.rotation);
+    return rows;
+}
+
+// The one-query state of a volume test: the collider's result list and touch cache.
+template <typename Cache> struct MeshShapeQuery {
+    MeshShapeQuery() {
+        results.init();
+        cache.resultList = &results;
+    }
+    ~MeshShapeQuery() { results.reset(); }
+    GrowableArray results;
+    Cache cache;
+};
+
+template <typename Collider> void meshShapePrepare(Collider& collider, bool firstOnly) {
+    collider.setFirstContact(firstOnly);
+    collider.setTemporalCoherence(false);
+    collider.setPrimitiveTests(true);
+}
+
+} // namespace
+
+TriangleMeshShape::TriangleMeshShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
+                                     uint32_t index)
+    : SimulationShape(record, scene, owner, index), mesh(record.triangleMesh), meshFlags(record.meshFlags),
+      pagingMode(record.meshPagingMode) {
+    if (mesh != nullptr && (meshFlags & kSurfaceSmoothNormals) != 0 &&
+        mesh->data().vertexNormals == nullptr) {
+        mesh->data().buildVertexNormals();
+    }
+}
+
+bool TriangleMeshShape::isValid() const {
+    return mesh != nullptr && mesh->data().triangleCount != 0 && mesh->data().collisionModel != nullptr;
+}
+
+const TriangleMeshData& TriangleMeshShape::meshData() const {
+    return mesh->data();
+}
+
+uint32_t TriangleMeshShape::userTriangleIndex(uint32_t triangle) const {
+    const uint32_t* remap = mesh->data().faceRemap;
+    return remap != nullptr ? remap[triangle] : triangle;
+}
+
+uint16_t TriangleMeshShape::triangleMaterial(uint32_t triangle) const {
+    const uint16_t* materials = mesh->data().materialIndices;
+    return materials != nullptr ? materials[triangle] : materialIndex;
+}
+
+void TriangleMeshShape::worldTriangle(uint32_t triangle, Vector3 (&out)[3]) {
+    const TriangleMeshData& data = mesh->data();
+    const uint32_t* corners = data.triangles + 3 * size_t{triangle};
+    const Matrix3x4& pose = *getGlobalPose();
+    for (int k = 0; k < 3; ++k) {
+        pose.transformPointInto(data.vertices[corners[k]], out[k]);
+    }
+}
+
+// ---- bounds ----
+
+void TriangleMeshShape::computeLocalBounds(MinMaxBox& out) const {
+    out = mesh->bounds();
+}
+
+void TriangleMeshShape::computeLocalSphere(BoundingSphere& out) const {
+    out.centre = mesh->sphereCentre();
+    out.radius = mesh->sphereRadius();
+    meshShapeReportNegativeRadius(out.radius);
+}
+
+void TriangleMeshShape::computeWorldSphere(BoundingSphere& out) {
+    getGlobalPose()->transformPointInto(mesh->sphereCentre(), out.centre);
+    out.radius = mesh->sphereRadius();
+    meshShapeReportNegativeRadius(out.radius);
+}
+
+// ---- raycast ----
+
+bool TriangleMeshShape::raycast(const Ray& ray, float maxDistance, uint32_t hintFlags, RaycastHit& hit,
+                                bool firstHit) {
+    const TriangleMeshData& data = mesh->data();
+    uint32_t stackWords[kMeshRayStackRecords * kHitRecordWords];
+    GrowableArray hits;
+    hits.wrap(kMeshRayStackRecords * kHitRecordWords, stackWords);
+    MeshRayCollider collider;
+    collider.hits = &hits;
+    collider.flags = firstHit ? kFirstContact : 0u;
+    collider.closestHitOnly = !firstHit;
+    collider.cullBackFaces = (meshFlags & kSurfaceDoubleSided) == 0;
+    collider.maxDistance = maxDistance;
+    collider.barycentricTolerance = mesh->tolerance();
+    ColumnMatrix4x4 meshToWorld;
+    meshToWorld.fromMatrix3x4(*getGlobalPose());
+    const Segment line{ray.origin, ray.direction};
+    const bool ran = collider.collide(line, data.collisionModel, &meshToWorld, nullptr);
+    if (!ran || collider.hasContact() == 0 || hits.count < kHitRecordWords) {
+        hits.reset();
+        return false;
+    }
+    const uint32_t triangle = hits.data[0];
+    const float distance = meshShapeWordFloat(hits.data[1]);
+    const float u = meshShapeWordFloat(hits.data[2]);
+    const float v = meshShapeWordFloat(hits.data[3]);
+    hits.reset();
+    hit.distance = distance;
+    if (distance > maxDistance) {
+        return false;
+    }
+    const uint32_t* corners = data.triangles + 3 * size_t{triangle};
+    const Vector3& a = data.vertices[corners[0]];
+    const Vector3& b = data.vertices[corners[1]];
+    const Vector3& c = data.vertices[corners[2]];
+    const Vector3 local = add(add(scale(a, 1.0f - u - v), scale(b, u)), scale(c, v));
+    const Matrix3x4& pose = *getGlobalPose();
+    pose.transformPointInto(local, hit.impactPoint);
+    hit.shape = interfaceObject;
+    hit.faceIndex = userTriangleIndex(triangle);
+    hit.meshTriangleIndex = triangle;
+    hit.u = u;
+    hit.v = v;
+    hit.flags = kHitShape | kHitImpact | kHitFaceIndex | kHitDistance | kHitBarycentric;
+    if ((hintFlags & kHitFaceNormal) != 0) {
+        pose.rotation.transformInto(cross(sub(b, a), sub(c, a)), hit.impactNormal);
+        hit.impactNormal.normalize();
+        hit.flags |= kHitFaceNormal;
+    } else if ((hintFlags & kHitSmoothNormal) != 0 && data.vertexNormals != nullptr) {
+        const Vector3 blended = add(add(scale(data.vertexNormals[corners[0]], 1.0f - u - v),
+                                        scale(data.vertexNormals[corners[1]], u)),
+                                    scale(data.vertexNormals[corners[2]], v));
+        pose.rotation.transformInto(blended, hit.impactNormal);
+        hit.impactNormal.normalize();
+        hit.flags |= kHitSmoothNormal;
+    }
+    if ((hintFlags & kHitMaterial) != 0) {
+        hit.materialIndex = triangleMaterial(triangle);
+        hit.flags |= kHitMaterial;
+    }
+    return true;
+}
+
+// ---- overlaps ----
+
+bool TriangleMeshShape::overlapSphere(const BoundingSphere& sphere) {
+    SphereMeshCollider collider;
+    meshShapePrepare(collider, true);
+    MeshShapeQuery<SphereTouchCache> query;
+    ColumnMatrix4x4 meshToWorld;
+    meshToWorld.fromMatrix3x4(*getGlobalPose());
+    const Sphere volume{sphere.centre, sphere.radius};
+    return collider.collide(query.cache, volume, mesh->data().collisionModel, nullptr, &meshToWorld) &&
+           collider.hasContact();
+}
+
+bool TriangleMeshShape::overlapOrientedBox(const OrientedBox& box) {
+    BoxMeshCollider collider;
+    meshShapePrepare(collider, true);
+    MeshShapeQuery<BoxTouchCache> query;
+    ColumnMatrix4x4 meshToWorld;
+    meshToWorld.fromMatrix3x4(*getGlobalPose());
+    return collider.collide(query.cache, meshShapeRowBox(box), mesh->data().collisionModel, nullptr,
+                            &meshToWorld) &&
+           collider.hasContact();
+}
+
+bool TriangleMeshShape::overlapCapsule(const simulation::CapsuleVolume& capsule) {
+    CapsuleMeshCollider collider;
+    meshShapePrepare(collider, true);
+    MeshShapeQuery<CapsuleTouchCache> query;
+    ColumnMatrix4x4 meshToWorld;
+    meshToWorld.fromMatrix3x4(*getGlobalPose());
+    const Capsule volume{Segment{capsule.ends[0], capsule.ends[1]}, capsule.radius};
+    return collider.collide(query.cache, volume, mesh->data().collisionModel, nullptr, &meshToWorld) &&
+           collider.hasContact();
+}
+
+// ---- triangles ----
+
+uint32_t TriangleMeshShape::getTriangle(uint32_t triangle, Vector3 (&vertices)[3], Vector3* edgeNormals,
+                                        uint32_t* edgeFlags, bool worldSpace, bool useRotation) {
+    const TriangleMeshData& data = mesh->data();
+    Matrix3x4 transform;
+    transform.rotation.setIdentity();
+    transform.translation.setZero();
+    const Matrix3x4& pose = *getGlobalPose();
+    if (useRotation) {
+        transform.rotation = pose.rotation;
+    }
+    if (worldSpace) {
+        transform.translation = pose.translation;
+    }
+    const auto corners = [&](uint32_t t, Vector3(&out)[3]) {
+        const uint32_t* c = data.triangles + 3 * size_t{t};
+        for (int k = 0; k < 3; ++k) {
+            transform.transformPointInto(data.vertices[c[k]], out[k]);
+        }
+    };
+    corners(triangle, vertices);
+    if (edgeNormals == nullptr && edgeFlags == nullptr) {
+        return 0;
+    }
+    const Vector3 normal = unit(cross(sub(vertices[1], vertices[0]), sub(vertices[2], vertices[0])));
+    uint32_t flags = 0;
+    TriangleAdjacency* adjacency = mesh->data().adjacency();
+    if (adjacency != nullptr && triangle < adjacency->triangleCount) {
+        const TriangleLink* links = adjacency->links + 3 * size_t{triangle};
+        // Adjacency entry, flag bit and edge-normal slot: edges 0-1, 1-2, 0-2.
+        constexpr uint32_t kEntries[3] = {0, 2, 1};
+        constexpr uint32_t kActive[3] = {kTriangleEdgeActive0, kTriangleEdgeActive1, kTriangleEdgeActive2};
+        constexpr uint32_t kOpen[3] = {kTriangleEdgeOpen0, kTriangleEdgeOpen1, kTriangleEdgeOpen2};
+        for (uint32_t slot = 0; slot < 3; ++slot) {
+            const TriangleLink link = links[kEntries[slot]];
+            if ((link & kActiveLinkBit) == 0) {
+                continue;
+            }
+            const uint32_t neighbour = link & kNoNeighbour;
+            Vector3 edgeNormal = normal;
+            if (neighbour == kNoNeighbour || neighbour >= data.triangleCount) {
+                flags |= kActive[slot] | kOpen[slot];
+            } else {
+                flags |= kActive[slot];
+                Vector3 other[3];
+                corners(neighbour, other);
+                const Vector3 otherNormal = unit(cross(sub(other[1], other[0]), sub(other[2], other[0])));
+                edgeNormal = scale(add(normal, otherNormal), 0.5f);
+            }
+            if (edgeNormals != nullptr) {
+                edgeNormals[slot] = edgeNormal;
+            }
+        }
+    }
+    if (edgeFlags != nullptr) {
+        *edgeFlags = flags;
+    }
+    return 0;
+}
+
+bool TriangleMeshShape::overlapBoxTriangles(const OrientedBox& box, uint32_t flags,
+                                            MeshTriangleReport& report) {
+    OrientedBox local = box;
+    if ((flags & kBoxTrianglesWorldSpace) != 0) {
+        // Into the shape frame, then the axis-aligned box around the turned box.
+        const Matrix3x4& pose = *getGlobalPose();
+        pose.inverseTransformPointInto(box.centre, local.centre);
+        Matrix3x3 turned;
+        pose.rotation.transposeInto(turned);
+        Matrix3x3 axes;
+        turned.multiplyInto(box.rotation, axes);
+        const float* m = axes.m;
+        local.extents.set(std::fabs(m[0]) * box.extents.x + std::fabs(m[1]) * box.extents.y +
+                              std::fabs(m[2]) * box.extents.z,
+                          std::fabs(m[3]) * box.extents.x + std::fabs(m[4]) * box.extents.y +
+                              std::fabs(m[5]) * box.extents.z,
+                          std::fabs(m[6]) * box.extents.x + std::fabs(m[7]) * box.extents.y +
+                              std::fabs(m[8]) * box.extents.z);
+        local.rotation.setIdentity();
+    }
+    BoxMeshCollider collider;
+    meshShapePrepare(collider, (flags & kBoxTrianglesFirstOnly) != 0);
+    MeshShapeQuery<BoxTouchCache> query;
+    if (!collider.collide(query.cache, meshShapeRowBox(local), mesh->data().collisionModel, nullptr,
+                          nullptr) ||
+        collider.resultCount() == 0) {
+        return false;
+    }
+    // The mesh collider walks whole leaf groups even in first-contact mode: the first triangle is cut here.
+    const bool firstOnly = (flags & kBoxTrianglesFirstOnly) != 0;
+    report.reportTriangles(firstOnly ? 1u : collider.resultCount(), collider.resultIndices());
+    return true;
+}
+
+// ---- drawing ----
+
+void TriangleMeshShape::drawKind(DebugRenderer& renderer, float drawScale) {
+    const TriangleMeshData& data = mesh->data();
+    const Matrix3x4& pose = *getGlobalPose();
+    const bool activeEdges = getSdkParameter(kSdkParameterActiveEdges) != 0.0f;
+    const float faceNormalLength = getSdkParameter(kSdkParameterFaceNormals) * drawScale;
+    for (uint32_t t = 0; t < data.triangleCount; ++t) {
+        Vector3 corners[3];
+        worldTriangle(t, corners);
+        for (int k = 0; k < 3; ++k) {
+            renderer.addLine(corners[k], corners[(k + 1) % 3], kMeshColourOutline);
+        }
+        if (activeEdges && data.triangleFlags != nullptr) {
+            // Bits 3, 4 and 5: edges 0-1, 0-2 and 1-2.
+            constexpr int kEnds[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+            for (int e = 0; e < 3; ++e) {
+                if ((data.triangleFlags[t] & (0x8u << e)) != 0) {
+                    renderer.addLine(corners[kEnds[e][0]], corners[kEnds[e][1]], kMeshColourActiveEdge);
+                }
+            }
+        }
+        if (faceNormalLength != 0.0f) {
+            const Vector3 centroid = scale(add(add(corners[0], corners[1]), corners[2]), 1.0f / 3.0f);
+            const Vector3 normal = unit(cross(sub(corners[1], corners[0]), sub(corners[2], corners[0])));
+            renderer.addLine(centroid, madd(centroid, normal, faceNormalLength), kMeshColourFaceNormal);
+        }
+    }
+    const float vertexNormalLength = getSdkParameter(kSdkParameterVertexNormals) * drawScale;
+    if (vertexNormalLength != 0.0f && data.vertexNormals != nullptr) {
+        for (uint32_t v = 0; v < data.vertexCount; ++v) {
+            Vector3 from;
+            Vector3 direction;
+            pose.transformPointInto(data.vertices[v], from);
+            pose.rotation.transformInto(data.vertexNormals[v], direction);
+            renderer.addLine(from, madd(from, direction, vertexNormalLength), kMeshColourVertexNormal);
+        }
+    }
+}
+
+} // namespace vireo::physicssdk
