@@ -28,7 +28,7 @@ bool sceneBuildsKind(const ShapeCreationRecord& record) {
     }
     return getShapeKindConstructor() != nullptr &&
            (kind == kShapePlane || kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule ||
-            kind == kShapeConvex);
+            kind == kShapeConvex || kind == kShapeHeightfield);
 }
 
 ShapeCore* sceneConstructShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,

@@ -9,6 +9,7 @@
 
 namespace vireo::physicssdk {
 
+class HeightFieldData;
 class RigidBodyCore;
 class SkeletonMesh;
 class TriangleMesh;
@@ -58,6 +59,15 @@ struct ShapeCreationRecord {
     TriangleMesh* triangleMesh = nullptr;
     uint32_t meshFlags = 0;
     uint32_t meshPagingMode = 0;
+    // A heightfield's grid (kind 7 only; shared, not owned), its height, row and column scales, the
+    // material bits above a triangle's seven, the hole material and the flags (bit 0: smoothed normals).
+    const HeightFieldData* heightField = nullptr;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
+    uint16_t materialIndexHighBits = 0;
+    uint16_t holeMaterial = 0;
+    uint32_t heightfieldFlags = 0;
 };
 
 } // namespace vireo::physicssdk

@@ -3,6 +3,8 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/ConvexShape.h"
+#include "physics-sdk/simulation/HeightfieldOverlaps.h"
+#include "physics-sdk/simulation/HeightfieldShape.h"
 #include "physics-sdk/simulation/MeshContacts.h"
 #include "physics-sdk/simulation/ShapeOverlaps.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
@@ -22,6 +24,7 @@ constexpr int32_t kPhysicsTagBoxShapeCore = 6;
 constexpr int32_t kPhysicsTagCapsuleShapeCore = 7;
 constexpr int32_t kPhysicsTagConvexShapeCore = 295;
 constexpr int32_t kPhysicsTagTriangleMeshShapeCore = 10;
+constexpr int32_t kPhysicsTagHeightfieldShapeCore = 91;
 
 template <typename T>
 ShapeCore* shapeKindsMake(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
@@ -46,6 +49,8 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
     case kShapeTriangleMesh:
         return shapeKindsMake<TriangleMeshShape>(record, scene, owner, index,
                                                  kPhysicsTagTriangleMeshShapeCore);
+    case kShapeHeightfield:
+        return shapeKindsMake<HeightfieldShape>(record, scene, owner, index, kPhysicsTagHeightfieldShapeCore);
     default:
         return nullptr;
     }
@@ -54,6 +59,7 @@ ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* sce
 // The contact routines and overlap tests of the kinds, in the shape-pair dispatch.
 void shapeKindsFillPairTables(ShapePairDispatch& dispatch) {
     fillShapeOverlapTests(dispatch);
+    fillHeightfieldOverlapTests(dispatch);
     fillWheelContactRoutines(dispatch);
 }
 

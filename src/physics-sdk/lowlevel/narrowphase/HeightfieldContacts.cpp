@@ -733,7 +733,43 @@ bool collideCapsuleHeightfieldFrames(float radius, float halfHeight, const AxisF
     return capsule.count > 0;
 }
 
+// A sphere is the capsule's end test alone: the surface right under its centre, or the features of the
+// cells around it.
+bool collideSphereHeightfieldFrames(float radius, const AxisFrame& sphereFrame,
+                                    const LowLevelHeightfield& heightfield, const AxisFrame& heightfieldFrame,
+                                    ContactSink& sink) {
+    const AxisFrame relative = terrainRelativeFrame(sphereFrame, heightfieldFrame);
+    const Vector3 centre = relative.pointToWorld(Vector3{0, 0, 0});
+    const float extent = heightfield.solidExtent();
+    if ((extent > 0.0f && centre.y - radius > extent) || (extent < 0.0f && centre.y + radius < extent)) {
+        return false;
+    }
+    const float thickness = heightfield.thickness();
+    TerrainCapsule capsule{heightfield,
+                           heightfieldFrame,
+                           sink,
+                           radius,
+                           radius * kCapsuleDirectionFactor,
+                           thickness != 0.0f ? thickness : extent};
+    const TerrainRectangle range = terrainCapsuleEndRange(heightfield, centre, radius);
+    if (!terrainCapsuleDirect(capsule, centre)) {
+        terrainCapsuleCellFeatures(capsule, centre, range);
+    }
+    return capsule.count > 0;
+}
+
 // ---- entries ----
+
+bool collideSphereHeightfield(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
+                              const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
+                              const NarrowPhaseContext& workContext) {
+    if (geometry1.heightfield == nullptr) {
+        return false;
+    }
+    ShiftedContactSink shifted(sink, kKernelRestingDepth - workContext.contactDistance);
+    return collideSphereHeightfieldFrames(geometry0.radius, axisFrameOf(pose0), *geometry1.heightfield,
+                                          axisFrameOf(pose1), shifted);
+}
 
 bool collideConvexHeightfield(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
                               const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
@@ -774,6 +810,7 @@ void installHeightfieldKernels() {
             setContactFunction(lower, higher, function);
         }
     };
+    installMissing(kShapeKindSphere, kShapeKindHeightfield, &collideSphereHeightfield);
     installMissing(kShapeKindCapsule, kShapeKindHeightfield, &collideCapsuleHeightfield);
     installMissing(kShapeKindHeightfield, kShapeKindBox, &terrainHeightfieldBox);
     installMissing(kShapeKindHeightfield, kShapeKindConvex, &terrainHeightfieldConvex);

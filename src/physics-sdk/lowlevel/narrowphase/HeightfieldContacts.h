@@ -1,9 +1,10 @@
 #pragma once
-// Contacts of a convex hull, a box and a capsule (shape 0) against a heightfield (shape 1). Each kernel
-// works in the heightfield's local frame (x along rows, y up, z along columns), reports every contact as
-// soon as it finds it and keeps nothing between steps:
+// Contacts of a convex hull, a box, a sphere and a capsule (shape 0) against a heightfield (shape 1). Each
+// kernel works in the heightfield's local frame (x along rows, y up, z along columns), reports every contact
+// as soon as it finds it and keeps nothing between steps:
 // - a convex hull or a box: its vertices in the heightfield's solid, its edges where they cross the grid's
 //   edges (the walk of HeightfieldSurface.h), and the heightfield's active vertices inside it;
+// - a sphere: the surface right under its centre or the features of the cells around it, as a capsule's end;
 // - a capsule: each end sphere against the surface right under it or against the features of the cells
 //   around it, then the capsule's segment against the grid edges and active vertices around both ends.
 // Normals point from the heightfield towards the shape; features are 0 on shape 0 and the heightfield's
@@ -38,6 +39,10 @@ bool collideConvexHeightfieldFrames(const ConvexHullData& hull, const AxisFrame&
 bool collideBoxHeightfieldFrames(const float (&halfExtents)[3], const AxisFrame& boxFrame,
                                  const LowLevelHeightfield& heightfield, const AxisFrame& heightfieldFrame,
                                  ContactSink& sink);
+// The sphere about its frame's origin: the capsule's end test for its one centre.
+bool collideSphereHeightfieldFrames(float radius, const AxisFrame& sphereFrame,
+                                    const LowLevelHeightfield& heightfield, const AxisFrame& heightfieldFrame,
+                                    ContactSink& sink);
 // The capsule's segment runs from -halfHeight to +halfHeight along its frame's x axis.
 bool collideCapsuleHeightfieldFrames(float radius, float halfHeight, const AxisFrame& capsuleFrame,
                                      const LowLevelHeightfield& heightfield,
@@ -65,13 +70,16 @@ bool collideConvexHeightfield(const ShapeRecord& geometry0, const ShapeRecord& g
                               const NarrowPhaseContext& workContext);
 bool collideBoxHeightfield(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
                            const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext);
+bool collideSphereHeightfield(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
+                              const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
+                              const NarrowPhaseContext& workContext);
 bool collideCapsuleHeightfield(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
                                const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
                                const NarrowPhaseContext& workContext);
 
-// Puts the entries above into the table's entries that hold none: (capsule, heightfield), (heightfield,
-// box) and (heightfield, convex); the table's lower kind comes first, so for the last two the entry swaps
-// its shapes back and hands the contacts on with the heightfield as shape 0.
+// Puts the entries above into the table's entries that hold none: (sphere, heightfield), (capsule,
+// heightfield), (heightfield, box) and (heightfield, convex); the table's lower kind comes first, so for the
+// last two the entry swaps its shapes back and hands the contacts on with the heightfield as shape 0.
 void installHeightfieldKernels();
 
 } // namespace vireo::physicssdk
