@@ -48,10 +48,9 @@ bool pairManagerProxiesOverlap(const ShapeCore& a, const ShapeCore& b) {
 }
 
 // A pair of the SDK's own contact routines gets a point-contact pair when the dispatch has a routine for
-// its kinds and neither shape is a wheel (the wheels keep their contacts themselves).
+// its kinds (a wheel's routine hands its one contact through the pair to the wheel).
 bool pairManagerTakesSdkContacts(uint32_t pairClass, const ShapeCore& a, const ShapeCore& b) {
-    if (pairClass != kPairClassSdkContacts || a.getKind() == static_cast<uint32_t>(kShapeWheel) ||
-        b.getKind() == static_cast<uint32_t>(kShapeWheel)) {
+    if (pairClass != kPairClassSdkContacts) {
         return false;
     }
     const uint32_t lower = a.getKind() < b.getKind() ? a.getKind() : b.getKind();

@@ -96,6 +96,7 @@ public:
     uint16_t getHoleMaterial() const { return holeMaterial; }
     uint16_t getSolidMaterial() const { return solidMaterial; }
     uint32_t getHeightfieldFlags() const { return heightfieldFlags; }
+    uint32_t getSurfaceFlags() const override { return heightfieldFlags; }
     float getInverseRowScale() const { return inverseRowScale; }
     float getInverseColumnScale() const { return inverseColumnScale; }
     float getInverseHeightScale() const { return inverseHeightScale; }

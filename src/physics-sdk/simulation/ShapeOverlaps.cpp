@@ -7,6 +7,7 @@
 #include "physics-sdk/geometry/ShapeTypes.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexMeshContacts.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/ConvexHullView.h"
 #include "physics-sdk/simulation/DistanceQueries.h"
 #include "physics-sdk/simulation/HullOverlaps.h"
 
@@ -298,10 +299,6 @@ Plane worldPlane(ShapeCore* shape) {
     return plane;
 }
 
-const ShapeHullView* hullOf(ShapeCore* shape) {
-    return dynamic_cast<const ShapeHullView*>(shape);
-}
-
 // The pair's cache, or a fresh one for a caller that keeps none.
 class CacheOrLocal {
 public:
@@ -328,7 +325,8 @@ bool overlapPlaneCapsule(ShapeCore* plane, ShapeCore* capsule, OverlapPairCache*
 
 // A hull triangle lies on or behind the plane exactly when one of its vertices does.
 bool overlapPlaneConvex(ShapeCore* plane, ShapeCore* convex, OverlapPairCache*, PairTestScratch*) {
-    const ShapeHullView* hull = hullOf(convex);
+    const ShapeHullSource source(convex);
+    const ShapeHullView* hull = source.view();
     if (hull == nullptr) {
         return false;
     }
@@ -373,7 +371,8 @@ bool overlapSphereCapsule(ShapeCore* sphere, ShapeCore* capsule, OverlapPairCach
 }
 
 bool overlapSphereConvex(ShapeCore* sphere, ShapeCore* convex, OverlapPairCache* cache, PairTestScratch*) {
-    const ShapeHullView* hull = hullOf(convex);
+    const ShapeHullSource source(convex);
+    const ShapeHullView* hull = source.view();
     CacheOrLocal pairCache(cache);
     return hull != nullptr && sphereOverlapsHull(worldSphere(sphere), *hull, poseOf(convex), *pairCache);
 }
@@ -396,7 +395,8 @@ bool overlapBoxCapsule(ShapeCore* box, ShapeCore* capsule, OverlapPairCache*, Pa
 }
 
 bool overlapBoxConvex(ShapeCore* box, ShapeCore* convex, OverlapPairCache* cache, PairTestScratch*) {
-    const ShapeHullView* hull = hullOf(convex);
+    const ShapeHullSource source(convex);
+    const ShapeHullView* hull = source.view();
     CacheOrLocal pairCache(cache);
     return hull != nullptr && orientedBoxOverlapsHull(worldBox(box), *hull, poseOf(convex), *pairCache);
 }
@@ -417,7 +417,8 @@ bool overlapCapsuleCapsule(ShapeCore* a, ShapeCore* b, OverlapPairCache*, PairTe
 }
 
 bool overlapCapsuleConvex(ShapeCore* capsule, ShapeCore* convex, OverlapPairCache* cache, PairTestScratch*) {
-    const ShapeHullView* hull = hullOf(convex);
+    const ShapeHullSource source(convex);
+    const ShapeHullView* hull = source.view();
     CacheOrLocal pairCache(cache);
     return hull != nullptr && capsuleOverlapsHull(worldCapsule(capsule), *hull, poseOf(convex), *pairCache);
 }
@@ -430,8 +431,10 @@ bool overlapCapsuleMesh(ShapeCore* capsule, ShapeCore* mesh, OverlapPairCache*, 
 }
 
 bool overlapConvexConvex(ShapeCore* a, ShapeCore* b, OverlapPairCache*, PairTestScratch* scratch) {
-    const ShapeHullView* hullA = hullOf(a);
-    const ShapeHullView* hullB = hullOf(b);
+    const ShapeHullSource sourceA(a);
+    const ShapeHullSource sourceB(b);
+    const ShapeHullView* hullA = sourceA.view();
+    const ShapeHullView* hullB = sourceB.view();
     return hullA != nullptr && hullB != nullptr && withScratch(scratch, [&](PairTestScratch& s) {
                return hullsOverlap(*hullA, *hullB, poseOf(a), poseOf(b), s);
            });

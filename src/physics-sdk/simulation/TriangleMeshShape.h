@@ -62,6 +62,10 @@ public:
     TriangleMesh* getMeshData() const { return mesh; }
     const TriangleMeshData& meshData() const;
     uint32_t getMeshFlags() const { return meshFlags; }
+    const TriangleMeshData* getTriangleMeshData() const override {
+        return mesh != nullptr ? &meshData() : nullptr;
+    }
+    uint32_t getSurfaceFlags() const override { return meshFlags; }
     uint32_t getPagingMode() const { return pagingMode; }
     // The user's face of a stored triangle: remap[triangle] when the mesh has a remap table.
     uint32_t userTriangleIndex(uint32_t triangle) const;

@@ -16,7 +16,8 @@
 
 namespace vireo::physicssdk {
 
-// The hint flags of a surface raycast with and without smooth normals.
+// The hint flags of a surface raycast (kSurfaceSmoothNormals, TriangleMeshShape.h, in the surface's flags)
+// with and without smooth normals.
 inline constexpr uint32_t kWheelSurfaceSmoothHints = 0x8C;
 inline constexpr uint32_t kWheelSurfaceFaceHints = 0xC8;
 

@@ -2,14 +2,12 @@
 // (through the box's own hull view) placed by the test's support points at small and deep known overlaps
 // and at small known gaps; far-apart hulls rejected by the first axis without a polygon read; the depth of
 // an axis against the closed form; the edge lists keeping one of each family of parallel edges; the
-// segment-box test against slab clipping; and the face touch test's cases (coplanar squares, crossed thin
-// rectangles touching only through their edges, faces apart, a ray parallel to the plane, the point in
-// polygon test against half-plane tests).
+// segment-box test against slab clipping; and crossed edges just apart or just sunk, which only the face
+// touch test settles.
 
 #include "physics-sdk/simulation/HullOverlaps.h"
 
 #include "OverlapTestShapes.h"
-#include "physics-sdk/simulation/FaceTouch.h"
 #include "physics-sdk/simulation/ShapeOverlaps.h"
 
 namespace vireo::physicssdk::overlaptest {
@@ -241,120 +239,6 @@ TEST(SegmentOverlapsBoxTest, TheSegmentBoxTestEqualsSlabClippingInTheBoxFrame) {
     }
     EXPECT_GT(hits, 400);
     EXPECT_LT(hits, 3600);
-}
-
-// ---- the face touch test ----
-
-Matrix3x4 identityPose() {
-    Matrix3x4 pose;
-    pose.rotation.setIdentity();
-    pose.translation.setZero();
-    return pose;
-}
-
-struct Rectangle {
-    Vector3 corners[4];
-    uint8_t indices[4] = {0, 1, 2, 3};
-};
-
-// A rectangle in the plane z = height, counter-clockwise seen from +z, half sizes hx, hy, turned by angle
-// about z.
-Rectangle rectangle(float hx, float hy, float angle, float height) {
-    Rectangle r;
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    const float xs[4] = {-hx, hx, hx, -hx};
-    const float ys[4] = {-hy, -hy, hy, hy};
-    for (int i = 0; i < 4; ++i) {
-        r.corners[i] = Vector3{c * xs[i] - s * ys[i], s * xs[i] + c * ys[i], height};
-    }
-    return r;
-}
-
-struct TouchCase {
-    const char* name;
-    Rectangle a;  // the first face: normal +z (the top of the first hull)
-    Rectangle b;  // the second face: normal -z (the bottom of the second hull)
-    float shiftB; // along x
-    bool touching;
-};
-
-TEST(FaceTouchTest, FacesTouchThroughAVertexInsideTheOtherOrThroughCrossingEdges) {
-    const Matrix3x4 identity = identityPose();
-    const TouchCase cases[] = {
-        {"coplanar overlapping squares", rectangle(1, 1, 0, 0), rectangle(1, 1, 0.3f, 0), 0.5f, true},
-        {"a small square sunk into a large one", rectangle(2, 2, 0, 0), rectangle(0.5f, 0.5f, 0.2f, -0.01f),
-         0.0f, true},
-        {"crossed thin rectangles", rectangle(2, 0.1f, 0, 0), rectangle(0.1f, 2, 0, -0.01f), 0.0f, true},
-        {"side by side squares", rectangle(1, 1, 0, 0), rectangle(1, 1, 0, -0.01f), 2.5f, false},
-        {"a square hovering above", rectangle(1, 1, 0, 0), rectangle(1, 1, 0.4f, 0.05f), 0.0f, false},
-    };
-    for (TouchCase c : cases) {
-        for (Vector3& v : c.b.corners) {
-            v.x += c.shiftB;
-        }
-        // The second face looks down: its corners run the other way round.
-        std::swap(c.b.indices[1], c.b.indices[3]);
-        const TouchFace a{4, c.a.corners, c.a.indices, &identity, Plane{{0, 0, 1}, -c.a.corners[0].z}};
-        const TouchFace b{4, c.b.corners, c.b.indices, &identity, Plane{{0, 0, -1}, c.b.corners[0].z}};
-        Vector3 witness;
-        EXPECT_EQ(faceFaceTouchTest(a, b, Vector3{0, 0, 1}, identity, identity, witness), c.touching)
-            << c.name;
-    }
-}
-
-TEST(FaceTouchTest, CrossedThinRectanglesTouchOnlyThroughTheirEdges) {
-    const Rectangle a = rectangle(2, 0.1f, 0, 0);
-    const Rectangle b = rectangle(0.1f, 2, 0, -0.01f);
-    // No corner of either lies over the other.
-    for (const Vector3& corner : a.corners) {
-        EXPECT_FALSE(std::fabs(corner.x) < 0.1f && std::fabs(corner.y) < 2.0f);
-    }
-    const Matrix3x4 identity = identityPose();
-    const TouchFace fa{4, a.corners, a.indices, &identity, Plane{{0, 0, 1}, 0.0f}};
-    uint8_t reversed[4] = {0, 3, 2, 1};
-    const TouchFace fb{4, b.corners, reversed, &identity, Plane{{0, 0, -1}, -0.01f}};
-    Vector3 witness;
-    ASSERT_TRUE(faceFaceTouchTest(fa, fb, Vector3{0, 0, 1}, identity, identity, witness));
-    // The witness is where an edge of one crosses an edge of the other: |x| = 0.1 and |y| = 0.1 apart from
-    // the height.
-    EXPECT_NEAR(std::fabs(witness.x), 0.1f, 1e-5f);
-    EXPECT_NEAR(std::fabs(witness.y), 0.1f, 1e-5f);
-}
-
-TEST(FaceTouchTest, ARayParallelToThePlaneHasParameterZeroAndNoAnswer) {
-    float t = 5.0f;
-    EXPECT_FALSE(rayPlaneParameter(Vector3{0, 0, 3}, Vector3{1, 0, 0}, Plane{{0, 0, 1}, 0.0f}, t));
-    EXPECT_EQ(t, 0.0f);
-    EXPECT_TRUE(rayPlaneParameter(Vector3{0, 0, 3}, Vector3{0, 0, -1}, Plane{{0, 0, 1}, -1.0f}, t));
-    EXPECT_FLOAT_EQ(t, -2.0f); // (3 - 1) / -1
-}
-
-TEST(FaceTouchTest, ThePointInConvexPolygonTestEqualsHalfPlaneTests) {
-    std::mt19937 random(17);
-    std::uniform_real_distribution<float> u(-1.5f, 1.5f);
-    // A convex hexagon, counter-clockwise.
-    FacePoint2D points[6];
-    for (int k = 0; k < 6; ++k) {
-        const double angle = 2 * M_PI * k / 6 + 0.1;
-        points[k].x = static_cast<float>(std::cos(angle) * (k % 2 == 0 ? 1.0 : 0.9));
-        points[k].y = static_cast<float>(std::sin(angle) * (k % 2 == 0 ? 1.0 : 0.9));
-    }
-    int inside = 0;
-    for (int trial = 0; trial < 4000; ++trial) {
-        const float x = u(random);
-        const float y = u(random);
-        bool expected = true;
-        for (int k = 0; k < 6; ++k) {
-            const FacePoint2D& p = points[k];
-            const FacePoint2D& q = points[(k + 1) % 6];
-            const double side = double(q.x - p.x) * (y - p.y) - double(q.y - p.y) * (x - p.x);
-            expected = expected && side > 0;
-        }
-        inside += expected ? 1 : 0;
-        EXPECT_EQ(pointInConvexPolygon2D(6, points, y, x), expected) << x << ", " << y;
-    }
-    EXPECT_GT(inside, 500);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #pragma once
-// Shared by the overlap tests: a scene-core fixture that also starts cooking, cooked hulls and meshes, a
-// convex shape and a triangle-mesh shape of the test's own (kinds 5 and 6 over cooked data, the convex one
-// presenting its hull as a hull view and counting the polygon reads), random rotations, and double-precision
+// Shared by the overlap tests: a scene-core fixture that also starts cooking, cooked hulls, convex mesh
+// cores and meshes, a convex shape of the test's own (kind 5 over a cooked hull, presenting it as a hull view
+// and counting the polygon reads), random rotations, and double-precision
 // support points of every volume, from which the tests place pairs at known gaps and overlaps.
 
+#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/ConvexMesh.h"
@@ -11,7 +12,9 @@
 #include "physics-sdk/geometry/GeometryTestScene.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 #include "support/PhysicsByteStream.h"
 
 #include <gtest/gtest.h>
@@ -111,21 +114,6 @@ private:
         pose->rotation.transposeTransformInto(direction, local);
         return local;
     }
-};
-
-// A triangle-mesh shape over cooked mesh data.
-class TestMeshShape final : public ShapeCore {
-public:
-    TestMeshShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
-                  const TriangleMeshData* meshData)
-        : ShapeCore(record, scene, owner, index), mesh(meshData) {}
-    uint32_t getKind() const override { return kShapeTriangleMesh; }
-    void getLocalBounds(MinMaxBox& out) const override { out = mesh->bounds; }
-    const void* getGeometry() const override { return &dispatch; }
-    const TriangleMeshData* getTriangleMeshData() const override { return mesh; }
-
-    const TriangleMeshData* mesh;
-    MeshDispatchData dispatch;
 };
 
 // ---- double precision ----
@@ -246,6 +234,7 @@ protected:
     void TearDown() override {
         hulls.clear();
         meshes.clear();
+        convexCores.clear();
         closePhysicsCooking();
         GeometryTestScene::TearDown();
     }
@@ -261,8 +250,30 @@ protected:
         EXPECT_TRUE(loadCookedConvexMesh(*hulls.back(), cooked));
         return hulls.back()->hull;
     }
-    const TriangleMeshData& cookMesh(const std::vector<Vector3>& vertices,
-                                     const std::vector<uint32_t>& triangles) {
+    // A convex mesh core loaded from the cooked hull of the points, as a shared convex mesh holds it.
+    const ConvexMeshData& loadConvex(const std::vector<Vector3>& points) {
+        MeshDescription d;
+        d.vertexCount = static_cast<uint32_t>(points.size());
+        d.pointStride = sizeof(Vector3);
+        d.points = points.data();
+        d.flags = kConvexFlagComputeHull;
+        PhysicsByteStream cooked;
+        EXPECT_TRUE(cookConvexMesh(d, cooked));
+        convexCores.push_back(std::make_unique<ConvexMeshCore>());
+        convexCores.back()->userObject = convexCores.back().get();
+        EXPECT_TRUE(convexCores.back()->load(cooked));
+        return *convexCores.back();
+    }
+    // The points of randomHull.
+    static std::vector<Vector3> randomHullPoints(std::mt19937& random) {
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        std::vector<Vector3> points;
+        for (int i = 0; i < 24; ++i) {
+            points.push_back(Vector3{0.6f * u(random), 0.5f * u(random), 0.4f * u(random)});
+        }
+        return points;
+    }
+    TriangleMesh& cookMesh(const std::vector<Vector3>& vertices, const std::vector<uint32_t>& triangles) {
         MeshDescription d;
         d.vertexCount = static_cast<uint32_t>(vertices.size());
         d.triangleCount = static_cast<uint32_t>(triangles.size() / 3);
@@ -274,17 +285,10 @@ protected:
         EXPECT_TRUE(cookTriangleMesh(d, cooked));
         meshes.push_back(std::make_unique<TriangleMesh>());
         EXPECT_TRUE(meshes.back()->loadCookedTriangleMesh(cooked));
-        return meshes.back()->data();
+        return *meshes.back();
     }
     // Random points in a box of half extents 0.6, 0.5, 0.4 (their hull).
-    const ConvexHullData& randomHull(std::mt19937& random) {
-        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-        std::vector<Vector3> points;
-        for (int i = 0; i < 24; ++i) {
-            points.push_back(Vector3{0.6f * u(random), 0.5f * u(random), 0.4f * u(random)});
-        }
-        return cookHull(points);
-    }
+    const ConvexHullData& randomHull(std::mt19937& random) { return cookHull(randomHullPoints(random)); }
     static ShapeCreationRecord placedRecord(uint32_t kind, const Vector3& position,
                                             const Quaternion& rotation) {
         ShapeCreationRecord record;
@@ -296,6 +300,7 @@ protected:
 
     std::vector<std::unique_ptr<ConvexMesh>> hulls;
     std::vector<std::unique_ptr<TriangleMesh>> meshes;
+    std::vector<std::unique_ptr<ConvexMeshCore>> convexCores;
 };
 
 } // namespace vireo::physicssdk::overlaptest

@@ -1,10 +1,11 @@
-// The overlap table of trigger pairs: for every pair of solid kinds (plane, sphere, box, capsule, convex,
-// triangle mesh) random poses placed by the test's own support points at a small known overlap and at a
-// small known gap, against the entry's answer; mesh-mesh never overlapping; the pairs without an entry;
-// the boundary cases (touching spheres apart, a sphere centre exactly at the plane's radius inside); the
-// cached hull test answering a sphere that moved inside the hull from its cache without a polygon read,
-// its witness following the hull when the hull moves, and a stale separating polygon changing nothing; the
-// triangle-box test against a brute-force separating-axis search; and the start-up installing the table.
+// The overlap table of trigger pairs: for every pair of solid kinds (plane, sphere, box, capsule, convex
+// mesh shapes over loaded convex mesh cores, triangle mesh shapes over a cooked quad) random poses placed by
+// the test's own support points at a small known overlap and at a small known gap, against the entry's
+// answer; mesh-mesh never overlapping; the pairs without an entry; the boundary cases (touching spheres
+// apart, a sphere centre exactly at the plane's radius inside); the cached hull test answering a sphere that
+// moved inside the hull from its cache without a polygon read, its witness following the hull when the hull
+// moves, and a stale separating polygon changing nothing; the triangle-box test against a brute-force
+// separating-axis search; and the start-up installing the table.
 
 #include "physics-sdk/simulation/ShapeOverlaps.h"
 
@@ -38,7 +39,7 @@ protected:
         OverlapTestScene::SetUp();
         std::mt19937 random(77);
         for (int i = 0; i < 4; ++i) {
-            hullPool.push_back(&randomHull(random));
+            hullPool.push_back(&loadConvex(randomHullPoints(random)));
         }
         const std::vector<Vector3> quad = {{-kQuadHalf, 0, -kQuadHalf},
                                            {kQuadHalf, 0, -kQuadHalf},
@@ -48,7 +49,7 @@ protected:
     }
 
     // The shape of the kind at the pose, and the test's model of its world points.
-    ShapeCore* place(uint32_t kind, const Quaternion& rotation, V3 position, const ConvexHullData* hull,
+    ShapeCore* place(uint32_t kind, const Quaternion& rotation, V3 position, const ConvexMeshData* convex,
                      std::unique_ptr<SupportModel>& model) {
         const FrameD frame = frameOfRotation(rotation, position);
         ShapeCreationRecord record = placedRecord(kind, f3(position), rotation);
@@ -79,19 +80,22 @@ protected:
         }
         case kShapeConvex: {
             auto m = std::make_unique<PointsModel>();
-            for (uint32_t i = 0; i < hull->vertexCount; ++i) {
-                m->points.push_back(frame.apply(v3(hull->vertices[i])));
+            const ConvexHullData& hull = convex->hull();
+            for (uint32_t i = 0; i < hull.vertexCount; ++i) {
+                m->points.push_back(frame.apply(v3(hull.vertices[i])));
             }
             model = std::move(m);
-            return makeShape<TestHullShape>(record, nullptr, hull);
+            record.convexMesh = convex;
+            return makeShape<ConvexShape>(record, nullptr);
         }
         default: {
             auto m = std::make_unique<PointsModel>();
             for (int i = 0; i < 4; ++i) {
-                m->points.push_back(frame.apply(v3(quadMesh->vertices[i])));
+                m->points.push_back(frame.apply(v3(quadMesh->data().vertices[i])));
             }
             model = std::move(m);
-            return makeShape<TestMeshShape>(record, nullptr, quadMesh);
+            record.triangleMesh = quadMesh;
+            return makeShape<TriangleMeshShape>(record, nullptr);
         }
         }
     }
@@ -112,8 +116,8 @@ protected:
         return test != nullptr && test(lower, higher, &cache, nullptr);
     }
 
-    std::vector<const ConvexHullData*> hullPool;
-    const TriangleMeshData* quadMesh = nullptr;
+    std::vector<const ConvexMeshData*> hullPool;
+    TriangleMesh* quadMesh = nullptr;
 };
 
 struct PairCase {
@@ -139,8 +143,8 @@ TEST_F(ShapeOverlapsTest, EveryPairOfSolidKindsOverlapsAtASmallKnownOverlapAndNo
             for (const bool touching : {true, false}) {
                 const Quaternion rotationA = randomRotation(random);
                 const Quaternion rotationB = randomRotation(random);
-                const ConvexHullData* hullA = hullPool[random() % hullPool.size()];
-                const ConvexHullData* hullB = hullPool[random() % hullPool.size()];
+                const ConvexMeshData* hullA = hullPool[random() % hullPool.size()];
+                const ConvexMeshData* hullB = hullPool[random() % hullPool.size()];
                 const V3 d = randomUnit(random);
                 std::unique_ptr<SupportModel> modelA;
                 std::unique_ptr<SupportModel> modelB;
@@ -173,7 +177,7 @@ TEST_F(ShapeOverlapsTest, APlaneOverlapsWhatReachesAHairBelowItAndNothingAHairAb
             for (const bool touching : {true, false}) {
                 const V3 n = randomUnit(random);
                 const Quaternion rotation = randomRotation(random);
-                const ConvexHullData* hull = hullPool[random() % hullPool.size()];
+                const ConvexMeshData* hull = hullPool[random() % hullPool.size()];
                 std::unique_ptr<SupportModel> probe;
                 place(kind, rotation, V3{0, 0, 0}, hull, probe);
                 const V3 lowest = probe->support(n * -1.0);
@@ -269,7 +273,8 @@ TEST_F(CachedHullTest, TheWitnessBallFollowsTheHullSoAHullThatMovedAwayNoLongerO
 TEST_F(CachedHullTest, AStaleOrPersistentCacheGivesTheAnswersOfAFreshOne) {
     std::mt19937 random(31);
     TestHullShape* hull = makeShape<TestHullShape>(
-        placedRecord(kShapeConvex, Vector3{0.1f, -0.2f, 0.3f}, randomRotation(random)), nullptr, hullPool[0]);
+        placedRecord(kShapeConvex, Vector3{0.1f, -0.2f, 0.3f}, randomRotation(random)), nullptr,
+        &hullPool[0]->hull());
     const Matrix3x4& pose = *hull->getGlobalPose();
     std::uniform_real_distribution<float> u(-1.2f, 1.2f);
     OverlapPairCache persistent[3];

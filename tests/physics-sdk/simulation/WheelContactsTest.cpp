@@ -2,7 +2,8 @@
 // capsule gets one contact where the suspension ray meets the shape by the closed form, with the plane's
 // own normal or the hit normal and the shape's material; a shape beyond the ray's reach gives none; the
 // hint flags each kind is asked for (a surface's two forms by its smooth-normal flag) and a surface's
-// contact taking the hit triangle's material and face index; and two wheels having no routine.
+// contact taking the hit triangle's material and face index; two wheels having no routine; and a wheel on
+// a body in a stepped scene getting its contact with the ground through the step's contact routines.
 
 #include "physics-sdk/simulation/WheelContacts.h"
 
@@ -10,6 +11,7 @@
 #include "physics-sdk/geometry/WheelShape.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 
 #include <gtest/gtest.h>
 
@@ -201,3 +203,44 @@ TEST_F(WheelContactsTest, ASpecialMeshPairOfAWheelUsesTheSurfaceRoutineAndTwoWhe
 
 } // namespace
 } // namespace vireo::physicssdk::geometrytest
+
+#include "support/SdkSceneFixture.h"
+
+namespace vireo::physicssdk {
+namespace {
+
+class SceneWheelContactsTest : public SdkSceneFixture {};
+
+TEST_F(SceneWheelContactsTest, AWheelOnABodyAboveAStaticBoxGetsItsContactFromTheStepsContactRoutine) {
+    SceneDescriptor descriptor;
+    descriptor.gravity.set(0.0f, -9.81f, 0.0f);
+    SdkScene* scene = createScene(descriptor);
+    ASSERT_NE(scene, nullptr);
+    SceneCore* core = scene->getLowLevelScene();
+    // The box's top face is y = 0.
+    ShapeCore* ground = addStaticBox(core, Vector3{0.0f, -0.5f, 0.0f}, Vector3{10.0f, 0.5f, 10.0f});
+    ASSERT_NE(ground, nullptr);
+    RigidBodyCore* body = addBoxBody(core, Vector3{0.0f, 0.8f, 0.0f}, Vector3{0.2f, 0.1f, 0.2f});
+    ASSERT_NE(body, nullptr);
+    WheelShapeDescriptor wheelDescriptor;
+    wheelDescriptor.radius = 0.5f;
+    wheelDescriptor.suspensionTravel = 0.5f;
+    ShapeCreationRecord record;
+    record.kind = kShapeWheel;
+    record.body = body;
+    record.wheel = &wheelDescriptor;
+    auto* wheel = static_cast<WheelShape*>(keepShape(core->createShape(record)));
+    ASSERT_NE(wheel, nullptr);
+    stepScene(scene, 1.0f / 60.0f);
+    WheelContactData contact;
+    // The ray from the wheel's centre straight down, 1 long, meets the top face where the centre is now.
+    ASSERT_EQ(wheel->getContact(contact), ground);
+    const float centreY = wheel->getGlobalPose()->translation.y;
+    EXPECT_NEAR(contact.point.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(contact.contactPosition, centreY, 1e-2f);
+    releaseShapes();
+    m_root->releaseScene(scene);
+}
+
+} // namespace
+} // namespace vireo::physicssdk
