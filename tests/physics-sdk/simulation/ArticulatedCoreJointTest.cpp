@@ -1,7 +1,8 @@
 // Covers the six-axis, spherical and pulley joint classes: the solver joints they make, read at creation,
 // as one table (the six-axis per-axis motion mapping, zero limits built as locks, the drive words; the
 // spherical ball, joint spring, swing cone, swing lock, twist range, twist lock and springs), the fully
-// locked pair's anchors, the pulley's rows per rope and motor state; under the real step an all-locked
+// locked pair's anchors, the pulley's rows per rope and motor state, a creation refused at each handle in
+// turn made again alone at the next step; under the real step an all-locked
 // six-axis pair keeping its relative pose under gravity, six-axis drives converging to their targets, the
 // spherical cone and twist limits holding, a pulley rope never longer than its rest length and a
 // one-sided pulley motor slowing to a stop at the end of its rope; the six-axis projection (linear and
@@ -628,6 +629,64 @@ TEST_F(ArticulatedCoreJointTest, PulleyRowsFollowTheRopeAndTheMotorOfEachPresent
     EXPECT_EQ(single->getMotorRow(0), 0u);
     EXPECT_NE(single->getMotorRow(1), 0u);
     EXPECT_EQ(single->getRopeRow(), 0u);
+}
+
+// A creation refused at each of the joint's handles in turn: the refused one alone is made at the next
+// step, nothing leaks and no call reaches a null or dead handle.
+TEST_F(ArticulatedCoreJointTest, ARefusedCreationIsRetriedAloneAtTheNextStep) {
+    struct Case {
+        int32_t type;
+        uint32_t handles;
+    };
+    for (const Case c :
+         {Case{kJointTypeSixAxis, 1}, Case{kJointTypeSpherical, 1}, Case{kJointTypePulley, 3}}) {
+        for (uint32_t refused = 0; refused < c.handles; ++refused) {
+            makeStepScene(Vector3{0, 0, 0});
+            recordCalls();
+            jointCallRecord() = JointCallRecord{};
+            jointCallRecord().failAttempt = int32_t(refused);
+            RigidBodyCore* first = makePoint(Vector3{-1, 0, 0});
+            RigidBodyCore* second = makePoint(Vector3{1, 0, 0});
+            JointCoreDescriptor d = describe(first, second, WorldJointFrame{});
+            d.localAnchor[0].setZero();
+            d.localAnchor[1].setZero();
+            SixAxisCoreDescriptor six;
+            SphericalCoreDescriptor ball;
+            PulleyCoreDescriptor rope;
+            rope.pulley[0] = Vector3{-1, 2, 0};
+            rope.pulley[1] = Vector3{1, 2, 0};
+            rope.restLength = 3.5f; // taut: the rope row exists
+            rope.flags = kPulleyMotorEnabled;
+            rope.motor = JointMotorValues{0.5f, 10.0f, 0};
+            const void* record = c.type == kJointTypeSixAxis     ? static_cast<const void*>(&six)
+                                 : c.type == kJointTypeSpherical ? static_cast<const void*>(&ball)
+                                                                 : static_cast<const void*>(&rope);
+            auto* joint = join<CoreJointKind>(c.type, d, record);
+            ASSERT_NE(joint, nullptr);
+            stepOnce(1.0f / 60.0f);
+            const JointCallRecord& r = jointCallRecord();
+            EXPECT_EQ(r.liveRows.size() + r.liveSolverJoints.size(), c.handles - 1)
+                << "type " << c.type << ", refused " << refused;
+            uint32_t empty = 0;
+            for (uint32_t i = 0; i < c.handles; ++i) {
+                empty += joint->getHandle(i) == 0 ? 1u : 0u;
+            }
+            EXPECT_EQ(empty, 1u) << "the refused handle stays null";
+            stepOnce(1.0f / 60.0f);
+            EXPECT_EQ(r.liveRows.size() + r.liveSolverJoints.size(), c.handles);
+            EXPECT_EQ(r.creationAttempts, c.handles + 1) << "only the refused one is made again";
+            for (uint32_t i = 0; i < c.handles; ++i) {
+                EXPECT_NE(joint->getHandle(i), 0u);
+            }
+            EXPECT_EQ(r.nullHandleCalls, 0u);
+            EXPECT_EQ(r.unknownHandleCalls, 0u);
+            destroyCoreJoint(joint);
+            joints.clear();
+            EXPECT_TRUE(r.liveRows.empty() && r.liveSolverJoints.empty()) << "nothing leaks";
+            setJointSolverCalls(nullptr);
+            releaseStepScene();
+        }
+    }
 }
 
 TEST_F(ArticulatedCoreJointTest, APulleyRopeNeverGrowsPastItsRestLengthPlusTheTolerance) {
