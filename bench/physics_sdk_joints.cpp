@@ -1,13 +1,13 @@
-// A chain of 100 links joined by spherical joints, the first to a fixed world point, released level and
-// stepped 600 times at 1/60 s under gravity through the physics SDK's scene core, against ODE's
-// dJointCreateBall chain stepped by dWorldQuickStep, in one run on one thread. Both worlds hold the same
-// links (mass 1, the inertia of a 0.1 m cube, centres 0.1 m apart along x with the joints midway), the
-// same gravity (-9.81) and 20 solver passes, and no collision shapes (the joints alone).
+// A chain of 100 links joined by spherical joints, the first to a fixed world point, started straight at
+// 0.5 rad from the vertical and stepped 600 times at 1/60 s under gravity through the physics SDK's scene
+// core, against ODE's dJointCreateBall chain stepped by dWorldQuickStep, in one run on one thread. Both
+// worlds hold the same links (mass 1, the inertia of a 0.25 m cube, centres 0.25 m apart with the joints
+// midway), the same gravity (-9.81) and 20 solver passes, and no collision shapes (the joints alone).
 //
 // Counters: the microseconds per step of each world (the run of 600 steps divided by 600, from the median
 // pass), ours over ODE's (below 1 means ours is faster), the end link's distance from the world point in
-// each world, and the distance between the two worlds' end links after the last step. ODE is Debian's build
-// (double precision).
+// each world (the chain is 25 m long), and the distance between the two worlds' end links after the last
+// step. ODE is Debian's build (double precision).
 
 #include "PhysicsSdkBench.h"
 #include "physics-sdk/api/SceneCoreFactory.h"
