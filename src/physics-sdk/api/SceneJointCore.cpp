@@ -9,6 +9,7 @@
 #include "physics-sdk/geometry/JointKinds.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/simulation/ArticulatedCoreJoints.h"
 #include "physics-sdk/simulation/CoreJoints.h"
 
 #include <new>
@@ -70,9 +71,49 @@ DistanceCoreDescriptor sceneJointDistance(const DistanceCoreRecord& record) {
     return out;
 }
 
+JointLimitRecord sceneJointAxisLimit(const AxisLimit& limit) {
+    return JointLimitRecord{limit.value, limit.coefficient, limit.stiffness, limit.damping};
+}
+
+JointDriveRecord sceneJointAxisDrive(const AxisDrive& drive) {
+    return JointDriveRecord{static_cast<uint32_t>(drive.mode), drive.stiffness, drive.damping,
+                            drive.maxForce};
+}
+
+// The six-axis joint's record as its core class takes it: the flags become its options.
+SixAxisCoreDescriptor sceneJointSixAxis(const SixAxisCoreRecord& record) {
+    SixAxisCoreDescriptor out;
+    const int32_t motions[6] = {record.linearMotion[0], record.linearMotion[1], record.linearMotion[2],
+                                record.twistMotion,     record.swingMotionA,    record.swingMotionB};
+    for (int i = 0; i < 6; ++i) {
+        out.motion[i] = static_cast<uint32_t>(motions[i]);
+    }
+    out.linearLimit = sceneJointAxisLimit(record.translationLimit);
+    out.swing1Limit = sceneJointAxisLimit(record.swingLimitA);
+    out.swing2Limit = sceneJointAxisLimit(record.swingLimitB);
+    out.twistLimitLow = sceneJointAxisLimit(record.twistLimitLow);
+    out.twistLimitHigh = sceneJointAxisLimit(record.twistLimitHigh);
+    for (int i = 0; i < 3; ++i) {
+        out.linearDrive[i] = sceneJointAxisDrive(record.linearDrive[i]);
+    }
+    out.twistDrive = sceneJointAxisDrive(record.twistDrive);
+    out.swingDrive = sceneJointAxisDrive(record.swingDrive);
+    out.orientationDrive = sceneJointAxisDrive(record.orientationDrive);
+    out.driveTargetPosition = record.targetPosition;
+    out.driveTargetOrientation = record.targetOrientation;
+    out.driveTargetLinearVelocity = record.targetLinearVelocity;
+    out.driveTargetAngularVelocity = record.targetAngularVelocity;
+    out.projectionMode = static_cast<uint32_t>(record.correctionMode);
+    out.projectionDistance = record.correctionDistance;
+    out.projectionAngle = record.correctionAngle;
+    out.auxiliaryValue = record.auxiliaryFactor;
+    out.options = record.sixAxisFlags;
+    return out;
+}
+
 // A core joint class behind the object layer's interface. The break thresholds are kept as the object
 // layer gave them, so that the getter answers what the setter stored; the six-axis record is kept whole
-// for its getters (the scene core's six-axis joint holds no record of its own yet).
+// for its getters.
 class SceneJointCoreLink final : public JointCoreInterface {
 public:
     SceneJointCoreLink(JointCore* joint, int32_t type, const JointCommonCoreRecord& common)
@@ -83,8 +124,14 @@ public:
 
     // ---- loads ----
     void loadSixAxisJoint(const JointCommonCoreRecord& common, const SixAxisCoreRecord& record) override {
-        loadCommon(common);
         m_sixAxis = record;
+        if (SixAxisCoreJoint* sixAxis = asSixAxis()) {
+            m_maxForce = common.maxForce;
+            m_maxTorque = common.maxTorque;
+            sixAxis->reload(sceneJointDescriptor(common), sceneJointSixAxis(record));
+            return;
+        }
+        loadCommon(common);
     }
     void loadHingeJoint(const JointCommonCoreRecord& common, const HingeCoreRecord& record) override {
         if (HingeCoreJoint* hinge = asHinge()) {
@@ -263,20 +310,37 @@ public:
         angle = m_sixAxis.correctionAngle;
     }
     float getAuxiliaryFactor() const override { return m_sixAxis.auxiliaryFactor; }
-    void setDriveGoalPosition(const Vector3& position) override { m_sixAxis.targetPosition = position; }
+    void setDriveGoalPosition(const Vector3& position) override {
+        m_sixAxis.targetPosition = position;
+        if (SixAxisCoreJoint* sixAxis = asSixAxis()) {
+            sixAxis->setDrivePosition(position);
+        }
+    }
     void setDriveGoalOrientation(const Quaternion& orientation) override {
         m_sixAxis.targetOrientation = orientation;
+        if (SixAxisCoreJoint* sixAxis = asSixAxis()) {
+            sixAxis->setDriveOrientation(orientation);
+        }
     }
     void setDriveGoalLinearVelocity(const Vector3& velocity) override {
         m_sixAxis.targetLinearVelocity = velocity;
+        if (SixAxisCoreJoint* sixAxis = asSixAxis()) {
+            sixAxis->setDriveLinearVelocity(velocity);
+        }
     }
     void setDriveGoalAngularVelocity(const Vector3& velocity) override {
         m_sixAxis.targetAngularVelocity = velocity;
+        if (SixAxisCoreJoint* sixAxis = asSixAxis()) {
+            sixAxis->setDriveAngularVelocity(velocity);
+        }
     }
 
 private:
     HingeCoreJoint* asHinge() const {
         return m_type == kJointTypeHinge ? static_cast<HingeCoreJoint*>(m_joint) : nullptr;
+    }
+    SixAxisCoreJoint* asSixAxis() const {
+        return m_type == kJointTypeSixAxis ? static_cast<SixAxisCoreJoint*>(m_joint) : nullptr;
     }
     DistanceCoreJoint* asDistance() const {
         return m_type == kJointTypeDistance ? static_cast<DistanceCoreJoint*>(m_joint) : nullptr;
@@ -326,7 +390,8 @@ JointCoreInterface* SceneJointCore::create(const JointCommonCoreRecord& common, 
 
 JointCoreInterface* SceneJointCore::createSixAxisJointCore(const JointCommonCoreRecord& common,
                                                            const SixAxisCoreRecord& record) {
-    return common.type == kJointTypeSixAxis ? create(common, nullptr, &record) : nullptr;
+    const SixAxisCoreDescriptor sixAxis = sceneJointSixAxis(record);
+    return common.type == kJointTypeSixAxis ? create(common, &sixAxis, &record) : nullptr;
 }
 
 JointCoreInterface* SceneJointCore::createHingeJointCore(const JointCommonCoreRecord& common,

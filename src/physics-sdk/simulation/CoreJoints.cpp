@@ -10,6 +10,7 @@
 #include "physics-sdk/geometry/SpringDamperEffector.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
+#include "physics-sdk/simulation/ArticulatedCoreJoints.h"
 
 #include <cstring>
 #include <new>
@@ -241,6 +242,11 @@ JointCore* coreJointsMake(uint32_t slot, Arguments&&... arguments) {
     return memory != nullptr ? new (memory) T(arguments...) : nullptr;
 }
 
+// The type's own record, or its defaults without one.
+template <typename T> T coreJointsRecord(const void* kindRecord) {
+    return kindRecord != nullptr ? *static_cast<const T*>(kindRecord) : T{};
+}
+
 JointCore* coreJointsConstruct(uint32_t slot, const JointCoreDescriptor& descriptor, const void* kindRecord) {
     switch (kJointTypeOfCreationSlot[slot]) {
     case kJointTypeSlider:
@@ -265,6 +271,15 @@ JointCore* coreJointsConstruct(uint32_t slot, const JointCoreDescriptor& descrip
     }
     case kJointTypeFixed:
         return coreJointsMake<FixedCoreJoint>(slot, descriptor);
+    case kJointTypeSixAxis:
+        return coreJointsMake<SixAxisCoreJoint>(slot, descriptor,
+                                                coreJointsRecord<SixAxisCoreDescriptor>(kindRecord));
+    case kJointTypeSpherical:
+        return coreJointsMake<SphericalCoreJoint>(slot, descriptor,
+                                                  coreJointsRecord<SphericalCoreDescriptor>(kindRecord));
+    case kJointTypePulley:
+        return coreJointsMake<PulleyCoreJoint>(slot, descriptor,
+                                               coreJointsRecord<PulleyCoreDescriptor>(kindRecord));
     default:
         return coreJointsMake<JointKind>(slot, slot, descriptor, kindRecord);
     }

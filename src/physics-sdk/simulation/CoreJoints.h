@@ -119,6 +119,8 @@ public:
     // The joint's live handles, for inspection: the solver joints first.
     uint32_t getHandleCount() const { return rowCapacity; }
     LowLevelHandle getHandle(uint32_t index) const { return index < rowCapacity ? rows[index] : 0; }
+    // The debug drawing of the types without one of their own (JointDebugDrawing.cpp).
+    void visualize(DebugRenderer& renderer) override;
 
 protected:
     CoreJointKind(const JointCoreDescriptor& descriptor, int32_t type, LowLevelHandle* handles,
@@ -340,8 +342,8 @@ private:
     LowLevelHandle handles[7] = {0, 0, 0, 0, 0, 0, 0};
 };
 
-// Installs the scene core's constructor of these classes (the SDK root's start-up calls it). Types
-// without a class here (spherical, pulley, six-axis) keep the scene core's least joint kind.
+// Installs the scene core's constructor of these classes and of ArticulatedCoreJoints.h's (the SDK root's
+// start-up calls it).
 void installSimulationJointKinds();
 
 } // namespace vireo::physicssdk
