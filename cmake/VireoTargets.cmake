@@ -70,19 +70,53 @@ function(vireo_add_library name)
     vireo_apply_warnings(${target})
 endfunction()
 
-# vireo_add_test(<name> [DIR subdir] [LIBS targets...] [LABELS labels...] [ENV vars...] [THREADS filter])
-# Defines test_<name> from tests/<name>/*.cpp (or tests/<subdir>/*.cpp) and registers its cases with CTest.
+# vireo_register_suite_tests(<target> <filter> <labels> <launcher> <case-process suites>)
+# Registers the test executable's cases with ctest one suite to a test (one process a suite, named
+# <executable without test_>:<suite>), each run
+# through the launcher (a list, may be empty) and labelled with the labels: at test time, whenever the
+# executable or the registration is newer than its list, VireoSuiteTests.cmake lists the cases the filter selects again. The
+# cases of the suites named last run one to a process (named <executable>:<suite>.<case>).
+set(VIREO_SUITE_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/VireoSuiteTests.cmake")
+function(vireo_register_suite_tests target filter labels launcher case_processes)
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+    set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    string(REGEX REPLACE "^test_" "" name_prefix "${target}:")
+    file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(binary [==[$<TARGET_FILE:${target}>]==])
+if(EXISTS \"\${binary}\")
+    if(NOT EXISTS [==[${list_file}]==] OR \"\${binary}\" IS_NEWER_THAN [==[${list_file}]==]
+       OR [==[${include_file}]==] IS_NEWER_THAN [==[${list_file}]==])
+        set(VIREO_SUITE_BINARY \"\${binary}\")
+        set(VIREO_SUITE_LAUNCHER [==[${launcher}]==])
+        set(VIREO_SUITE_FILTER [==[${filter}]==])
+        set(VIREO_SUITE_LABELS [==[${labels}]==])
+        set(VIREO_SUITE_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+        set(VIREO_SUITE_NAME_PREFIX [==[${name_prefix}]==])
+        set(VIREO_SUITE_CASE_PROCESSES [==[${case_processes}]==])
+        set(VIREO_SUITE_OUTPUT [==[${list_file}]==])
+        include([==[${VIREO_SUITE_TESTS_SCRIPT}]==])
+    endif()
+    include([==[${list_file}]==])
+else()
+    add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
+# vireo_add_test(<name> [DIR subdir] [LIBS targets...] [LABELS labels...] [ENV vars...] [THREADS filter]
+#                [CASE_PROCESSES suites...])
+# Defines test_<name> from tests/<name>/*.cpp (or tests/<subdir>/*.cpp) and registers its cases with CTest,
+# a suite to a process; the CASE_PROCESSES suites' cases a case to a process (cases that start what the
+# process starts once).
 # THREADS names, as a GoogleTest filter, the cases whose code runs on several threads: the ThreadSanitizer
 # build defines only the executables that have such cases and registers only those, labelled threads.
 function(vireo_add_test name)
-    cmake_parse_arguments(ARG "" "DIR;THREADS" "LIBS;LABELS;ENV" ${ARGN})
-    set(filter "")
+    cmake_parse_arguments(ARG "" "DIR;THREADS" "LIBS;LABELS;ENV;CASE_PROCESSES" ${ARGN})
     if(VIREO_SANITIZE_THREAD)
         if(NOT ARG_THREADS)
             return()
         endif()
-        set(filter TEST_FILTER "${ARG_THREADS}")
-        # One label only: test discovery flattens a list value of its properties.
         set(ARG_LABELS threads)
     endif()
     if(ARG_DIR)
@@ -101,22 +135,17 @@ function(vireo_add_test name)
     target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     vireo_apply_warnings(${target})
     vireo_apply_test_code_options(${target})
-    # The test environment goes through env(1) as the tests' launcher: gtest_discover_tests flattens list
-    # values of its PROPERTIES, so an ENVIRONMENT of several variables would reach the tests as one.
+    # The test environment goes through env(1) as the tests' launcher.
     set(env ${VIREO_TEST_ENVIRONMENT} ${ARG_ENV})
     if(env)
-        set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "env;${env}")
+        set(env env ${env})
     endif()
-    set(props "")
-    if(ARG_LABELS)
-        list(APPEND props LABELS "${ARG_LABELS}")
+    if(VIREO_SANITIZE_THREAD)
+        set(filter "${ARG_THREADS}")
+    else()
+        set(filter "*")
     endif()
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-        ${filter}
-        PROPERTIES ${props})
+    vireo_register_suite_tests(${target} "${filter}" "${ARG_LABELS}" "${env}" "${ARG_CASE_PROCESSES}")
 endfunction()
 
 # vireo_add_bench(<name> [LIBS targets...])
