@@ -1,12 +1,12 @@
-// Covers the six-axis, spherical and pulley joint classes: the solver joints they make, read at creation, as one
-// table (the six-axis per-axis motion mapping, zero limits built as locks, the drive words; the spherical ball,
-// joint spring, swing cone, swing lock, twist range, twist lock and springs), the fully locked pair's anchors, the
-// pulley's rows per rope and motor state, a creation refused at each handle in turn made again alone at the next
-// step; under the real step an all-locked six-axis pair keeping its relative pose under gravity, six-axis drives
-// converging to their targets, the spherical cone and twist limits holding, a pulley rope never longer than its
-// rest length and a one-sided pulley motor slowing to a stop at the end of its rope; the six-axis projection
-// (linear and angular, its no-op cases) and the spherical projection; and every type's debug drawing into a
-// recording renderer, with its gates.
+// Covers the six-axis, spherical and pulley joint classes: the solver joints they make, read at creation, as
+// one table (the six-axis per-axis motion mapping, zero limits built as locks, the drive words; the spherical
+// ball, joint spring, swing cone, swing lock, twist range, twist lock and springs), the fully locked pair's
+// anchors, the pulley's rows per rope and motor state, a creation refused at each handle in turn made again
+// alone at the next step; under the real step an all-locked six-axis pair keeping its relative pose under
+// gravity, six-axis drives converging to their targets, the spherical cone and twist limits holding, a pulley
+// rope never longer than its rest length and a one-sided pulley motor slowing to a stop at the end of its
+// rope; the six-axis projection (linear and angular, its no-op cases) and the spherical projection; and every
+// type's debug drawing into a recording renderer, with its gates.
 
 #include "CoreJointTestScene.h"
 #include "physics-sdk/simulation/ArticulatedCoreJoints.h"
