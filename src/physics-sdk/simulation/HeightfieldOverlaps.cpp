@@ -3,10 +3,12 @@
 
 #include "physics-sdk/simulation/HeightfieldOverlaps.h"
 
+#include "physics-sdk/geometry/ConvexMeshData.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
 #include "physics-sdk/geometry/ShapeTypes.h"
 #include "physics-sdk/geometry/ShapeWorldRecords.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/DistanceQueries.h"
 #include "physics-sdk/simulation/HeightfieldGridWalk.h"
 #include "physics-sdk/simulation/HeightfieldShape.h"
@@ -501,10 +503,52 @@ bool overlapBoxHeightfield(ShapeCore* box, ShapeCore* heightfield, OverlapPairCa
     return orientedBoxOverlapsHeightfield(shape, local);
 }
 
+bool overlapConvexHeightfield(ShapeCore* convex, ShapeCore* heightfield, OverlapPairCache*,
+                              PairTestScratch*) {
+    if (convex->getKind() != static_cast<uint32_t>(kShapeConvex)) {
+        return false;
+    }
+    const ConvexMeshData* mesh = static_cast<ConvexShape&>(*convex).mesh;
+    if (mesh == nullptr) {
+        return false;
+    }
+    const ConvexHullData& hull = mesh->hull();
+    if (hull.vertexCount > kHeightfieldHullMostVertices || hull.edgeCount > kHeightfieldHullMostEdges ||
+        hull.polygonCount > kHeightfieldHullMostPolygons) {
+        return false;
+    }
+    auto& shape = static_cast<HeightfieldShape&>(*heightfield);
+    // The hull's frame in the heightfield's: hull point p goes to R p + t.
+    Matrix3x4 toHeightfield;
+    shape.worldPose().inverseTransformPointInto(convex->getGlobalPose()->translation,
+                                                toHeightfield.translation);
+    Matrix3x3 inverseRotation;
+    shape.worldPose().rotation.transposeInto(inverseRotation);
+    inverseRotation.multiplyInto(convex->getGlobalPose()->rotation, toHeightfield.rotation);
+    Vector3 vertices[kHeightfieldHullMostVertices];
+    uint16_t edges[2 * kHeightfieldHullMostEdges];
+    Plane planes[kHeightfieldHullMostPolygons];
+    for (uint32_t i = 0; i < hull.vertexCount; ++i) {
+        toHeightfield.transformPointInto(hull.vertices[i], vertices[i]);
+    }
+    for (uint32_t e = 0; e < 2 * hull.edgeCount; ++e) {
+        edges[e] = hull.edgeVertexPairs[e];
+    }
+    for (uint32_t p = 0; p < hull.polygonCount; ++p) {
+        const Plane& local = hull.polygons[p].plane;
+        toHeightfield.rotation.transformInto(local.normal, planes[p].normal);
+        planes[p].d = local.d - planes[p].normal.dot(toHeightfield.translation);
+    }
+    const HeightfieldHullView view{vertices,       hull.vertexCount, edges,
+                                   hull.edgeCount, planes,           hull.polygonCount};
+    return convexHullOverlapsHeightfield(shape, view);
+}
+
 void fillHeightfieldOverlapTests(ShapePairDispatch& dispatch) {
     dispatch.triggerTests[shapePairSlot(kShapeSphere, kShapeHeightfield)] = overlapSphereHeightfield;
     dispatch.triggerTests[shapePairSlot(kShapeBox, kShapeHeightfield)] = overlapBoxHeightfield;
     dispatch.triggerTests[shapePairSlot(kShapeCapsule, kShapeHeightfield)] = overlapCapsuleHeightfield;
+    dispatch.triggerTests[shapePairSlot(kShapeConvex, kShapeHeightfield)] = overlapConvexHeightfield;
 }
 
 } // namespace vireo::physicssdk

@@ -75,6 +75,12 @@ bool overlapCapsuleHeightfield(ShapeCore* capsule, ShapeCore* heightfield, Overl
                                PairTestScratch* scratch);
 bool overlapBoxHeightfield(ShapeCore* box, ShapeCore* heightfield, OverlapPairCache* cache,
                            PairTestScratch* scratch);
+// A convex mesh shape's hull; false for a hull beyond the sizes below (a cooked hull stays within them).
+inline constexpr uint32_t kHeightfieldHullMostVertices = 256;
+inline constexpr uint32_t kHeightfieldHullMostEdges = 768;
+inline constexpr uint32_t kHeightfieldHullMostPolygons = 512;
+bool overlapConvexHeightfield(ShapeCore* convex, ShapeCore* heightfield, OverlapPairCache* cache,
+                              PairTestScratch* scratch);
 
 // Puts the heightfield entries into the dispatch's overlap table (the simulation library's fill of the
 // pair tables calls it).

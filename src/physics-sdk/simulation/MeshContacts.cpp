@@ -9,6 +9,7 @@
 #include "physics-sdk/geometry/ConvexMeshData.h"
 #include "physics-sdk/geometry/PointContactPairs.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
+#include "physics-sdk/simulation/BoxHeightMeshContacts.h"
 #include "physics-sdk/simulation/ConvexHeightMeshContacts.h"
 #include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/DistanceQueries.h"
@@ -31,6 +32,8 @@ constexpr int32_t kPhysicsTagMeshVertexStamps = 104;
 
 std::atomic<bool> g_meshPairWarned{false};
 
+} // namespace
+
 Plane meshContactPlaneThrough(const Vector3& a, const Vector3& b, const Vector3& c) {
     Plane out;
     out.normal = unit(cross(sub(b, a), sub(c, a)));
@@ -38,9 +41,13 @@ Plane meshContactPlaneThrough(const Vector3& a, const Vector3& b, const Vector3&
     return out;
 }
 
+namespace {
+
 float meshContactDistance(const Plane& plane, const Vector3& p) {
     return dot(plane.normal, p) + plane.d;
 }
+
+} // namespace
 
 // Strictly inside the triangle A + E1, A + E2 in the plan plane; a point on an edge is outside.
 bool pointInTriangle2D(float px, float py, float ax, float ay, float e1x, float e1y, float e2x, float e2y) {
@@ -62,6 +69,8 @@ bool pointInTriangle2D(float px, float py, float ax, float ay, float e1x, float 
     return u + v - (e11 * e22 - e12 * e12) < 0.0f;
 }
 
+namespace {
+
 // The plan axes of a height axis, in cyclic order.
 void meshContactPlanAxes(uint32_t heightAxis, int& first, int& second) {
     first = static_cast<int>((heightAxis + 1) % 3);
@@ -76,6 +85,8 @@ bool meshContactInPlan(const Vector3& p, const Vector3 (&t)[3], uint32_t heightA
                              t[2][a] - t[0][a], t[2][b] - t[0][b]);
 }
 
+} // namespace
+
 void meshContactExtendSegment(Vector3& p, Vector3& q, float length) {
     Vector3 d = sub(q, p);
     const float l = d.length();
@@ -86,6 +97,8 @@ void meshContactExtendSegment(Vector3& p, Vector3& q, float length) {
     p = sub(p, d);
     q = add(q, d);
 }
+
+namespace {
 
 ColumnMatrix4x4 meshContactColumnPose(const Matrix3x4& pose) {
     ColumnMatrix4x4 out;
@@ -947,6 +960,7 @@ void fillMeshContactRoutines(ShapePairDispatch& dispatch) {
     };
     set(kShapePlane, &meshContactRoutine<&generatePlaneMeshContacts>);
     set(kShapeSphere, &meshContactRoutine<&generateSphereMeshContacts>);
+    set(kShapeBox, &meshContactRoutine<&generateBoxHeightMeshContacts>);
     set(kShapeCapsule, &meshContactRoutine<&generateCapsuleMeshContacts>);
     set(kShapeConvex, &meshContactRoutine<&generateConvexMeshContacts>);
     set(kShapeTriangleMesh, &meshMeshRoutine);

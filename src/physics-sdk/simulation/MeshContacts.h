@@ -114,8 +114,16 @@ void meshMeshPairGate(TriangleMeshShape& a, TriangleMeshShape& b, MeshContactSin
 // Whether the gate's warning was reported in this process.
 bool meshPairWarningReported();
 
-// Puts the generators into a shape-pair dispatch's contact routines (plane, sphere, capsule, convex and
-// triangle mesh against a triangle mesh).
+// The shared geometry of the generators: the unit-normal plane through three points (the normal
+// (b - a) x (c - a)); whether a point lies strictly inside the triangle A + E1, A + E2 of a coordinate
+// plane (a point on an edge does not); a segment lengthened by length at both ends (unchanged when it has
+// no length).
+Plane meshContactPlaneThrough(const Vector3& a, const Vector3& b, const Vector3& c);
+bool pointInTriangle2D(float px, float py, float ax, float ay, float e1x, float e1y, float e2x, float e2y);
+void meshContactExtendSegment(Vector3& p, Vector3& q, float length);
+
+// Puts the generators into a shape-pair dispatch's contact routines (plane, sphere, box, capsule, convex
+// and triangle mesh against a triangle mesh).
 class ShapePairDispatch;
 void fillMeshContactRoutines(ShapePairDispatch& dispatch);
 // Puts the context's making into the dispatch's contact scratch hooks; calling it again changes nothing.

@@ -5,13 +5,17 @@
 // volumes above the surface, a centre in the solid, a centre in the solid over a hole, and a solid-above
 // heightfield; the oriented box and convex hull tests on a ridge and a peak (a corner in the solid, an edge
 // across the ridge, the peak's vertex inside the box, a box clear of the surface); and the trigger table's
-// heightfield rows: sphere, box and capsule in a touching and a separated pose through the dispatch, and
-// the pairs without an entry.
+// heightfield rows: sphere, box, capsule and convex hull in a touching and a separated pose through the
+// dispatch (a hull beside the grid too), and the pairs without an entry.
 #include "HeightfieldShapeTestScene.h"
 
+#include "physics-sdk/api/ConvexMeshCore.h"
+#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/HeightfieldOverlaps.h"
+#include "support/PhysicsByteStream.h"
 
 #include <gtest/gtest.h>
 
@@ -386,6 +390,60 @@ TEST_F(HeightfieldTriggerTest, TheTriggerTableAnswersEachVolumeAgainstTheHeightf
         ASSERT_NE(test, nullptr) << row.what;
         EXPECT_EQ(test(row.other, shape, nullptr, nullptr), row.overlaps) << row.what;
     }
+    // A cube hull turned as the others: its lowest corner, worked out here, a little below or above the
+    // surface at height 1; and beside the grid below the surface's height, where it meets nothing.
+    ASSERT_TRUE(initPhysicsCooking(&allocator, &stream));
+    ConvexMeshCore cube;
+    {
+        std::vector<Vector3> points;
+        for (int i = 0; i < 8; ++i) {
+            points.push_back(Vector3{(i & 1) ? 0.4f : -0.4f, (i & 2) ? 0.4f : -0.4f, (i & 4) ? 0.4f : -0.4f});
+        }
+        MeshDescription description;
+        description.vertexCount = 8;
+        description.pointStride = sizeof(Vector3);
+        description.points = points.data();
+        description.flags = kConvexFlagComputeHull;
+        PhysicsByteStream cooked;
+        ASSERT_TRUE(cookConvexMesh(description, cooked));
+        cube.userObject = &cube;
+        ASSERT_TRUE(cube.load(cooked));
+    }
+    const auto hullAt = [&](const Vector3& position) {
+        ShapeCreationRecord record;
+        record.kind = kShapeConvex;
+        record.convexMesh = &cube;
+        record.localPosition = position;
+        record.localOrientation = axisAngle(1, 0, 1, 0.4);
+        return makeShape<ConvexShape>(record, nullptr);
+    };
+    const auto lowestAbove = [&](const Vector3& position) {
+        Matrix3x3 turn;
+        turn.fromQuaternion(axisAngle(1, 0, 1, 0.4));
+        float lowest = 1e30f;
+        for (int i = 0; i < 8; ++i) {
+            Vector3 corner;
+            turn.transformInto(
+                Vector3{(i & 1) ? 0.4f : -0.4f, (i & 2) ? 0.4f : -0.4f, (i & 4) ? 0.4f : -0.4f}, corner);
+            lowest = std::min(lowest, corner.y + position.y);
+        }
+        return lowest - 1.0f;
+    };
+    for (const float gap : {-0.05f, 0.05f}) {
+        const Vector3 position{0.3f, 1.0f - lowestAbove(Vector3{0, 1.0f, 0}) + gap, -0.2f};
+        ConvexShape* hull = hullAt(position);
+        const TriggerTest test = dispatch.triggerTests[shapePairSlot(kShapeConvex, kShapeHeightfield)];
+        ASSERT_NE(test, nullptr);
+        EXPECT_NEAR(lowestAbove(position), gap, 1e-5f);
+        EXPECT_EQ(test(hull, shape, nullptr, nullptr), gap < 0.0f) << "a hull at gap " << gap;
+    }
+    {
+        const TriggerTest test = dispatch.triggerTests[shapePairSlot(kShapeConvex, kShapeHeightfield)];
+        ASSERT_NE(test, nullptr);
+        EXPECT_FALSE(test(hullAt(Vector3{-8.0f, 0.8f, 0.0f}), shape, nullptr, nullptr)) << "a hull beside";
+    }
+    cube.releaseData();
+    closePhysicsCooking();
     // The pairs the overlap table leaves out are never tested.
     for (int32_t other : {kShapePlane, kShapeWheel, kShapeTriangleMesh, kShapeHeightfield}) {
         EXPECT_EQ(dispatch.triggerTests[shapePairSlot(std::min(other, kShapeHeightfield),

@@ -6,9 +6,9 @@
 // through penetration maps (a small box sunk into a big one gives one contact per sunk vertex at the depth to
 // the nearest face, the grid's shape first, in two runs), damaged map blocks (cut, wrong tag, versions 0 and
 // 0xFFFFFFFF, another mesh's map) refused whole and giving no contacts, the inclusive grid bound, the pose
-// inverse and the gate's once-only warning; and spheres, capsules and a cube hull dropped on a quad mesh in a
-// stepped scene coming to rest at their analytic heights, also with the scene stepping on its own thread;
-// an ignore pair flag dropping a resting sphere's pair at once and its clearing bringing it back.
+// inverse and the gate's once-only warning; and spheres, capsules, a cube hull and a box dropped on a quad
+// mesh in a stepped scene coming to rest at their analytic heights, also with the scene stepping on its own
+// thread; an ignore pair flag dropping a resting sphere's pair at once and its clearing bringing it back.
 #include "physics-sdk/simulation/MeshContacts.h"
 #include "MeshShapeTestScene.h"
 #include "physics-sdk/api/ConvexMeshCore.h"
@@ -507,7 +507,7 @@ TEST_F(MeshContactsTest, TheMeshPairGateWarnsOnceAndGivesNoContactsWithoutBothGr
 
 struct RestCase {
     const char* name;
-    int kind; // 0 sphere, 1 capsule lying along x, 2 cube hull of half size radius
+    int kind; // 0 sphere, 1 capsule lying along x, 2 cube hull of half size radius, 3 box of half size radius
     bool heightSurface;
     float radius;
 };
@@ -532,6 +532,9 @@ TEST_P(MeshRestTest, ADroppedShapeComesToRestAtItsAnalyticHeight) {
     } else if (c.kind == 2) {
         record = hullRecord(cubeHull(c.radius));
         record.body = body;
+    } else if (c.kind == 3) {
+        record.kind = kShapeBox;
+        record.halfExtents = Vector3{c.radius, c.radius, c.radius};
     } else {
         record.kind = kShapeCapsule;
         record.halfHeight = 0.4f;
@@ -557,7 +560,8 @@ INSTANTIATE_TEST_SUITE_P(Ground, MeshRestTest,
                                          RestCase{"SphereOnAHeightSurface", 0, true, 0.5f},
                                          RestCase{"CapsuleOnAMesh", 1, false, 0.3f},
                                          RestCase{"CapsuleOnAHeightSurface", 1, true, 0.3f},
-                                         RestCase{"HullOnAHeightSurface", 2, true, 0.4f}),
+                                         RestCase{"HullOnAHeightSurface", 2, true, 0.4f},
+                                         RestCase{"BoxOnAHeightSurface", 3, true, 0.4f}),
                          [](const testing::TestParamInfo<RestCase>& info) { return info.param.name; });
 
 // A pair flag that makes the scene ignore the pair takes the resting sphere's point-contact pair away at
