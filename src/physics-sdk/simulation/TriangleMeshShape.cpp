@@ -69,6 +69,10 @@ TriangleMeshShape::TriangleMeshShape(const ShapeCreationRecord& record, SceneCor
         mesh->data().vertexNormals == nullptr) {
         mesh->data().buildVertexNormals();
     }
+    if (mesh != nullptr && mesh->data().triangleGroupIds != nullptr &&
+        mesh->data().triangleRegionIds != nullptr) {
+        m_convexKernelReady = makeTriangleMeshGeometry(m_convexKernelGeometry, mesh->data());
+    }
 }
 
 bool TriangleMeshShape::isValid() const {
