@@ -9,6 +9,10 @@
 #include "physics-sdk/geometry/ConvexMeshData.h"
 #include "physics-sdk/geometry/PointContactPairs.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
+#include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
+#include "physics-sdk/lowlevel/narrowphase/ConvexMeshContacts.h"
+#include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
+#include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 #include "physics-sdk/simulation/BoxHeightMeshContacts.h"
 #include "physics-sdk/simulation/ConvexHeightMeshContacts.h"
 #include "physics-sdk/simulation/ConvexShape.h"
@@ -469,6 +473,55 @@ private:
     ShapeCore& m_mesh;
 };
 
+// Hands the convex-mesh kernel's contacts on with the pair's two shapes: the kernel's second feature is
+// the stored triangle, which the sink names by its user index and material.
+class ConvexKernelMeshSink final : public ContactSink {
+public:
+    ConvexKernelMeshSink(MeshContactSink& target, ShapeCore& convex, TriangleMeshShape& mesh)
+        : m_target(target), m_convex(convex), m_mesh(mesh) {}
+    void addContact(const Vector3& point, const Vector3& normal, float separation, uint32_t,
+                    uint32_t triangle) override {
+        m_target.addContact(&m_convex, &m_mesh, separation, point, normal, m_convex.materialIndex,
+                            m_mesh.triangleMaterial(triangle), kMeshContactNoFeature,
+                            static_cast<int32_t>(m_mesh.userTriangleIndex(triangle)));
+    }
+
+private:
+    MeshContactSink& m_target;
+    ShapeCore& m_convex;
+    TriangleMeshShape& m_mesh;
+};
+
+ShapePose meshContactKernelPose(const Matrix3x4& pose) {
+    ShapePose out;
+    out.rotation = pose.rotation;
+    out.position = pose.translation;
+    Quaternion::fromMatrix3x3(out.orientation, pose.rotation);
+    out.bodyRotation = out.rotation;
+    out.bodyPosition = out.position;
+    out.bodyOrientation = out.orientation;
+    return out;
+}
+
+// A hull against a mesh without a height axis: the low-level convex-mesh kernel (the hull's faces, the
+// mesh's polygons and their edges as separating axes, then clipping), on the context's workspace and
+// without a kept list, its separations moved to the resting depth as the low-level pairs' are.
+void generateConvexGeneralMeshContacts(ConvexShape& convex, TriangleMeshShape& mesh, MeshContactSink& sink,
+                                       MeshContactContext& context) {
+    const ConvexGeometry* hull = convex.mesh->lowLevelGeometry();
+    const TriangleMeshGeometry* surface = mesh.convexKernelGeometry();
+    if (hull == nullptr || surface == nullptr) {
+        return;
+    }
+    const HullPolyhedron polyhedron(*hull);
+    NarrowPhaseContext work;
+    work.resultArea = &context.workspace;
+    ConvexKernelMeshSink kernelSink(sink, convex, mesh);
+    ShiftedContactSink shifted(kernelSink, kKernelRestingDepth);
+    generateConvexMeshContacts(polyhedron, *surface, meshContactKernelPose(*convex.getGlobalPose()),
+                               meshContactKernelPose(*mesh.getGlobalPose()), shifted, work);
+}
+
 // ---- the dispatch's routines ----
 
 // Hands a generator's contacts to a point-contact pair, with each side's material as its extra value.
@@ -740,11 +793,15 @@ void generateCapsuleMeshContacts(ShapeCore& capsule, TriangleMeshShape& mesh, Me
 
 void generateConvexMeshContacts(ShapeCore& convex, TriangleMeshShape& mesh, MeshContactSink& sink,
                                 MeshContactContext& context) {
-    if (mesh.getMeshData()->heightAxis() > 2 || convex.getKind() != static_cast<uint32_t>(kShapeConvex)) {
+    if (convex.getKind() != static_cast<uint32_t>(kShapeConvex)) {
         return;
     }
     auto& shape = static_cast<ConvexShape&>(convex);
     if (shape.mesh == nullptr) {
+        return;
+    }
+    if (mesh.getMeshData()->heightAxis() > 2) {
+        generateConvexGeneralMeshContacts(shape, mesh, sink, context);
         return;
     }
     const ConvexHeightMeshPair pair{&shape.mesh->hull(), shape.getGlobalPose(), shape.materialIndex,

@@ -1,6 +1,6 @@
 #pragma once
 // Contact generation against triangle mesh shapes: a plane, a sphere or a capsule against a mesh, the
-// convex entry (height-surface meshes only), and two meshes against each other through the penetration
+// convex entry, and two meshes against each other through the penetration
 // grids (penetration maps) their cooked data may carry. Each generator finds the mesh triangles near the
 // other shape with a collision-tree query and hands every contact to a MeshContactSink: the first shape of
 // the call, the second, the separation (negative in penetration), the world point, the world unit normal
@@ -85,8 +85,10 @@ void generateSphereMeshContacts(ShapeCore& sphere, TriangleMeshShape& mesh, Mesh
                                 MeshContactContext& context);
 void generateCapsuleMeshContacts(ShapeCore& capsule, TriangleMeshShape& mesh, MeshContactSink& sink,
                                  MeshContactContext& context);
-// Nothing for a mesh without a height axis; otherwise the convex height-mesh contacts
-// (ConvexHeightMeshContacts.h) of the convex shape's hull.
+// The convex height-mesh contacts (ConvexHeightMeshContacts.h) of the convex shape's hull for a mesh with a
+// height axis; for one without, the low-level convex-mesh contacts (lowlevel ConvexMeshContacts.h) on the
+// context's workspace, without a kept list, settling at the low-level pairs' resting depth. (Leaving such
+// meshes without contacts would let every hull fall through them.)
 void generateConvexMeshContacts(ShapeCore& convex, TriangleMeshShape& mesh, MeshContactSink& sink,
                                 MeshContactContext& context);
 

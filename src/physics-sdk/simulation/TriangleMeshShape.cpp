@@ -9,6 +9,7 @@
 #include "physics-sdk/foundation/cooking/TriangleEdgeList.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
+#include "physics-sdk/simulation/MeshSweeps.h"
 #include "physics-sdk/simulation/SweepVectorMath.h"
 
 #include <cmath>
@@ -68,6 +69,10 @@ TriangleMeshShape::TriangleMeshShape(const ShapeCreationRecord& record, SceneCor
     if (mesh != nullptr && (meshFlags & kSurfaceSmoothNormals) != 0 &&
         mesh->data().vertexNormals == nullptr) {
         mesh->data().buildVertexNormals();
+    }
+    if (mesh != nullptr && mesh->data().triangleGroupIds != nullptr &&
+        mesh->data().triangleRegionIds != nullptr) {
+        m_convexKernelReady = makeTriangleMeshGeometry(m_convexKernelGeometry, mesh->data());
     }
 }
 
@@ -348,6 +353,38 @@ void TriangleMeshShape::drawKind(DebugRenderer& renderer, float drawScale) {
             renderer.addLine(from, madd(from, direction, vertexNormalLength), kMeshColourVertexNormal);
         }
     }
+}
+
+// ---- sweeps ----
+
+namespace {
+
+MeshSweepSource meshShapeSweepSource(TriangleMeshShape& shape) {
+    MeshSweepSource source;
+    const TriangleMeshData& data = shape.meshData();
+    source.model = data.collisionModel;
+    source.meshToWorld = *shape.getGlobalPose();
+    source.remap = data.faceRemap;
+    source.remapCount = data.faceRemap != nullptr ? data.triangleCount : 0;
+    return source;
+}
+
+} // namespace
+
+bool TriangleMeshShape::sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) {
+    if (mesh == nullptr) {
+        return false;
+    }
+    MeshSweepQuery state;
+    return sweepMeshBox(state, meshShapeSweepSource(*this), query, motion, hit);
+}
+
+bool TriangleMeshShape::sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) {
+    if (mesh == nullptr) {
+        return false;
+    }
+    MeshSweepQuery state;
+    return sweepMeshCapsule(state, meshShapeSweepSource(*this), query, motion, hit);
 }
 
 } // namespace vireo::physicssdk

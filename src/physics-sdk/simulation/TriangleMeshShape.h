@@ -8,6 +8,7 @@
 // no low-level geometry of its own: its pairs take the SDK's contact routines (MeshContacts.h).
 
 #include "physics-sdk/geometry/ShapePairDispatch.h"
+#include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 
 #include <cstdint>
@@ -67,6 +68,11 @@ public:
     }
     uint32_t getSurfaceFlags() const override { return meshFlags; }
     uint32_t getPagingMode() const { return pagingMode; }
+    // The mesh as the low-level convex-mesh kernel reads it (hulls against a mesh without a height axis),
+    // checked once at creation; null when the mesh lacks what the kernel needs (its group and polygon ids).
+    const TriangleMeshGeometry* convexKernelGeometry() const {
+        return m_convexKernelReady ? &m_convexKernelGeometry : nullptr;
+    }
     // The user's face of a stored triangle: remap[triangle] when the mesh has a remap table.
     uint32_t userTriangleIndex(uint32_t triangle) const;
     // The triangle's material: the mesh's per-triangle material when it has a table, else the shape's.
@@ -91,6 +97,10 @@ public:
     bool overlapSphere(const BoundingSphere& sphere) override;
     bool overlapOrientedBox(const OrientedBox& box) override;
     bool overlapCapsule(const simulation::CapsuleVolume& capsule) override;
+    // The mesh-backed sweeps (MeshSweeps.h) over the mesh's collision model at the shape's world pose, with
+    // query state of the call's own, so that any thread may sweep; faceIndex through the remap table.
+    bool sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
+    bool sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
 
     TriangleMesh* mesh = nullptr;
     uint32_t meshFlags;
@@ -99,6 +109,10 @@ public:
 
 protected:
     void drawKind(DebugRenderer& renderer, float scale) override;
+
+private:
+    TriangleMeshGeometry m_convexKernelGeometry;
+    bool m_convexKernelReady = false;
 };
 
 } // namespace vireo::physicssdk

@@ -2,13 +2,14 @@
 // vertex at or below it (however many triangles share it), at the vertex's own distance; a table of
 // spheres and capsules on a quad (one triangle, across the diagonal, a centre on the face with plain and
 // smooth normals, apart, a height-surface quad, a capsule lying on it, a capsule ray) against the contacts
-// the test works out; a cube hull sunk into a quad getting contacts only from a height surface; mesh pairs
-// through penetration maps (a small box sunk into a big one gives one contact per sunk vertex at the depth to
-// the nearest face, the grid's shape first, in two runs), damaged map blocks (cut, wrong tag, versions 0 and
-// 0xFFFFFFFF, another mesh's map) refused whole and giving no contacts, the inclusive grid bound, the pose
-// inverse and the gate's once-only warning; and spheres, capsules, a cube hull and a box dropped on a quad
-// mesh in a stepped scene coming to rest at their analytic heights, also with the scene stepping on its own
-// thread; an ignore pair flag dropping a resting sphere's pair at once and its clearing bringing it back.
+// the test works out; a cube hull sunk into a quad getting contacts at its depth with and without a height
+// axis; mesh pairs through penetration maps (a small box sunk into a big one gives one contact per sunk
+// vertex at the depth to the nearest face, the grid's shape first, in two runs), damaged map blocks (cut,
+// wrong tag, versions 0 and 0xFFFFFFFF, another mesh's map) refused whole and giving no contacts, the
+// inclusive grid bound, the pose inverse and the gate's once-only warning; and spheres, capsules, a cube
+// hull and a box dropped on a quad mesh in a stepped scene coming to rest at their analytic heights, also
+// with the scene stepping on its own thread; an ignore pair flag dropping a resting sphere's pair at once and
+// its clearing bringing it back.
 #include "physics-sdk/simulation/MeshContacts.h"
 #include "MeshShapeTestScene.h"
 #include "physics-sdk/api/ConvexMeshCore.h"
@@ -314,9 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- convex ----
 
-// A cube hull sunk 0.1 into the quad: the height-surface quad gives it contacts along its normal, the
-// same quad cooked without a height axis none (those meshes take no convex contacts here).
-TEST_F(MeshContactsTest, TheConvexEntryRunsOnlyForHeightSurfaceMeshes) {
+// A cube hull sunk 0.1 into the quad gets contacts along the quad's normal at that depth, from the
+// height-surface quad (the height-mesh contacts) and from the same quad cooked without a height axis (the
+// general convex-mesh contacts) alike: a hull never falls through a mesh for want of a height axis.
+TEST_F(MeshContactsTest, AHullSunkIntoAQuadGetsContactsAlongItsNormalWithAndWithoutAHeightAxis) {
     makeStepScene(Vector3{0, -9.81f, 0});
     TriangleMeshShape* plain = meshShape(cookMesh(meshTestQuad()));
     TriangleMeshShape* surface = meshShape(cookMesh(meshTestQuad(), 1));
@@ -325,16 +327,20 @@ TEST_F(MeshContactsTest, TheConvexEntryRunsOnlyForHeightSurfaceMeshes) {
     auto* hull = static_cast<ShapeCore*>(stepScene->createShape(record));
     ASSERT_NE(hull, nullptr);
     madeShapes.push_back(hull);
-    RecordingMeshSink sink;
-    generateConvexMeshContacts(*hull, *plain, sink, context());
-    EXPECT_TRUE(sink.contacts.empty());
-    generateConvexMeshContacts(*hull, *surface, sink, context());
-    ASSERT_FALSE(sink.contacts.empty());
-    for (const RecordedContact& contact : sink.contacts) {
-        EXPECT_EQ(contact.first, hull);
-        EXPECT_EQ(contact.second, surface);
-        EXPECT_NEAR(contact.normal.y, 1.0f, 1e-4f);
-        EXPECT_NEAR(contact.separation, -0.1f, 1e-4f);
+    for (TriangleMeshShape* mesh : {plain, surface}) {
+        SCOPED_TRACE(mesh == plain ? "without a height axis" : "height surface");
+        RecordingMeshSink sink;
+        generateConvexMeshContacts(*hull, *mesh, sink, context());
+        ASSERT_FALSE(sink.contacts.empty());
+        for (const RecordedContact& contact : sink.contacts) {
+            EXPECT_EQ(contact.first, hull);
+            EXPECT_EQ(contact.second, mesh);
+            EXPECT_NEAR(contact.normal.y, 1.0f, 1e-4f);
+            EXPECT_NEAR(contact.separation, -0.1f, 1e-4f);
+            EXPECT_EQ(contact.firstMaterial, 6);
+            EXPECT_EQ(contact.secondMaterial, 3);
+            EXPECT_TRUE(contact.secondFeature == 0 || contact.secondFeature == 1) << contact.secondFeature;
+        }
     }
 }
 
@@ -561,7 +567,8 @@ INSTANTIATE_TEST_SUITE_P(Ground, MeshRestTest,
                                          RestCase{"CapsuleOnAMesh", 1, false, 0.3f},
                                          RestCase{"CapsuleOnAHeightSurface", 1, true, 0.3f},
                                          RestCase{"HullOnAHeightSurface", 2, true, 0.4f},
-                                         RestCase{"BoxOnAHeightSurface", 3, true, 0.4f}),
+                                         RestCase{"BoxOnAHeightSurface", 3, true, 0.4f},
+                                         RestCase{"HullOnAMesh", 2, false, 0.4f}),
                          [](const testing::TestParamInfo<RestCase>& info) { return info.param.name; });
 
 // A pair flag that makes the scene ignore the pair takes the resting sphere's point-contact pair away at
