@@ -14,6 +14,7 @@
 #include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
 #include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 #include "physics-sdk/simulation/BoxHeightMeshContacts.h"
+#include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/ConvexHeightMeshContacts.h"
 #include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/DistanceQueries.h"
@@ -522,6 +523,32 @@ void generateConvexGeneralMeshContacts(ConvexShape& convex, TriangleMeshShape& m
                                meshContactKernelPose(*mesh.getGlobalPose()), shifted, work);
 }
 
+// A box against a mesh without a height axis: the same kernel over the box's polyhedron (a box on such a
+// mesh otherwise had no contacts and fell through it); a height-surface mesh takes the box's own routine.
+void generateBoxMeshContacts(ShapeCore& box, TriangleMeshShape& mesh, MeshContactSink& sink,
+                             MeshContactContext& context) {
+    if (box.getKind() != static_cast<uint32_t>(kShapeBox) || mesh.getMeshData() == nullptr) {
+        return;
+    }
+    if (mesh.getMeshData()->heightAxis() <= 2) {
+        generateBoxHeightMeshContacts(box, mesh, sink, context);
+        return;
+    }
+    const TriangleMeshGeometry* surface = mesh.convexKernelGeometry();
+    if (surface == nullptr) {
+        return;
+    }
+    const Vector3& half = static_cast<const BoxShape&>(box).halfExtents;
+    const float halfExtents[3] = {half.x, half.y, half.z};
+    const BoxPolyhedron polyhedron(halfExtents);
+    NarrowPhaseContext work;
+    work.resultArea = &context.workspace;
+    ConvexKernelMeshSink kernelSink(sink, box, mesh);
+    ShiftedContactSink shifted(kernelSink, kKernelRestingDepth);
+    generateConvexMeshContacts(polyhedron, *surface, meshContactKernelPose(*box.getGlobalPose()),
+                               meshContactKernelPose(*mesh.getGlobalPose()), shifted, work);
+}
+
 // ---- the dispatch's routines ----
 
 // Hands a generator's contacts to a point-contact pair, with each side's material as its extra value.
@@ -1017,7 +1044,7 @@ void fillMeshContactRoutines(ShapePairDispatch& dispatch) {
     };
     set(kShapePlane, &meshContactRoutine<&generatePlaneMeshContacts>);
     set(kShapeSphere, &meshContactRoutine<&generateSphereMeshContacts>);
-    set(kShapeBox, &meshContactRoutine<&generateBoxHeightMeshContacts>);
+    set(kShapeBox, &meshContactRoutine<&generateBoxMeshContacts>);
     set(kShapeCapsule, &meshContactRoutine<&generateCapsuleMeshContacts>);
     set(kShapeConvex, &meshContactRoutine<&generateConvexMeshContacts>);
     set(kShapeTriangleMesh, &meshMeshRoutine);

@@ -7,9 +7,9 @@
 // vertex at the depth to the nearest face, the grid's shape first, in two runs), damaged map blocks (cut,
 // wrong tag, versions 0 and 0xFFFFFFFF, another mesh's map) refused whole and giving no contacts, the
 // inclusive grid bound, the pose inverse and the gate's once-only warning; and spheres, capsules, a cube
-// hull and a box dropped on a quad mesh in a stepped scene coming to rest at their analytic heights, also
-// with the scene stepping on its own thread; an ignore pair flag dropping a resting sphere's pair at once and
-// its clearing bringing it back.
+// hull and a box dropped on a quad mesh (with and without a height axis) in a stepped scene coming to rest at
+// their analytic heights, also with the scene stepping on its own thread; an ignore pair flag dropping a
+// resting sphere's pair at once and its clearing bringing it back.
 #include "physics-sdk/simulation/MeshContacts.h"
 #include "MeshShapeTestScene.h"
 #include "physics-sdk/api/ConvexMeshCore.h"
@@ -568,7 +568,8 @@ INSTANTIATE_TEST_SUITE_P(Ground, MeshRestTest,
                                          RestCase{"CapsuleOnAHeightSurface", 1, true, 0.3f},
                                          RestCase{"HullOnAHeightSurface", 2, true, 0.4f},
                                          RestCase{"BoxOnAHeightSurface", 3, true, 0.4f},
-                                         RestCase{"HullOnAMesh", 2, false, 0.4f}),
+                                         RestCase{"HullOnAMesh", 2, false, 0.4f},
+                                         RestCase{"BoxOnAMesh", 3, false, 0.4f}),
                          [](const testing::TestParamInfo<RestCase>& info) { return info.param.name; });
 
 // A pair flag that makes the scene ignore the pair takes the resting sphere's point-contact pair away at
