@@ -128,8 +128,8 @@ public:
     virtual void visualize(DebugRenderer&) {}
     // Whether the joint pulls its bodies back after the solver step: attaching such a joint makes its
     // island want joint trees, the tree builder favours a root anchored by one, and the projection pass
-    // asks it before it hands it a body. The core answers with its grouping flag.
-    virtual bool projectsBodies() const { return groupingFlag != 0; }
+    // asks it before it hands it a body. A projection mode other than 0 or the grouping flag says yes.
+    virtual bool projectsBodies() const { return projectionMode != 0 || groupingFlag != 0; }
     // Moves the body (one of the joint's two) back towards the joint; the core has nothing to move.
     virtual void projectBody(RigidBodyCore*) {}
 

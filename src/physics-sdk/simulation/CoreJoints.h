@@ -210,8 +210,6 @@ public:
     // anchor to within the projection distance of the other's and, in projection mode 1, its hinge axis to
     // within the projection angle of the other's.
     void projectBody(RigidBodyCore* body) override;
-    // A projection mode other than 0 asks for projection.
-    bool projectsBodies() const override { return projectionMode != 0; }
 
     LowLevelHandle getSolverJoint() const { return handles[0]; }
     LowLevelHandle getMotorRow() const { return handles[1]; }

@@ -4,7 +4,8 @@
 // other bodies' joints keep working) and makes the spring-damper links forget it; the joint interaction's
 // active state and its count on the bodies for each pair of sides (none, dynamic, kinematic, asleep), once
 // per joint however often it is refreshed; the projection pass asking joints in parent-before-child order
-// over random trees, and never a joint whose two sides the solver does not move; and a tree's drawing.
+// over random trees, and never a joint whose two sides the solver does not move; a stretched projecting
+// hinge pulled back by the step's tree pass (a table of projection modes); and a tree's drawing.
 
 #include "CoreJointTestScene.h"
 #include "physics-sdk/geometry/JointTrees.h"
@@ -418,6 +419,33 @@ INSTANTIATE_TEST_SUITE_P(Sides, FixedSidesProjectionTest, testing::ValuesIn(kFix
                          [](const testing::TestParamInfo<FixedSidesCase>& info) {
                              return std::string(info.param.name);
                          });
+
+class HingeTreeProjectionTest : public CoreJointTestScene, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(HingeTreeProjectionTest, AStretchedProjectingHingeIsPulledBackByTheStepsTreePass) {
+    const uint32_t mode = GetParam();
+    const float limit = 0.01f;
+    makeStepScene(Vector3{0, 0, 0});
+    RigidBodyCore* bob = makePoint(Vector3{0.5f, 0, 0}, 1.0f, 0.1f);
+    HingeCoreDescriptor record;
+    record.projectionMode = mode;
+    record.projectionDistance = limit;
+    auto* hinge = join<HingeCoreJoint>(kJointTypeHinge, describe(nullptr, bob, WorldJointFrame{}), &record);
+    ASSERT_NE(hinge, nullptr);
+    stepOnce(1.0f / 60.0f);
+    // Pulled 3 m out along y: the joint's anchor on the body is then 3 m from the world's.
+    bob->setMassPose(bob->massPose.rotation, Vector3{0.5f, 3.0f, 0});
+    stepOnce(1.0f / 60.0f);
+    const Vector3 a = hinge->anchorSeparation(hinge->getLocalAnchor(0), hinge->getLocalAnchor(1));
+    if (mode != 0) {
+        EXPECT_LE(a.length(), limit + 1e-4f);
+    } else {
+        // The solver alone leaves most of the stretch for later steps.
+        EXPECT_GT(a.length(), 10 * limit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HingeTreeProjectionTest, testing::Values(0u, 1u, 2u));
 
 // ---- drawing ----
 
