@@ -5,6 +5,7 @@
 #include "physics-sdk/geometry/PairInteraction.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/SceneJoints.h"
 
 #include <cmath>
 #include <new>
@@ -90,6 +91,16 @@ void RigidBodyCore::afterKinematicSwitch() {
         PairInteraction* pair = PairInteraction::fromElement(pairs.at(i));
         if (pair != nullptr && pair->kind == kPairKindJoint) {
             pair->markRefresh(kRefreshKinematic);
+        }
+    }
+    refreshJointInteractions();
+}
+
+void RigidBodyCore::refreshJointInteractions() {
+    for (uint32_t i = 0; i < pairs.size(); ++i) {
+        PairInteraction* pair = PairInteraction::fromElement(pairs.at(i));
+        if (pair != nullptr && pair->kind == kPairKindJoint) {
+            static_cast<JointInteraction*>(pair)->refresh();
         }
     }
 }

@@ -122,12 +122,14 @@ void RigidBodyCore::noteBodySleeping() {
 void RigidBodyCore::onWake() {
     noteBodyWaking();
     refreshShapePairs();
+    refreshJointInteractions();
 }
 
 void RigidBodyCore::onSleep() {
     if (hasStateFlag(kBodyStateReleased)) {
         return;
     }
+    refreshJointInteractions();
     if (lowLevelBody != 0 && (!isKinematic() || counters[8] == 0)) {
         setLowLevelBodyInt(lowLevelBody, kLowLevelBodyAwake, 0);
     }
@@ -367,7 +369,7 @@ void RigidBodyCore::addEdge(JointCore* edge) {
         other = edge->bodies[1];
     }
     RigidBodyCore* root = islandRoot();
-    if (edge->getGroupingFlag() != 0) {
+    if (edge->projectsBodies()) {
         root->setStateFlag(kBodyStateJointTreesWanted);
     }
     root->destroyJointGroup();

@@ -1,6 +1,6 @@
 // The two passes of the step that keep the bodies consistent with what the low-level scene found: the
 // wake pass wakes the bodies of the pairs queued in wakePairs, the island pass reads every awake body back
-// after the solve (its sleep test included) and then touches the joint trees of the islands met and
+// after the solve (its sleep test included) and then projects the joint trees of the islands met and
 // prepares the sweeps of bodies with swept shapes, turns the pairs that started or stopped touching into
 // touch counts and wakes, shares wake counters along touching pairs, reconciles touching marks, breaks the
 // joints whose constraints the low level broke and raises the contact notifications that are due.
@@ -94,10 +94,10 @@ void islandReadBack(RigidBodyCore& body) {
     body.setStateFlag(kBodyStateInertiaStale);
 }
 
-// The unwind work of a noted body: its island's joint trees touched, its sweep prepared.
+// The unwind work of a noted body: its island's joint trees projected, its sweep prepared.
 void islandUnwindBody(RigidBodyCore& body, const SceneCore& scene) {
     if (body.jointGroup != nullptr) {
-        touchTrees(*static_cast<const JointTreeGroup*>(body.jointGroup));
+        projectTrees(*static_cast<const JointTreeGroup*>(body.jointGroup));
     }
     if (body.hasStateFlag(kBodyStateHasSweptShapes)) {
         body.prepareSweep(scene.timeStep, scene.inverseTimeStep);
@@ -116,7 +116,7 @@ void islandNoteForUnwind(PointerArray& noted, RigidBodyCore& body, SceneCore& sc
 
 // Every awake body read back and updated; those whose sleep test put them to sleep leave the awake
 // state. The island roots with joint trees and the bodies with swept shapes met on the way are noted
-// once each; after every body is read back they are unwound in reverse order: trees touched, sweeps
+// once each; after every body is read back they are unwound in reverse order: trees projected, sweeps
 // prepared, visited marks cleared.
 void islandUpdateBodies(SceneCore& scene) {
     PointerArray noted;

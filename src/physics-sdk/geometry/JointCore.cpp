@@ -34,13 +34,18 @@ Vector3 jointDirectionActorToMass(const RigidBodyCore& body, const Vector3& dire
 
 // ---- the interaction object ----
 
-JointInteraction::JointInteraction(ActorCore* first, ActorCore* second) {
+JointInteraction::JointInteraction(ActorCore* first, ActorCore* second, JointCore* owner) : joint(owner) {
     actors[0] = first;
     actors[1] = second;
     kind = kPairKindJoint;
+    updateActiveState();
 }
 
 JointInteraction::~JointInteraction() {
+    if (active != 0) {
+        active = 0;
+        countOnBodies(false);
+    }
     if (!registered) {
         return;
     }
@@ -61,6 +66,46 @@ void JointInteraction::registerInteraction() {
             registered = false;
         }
     }
+}
+
+void JointInteraction::countOnBodies(bool add) {
+    if (joint == nullptr) {
+        return;
+    }
+    for (RigidBodyCore* body : joint->bodies) {
+        if (body == nullptr) {
+            continue;
+        }
+        uint32_t& count = body->counters[kJointInteractionCounter];
+        if (add) {
+            ++count;
+        } else if (count != 0) {
+            --count;
+        }
+    }
+}
+
+void JointInteraction::updateActiveState() {
+    if (joint == nullptr) {
+        return;
+    }
+    bool fixed[2];
+    for (uint32_t side = 0; side < 2; ++side) {
+        const RigidBodyCore* body = joint->bodies[side];
+        fixed[side] = body != nullptr && body->isKinematic();
+    }
+    bool becomesActive = true;
+    if (fixed[0] && fixed[1]) {
+        becomesActive = false;
+    } else if (fixed[0] || fixed[1]) {
+        const ActorElement* other = actors[fixed[0] ? 1 : 0];
+        becomesActive = other != nullptr && other->isAwake();
+    }
+    if (becomesActive == (active != 0)) {
+        return;
+    }
+    active = becomesActive ? 1 : 0;
+    countOnBodies(becomesActive);
 }
 
 // ---- construction and destruction ----
@@ -143,11 +188,8 @@ void JointCore::setBodies(RigidBodyCore* first, RigidBodyCore* second) {
         planeBody = first;
     }
     if (detachedFrom != nullptr) {
+        // The scene's removal made the old first body forget the joint; the addition lists it with the new.
         detachedFrom->addJoint(this);
-        // The scene's removal made the old first body forget the joint; the new one lists it instead.
-        if (RigidBodyCore* holder = firstBody()) {
-            holder->rememberJoint(this);
-        }
     }
 }
 
@@ -179,7 +221,7 @@ void JointCore::setScene(SceneCore* owner) {
     if (memory == nullptr) {
         return;
     }
-    interaction = new (memory) JointInteraction(getActorCore(0), getActorCore(1));
+    interaction = new (memory) JointInteraction(getActorCore(0), getActorCore(1), this);
     interaction->registerInteraction();
 }
 
@@ -311,6 +353,8 @@ void JointCore::onBodyRemoved(const RigidBodyCore* body) {
 }
 
 void JointCore::detach() {
+    // The rows name the bodies' low-level bodies, which may go with a released body.
+    releaseRows();
     releaseInteraction();
     for (RigidBodyCore* body : bodies) {
         if (body != nullptr) {
@@ -327,6 +371,8 @@ void JointCore::detach() {
     setState(kJointBroken);
     if (owner != nullptr) {
         owner->pushPendingJoint(this);
+        // Kept, so that destroying the joint takes it off the pending list.
+        scene = owner;
     }
 }
 

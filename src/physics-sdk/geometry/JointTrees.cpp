@@ -3,6 +3,8 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/lowlevel/DebugRenderer.h"
 
 #include <new>
 
@@ -123,7 +125,7 @@ int32_t scoreBody(const RigidBodyCore* body, JointCore*& anchor) {
         JointCore* joint = cursor.current();
         if (jointAnchorsToWorld(jointOtherBody(*joint, body))) {
             score += kJointTreeAnchoredScore;
-            if (joint->getGroupingFlag() != 0) {
+            if (joint->projectsBodies()) {
                 score += kJointTreeGroupingScore;
             }
             anchor = joint;
@@ -147,29 +149,22 @@ void deleteTreeNode(JointTreeNode* node) {
     physicsFree(node);
 }
 
-// Deletes the tree below and including root: children before their parent, siblings in order.
-void deleteTree(JointTreeNode* root) {
-    JointTreeNode* node = root;
-    while (node != nullptr) {
-        if (node->firstChild != nullptr) {
+// Deletes every node below top, always a leaf (which leaves its parent's child list as it goes), so that
+// no destructor finds children left: a long chain cannot exhaust the stack.
+void deleteDescendants(JointTreeNode* top) {
+    JointTreeNode* node = top;
+    while (top->firstChild != nullptr) {
+        while (node->firstChild != nullptr) {
             node = node->firstChild;
-            continue;
         }
         JointTreeNode* parent = node->parent;
-        JointTreeNode* sibling = node->nextSibling;
-        const bool last = node == root;
         deleteTreeNode(node);
-        if (last) {
-            return;
-        }
-        if (sibling != nullptr) {
-            node = sibling;
-        } else {
-            // Every child of the parent is gone.
-            parent->firstChild = nullptr;
-            node = parent;
-        }
+        node = parent;
     }
+}
+
+void deleteTree(JointTreeNode* root) {
+    deleteTreeNode(root);
 }
 
 // One level of the depth-first growth: the node and where its joint walk stands.
@@ -212,7 +207,7 @@ JointTreeNode* growTree(RigidBodyCore* body, JointCore* joint, PointerArray& sta
             continue;
         }
         frame->cursor.advance();
-        if (edge == frame->node->joint) {
+        if (edge == frame->node->viaJoint) {
             continue;
         }
         RigidBodyCore* other = jointOtherBody(*edge, frame->node->body);
@@ -279,12 +274,39 @@ JointTreeGroup* buildJointTreeGroup(RigidBodyCore& root) {
 } // namespace
 
 JointTreeNode::JointTreeNode(JointTreeNode* parentNode, RigidBodyCore* nodeBody, JointCore* nodeJoint)
-    : parent(parentNode), body(nodeBody), joint(nodeJoint) {
+    : parent(parentNode), body(nodeBody), viaJoint(nodeJoint) {
     if (parent != nullptr) {
         nextSibling = parent->firstChild;
         parent->firstChild = this;
         parent->newestChild = this;
         ++parent->childCount;
+    }
+}
+
+JointTreeNode::~JointTreeNode() {
+    deleteDescendants(this);
+    if (parent != nullptr) {
+        unlinkFromParent();
+    }
+    parent = nullptr;
+    firstChild = nullptr;
+    nextSibling = nullptr;
+    body = nullptr;
+    viaJoint = nullptr;
+    newestChild = nullptr;
+    childCount = 0;
+}
+
+void JointTreeNode::unlinkFromParent() {
+    for (JointTreeNode** link = &parent->firstChild; *link != nullptr; link = &(*link)->nextSibling) {
+        if (*link == this) {
+            *link = nextSibling;
+            --parent->childCount;
+            break;
+        }
+    }
+    if (parent->newestChild == this) {
+        parent->newestChild = parent->firstChild;
     }
 }
 
@@ -301,6 +323,69 @@ void JointTreeNode::visit(JointTreeVisitor& visitor) const {
             node = node->parent;
         }
         node = (node == nullptr || node == this) ? nullptr : node->nextSibling;
+    }
+}
+
+namespace {
+
+// The node after node in the subtree of top: its first child, else the next sibling of it or of its
+// nearest ancestor below top; null at the end.
+JointTreeNode* nextInSubtree(JointTreeNode* node, const JointTreeNode* top) {
+    if (node->firstChild != nullptr) {
+        return node->firstChild;
+    }
+    while (node != top && node->nextSibling == nullptr) {
+        node = node->parent;
+    }
+    return node == top ? nullptr : node->nextSibling;
+}
+
+void projectThroughJoint(JointTreeNode& node) {
+    JointCore* joint = node.viaJoint;
+    if (joint != nullptr && !joint->isAnchoredToStatic() && joint->projectsBodies()) {
+        joint->projectBody(node.body);
+    }
+}
+
+void drawTreeNode(const JointTreeNode& node, DebugRenderer& renderer) {
+    if (node.body == nullptr) {
+        return;
+    }
+    const RigidPose& pose = node.body->massPose;
+    if (node.parent != nullptr && node.parent->body != nullptr) {
+        renderer.addLine(node.parent->body->massPose.position, pose.position, kJointTreeLinkColour);
+        return;
+    }
+    const float length =
+        getSdkParameter(kSdkParameterBodyDebugLines) * getSdkParameter(kSdkParameterVisualizationScale);
+    const Vector3 axes[3] = {{length, 0.0f, 0.0f}, {0.0f, length, 0.0f}, {0.0f, 0.0f, length}};
+    for (const Vector3& axis : axes) {
+        Vector3 end;
+        pose.position.addInto(end, pose.rotation.rotateVector(axis));
+        renderer.addLine(pose.position, end, kJointTreeAxisColour);
+    }
+}
+
+} // namespace
+
+// Walked without recursion: every node in the subtree is of this class, so the walk does for each what
+// its own pass would.
+void JointTreeNode::projectSubtree() {
+    for (JointTreeNode* node = this; node != nullptr; node = nextInSubtree(node, this)) {
+        projectThroughJoint(*node);
+    }
+}
+
+void JointTreeNode::broadcastFloat(float x) {
+    for (JointTreeNode* child = firstChild; child != nullptr; child = child->nextSibling) {
+        child->broadcastFloat(x);
+    }
+}
+
+void JointTreeNode::drawDebug(DebugRenderer& renderer) const {
+    auto* top = const_cast<JointTreeNode*>(this);
+    for (JointTreeNode* node = top; node != nullptr; node = nextInSubtree(node, top)) {
+        drawTreeNode(*node, renderer);
     }
 }
 
@@ -327,9 +412,15 @@ void visitTrees(const JointTreeGroup& group, JointTreeVisitor& visitor) {
     }
 }
 
-void touchTrees(const JointTreeGroup& group) {
+void projectTrees(const JointTreeGroup& group) {
     for (uint32_t i = 0; i < group.trees.size(); ++i) {
-        static_cast<JointTreeNode*>(group.trees.at(i))->touch();
+        static_cast<JointTreeNode*>(group.trees.at(i))->projectSubtree();
+    }
+}
+
+void drawTrees(const JointTreeGroup& group, DebugRenderer& renderer) {
+    for (uint32_t i = 0; i < group.trees.size(); ++i) {
+        static_cast<const JointTreeNode*>(group.trees.at(i))->drawDebug(renderer);
     }
 }
 

@@ -225,7 +225,7 @@ public:
     bool jointedWithoutCollision(const RigidBodyCore* other) const;
     void requestJointTreeRebuild();
     // With kBodyDebugLines and SDK parameter 22: the line from the mass frame's origin to the island
-    // parent's (a body that is not its island's root).
+    // parent's (a body that is not its island's root); an island root draws its joint trees.
     void drawDebugLines(DebugRenderer& renderer) const;
 
     // ---- kinematic bodies ----
@@ -359,6 +359,8 @@ private:
     bool parameterDriven() const;
     void flushAndNotify();
     void afterKinematicSwitch();
+    // The joint interactions among the body's pairs look again at whether they bind their bodies.
+    void refreshJointInteractions();
     // The island root's joint group and joint trees: the group goes whenever the island changes; the trees
     // are rebuilt on request (a body gets a group only from that rebuild).
     void destroyJointGroup();

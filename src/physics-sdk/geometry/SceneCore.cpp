@@ -44,6 +44,16 @@ void sceneDestroyPooledBody(void* element) {
     static_cast<RigidBodyCore*>(element)->~RigidBodyCore();
 }
 
+// Every joint that names the released body lets go of both bodies and waits on the pending list: its
+// rows, its interaction (from both actors' pairs) and its island edge go with it.
+void sceneReleaseBodyJoints(SceneCore& scene, RigidBodyCore* body) {
+    for (JointCore* joint = scene.jointListHead; joint != nullptr;) {
+        JointCore* following = joint->next;
+        joint->onBodyRemoved(body);
+        joint = following;
+    }
+}
+
 } // namespace
 
 SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
@@ -155,6 +165,13 @@ void SceneCore::getPruningSettings(uint32_t (&out)[5]) const {
 
 SceneCore::~SceneCore() {
     ++stepStamp;
+    // The joints waiting on the pending list outlive the scene without reaching back into it.
+    while (pendingJointListHead != nullptr) {
+        JointCore* joint = pendingJointListHead;
+        pendingJointListHead = joint->next;
+        joint->next = nullptr;
+        joint->scene = nullptr;
+    }
     if (ScenePairObserver* observer = broadPhaseClient.pairObserver) {
         broadPhaseClient.pairObserver = nullptr;
         observer->onSceneDestroyed();
@@ -237,6 +254,7 @@ void SceneCore::queueBodyFlush(RigidBodyCore* body) {
 }
 
 void SceneCore::releaseBody(RigidBodyCore* body) {
+    sceneReleaseBodyJoints(*this, body);
     body->joints.clear();
     for (uint32_t i = 0; i < newJoints.size();) {
         auto* joint = static_cast<JointCore*>(newJoints.at(i));

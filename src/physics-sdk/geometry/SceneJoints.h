@@ -61,19 +61,34 @@ struct LimitPlane {
     LimitPlane* next;
 };
 
-// The actor-pair interaction of a joint (least form): a joint pair between the two actors, listed in each
-// present actor's pairs while registered.
+// The activity counter (of ActorElement::counters) that counts a body's active joint interactions.
+inline constexpr uint32_t kJointInteractionCounter = 2;
+
+class JointCore;
+
+// The actor-pair interaction of a joint: a joint pair between the two actors, listed in each present
+// actor's pairs while registered. It tells the joint's bodies whether the joint binds them now: while
+// active it counts once on each body the joint has (kJointInteractionCounter).
 struct JointInteraction : PairInteraction {
-    JointInteraction(ActorCore* first, ActorCore* second);
+    // Between the two actors for the joint; the active state follows at once.
+    JointInteraction(ActorCore* first, ActorCore* second, JointCore* owner);
+    // Leaves the actors' pairs and stops counting on the bodies.
     ~JointInteraction();
     JointInteraction(const JointInteraction&) = delete;
     JointInteraction& operator=(const JointInteraction&) = delete;
     void registerInteraction();
+    // A side is fixed when it has a body the solver does not move (kinematic). Both sides fixed: inactive;
+    // exactly one: active only while the other side's element is awake; none: active.
+    void updateActiveState();
+    void refresh() { updateActiveState(); }
 
     bool registered = false;
-};
+    uint8_t active = 0;
+    JointCore* joint;
 
-class JointCore;
+private:
+    void countOnBodies(bool add);
+};
 
 // Memory tag of a joint break event.
 inline constexpr int32_t kPhysicsTagJointBreakEvent = 35;
@@ -111,6 +126,12 @@ public:
     virtual void releaseRows();
     // The joint's debug view; the joint kinds draw their own (the core has none).
     virtual void visualize(DebugRenderer&) {}
+    // Whether the joint pulls its bodies back after the solver step: attaching such a joint makes its
+    // island want joint trees, the tree builder favours a root anchored by one, and the projection pass
+    // asks it before it hands it a body. A projection mode other than 0 or the grouping flag says yes.
+    virtual bool projectsBodies() const { return projectionMode != 0 || groupingFlag != 0; }
+    // Moves the body (one of the joint's two) back towards the joint; the core has nothing to move.
+    virtual void projectBody(RigidBodyCore*) {}
 
     // ---- bodies, scene and frames ----
     void loadFromDescriptor(const JointCoreDescriptor& descriptor);
@@ -145,14 +166,18 @@ public:
     uint32_t getAuxiliary() const { return auxiliary; }
     // toWorld(body 0, point0) - toWorld(body 1, point1).
     Vector3 anchorSeparation(const Vector3& point0, const Vector3& point1) const;
-    // A body of the joint goes away: the joint wakes its bodies, lets go of both and waits on the scene's
-    // pending list. detach does the same for the joint itself.
+    // A body of the joint goes away: the joint releases its rows and its interaction, wakes its bodies,
+    // lets go of both and waits on the scene's pending list (keeping the scene, so that its destruction
+    // leaves that list). detach does the same for the joint itself. The scene calls onBodyRemoved for
+    // every joint of a body it releases.
     void onBodyRemoved(const RigidBodyCore* body);
     void detach();
     // Marks the contact pairs between the two actors for refiltering.
     void refilterPairs();
     // Both bodies absent or kinematic.
     bool isInactive() const;
+    // Neither side is one the solver moves (no body, or a kinematic one).
+    bool isAnchoredToStatic() const { return isInactive(); }
     // The scene's per-step preparation: the rows for this step, or none for an inactive or broken joint.
     void prepareStep(float dt);
 

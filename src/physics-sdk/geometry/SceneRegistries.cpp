@@ -90,6 +90,11 @@ void SceneCore::addJoint(JointCore* joint) {
     joint->next = jointListHead;
     jointListHead = joint;
     newJoints.pushBack(joint);
+    // The first body lists the joint (the scene's removal makes it forget it), so that the pair filter
+    // finds the joints between two bodies.
+    if (RigidBodyCore* body = joint->firstBody()) {
+        body->rememberJoint(joint);
+    }
     // The joint's scene, with its interaction object between the two actors.
     joint->setScene(this);
     ++jointCount;
@@ -106,6 +111,29 @@ bool sceneUnlinkJoint(JointCore*& head, JointCore* joint) {
         }
     }
     return false;
+}
+
+// The island of body loses the joint's edge: the island is taken apart and joined again from its other
+// edges, so that no island edge or joint tree keeps a joint that left the scene.
+void sceneIslandWithout(RigidBodyCore& body, JointCore* joint) {
+    RigidBodyCore* root = body.islandRoot();
+    if (root->islandCount <= 1 && body.firstEdges == nullptr && body.secondEdges == nullptr) {
+        return;
+    }
+    PointerArray edges;
+    body.dissolveIsland(joint, edges);
+    for (uint32_t i = 0; i < edges.size(); ++i) {
+        auto* edge = static_cast<JointCore*>(edges.at(i));
+        if (RigidBodyCore* first = edge->firstBody()) {
+            first->addEdge(edge);
+        }
+    }
+    for (uint32_t i = 0; i < edges.size(); ++i) {
+        auto* edge = static_cast<JointCore*>(edges.at(i));
+        if (RigidBodyCore* first = edge->firstBody()) {
+            first->requestJointTreeRebuild();
+        }
+    }
 }
 
 } // namespace
@@ -126,6 +154,7 @@ void SceneCore::removeJoint(JointCore* joint) {
     --jointCount;
     if (RigidBodyCore* body = joint->firstBody()) {
         body->forgetJoint(joint);
+        sceneIslandWithout(*body, joint);
     }
     newJoints.removeSwapLast(joint, nullptr);
     joint->next = nullptr;

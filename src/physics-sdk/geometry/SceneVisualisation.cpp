@@ -6,6 +6,7 @@
 #include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/ContactReports.h"
+#include "physics-sdk/geometry/JointTrees.h"
 #include "physics-sdk/geometry/ManagedObjectTable.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
@@ -160,6 +161,10 @@ void RigidBodyCore::drawDebugLines(DebugRenderer& renderer) const {
     }
     if (islandParent != nullptr && islandParent != this) {
         renderer.addLine(massPose.position, islandParent->massPose.position, kVisualIslandLinkColour);
+    }
+    // The island root draws its island's joint trees.
+    if (islandParent == this && jointGroup != nullptr) {
+        drawTrees(*static_cast<const JointTreeGroup*>(jointGroup), renderer);
     }
 }
 

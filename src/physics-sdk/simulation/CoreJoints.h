@@ -211,7 +211,7 @@ public:
     // Moves the body (one of the joint's two; a kinematic one is left alone) back towards the joint: its
     // anchor to within the projection distance of the other's and, in projection mode 1, its hinge axis to
     // within the projection angle of the other's.
-    void projectBody(RigidBodyCore* body);
+    void projectBody(RigidBodyCore* body) override;
 
     LowLevelHandle getSolverJoint() const { return handles[0]; }
     LowLevelHandle getMotorRow() const { return handles[1]; }

@@ -712,7 +712,7 @@ TEST_F(ContactPairsTest, AnElementOfAPairListTurnsBackIntoItsInteractionOrIntoNo
     for (uint32_t kind = 0; kind <= kPairKindHighest; ++kind) {
         kinds[kind].kind = kind;
     }
-    JointInteraction joint(body0, body1);
+    JointInteraction joint(body0, body1, nullptr);
     PairElement foreign[3];
     foreign[0].kind = kPairKindHighest + 1;
     foreign[1].kind = 0x100;

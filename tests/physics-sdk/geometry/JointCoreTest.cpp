@@ -56,9 +56,6 @@ protected:
         descriptor.bodies[1] = b;
         CountingJoint* joint = makeJoint(descriptor);
         scene->addJoint(joint);
-        if (RigidBodyCore* holder = joint->firstBody()) {
-            holder->rememberJoint(joint);
-        }
         return joint;
     }
     static bool bodyLists(const RigidBodyCore& body, const JointCore* joint) {

@@ -27,7 +27,7 @@ struct VisitedNode {
 class RecordingVisitor : public JointTreeVisitor {
 public:
     void visitNode(const JointTreeNode& node) override {
-        nodes.push_back({node.body, node.joint, node.parent != nullptr ? node.parent->body : nullptr});
+        nodes.push_back({node.body, node.viaJoint, node.parent != nullptr ? node.parent->body : nullptr});
     }
     std::vector<VisitedNode> nodes;
 };
@@ -74,7 +74,7 @@ TEST_F(JointTreesTest, ABodyWithoutJointsIsAOneNodeTree) {
     ASSERT_EQ(group->trees.size(), 1u);
     const JointTreeNode* root = treeAt(*group, 0);
     EXPECT_EQ(root->body, body);
-    EXPECT_EQ(root->joint, nullptr);
+    EXPECT_EQ(root->viaJoint, nullptr);
     EXPECT_EQ(root->parent, nullptr);
     EXPECT_EQ(root->childCount, 0u);
     EXPECT_FALSE(body->hasStateFlag(kBodyStateJointTreesRequested));
@@ -143,7 +143,7 @@ TEST_F(JointTreesTest, AGroupingJointWinsATieBetweenTwoAnchoredBodies) {
         ASSERT_EQ(group->trees.size(), 1u);
         const JointTreeNode* root = treeAt(*group, 0);
         EXPECT_EQ(root->body, grouped == 0 ? a : b);
-        EXPECT_EQ(root->joint, grouped == 0 ? aWorld : bWorld);
+        EXPECT_EQ(root->viaJoint, grouped == 0 ? aWorld : bWorld);
         EXPECT_EQ(root->childCount, 1u);
     }
 }

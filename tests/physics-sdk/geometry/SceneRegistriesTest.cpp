@@ -157,7 +157,6 @@ TEST_F(SceneRegistriesTest, AThousandScenesWithBodiesShapesJointsEffectorsAndMat
         local.destroyBody(bodies[1]);
         JointCore joint(bodies[0], bodies[2]);
         local.addJoint(&joint);
-        bodies[0]->rememberJoint(&joint);
         EffectorBase* effector = local.createEffector();
         MaterialExtra extra{{1.0f, 2.0f, 3.0f}};
         MaterialCoreDescriptor descriptor;
@@ -229,7 +228,8 @@ TEST_F(SceneJointTest, AddingAJointTwiceIsRefusedAndRemovingItUndoesEveryList) {
     EXPECT_EQ(scene->getJointCount(), 1u);
     EXPECT_EQ(scene->newJoints.size(), 1u);
     EXPECT_EQ(joint.scene, scene.get());
-    body->rememberJoint(&joint);
+    // The scene's addition made the first body list the joint.
+    ASSERT_EQ(body->joints.size(), 1u);
 
     scene->removeJoint(&joint);
     EXPECT_EQ(scene->getJointCount(), 0u);
@@ -243,7 +243,6 @@ TEST_F(SceneJointTest, RemovingARegisteredJointThatIsNotListedChangesNothing) {
     JointCore listed(body, nullptr);
     JointCore stray(body, nullptr);
     scene->addJoint(&listed);
-    body->rememberJoint(&listed);
     body->rememberJoint(&stray);
     stray.state |= kJointStateRegistered; // registered elsewhere
     for (int i = 0; i < 3; ++i) {
@@ -267,6 +266,9 @@ TEST_F(SceneJointTest, AnUnregisteredJointLeavesThePendingListOrWarnsWhenItIsNot
     scene->removeJoint(&a);
     EXPECT_EQ(reportsWithCode(kPhysicsErrorWarning), 1u);
     EXPECT_EQ(scene->getJointCount(), 0u);
+    // b leaves the list before it goes: the scene's destruction walks what is left on it.
+    scene->removeJoint(&b);
+    EXPECT_EQ(scene->pendingJointListHead, nullptr);
 }
 
 TEST_F(SceneJointTest, RemovingAnUnlistedEffectorLeavesTheCountEqualToTheList) {
@@ -324,8 +326,6 @@ TEST_F(SceneJointTest, AReleasedBodyLeavesItsJointsAndEveryWorkList) {
     JointCore second(other, body);
     scene->addJoint(&first);
     scene->addJoint(&second);
-    body->rememberJoint(&first);
-    body->rememberJoint(&second);
     scene->noteGoingToSleep(body);
     scene->noteWaking(other);
     scene->noteGoingToSleep(body);
@@ -333,9 +333,17 @@ TEST_F(SceneJointTest, AReleasedBodyLeavesItsJointsAndEveryWorkList) {
     scene->queueBodyFlush(body);
     scene->releaseBody(body);
     EXPECT_EQ(body->joints.size(), 0u);
-    EXPECT_EQ(first.bodies[0], nullptr);
-    EXPECT_EQ(first.bodies[1], other);
-    EXPECT_EQ(second.bodies[1], nullptr);
+    EXPECT_EQ(other->joints.size(), 0u);
+    // Both joints let go of both bodies and wait on the pending list.
+    for (const JointCore* joint : {&first, &second}) {
+        EXPECT_EQ(joint->bodies[0], nullptr);
+        EXPECT_EQ(joint->bodies[1], nullptr);
+        EXPECT_EQ(joint->getState(), kJointBroken);
+        EXPECT_EQ(joint->interaction, nullptr);
+    }
+    EXPECT_EQ(scene->getJointCount(), 0u);
+    EXPECT_EQ(scene->jointListHead, nullptr);
+    EXPECT_EQ(scene->newJoints.size(), 0u);
     EXPECT_EQ(scene->goingToSleepActors.size(), 0u);
     ASSERT_EQ(scene->wakingActors.size(), 1u);
     EXPECT_EQ(scene->wakingActors.at(0), static_cast<ActorCore*>(other));

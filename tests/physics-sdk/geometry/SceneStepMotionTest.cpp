@@ -1,7 +1,7 @@
 // Covers bodies moved by the scene core's real step over the real low-level scene and solver (box pairs
 // through the box-box kernel): free fall against the integrator's discrete closed form and the continuous
 // one; a force given once acting for exactly one step; kinematic targets through the step as a table; two
-// bodies colliding head-on in zero gravity keeping their momentum; an island's joint trees touched once a
+// bodies colliding head-on in zero gravity keeping their momentum; an island's joint trees projected once a
 // step, after every body was read back; and determinism: the same scene twice in
 // one process, and a box-only scene on 1 and on 4 workers, bit-equal.
 
@@ -135,17 +135,17 @@ void stepSceneDispatch(uint32_t phase, LowLevelTaskFunction task, void* taskData
 }
 
 // Every body's mass pose and velocities after each step, as bits.
-// A tree root that counts its touches and notes where the watched body was at each.
+// A tree root that counts its projection passes and notes where the watched body was at each.
 class WatchingTreeRoot final : public JointTreeNode {
 public:
     WatchingTreeRoot(RigidBodyCore* rootBody, const RigidBodyCore* watchedBody)
         : JointTreeNode(nullptr, rootBody, nullptr), watched(watchedBody) {}
-    void touch() override { seen.push_back(watched->massPose.position.x); }
+    void projectSubtree() override { seen.push_back(watched->massPose.position.x); }
     const RigidBodyCore* watched;
     std::vector<float> seen;
 };
 
-TEST_F(SceneStepMotionTest, AnIslandsJointTreesAreTouchedOnceAStepAfterEveryBodyWasReadBack) {
+TEST_F(SceneStepMotionTest, AnIslandsJointTreesAreProjectedOnceAStepAfterEveryBodyWasReadBack) {
     makeStepScene(Vector3{0.0f, 0.0f, 0.0f});
     RigidBodyCore* root = makeBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0.0f, 0.0f, 0.0f}, 1.0f);
     // Read back after the root: it is the later actor.
