@@ -92,7 +92,7 @@ public:
     // Locks axes whose limit is zero without a spring, takes the limits' quarter tangents and the locked
     // pair's anchor, then releases the solver joint.
     void onFramesChanged() override { derive(); }
-    void projectBody(RigidBodyCore* body);
+    void projectBody(RigidBodyCore* body) override;
     void visualize(DebugRenderer& renderer) override;
 
     uint32_t getLinearMotion(uint32_t i) const { return motion[i % 3]; }
@@ -206,7 +206,7 @@ public:
 
     void reload(const JointCoreDescriptor& descriptor, const SphericalCoreDescriptor& spherical);
     void update() override;
-    void projectBody(RigidBodyCore* body);
+    void projectBody(RigidBodyCore* body) override;
     void visualize(DebugRenderer& renderer) override;
 
     void setFlags(uint32_t value);
