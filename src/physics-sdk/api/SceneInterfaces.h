@@ -8,6 +8,8 @@
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/ShapeSweep.h"
 #include "physics-sdk/geometry/ShapeTypes.h"
+#include "physics-sdk/simulation/SceneQueries.h"
+#include "physics-sdk/simulation/SceneQueryBatch.h"
 
 #include <cstdint>
 
@@ -19,6 +21,11 @@ struct JointDescriptor;
 namespace api {
 class BodyCoreInterface;
 }
+
+// A ray query's max distance must exceed this, else the query is refused with code 1.
+inline constexpr float kSceneRaycastMinDistance = 0.0f;
+// The plane count above which overlapPlanesShapes warns (206) before it runs.
+inline constexpr uint32_t kSceneOverlapPlaneWarningCount = 32;
 
 // Body flags of an actor moved only through PhysicsActor::moveToPosition.
 inline constexpr uint32_t kBodyFlagsKinematicMover = 0x980;
@@ -306,6 +313,80 @@ public:
     virtual void releaseMaterial(PhysicsMaterialObject*) {}
     // The SDK root that owns the scene (its parameters drive the debug drawing); null when none does.
     virtual SdkRoot* getSdk() const { return nullptr; }
+
+    // ---- joint enumeration: one walk at a time per scene; every live joint once, then null ----
+    // Starts the walk: its first joint, which the next getNextJoint answers again; null when none.
+    virtual PhysicsJoint* beginJointEnumeration() { return nullptr; }
+    virtual PhysicsJoint* getNextJoint() { return nullptr; }
+
+    // ---- queries over the scene's shapes (no lock; between steps or from callbacks), the arguments and
+    // answers of the scene core's queries (simulation/SceneQueries.h). A ray's max distance at or below
+    // kSceneRaycastMinDistance is refused with code 1 and the ray's neutral answer. ----
+    virtual bool raycastAnyBounds(const Ray&, uint32_t, uint32_t, float, const GroupMask*) { return false; }
+    virtual bool raycastAnyShape(const Ray&, uint32_t, uint32_t, float, const GroupMask*, ShapeCore**) {
+        return false;
+    }
+    virtual uint32_t raycastAllBounds(const Ray&, RaycastReport*, uint32_t, uint32_t, float, uint32_t,
+                                      const GroupMask*) {
+        return 0;
+    }
+    virtual uint32_t raycastAllShapes(const Ray&, RaycastReport*, uint32_t, uint32_t, float, uint32_t,
+                                      const GroupMask*) {
+        return 0;
+    }
+    virtual void* raycastClosestBounds(const Ray&, uint32_t, RaycastHit&, uint32_t, float, uint32_t,
+                                       const GroupMask*) {
+        return nullptr;
+    }
+    virtual void* raycastClosestShape(const Ray&, uint32_t, RaycastHit&, uint32_t, float, uint32_t,
+                                      const GroupMask*, ShapeCore**) {
+        return nullptr;
+    }
+    virtual uint32_t overlapSphereShapes(const BoundingSphere&, uint32_t, uint32_t, void**,
+                                         ShapeOverlapReport*, uint32_t, const GroupMask*, bool) {
+        return 0;
+    }
+    virtual uint32_t overlapMinMaxBoxShapes(const MinMaxBox&, uint32_t, uint32_t, void**, ShapeOverlapReport*,
+                                            uint32_t, const GroupMask*, bool) {
+        return 0;
+    }
+    virtual uint32_t overlapOrientedBoxShapes(const OrientedBox&, uint32_t, uint32_t, void**,
+                                              ShapeOverlapReport*, uint32_t, const GroupMask*, bool) {
+        return 0;
+    }
+    virtual uint32_t overlapCapsuleShapes(const simulation::CapsuleVolume&, uint32_t, uint32_t, void**,
+                                          ShapeOverlapReport*, uint32_t, const GroupMask*, bool) {
+        return 0;
+    }
+    // More than kSceneOverlapPlaneWarningCount planes: warning 206, and the query runs.
+    virtual uint32_t overlapPlanesShapes(uint32_t, const Plane*, uint32_t, uint32_t, void**,
+                                         ShapeOverlapReport*, uint32_t, const GroupMask*) {
+        return 0;
+    }
+    virtual bool overlapSphereAny(const BoundingSphere&, uint32_t, uint32_t, const GroupMask*) {
+        return false;
+    }
+    virtual bool overlapMinMaxBoxAny(const MinMaxBox&, uint32_t, uint32_t, const GroupMask*) { return false; }
+    virtual bool overlapOrientedBoxAny(const OrientedBox&, uint32_t, uint32_t, const GroupMask*) {
+        return false;
+    }
+    virtual bool overlapCapsuleAny(const simulation::CapsuleVolume&, uint32_t, uint32_t, const GroupMask*) {
+        return false;
+    }
+    // The sweep flags, user data, hit buffer (count, hits), report, groups and groups-mask filter of a
+    // scene core sweep (SceneSweepArguments) that ignores no actor and has no candidates of its own.
+    virtual uint32_t sweepOrientedBox(const OrientedBox&, const Vector3&, uint32_t, void*, uint32_t,
+                                      SweepHit*, SweepBatchReport*, uint32_t, const GroupMask*) {
+        return 0;
+    }
+    virtual uint32_t sweepCapsule(const simulation::CapsuleVolume&, const Vector3&, uint32_t, void*, uint32_t,
+                                  SweepHit*, SweepBatchReport*, uint32_t, const GroupMask*) {
+        return 0;
+    }
+    // A query batch over the scene's shapes (simulation/SceneQueryBatch.h), or null; released only through
+    // releaseQueryBatch, which answers false for a batch the scene does not hold.
+    virtual SceneQueryBatch* createQueryBatch(const SceneQueryBatchDescriptor&) { return nullptr; }
+    virtual bool releaseQueryBatch(SceneQueryBatch*) { return false; }
 };
 
 // The sweep and closest-point queries of the process-wide object. Directions are unit vectors; a sweep

@@ -15,7 +15,8 @@
 //   SceneStepping.cpp  simulate, pollStepStatus, completeStep, the step body, sleep and wake reports
 //   SceneSettings.cpp  the write lock, gravity, timing, descriptor read-back, groups and pair flags
 //   SceneRegistry.cpp  actors, the change records and the low-level actors' ids
-//   SceneJointRegistry.cpp  joints: creation, release and the broken joints of a step
+//   SceneJointRegistry.cpp  joints: creation, release, enumeration and the broken joints of a step
+//   SceneQueryOperations.cpp  the scene's queries over its primary scene core and its compartments
 
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneArrays.h"
@@ -89,6 +90,10 @@ inline constexpr uint32_t kSceneChangeMaterialCreated = 10;
 inline constexpr uint32_t kSceneChangeActorReleased = 17;
 inline constexpr uint32_t kSceneChangeJointReleased = 19;
 inline constexpr uint32_t kSceneChangeMaterialReleased = 28;
+inline constexpr uint32_t kSceneChangeQueryBatchCreated = 13;
+inline constexpr uint32_t kSceneChangeQueryBatchReleased = 30;
+// The hint flag raycastClosestShape adds to the caller's before it asks the scene cores.
+inline constexpr uint32_t kSceneRaycastClosestHint = 0x10;
 
 struct SceneChangeRecord {
     uint32_t kind;
@@ -228,8 +233,61 @@ public:
     void releaseJoint(PhysicsJoint* joint) override;
     // Called after every joint creation, release and released broken joint; nothing depends on it yet.
     void onJointsChanged() {}
+    PhysicsJoint* beginJointEnumeration() override;
+    PhysicsJoint* getNextJoint() override;
     uint32_t getJointCount() const { return m_joints.size(); }
     PhysicsJoint* getJoint(uint32_t index) const { return static_cast<PhysicsJoint*>(m_joints.at(index)); }
+    // ---- PhysicsScene: queries (SceneQueryOperations.cpp) ----
+    bool raycastAnyBounds(const Ray& ray, uint32_t shapeTypes, uint32_t groups, float maxDistance,
+                          const GroupMask* groupFilterMask) override;
+    bool raycastAnyShape(const Ray& ray, uint32_t shapeTypes, uint32_t groups, float maxDistance,
+                         const GroupMask* groupFilterMask, ShapeCore** cache) override;
+    uint32_t raycastAllBounds(const Ray& ray, RaycastReport* report, uint32_t shapeTypes, uint32_t groups,
+                              float maxDistance, uint32_t hintFlags,
+                              const GroupMask* groupFilterMask) override;
+    uint32_t raycastAllShapes(const Ray& ray, RaycastReport* report, uint32_t shapeTypes, uint32_t groups,
+                              float maxDistance, uint32_t hintFlags,
+                              const GroupMask* groupFilterMask) override;
+    void* raycastClosestBounds(const Ray& ray, uint32_t shapeTypes, RaycastHit& hit, uint32_t groups,
+                               float maxDistance, uint32_t hintFlags,
+                               const GroupMask* groupFilterMask) override;
+    // The hint flags go down with kSceneRaycastClosestHint added.
+    void* raycastClosestShape(const Ray& ray, uint32_t shapeTypes, RaycastHit& hit, uint32_t groups,
+                              float maxDistance, uint32_t hintFlags, const GroupMask* groupFilterMask,
+                              ShapeCore** cache) override;
+    // The primary scene core's answer only.
+    uint32_t overlapSphereShapes(const BoundingSphere& sphere, uint32_t shapeTypes, uint32_t count,
+                                 void** buffer, ShapeOverlapReport* report, uint32_t groups,
+                                 const GroupMask* groupFilterMask, bool exact) override;
+    uint32_t overlapMinMaxBoxShapes(const MinMaxBox& box, uint32_t shapeTypes, uint32_t count, void** buffer,
+                                    ShapeOverlapReport* report, uint32_t groups,
+                                    const GroupMask* groupFilterMask, bool exact) override;
+    uint32_t overlapOrientedBoxShapes(const OrientedBox& box, uint32_t shapeTypes, uint32_t count,
+                                      void** buffer, ShapeOverlapReport* report, uint32_t groups,
+                                      const GroupMask* groupFilterMask, bool exact) override;
+    uint32_t overlapCapsuleShapes(const simulation::CapsuleVolume& capsule, uint32_t shapeTypes,
+                                  uint32_t count, void** buffer, ShapeOverlapReport* report, uint32_t groups,
+                                  const GroupMask* groupFilterMask, bool exact) override;
+    uint32_t overlapPlanesShapes(uint32_t planeCount, const Plane* planes, uint32_t shapeTypes,
+                                 uint32_t count, void** buffer, ShapeOverlapReport* report, uint32_t groups,
+                                 const GroupMask* groupFilterMask) override;
+    bool overlapSphereAny(const BoundingSphere& sphere, uint32_t shapeTypes, uint32_t groups,
+                          const GroupMask* groupFilterMask) override;
+    bool overlapMinMaxBoxAny(const MinMaxBox& box, uint32_t shapeTypes, uint32_t groups,
+                             const GroupMask* groupFilterMask) override;
+    bool overlapOrientedBoxAny(const OrientedBox& box, uint32_t shapeTypes, uint32_t groups,
+                               const GroupMask* groupFilterMask) override;
+    bool overlapCapsuleAny(const simulation::CapsuleVolume& capsule, uint32_t shapeTypes, uint32_t groups,
+                           const GroupMask* groupFilterMask) override;
+    // The primary scene core's answer only.
+    uint32_t sweepOrientedBox(const OrientedBox& box, const Vector3& motion, uint32_t flags, void* userData,
+                              uint32_t count, SweepHit* hits, SweepBatchReport* report, uint32_t groups,
+                              const GroupMask* groupFilterMask) override;
+    uint32_t sweepCapsule(const simulation::CapsuleVolume& capsule, const Vector3& motion, uint32_t flags,
+                          void* userData, uint32_t count, SweepHit* hits, SweepBatchReport* report,
+                          uint32_t groups, const GroupMask* groupFilterMask) override;
+    SceneQueryBatch* createQueryBatch(const SceneQueryBatchDescriptor& descriptor) override;
+    bool releaseQueryBatch(SceneQueryBatch* batch) override;
     // ---- MaterialScene: what the scene's materials use of it ----
     PhysicsMutex* getWriteLock() override { return m_writeLock; }
     uint32_t getIdentity() const override { return m_userData; }
@@ -309,6 +367,9 @@ private:
     // The listed joint whose core joint is this one, or null.
     PhysicsJoint* jointOfCore(const JointCore* core) const;
     void unlistJoint(PhysicsJoint* joint);
+    // Moves the joint enumeration to the core joint after its current one: the next of its list, else the
+    // first of the next compartment's scene core that lists one.
+    void advanceJointCursor();
     void reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers);
     // After a finished step, while a debugger is connected: every actor that is not asleep publishes its
     // per-step state (profiling zone 4).
@@ -328,8 +389,12 @@ private:
     api::SceneJointCore m_jointCore{this};
     // The material objects made by createMaterial (MaterialObjectImpl), each with its core adapter.
     PointerArray m_materials;
-    uint32_t m_objectCursor = 0;
+    // The joint enumeration's next core joint, and 1 while it walks the primary scene core's joints.
+    JointCore* m_objectCursor = nullptr;
+    uint8_t m_objectCursorInPrimary = 0;
     uint32_t m_secondaryCursor = 0;
+    // The query batches made by createQueryBatch (SceneQueryBatch*).
+    PointerArray m_queryBatches;
     PointerArray m_cloths;
     IdPool m_rowIds;
     IdPool m_columnIds;
