@@ -24,6 +24,8 @@ class BodyCoreInterface;
 
 // A ray query's max distance must exceed this, else the query is refused with code 1.
 inline constexpr float kSceneRaycastMinDistance = 0.0f;
+// The flag bit that marks a shape pair's record in getPairFlagArray (an actor pair's has it clear).
+inline constexpr uint32_t kScenePairFlagShapePair = 0x80000000u;
 // The plane count above which overlapPlanesShapes warns (206) before it runs.
 inline constexpr uint32_t kSceneOverlapPlaneWarningCount = 32;
 
@@ -260,6 +262,12 @@ public:
     // Group 0xFFFF: code 1. Flags with bit 0 set are reported with code 1 and still applied.
     virtual void setActorGroupPairFlags(uint16_t, uint16_t, uint32_t) {}
     virtual uint32_t getActorGroupPairFlags(uint16_t, uint16_t) const { return 0; }
+    // The pairs with explicit flags, and their records (shapes or actors of this interface; a shape pair's
+    // flags carry kScenePairFlagShapePair); a null array or a capacity of 0 gets nothing.
+    virtual uint32_t getPairFlagCount() const { return 0; }
+    virtual uint32_t getPairFlagArray(PairFlagRecord*, uint32_t) const { return 0; }
+    // The group pairs with flags from the cursor on (advanced past those written).
+    virtual uint32_t getActorGroupPairFlagArray(PairFlagEntry*, uint32_t, uint32_t&) const { return 0; }
     // The group-mask filter: its three operations, the answer a passing pair gives and its two constants.
     virtual void setLowLevelTriple(uint32_t, uint32_t, uint32_t) {}
     virtual void setLowLevelValueA(bool) {}
@@ -387,6 +395,15 @@ public:
     // releaseQueryBatch, which answers false for a batch the scene does not hold.
     virtual SceneQueryBatch* createQueryBatch(const SceneQueryBatchDescriptor&) { return nullptr; }
     virtual bool releaseQueryBatch(SceneQueryBatch*) { return false; }
+
+    // ---- the built-in task scheduler, for threads the application runs (a scene with a scheduler of the
+    // application's refuses these with code 1, as it does a wait mode other than 0 or 1) ----
+    // Runs one worker or background task: mode 0 answers at once when there is none, mode 1 waits for one.
+    // 0 none ran, 1 one ran, 2 a stop was requested, 3 the scheduler is quitting.
+    virtual int32_t pollWorkerTask(uint32_t) { return 0; }
+    virtual int32_t pollBackgroundTask(uint32_t) { return 0; }
+    // Clears the built-in scheduler's stop request.
+    virtual void resumeScheduler() {}
 };
 
 // The sweep and closest-point queries of the process-wide object. Directions are unit vectors; a sweep

@@ -392,6 +392,68 @@ void SdkScene::setUserInterfaceC(void* value) {
     m_descriptor.userInterfaceC = value;
 }
 
+// ---- pair flag enumeration ----
+
+PhysicsActor* SdkScene::actorOfLowLevel(const ActorCore* core) const {
+    for (uint32_t i = 0; core != nullptr && i < m_actors.size(); ++i) {
+        auto* actor = static_cast<PhysicsActor*>(m_actors.at(i));
+        if (lowLevelActorOf(actor) == core) {
+            return actor;
+        }
+    }
+    return nullptr;
+}
+
+uint32_t SdkScene::getPairFlagCount() const {
+    if (m_lowLevelScene == nullptr) {
+        return 0;
+    }
+    uint32_t count = m_lowLevelScene->getPairFlagCount();
+    for (uint32_t i = 0; i < m_extension.getCompartmentCount(); ++i) {
+        if (const SceneCore* compartment = m_extension.getCompartmentScene(i)) {
+            count += compartment->getPairFlagCount();
+        }
+    }
+    return count;
+}
+
+uint32_t SdkScene::getPairFlagArray(PairFlagRecord* out, uint32_t capacity) const {
+    if (out == nullptr || capacity == 0 || m_lowLevelScene == nullptr) {
+        return 0;
+    }
+    uint32_t written = m_lowLevelScene->getPairFlagArray(out, capacity);
+    for (uint32_t i = 0; i < m_extension.getCompartmentCount() && written < capacity; ++i) {
+        if (const SceneCore* compartment = m_extension.getCompartmentScene(i)) {
+            written += compartment->getPairFlagArray(out + written, capacity - written);
+        }
+    }
+    // The scene cores mark actor pairs; the scene interface marks shape pairs and names its own objects.
+    for (uint32_t i = 0; i < written; ++i) {
+        PairFlagRecord& record = out[i];
+        if ((record.flags & kPairFlagRecordActorPair) != 0) {
+            record.first = actorOfLowLevel(static_cast<const ActorCore*>(record.first));
+            record.second = actorOfLowLevel(static_cast<const ActorCore*>(record.second));
+            record.flags &= ~kPairFlagRecordActorPair;
+        } else {
+            const auto* first = static_cast<const ShapeCore*>(record.first);
+            const auto* second = static_cast<const ShapeCore*>(record.second);
+            record.first = first != nullptr ? first->interfaceObject : nullptr;
+            record.second = second != nullptr ? second->interfaceObject : nullptr;
+            record.flags |= kScenePairFlagShapePair;
+        }
+    }
+    return written;
+}
+
+uint32_t SdkScene::getActorGroupPairFlagArray(PairFlagEntry* out, uint32_t capacity, uint32_t& cursor) const {
+    if (out == nullptr || capacity == 0) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::getActorGroupPairFlagArray: no array or no room in it");
+        return 0;
+    }
+    return m_lowLevelScene != nullptr ? m_lowLevelScene->getGroupPairFlagArray(out, capacity, cursor) : 0;
+}
+
 #undef VIREO_SCENE_SETTER_GUARD
 
 } // namespace vireo::physicssdk

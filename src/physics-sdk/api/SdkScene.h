@@ -180,6 +180,14 @@ public:
     void getGroupPairWeights(GroupPairWeights& out, uint16_t group1, uint16_t group2) const override;
     void setActorGroupPairFlags(uint16_t group1, uint16_t group2, uint32_t flags) override;
     uint32_t getActorGroupPairFlags(uint16_t group1, uint16_t group2) const override;
+    // The pairs with explicit flags over the primary scene core and the compartments.
+    uint32_t getPairFlagCount() const override;
+    // Up to capacity records (the primary scene core's first, the compartments' after them), each naming
+    // the scene interface's shapes or actors; a shape pair's flags carry kScenePairFlagShapePair.
+    uint32_t getPairFlagArray(PairFlagRecord* out, uint32_t capacity) const override;
+    // Code 1 and 0 for a null array or a capacity of 0; else the scene core's group pairs from the cursor on.
+    uint32_t getActorGroupPairFlagArray(PairFlagEntry* out, uint32_t capacity,
+                                        uint32_t& cursor) const override;
     void setLowLevelTriple(uint32_t op0, uint32_t op1, uint32_t op2) override;
     void setLowLevelValueA(bool value) override;
     void setLowLevelValueB(const uint32_t* constant) override;
@@ -286,6 +294,10 @@ public:
     uint32_t sweepCapsule(const simulation::CapsuleVolume& capsule, const Vector3& motion, uint32_t flags,
                           void* userData, uint32_t count, SweepHit* hits, SweepBatchReport* report,
                           uint32_t groups, const GroupMask* groupFilterMask) override;
+    // ---- PhysicsScene: the built-in scheduler's polling (SdkScene.cpp) ----
+    int32_t pollWorkerTask(uint32_t mode) override;
+    int32_t pollBackgroundTask(uint32_t mode) override;
+    void resumeScheduler() override;
     SceneQueryBatch* createQueryBatch(const SceneQueryBatchDescriptor& descriptor) override;
     bool releaseQueryBatch(SceneQueryBatch* batch) override;
     // ---- MaterialScene: what the scene's materials use of it ----
@@ -343,6 +355,8 @@ private:
     // object core; null otherwise.
     ActorCore* lowLevelActorOf(PhysicsActor* actor) const;
     ShapeCore* lowLevelShapeOf(PhysicsShape* shape) const;
+    // The actor of this scene in front of the scene core's actor; null when none is.
+    PhysicsActor* actorOfLowLevel(const ActorCore* core) const;
     // ---- SdkScene.cpp ----
     void applyLimits(const SceneDescriptor& descriptor);
     void createGroundPlane();

@@ -3,10 +3,12 @@
 // ray, overlap and sweep asked through the scene answers what the same query asked of its scene core
 // answers (counts, shapes hit, distances, hit records); a ray whose max distance is at the threshold is
 // refused with code 1; more than 32 planes warn (206) and still overlap; query batches made through the
-// scene run and are released once. Joint enumeration returns every live joint once, also after releases
-// and when the joint the walk goes to next is released during the walk. And the scene's sweep-cache list:
-// caches made and released on one thread while another sweeps through a cache (run under
-// ThreadSanitizer).
+// scene run and are released once; pair flag records name the scene's shapes (marked as shape pairs) and
+// actors, a capacity of 0 writes nothing, and the group pair array refuses a null array with code 1; the
+// built-in scheduler's polling runs one task at a time, refuses wait mode 2 and answers 2 while stopped.
+// Joint enumeration returns every live joint once, also after releases and when the joint the walk goes to
+// next is released during the walk. And the scene's sweep-cache list: caches made and released on one thread
+// while another sweeps through a cache (run under ThreadSanitizer).
 
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/HingeJoint.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <set>
 #include <thread>
@@ -353,6 +356,116 @@ TEST_F(SceneInterfaceQueriesTest, AQueryBatchMadeThroughTheSceneRunsAndIsRelease
     EXPECT_EQ(scene->lastChange().kind, kSceneChangeQueryBatchReleased);
     EXPECT_FALSE(scene->releaseQueryBatch(batch));
     EXPECT_FALSE(scene->releaseQueryBatch(nullptr));
+}
+
+// ---- pair flag enumeration ----
+
+TEST_F(SceneInterfaceQueriesTest, PairFlagRecordsNameTheScenesShapesAndActorsAndMarkShapePairs) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    std::vector<PhysicsActor*> actors;
+    for (uint32_t i = 0; i < 3; ++i) {
+        SphereShapeDescriptor ball;
+        ActorDescriptor actor;
+        actor.worldPose = poseAt(Vector3{3.0f * static_cast<float>(i), 0, 0});
+        actor.shapes.pushBack(&ball);
+        actors.push_back(scene->createActor(actor));
+        ASSERT_NE(actors.back(), nullptr);
+    }
+    PhysicsShape* shapeA = actors[0]->getShapes()[0];
+    PhysicsShape* shapeB = actors[1]->getShapes()[0];
+    scene->setShapePairFlags(shapeA, shapeB, 1);
+    scene->setActorPairFlags(actors[0], actors[2], 0x1234);
+    ASSERT_EQ(scene->getPairFlagCount(), 2u);
+
+    PairFlagRecord records[4];
+    std::memset(records, 0xAB, sizeof(records));
+    EXPECT_EQ(scene->getPairFlagArray(records, 0), 0u);
+    EXPECT_EQ(records[0].flags, 0xABABABABu); // untouched
+    ASSERT_EQ(scene->getPairFlagArray(records, 4), 2u);
+    const std::set<std::pair<const void*, const void*>> shapes{{shapeA, shapeB}, {shapeB, shapeA}};
+    const std::set<std::pair<const void*, const void*>> pairActors{{actors[0], actors[2]},
+                                                                   {actors[2], actors[0]}};
+    uint32_t shapePairs = 0;
+    uint32_t actorPairs = 0;
+    for (uint32_t i = 0; i < 2; ++i) {
+        const std::pair<const void*, const void*> objects{records[i].first, records[i].second};
+        if ((records[i].flags & kScenePairFlagShapePair) != 0) {
+            ++shapePairs;
+            EXPECT_EQ(shapes.count(objects), 1u);
+            EXPECT_EQ(records[i].flags, 1u | kScenePairFlagShapePair);
+        } else {
+            ++actorPairs;
+            EXPECT_EQ(pairActors.count(objects), 1u);
+            EXPECT_EQ(records[i].flags, 0x1234u);
+        }
+    }
+    EXPECT_EQ(shapePairs, 1u);
+    EXPECT_EQ(actorPairs, 1u);
+    EXPECT_EQ(scene->getPairFlagArray(records, 1), 1u);
+
+    scene->setActorGroupPairFlags(1, 2, 0x4);
+    uint32_t cursor = 0;
+    const size_t before = reportCount();
+    EXPECT_EQ(scene->getActorGroupPairFlagArray(nullptr, 4, cursor), 0u);
+    EXPECT_EQ(reportCount(), before + 1);
+    EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidParameter);
+    PairFlagEntry groups[4];
+    ASSERT_EQ(scene->getActorGroupPairFlagArray(groups, 4, cursor), 1u);
+    EXPECT_EQ(groups[0].flags, 0x4u);
+    EXPECT_EQ(std::min(groups[0].first, groups[0].second), 1u);
+    EXPECT_EQ(std::max(groups[0].first, groups[0].second), 2u);
+    EXPECT_EQ(cursor, 1u);
+    EXPECT_EQ(scene->getActorGroupPairFlagArray(groups, 4, cursor), 0u);
+}
+
+// ---- polling the built-in scheduler ----
+
+class CountingTask final : public SceneTask {
+public:
+    void run() override { ++runs; }
+    uint32_t runs = 0;
+};
+
+TEST_F(SceneInterfaceQueriesTest, PollingRunsOneBuiltInTaskAtATimeAndRefusesAnUnknownWaitMode) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->getRunningWorkerCount() + scene->getRunningBackgroundCount(), 0u);
+    SceneTaskQueue& scheduler = scene->getBuiltInScheduler();
+    CountingTask worker;
+    CountingTask background;
+    ASSERT_TRUE(scheduler.pushFirst(&worker));
+    ASSERT_TRUE(scheduler.pushSecond(&background));
+    // The built-in scheduler starts stopped: a waiting poll answers 2 at once and no worker task runs
+    // until it resumes.
+    EXPECT_EQ(scene->pollWorkerTask(1), 2);
+    EXPECT_EQ(scene->pollWorkerTask(0), 0);
+    EXPECT_EQ(worker.runs, 0u);
+    scene->resumeScheduler();
+    EXPECT_EQ(scene->pollWorkerTask(0), 1);
+    EXPECT_EQ(worker.runs, 1u);
+    EXPECT_EQ(background.runs, 0u);
+    EXPECT_EQ(scene->pollWorkerTask(0), 0);
+    EXPECT_EQ(scene->pollBackgroundTask(1), 1);
+    EXPECT_EQ(background.runs, 1u);
+
+    const size_t before = reportCount();
+    ASSERT_TRUE(scheduler.pushFirst(&worker));
+    EXPECT_EQ(scene->pollWorkerTask(2), 0);
+    EXPECT_EQ(scene->pollBackgroundTask(2), 0);
+    EXPECT_EQ(reportCount(), before + 2);
+    EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidParameter);
+    EXPECT_EQ(worker.runs, 1u);
+
+    // A stop request runs what is left first; while stopped a task pushed waits for the resume.
+    scheduler.requestStop();
+    EXPECT_EQ(worker.runs, 2u);
+    ASSERT_TRUE(scheduler.pushFirst(&worker));
+    EXPECT_EQ(scene->pollWorkerTask(1), 2);
+    EXPECT_EQ(worker.runs, 2u);
+    scene->resumeScheduler();
+    EXPECT_EQ(scene->pollWorkerTask(1), 1);
+    EXPECT_EQ(worker.runs, 3u);
 }
 
 // ---- joint enumeration ----
