@@ -273,6 +273,12 @@ public:
     virtual void setLowLevelValueA(bool) {}
     virtual void setLowLevelValueB(const uint32_t*) {}
     virtual void setLowLevelValueC(const uint32_t*) {}
+    // What the four setters above stored (no lock): the three operations, the answer and, into the four
+    // words given, a constant; the constants' getters answer their destination.
+    virtual void getLowLevelTriple(uint32_t&, uint32_t&, uint32_t&) const {}
+    virtual bool getLowLevelValueA() const { return false; }
+    virtual uint32_t* getLowLevelValueB(uint32_t* out) const { return out; }
+    virtual uint32_t* getLowLevelValueC(uint32_t* out) const { return out; }
     // A capacity of 4 or less: code 1.
     virtual void setPairStructureCapacity(uint32_t) {}
     virtual uint32_t getPairStructureCapacity() const { return 0; }

@@ -392,6 +392,36 @@ void SdkScene::setUserInterfaceC(void* value) {
     m_descriptor.userInterfaceC = value;
 }
 
+// ---- the group-mask filter read back ----
+
+void SdkScene::getLowLevelTriple(uint32_t& op0, uint32_t& op1, uint32_t& op2) const {
+    if (m_lowLevelScene != nullptr) {
+        m_lowLevelScene->getFilterOps(op0, op1, op2);
+    }
+}
+
+bool SdkScene::getLowLevelValueA() const {
+    return m_lowLevelScene != nullptr && m_lowLevelScene->getFilterBool();
+}
+
+uint32_t* SdkScene::getLowLevelValueB(uint32_t* out) const {
+    if (m_lowLevelScene != nullptr && out != nullptr) {
+        GroupMask mask;
+        m_lowLevelScene->getFilterConstant0(mask);
+        std::memcpy(out, mask, sizeof(mask));
+    }
+    return out;
+}
+
+uint32_t* SdkScene::getLowLevelValueC(uint32_t* out) const {
+    if (m_lowLevelScene != nullptr && out != nullptr) {
+        GroupMask mask;
+        m_lowLevelScene->getFilterConstant1(mask);
+        std::memcpy(out, mask, sizeof(mask));
+    }
+    return out;
+}
+
 // ---- pair flag enumeration ----
 
 PhysicsActor* SdkScene::actorOfLowLevel(const ActorCore* core) const {

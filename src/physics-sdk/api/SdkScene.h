@@ -192,6 +192,10 @@ public:
     void setLowLevelValueA(bool value) override;
     void setLowLevelValueB(const uint32_t* constant) override;
     void setLowLevelValueC(const uint32_t* constant) override;
+    void getLowLevelTriple(uint32_t& op0, uint32_t& op1, uint32_t& op2) const override;
+    bool getLowLevelValueA() const override;
+    uint32_t* getLowLevelValueB(uint32_t* out) const override;
+    uint32_t* getLowLevelValueC(uint32_t* out) const override;
     void setPairStructureCapacity(uint32_t capacity) override;
     uint32_t getPairStructureCapacity() const override { return m_descriptor.pairStructureCapacity; }
     void setAuxiliaryCount(uint32_t count) override;

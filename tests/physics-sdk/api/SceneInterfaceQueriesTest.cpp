@@ -5,7 +5,8 @@
 // refused with code 1; more than 32 planes warn (206) and still overlap; query batches made through the
 // scene run and are released once; pair flag records name the scene's shapes (marked as shape pairs) and
 // actors, a capacity of 0 writes nothing, and the group pair array refuses a null array with code 1; the
-// built-in scheduler's polling runs one task at a time, refuses wait mode 2 and answers 2 while stopped.
+// built-in scheduler's polling runs one task at a time, refuses wait mode 2 and answers 2 while stopped;
+// the group-mask filter's settings read back as they were set (a table).
 // Joint enumeration returns every live joint once, also after releases and when the joint the walk goes to
 // next is released during the walk. And the scene's sweep-cache list: caches made and released on one thread
 // while another sweeps through a cache (run under ThreadSanitizer).
@@ -418,6 +419,46 @@ TEST_F(SceneInterfaceQueriesTest, PairFlagRecordsNameTheScenesShapesAndActorsAnd
     EXPECT_EQ(cursor, 1u);
     EXPECT_EQ(scene->getActorGroupPairFlagArray(groups, 4, cursor), 0u);
 }
+
+// ---- the group-mask filter read back ----
+
+struct FilterSettingsCase {
+    uint32_t ops[3];
+    bool answer;
+    uint32_t constantB[4];
+    uint32_t constantC[4];
+};
+
+class SceneFilterReadBackTest : public SceneInterfaceQueriesTest,
+                                public testing::WithParamInterface<FilterSettingsCase> {};
+
+TEST_P(SceneFilterReadBackTest, TheFilterSettingsReadBackAsTheyWereSet) {
+    const FilterSettingsCase& c = GetParam();
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    scene->setLowLevelTriple(c.ops[0], c.ops[1], c.ops[2]);
+    scene->setLowLevelValueA(c.answer);
+    scene->setLowLevelValueB(c.constantB);
+    scene->setLowLevelValueC(c.constantC);
+    uint32_t ops[3] = {99, 99, 99};
+    scene->getLowLevelTriple(ops[0], ops[1], ops[2]);
+    EXPECT_EQ(std::vector<uint32_t>(ops, ops + 3), std::vector<uint32_t>(c.ops, c.ops + 3));
+    EXPECT_EQ(scene->getLowLevelValueA(), c.answer);
+    uint32_t b[4] = {};
+    uint32_t cc[4] = {};
+    EXPECT_EQ(scene->getLowLevelValueB(b), b);
+    EXPECT_EQ(scene->getLowLevelValueC(cc), cc);
+    EXPECT_EQ(std::vector<uint32_t>(b, b + 4), std::vector<uint32_t>(c.constantB, c.constantB + 4));
+    EXPECT_EQ(std::vector<uint32_t>(cc, cc + 4), std::vector<uint32_t>(c.constantC, c.constantC + 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SceneFilterReadBackTest,
+                         testing::Values(FilterSettingsCase{{0, 0, 0}, false, {0, 0, 0, 0}, {0, 0, 0, 0}},
+                                         FilterSettingsCase{{1, 2, 3}, true, {1, 2, 3, 4}, {5, 6, 7, 8}},
+                                         FilterSettingsCase{{6, 5, 4},
+                                                            true,
+                                                            {0xFFFFFFFFu, 0, 0x80000000u, 1},
+                                                            {0x12345678u, 0x9ABCDEF0u, 0, 0xFFFFFFFFu}}));
 
 // ---- polling the built-in scheduler ----
 
