@@ -410,6 +410,13 @@ public:
     virtual int32_t pollBackgroundTask(uint32_t) { return 0; }
     // Clears the built-in scheduler's stop request.
     virtual void resumeScheduler() {}
+
+    // ---- the actors linked with an actor (its body's island of the last step) ----
+    // Their number; 1 for an actor without a body.
+    virtual uint32_t getLinkedActorCount(PhysicsActor*) const { return 0; }
+    // Up to capacity of them from the cursor on (the cursor moves past those written); an actor without a
+    // body writes itself once, when the cursor is 0 and there is room. Answers the number written.
+    virtual uint32_t getLinkedActors(PhysicsActor*, PhysicsActor**, uint32_t, uint32_t&) const { return 0; }
 };
 
 // The sweep and closest-point queries of the process-wide object. Directions are unit vectors; a sweep

@@ -422,6 +422,55 @@ uint32_t* SdkScene::getLowLevelValueC(uint32_t* out) const {
     return out;
 }
 
+// ---- linked actors ----
+
+namespace {
+
+RigidBodyCore* settingsBodyOf(PhysicsActor* actor) {
+    return actor != nullptr ? api::sceneBodyOf(actor->getBodyCore()) : nullptr;
+}
+
+} // namespace
+
+uint32_t SdkScene::getLinkedActorCount(PhysicsActor* actor) const {
+    RigidBodyCore* body = settingsBodyOf(actor);
+    if (body == nullptr || m_lowLevelScene == nullptr) {
+        return 1;
+    }
+    return m_lowLevelScene->getIslandActorCount(body);
+}
+
+uint32_t SdkScene::getLinkedActors(PhysicsActor* actor, PhysicsActor** out, uint32_t capacity,
+                                   uint32_t& cursor) const {
+    if (out == nullptr || capacity == 0) {
+        return 0;
+    }
+    RigidBodyCore* body = settingsBodyOf(actor);
+    if (body == nullptr || m_lowLevelScene == nullptr) {
+        if (cursor != 0) {
+            return 0;
+        }
+        cursor = 1;
+        out[0] = actor;
+        return 1;
+    }
+    // The scene core's actors in chunks, each written as the actor in front of it.
+    constexpr uint32_t kChunk = 32;
+    ActorCore* cores[kChunk];
+    uint32_t written = 0;
+    while (written < capacity) {
+        const uint32_t room = capacity - written < kChunk ? capacity - written : kChunk;
+        const uint32_t found = m_lowLevelScene->getIslandActors(body, cores, room, cursor);
+        for (uint32_t i = 0; i < found; ++i) {
+            out[written++] = actorOfLowLevel(cores[i]);
+        }
+        if (found < room) {
+            break;
+        }
+    }
+    return written;
+}
+
 // ---- pair flag enumeration ----
 
 PhysicsActor* SdkScene::actorOfLowLevel(const ActorCore* core) const {

@@ -302,6 +302,10 @@ public:
     int32_t pollWorkerTask(uint32_t mode) override;
     int32_t pollBackgroundTask(uint32_t mode) override;
     void resumeScheduler() override;
+    // ---- PhysicsScene: linked actors (SceneSettings.cpp) ----
+    uint32_t getLinkedActorCount(PhysicsActor* actor) const override;
+    uint32_t getLinkedActors(PhysicsActor* actor, PhysicsActor** out, uint32_t capacity,
+                             uint32_t& cursor) const override;
     SceneQueryBatch* createQueryBatch(const SceneQueryBatchDescriptor& descriptor) override;
     bool releaseQueryBatch(SceneQueryBatch* batch) override;
     // ---- MaterialScene: what the scene's materials use of it ----

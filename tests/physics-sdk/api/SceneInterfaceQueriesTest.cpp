@@ -509,7 +509,7 @@ TEST_F(SceneInterfaceQueriesTest, PollingRunsOneBuiltInTaskAtATimeAndRefusesAnUn
     EXPECT_EQ(worker.runs, 3u);
 }
 
-// ---- joint enumeration ----
+// ---- joint enumeration and linked actors ----
 
 class SceneJointEnumerationTest : public SceneInterfaceQueriesTest {
 protected:
@@ -651,6 +651,58 @@ TEST_F(SceneSweepCacheThreadTest, SweepsThroughACacheRunWhileAnotherThreadMakesA
     sweeper.join();
     EXPECT_EQ(wrong.load(), 0u);
     scene->releaseSweepCache(cache);
+}
+
+TEST_F(SceneJointEnumerationTest, AHingedChainsActorsAreLinkedWithEachOtherAndAStaticActorWithItself) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    // Three bodies hinged one to the next, and one apart.
+    std::vector<PhysicsActor*> chain;
+    for (uint32_t i = 0; i < 3; ++i) {
+        chain.push_back(addBody(scene, Vector3{static_cast<float>(i), 0, 0}));
+        ASSERT_NE(chain.back(), nullptr);
+    }
+    PhysicsActor* apart = addBody(scene, Vector3{0, 20, 0});
+    ASSERT_NE(apart, nullptr);
+    for (uint32_t i = 0; i + 1 < 3; ++i) {
+        HingeJointDescriptor d;
+        d.actors[0] = chain[i];
+        d.actors[1] = chain[i + 1];
+        d.localAnchors[0] = Vector3{0.5f, 0, 0};
+        d.localAnchors[1] = Vector3{-0.5f, 0, 0};
+        ASSERT_NE(scene->createJoint(d), nullptr);
+    }
+    stepScene(scene, 1.0f / 60.0f);
+    const std::set<PhysicsActor*> expected(chain.begin(), chain.end());
+    for (PhysicsActor* member : chain) {
+        EXPECT_EQ(scene->getLinkedActorCount(member), 3u);
+        // Two at a time through the cursor.
+        std::vector<PhysicsActor*> linked;
+        PhysicsActor* out[2] = {};
+        uint32_t cursor = 0;
+        while (uint32_t n = scene->getLinkedActors(member, out, 2, cursor)) {
+            linked.insert(linked.end(), out, out + n);
+        }
+        EXPECT_EQ(linked.size(), 3u);
+        EXPECT_EQ(std::set<PhysicsActor*>(linked.begin(), linked.end()), expected);
+    }
+    EXPECT_EQ(scene->getLinkedActorCount(apart), 1u);
+
+    SphereShapeDescriptor ball;
+    ActorDescriptor still;
+    still.worldPose = poseAt(Vector3{0, -20, 0});
+    still.shapes.pushBack(&ball);
+    PhysicsActor* fixed = scene->createActor(still);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(scene->getLinkedActorCount(fixed), 1u);
+    PhysicsActor* out[4] = {};
+    uint32_t count = 0;
+    EXPECT_EQ(scene->getLinkedActors(fixed, out, 4, count), 1u);
+    EXPECT_EQ(out[0], fixed);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(scene->getLinkedActors(fixed, out, 4, count), 0u);
+    count = 0;
+    EXPECT_EQ(scene->getLinkedActors(fixed, out, 0, count), 0u);
 }
 
 } // namespace
