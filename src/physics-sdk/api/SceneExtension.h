@@ -57,6 +57,9 @@ public:
     // The step timer becomes the time since the start and its record valid.
     void endStep();
     uint32_t getCompartmentCount() const { return 0; }
+    // The scene core of compartment index (below getCompartmentCount), which the scene's queries and
+    // enumerations continue into after its primary scene core.
+    SceneCore* getCompartmentScene(uint32_t) const { return nullptr; }
     uint64_t fetchTicks() const { return m_fetchTimer; }
     uint64_t stepTicks() const { return m_stepTimer; }
     ProfileZoneTable& zones() { return m_zones; }

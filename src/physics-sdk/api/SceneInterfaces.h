@@ -8,6 +8,8 @@
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/ShapeSweep.h"
 #include "physics-sdk/geometry/ShapeTypes.h"
+#include "physics-sdk/simulation/SceneQueries.h"
+#include "physics-sdk/simulation/SceneQueryBatch.h"
 
 #include <cstdint>
 
@@ -19,6 +21,13 @@ struct JointDescriptor;
 namespace api {
 class BodyCoreInterface;
 }
+
+// A ray query's max distance must exceed this, else the query is refused with code 1.
+inline constexpr float kSceneRaycastMinDistance = 0.0f;
+// The flag bit that marks a shape pair's record in getPairFlagArray (an actor pair's has it clear).
+inline constexpr uint32_t kScenePairFlagShapePair = 0x80000000u;
+// The plane count above which overlapPlanesShapes warns (206) before it runs.
+inline constexpr uint32_t kSceneOverlapPlaneWarningCount = 32;
 
 // Body flags of an actor moved only through PhysicsActor::moveToPosition.
 inline constexpr uint32_t kBodyFlagsKinematicMover = 0x980;
@@ -253,11 +262,23 @@ public:
     // Group 0xFFFF: code 1. Flags with bit 0 set are reported with code 1 and still applied.
     virtual void setActorGroupPairFlags(uint16_t, uint16_t, uint32_t) {}
     virtual uint32_t getActorGroupPairFlags(uint16_t, uint16_t) const { return 0; }
+    // The pairs with explicit flags, and their records (shapes or actors of this interface; a shape pair's
+    // flags carry kScenePairFlagShapePair); a null array or a capacity of 0 gets nothing.
+    virtual uint32_t getPairFlagCount() const { return 0; }
+    virtual uint32_t getPairFlagArray(PairFlagRecord*, uint32_t) const { return 0; }
+    // The group pairs with flags from the cursor on (advanced past those written).
+    virtual uint32_t getActorGroupPairFlagArray(PairFlagEntry*, uint32_t, uint32_t&) const { return 0; }
     // The group-mask filter: its three operations, the answer a passing pair gives and its two constants.
     virtual void setLowLevelTriple(uint32_t, uint32_t, uint32_t) {}
     virtual void setLowLevelValueA(bool) {}
     virtual void setLowLevelValueB(const uint32_t*) {}
     virtual void setLowLevelValueC(const uint32_t*) {}
+    // What the four setters above stored (no lock): the three operations, the answer and, into the four
+    // words given, a constant; the constants' getters answer their destination.
+    virtual void getLowLevelTriple(uint32_t&, uint32_t&, uint32_t&) const {}
+    virtual bool getLowLevelValueA() const { return false; }
+    virtual uint32_t* getLowLevelValueB(uint32_t* out) const { return out; }
+    virtual uint32_t* getLowLevelValueC(uint32_t* out) const { return out; }
     // A capacity of 4 or less: code 1.
     virtual void setPairStructureCapacity(uint32_t) {}
     virtual uint32_t getPairStructureCapacity() const { return 0; }
@@ -306,6 +327,96 @@ public:
     virtual void releaseMaterial(PhysicsMaterialObject*) {}
     // The SDK root that owns the scene (its parameters drive the debug drawing); null when none does.
     virtual SdkRoot* getSdk() const { return nullptr; }
+
+    // ---- joint enumeration: one walk at a time per scene; every live joint once, then null ----
+    // Starts the walk: its first joint, which the next getNextJoint answers again; null when none.
+    virtual PhysicsJoint* beginJointEnumeration() { return nullptr; }
+    virtual PhysicsJoint* getNextJoint() { return nullptr; }
+
+    // ---- queries over the scene's shapes (no lock; between steps or from callbacks), the arguments and
+    // answers of the scene core's queries (simulation/SceneQueries.h). A ray's max distance at or below
+    // kSceneRaycastMinDistance is refused with code 1 and the ray's neutral answer. ----
+    virtual bool raycastAnyBounds(const Ray&, uint32_t, uint32_t, float, const GroupMask*) { return false; }
+    virtual bool raycastAnyShape(const Ray&, uint32_t, uint32_t, float, const GroupMask*, ShapeCore**) {
+        return false;
+    }
+    virtual uint32_t raycastAllBounds(const Ray&, RaycastReport*, uint32_t, uint32_t, float, uint32_t,
+                                      const GroupMask*) {
+        return 0;
+    }
+    virtual uint32_t raycastAllShapes(const Ray&, RaycastReport*, uint32_t, uint32_t, float, uint32_t,
+                                      const GroupMask*) {
+        return 0;
+    }
+    virtual void* raycastClosestBounds(const Ray&, uint32_t, RaycastHit&, uint32_t, float, uint32_t,
+                                       const GroupMask*) {
+        return nullptr;
+    }
+    virtual void* raycastClosestShape(const Ray&, uint32_t, RaycastHit&, uint32_t, float, uint32_t,
+                                      const GroupMask*, ShapeCore**) {
+        return nullptr;
+    }
+    virtual uint32_t overlapSphereShapes(const BoundingSphere&, uint32_t, uint32_t, void**,
+                                         ShapeOverlapReport*, uint32_t, const GroupMask*, bool) {
+        return 0;
+    }
+    virtual uint32_t overlapMinMaxBoxShapes(const MinMaxBox&, uint32_t, uint32_t, void**, ShapeOverlapReport*,
+                                            uint32_t, const GroupMask*, bool) {
+        return 0;
+    }
+    virtual uint32_t overlapOrientedBoxShapes(const OrientedBox&, uint32_t, uint32_t, void**,
+                                              ShapeOverlapReport*, uint32_t, const GroupMask*, bool) {
+        return 0;
+    }
+    virtual uint32_t overlapCapsuleShapes(const simulation::CapsuleVolume&, uint32_t, uint32_t, void**,
+                                          ShapeOverlapReport*, uint32_t, const GroupMask*, bool) {
+        return 0;
+    }
+    // More than kSceneOverlapPlaneWarningCount planes: warning 206, and the query runs.
+    virtual uint32_t overlapPlanesShapes(uint32_t, const Plane*, uint32_t, uint32_t, void**,
+                                         ShapeOverlapReport*, uint32_t, const GroupMask*) {
+        return 0;
+    }
+    virtual bool overlapSphereAny(const BoundingSphere&, uint32_t, uint32_t, const GroupMask*) {
+        return false;
+    }
+    virtual bool overlapMinMaxBoxAny(const MinMaxBox&, uint32_t, uint32_t, const GroupMask*) { return false; }
+    virtual bool overlapOrientedBoxAny(const OrientedBox&, uint32_t, uint32_t, const GroupMask*) {
+        return false;
+    }
+    virtual bool overlapCapsuleAny(const simulation::CapsuleVolume&, uint32_t, uint32_t, const GroupMask*) {
+        return false;
+    }
+    // The sweep flags, user data, hit buffer (count, hits), report, groups and groups-mask filter of a
+    // scene core sweep (SceneSweepArguments) that ignores no actor and has no candidates of its own.
+    virtual uint32_t sweepOrientedBox(const OrientedBox&, const Vector3&, uint32_t, void*, uint32_t,
+                                      SweepHit*, SweepBatchReport*, uint32_t, const GroupMask*) {
+        return 0;
+    }
+    virtual uint32_t sweepCapsule(const simulation::CapsuleVolume&, const Vector3&, uint32_t, void*, uint32_t,
+                                  SweepHit*, SweepBatchReport*, uint32_t, const GroupMask*) {
+        return 0;
+    }
+    // A query batch over the scene's shapes (simulation/SceneQueryBatch.h), or null; released only through
+    // releaseQueryBatch, which answers false for a batch the scene does not hold.
+    virtual SceneQueryBatch* createQueryBatch(const SceneQueryBatchDescriptor&) { return nullptr; }
+    virtual bool releaseQueryBatch(SceneQueryBatch*) { return false; }
+
+    // ---- the built-in task scheduler, for threads the application runs (a scene with a scheduler of the
+    // application's refuses these with code 1, as it does a wait mode other than 0 or 1) ----
+    // Runs one worker or background task: mode 0 answers at once when there is none, mode 1 waits for one.
+    // 0 none ran, 1 one ran, 2 a stop was requested, 3 the scheduler is quitting.
+    virtual int32_t pollWorkerTask(uint32_t) { return 0; }
+    virtual int32_t pollBackgroundTask(uint32_t) { return 0; }
+    // Clears the built-in scheduler's stop request.
+    virtual void resumeScheduler() {}
+
+    // ---- the actors linked with an actor (its body's island of the last step) ----
+    // Their number; 1 for an actor without a body.
+    virtual uint32_t getLinkedActorCount(PhysicsActor*) const { return 0; }
+    // Up to capacity of them from the cursor on (the cursor moves past those written); an actor without a
+    // body writes itself once, when the cursor is 0 and there is room. Answers the number written.
+    virtual uint32_t getLinkedActors(PhysicsActor*, PhysicsActor**, uint32_t, uint32_t&) const { return 0; }
 };
 
 // The sweep and closest-point queries of the process-wide object. Directions are unit vectors; a sweep

@@ -73,6 +73,11 @@ void SdkScene::releaseJoint(PhysicsJoint* joint) {
 }
 
 void SdkScene::unlistJoint(PhysicsJoint* joint) {
+    // A joint enumeration whose next core joint goes moves past it first.
+    const JointObject* object = jointObjectOf(joint);
+    if (m_objectCursor != nullptr && object != nullptr && api::coreJointOf(object->core) == m_objectCursor) {
+        advanceJointCursor();
+    }
     for (uint32_t i = 0; i < m_joints.size(); ++i) {
         if (m_joints.at(i) == joint) {
             m_joints.removeSwapLast(joint, nullptr);
@@ -96,6 +101,76 @@ PhysicsJoint* SdkScene::jointOfCore(const JointCore* core) const {
         auto* joint = static_cast<PhysicsJoint*>(m_joints.at(i));
         const JointObject* object = jointObjectOf(joint);
         if (object != nullptr && api::coreJointOf(object->core) == core) {
+            return joint;
+        }
+    }
+    return nullptr;
+}
+
+// ---- enumeration ----
+
+namespace {
+
+// The first core joint of the compartments' scene cores from compartment index on; null when none has one.
+JointCore* compartmentJointFrom(const SceneExtension& extension, uint32_t index) {
+    for (uint32_t i = index; i < extension.getCompartmentCount(); ++i) {
+        SceneCore* compartment = extension.getCompartmentScene(i);
+        if (compartment != nullptr && compartment->jointListHead != nullptr) {
+            return compartment->jointListHead;
+        }
+    }
+    return nullptr;
+}
+
+// The compartment index whose scene core lists the core joint; the compartment count when none does.
+uint32_t compartmentOfJoint(const SceneExtension& extension, const JointCore* joint) {
+    for (uint32_t i = 0; i < extension.getCompartmentCount(); ++i) {
+        SceneCore* compartment = extension.getCompartmentScene(i);
+        if (compartment != nullptr && joint->scene == compartment) {
+            return i;
+        }
+    }
+    return extension.getCompartmentCount();
+}
+
+} // namespace
+
+PhysicsJoint* SdkScene::beginJointEnumeration() {
+    m_objectCursor = m_lowLevelScene != nullptr ? m_lowLevelScene->jointListHead : nullptr;
+    m_objectCursorInPrimary = 1;
+    if (m_objectCursor == nullptr) {
+        m_objectCursor = compartmentJointFrom(m_extension, 0);
+        m_objectCursorInPrimary = 0;
+    }
+    // The first core joint that has a joint in front of it; the cursor stays on it.
+    while (m_objectCursor != nullptr) {
+        if (PhysicsJoint* joint = jointOfCore(m_objectCursor)) {
+            return joint;
+        }
+        advanceJointCursor();
+    }
+    return nullptr;
+}
+
+void SdkScene::advanceJointCursor() {
+    const JointCore* current = m_objectCursor;
+    m_objectCursor = current->next;
+    if (m_objectCursor != nullptr) {
+        return;
+    }
+    // Past the end of a list: on to the next scene core that lists a joint.
+    const uint32_t from = m_objectCursorInPrimary != 0 ? 0 : compartmentOfJoint(m_extension, current) + 1;
+    m_objectCursor = compartmentJointFrom(m_extension, from);
+    m_objectCursorInPrimary = 0;
+}
+
+PhysicsJoint* SdkScene::getNextJoint() {
+    // Core joints without a joint in front of them are passed over, so that a null answer always ends the
+    // walk.
+    while (m_objectCursor != nullptr) {
+        PhysicsJoint* joint = jointOfCore(m_objectCursor);
+        advanceJointCursor();
+        if (joint != nullptr) {
             return joint;
         }
     }

@@ -731,6 +731,11 @@ const QueryRegionCache* sceneSweepRegion(const PointerArray& caches, const void*
 
 } // namespace
 
+const QueryRegionCache* SceneObjectCore::lockedSweepRegion(const void* cacheData) const {
+    ScopedPhysicsLock guard(&m_sceneCore->sceneLock);
+    return sceneSweepRegion(m_sweepCaches, cacheData);
+}
+
 SceneObjectCore::~SceneObjectCore() {
     for (uint32_t i = 0; i < m_sweepCaches.size(); ++i) {
         objectCoreDelete(static_cast<RegionSweepCache*>(m_sweepCaches.at(i)));
@@ -743,7 +748,13 @@ SweepCache* SceneObjectCore::createSweepCache() {
     if (cache == nullptr) {
         return nullptr;
     }
-    if (!m_sweepCaches.pushBack(cache)) {
+    bool listed = false;
+    {
+        // Sweeps look the list up without the write lock: growing it takes the lock they look it up under.
+        ScopedPhysicsLock guard(&m_sceneCore->sceneLock);
+        listed = m_sweepCaches.pushBack(cache);
+    }
+    if (!listed) {
         objectCoreDelete(cache);
         return nullptr;
     }
@@ -751,17 +762,27 @@ SweepCache* SceneObjectCore::createSweepCache() {
 }
 
 bool SceneObjectCore::releaseSweepCache(SweepCache* cache) {
-    RegionSweepCache* own = sceneFindSweepCache(m_sweepCaches, cache);
+    RegionSweepCache* own = nullptr;
+    {
+        ScopedPhysicsLock guard(&m_sceneCore->sceneLock);
+        own = sceneFindSweepCache(m_sweepCaches, cache);
+        if (own != nullptr) {
+            m_sweepCaches.removeSwapLast(own, nullptr);
+        }
+    }
     if (own == nullptr) {
         return false;
     }
-    m_sweepCaches.removeSwapLast(own, nullptr);
     objectCoreDelete(own);
     return true;
 }
 
 void SceneObjectCore::updateSweepCache(SweepCache* cache, const MinMaxBox& sweptBounds) {
-    RegionSweepCache* own = sceneFindSweepCache(m_sweepCaches, cache);
+    RegionSweepCache* own = nullptr;
+    {
+        ScopedPhysicsLock guard(&m_sceneCore->sceneLock);
+        own = sceneFindSweepCache(m_sweepCaches, cache);
+    }
     if (own == nullptr) {
         return;
     }
@@ -782,8 +803,7 @@ uint32_t SceneObjectCore::sweepBox(const OrientedBox& box, const Vector3& motion
                                    void* userData, uint32_t capacity, SweepHit* hits, SweepReport* report,
                                    uint32_t groupMask, const ActorObject* sweeping, void* cacheData) {
     return sceneSweepShapes(flags, userData, capacity, hits, report, groupMask, sweeping,
-                            sceneSweepRegion(m_sweepCaches, cacheData),
-                            [&](const SceneSweepArguments& arguments) {
+                            lockedSweepRegion(cacheData), [&](const SceneSweepArguments& arguments) {
                                 return sweepOrientedBox(*m_sceneCore, box, motion, arguments);
                             });
 }
@@ -793,8 +813,7 @@ uint32_t SceneObjectCore::sweepCapsule(const Capsule& capsule, const Vector3& mo
                                        uint32_t groupMask, const ActorObject* sweeping, void* cacheData) {
     const simulation::CapsuleVolume volume{{capsule.segment.first, capsule.segment.second}, capsule.radius};
     return sceneSweepShapes(flags, userData, capacity, hits, report, groupMask, sweeping,
-                            sceneSweepRegion(m_sweepCaches, cacheData),
-                            [&](const SceneSweepArguments& arguments) {
+                            lockedSweepRegion(cacheData), [&](const SceneSweepArguments& arguments) {
                                 return physicssdk::sweepCapsule(*m_sceneCore, volume, motion, arguments);
                             });
 }

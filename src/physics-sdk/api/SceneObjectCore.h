@@ -21,6 +21,7 @@ class SceneCore;
 class SdkScene;
 class ShapeCore;
 class ActorCore;
+class QueryRegionCache;
 class RigidBodyCore;
 
 namespace api {
@@ -94,7 +95,12 @@ private:
     SceneCore* m_sceneCore;
     IdPool m_actorIds;
     GrowableArray m_triangleIndices;
-    // The sweep caches made by createSweepCache (RegionSweepCache*).
+    // The region cache of the sweep caches whose data the pointer is, looked up under the scene core's
+    // lock (the one its queries and region refills take); null when none.
+    const QueryRegionCache* lockedSweepRegion(const void* cacheData) const;
+
+    // The sweep caches made by createSweepCache (RegionSweepCache*): changed and read under the scene
+    // core's lock, since sweeps run without the write lock.
     PointerArray m_sweepCaches;
 };
 

@@ -392,6 +392,147 @@ void SdkScene::setUserInterfaceC(void* value) {
     m_descriptor.userInterfaceC = value;
 }
 
+// ---- the group-mask filter read back ----
+
+void SdkScene::getLowLevelTriple(uint32_t& op0, uint32_t& op1, uint32_t& op2) const {
+    if (m_lowLevelScene != nullptr) {
+        m_lowLevelScene->getFilterOps(op0, op1, op2);
+    }
+}
+
+bool SdkScene::getLowLevelValueA() const {
+    return m_lowLevelScene != nullptr && m_lowLevelScene->getFilterBool();
+}
+
+uint32_t* SdkScene::getLowLevelValueB(uint32_t* out) const {
+    if (m_lowLevelScene != nullptr && out != nullptr) {
+        GroupMask mask;
+        m_lowLevelScene->getFilterConstant0(mask);
+        std::memcpy(out, mask, sizeof(mask));
+    }
+    return out;
+}
+
+uint32_t* SdkScene::getLowLevelValueC(uint32_t* out) const {
+    if (m_lowLevelScene != nullptr && out != nullptr) {
+        GroupMask mask;
+        m_lowLevelScene->getFilterConstant1(mask);
+        std::memcpy(out, mask, sizeof(mask));
+    }
+    return out;
+}
+
+// ---- linked actors ----
+
+namespace {
+
+RigidBodyCore* settingsBodyOf(PhysicsActor* actor) {
+    return actor != nullptr ? api::sceneBodyOf(actor->getBodyCore()) : nullptr;
+}
+
+} // namespace
+
+uint32_t SdkScene::getLinkedActorCount(PhysicsActor* actor) const {
+    RigidBodyCore* body = settingsBodyOf(actor);
+    if (body == nullptr || m_lowLevelScene == nullptr) {
+        return 1;
+    }
+    return m_lowLevelScene->getIslandActorCount(body);
+}
+
+uint32_t SdkScene::getLinkedActors(PhysicsActor* actor, PhysicsActor** out, uint32_t capacity,
+                                   uint32_t& cursor) const {
+    if (out == nullptr || capacity == 0) {
+        return 0;
+    }
+    RigidBodyCore* body = settingsBodyOf(actor);
+    if (body == nullptr || m_lowLevelScene == nullptr) {
+        if (cursor != 0) {
+            return 0;
+        }
+        cursor = 1;
+        out[0] = actor;
+        return 1;
+    }
+    // The scene core's actors in chunks, each written as the actor in front of it.
+    constexpr uint32_t kChunk = 32;
+    ActorCore* cores[kChunk];
+    uint32_t written = 0;
+    while (written < capacity) {
+        const uint32_t room = capacity - written < kChunk ? capacity - written : kChunk;
+        const uint32_t found = m_lowLevelScene->getIslandActors(body, cores, room, cursor);
+        for (uint32_t i = 0; i < found; ++i) {
+            out[written++] = actorOfLowLevel(cores[i]);
+        }
+        if (found < room) {
+            break;
+        }
+    }
+    return written;
+}
+
+// ---- pair flag enumeration ----
+
+PhysicsActor* SdkScene::actorOfLowLevel(const ActorCore* core) const {
+    for (uint32_t i = 0; core != nullptr && i < m_actors.size(); ++i) {
+        auto* actor = static_cast<PhysicsActor*>(m_actors.at(i));
+        if (lowLevelActorOf(actor) == core) {
+            return actor;
+        }
+    }
+    return nullptr;
+}
+
+uint32_t SdkScene::getPairFlagCount() const {
+    if (m_lowLevelScene == nullptr) {
+        return 0;
+    }
+    uint32_t count = m_lowLevelScene->getPairFlagCount();
+    for (uint32_t i = 0; i < m_extension.getCompartmentCount(); ++i) {
+        if (const SceneCore* compartment = m_extension.getCompartmentScene(i)) {
+            count += compartment->getPairFlagCount();
+        }
+    }
+    return count;
+}
+
+uint32_t SdkScene::getPairFlagArray(PairFlagRecord* out, uint32_t capacity) const {
+    if (out == nullptr || capacity == 0 || m_lowLevelScene == nullptr) {
+        return 0;
+    }
+    uint32_t written = m_lowLevelScene->getPairFlagArray(out, capacity);
+    for (uint32_t i = 0; i < m_extension.getCompartmentCount() && written < capacity; ++i) {
+        if (const SceneCore* compartment = m_extension.getCompartmentScene(i)) {
+            written += compartment->getPairFlagArray(out + written, capacity - written);
+        }
+    }
+    // The scene cores mark actor pairs; the scene interface marks shape pairs and names its own objects.
+    for (uint32_t i = 0; i < written; ++i) {
+        PairFlagRecord& record = out[i];
+        if ((record.flags & kPairFlagRecordActorPair) != 0) {
+            record.first = actorOfLowLevel(static_cast<const ActorCore*>(record.first));
+            record.second = actorOfLowLevel(static_cast<const ActorCore*>(record.second));
+            record.flags &= ~kPairFlagRecordActorPair;
+        } else {
+            const auto* first = static_cast<const ShapeCore*>(record.first);
+            const auto* second = static_cast<const ShapeCore*>(record.second);
+            record.first = first != nullptr ? first->interfaceObject : nullptr;
+            record.second = second != nullptr ? second->interfaceObject : nullptr;
+            record.flags |= kScenePairFlagShapePair;
+        }
+    }
+    return written;
+}
+
+uint32_t SdkScene::getActorGroupPairFlagArray(PairFlagEntry* out, uint32_t capacity, uint32_t& cursor) const {
+    if (out == nullptr || capacity == 0) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::getActorGroupPairFlagArray: no array or no room in it");
+        return 0;
+    }
+    return m_lowLevelScene != nullptr ? m_lowLevelScene->getGroupPairFlagArray(out, capacity, cursor) : 0;
+}
+
 #undef VIREO_SCENE_SETTER_GUARD
 
 } // namespace vireo::physicssdk

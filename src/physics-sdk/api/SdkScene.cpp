@@ -8,6 +8,7 @@
 #include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SceneSimulationThread.h"
 #include "physics-sdk/api/SceneSubSteps.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/SceneCore.h"
 
@@ -270,6 +271,44 @@ void SdkScene::stopAllThreads() {
         for (uint32_t i = 0; i < list->size(); ++i) {
             static_cast<SdkSceneWorkerThread*>(list->at(i))->join();
         }
+    }
+}
+
+// ---- polling the built-in scheduler ----
+
+namespace {
+
+// False, with code 1, for a wait mode other than 0 or 1 or a scene with a scheduler of the application's.
+bool sdkScenePollAccepted(uint32_t mode, const void* userScheduler, const char* operation) {
+    if (mode > 1 || userScheduler != nullptr) {
+        reportPhysicsError(
+            kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr, "PhysicsScene::%s: %s", operation,
+            mode > 1 ? "the wait mode is neither 0 nor 1" : "the scene has the application's scheduler");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t SdkScene::pollWorkerTask(uint32_t mode) {
+    if (!sdkScenePollAccepted(mode, m_descriptor.scheduler, "pollWorkerTask")) {
+        return kSceneTaskRunNone;
+    }
+    return m_builtInScheduler.runFirst(mode == 0 ? kSceneTaskModePoll : kSceneTaskModeWaitUnlessStopped);
+}
+
+int32_t SdkScene::pollBackgroundTask(uint32_t mode) {
+    if (!sdkScenePollAccepted(mode, m_descriptor.scheduler, "pollBackgroundTask")) {
+        return kSceneTaskRunNone;
+    }
+    // The background queue is never stopped, only shut down: its waiting mode is the shut-down one.
+    return m_builtInScheduler.runSecond(mode == 0 ? kSceneTaskModePoll : kSceneTaskModeWaitUnlessShutDown);
+}
+
+void SdkScene::resumeScheduler() {
+    if (m_descriptor.scheduler == nullptr) {
+        m_builtInScheduler.resume();
     }
 }
 

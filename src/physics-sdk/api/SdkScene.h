@@ -15,7 +15,8 @@
 //   SceneStepping.cpp  simulate, pollStepStatus, completeStep, the step body, sleep and wake reports
 //   SceneSettings.cpp  the write lock, gravity, timing, descriptor read-back, groups and pair flags
 //   SceneRegistry.cpp  actors, the change records and the low-level actors' ids
-//   SceneJointRegistry.cpp  joints: creation, release and the broken joints of a step
+//   SceneJointRegistry.cpp  joints: creation, release, enumeration and the broken joints of a step
+//   SceneQueryOperations.cpp  the scene's queries over its primary scene core and its compartments
 
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneArrays.h"
@@ -89,6 +90,10 @@ inline constexpr uint32_t kSceneChangeMaterialCreated = 10;
 inline constexpr uint32_t kSceneChangeActorReleased = 17;
 inline constexpr uint32_t kSceneChangeJointReleased = 19;
 inline constexpr uint32_t kSceneChangeMaterialReleased = 28;
+inline constexpr uint32_t kSceneChangeQueryBatchCreated = 13;
+inline constexpr uint32_t kSceneChangeQueryBatchReleased = 30;
+// The hint flag raycastClosestShape adds to the caller's before it asks the scene cores.
+inline constexpr uint32_t kSceneRaycastClosestHint = 0x10;
 
 struct SceneChangeRecord {
     uint32_t kind;
@@ -175,10 +180,22 @@ public:
     void getGroupPairWeights(GroupPairWeights& out, uint16_t group1, uint16_t group2) const override;
     void setActorGroupPairFlags(uint16_t group1, uint16_t group2, uint32_t flags) override;
     uint32_t getActorGroupPairFlags(uint16_t group1, uint16_t group2) const override;
+    // The pairs with explicit flags over the primary scene core and the compartments.
+    uint32_t getPairFlagCount() const override;
+    // Up to capacity records (the primary scene core's first, the compartments' after them), each naming
+    // the scene interface's shapes or actors; a shape pair's flags carry kScenePairFlagShapePair.
+    uint32_t getPairFlagArray(PairFlagRecord* out, uint32_t capacity) const override;
+    // Code 1 and 0 for a null array or a capacity of 0; else the scene core's group pairs from the cursor on.
+    uint32_t getActorGroupPairFlagArray(PairFlagEntry* out, uint32_t capacity,
+                                        uint32_t& cursor) const override;
     void setLowLevelTriple(uint32_t op0, uint32_t op1, uint32_t op2) override;
     void setLowLevelValueA(bool value) override;
     void setLowLevelValueB(const uint32_t* constant) override;
     void setLowLevelValueC(const uint32_t* constant) override;
+    void getLowLevelTriple(uint32_t& op0, uint32_t& op1, uint32_t& op2) const override;
+    bool getLowLevelValueA() const override;
+    uint32_t* getLowLevelValueB(uint32_t* out) const override;
+    uint32_t* getLowLevelValueC(uint32_t* out) const override;
     void setPairStructureCapacity(uint32_t capacity) override;
     uint32_t getPairStructureCapacity() const override { return m_descriptor.pairStructureCapacity; }
     void setAuxiliaryCount(uint32_t count) override;
@@ -228,8 +245,69 @@ public:
     void releaseJoint(PhysicsJoint* joint) override;
     // Called after every joint creation, release and released broken joint; nothing depends on it yet.
     void onJointsChanged() {}
+    PhysicsJoint* beginJointEnumeration() override;
+    PhysicsJoint* getNextJoint() override;
     uint32_t getJointCount() const { return m_joints.size(); }
     PhysicsJoint* getJoint(uint32_t index) const { return static_cast<PhysicsJoint*>(m_joints.at(index)); }
+    // ---- PhysicsScene: queries (SceneQueryOperations.cpp) ----
+    bool raycastAnyBounds(const Ray& ray, uint32_t shapeTypes, uint32_t groups, float maxDistance,
+                          const GroupMask* groupFilterMask) override;
+    bool raycastAnyShape(const Ray& ray, uint32_t shapeTypes, uint32_t groups, float maxDistance,
+                         const GroupMask* groupFilterMask, ShapeCore** cache) override;
+    uint32_t raycastAllBounds(const Ray& ray, RaycastReport* report, uint32_t shapeTypes, uint32_t groups,
+                              float maxDistance, uint32_t hintFlags,
+                              const GroupMask* groupFilterMask) override;
+    uint32_t raycastAllShapes(const Ray& ray, RaycastReport* report, uint32_t shapeTypes, uint32_t groups,
+                              float maxDistance, uint32_t hintFlags,
+                              const GroupMask* groupFilterMask) override;
+    void* raycastClosestBounds(const Ray& ray, uint32_t shapeTypes, RaycastHit& hit, uint32_t groups,
+                               float maxDistance, uint32_t hintFlags,
+                               const GroupMask* groupFilterMask) override;
+    // The hint flags go down with kSceneRaycastClosestHint added.
+    void* raycastClosestShape(const Ray& ray, uint32_t shapeTypes, RaycastHit& hit, uint32_t groups,
+                              float maxDistance, uint32_t hintFlags, const GroupMask* groupFilterMask,
+                              ShapeCore** cache) override;
+    // The primary scene core's answer only.
+    uint32_t overlapSphereShapes(const BoundingSphere& sphere, uint32_t shapeTypes, uint32_t count,
+                                 void** buffer, ShapeOverlapReport* report, uint32_t groups,
+                                 const GroupMask* groupFilterMask, bool exact) override;
+    uint32_t overlapMinMaxBoxShapes(const MinMaxBox& box, uint32_t shapeTypes, uint32_t count, void** buffer,
+                                    ShapeOverlapReport* report, uint32_t groups,
+                                    const GroupMask* groupFilterMask, bool exact) override;
+    uint32_t overlapOrientedBoxShapes(const OrientedBox& box, uint32_t shapeTypes, uint32_t count,
+                                      void** buffer, ShapeOverlapReport* report, uint32_t groups,
+                                      const GroupMask* groupFilterMask, bool exact) override;
+    uint32_t overlapCapsuleShapes(const simulation::CapsuleVolume& capsule, uint32_t shapeTypes,
+                                  uint32_t count, void** buffer, ShapeOverlapReport* report, uint32_t groups,
+                                  const GroupMask* groupFilterMask, bool exact) override;
+    uint32_t overlapPlanesShapes(uint32_t planeCount, const Plane* planes, uint32_t shapeTypes,
+                                 uint32_t count, void** buffer, ShapeOverlapReport* report, uint32_t groups,
+                                 const GroupMask* groupFilterMask) override;
+    bool overlapSphereAny(const BoundingSphere& sphere, uint32_t shapeTypes, uint32_t groups,
+                          const GroupMask* groupFilterMask) override;
+    bool overlapMinMaxBoxAny(const MinMaxBox& box, uint32_t shapeTypes, uint32_t groups,
+                             const GroupMask* groupFilterMask) override;
+    bool overlapOrientedBoxAny(const OrientedBox& box, uint32_t shapeTypes, uint32_t groups,
+                               const GroupMask* groupFilterMask) override;
+    bool overlapCapsuleAny(const simulation::CapsuleVolume& capsule, uint32_t shapeTypes, uint32_t groups,
+                           const GroupMask* groupFilterMask) override;
+    // The primary scene core's answer only.
+    uint32_t sweepOrientedBox(const OrientedBox& box, const Vector3& motion, uint32_t flags, void* userData,
+                              uint32_t count, SweepHit* hits, SweepBatchReport* report, uint32_t groups,
+                              const GroupMask* groupFilterMask) override;
+    uint32_t sweepCapsule(const simulation::CapsuleVolume& capsule, const Vector3& motion, uint32_t flags,
+                          void* userData, uint32_t count, SweepHit* hits, SweepBatchReport* report,
+                          uint32_t groups, const GroupMask* groupFilterMask) override;
+    // ---- PhysicsScene: the built-in scheduler's polling (SdkScene.cpp) ----
+    int32_t pollWorkerTask(uint32_t mode) override;
+    int32_t pollBackgroundTask(uint32_t mode) override;
+    void resumeScheduler() override;
+    // ---- PhysicsScene: linked actors (SceneSettings.cpp) ----
+    uint32_t getLinkedActorCount(PhysicsActor* actor) const override;
+    uint32_t getLinkedActors(PhysicsActor* actor, PhysicsActor** out, uint32_t capacity,
+                             uint32_t& cursor) const override;
+    SceneQueryBatch* createQueryBatch(const SceneQueryBatchDescriptor& descriptor) override;
+    bool releaseQueryBatch(SceneQueryBatch* batch) override;
     // ---- MaterialScene: what the scene's materials use of it ----
     PhysicsMutex* getWriteLock() override { return m_writeLock; }
     uint32_t getIdentity() const override { return m_userData; }
@@ -285,6 +363,8 @@ private:
     // object core; null otherwise.
     ActorCore* lowLevelActorOf(PhysicsActor* actor) const;
     ShapeCore* lowLevelShapeOf(PhysicsShape* shape) const;
+    // The actor of this scene in front of the scene core's actor; null when none is.
+    PhysicsActor* actorOfLowLevel(const ActorCore* core) const;
     // ---- SdkScene.cpp ----
     void applyLimits(const SceneDescriptor& descriptor);
     void createGroundPlane();
@@ -309,6 +389,9 @@ private:
     // The listed joint whose core joint is this one, or null.
     PhysicsJoint* jointOfCore(const JointCore* core) const;
     void unlistJoint(PhysicsJoint* joint);
+    // Moves the joint enumeration to the core joint after its current one: the next of its list, else the
+    // first of the next compartment's scene core that lists one.
+    void advanceJointCursor();
     void reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers);
     // After a finished step, while a debugger is connected: every actor that is not asleep publishes its
     // per-step state (profiling zone 4).
@@ -328,8 +411,12 @@ private:
     api::SceneJointCore m_jointCore{this};
     // The material objects made by createMaterial (MaterialObjectImpl), each with its core adapter.
     PointerArray m_materials;
-    uint32_t m_objectCursor = 0;
+    // The joint enumeration's next core joint, and 1 while it walks the primary scene core's joints.
+    JointCore* m_objectCursor = nullptr;
+    uint8_t m_objectCursorInPrimary = 0;
     uint32_t m_secondaryCursor = 0;
+    // The query batches made by createQueryBatch (SceneQueryBatch*).
+    PointerArray m_queryBatches;
     PointerArray m_cloths;
     IdPool m_rowIds;
     IdPool m_columnIds;
