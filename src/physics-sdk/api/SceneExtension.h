@@ -10,6 +10,7 @@
 
 namespace vireo::physicssdk {
 
+class SceneCore;
 class SdkScene;
 
 // The extension's zones.
