@@ -165,6 +165,21 @@ void CoreJointKind::beginRow(ConstraintRowDescriptor& row, uint32_t kind, const 
     row.setDominance(dominance[0], dominance[1]);
 }
 
+void CoreJointKind::beginSolverJoint(LowLevelSixAxisJointDescriptor& joint) const {
+    uint32_t words[kConstraintCDescriptorWords];
+    lowLevelInitConstraintCDescriptor(words);
+    std::memcpy(&joint, words, sizeof(joint));
+    joint.body0 = bodyHandle(bodies[0]);
+    joint.body1 = bodyHandle(bodies[1]);
+    float dominance[2] = {1.0f, 1.0f};
+    if (scene != nullptr) {
+        scene->getDominancePair(bodies[0] != nullptr ? bodies[0]->dominanceGroup : 0,
+                                bodies[1] != nullptr ? bodies[1]->dominanceGroup : 0, dominance);
+    }
+    joint.bodyFactor0 = dominance[0];
+    joint.bodyFactor1 = dominance[1];
+}
+
 void CoreJointKind::setBreakBounds(ConstraintRowDescriptor& row, bool linear) const {
     const float limit = linear ? maxForce : maxTorque;
     row.setImpulseBounds(-limit, limit);

@@ -152,6 +152,9 @@ protected:
     // Creates the row into the handle; false (handle left 0) when the low level refuses it or the joint is
     // in no scene.
     bool createRow(LowLevelHandle& handle, const ConstraintRowDescriptor& row);
+    // A solver joint record between the joint's two bodies: the low level's defaults, the bodies' handles
+    // and the dominance factors of their groups.
+    void beginSolverJoint(LowLevelSixAxisJointDescriptor& joint) const;
     bool createSolverJoint(LowLevelHandle& handle, const LowLevelSixAxisJointDescriptor& joint);
     void releaseRow(LowLevelHandle& handle);
     void releaseSolverJoint(LowLevelHandle& handle);

@@ -352,19 +352,8 @@ void SixAxisCoreJoint::update() {
 }
 
 void SixAxisCoreJoint::buildSolverJoint() {
-    uint32_t words[kConstraintCDescriptorWords];
-    lowLevelInitConstraintCDescriptor(words);
     LowLevelSixAxisJointDescriptor joint;
-    std::memcpy(&joint, words, sizeof(joint));
-    joint.body0 = bodyHandle(bodies[0]);
-    joint.body1 = bodyHandle(bodies[1]);
-    float dominance[2] = {1.0f, 1.0f};
-    if (scene != nullptr) {
-        scene->getDominancePair(bodies[0] != nullptr ? bodies[0]->dominanceGroup : 0,
-                                bodies[1] != nullptr ? bodies[1]->dominanceGroup : 0, dominance);
-    }
-    joint.bodyFactor0 = dominance[0];
-    joint.bodyFactor1 = dominance[1];
+    beginSolverJoint(joint);
     joint.frame0 = SixAxisJointFrame{anchorInMass[0], frameQuaternion(0)};
     joint.frame1 = SixAxisJointFrame{anchorInMass[1], frameQuaternion(1)};
     joint.motion = 0;

@@ -166,19 +166,8 @@ void SphericalCoreJoint::update() {
 }
 
 void SphericalCoreJoint::buildSolverJoint() {
-    uint32_t words[kConstraintCDescriptorWords];
-    lowLevelInitConstraintCDescriptor(words);
     LowLevelSixAxisJointDescriptor joint;
-    std::memcpy(&joint, words, sizeof(joint));
-    joint.body0 = bodyHandle(bodies[0]);
-    joint.body1 = bodyHandle(bodies[1]);
-    float dominance[2] = {1.0f, 1.0f};
-    if (scene != nullptr) {
-        scene->getDominancePair(bodies[0] != nullptr ? bodies[0]->dominanceGroup : 0,
-                                bodies[1] != nullptr ? bodies[1]->dominanceGroup : 0, dominance);
-    }
-    joint.bodyFactor0 = dominance[0];
-    joint.bodyFactor1 = dominance[1];
+    beginSolverJoint(joint);
     // The actor frames may have been rebuilt for a changed mass frame since the axis was set.
     refreshSwingAxisInBody();
     Quaternion frame0 = frameQuaternion(0);
