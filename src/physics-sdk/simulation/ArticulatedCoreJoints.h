@@ -142,7 +142,8 @@ private:
     void buildSolverJoint();
     // The values the solver joint holds directly: forwarded by building it again at the next update.
     void solverValuesChanged();
-    // The joint frames in world space (step 2 of the projection), the local frames too.
+    // The joint frames in world space, as the projection measures its error between them, and the local
+    // frames too.
     void jointFrames(RigidPose local[2], RigidPose world[2]) const;
 
     uint32_t motion[6] = {};
