@@ -15,8 +15,7 @@ inline constexpr uint32_t kJointCreationSlotCount = 10;
 // Memory tags of the ten joint creation slots, in slot order.
 inline constexpr int32_t kJointCreationSlotTags[kJointCreationSlotCount] = {85, 87, 89, 90, 93,
                                                                             86, 88, 91, 92, 94};
-// The joint type each creation slot builds: the slots list the types in the order 9, 7, 6, 3, 1, 8, 5, 4, 2,
-// 0.
+// The joint type each creation slot builds, slot by slot (type numbers 9, 7, 6, 3, 1, 8, 5, 4, 2 and 0).
 inline constexpr int32_t kJointTypeOfCreationSlot[kJointCreationSlotCount] = {
     kJointTypeSixAxis,     kJointTypePulley, kJointTypeDistance,     kJointTypeSpherical,
     kJointTypeHinge,       kJointTypeFixed,  kJointTypePointInPlane, kJointTypePointOnLine,
