@@ -5,6 +5,7 @@
 // takes it back (its pairs go, then its registration). Its pair list holds the linked pairs that link its
 // page; they are refreshed when the page is mapped or unmapped.
 
+#include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 
 #include <cstdint>
@@ -15,14 +16,19 @@ namespace vireo::physicssdk {
 inline constexpr int32_t kPhysicsTagMeshPageElement = 143;
 
 struct MeshPageElement : ShapeElement {
-    // Kind kElementKindMeshPage for the shape's owner actor; the pair list empty.
+    // Kind kElementKindMeshPage for the shape's owner actor; the pair and entry lists empty.
     MeshPageElement(ShapeCore* shape, uint32_t page);
 
-    // The pair list is emptied (the element is about to be reused or freed).
-    void reset() { pairs.clear(); }
+    // The pair list, then the entry list, are emptied (the element is about to be reused or freed).
+    void reset() {
+        pairs.clear();
+        entries.clear();
+    }
 
     uint32_t pageIndex;
     ShapeCore* meshShape;
+    // The element's own growable list of 32-bit entries (its storage goes with the element).
+    GrowableArray entries;
 };
 
 // Every linked pair in the element's pair list brings its links up to date (the page was mapped or

@@ -6,8 +6,11 @@
 // deferred pass, and keeping a page taken into use again before it; the linked pair attaching a page once
 // it is mapped; rebuildPages keeping which pages are mapped (with its buffer on the stack and on the heap);
 // a trigger shape having no page elements and the trigger changes both ways; the page elements' boxes and
-// the instances' poses following the shape; the release taking the shape off the deferred list with its
-// elements; and the paged outline colour.
+// the instances' poses following the shape; random sequences of requests, pair uses, steps and rebuilds
+// in both modes against a model the test keeps, and what the shape's release then frees; the page elements
+// pairing in the broad phase only where their boxes overlap, leaving it with their pairs and entering it
+// again; the release taking the shape off the deferred list with its elements; and the paged outline
+// colour.
 
 #include "MeshShapeTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -26,6 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace vireo::physicssdk::geometrytest {
@@ -398,6 +403,185 @@ TEST_F(MeshPagesTest, MappingAndUnmappingAPageRefreshTheLinkedPairsOfItsElement)
     stepScene->pairsToFinish.clear();
 }
 
+// ---- sequences against a model ----
+
+// One page as the test expects it: the pairs' uses, the user's request, the pending unmap, the mapping.
+struct MeshPageModel {
+    uint32_t uses = 0;
+    bool request = false;
+    bool pending = false;
+    bool mapped = false;
+    uint32_t useCount() const { return uses | (request ? kMeshPageUserRequest : 0u); }
+};
+
+// The paging rules written out plainly for one shape whose page instances are always made.
+class MeshPagingModel {
+public:
+    MeshPagingModel(uint32_t count, bool automaticPaging) : pages(count), automatic(automaticPaging) {}
+
+    void mapPage(uint32_t i) {
+        if (!automatic) {
+            mapNow(i);
+        } else if (!pages[i].request) {
+            pages[i].request = true;
+            useBegan(i);
+        }
+    }
+    void unmapPage(uint32_t i) {
+        if (!automatic) {
+            pages[i].mapped = false;
+        } else if (pages[i].request) {
+            pages[i].request = false;
+            useEnded(i);
+        }
+    }
+    void pairUses(uint32_t i) {
+        pages[i].uses += 1;
+        useBegan(i);
+    }
+    void pairStops(uint32_t i) {
+        pages[i].uses -= pages[i].uses != 0 ? 1 : 0;
+        useEnded(i);
+    }
+    // The step's pass reaches the shape only while it is listed; a page in use again stays.
+    void deferredPass() {
+        if (!listed) {
+            return;
+        }
+        for (MeshPageModel& page : pages) {
+            if (page.pending) {
+                page.pending = false;
+                page.mapped = page.mapped && page.useCount() != 0;
+            }
+        }
+        listed = false;
+    }
+    // New records without uses; the pages that were mapped are mapped again, the others wait for a pass.
+    void rebuild() {
+        for (MeshPageModel& page : pages) {
+            const bool wasMapped = page.mapped;
+            page = MeshPageModel{};
+            page.mapped = wasMapped;
+            page.pending = !wasMapped;
+        }
+    }
+
+    std::vector<MeshPageModel> pages;
+    bool automatic;
+    bool listed = false;
+
+private:
+    void mapNow(uint32_t i) {
+        pages[i].pending = false;
+        pages[i].mapped = true;
+    }
+    void useBegan(uint32_t i) {
+        if (automatic && pages[i].useCount() != 0 && !pages[i].mapped) {
+            mapNow(i);
+        }
+    }
+    void useEnded(uint32_t i) {
+        if (automatic && pages[i].useCount() == 0) {
+            pages[i].pending = true;
+            listed = true;
+        }
+    }
+};
+
+TEST_F(MeshPagesTest, RandomPagingSequencesFollowTheModelAndAReleaseFreesEveryInstanceAndElement) {
+    std::mt19937 random(20240611u);
+    for (uint32_t mode : {kMeshPagingManual, kMeshPagingAutomatic}) {
+        TriangleMeshShape* shape = pagedShape(pagedMesh(), mode);
+        ASSERT_NE(shape, nullptr);
+        MeshPagingModel model(3, mode == kMeshPagingAutomatic);
+        // Entering the broad phase built the pages.
+        model.rebuild();
+        std::vector<LowLevelHandle> seen;
+        const auto expectModel = [&](int op, const char* what) {
+            for (uint32_t i = 0; i < 3; ++i) {
+                const MeshPage& page = shape->part(i);
+                const MeshPageModel& expected = model.pages[i];
+                EXPECT_EQ(page.useCount, expected.useCount())
+                    << mode << " op " << op << " " << what << " " << i;
+                EXPECT_EQ(page.unmapPending != 0, expected.pending)
+                    << mode << " op " << op << " " << what << " " << i;
+                EXPECT_EQ(shape->isPageMapped(i), expected.mapped)
+                    << mode << " op " << op << " " << what << " " << i;
+                EXPECT_EQ(meshPagesInstance(page.instance) != nullptr, expected.mapped)
+                    << mode << " op " << op << " " << what << " " << i;
+                if (page.instance != 0 && std::find(seen.begin(), seen.end(), page.instance) == seen.end()) {
+                    seen.push_back(page.instance);
+                }
+            }
+            EXPECT_EQ(shape->unmapScheduled != 0, model.listed) << mode << " op " << op << " " << what;
+            EXPECT_EQ(listedTimes(shape), model.listed ? 1u : 0u) << mode << " op " << op << " " << what;
+        };
+        for (int op = 0; op < 300; ++op) {
+            const uint32_t page = random() % 3;
+            switch (random() % 11) {
+            case 0:
+            case 1:
+                shape->mapPage(page);
+                model.mapPage(page);
+                expectModel(op, "map");
+                break;
+            case 2:
+            case 3:
+                shape->unmapPage(page);
+                model.unmapPage(page);
+                expectModel(op, "unmap");
+                break;
+            case 4:
+            case 5:
+                linkedShapeAddRef(*shape, page, false);
+                model.pairUses(page);
+                expectModel(op, "pair uses");
+                break;
+            case 6:
+            case 7:
+                if (model.pages[page].uses != 0) {
+                    linkedShapeRelease(*shape, page, false);
+                    model.pairStops(page);
+                    expectModel(op, "pair stops");
+                }
+                break;
+            case 8:
+            case 9:
+                stepOnce(1.0f / 60.0f);
+                model.deferredPass();
+                expectModel(op, "step");
+                break;
+            default:
+                shape->rebuildPages();
+                model.rebuild();
+                expectModel(op, "rebuild");
+                break;
+            }
+        }
+        // A page's instance that was made and is no longer its page's is gone from the low level.
+        for (LowLevelHandle handle : seen) {
+            bool current = false;
+            for (uint32_t i = 0; i < 3; ++i) {
+                current = current || shape->part(i).instance == handle;
+            }
+            EXPECT_EQ(meshPagesInstance(handle) != nullptr, current) << mode;
+        }
+        std::vector<uint32_t> entries;
+        for (uint32_t i = 0; i < 3; ++i) {
+            ASSERT_TRUE(elementRegistered(*shape, i)) << mode;
+            entries.push_back(shape->part(i).pageObject->entryId);
+        }
+        releaseNow(shape);
+        for (LowLevelHandle handle : seen) {
+            EXPECT_EQ(meshPagesInstance(handle), nullptr) << mode;
+        }
+        for (uint32_t entry : entries) {
+            EXPECT_EQ(stepScene->broadPhaseClient.entryOf(entry), nullptr) << mode;
+        }
+        EXPECT_EQ(stepScene->deferredUnmapShapes.size(), 0u) << mode;
+    }
+}
+
 // ---- rebuilding and triggers ----
 
 TEST_F(MeshPagesTest, RebuildingThePagesKeepsWhichAreMappedWithItsBufferOnTheStackOrTheHeap) {
@@ -503,6 +687,70 @@ TEST_F(MeshPagesTest, ThePageElementsBoxesAreThePageBoxesMovedByTheGlobalPoseAnd
     EXPECT_NEAR(instance->localOrientation.y, sameSign * moved.rotation.y, 1e-6f);
     EXPECT_NEAR(instance->localOrientation.z, sameSign * moved.rotation.z, 1e-6f);
     EXPECT_NEAR(instance->localOrientation.w, sameSign * moved.rotation.w, 1e-6f);
+}
+
+// ---- the broad phase ----
+
+// Records the pairs the broad phase reports and the entries it takes away.
+class MeshPagesPairObserver final : public ScenePairObserver {
+public:
+    void addPair(void* first, void* second) override { added.emplace_back(first, second); }
+    void removePair(void*, void*) override {}
+    void finishAdditions() override {}
+    void removeEntry(void* entry) override { removedEntries.push_back(entry); }
+    void onFilteringChanged() override {}
+    void afterPairs() override {}
+    void afterStep() override {}
+    void onSceneDestroyed() override {}
+
+    size_t addedTimes(const void* a, const void* b) const {
+        size_t n = 0;
+        for (const auto& [first, second] : added) {
+            n += (first == a && second == b) || (first == b && second == a) ? 1 : 0;
+        }
+        return n;
+    }
+    std::vector<std::pair<void*, void*>> added;
+    std::vector<void*> removedEntries;
+};
+
+TEST_F(MeshPagesTest, PageElementsEnterTheBroadPhaseAtTheirBoxesAndLeaveItWithTheirPairs) {
+    ASSERT_EQ(stepScene->broadPhaseClient.pairObserver, nullptr);
+    MeshPagesPairObserver observer;
+    stepScene->broadPhaseClient.pairObserver = &observer;
+    TriangleMeshShape* shape = pagedShape(pagedMesh(), kMeshPagingManual);
+    ASSERT_NE(shape, nullptr);
+    // A box over page 1 alone (x 1 to 2, z 0 to 1), 0.3 away from pages 0 and 2.
+    RigidBodyCore* body =
+        makeBody(boxBodyDescriptor(Vector3{0.2f, 0.2f, 0.2f}, Vector3{1.5f, 0.3f, 0.5f}, 1.0f));
+    ShapeCore* box = makeBoxShape(body, Vector3{0.2f, 0.2f, 0.2f});
+    ASSERT_NE(box, nullptr);
+    stepOnce(1.0f / 60.0f);
+    const MeshPageElement* elements[3];
+    for (uint32_t i = 0; i < 3; ++i) {
+        elements[i] = shape->part(i).pageObject;
+        ASSERT_NE(elements[i], nullptr);
+    }
+    EXPECT_EQ(observer.addedTimes(elements[1], &box->element), 1u);
+    EXPECT_EQ(observer.addedTimes(elements[0], &box->element), 0u);
+    EXPECT_EQ(observer.addedTimes(elements[2], &box->element), 0u);
+
+    // Dropping the elements takes each out of the broad phase with its pairs, told once.
+    observer.added.clear();
+    shape->onTriggerChange(true);
+    for (const MeshPageElement* element : elements) {
+        EXPECT_EQ(std::count(observer.removedEntries.begin(), observer.removedEntries.end(), element), 1);
+    }
+    stepOnce(1.0f / 60.0f);
+    EXPECT_TRUE(observer.added.empty()) << "no element is left to pair";
+
+    // Made again, the page over the box pairs with it again.
+    shape->onTriggerChange(false);
+    stepOnce(1.0f / 60.0f);
+    EXPECT_EQ(observer.addedTimes(shape->part(1).pageObject, &box->element), 1u);
+    EXPECT_EQ(observer.addedTimes(shape->part(0).pageObject, &box->element), 0u);
+    EXPECT_EQ(observer.addedTimes(shape->part(2).pageObject, &box->element), 0u);
+    stepScene->broadPhaseClient.pairObserver = nullptr;
 }
 
 // ---- release and drawing ----
