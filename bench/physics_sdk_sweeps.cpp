@@ -13,6 +13,7 @@
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
 #include "physics-sdk/geometry/NarrowPhaseContextPool.h"
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -80,6 +82,14 @@ double sweepBenchMedian(std::vector<double> passes) {
     return passes.empty() ? 0.0 : passes[passes.size() / 2];
 }
 
+// The low-level layer over malloc: the narrow-phase contexts' colliders allocate through it.
+void* sweepBenchLowLevelAllocate(size_t size) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void sweepBenchLowLevelFree(void* block) {
+    std::free(block);
+}
+
 btTransform sweepBenchTransform(const SweepBenchMotion& m, const Vector3& at) {
     return btTransform(btQuaternion(m.turn.x, m.turn.y, m.turn.z, m.turn.w), btVector3(at.x, at.y, at.z));
 }
@@ -89,6 +99,10 @@ void BM_BoxAndCapsuleSweepsAgainstAMesh(benchmark::State& state) {
     PhysicsBenchOutput output;
     int32_t error = 0;
     PhysicsServices* services = createPhysicsServices(kPhysicsServicesVersion, &output, &allocator, &error);
+    LowLevelLayerDescriptor layer;
+    layer.allocate = &sweepBenchLowLevelAllocate;
+    layer.free = &sweepBenchLowLevelFree;
+    initializeLowLevelLayer(layer);
     {
         PhysicsBenchWavyGrid grid(kSweepBenchSide);
         MeshView view;
@@ -191,6 +205,7 @@ void BM_BoxAndCapsuleSweepsAgainstAMesh(benchmark::State& state) {
         state.counters["fraction_gap"] = both > 0 ? gap / both : 0.0;
         world.removeCollisionObject(&terrain);
     }
+    shutdownLowLevelLayer();
     if (services != nullptr) {
         services->release();
     }
