@@ -15,6 +15,7 @@
 #include "physics-sdk/geometry/BroadPhaseClient.h"
 #include "physics-sdk/geometry/IdAllocator.h"
 #include "physics-sdk/geometry/MaterialCore.h"
+#include "physics-sdk/geometry/NarrowPhaseContextPool.h"
 #include "physics-sdk/geometry/PairFlagMap.h"
 #include "physics-sdk/geometry/SceneCallbacks.h"
 #include "physics-sdk/geometry/SceneDebugBuffer.h"
@@ -544,6 +545,8 @@ public:
     uint32_t shapeCount = 0;
     uint32_t staticShapeCount = 0;
     uint32_t dynamicShapeCount = 0;
+    // The per-thread scratch of the shapes' queries (the mesh-backed sweeps take the calling thread's).
+    NarrowPhaseContextPool narrowPhaseContexts;
 
     // Registries.
     BodyPool* bodyPool = nullptr;

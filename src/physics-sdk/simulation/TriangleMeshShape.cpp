@@ -613,32 +613,42 @@ void TriangleMeshShape::onPoseChanged() {
 
 namespace {
 
-MeshSweepSource meshShapeSweepSource(TriangleMeshShape& shape) {
-    MeshSweepSource source;
-    const TriangleMeshData& data = shape.meshData();
-    source.model = data.collisionModel;
-    source.meshToWorld = *shape.getGlobalPose();
-    source.remap = data.faceRemap;
-    source.remapCount = data.faceRemap != nullptr ? data.triangleCount : 0;
-    return source;
+// The mesh as the mesh-backed sweeps fetch it: the collision model its data references, each triangle
+// through the shape's own accessor, faces through the remap table.
+class TriangleMeshSweepView final : public FetchedMeshShape {
+public:
+    explicit TriangleMeshSweepView(TriangleMeshShape& shape) : m_shape(shape) {}
+    const MeshCollisionModel* referencedCollisionModel() override {
+        return m_shape.mesh != nullptr ? m_shape.meshData().collisionModel : nullptr;
+    }
+    const Matrix3x4& meshWorldPose() override { return *m_shape.getGlobalPose(); }
+    Triangle worldTriangle(uint32_t triangle) override {
+        Vector3 corners[3];
+        m_shape.worldTriangle(triangle, corners);
+        Triangle out;
+        out.set(corners[0], corners[1], corners[2]);
+        return out;
+    }
+    uint32_t faceOfTriangle(uint32_t triangle) override { return m_shape.userTriangleIndex(triangle); }
+
+private:
+    TriangleMeshShape& m_shape;
+};
+
+NarrowPhaseContextPool* triangleMeshContexts(SceneCore* scene) {
+    return scene != nullptr ? &scene->narrowPhaseContexts : nullptr;
 }
 
 } // namespace
 
 bool TriangleMeshShape::sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) {
-    if (mesh == nullptr) {
-        return false;
-    }
-    MeshSweepQuery state;
-    return sweepMeshBox(state, meshShapeSweepSource(*this), query, motion, hit);
+    TriangleMeshSweepView view(*this);
+    return view.sweepBox(triangleMeshContexts(scene), query, motion, hit);
 }
 
 bool TriangleMeshShape::sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) {
-    if (mesh == nullptr) {
-        return false;
-    }
-    MeshSweepQuery state;
-    return sweepMeshCapsule(state, meshShapeSweepSource(*this), query, motion, hit);
+    TriangleMeshSweepView view(*this);
+    return view.sweepCapsule(triangleMeshContexts(scene), query, motion, hit);
 }
 
 } // namespace vireo::physicssdk

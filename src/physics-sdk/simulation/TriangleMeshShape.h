@@ -143,8 +143,9 @@ public:
     bool overlapSphere(const BoundingSphere& sphere) override;
     bool overlapOrientedBox(const OrientedBox& box) override;
     bool overlapCapsule(const simulation::CapsuleVolume& capsule) override;
-    // The mesh-backed sweeps (MeshSweeps.h) over the mesh's collision model at the shape's world pose, with
-    // query state of the call's own, so that any thread may sweep; faceIndex through the remap table.
+    // The fetched-mesh sweeps (MeshSweeps.h) over the collision model the mesh references, at the shape's
+    // world pose, with the calling thread's narrow-phase context of the scene; each triangle through
+    // worldTriangle, faceIndex through the remap table.
     bool sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
     bool sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
 
