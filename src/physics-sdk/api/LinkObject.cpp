@@ -1,6 +1,7 @@
 #include "physics-sdk/api/LinkObject.h"
 
 #include "physics-sdk/api/ObjectNameTable.h"
+#include "physics-sdk/api/SdkScene.h"
 
 namespace vireo::physicssdk {
 
@@ -43,18 +44,19 @@ void LinkObject::setAttachment(PhysicsActor* bodyA, const Vector3& attachmentA, 
     if (!guard.isLocked()) {
         return;
     }
-    m_bodies[0] = bodyA;
-    m_bodies[1] = bodyB;
-    m_attachments[0] = attachmentA;
-    m_attachments[1] = attachmentB;
+    ActorCore* first = m_scene->lowLevelActorOf(bodyA);
+    ActorCore* second = m_scene->lowLevelActorOf(bodyB);
+    m_bodies[0] = first != nullptr ? bodyA : nullptr;
+    m_bodies[1] = second != nullptr ? bodyB : nullptr;
+    m_core->setAttachment(first, attachmentA, second, attachmentB);
 }
 
 void LinkObject::getAttachment(PhysicsActor*& bodyA, Vector3& attachmentA, PhysicsActor*& bodyB,
                                Vector3& attachmentB) const {
-    bodyA = m_bodies[0];
-    bodyB = m_bodies[1];
-    attachmentA = m_attachments[0];
-    attachmentB = m_attachments[1];
+    bodyA = m_core->actor0 != nullptr ? m_bodies[0] : nullptr;
+    bodyB = m_core->actor1 != nullptr ? m_bodies[1] : nullptr;
+    attachmentA = m_core->getLocalAttachment(0);
+    attachmentB = m_core->getLocalAttachment(1);
 }
 
 void LinkObject::setName(const char* name) {

@@ -1,9 +1,9 @@
 #pragma once
 // The scene's two-body link objects: the descriptor the scene's createLinkObject and createTypedObject take,
 // the PhysicsLinkObject interface the application holds, and the object behind it, built around a scene
-// core's link core (geometry/LinkCore.h) and found again from it (the core's owner). A link object keeps its
-// two bodies with an attachment point each; its core keeps the descriptor's two parameter sets. Neither
-// is simulated: the step reads none of it.
+// core's link core (geometry/LinkCore.h) and found again from it (the core's owner). The core keeps the
+// scene core's actors of the two bodies with an attachment point each, and the descriptor's two parameter
+// sets; a released body drops out of it. Neither is simulated: the step reads none of it.
 
 #include "physics-sdk/api/ObjectLayer.h"
 #include "physics-sdk/foundation/SdkMath.h"
@@ -15,6 +15,7 @@ namespace vireo::physicssdk {
 
 class PhysicsActor;
 class PhysicsMutex;
+class SdkScene;
 
 // The type every link object reports.
 inline constexpr uint32_t kLinkObjectType = 0;
@@ -46,10 +47,12 @@ public:
     virtual ~PhysicsLinkObject() = default;
     // kLinkObjectType.
     virtual uint32_t getType() const = 0;
-    // The two bodies and their attachment points, stored as given (either body may be null). A checked
-    // operation: code 2, nothing changed, while another thread holds the scene write lock.
+    // The two bodies and their attachment points, each in its body's frame (either body may be null; a
+    // body that is not an actor of the link's scene is kept as none). A checked operation: code 2, nothing
+    // changed, while another thread holds the scene write lock.
     virtual void setAttachment(PhysicsActor* bodyA, const Vector3& attachmentA, PhysicsActor* bodyB,
                                const Vector3& attachmentB) = 0;
+    // A body released since it was set reads as null.
     virtual void getAttachment(PhysicsActor*& bodyA, Vector3& attachmentA, PhysicsActor*& bodyB,
                                Vector3& attachmentB) const = 0;
     // Through the object name table (null clears); a checked operation.
@@ -59,7 +62,8 @@ public:
 
 class LinkObject final : public PhysicsLinkObject, public SceneObjectBase {
 public:
-    explicit LinkObject(LinkCore* core) : m_core(core) {}
+    // Around the core, its bodies resolved through the scene.
+    LinkObject(LinkCore* core, const SdkScene* scene) : m_core(core), m_scene(scene) {}
     // Clears the object's name; the scene releases the core.
     ~LinkObject() override;
 
@@ -80,9 +84,10 @@ public:
 
 private:
     LinkCore* m_core;
+    const SdkScene* m_scene;
     PhysicsMutex* m_auxiliaryLock = nullptr;
+    // The bodies as set; each is answered only while the core still holds its scene core actor.
     PhysicsActor* m_bodies[2] = {nullptr, nullptr};
-    Vector3 m_attachments[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
 };
 
 // The link object in front of the core (its owner), or null.

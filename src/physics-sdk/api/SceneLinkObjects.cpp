@@ -18,9 +18,9 @@ namespace vireo::physicssdk {
 namespace {
 
 // The link object around the core, allocated with its tag; null when memory fails.
-LinkObject* linkObjectCreate(LinkCore* core) {
+LinkObject* linkObjectCreate(LinkCore* core, const SdkScene* scene) {
     void* memory = physicsAllocate(sizeof(LinkObject), kPhysicsTagLinkObject);
-    return memory != nullptr ? new (memory) LinkObject(core) : nullptr;
+    return memory != nullptr ? new (memory) LinkObject(core, scene) : nullptr;
 }
 
 void linkObjectDestroy(LinkObject* object) {
@@ -46,7 +46,7 @@ PhysicsLinkObject* SdkScene::createLinkObject(const LinkObjectDescriptor& descri
     if (core == nullptr) {
         return nullptr;
     }
-    LinkObject* object = linkObjectCreate(core);
+    LinkObject* object = linkObjectCreate(core, this);
     if (object == nullptr) {
         core->release();
         return nullptr;

@@ -12,6 +12,7 @@
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/ActorPairLink.h"
 #include "physics-sdk/geometry/BroadPhaseClient.h"
 #include "physics-sdk/geometry/IdAllocator.h"
 #include "physics-sdk/geometry/MaterialCore.h"
@@ -310,7 +311,7 @@ public:
     // The core leaves the list and is freed; one that is not this scene's: code 2, nothing changes.
     void releaseLinkCore(LinkCore* core);
     // The first link core of the list (the most recently made); null when there is none.
-    LinkCore* firstLinkCore() const { return linkCoreListHead; }
+    LinkCore* firstLinkCore() const;
 
     // ---- wheels ----
     // The wheel joins wheelShapes and keeps its index there; removal swaps the last wheel into its place and
@@ -543,7 +544,8 @@ public:
     JointCore* jointListHead = nullptr;
     JointCore* pendingJointListHead = nullptr;
     EffectorBase* effectorListHead = nullptr;
-    LinkCore* linkCoreListHead = nullptr;
+    // The link cores, newest first (LinkCore).
+    SceneElementList linkCores;
     uint32_t effectorCount = 0;
     uint32_t jointCount = 0;
     // The step's events for the report collection (a joint's break event; null when one could not be

@@ -22,8 +22,19 @@ void LinkCore::setParametersB(const float (&values)[kLinkParameterCountB]) {
     }
 }
 
+void LinkCore::setAttachment(ActorCore* first, const Vector3& localFirst, ActorCore* second,
+                             const Vector3& localSecond) {
+    setActors(first, second);
+    m_localAttachments[0] = localFirst;
+    m_localAttachments[1] = localSecond;
+}
+
 void LinkCore::release() {
     scene->releaseLinkCore(this);
+}
+
+LinkCore* SceneCore::firstLinkCore() const {
+    return static_cast<LinkCore*>(linkCores.head);
 }
 
 LinkCore* SceneCore::createLinkCore() {
@@ -31,36 +42,39 @@ LinkCore* SceneCore::createLinkCore() {
     if (memory == nullptr) {
         return nullptr;
     }
-    auto* core = new (memory) LinkCore(this);
-    core->m_next = linkCoreListHead;
-    if (linkCoreListHead != nullptr) {
-        linkCoreListHead->m_previous = core;
+    auto* core = new (memory) LinkCore(this, &linkCores);
+    LinkCore* head = firstLinkCore();
+    core->ListedSceneElement::next = head;
+    if (head != nullptr) {
+        head->m_previous = core;
     }
-    linkCoreListHead = core;
+    linkCores.head = core;
     return core;
 }
 
 void SceneCore::releaseLinkCore(LinkCore* core) {
-    if (core == nullptr || core->scene != this) {
+    if (core == nullptr || core->ownerList != &linkCores) {
         reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
                            "releaseLinkCore: the link core is not one of this scene");
         return;
     }
+    LinkCore* following = core->next();
     if (core->m_previous != nullptr) {
-        core->m_previous->m_next = core->m_next;
+        core->m_previous->ListedSceneElement::next = following;
     } else {
-        linkCoreListHead = core->m_next;
+        linkCores.head = following;
     }
-    if (core->m_next != nullptr) {
-        core->m_next->m_previous = core->m_previous;
+    if (following != nullptr) {
+        following->m_previous = core->m_previous;
     }
+    // The destructor takes the core out of its actors' listener arrays.
     core->~LinkCore();
     physicsFree(core);
 }
 
 void SceneCore::releaseLinkCores() {
-    while (linkCoreListHead != nullptr) {
-        releaseLinkCore(linkCoreListHead);
+    while (LinkCore* core = firstLinkCore()) {
+        releaseLinkCore(core);
     }
 }
 

@@ -1,20 +1,23 @@
 // Covers the scene's link objects and the operations that pass through to its scene core, over the real SDK
 // root and scene: a link object is made around a link core of the scene core that keeps its two parameter
 // sets (warning 206 on every creation, change kinds 4 and 20), keeps its bodies, attachment points and name,
-// and goes with its core and name; the link enumeration returns every live link object once, also after
-// releases and when the link object the walk goes to next is released during the walk; a link object of
+// and goes with its core and name; a released body drops out of the link object and its core, and a body
+// of another scene is kept as none; the link enumeration returns every live link object once, also after
+// releases and when the link object the walk goes to next is released during the walk, and the joint and
+// link enumerations both follow random sequences of creations and releases; a link object of
 // another scene or one released already is refused with code 2; createTypedObject refuses an invalid
 // descriptor with code 1 and another subtype with code 206, and builds the link object (change kind 3)
 // otherwise. The default material is the scene's first material object, found by index 0, and releasing
 // it only sends change kind 28; the material look-ups by index, the material array through its cursor and
 // the highest index follow the materials made and released. publishDebugCounters puts objects under each
-// other at a recording debugger link as each record's flags say; completeStep runs the post-fetch step
-// (the active transforms) only with descriptor flag 0x10; resetStepClock empties the fixed-step remainder
-// and the scene core's clock; stopAllThreads shuts the built-in scheduler down and the scene still goes;
-// overlapShapesE finds the shapes touching a shape's world bounds, itself left out, as a brute-force search
-// over spheres does.
+// other at a recording debugger link as each record's flags say, inside the scene's debug counter zone;
+// completeStep runs the post-fetch step (the active transforms) only with descriptor flag 0x10;
+// resetStepClock empties the fixed-step remainder and the scene core's clock; stopAllThreads shuts the
+// built-in scheduler down and the scene still goes; overlapShapesE finds the shapes touching a shape's world
+// bounds, itself left out, as a brute-force search over spheres does.
 
 #include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/LinkObject.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/PhysicsShape.h"
@@ -214,6 +217,137 @@ TEST_F(SceneLinkObjectsTest, TheEnumerationAnswersEveryLiveLinkObjectOnceAlsoAft
     EXPECT_EQ(scene->beginLinkObjectEnumeration(), nullptr);
 }
 
+TEST_F(SceneLinkObjectsTest, AReleasedBodyDropsOutOfTheLinkObjectAndABodyOfAnotherSceneIsNone) {
+    SdkScene* scene = makeScene();
+    SdkScene* other = makeScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(other, nullptr);
+    PhysicsActor* a = addSphere(scene, Vector3{0, 0, 0}, 0.5f, true);
+    PhysicsActor* b = addSphere(scene, Vector3{3, 0, 0}, 0.5f, false);
+    PhysicsActor* stranger = addSphere(other, Vector3{0, 0, 0}, 0.5f, true);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(stranger, nullptr);
+    PhysicsLinkObject* link = scene->createLinkObject(linkBetween(a, b, 1.0f));
+    PhysicsLinkObject* across = scene->createLinkObject(linkBetween(stranger, b, 2.0f));
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(across, nullptr);
+    const auto bodiesOf = [](PhysicsLinkObject* of) {
+        PhysicsActor* bodies[2] = {};
+        Vector3 attachments[2];
+        of->getAttachment(bodies[0], attachments[0], bodies[1], attachments[1]);
+        return std::vector<PhysicsActor*>{bodies[0], bodies[1]};
+    };
+    EXPECT_EQ(bodiesOf(across), (std::vector<PhysicsActor*>{nullptr, b}));
+    LinkCore* core = static_cast<LinkObject*>(link)->getCore();
+    EXPECT_EQ(core->actor0, scene->lowLevelActorOf(a));
+    EXPECT_EQ(core->actor1, scene->lowLevelActorOf(b));
+
+    scene->releaseActor(a);
+    EXPECT_EQ(core->actor0, nullptr);
+    EXPECT_EQ(bodiesOf(link), (std::vector<PhysicsActor*>{nullptr, b}));
+    // A step frees the released actor; the link core never reads it again.
+    stepScene(scene, kLinkTestStep);
+    scene->releaseActor(b);
+    EXPECT_EQ(bodiesOf(link), (std::vector<PhysicsActor*>{nullptr, nullptr}));
+    EXPECT_EQ(bodiesOf(across), (std::vector<PhysicsActor*>{nullptr, nullptr}));
+    // The attachment points stay as they were set.
+    PhysicsActor* none[2] = {};
+    Vector3 attachments[2];
+    link->getAttachment(none[0], attachments[0], none[1], attachments[1]);
+    EXPECT_EQ(attachments[0].y, 2.0f);
+    EXPECT_EQ(attachments[1].z, -3.0f);
+    stepScene(scene, kLinkTestStep);
+    // Set again on a new body, the link object names it.
+    PhysicsActor* c = addSphere(scene, Vector3{6, 0, 0}, 0.5f, true);
+    ASSERT_NE(c, nullptr);
+    link->setAttachment(c, Vector3{0, 0, 0}, nullptr, Vector3{0, 0, 0});
+    EXPECT_EQ(bodiesOf(link), (std::vector<PhysicsActor*>{c, nullptr}));
+    scene->releaseLinkObject(link);
+    scene->releaseLinkObject(across);
+}
+
+TEST_F(SceneLinkObjectsTest, RandomCreationsAndReleasesLeaveEveryLiveJointAndLinkObjectEnumeratedOnce) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    std::vector<PhysicsActor*> bodies;
+    for (uint32_t i = 0; i < 6; ++i) {
+        bodies.push_back(addSphere(scene, Vector3{3.0f * static_cast<float>(i), 0, 0}, 0.5f, true));
+        ASSERT_NE(bodies.back(), nullptr);
+    }
+    std::mt19937 random(77031u);
+    const auto pick = [&random](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    std::vector<PhysicsJoint*> joints;
+    std::vector<PhysicsLinkObject*> links;
+    const auto walkJoints = [&] {
+        std::vector<PhysicsJoint*> walked;
+        PhysicsJoint* first = scene->beginJointEnumeration();
+        while (PhysicsJoint* joint = scene->getNextJoint()) {
+            walked.push_back(joint);
+        }
+        EXPECT_EQ(first, walked.empty() ? nullptr : walked.front());
+        return walked;
+    };
+    for (uint32_t step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const size_t action = pick(6);
+        if (action == 0 || (action == 1 && joints.empty())) {
+            HingeJointDescriptor hinge;
+            hinge.actors[1] = bodies[pick(bodies.size())];
+            hinge.localAnchors[0] = Vector3{static_cast<float>(step), 0, 0};
+            joints.push_back(scene->createJoint(hinge));
+            ASSERT_NE(joints.back(), nullptr);
+        } else if (action == 1) {
+            const size_t index = pick(joints.size());
+            scene->releaseJoint(joints[index]);
+            joints.erase(joints.begin() + static_cast<std::ptrdiff_t>(index));
+        } else if (action == 2 || (action == 3 && links.empty())) {
+            links.push_back(scene->createLinkObject(
+                linkBetween(bodies[pick(bodies.size())], nullptr, static_cast<float>(step))));
+            ASSERT_NE(links.back(), nullptr);
+        } else if (action == 3) {
+            const size_t index = pick(links.size());
+            scene->releaseLinkObject(links[index]);
+            links.erase(links.begin() + static_cast<std::ptrdiff_t>(index));
+        } else if (action == 4 && !joints.empty()) {
+            // The same for a joint released in the middle of a joint walk.
+            PhysicsJoint* first = scene->beginJointEnumeration();
+            ASSERT_EQ(scene->getNextJoint(), first);
+            const size_t index = pick(joints.size());
+            scene->releaseJoint(joints[index]);
+            joints.erase(joints.begin() + static_cast<std::ptrdiff_t>(index));
+            std::vector<PhysicsJoint*> rest;
+            while (PhysicsJoint* joint = scene->getNextJoint()) {
+                rest.push_back(joint);
+            }
+            std::set<PhysicsJoint*> others(joints.begin(), joints.end());
+            others.erase(first);
+            EXPECT_EQ(rest.size(), others.size());
+            EXPECT_EQ(std::set<PhysicsJoint*>(rest.begin(), rest.end()), others);
+        } else if (action == 5 && !links.empty()) {
+            // A release in the middle of a link walk (of the one answered or of any other): the rest of
+            // the walk answers every other live link object once.
+            PhysicsLinkObject* first = scene->beginLinkObjectEnumeration();
+            ASSERT_EQ(scene->getNextLinkObject(), first);
+            const size_t index = pick(links.size());
+            scene->releaseLinkObject(links[index]);
+            links.erase(links.begin() + static_cast<std::ptrdiff_t>(index));
+            std::vector<PhysicsLinkObject*> rest;
+            while (PhysicsLinkObject* link = scene->getNextLinkObject()) {
+                rest.push_back(link);
+            }
+            std::set<PhysicsLinkObject*> others(links.begin(), links.end());
+            others.erase(first);
+            expectEachOnce(rest, others);
+        }
+        const std::vector<PhysicsJoint*> walked = walkJoints();
+        EXPECT_EQ(walked.size(), joints.size());
+        EXPECT_EQ(std::set<PhysicsJoint*>(walked.begin(), walked.end()),
+                  std::set<PhysicsJoint*>(joints.begin(), joints.end()));
+        expectEachOnce(enumerateLinks(scene), std::set<PhysicsLinkObject*>(links.begin(), links.end()));
+    }
+}
+
 TEST_F(SceneLinkObjectsTest, ALinkObjectOfAnotherSceneOrReleasedAlreadyIsRefusedWithCode2) {
     SdkScene* scene = makeScene();
     SdkScene* other = makeScene();
@@ -356,8 +490,15 @@ TEST_F(SceneLinkObjectsTest, DebugCounterRecordsPutObjectsUnderEachOtherAsTheirF
         {14, 24, 0x4},
         {15, 25, kDebugCounterDetach},
     };
+    ProfileZoneTable& zones = scene->getProfileZones();
+    const auto zoneEntries = [&zones] {
+        const SceneZoneRecord* record = zones.threadRecord(kSceneZoneDebugCounters);
+        return record != nullptr ? record->count : 0u;
+    };
+    const uint32_t entriesBefore = zoneEntries();
     scene->publishDebugCounters(records, 6);
     installObjectDebuggerLink(nullptr);
+    EXPECT_EQ(zoneEntries(), entriesBefore + 1) << "the records are published inside their profiling zone";
     struct Expected {
         const char* operation;
         uintptr_t parent;
