@@ -89,9 +89,7 @@ void SdkScene::releaseLinkObject(PhysicsLinkObject* link) {
     if (core == nullptr) {
         reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
                            "PhysicsScene::releaseLinkObject: the link object is not one of this scene");
-        return;
-    }
-    if (link->getType() == kLinkObjectType) {
+    } else if (link->getType() == kLinkObjectType) {
         // An enumeration whose next core goes moves past it first.
         if (m_secondaryCursor == core) {
             m_secondaryCursor = core->next();
@@ -101,6 +99,7 @@ void SdkScene::releaseLinkObject(PhysicsLinkObject* link) {
         // The destructor clears the object's name.
         linkObjectDestroy(object);
     }
+    // Told after every release call, also one that released nothing.
     onLinkObjectsChanged();
 }
 
