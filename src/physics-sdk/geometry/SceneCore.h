@@ -12,6 +12,7 @@
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/ActorPairLink.h"
 #include "physics-sdk/geometry/BroadPhaseClient.h"
 #include "physics-sdk/geometry/IdAllocator.h"
 #include "physics-sdk/geometry/MaterialCore.h"
@@ -31,6 +32,7 @@ class BodyPool;
 struct BodyCoreDescriptor;
 struct ShapeCreationRecord;
 class JointCore;
+class LinkCore;
 class SweptPairLists;
 class ManagedObject;
 class ManagedObjectTable;
@@ -306,6 +308,14 @@ public:
     void removeEffector(EffectorBase* effector);
     uint32_t getJointCount() const { return jointCount; }
 
+    // ---- link cores (SceneLinkCores.cpp) ----
+    // A new link core (tag kPhysicsTagLinkCore) at the head of the list; null when memory fails.
+    LinkCore* createLinkCore();
+    // The core leaves the list and is freed; one that is not this scene's: code 2, nothing changes.
+    void releaseLinkCore(LinkCore* core);
+    // The first link core of the list (the most recently made); null when there is none.
+    LinkCore* firstLinkCore() const;
+
     // ---- wheels ----
     // The wheel joins wheelShapes and keeps its index there; removal swaps the last wheel into its place and
     // also takes it off contactWheels.
@@ -466,6 +476,10 @@ public:
     void finishFetch(uint32_t* outError);
     // The broad phase alone: new and lost pairs reach the pair manager.
     void runLowLevelUpdate();
+    // The scene's clock back to its start: simulatedTime and totalSubsteps 0.
+    void resetStepClock();
+    // The work a scene may ask for after its fetch: the active transforms rebuilt from the awake bodies.
+    void runPostFetchStep() { buildActiveTransforms(); }
     void flushDeferredReleases();
     // The fourteen counters in their order.
     void getStatistics(uint32_t (&out)[kSceneStatisticsWords]) const;
@@ -554,6 +568,8 @@ public:
     JointCore* jointListHead = nullptr;
     JointCore* pendingJointListHead = nullptr;
     EffectorBase* effectorListHead = nullptr;
+    // The link cores, newest first (LinkCore).
+    SceneElementList linkCores;
     uint32_t effectorCount = 0;
     uint32_t jointCount = 0;
     // The step's events for the report collection (a joint's break event; null when one could not be
@@ -639,6 +655,8 @@ private:
     void createProfiler();
     bool isKnownGroup(uint16_t group, const char* operation) const;
     void deleteManagedObjectTable();
+    // Frees every link core still listed.
+    void releaseLinkCores();
 };
 
 // Scale of the world's half extents handed to the low-level scene as parameters 11 and 12.

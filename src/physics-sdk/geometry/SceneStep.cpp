@@ -342,6 +342,11 @@ void SceneCore::runLowLevelUpdate() {
     stepRunBroadPhase(*this);
 }
 
+void SceneCore::resetStepClock() {
+    simulatedTime = 0.0f;
+    totalSubsteps = 0;
+}
+
 ScenePairManager* SceneCore::getPairManager() {
     if (stepPairManager == nullptr && hasLowLevelScene()) {
         if (void* memory = physicsAllocate(sizeof(ScenePairManager), kPhysicsTagPairManager)) {
