@@ -35,6 +35,7 @@
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsSdkBinding.h"
+#include "physics/RigidBody.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
@@ -170,6 +171,8 @@ void registerSimpleParticleSeedingHook() {
 void coreRegistrationPhysicsModule(void*) {
     registerClassCallbacks(PhysicsManager::kClassId, registerPhysicsManagerClass, initializePhysicsModule,
                            nullptr, cleanupPhysicsModule);
+    registerClassCallbacks(RigidBody::kClassId, registerRigidBodyClass, registerRigidBodyMessageHandlers,
+                           nullptr, nullptr);
 }
 // The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a
 // scene's objects were destroyed.

@@ -7,6 +7,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
+#include "physics/RigidBody.h"
 #include "support/EntityTestWorld.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -30,8 +31,9 @@ protected:
                 registerEnableableComponentClass();
                 registerNamedAssetClass();
                 registerPhysicsManagerClass();
+                registerRigidBodyClass();
             },
-            [] {});
+            [] { registerRigidBodyMessageHandlers(); });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
         setManagerInTable(kManagerSlotTime, time);
