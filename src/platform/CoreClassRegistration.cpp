@@ -33,8 +33,10 @@
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
+#include "physics/Collider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsSdkBinding.h"
+#include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
@@ -173,6 +175,11 @@ void coreRegistrationPhysicsModule(void*) {
                            nullptr, cleanupPhysicsModule);
     registerClassCallbacks(RigidBody::kClassId, registerRigidBodyClass, registerRigidBodyMessageHandlers,
                            nullptr, nullptr);
+    registerClassCallbacks(Collider::kClassId, registerColliderClass, registerColliderMessageHandlers,
+                           nullptr, nullptr);
+    // The box's row registers the four primitive kinds.
+    registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
+                           nullptr);
 }
 // The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a
 // scene's objects were destroyed.

@@ -4,9 +4,11 @@
 // make entities and add components to them.
 
 #include "core/objects/ClassRegistry.h"
+#include "physics/Collider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
+#include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "support/EntityTestWorld.h"
 #include "world/EnableableComponent.h"
@@ -32,8 +34,13 @@ protected:
                 registerNamedAssetClass();
                 registerPhysicsManagerClass();
                 registerRigidBodyClass();
+                registerColliderClass();
+                registerPrimitiveColliderClasses();
             },
-            [] { registerRigidBodyMessageHandlers(); });
+            [] {
+                registerRigidBodyMessageHandlers();
+                registerColliderMessageHandlers();
+            });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
         setManagerInTable(kManagerSlotTime, time);
