@@ -4,9 +4,12 @@
 // make entities and add components to them.
 
 #include "core/objects/ClassRegistry.h"
+#include "physics/Collider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
+#include "physics/PrimitiveColliders.h"
+#include "physics/RigidBody.h"
 #include "support/EntityTestWorld.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -30,8 +33,14 @@ protected:
                 registerEnableableComponentClass();
                 registerNamedAssetClass();
                 registerPhysicsManagerClass();
+                registerRigidBodyClass();
+                registerColliderClass();
+                registerPrimitiveColliderClasses();
             },
-            [] {});
+            [] {
+                registerRigidBodyMessageHandlers();
+                registerColliderMessageHandlers();
+            });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
         setManagerInTable(kManagerSlotTime, time);
