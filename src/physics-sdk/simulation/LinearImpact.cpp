@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace vireo::physicssdk {
 
@@ -56,14 +55,24 @@ float impactSegmentDistance(const Vector3& a0, const Vector3& a1, const Vector3&
 }
 
 // The bounds of the points, widened by margin.
-void impactBoxOf(MinMaxBox& box, std::initializer_list<Vector3> points, float margin) {
-    box.minimum.set(kCoordinateMax, kCoordinateMax, kCoordinateMax);
-    box.maximum.set(kCoordinateMin, kCoordinateMin, kCoordinateMin);
+template <size_t N> void impactBoxOf(MinMaxBox& box, const Vector3 (&points)[N], float margin) {
+    float lower[3] = {kCoordinateMax, kCoordinateMax, kCoordinateMax};
+    float upper[3] = {kCoordinateMin, kCoordinateMin, kCoordinateMin};
     for (const Vector3& p : points) {
         for (int i = 0; i < 3; ++i) {
-            *box.minimum.componentAt(i) = std::min(box.minimum[i], p[i] - margin);
-            *box.maximum.componentAt(i) = std::max(box.maximum[i], p[i] + margin);
+            lower[i] = std::min(lower[i], p[i] - margin);
+            upper[i] = std::max(upper[i], p[i] + margin);
         }
+    }
+    box.minimum.set(lower[0], lower[1], lower[2]);
+    box.maximum.set(upper[0], upper[1], upper[2]);
+}
+
+// Grows the box to hold the other one.
+void impactBoxInclude(MinMaxBox& box, const MinMaxBox& other) {
+    for (int i = 0; i < 3; ++i) {
+        *box.minimum.componentAt(i) = std::min(box.minimum[i], other.minimum[i]);
+        *box.maximum.componentAt(i) = std::max(box.maximum[i], other.maximum[i]);
     }
 }
 
@@ -144,12 +153,19 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
     // The boxes each moving edge sweeps through: an edge pair whose boxes are apart cannot meet.
     MinMaxBox sweptEdgeBoxes[kSkeletonMaxEdges];
     const uint32_t boxedEdges = std::min(moving.edgeCount(), kSkeletonMaxEdges);
+    // Their union: a reference edge apart from it meets none of them (when every moving edge is boxed).
+    MinMaxBox allSweptEdges;
+    allSweptEdges.minimum.set(kCoordinateMax, kCoordinateMax, kCoordinateMax);
+    allSweptEdges.maximum.set(kCoordinateMin, kCoordinateMin, kCoordinateMin);
     for (uint32_t q = 0; q < boxedEdges; ++q) {
         const SweptEdge& swept = moving.sweptEdge(q);
         const Vector3& q0 = moving.sweptVertex(swept.vertex0 & kSweptVertexNumberMask).position;
         const Vector3& q1 = moving.sweptVertex(swept.vertex1 & kSweptVertexNumberMask).position;
-        impactBoxOf(sweptEdgeBoxes[q], {q0, q1, add(q0, motion), add(q1, motion)}, 0.0f);
+        const Vector3 corners[4] = {q0, q1, add(q0, motion), add(q1, motion)};
+        impactBoxOf(sweptEdgeBoxes[q], corners, 0.0f);
+        impactBoxInclude(allSweptEdges, sweptEdgeBoxes[q]);
     }
+    const bool everyEdgeBoxed = boxedEdges == moving.edgeCount();
     // Edges: the moving skeleton's line L, moved along m, meets the reference edge's line T at
     // t = side(T, L) / ((dL x m) . dT) and its skin-offset line E at s, computed the same way.
     for (uint32_t e = 0; e < reference.edgeCount(); ++e) {
@@ -162,12 +178,16 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
         const Vector3 offset = scale(edge.normal, skin);
         const Vector3 offsetStart = add(a, offset);
         const Vector3 offsetEnd = add(b, offset);
+        MinMaxBox edgeBox;
+        const Vector3 edgeCorners[4] = {a, b, offsetStart, offsetEnd};
+        impactBoxOf(edgeBox, edgeCorners, skin);
+        if (everyEdgeBoxed && !impactBoxesOverlap(allSweptEdges, edgeBox)) {
+            continue;
+        }
         const PluckerLine offsetLine = makeSegmentLine(offsetStart, offsetEnd);
         const PluckerLine startPath = makePluckerLine(offsetStart, motion);
         const PluckerLine endPath = makePluckerLine(offsetEnd, motion);
         const Vector3 edgeDirection = sub(b, a);
-        MinMaxBox edgeBox;
-        impactBoxOf(edgeBox, {a, b, offsetStart, offsetEnd}, skin);
         for (uint32_t q = 0; q < moving.edgeCount(); ++q) {
             const SweptEdge& swept = moving.sweptEdge(q);
             if ((swept.vertex0 & kSweptEdgeSkipped) != 0 ||
