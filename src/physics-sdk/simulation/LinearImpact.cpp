@@ -150,22 +150,23 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
     }
 
     const float motionLength = motion.length();
-    // The boxes each moving edge sweeps through: an edge pair whose boxes are apart cannot meet.
+    // The boxes each moving edge sweeps through: an edge pair whose boxes are apart cannot meet. They are
+    // built when the first reference edge comes near the box every moving vertex sweeps through, which
+    // holds them all: a reference edge apart from that box meets none of them.
     MinMaxBox sweptEdgeBoxes[kSkeletonMaxEdges];
     const uint32_t boxedEdges = std::min(moving.edgeCount(), kSkeletonMaxEdges);
-    // Their union: a reference edge apart from it meets none of them (when every moving edge is boxed).
-    MinMaxBox allSweptEdges;
-    allSweptEdges.minimum.set(kCoordinateMax, kCoordinateMax, kCoordinateMax);
-    allSweptEdges.maximum.set(kCoordinateMin, kCoordinateMin, kCoordinateMin);
-    for (uint32_t q = 0; q < boxedEdges; ++q) {
-        const SweptEdge& swept = moving.sweptEdge(q);
-        const Vector3& q0 = moving.sweptVertex(swept.vertex0 & kSweptVertexNumberMask).position;
-        const Vector3& q1 = moving.sweptVertex(swept.vertex1 & kSweptVertexNumberMask).position;
-        const Vector3 corners[4] = {q0, q1, add(q0, motion), add(q1, motion)};
-        impactBoxOf(sweptEdgeBoxes[q], corners, 0.0f);
-        impactBoxInclude(allSweptEdges, sweptEdgeBoxes[q]);
-    }
     const bool everyEdgeBoxed = boxedEdges == moving.edgeCount();
+    bool edgeBoxesBuilt = false;
+    MinMaxBox allSweptVertices;
+    allSweptVertices.minimum.set(kCoordinateMax, kCoordinateMax, kCoordinateMax);
+    allSweptVertices.maximum.set(kCoordinateMin, kCoordinateMin, kCoordinateMin);
+    for (uint32_t v = 0; v < moving.vertexCount(); ++v) {
+        const Vector3& p = moving.sweptVertex(v).position;
+        const Vector3 ends[2] = {p, add(p, motion)};
+        MinMaxBox path;
+        impactBoxOf(path, ends, 0.0f);
+        impactBoxInclude(allSweptVertices, path);
+    }
     // Edges: the moving skeleton's line L, moved along m, meets the reference edge's line T at
     // t = side(T, L) / ((dL x m) . dT) and its skin-offset line E at s, computed the same way.
     for (uint32_t e = 0; e < reference.edgeCount(); ++e) {
@@ -181,8 +182,18 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
         MinMaxBox edgeBox;
         const Vector3 edgeCorners[4] = {a, b, offsetStart, offsetEnd};
         impactBoxOf(edgeBox, edgeCorners, skin);
-        if (everyEdgeBoxed && !impactBoxesOverlap(allSweptEdges, edgeBox)) {
+        if (everyEdgeBoxed && !impactBoxesOverlap(allSweptVertices, edgeBox)) {
             continue;
+        }
+        if (!edgeBoxesBuilt) {
+            for (uint32_t q = 0; q < boxedEdges; ++q) {
+                const SweptEdge& swept = moving.sweptEdge(q);
+                const Vector3& q0 = moving.sweptVertex(swept.vertex0 & kSweptVertexNumberMask).position;
+                const Vector3& q1 = moving.sweptVertex(swept.vertex1 & kSweptVertexNumberMask).position;
+                const Vector3 corners[4] = {q0, q1, add(q0, motion), add(q1, motion)};
+                impactBoxOf(sweptEdgeBoxes[q], corners, 0.0f);
+            }
+            edgeBoxesBuilt = true;
         }
         const PluckerLine offsetLine = makeSegmentLine(offsetStart, offsetEnd);
         const PluckerLine startPath = makePluckerLine(offsetStart, motion);
