@@ -54,26 +54,43 @@ float impactSegmentDistance(const Vector3& a0, const Vector3& a1, const Vector3&
     return sub(madd(a0, d1, s), madd(b0, d2, t)).length();
 }
 
-// The bounds of the points, widened by margin.
+// The bounds of the points, widened by margin. The bounds are kept in scalars (an array of them would go
+// through memory on every point).
 template <size_t N> void impactBoxOf(MinMaxBox& box, const Vector3 (&points)[N], float margin) {
-    float lower[3] = {kCoordinateMax, kCoordinateMax, kCoordinateMax};
-    float upper[3] = {kCoordinateMin, kCoordinateMin, kCoordinateMin};
+    float lowX = kCoordinateMax, lowY = kCoordinateMax, lowZ = kCoordinateMax;
+    float highX = kCoordinateMin, highY = kCoordinateMin, highZ = kCoordinateMin;
     for (const Vector3& p : points) {
-        for (int i = 0; i < 3; ++i) {
-            lower[i] = std::min(lower[i], p[i] - margin);
-            upper[i] = std::max(upper[i], p[i] + margin);
-        }
+        lowX = std::min(lowX, p.x - margin);
+        lowY = std::min(lowY, p.y - margin);
+        lowZ = std::min(lowZ, p.z - margin);
+        highX = std::max(highX, p.x + margin);
+        highY = std::max(highY, p.y + margin);
+        highZ = std::max(highZ, p.z + margin);
     }
-    box.minimum.set(lower[0], lower[1], lower[2]);
-    box.maximum.set(upper[0], upper[1], upper[2]);
+    box.minimum.set(lowX, lowY, lowZ);
+    box.maximum.set(highX, highY, highZ);
 }
 
-// Grows the box to hold the other one.
-void impactBoxInclude(MinMaxBox& box, const MinMaxBox& other) {
-    for (int i = 0; i < 3; ++i) {
-        *box.minimum.componentAt(i) = std::min(box.minimum[i], other.minimum[i]);
-        *box.maximum.componentAt(i) = std::max(box.maximum[i], other.maximum[i]);
+// The bounds of every moving vertex's path along the motion.
+MinMaxBox impactBoxOfPaths(const SweepWorkingSet& moving, const Vector3& motion) {
+    float lowX = kCoordinateMax, lowY = kCoordinateMax, lowZ = kCoordinateMax;
+    float highX = kCoordinateMin, highY = kCoordinateMin, highZ = kCoordinateMin;
+    for (uint32_t v = 0; v < moving.vertexCount(); ++v) {
+        const Vector3& p = moving.sweptVertex(v).position;
+        const Vector3 ends[2] = {p, add(p, motion)};
+        for (const Vector3& end : ends) {
+            lowX = std::min(lowX, end.x);
+            lowY = std::min(lowY, end.y);
+            lowZ = std::min(lowZ, end.z);
+            highX = std::max(highX, end.x);
+            highY = std::max(highY, end.y);
+            highZ = std::max(highZ, end.z);
+        }
     }
+    MinMaxBox box;
+    box.minimum.set(lowX, lowY, lowZ);
+    box.maximum.set(highX, highY, highZ);
+    return box;
 }
 
 bool impactBoxesOverlap(const MinMaxBox& a, const MinMaxBox& b) {
@@ -102,16 +119,19 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
         for (uint32_t v = 0; v < moving.vertexCount(); ++v) {
             const SweptVertex& vertex = moving.sweptVertex(v);
             const float s = dot(face.normal, vertex.position) + face.offset;
-            if (s < 0.0f || !lineCrossesFace(vertex.path, lines, face.edges)) {
+            if (s < 0.0f) {
                 continue;
             }
+            // The time is known before the path is tested against the face: a vertex that would come too
+            // late is not tested.
             const float fraction = s < skin ? 0.0f : (s - skin) / -g;
-            if (fraction <= best) {
-                best = fraction;
-                kind = LinearFeature::VertexFace;
-                normal = face.normal;
-                point = madd(vertex.position, motion, fraction);
+            if (!(fraction <= best) || !lineCrossesFace(vertex.path, lines, face.edges)) {
+                continue;
             }
+            best = fraction;
+            kind = LinearFeature::VertexFace;
+            normal = face.normal;
+            point = madd(vertex.position, motion, fraction);
         }
     }
 
@@ -134,11 +154,15 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
                 continue;
             }
             const float s = dot(face.normal, vertex.position) + face.offset;
-            if (s < 0.0f ||
+            if (s < 0.0f) {
+                continue;
+            }
+            // As above, a vertex that would come too late is not tested against the face.
+            const float fraction = s < skin ? 0.0f : (s - skin) / g;
+            if (!(fraction <= best) ||
                 !lineCrossesFace(makePluckerLine(vertex.position, backwards), lines, face.edges)) {
                 continue;
             }
-            const float fraction = s < skin ? 0.0f : (s - skin) / g;
             if (fraction < best || (fraction == best && kind != LinearFeature::VertexFace)) {
                 best = fraction;
                 kind = LinearFeature::FaceVertex;
@@ -157,16 +181,7 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
     const uint32_t boxedEdges = std::min(moving.edgeCount(), kSkeletonMaxEdges);
     const bool everyEdgeBoxed = boxedEdges == moving.edgeCount();
     bool edgeBoxesBuilt = false;
-    MinMaxBox allSweptVertices;
-    allSweptVertices.minimum.set(kCoordinateMax, kCoordinateMax, kCoordinateMax);
-    allSweptVertices.maximum.set(kCoordinateMin, kCoordinateMin, kCoordinateMin);
-    for (uint32_t v = 0; v < moving.vertexCount(); ++v) {
-        const Vector3& p = moving.sweptVertex(v).position;
-        const Vector3 ends[2] = {p, add(p, motion)};
-        MinMaxBox path;
-        impactBoxOf(path, ends, 0.0f);
-        impactBoxInclude(allSweptVertices, path);
-    }
+    const MinMaxBox allSweptVertices = impactBoxOfPaths(moving, motion);
     // Edges: the moving skeleton's line L, moved along m, meets the reference edge's line T at
     // t = side(T, L) / ((dL x m) . dT) and its skin-offset line E at s, computed the same way.
     for (uint32_t e = 0; e < reference.edgeCount(); ++e) {
