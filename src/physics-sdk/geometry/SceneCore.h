@@ -56,6 +56,8 @@ using LowLevelEventCallback = void (*)(void* user, const uint32_t* words, uint32
 
 class ScenePairManager;
 class PairInteraction;
+class LinkedShape;
+struct MeshPageElement;
 
 // A query batch of the simulation library, listed by the scene that made it; the scene destroys the ones
 // still listed when it goes (destroyListed frees the batch).
@@ -431,6 +433,22 @@ public:
     // The shape's low-level geometry and collision object, when the scene owns its low-level scene and the
     // low level collides the shape's kind; false when the low level refused them (nothing made).
     bool createShapeLowLevelObjects(ShapeCore* shape);
+    // ---- mesh pages (SceneMeshPages.cpp) ----
+    // The simulation kind of the scene (0 unless set): paged triangle meshes keep their pages only in a
+    // scene of a non-zero kind, and a mesh cooked without pages is reported in a scene of kind 1.
+    uint32_t getSimulationKind() const { return simulationKind; }
+    // The page factory: a page element (tag 143) for the shape's page, registered with the broad phase at
+    // the box in the group of the shape's own registration; null, nothing registered, when memory or the
+    // registration fails (or the scene is passive). releasePageElement takes a made element away (its
+    // pairs, its registration, then its memory); null is ignored.
+    MeshPageElement* createPageElement(ShapeCore* shape, uint32_t page, const MinMaxBox& box);
+    void releasePageElement(MeshPageElement* element);
+    // Each shape of deferredUnmapShapes unmaps its pages that fell out of use; the list is emptied. The
+    // step runs it.
+    void processDeferredUnmaps();
+    // The shape leaves deferredUnmapShapes (nothing when it is not listed).
+    void unlistDeferredUnmaps(LinkedShape* shape);
+
     // The actor is freed after the step.
     void queueReleasedActor(ActorCore* actor) { releasedActors.pushBack(actor); }
     // The shape's element is freed after the step.
@@ -479,6 +497,9 @@ public:
     PointerArray wakingActors;
     PointerArray objectsToFinish;
     PointerArray pairsToFinish;
+    // Paged shapes with pages waiting to be unmapped (LinkedShape*), each once.
+    PointerArray deferredUnmapShapes;
+    uint32_t simulationKind = 0;
     ManagedObjectTable* optionalManager = nullptr;
     SweptPairLists* sweptPairLists = nullptr;
 
