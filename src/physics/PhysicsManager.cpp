@@ -11,6 +11,7 @@
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
+#include "physics/RigidBody.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/StringTransfers.h"
 #include "serialize/ValueTypeTransfers.h"
@@ -490,6 +491,29 @@ VIREO_IMPLEMENT_OBJECT_TRANSFERS(PhysicsManager, PhysicsManager::kClassName);
 
 Object* createPhysicsManagerObject(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(PhysicsManager, label, label, mode);
+}
+
+// ---- body lists ----
+
+void PhysicsBodyListHead::detachAll() noexcept {
+    ListNode* node = next;
+    while (node != nullptr && node != this) {
+        ListNode* following = node->next;
+        node->next = nullptr;
+        node->previous = nullptr;
+        node = following;
+    }
+    initAsHead();
+}
+
+void PhysicsManager::linkBodyAtDepth(int32_t depth, RigidBodyListNode& node) {
+    int32_t bucket = depth < 0 ? 0 : depth;
+    if (bucket >= kPhysicsBodyDeepestBucket) {
+        VIREO_REPORT_ERROR("A rigid body is nested 63 or more levels deep in its hierarchy; its pose is "
+                           "written back with the deepest bodies");
+        bucket = kPhysicsBodyDeepestBucket;
+    }
+    node.insertAfter(bodiesByDepth[bucket]);
 }
 
 void registerPhysicsManagerClass() {

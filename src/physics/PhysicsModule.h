@@ -27,8 +27,6 @@ class PhysicsManager;
 // The y component of the engine's default gravity: the main scene's at its creation and the manager's
 // default.
 inline constexpr float kPhysicsDefaultGravityY = -9.81f;
-// The wake counter every dynamic actor gets when the gravity changes.
-inline constexpr float kPhysicsWakeCounter = 0.4f;
 // The scene descriptor's two float constants: the sub-step length and the auxiliary vector's y.
 inline constexpr float kPhysicsSceneSubStep = 1.0f / 60.0f;
 inline constexpr float kPhysicsSceneAuxiliaryY = 0.5f;

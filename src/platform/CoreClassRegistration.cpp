@@ -33,8 +33,11 @@
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
+#include "physics/Collider.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
+#include "physics/PrimitiveColliders.h"
+#include "physics/RigidBody.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
@@ -184,7 +187,14 @@ void physicsAddSceneUnloadedHook(PhysicsFrameHook hook) {
 // its clean-up stops it), after the shell services its start-up installs its hooks through.
 void registerPhysicsClasses(void*) {
     setPhysicsShellHooks({setFrameHook, physicsAddSceneUnloadedHook, getProcessorCount});
+    registerClassCallbacks(RigidBody::kClassId, registerRigidBodyClass, registerRigidBodyMessageHandlers,
+                           nullptr, nullptr);
     registerPhysicsManagerCallbacks();
+    registerClassCallbacks(Collider::kClassId, registerColliderClass, registerColliderMessageHandlers,
+                           nullptr, nullptr);
+    // The box's row registers the four primitive kinds.
+    registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
+                           nullptr);
     registerPhysicsMaterialCallbacks();
 }
 // The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a

@@ -10,10 +10,13 @@
 #include "physics-sdk/api/SceneMaterialCore.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics/Collider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
+#include "physics/PrimitiveColliders.h"
+#include "physics/RigidBody.h"
 #include "support/EntityTestWorld.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -69,8 +72,14 @@ protected:
                 registerNamedAssetClass();
                 registerPhysicsManagerCallbacks();
                 registerPhysicsMaterialCallbacks();
+                registerRigidBodyClass();
+                registerColliderClass();
+                registerPrimitiveColliderClasses();
             },
-            [] {});
+            [] {
+                registerRigidBodyMessageHandlers();
+                registerColliderMessageHandlers();
+            });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
         setManagerInTable(kManagerSlotTime, time);
