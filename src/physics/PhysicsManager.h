@@ -147,13 +147,20 @@ public:
     const DynamicArray<int32_t>& getColliderClassIds() const { return colliderClassIds; }
 
     // ---- the frame hooks (PhysicsModule.h installs them; without an SDK each returns at once) ----
-    // One fixed step of the main scene by the time manager's fixed delta, then the write-back of the
-    // awake bodies' poses with the colliders' transform messages off.
+    // One fixed step: the interpolated bodies keep the pose they leave, the main scene steps by the time
+    // manager's fixed delta, then the awake bodies that are not driven by their transforms get their
+    // simulated poses, bucket by bucket from the shallowest (parents before their children), with the
+    // colliders' transform messages off and object destruction refused; an entity that asks for it is
+    // sent its body's velocity.
     void simulateStep();
-    // Once a frame after the fixed-step loop: the interpolated or extrapolated poses of the bodies that ask
-    // for them, with the transform messages of the colliders and rigid bodies off.
+    // Once a frame after the fixed-step loop: the bodies that interpolate show the pose between the one
+    // before the last fixed step and the simulated one at the frame's share of the step; those that
+    // extrapolate the simulated pose carried on by their velocities for the time since the step. Bodies
+    // asleep or teleported since the step are left alone. The colliders' and rigid bodies' transform
+    // messages are off meanwhile.
     void interpolatePoses();
-    // At the first fixed step of a frame: the simulated poses back on the bodies' transforms, silently.
+    // At the first fixed step of a frame: the simulated poses of the awake interpolated bodies back on
+    // their transforms, without notification, so that the step's scripts see them.
     void restoreSimulatedPoses();
     // Before the fixed-step loop at the nominal time scale: the pending work of a step that advances no
     // time.
@@ -188,12 +195,19 @@ public:
 
 private:
     void setSdkSetting(int32_t setting, float value);
+    void keepPosesBeforeStep();
+    void writeBackBodyPoses();
+    // The rigid body class's transform-changed message off, or back to what it was.
+    void setRigidBodyTransformMessagesEnabled(bool enabled);
 
     PhysicsMaterial* appliedDefaultMaterial = nullptr;
     // Collider and every class derived from it, filled at construction.
     DynamicArray<int32_t> colliderClassIds;
     // Whether each of colliderClassIds took the transform-changed message before it was switched off.
     DynamicArray<uint8_t> colliderClassesTookTransformMessages;
+    // The same for the rigid body class, while interpolation has it off.
+    uint8_t rigidBodyTransformMessagesOff = 0;
+    uint8_t rigidBodyTookTransformMessages = 0;
 };
 
 // The time since the last fixed step and its share of the fixed step, clamped to [0, 1]: the difference of
@@ -205,6 +219,12 @@ struct PhysicsInterpolationTime {
 };
 PhysicsInterpolationTime computePhysicsInterpolationTime(double frameTime, double fixedTime,
                                                          float fixedDelta);
+
+// An angular speed at or below this turns nothing in an extrapolation.
+inline constexpr float kPhysicsExtrapolationTurnThreshold = 1.0e-6f;
+// The turn of an angular velocity (radians per second) over a time: the unit quaternion of the rotation by
+// |w| * dt about w / |w|; the identity for an angular speed at or below kPhysicsExtrapolationTurnThreshold.
+Quaternion rotationFromAngularVelocity(const Vector3& angularVelocity, float dt);
 
 Object* createPhysicsManagerObject(MemoryLabel label, ObjectCreationMode mode);
 // Registers class 55 (its base first when missing).

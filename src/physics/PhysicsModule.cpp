@@ -327,8 +327,12 @@ void wakeMainSceneDynamicActors(float wakeCounter) {
 }
 
 void loadMainSceneDefaultMaterial(const MaterialDescriptor& descriptor) {
-    if (g_mainPhysicsScene != nullptr) {
-        g_mainPhysicsScene->storeMaterialValues(0, descriptor);
+    if (g_mainPhysicsScene == nullptr) {
+        return;
+    }
+    if (PhysicsMaterialObject* material =
+            g_mainPhysicsScene->getMaterialFromIndex(kPhysicsDefaultMaterialIndex)) {
+        material->applyDescriptor(descriptor);
     }
 }
 

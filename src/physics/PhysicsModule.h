@@ -46,6 +46,8 @@ inline constexpr uint32_t kPhysicsGroupReportFlags[kPhysicsReportGroupCount] = {
 inline constexpr uint16_t kPhysicsSelfIgnoringGroup = 3;
 // The flags of the second of the two materials every main scene starts with.
 inline constexpr uint32_t kPhysicsSecondMaterialFlags = 16;
+// The index of every scene's default material.
+inline constexpr uint16_t kPhysicsDefaultMaterialIndex = 0;
 // The SDK parameter set to 0 at start-up.
 inline constexpr uint32_t kPhysicsStartupParameter = 98;
 
