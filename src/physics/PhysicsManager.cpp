@@ -9,6 +9,7 @@
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics/Collider.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
@@ -69,6 +70,9 @@ constexpr char kManagerLayerCountFormat[] =
 constexpr char kManagerLayerCountPastEndFormat[] = "The stored layer collision matrix claims %u rows, more "
                                                    "than the %u bytes left hold; every layer collides "
                                                    "with every other";
+constexpr char kManagerColliderWithoutShapeText[] =
+    "Collisions between two colliders can be ignored only while both have a shape (an active, enabled "
+    "collider)";
 constexpr char kManagerGravityNotFiniteText[] = "A physics gravity that is not finite is refused";
 constexpr char kManagerStoredGravityNotFiniteText[] =
     "The stored physics gravity is not finite; the default gravity is used";
@@ -436,6 +440,18 @@ void PhysicsManager::applyLayerCollisionMatrix() {
                                      ((row >> j) & 1u) != 0);
         }
     }
+}
+
+void PhysicsManager::ignoreColliderPair(Collider& a, Collider& b, bool ignore) {
+    physicssdk::PhysicsShape* shapeA = a.getShape();
+    physicssdk::PhysicsShape* shapeB = b.getShape();
+    physicssdk::PhysicsScene* scene = getMainPhysicsScene();
+    if (shapeA == nullptr || shapeB == nullptr || scene == nullptr) {
+        VIREO_REPORT(kManagerColliderWithoutShapeText, kDiagnosticError,
+                     shapeA == nullptr ? a.getInstanceId() : b.getInstanceId());
+        return;
+    }
+    scene->setShapePairFlags(shapeA, shapeB, ignore ? physicssdk::kPairFlagNeverCollide : 0u);
 }
 
 // ---- the default material ----

@@ -20,6 +20,7 @@
 
 namespace vireo {
 
+class Collider;
 class PhysicsMaterial;
 
 // The engine's layers are the SDK's shape groups.
@@ -131,6 +132,9 @@ public:
     bool isLayerCollisionIgnored(int32_t layerA, int32_t layerB) const;
     // Hands every pair (i, j >= i) of the rows to the main scene.
     void applyLayerCollisionMatrix();
+    // Collisions between the two colliders' shapes ignored (or no longer); an error, and no change, when
+    // either has no shape.
+    void ignoreColliderPair(Collider& a, Collider& b, bool ignore);
 
     // ---- the default material ----
     // Resolves defaultMaterial and keeps it; its values go to the main scene's default material, else

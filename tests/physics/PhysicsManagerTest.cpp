@@ -284,6 +284,23 @@ TEST_F(PhysicsManagerTest, ResetBringsTheRowsToThirtyTwoKeepingThoseThereAndColl
     EXPECT_EQ(manager->getLayerCollisionMasks().size(), 32u);
 }
 
+TEST_F(PhysicsManagerTest, APairOfCollidersIsIgnoredThroughTheirShapesAndOnlyWhileBothHaveOne) {
+    auto* a = add<BoxCollider>(makeEntity({0.0f, 0.0f, 0.0f}));
+    auto* b = add<BoxCollider>(makeEntity({0.5f, 0.0f, 0.0f}));
+    ASSERT_NE(a->getLiveShape(), nullptr);
+    ASSERT_NE(b->getLiveShape(), nullptr);
+    manager->ignoreColliderPair(*a, *b, true);
+    EXPECT_EQ(getMainPhysicsScene()->getShapePairFlags(a->getLiveShape(), b->getLiveShape()),
+              physicssdk::kPairFlagNeverCollide);
+    manager->ignoreColliderPair(*b, *a, false);
+    EXPECT_EQ(getMainPhysicsScene()->getShapePairFlags(a->getLiveShape(), b->getLiveShape()), 0u);
+    b->setEnabled(false);
+    ASSERT_EQ(b->getLiveShape(), nullptr);
+    ReportCapture reports;
+    manager->ignoreColliderPair(*a, *b, true);
+    EXPECT_EQ(reports.count(), 1u);
+}
+
 // ---- the default material ----
 
 TEST_F(PhysicsManagerTest, WithoutAProjectMaterialTheScenesDefaultMaterialTakesTheDefaultFriction) {
