@@ -72,7 +72,7 @@ void moduleHookZeroLengthStep() {
     }
 }
 
-// The cloth pass steps the scenes of the cloth pool; no cloth component makes one yet.
+// The cloth pass: no cloth component exists yet to make a pool scene, so there is nothing to step.
 void moduleHookCloth() {}
 
 void moduleHookPoseSync() {
