@@ -17,9 +17,12 @@
 //   SceneRegistry.cpp  actors, the change records and the low-level actors' ids
 //   SceneJointRegistry.cpp  joints: creation, release, enumeration and the broken joints of a step
 //   SceneQueryOperations.cpp  the scene's queries over its primary scene core and its compartments
+//   SceneDebugger.cpp  the remote debugger: announcement, withdrawal, the frame, pair markers, dragging
+//   SceneDebugRenderable.cpp  the debug renderable the application draws
 
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneArrays.h"
+#include "physics-sdk/api/SceneDebugRenderable.h"
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/api/SceneExtension.h"
 #include "physics-sdk/api/SceneIdPool.h"
@@ -27,6 +30,7 @@
 #include "physics-sdk/api/SceneJointCore.h"
 #include "physics-sdk/api/SceneProfileZones.h"
 #include "physics-sdk/api/SceneTaskQueue.h"
+#include "physics-sdk/api/VisualizationSink.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
 #include "physics-sdk/lowlevel/PhysicsThread.h"
@@ -42,8 +46,10 @@ class ShapeCore;
 class SceneEffectors;
 class SceneSimulationThread;
 class SdkRoot;
+class SceneMarkerForwarder;
 namespace api {
 class InteractionManager;
+class InteractionSceneLink;
 class SceneCoreInterface;
 class SceneObjectCore;
 } // namespace api
@@ -100,7 +106,9 @@ struct SceneChangeRecord {
     const void* subject;
 };
 
-// Live counters: each add raises its maximum with the count.
+// Live counters: each add raises its maximum with the count. With an owner, every change goes to a
+// connected debugger as an integer property of the statistics object (a new maximum first, then the
+// count).
 struct SceneStatistics {
     uint32_t actorCount = 0;
     uint32_t actorMax = 0;
@@ -110,13 +118,34 @@ struct SceneStatistics {
     uint32_t jointMax = 0;
     const SdkScene* owner = nullptr;
 
-    static void add(uint32_t& count, uint32_t& maximum) {
-        if (++count > maximum) {
-            maximum = count;
-        }
-    }
-    static void remove(uint32_t& count) { --count; }
+    // count and maximum are two of the six counters above.
+    void add(uint32_t& count, uint32_t& maximum);
+    void remove(uint32_t& count);
+    // While a debugger is connected: the statistics object announced (isNew), then all six counters.
+    void publishAll(bool isNew) const;
+    // The end of a debugger frame: the six counters as they stand.
+    void commit() const;
+
+private:
+    void publish(const uint32_t& counter, bool initial) const;
 };
+
+// The remote debugger's pair-marker blocks: 1024 entries each, entry n in block n >> 10 at n & 1023. An
+// entry's address is the marker's identity at the debugger; it holds the two keys it is linked under
+// (both 0 while free).
+inline constexpr uint32_t kDebuggerBlockEntries = 1024;
+inline constexpr uint32_t kDebuggerBlockShift = 10;
+struct DebuggerBlockEntry {
+    uint32_t firstKey;
+    uint32_t secondKey;
+};
+// The allocation tag of a debugger block.
+inline constexpr int32_t kPhysicsTagDebuggerBlock = 40;
+// The debugger's drag anchor: a kinematic sphere of this radius and shape flag, under fixed names.
+inline constexpr float kDragAnchorRadius = 0.1f;
+inline constexpr uint32_t kDragAnchorShapeFlags = 0x10;
+inline constexpr uint32_t kDragAnchorBodyFlags = 0x80;
+inline constexpr const char* kDragAnchorName = "debugger drag anchor";
 
 // A wall of the bounds box: {p : normal . p + distance = 0}, solid where that is at most 0 (outside).
 struct BoundsPlane {
@@ -134,7 +163,7 @@ bool isInsideJointBreakCallback();
 // next set bit, itself included, and wraps to 0 past bit 31; it moves on by one after each thread.
 void assignThreadProcessors(uint32_t mask, uint32_t count, uint32_t* out);
 
-class SdkScene final : public PhysicsScene, public MaterialScene {
+class SdkScene final : public PhysicsScene, public MaterialScene, public VisualizationSink {
 public:
     // Every member at its start (the descriptor copy at its defaults with the scene's initial timing),
     // the two locks, a null first scale row and the 14 profiling zones named.
@@ -320,6 +349,45 @@ public:
     bool bindLowLevelActor(ActorCore* core, PhysicsActor* actor);
     void unbindLowLevelActor(ActorCore* core);
 
+    // ---- the remote debugger (SceneDebugger.cpp) ----
+    // Every one does nothing while no debugger is connected. The scene's keys at the debugger: the scene,
+    // its address + 1 and + 2 (two child groups; the actors go under + 2), the address of its material
+    // count (the materials group), its statistics and each pair-marker entry.
+    //
+    // The scene object, the groups and the scene's values: isNew announces them afresh (the debug objects
+    // forgotten, the marker blocks freed); placeholders sends neutral values.
+    void publishToDebugger(bool isNew, bool placeholders);
+    // The statistics, the scene, every material, actor (with its shapes) and joint announced.
+    void announceAllToDebugger();
+    // Every joint, shape and actor withdrawn, the statistics committed, then the scene's own objects.
+    void withdrawAllFromDebugger();
+    // The debug objects and markers removed and the marker blocks freed, then the groups and the scene.
+    void withdrawSceneFromDebugger();
+    // After a finished step (profiling zone 4): the sub-step values, every awake actor's state, the
+    // tool's drag, the frame's pair markers, then the frame committed.
+    void updateDebuggerFrame();
+    // ---- VisualizationSink ----
+    // The records up to the first that repeats the first one's key are this delivery's objects: a count
+    // that changed replaces every mirrored object; else each record updates its object, or replaces it
+    // when its key changed.
+    void receiveDebugObjects(const DebugObjectRecord* records, uint32_t count) override;
+    // Each record with two non-zero keys takes the frame's next marker entry (a new zeroed block when the
+    // entries run out; none, and the record is dropped, when memory fails).
+    void receivePairMarkers(const PairMarkerRecord* records, uint32_t count) override;
+    uint32_t getDebuggerBlockItems() const { return m_debuggerBlockItems; }
+    uint32_t getDebuggerBlockCount() const { return m_debuggerBlocks.size(); }
+    const DebuggerBlockEntry* getDebuggerEntry(uint32_t n) const;
+    uint32_t getDebuggerObjectCount() const { return m_debuggerObjects.size(); }
+    PhysicsActor* getPickedActor() const { return m_pickedActor; }
+    PhysicsActor* getDragAnchorActor() const { return m_dragAnchorActor; }
+
+    // ---- the debug renderable (SceneDebugRenderable.cpp) ----
+    // The scene's debug geometry: with SDK parameter 9 not 0, every actor's drawing, the world axes of
+    // parameter 10's length and every joint with its visualization flag; then the scene core's own
+    // geometry. Null with code 2 while another thread holds the write lock; the view stays valid until
+    // the next call.
+    const DebugRenderableView* getDebugRenderable();
+
     // ---- pair lists ----
     ScenePairList* addPairList() { return m_pairLists.add(); }
     void removePairList(ScenePairList* list) { m_pairLists.remove(list); }
@@ -373,6 +441,8 @@ private:
     void releaseActors();
     void releaseMaterials();
     void destroyMaterialEntry(void* listed);
+    // The material object of entry index of the material list.
+    MaterialObjectImpl* materialObjectAt(uint32_t index) const;
     void stopAllThreads();
     // ---- SceneStepping.cpp ----
     // Each kernel the scene has an instance of runs its per-step update, in order; the first of kind
@@ -393,9 +463,33 @@ private:
     // first of the next compartment's scene core that lists one.
     void advanceJointCursor();
     void reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers);
-    // After a finished step, while a debugger is connected: every actor that is not asleep publishes its
-    // per-step state (profiling zone 4).
-    void publishActorsToDebugger();
+    // ---- SceneDebugger.cpp ----
+    friend class SceneMarkerForwarder;
+    void publishSceneValues(bool initial, bool placeholders);
+    // simulate's counters: the last elapsed time, the total time and the step count.
+    void publishStepValues();
+    // A material (announced first when asked) linked under the materials group, then the material count;
+    // a null material sends the count alone.
+    void publishMaterialToDebugger(const PhysicsMaterialObject* material, bool announce);
+    void publishAwakeActors();
+    // A released actor is no longer the pick or the drag anchor.
+    void forgetDebuggerActor(const PhysicsActor* actor);
+    // The key of the scene's actor object over the scene core's actor of that id (the debugger's contact
+    // records name actors so); 0 when there is none.
+    uint32_t debuggerKeyOfActorId(uint32_t actorId, const api::InteractionSceneLink& link) const;
+    // The tool's pick among this scene's actors (the drag anchor counts as none) and the drag anchor.
+    void updateDebuggerDrag();
+    PhysicsActor* actorOfDebuggerKey(uint32_t key) const;
+    void createDragAnchor(const Vector3& target);
+    void releaseDragObjects();
+    // The scene core's contacts of the step handed to receivePairMarkers.
+    void deliverPairMarkers();
+    DebuggerBlockEntry* debuggerEntry(uint32_t n);
+    void removeMarkersFrom(uint32_t first, uint32_t end);
+    void freeDebuggerBlocks();
+    void removeDebugObjects();
+    void announceDebugObject(const DebugObjectRecord& record);
+    void publishDebugObject(const DebugObjectRecord& record, bool initial);
     void reportActorList(const PointerArray& lowLevelActors, bool slept);
     void startSimulationThread(uint32_t stackSize, uint32_t priority);
     void stopSimulationThread();
@@ -453,6 +547,18 @@ private:
     uint8_t m_hasLimits = 0;
     PhysicsActor* m_pickedActor = nullptr;
     PhysicsActor* m_dragAnchorActor = nullptr;
+    PhysicsJoint* m_dragJoint = nullptr;
+    // Set once a non-finite drag target was reported, until a finite one comes.
+    bool m_dragTargetRefused = false;
+    // A dynamic actor was picked and its anchor waits for a finite drag target.
+    bool m_dragAnchorPending = false;
+    // DebuggerBlockEntry[kDebuggerBlockEntries] blocks, and the entries of this frame.
+    PointerArray m_debuggerBlocks;
+    uint32_t m_debuggerBlockItems = 0;
+    // The keys of the last delivery's debug objects, in order.
+    SceneArray<uint32_t> m_debuggerObjects;
+    SceneDebugRenderable m_debugRenderable;
+    DebugRenderableView m_debugRenderableView{};
     ProfileZoneTable m_profileZones;
     ScenePairListSet m_pairLists;
     SdkRoot* m_root;

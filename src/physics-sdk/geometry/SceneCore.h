@@ -337,6 +337,9 @@ public:
     void drawShapes(DebugRenderer& renderable);
     // Hands the item to debugRenderable and answers it.
     const DebugItem& addDebugItem(const DebugItem& item);
+    // The scene core's own debug geometry (what the last step drew into debugRenderable) added to the
+    // target.
+    void addVisualization(DebugRenderer& target) const { debugRenderable.drawInto(target); }
     // With a remote debugger connected: the object's data to it through the pair manager, and the object
     // drawn into getDebuggerTarget(kDebuggerTargetRenderable), each when the debugger's mask asks for it.
     void debuggerDraw(DebuggerDrawable& object);
