@@ -190,7 +190,7 @@ public:
             calls.push_back(make("sendFrameMark", nullptr, "", 0, false));
         }
     }
-    uint32_t getPickedObject() const override { return connected ? pickedObject : 0u; }
+    uint32_t getPickedObject() override { return connected ? pickedObject : 0u; }
     void getDragTarget(Vector3& out) const override { out = dragTarget; }
     void addListener(DebuggerConnectionListener* listener) override {
         for (DebuggerConnectionListener* listed : listeners) {

@@ -130,9 +130,16 @@ public:
             connection->sendStart(kDebuggerEveryGroup);
         }
     }
-    uint32_t getPickedObject() const override {
-        const RemoteDebuggerConnection* connection = current();
-        return connection != nullptr && connection->isConnected() ? connection->getLastRequestValue() : 0u;
+    uint32_t getPickedObject() override {
+        RemoteDebuggerConnection* connection = current();
+        if (connection == nullptr || !connection->isConnected()) {
+            return 0;
+        }
+        // A command cut short closes the link: its pick then counts no more.
+        if (!connection->processInput() || !connection->isConnected()) {
+            return 0;
+        }
+        return connection->getLastRequestValue();
     }
     void getDragTarget(Vector3& out) const override {
         const RemoteDebuggerConnection* connection = current();

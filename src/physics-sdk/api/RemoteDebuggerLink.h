@@ -90,8 +90,9 @@ public:
     // The frame mark while connected: kind 9, then the 32-bit values 4 (its size) and 1.
     virtual void sendFrameMark() = 0;
     // The tool's picked object as a link id, 0 for none, and its drag target: what the tool sent last
-    // (both outside input: the target may be any float, NaN included).
-    virtual uint32_t getPickedObject() const = 0;
+    // (both outside input: the target may be any float, NaN included). The pick reads the tool's pending
+    // commands first.
+    virtual uint32_t getPickedObject() = 0;
     virtual void getDragTarget(Vector3& out) const = 0;
     // A listener added twice is kept once; removing one that is not listed does nothing.
     virtual void addListener(DebuggerConnectionListener* listener) = 0;
