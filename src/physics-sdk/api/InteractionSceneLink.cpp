@@ -93,14 +93,6 @@ InteractionSceneLink::~InteractionSceneLink() {
 
 // ---- records ----
 
-physicssdk::ActorCore* InteractionSceneLink::actorCoreOf(uint32_t actorId) const {
-    if (actorId >= m_actors.size()) {
-        return nullptr;
-    }
-    const auto* record = static_cast<const InteractionActor*>(m_actors.at(actorId));
-    return record != nullptr ? static_cast<physicssdk::ActorCore*>(record->core) : nullptr;
-}
-
 InteractionActor* InteractionSceneLink::actorFor(physicssdk::ActorCore* actor) {
     if (actor == nullptr) {
         return nullptr;

@@ -54,9 +54,6 @@ public:
     void setReportStream(GrowableArray* words) { m_reportWords = words; }
     // The manager's record of a shape the link has seen, or null.
     InteractionElement* elementOf(const ShapeCore* shape) const;
-    // The scene core's actor whose record carries the actor id (the id of the manager's records, as the
-    // debugger's contact records name their actors), or null.
-    physicssdk::ActorCore* actorCoreOf(uint32_t actorId) const;
 
     // ---- the scene's pairs ----
     void addPair(void* first, void* second) override;

@@ -5,7 +5,7 @@
 
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
-#include "physics-sdk/api/InteractionSceneLink.h"
+#include "physics-sdk/api/DistanceJoint.h"
 #include "physics-sdk/api/JointObject.h"
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
@@ -15,6 +15,7 @@
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -56,8 +57,14 @@ int32_t sceneDebugInteger(uint32_t value) {
     return static_cast<int32_t>(value);
 }
 
-bool sceneDebugFinite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+// A drag target the scene can use: finite, and near enough that the drag spring's force stays finite.
+bool sceneDebugUsableTarget(const Vector3& v) {
+    for (const float c : {v.x, v.y, v.z}) {
+        if (!(std::fabs(c) <= kDragTargetLimit)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -195,15 +202,20 @@ void SdkScene::publishStepValues() {
     link->sendInteger(&steps, this, false, "stepCount", kSceneDebugGroupFrame);
 }
 
-void SdkScene::publishMaterialToDebugger(const PhysicsMaterialObject* material, bool announce) {
+void SdkScene::announceMaterialToDebugger(const PhysicsMaterialObject* material) {
+    if (material == nullptr || !objectDebuggerLink()->isConnected()) {
+        return;
+    }
+    static_cast<const MaterialObjectImpl*>(material)->mirrorToDebugger(true);
+    objectDebuggerLink()->attachObject(&m_materialCount, material, kSceneDebugGroup);
+}
+
+void SdkScene::publishMaterialToDebugger(const PhysicsMaterialObject* material) {
     RemoteDebuggerLink* link = objectDebuggerLink();
     if (!link->isConnected()) {
         return;
     }
     if (material != nullptr) {
-        if (announce) {
-            static_cast<const MaterialObjectImpl*>(material)->mirrorToDebugger(true);
-        }
         link->attachObject(&m_materialCount, material, kSceneDebugGroup);
     }
     const int32_t count = sceneDebugInteger(m_materialCount);
@@ -219,7 +231,7 @@ void SdkScene::announceAllToDebugger() {
     m_statistics.publishAll(true);
     publishToDebugger(true, false);
     for (uint32_t i = 0; i < m_materials.size(); ++i) {
-        publishMaterialToDebugger(materialObjectAt(i), true);
+        announceMaterialToDebugger(materialObjectAt(i));
     }
     for (uint32_t i = 0; i < m_actors.size(); ++i) {
         auto* actor = static_cast<api::ActorObject*>(getActor(i));
@@ -298,10 +310,9 @@ void SdkScene::updateDebuggerFrame() {
         ScopedProfileZone markers(m_profileZones, kSceneZonePairMarkers);
         const uint32_t previous = m_debuggerBlockItems;
         m_debuggerBlockItems = 0;
-        deliverPairMarkers();
+        deliverDebuggerObjects();
         removeMarkersFrom(m_debuggerBlockItems, previous);
     }
-    m_statistics.commit();
     link->commitFrame();
 }
 
@@ -339,6 +350,7 @@ void SdkScene::createDragAnchor(const Vector3& target) {
     sphere.flags |= kDragAnchorShapeFlags;
     BodyDescriptor body;
     body.flags |= kDragAnchorBodyFlags;
+    body.mass = kDragAnchorMass;
     ActorDescriptor descriptor;
     descriptor.worldPose.translation = target;
     descriptor.body = &body;
@@ -346,6 +358,25 @@ void SdkScene::createDragAnchor(const Vector3& target) {
     m_dragAnchorActor = createActor(descriptor);
     if (m_dragAnchorActor != nullptr) {
         m_dragAnchorActor->setName(kDragAnchorName);
+    }
+}
+
+void SdkScene::createDragJoint(PhysicsActor& picked, const Vector3& target) {
+    DistanceJointDescriptor joint;
+    joint.actors[0] = &picked;
+    joint.actors[1] = m_dragAnchorActor;
+    for (uint32_t i = 0; i < 2; ++i) {
+        Matrix3x4 pose;
+        joint.actors[i]->getWorldPose(pose);
+        pose.inverseTransformPointInto(target, joint.localAnchors[i]);
+    }
+    joint.distanceFlags = kDistanceJointFlagMax | kDistanceJointFlagMin | kDistanceJointFlagSpring;
+    const float mass = picked.getMass();
+    joint.spring.stiffness = mass * kDragSpringPerMass;
+    joint.spring.damping = 2.0f * mass;
+    m_dragJoint = createJoint(joint);
+    if (m_dragJoint != nullptr) {
+        m_dragJoint->setName(kDragJointName);
     }
 }
 
@@ -357,11 +388,14 @@ void SdkScene::updateDebuggerDrag() {
     }
     Vector3 target;
     link->getDragTarget(target);
-    // The target is the tool's: a non-finite one neither places nor moves the anchor.
-    const bool usable = sceneDebugFinite(target);
+    // The target is the tool's: one that is not finite or lies too far neither places nor moves the anchor.
+    const bool usable = sceneDebugUsableTarget(target);
     if (pick != nullptr && !usable && !m_dragTargetRefused) {
-        reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
-                           "PhysicsScene: the debugger's drag target is not finite; the drag is ignored");
+        reportPhysicsError(
+            kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+            "PhysicsScene: the debugger's drag target is not finite or lies beyond %g; the drag "
+            "is ignored",
+            static_cast<double>(kDragTargetLimit));
     }
     m_dragTargetRefused = pick != nullptr && !usable;
     if (pick != m_pickedActor) {
@@ -372,6 +406,9 @@ void SdkScene::updateDebuggerDrag() {
     if (m_dragAnchorPending && usable) {
         m_dragAnchorPending = false;
         createDragAnchor(target);
+        if (m_dragAnchorActor != nullptr) {
+            createDragJoint(*m_pickedActor, target);
+        }
     }
     if (m_dragAnchorActor != nullptr) {
         if (m_pickedActor == nullptr) {
@@ -383,6 +420,15 @@ void SdkScene::updateDebuggerDrag() {
 }
 
 void SdkScene::forgetDebuggerActor(const PhysicsActor* actor) {
+    if (actor == nullptr || (actor != m_pickedActor && actor != m_dragAnchorActor)) {
+        return;
+    }
+    // The drag joint holds both actors: it goes before either of them.
+    if (m_dragJoint != nullptr) {
+        PhysicsJoint* joint = m_dragJoint;
+        m_dragJoint = nullptr;
+        releaseJoint(joint);
+    }
     if (actor == m_pickedActor) {
         m_pickedActor = nullptr;
         m_dragAnchorPending = false;
@@ -394,57 +440,88 @@ void SdkScene::forgetDebuggerActor(const PhysicsActor* actor) {
 
 // ---- pair markers ----
 
-// The debugger's contact stream of the scene core's interactions as pair markers: each record's actor ids
-// become the keys of the scene's actor objects (0, no marker, for an actor without one).
-class SceneMarkerForwarder final : public api::DebuggerContactSink {
+// The scene core's contact points of the step as pair markers, a batch at a time: each point's two actors
+// become the keys of the scene's actor objects over them (0, no marker, for an actor without one). The
+// table from scene core actors to keys is made at the first point of a delivery.
+class SceneMarkerForwarder final : public SceneContactPointSink {
 public:
-    SceneMarkerForwarder(SdkScene& scene, const api::InteractionSceneLink& link)
-        : m_scene(scene), m_link(link) {}
-    void sendContacts(const api::DebuggerContactRecord* records, uint32_t count) override {
-        PairMarkerRecord markers[api::kDebuggerContactBatch];
-        for (uint32_t first = 0; first < count; first += api::kDebuggerContactBatch) {
-            const uint32_t n =
-                count - first < api::kDebuggerContactBatch ? count - first : api::kDebuggerContactBatch;
-            for (uint32_t i = 0; i < n; ++i) {
-                const api::DebuggerContactRecord& record = records[first + i];
-                PairMarkerRecord& marker = markers[i];
-                marker.keys[0] = m_scene.debuggerKeyOfActorId(record.firstId, m_link);
-                marker.keys[1] = m_scene.debuggerKeyOfActorId(record.secondId, m_link);
-                std::memcpy(marker.point, record.point, sizeof(marker.point));
-                std::memcpy(marker.normal, record.normal, sizeof(marker.normal));
-                marker.value = record.separation;
-                std::memcpy(marker.words, record.words, sizeof(marker.words));
-            }
-            m_scene.receivePairMarkers(markers, n);
+    explicit SceneMarkerForwarder(SdkScene& scene) : m_scene(scene) {}
+    void contactPoint(const ActorCore* first, const ActorCore* second, const Vector3& position,
+                      const Vector3& normal, float separation) override {
+        PairMarkerRecord& marker = m_batch[m_count];
+        marker = PairMarkerRecord{};
+        marker.keys[0] = keyOf(first);
+        marker.keys[1] = keyOf(second);
+        marker.point[0] = position.x;
+        marker.point[1] = position.y;
+        marker.point[2] = position.z;
+        marker.normal[0] = normal.x;
+        marker.normal[1] = normal.y;
+        marker.normal[2] = normal.z;
+        marker.value = separation;
+        if (++m_count == kBatch) {
+            flush();
         }
     }
-    // The debugger shows no pair events of its own: the markers carry the touching pairs.
-    void sendPairEvents(const api::DebuggerPairEvent*, uint32_t) override {}
+    void flush() {
+        m_scene.receivePairMarkers(m_batch, m_count);
+        m_count = 0;
+    }
 
 private:
+    struct ActorKey {
+        uintptr_t core;
+        uint32_t key;
+    };
+    static constexpr uint32_t kBatch = 128;
+
+    uint32_t keyOf(const ActorCore* core) {
+        if (core == nullptr) {
+            return 0;
+        }
+        if (!m_keysMade) {
+            makeKeys();
+        }
+        const uintptr_t wanted = reinterpret_cast<uintptr_t>(core);
+        const ActorKey* begin = m_keys.data();
+        const ActorKey* end = begin + m_keys.size();
+        const ActorKey* found =
+            std::lower_bound(begin, end, wanted, [](const ActorKey& k, uintptr_t c) { return k.core < c; });
+        return found != end && found->core == wanted ? found->key : 0u;
+    }
+    void makeKeys() {
+        m_keysMade = true;
+        for (uint32_t i = 0; i < m_scene.m_actors.size(); ++i) {
+            PhysicsActor* actor = m_scene.getActor(i);
+            if (const ActorCore* core = m_scene.lowLevelActorOf(actor)) {
+                const uint32_t key = debuggerLinkId(static_cast<const api::ActorObject*>(actor)->identity());
+                if (!m_keys.pushBack(ActorKey{reinterpret_cast<uintptr_t>(core), key})) {
+                    // Without memory the markers go without keys, that is not at all.
+                    m_keys.clear();
+                    return;
+                }
+            }
+        }
+        std::sort(m_keys.data(), m_keys.data() + m_keys.size(),
+                  [](const ActorKey& a, const ActorKey& b) { return a.core < b.core; });
+    }
+
     SdkScene& m_scene;
-    const api::InteractionSceneLink& m_link;
+    PairMarkerRecord m_batch[kBatch];
+    uint32_t m_count = 0;
+    SceneArray<ActorKey> m_keys;
+    bool m_keysMade = false;
 };
 
-uint32_t SdkScene::debuggerKeyOfActorId(uint32_t actorId, const api::InteractionSceneLink& link) const {
-    const ActorCore* core = link.actorCoreOf(actorId);
-    if (core == nullptr || core->creationValue >= m_actorsById.size() ||
-        m_actorsById[core->creationValue].core != core ||
-        m_actorsById[core->creationValue].actor == nullptr) {
-        return 0;
-    }
-    const PhysicsActor* actor = m_actorsById[core->creationValue].actor;
-    return debuggerLinkId(static_cast<const api::ActorObject*>(actor)->identity());
-}
-
-void SdkScene::deliverPairMarkers() {
-    api::InteractionSceneLink* link =
-        m_lowLevelScene != nullptr ? api::interactionSceneLinkOf(m_lowLevelScene) : nullptr;
-    if (link == nullptr) {
+void SdkScene::deliverDebuggerObjects() {
+    if (m_lowLevelScene == nullptr) {
         return;
     }
-    SceneMarkerForwarder forwarder(*this, *link);
-    link->getManager().streamContactsToDebugger(forwarder);
+    // The scene core keeps no debug objects of its own: its delivery of them is always empty.
+    receiveDebugObjects(nullptr, 0);
+    SceneMarkerForwarder forwarder(*this);
+    m_lowLevelScene->deliverContactPoints(forwarder);
+    forwarder.flush();
 }
 
 DebuggerBlockEntry* SdkScene::debuggerEntry(uint32_t n) {

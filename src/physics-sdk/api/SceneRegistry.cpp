@@ -127,7 +127,7 @@ PhysicsMaterialObject* SdkScene::createMaterial(const MaterialDescriptor& descri
         return nullptr;
     }
     ++m_materialCount;
-    publishMaterialToDebugger(&entry->object, false);
+    publishMaterialToDebugger(&entry->object);
     notifyChange({kSceneChangeMaterialCreated, &entry->object});
     return &entry->object;
 }
@@ -158,7 +158,7 @@ void SdkScene::releaseMaterial(PhysicsMaterialObject* material) {
             m_materials.removeSwapLast(listed, nullptr);
             destroyMaterialEntry(listed);
             --m_materialCount;
-            publishMaterialToDebugger(nullptr, false);
+            publishMaterialToDebugger(nullptr);
             return;
         }
     }

@@ -49,7 +49,6 @@ class SdkRoot;
 class SceneMarkerForwarder;
 namespace api {
 class InteractionManager;
-class InteractionSceneLink;
 class SceneCoreInterface;
 class SceneObjectCore;
 } // namespace api
@@ -141,11 +140,20 @@ struct DebuggerBlockEntry {
 };
 // The allocation tag of a debugger block.
 inline constexpr int32_t kPhysicsTagDebuggerBlock = 40;
-// The debugger's drag anchor: a kinematic sphere of this radius and shape flag, under fixed names.
+// The debugger's drag anchor: a kinematic sphere of this radius that collides with nothing, under a fixed
+// name; and the spring joint that pulls the picked actor to it, its stiffness the actor's mass times
+// kDragSpringPerMass (and its damping twice the mass).
 inline constexpr float kDragAnchorRadius = 0.1f;
 inline constexpr uint32_t kDragAnchorShapeFlags = 0x10;
 inline constexpr uint32_t kDragAnchorBodyFlags = 0x80;
+// A kinematic body goes where it is moved, but an actor with a body needs a mass.
+inline constexpr float kDragAnchorMass = 1.0f;
 inline constexpr const char* kDragAnchorName = "debugger drag anchor";
+inline constexpr float kDragSpringPerMass = 100.0f;
+// The farthest from the origin a coordinate of the tool's drag target may lie; beyond it, or not finite,
+// the target is ignored.
+inline constexpr float kDragTargetLimit = 1.0e6f;
+inline constexpr const char* kDragJointName = "debugger drag joint";
 
 // A wall of the bounds box: {p : normal . p + distance = 0}, solid where that is at most 0 (outside).
 struct BoundsPlane {
@@ -380,6 +388,7 @@ public:
     uint32_t getDebuggerObjectCount() const { return m_debuggerObjects.size(); }
     PhysicsActor* getPickedActor() const { return m_pickedActor; }
     PhysicsActor* getDragAnchorActor() const { return m_dragAnchorActor; }
+    PhysicsJoint* getDragJoint() const { return m_dragJoint; }
 
     // ---- the debug renderable (SceneDebugRenderable.cpp) ----
     // The scene's debug geometry: with SDK parameter 9 not 0, every actor's drawing, the world axes of
@@ -468,22 +477,25 @@ private:
     void publishSceneValues(bool initial, bool placeholders);
     // simulate's counters: the last elapsed time, the total time and the step count.
     void publishStepValues();
-    // A material (announced first when asked) linked under the materials group, then the material count;
-    // a null material sends the count alone.
-    void publishMaterialToDebugger(const PhysicsMaterialObject* material, bool announce);
+    // A new material (it announced itself) linked under the materials group, then the material count; a
+    // null material sends the count alone.
+    void publishMaterialToDebugger(const PhysicsMaterialObject* material);
+    // A material announced again and linked under the materials group.
+    void announceMaterialToDebugger(const PhysicsMaterialObject* material);
     void publishAwakeActors();
-    // A released actor is no longer the pick or the drag anchor.
+    // A released actor is no longer the pick or the drag anchor; when it was either, the drag joint goes
+    // first.
     void forgetDebuggerActor(const PhysicsActor* actor);
-    // The key of the scene's actor object over the scene core's actor of that id (the debugger's contact
-    // records name actors so); 0 when there is none.
-    uint32_t debuggerKeyOfActorId(uint32_t actorId, const api::InteractionSceneLink& link) const;
     // The tool's pick among this scene's actors (the drag anchor counts as none) and the drag anchor.
     void updateDebuggerDrag();
     PhysicsActor* actorOfDebuggerKey(uint32_t key) const;
     void createDragAnchor(const Vector3& target);
+    // The picked actor joined to the drag anchor at the target by a distance joint with a spring.
+    void createDragJoint(PhysicsActor& picked, const Vector3& target);
     void releaseDragObjects();
-    // The scene core's contacts of the step handed to receivePairMarkers.
-    void deliverPairMarkers();
+    // What the scene core hands the debugger after a step: its debug objects (none) to receiveDebugObjects
+    // and its contact points to receivePairMarkers.
+    void deliverDebuggerObjects();
     DebuggerBlockEntry* debuggerEntry(uint32_t n);
     void removeMarkersFrom(uint32_t first, uint32_t end);
     void freeDebuggerBlocks();
@@ -548,9 +560,9 @@ private:
     PhysicsActor* m_pickedActor = nullptr;
     PhysicsActor* m_dragAnchorActor = nullptr;
     PhysicsJoint* m_dragJoint = nullptr;
-    // Set once a non-finite drag target was reported, until a finite one comes.
+    // Set once an unusable drag target was reported, until a usable one comes.
     bool m_dragTargetRefused = false;
-    // A dynamic actor was picked and its anchor waits for a finite drag target.
+    // A dynamic actor was picked and its anchor waits for a usable drag target.
     bool m_dragAnchorPending = false;
     // DebuggerBlockEntry[kDebuggerBlockEntries] blocks, and the entries of this frame.
     PointerArray m_debuggerBlocks;
