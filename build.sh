@@ -42,8 +42,9 @@ PACKAGES=(
     libboost-graph-dev
     # Boost's unordered containers: the package linker's chunk set.
     libboost-dev
-    # glslang's library: the Direct3D 11 program generators' benchmark reference.
-    glslang-dev
+    # glslang's library: the Direct3D 11 program generators' benchmark reference. Its CMake package names the
+    # validator program as one of its targets and fails to load without it, so the tools come too.
+    glslang-dev glslang-tools
     # Direct3D 11 bytecode read back by vkd3d-shader's translator (its vkd3d_shader.h only) and the SPIR-V
     # tools' validator, turned into GLSL by SPIRV-Cross where the driver takes no SPIR-V.
     libvkd3d-dev libvkd3d-headers spirv-tools libspirv-cross-c-shared-dev

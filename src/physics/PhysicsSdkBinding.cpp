@@ -1,5 +1,7 @@
 #include "physics/PhysicsSdkBinding.h"
 
+#include "physics/PhysicsModule.h"
+
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "physics-sdk/api/SdkRoot.h"
@@ -144,10 +146,13 @@ SdkRoot* getEnginePhysicsSdk() {
 }
 
 void initializePhysicsModule() {
-    startPhysicsSdk();
+    if (startPhysicsSdk()) {
+        createPhysicsScenes();
+    }
 }
 
 void cleanupPhysicsModule() {
+    releasePhysicsScenes();
     stopPhysicsSdk();
 }
 

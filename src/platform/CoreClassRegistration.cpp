@@ -33,8 +33,11 @@
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
+#include "physics/Collider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsSdkBinding.h"
+#include "physics/PrimitiveColliders.h"
+#include "physics/RigidBody.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
@@ -170,6 +173,13 @@ void registerSimpleParticleSeedingHook() {
 void coreRegistrationPhysicsModule(void*) {
     registerClassCallbacks(PhysicsManager::kClassId, registerPhysicsManagerClass, initializePhysicsModule,
                            nullptr, cleanupPhysicsModule);
+    registerClassCallbacks(RigidBody::kClassId, registerRigidBodyClass, registerRigidBodyMessageHandlers,
+                           nullptr, nullptr);
+    registerClassCallbacks(Collider::kClassId, registerColliderClass, registerColliderMessageHandlers,
+                           nullptr, nullptr);
+    // The box's row registers the four primitive kinds.
+    registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
+                           nullptr);
 }
 // The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a
 // scene's objects were destroyed.

@@ -48,6 +48,7 @@
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/SmallBlockAllocator.h"
+#include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "platform/CommandLineOptions.h"
 #include "platform/EngineStages.h"
@@ -385,9 +386,16 @@ TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {
     EXPECT_EQ(physicssdk::getSdkParameterTable().changeCount, 1u);
     // The character controllers sweep through the geometry entries' query object.
     EXPECT_EQ(physicssdk::getSdkRootSlot(), physicssdk::getGeometrySweepQueries());
+    // The module made its two scenes: the main one and the holder of inactive bodies.
+    ASSERT_NE(getMainPhysicsScene(), nullptr);
+    ASSERT_NE(getInactiveBodyScene(), nullptr);
+    EXPECT_NE(getMainPhysicsScene(), getInactiveBodyScene());
+    EXPECT_EQ(getEnginePhysicsSdk()->getSceneCount(), 2u);
     ASSERT_NO_FATAL_FAILURE(runFrames(1));
     shutdownEngineSystems();
     m_shutDown = true;
+    EXPECT_EQ(getMainPhysicsScene(), nullptr);
+    EXPECT_EQ(getInactiveBodyScene(), nullptr);
     EXPECT_EQ(getEnginePhysicsSdk(), nullptr);
     EXPECT_EQ(physicssdk::getPhysicsSdk(), nullptr);
     EXPECT_EQ(physicssdk::findPhysicsServices(), nullptr);

@@ -68,6 +68,12 @@ public:
         }
         return n;
     }
+    // The tag a live block was allocated under; -2 when the pointer names no live block.
+    int32_t tagOf(const void* pointer) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_liveTags.find(const_cast<void*>(pointer));
+        return found != m_liveTags.end() ? found->second : -2;
+    }
     std::vector<Request> requests() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_requests;

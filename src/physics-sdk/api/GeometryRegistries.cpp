@@ -122,8 +122,12 @@ PhysicsTriangleMesh* SdkRoot::createTriangleMesh(PhysicsStream& stream) {
         return nullptr;
     }
     core->setUserMesh(mesh);
+    // Every refused stream is reported here, also those the reader refuses silently (a chunk of another
+    // kind, a stream too short to hold a chunk header), so that a caller never gets a null without a word.
     if (!mesh->load(stream)) {
         PhysicsTriangleMesh::destroy(mesh);
+        reportPhysicsError(kPhysicsErrorInternal, __FILE__, __LINE__, nullptr,
+                           "createTriangleMesh: the cooked triangle mesh did not load");
         return nullptr;
     }
     registryLink(this, kRootDebugGroupTriangleMeshes, mesh);
@@ -152,6 +156,8 @@ PhysicsConvexMesh* SdkRoot::createConvexMesh(PhysicsStream& stream) {
     core->userObject = mesh;
     if (!mesh->load(stream)) {
         PhysicsConvexMesh::destroy(mesh);
+        reportPhysicsError(kPhysicsErrorInternal, __FILE__, __LINE__, nullptr,
+                           "createConvexMesh: the cooked convex mesh did not load");
         return nullptr;
     }
     registryLink(this, kRootDebugGroupConvexMeshes, mesh);

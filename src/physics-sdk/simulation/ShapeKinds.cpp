@@ -17,14 +17,14 @@ namespace vireo::physicssdk {
 
 namespace {
 
-// Memory tags of the kinds.
-constexpr int32_t kPhysicsTagPlaneShapeCore = 45;
+// Memory tags of the kinds' shape records.
+constexpr int32_t kPhysicsTagPlaneShapeCore = 42;
 constexpr int32_t kPhysicsTagSphereShapeCore = 46;
 constexpr int32_t kPhysicsTagBoxShapeCore = 6;
 constexpr int32_t kPhysicsTagCapsuleShapeCore = 7;
-constexpr int32_t kPhysicsTagHeightfieldShapeCore = 91;
-constexpr int32_t kPhysicsTagConvexShapeCore = 295;
-constexpr int32_t kPhysicsTagTriangleMeshShapeCore = 10;
+constexpr int32_t kPhysicsTagConvexShapeCore = 15;
+constexpr int32_t kPhysicsTagTriangleMeshShapeCore = 50;
+constexpr int32_t kPhysicsTagHeightfieldShapeCore = 52;
 
 template <typename T>
 ShapeCore* shapeKindsMake(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,

@@ -813,11 +813,11 @@ TEST_F(GeometryRegistriesTest, DamagedCookedStreamsGiveNullAndRegisterNothing) {
             void* made = entry.create(c.bytes);
             EXPECT_EQ(made != nullptr, c.loads) << entry.name << ": " << c.name;
             EXPECT_EQ(entry.count(), before + (made != nullptr ? 1 : 0)) << entry.name << ": " << c.name;
-            // A wrong magic or tag, and a stream too short to hold them, read as another kind of chunk,
-            // which is not reported.
-            const bool otherChunk = c.name == "wrong magic" || c.name == "wrong tag" || c.bytes.size() < 8;
-            if (made == nullptr && !otherChunk) {
+            // Every refused stream is reported, ending with code 4, also a wrong magic or tag and a stream
+            // too short to hold them, which the chunk readers take for another kind of chunk.
+            if (made == nullptr) {
                 EXPECT_GT(reportCount(), reports) << entry.name << ": " << c.name << " is reported";
+                EXPECT_EQ(lastReportCode(), kPhysicsErrorInternal) << entry.name << ": " << c.name;
             }
             if (made != nullptr) {
                 loaded.push_back(made);

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -395,8 +396,17 @@ TEST_F(SceneDebuggerWireTest, ASceneIsAnnouncedWithItsStatisticsItsObjectsAndIts
     EXPECT_EQ(
         std::vector<std::string>(sceneStart.begin(), sceneStart.begin() + static_cast<long>(expected.size())),
         expected);
-    // The two announcements (the connection's and the call's) are the whole stream.
-    EXPECT_EQ(lines.size(), 2 * (root.size() + expected.size()));
+    // Then its one material, the default, announces itself and goes under the materials group; that ends
+    // the scene, and the second announcement (the call's) repeats the first (the connection's).
+    std::vector<std::string> rest(sceneStart.begin() + static_cast<long>(expected.size()), sceneStart.end());
+    const auto next = std::find(rest.begin(), rest.end(), "start 1");
+    ASSERT_NE(next, rest.end());
+    rest.erase(next, rest.end());
+    ASSERT_GE(rest.size(), 2u);
+    ASSERT_EQ(rest.front().rfind("create ", 0), 0u);
+    const std::string material = rest.front().substr(rest.front().rfind(' ') + 1);
+    EXPECT_EQ(rest.back(), "child " + materials + " " + material);
+    EXPECT_EQ(lines.size(), 2 * (root.size() + expected.size() + rest.size()));
 }
 
 TEST_F(SceneDebuggerWireTest, AFrameAfterAStepCarriesTheStepsValuesTheAwakeActorsAndAMarkerPerContactPoint) {

@@ -1,11 +1,16 @@
 // Shapes resting on a heightfield in a real scene (the SDK root's scene, stepped by simulate and the
 // blocking fetch): a flat heightfield made through the scene core's shape record as a static actor, and a
-// table of bodies set down on it (a sphere, a capsule lying along x, a unit box) each resting at the height
-// of its closed form within the contact tolerance; a sphere over a hole of the heightfield falls through.
+// table of bodies set down on it (a sphere, a capsule lying along x, a unit box, a cube convex hull cooked
+// and loaded as the convex shape's mesh, square to the grid and turned an eighth about y) each resting at the
+// height of its closed form within the contact tolerance; a sphere over a hole of the heightfield falls
+// through.
+#include "physics-sdk/api/ConvexMeshCore.h"
+#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/geometry/MaterialCore.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
 #include "physics-sdk/simulation/HeightfieldShape.h"
+#include "support/PhysicsByteStream.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +40,24 @@ struct HeightfieldRestCase {
 class SceneHeightfieldContactsTest : public SdkSceneFixture,
                                      public testing::WithParamInterface<HeightfieldRestCase> {
 protected:
+    void SetUp() override {
+        SdkSceneFixture::SetUp();
+        ASSERT_TRUE(initPhysicsCooking(&m_allocator, &m_stream));
+    }
+    // The shapes and the root go before the hulls they use, and cooking closes after the hulls.
+    void TearDown() override {
+        releaseShapes();
+        if (m_root != nullptr) {
+            m_root->release();
+            m_root = nullptr;
+        }
+        for (auto& hull : hulls) {
+            hull->releaseData();
+        }
+        hulls.clear();
+        closePhysicsCooking();
+        SdkSceneFixture::TearDown();
+    }
     SdkScene* makeScene() {
         SceneDescriptor descriptor;
         descriptor.gravity.set(0.0f, -9.81f, 0.0f);
@@ -75,14 +98,33 @@ protected:
         record.localPosition.set(-10.0f, 0.0f, -10.0f);
         return keepShape(scene->createShape(record));
     }
-    RigidBodyCore* addCapsuleBody(SceneCore* scene, const Vector3& position, float radius, float halfHeight,
-                                  const Quaternion& orientation) {
+    // A cube hull of half size h, cooked and loaded (released with the fixture).
+    const ConvexMeshData* heightfieldSceneCubeHull(float h) {
+        std::vector<Vector3> points;
+        for (int i = 0; i < 8; ++i) {
+            points.push_back(Vector3{(i & 1) ? h : -h, (i & 2) ? h : -h, (i & 4) ? h : -h});
+        }
+        MeshDescription description;
+        description.vertexCount = 8;
+        description.pointStride = sizeof(Vector3);
+        description.points = points.data();
+        description.flags = kConvexFlagComputeHull;
+        PhysicsByteStream cooked;
+        EXPECT_TRUE(cookConvexMesh(description, cooked));
+        hulls.push_back(std::make_unique<ConvexMeshCore>());
+        hulls.back()->userObject = hulls.back().get();
+        EXPECT_TRUE(hulls.back()->load(cooked));
+        return hulls.back().get();
+    }
+    // A dynamic body of unit mass carrying the shape the record describes (its body is filled in here).
+    RigidBodyCore* addRecordBody(SceneCore* scene, const Vector3& position, const Quaternion& orientation,
+                                 float inverseInertia, ShapeCreationRecord shape) {
         BodyCoreDescriptor body;
         body.globalPosition = position;
         body.globalOrientation = orientation;
         body.wakeCounter = 0.4f;
         body.inverseMass = 1.0f;
-        body.inverseInertia.set(4.0f, 4.0f, 4.0f);
+        body.inverseInertia.set(inverseInertia, inverseInertia, inverseInertia);
         body.maxAngularVelocitySq = 49.0f;
         body.sleepLinearVelocitySq = 0.0225f;
         body.sleepAngularVelocitySq = 0.0225f;
@@ -91,17 +133,23 @@ protected:
         if (made == nullptr) {
             return nullptr;
         }
-        ShapeCreationRecord shape;
-        shape.kind = kShapeCapsule;
         shape.body = made;
-        shape.radius = radius;
-        shape.halfHeight = halfHeight;
-        keepShape(scene->createShape(shape));
-        return made;
+        return keepShape(scene->createShape(shape)) != nullptr ? made : nullptr;
     }
     RigidBodyCore* addCaseBody(SceneCore* scene, const HeightfieldRestCase& c, const Vector3& position) {
         if (c.kind == kShapeCapsule) {
-            return addCapsuleBody(scene, position, c.size, c.halfHeight, c.rotation);
+            ShapeCreationRecord shape;
+            shape.kind = kShapeCapsule;
+            shape.radius = c.size;
+            shape.halfHeight = c.halfHeight;
+            return addRecordBody(scene, position, c.rotation, 4.0f, shape);
+        }
+        if (c.kind == kShapeConvex) {
+            ShapeCreationRecord shape;
+            shape.kind = kShapeConvex;
+            shape.convexMesh = heightfieldSceneCubeHull(c.size);
+            // A solid cube of unit mass and half size h: inertia 2h^2/3 about every axis.
+            return addRecordBody(scene, position, c.rotation, 1.5f / (c.size * c.size), shape);
         }
         return addBody(scene, position, c.kind, c.kind == kShapeSphere ? c.size : 0.0f,
                        Vector3{c.size, c.size, c.size}, c.rotation);
@@ -109,6 +157,7 @@ protected:
 
     std::vector<HeightfieldSample> samples;
     std::unique_ptr<HeightFieldData> data;
+    std::vector<std::unique_ptr<ConvexMeshCore>> hulls;
 };
 
 TEST_P(SceneHeightfieldContactsTest, ABodySetDownOnAFlatHeightfieldRestsAtItsClosedFormHeight) {
@@ -132,13 +181,18 @@ TEST_P(SceneHeightfieldContactsTest, ABodySetDownOnAFlatHeightfieldRestsAtItsClo
 
 // A capsule's axis is its local y: a quarter turn about z lays it along x.
 const Quaternion kHeightfieldLying{0.0f, 0.0f, 0.70710678f, 0.70710678f};
+// An eighth of a turn about y: a cube's corners then stand over the grid's cell diagonals.
+const Quaternion kHeightfieldTurnedAboutY{0.0f, 0.38268343f, 0.0f, 0.92387953f};
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, SceneHeightfieldContactsTest,
     testing::Values(HeightfieldRestCase{"Sphere", kShapeSphere, 0.5f, 0.0f, {0, 0, 0, 1}, 0.5f},
                     HeightfieldRestCase{"CapsuleLyingAlongX", kShapeCapsule, 0.3f, 0.75f, kHeightfieldLying,
                                         0.3f},
-                    HeightfieldRestCase{"UnitBox", kShapeBox, 0.5f, 0.0f, {0, 0, 0, 1}, 0.5f}),
+                    HeightfieldRestCase{"UnitBox", kShapeBox, 0.5f, 0.0f, {0, 0, 0, 1}, 0.5f},
+                    HeightfieldRestCase{"CubeHull", kShapeConvex, 0.4f, 0.0f, {0, 0, 0, 1}, 0.4f},
+                    HeightfieldRestCase{"CubeHullTurnedAboutY", kShapeConvex, 0.4f, 0.0f,
+                                        kHeightfieldTurnedAboutY, 0.4f}),
     [](const testing::TestParamInfo<HeightfieldRestCase>& info) { return info.param.name; });
 
 TEST_F(SceneHeightfieldContactsTest, ASphereOverAHoleFallsThroughTheHeightfield) {
