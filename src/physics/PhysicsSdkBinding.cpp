@@ -1,6 +1,7 @@
 #include "physics/PhysicsSdkBinding.h"
 
 #include "physics/PhysicsModule.h"
+#include "physics/PhysicsQueries.h"
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
@@ -146,12 +147,14 @@ SdkRoot* getEnginePhysicsSdk() {
 }
 
 void initializePhysicsModule() {
+    installPhysicsQueryService();
     if (startPhysicsSdk()) {
         createPhysicsScenes();
     }
 }
 
 void cleanupPhysicsModule() {
+    removePhysicsQueryService();
     releasePhysicsScenes();
     stopPhysicsSdk();
 }
