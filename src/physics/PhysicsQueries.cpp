@@ -18,6 +18,7 @@
 #include "physics/RigidBody.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace vireo {
@@ -56,14 +57,16 @@ bool queriesFinite(const Vector3& v) {
 
 // False, with an error report, for arguments the scene must not be handed: a non-finite position or
 // direction, a non-finite or negative radius, a NaN distance.
-bool queriesArgumentsAccepted(const Vector3& a, const Vector3& b, float radius, float maxDistance) {
-    if (queriesFinite(a) && queriesFinite(b) && std::isfinite(radius) && radius >= 0.0f &&
-        !std::isnan(maxDistance)) {
-        return true;
+bool queriesArgumentsAccepted(std::initializer_list<Vector3> vectors, float radius, float maxDistance) {
+    bool finite = std::isfinite(radius) && radius >= 0.0f && !std::isnan(maxDistance);
+    for (const Vector3& v : vectors) {
+        finite = finite && queriesFinite(v);
     }
-    VIREO_REPORT_ERROR("A physics query was given a position, direction, radius or distance that is not a "
-                       "finite number; nothing is hit");
-    return false;
+    if (!finite) {
+        VIREO_REPORT_ERROR("A physics query was given a position, direction, radius or distance that is not "
+                           "a finite number; nothing is hit");
+    }
+    return finite;
 }
 
 float queriesRayDistance(float maxDistance) {
@@ -192,7 +195,7 @@ void queriesFillIds(const Collider& collider, PhysicsQueryHit& out) {
 
 bool PhysicsManager::raycast(const Ray& ray, float maxDistance, uint32_t layerMask) const {
     PhysicsScene* scene = getMainPhysicsScene();
-    if (scene == nullptr || !queriesArgumentsAccepted(ray.origin, ray.direction, 0.0f, maxDistance)) {
+    if (scene == nullptr || !queriesArgumentsAccepted({ray.origin, ray.direction}, 0.0f, maxDistance)) {
         return false;
     }
     return scene->raycastAnyShape(queriesSdkRay(ray), kQueriesAllShapes, layerMask,
@@ -202,7 +205,7 @@ bool PhysicsManager::raycast(const Ray& ray, float maxDistance, uint32_t layerMa
 bool PhysicsManager::raycastClosest(const Ray& ray, float maxDistance, PhysicsHit& hit,
                                     uint32_t layerMask) const {
     PhysicsScene* scene = getMainPhysicsScene();
-    if (scene == nullptr || !queriesArgumentsAccepted(ray.origin, ray.direction, 0.0f, maxDistance)) {
+    if (scene == nullptr || !queriesArgumentsAccepted({ray.origin, ray.direction}, 0.0f, maxDistance)) {
         return false;
     }
     physicssdk::RaycastHit sdkHit;
@@ -220,7 +223,7 @@ const DynamicArray<PhysicsHit>& PhysicsManager::raycastEvery(const Ray& ray, flo
     DynamicArray<PhysicsHit>& results = queriesRaycastEveryResults();
     results.clear();
     PhysicsScene* scene = getMainPhysicsScene();
-    if (scene == nullptr || !queriesArgumentsAccepted(ray.origin, ray.direction, 0.0f, maxDistance)) {
+    if (scene == nullptr || !queriesArgumentsAccepted({ray.origin, ray.direction}, 0.0f, maxDistance)) {
         return results;
     }
     QueriesRaycastCollector collector(results);
@@ -231,7 +234,7 @@ const DynamicArray<PhysicsHit>& PhysicsManager::raycastEvery(const Ray& ray, flo
 
 bool PhysicsManager::anyColliderInSphere(const Vector3& centre, float radius, uint32_t layerMask) const {
     PhysicsScene* scene = getMainPhysicsScene();
-    if (scene == nullptr || !queriesArgumentsAccepted(centre, centre, radius, 0.0f)) {
+    if (scene == nullptr || !queriesArgumentsAccepted({centre}, radius, 0.0f)) {
         return false;
     }
     return scene->overlapSphereAny({toSdkVector(centre), radius}, kQueriesAllShapes, layerMask, nullptr);
@@ -240,7 +243,7 @@ bool PhysicsManager::anyColliderInSphere(const Vector3& centre, float radius, ui
 bool PhysicsManager::anyColliderInCapsule(const Vector3& point0, const Vector3& point1, float radius,
                                           uint32_t layerMask) const {
     PhysicsScene* scene = getMainPhysicsScene();
-    if (scene == nullptr || !queriesArgumentsAccepted(point0, point1, radius, 0.0f)) {
+    if (scene == nullptr || !queriesArgumentsAccepted({point0, point1}, radius, 0.0f)) {
         return false;
     }
     return scene->overlapCapsuleAny(queriesCapsule(point0, point1, radius), kQueriesAllShapes, layerMask,
@@ -251,7 +254,7 @@ const DynamicArray<Collider*>& PhysicsManager::collidersInSphere(const Vector3& 
                                                                  uint32_t layerMask) {
     overlapResults.clear();
     PhysicsScene* scene = getMainPhysicsScene();
-    if (scene == nullptr || !queriesArgumentsAccepted(centre, centre, radius, 0.0f)) {
+    if (scene == nullptr || !queriesArgumentsAccepted({centre}, radius, 0.0f)) {
         return overlapResults;
     }
     const physicssdk::Sphere sphere{toSdkVector(centre), radius};
@@ -265,8 +268,7 @@ bool PhysicsManager::castCapsule(const Vector3& point0, const Vector3& point1, f
                                  const Vector3& direction, float maxDistance, PhysicsHit& hit,
                                  uint32_t layerMask) const {
     PhysicsScene* scene = getMainPhysicsScene();
-    if (scene == nullptr || !queriesArgumentsAccepted(point0, point1, radius, maxDistance) ||
-        !queriesFinite(direction)) {
+    if (scene == nullptr || !queriesArgumentsAccepted({point0, point1, direction}, radius, maxDistance)) {
         return false;
     }
     const float distance = queriesSweepDistance(maxDistance);
@@ -287,8 +289,7 @@ const DynamicArray<PhysicsHit>& PhysicsManager::castCapsuleAll(const Vector3& po
     DynamicArray<PhysicsHit>& results = queriesCapsuleCastResults();
     results.clear();
     PhysicsScene* scene = getMainPhysicsScene();
-    if (scene == nullptr || !queriesArgumentsAccepted(point0, point1, radius, maxDistance) ||
-        !queriesFinite(direction)) {
+    if (scene == nullptr || !queriesArgumentsAccepted({point0, point1, direction}, radius, maxDistance)) {
         return results;
     }
     const float distance = queriesSweepDistance(maxDistance);
