@@ -3,11 +3,13 @@
 // btDiscreteDynamicsWorld::rayTest with a ClosestRayResultCallback over the same boxes as static collision
 // objects (btBoxShape, its dynamic AABB tree broad phase), in one run on one thread. The boxes have seeded
 // random sizes (0.5 to 3 m a side), rotations and places in a cube of 100 m; the rays start at seeded
-// random places in a cube of 120 m about the same centre and run 100 m in seeded random directions.
+// random places outside every box in a cube of 120 m about the same centre and run 100 m in seeded random
+// directions.
 //
 // Counters: the nanoseconds per ray of each side (from the median pass), ours over Bullet's (below 1 means
-// ours is faster), the rays each side hit, and the rays whose answers differ: one side hit and the other
-// not, or both hit at points more than 1e-3 m apart. Bullet is Debian's single-precision build.
+// ours is faster), the rays each side hit, and for each side the rays whose answer differs from the exact
+// one (a slab test of every box in double precision): a hit where there is none or none where there is
+// one, or a hit point more than 1e-3 m from the exact one. Bullet is Debian's single-precision build.
 
 #include "core/objects/ClassRegistry.h"
 #include "math/Intersection.h"
@@ -76,23 +78,91 @@ std::vector<QueryBenchBox> queryBenchBoxes() {
     return boxes;
 }
 
-std::vector<QueryBenchRay> queryBenchRays() {
-    std::mt19937 rng(5678);
-    std::uniform_real_distribution<float> place(-kQueryBenchRaySpread, kQueryBenchRaySpread);
-    std::normal_distribution<float> n;
-    std::vector<QueryBenchRay> rays;
-    for (int i = 0; i < kQueryBenchRays; ++i) {
-        Vector3 direction{n(rng), n(rng), n(rng)};
-        direction = direction / lengthVector3(direction);
-        rays.push_back({{place(rng), place(rng), place(rng)}, direction});
-    }
-    return rays;
-}
-
 struct QueryBenchAnswer {
     bool hit = false;
     Vector3 point{0.0f, 0.0f, 0.0f};
 };
+
+// A box's frame in double precision: centre, unit axes and half sizes.
+struct QueryBenchExactBox {
+    double centre[3];
+    double axes[3][3];
+    double half[3];
+};
+
+QueryBenchExactBox queryBenchExactBox(const QueryBenchBox& box) {
+    QueryBenchExactBox exact{};
+    const double x = box.rotation.x, y = box.rotation.y, z = box.rotation.z, w = box.rotation.w;
+    // The columns of the rotation matrix of the unit quaternion.
+    const double m[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y)},
+                            {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)},
+                            {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)}};
+    const double sizes[3] = {box.size.x, box.size.y, box.size.z};
+    const double position[3] = {box.position.x, box.position.y, box.position.z};
+    for (int i = 0; i < 3; ++i) {
+        exact.centre[i] = position[i];
+        exact.half[i] = sizes[i] * 0.5;
+        for (int k = 0; k < 3; ++k) {
+            exact.axes[i][k] = m[i][k];
+        }
+    }
+    return exact;
+}
+
+// The ray's entry distance into the box by the slab test (0 for an origin inside), or -1 for a miss.
+double queryBenchExactEntry(const QueryBenchExactBox& box, const QueryBenchRay& ray) {
+    const double origin[3] = {ray.origin.x - box.centre[0], ray.origin.y - box.centre[1],
+                              ray.origin.z - box.centre[2]};
+    const double direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    double enter = 0.0, exit = kQueryBenchRayLength;
+    for (int i = 0; i < 3; ++i) {
+        const double o = origin[0] * box.axes[i][0] + origin[1] * box.axes[i][1] + origin[2] * box.axes[i][2];
+        const double d =
+            direction[0] * box.axes[i][0] + direction[1] * box.axes[i][1] + direction[2] * box.axes[i][2];
+        if (std::fabs(d) < 1e-12) {
+            if (std::fabs(o) > box.half[i]) {
+                return -1.0;
+            }
+            continue;
+        }
+        double t0 = (-box.half[i] - o) / d, t1 = (box.half[i] - o) / d;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+        }
+        enter = std::max(enter, t0);
+        exit = std::min(exit, t1);
+    }
+    return enter <= exit ? enter : -1.0;
+}
+
+// The exact closest hit of each ray over every box.
+std::vector<QueryBenchAnswer> queryBenchExactAnswers(const std::vector<QueryBenchBox>& boxes,
+                                                     const std::vector<QueryBenchRay>& rays) {
+    std::vector<QueryBenchExactBox> exact;
+    for (const QueryBenchBox& box : boxes) {
+        exact.push_back(queryBenchExactBox(box));
+    }
+    std::vector<QueryBenchAnswer> answers(rays.size());
+    for (size_t r = 0; r < rays.size(); ++r) {
+        double best = -1.0;
+        for (const QueryBenchExactBox& box : exact) {
+            const double t = queryBenchExactEntry(box, rays[r]);
+            if (t >= 0.0 && (best < 0.0 || t < best)) {
+                best = t;
+            }
+        }
+        if (best >= 0.0) {
+            answers[r].hit = true;
+            answers[r].point = rays[r].origin + rays[r].direction * static_cast<float>(best);
+        }
+    }
+    return answers;
+}
+
+// Whether two answers are the same hit (or both a miss).
+bool queryBenchAgree(const QueryBenchAnswer& a, const QueryBenchAnswer& b) {
+    return a.hit == b.hit && (!a.hit || lengthVector3(a.point - b.point) <= kQueryBenchAgreement);
+}
 
 // ---- our side: the engine's world with its physics module and the boxes as colliders ----
 
@@ -181,6 +251,8 @@ struct QueryBenchBulletWorld {
             btTransform pose;
             pose.setOrigin(btVector3(box.position.x, box.position.y, box.position.z));
             pose.setRotation(btQuaternion(box.rotation.x, box.rotation.y, box.rotation.z, box.rotation.w));
+            // No rounding margin: the ray meets the box's own faces, as on our side.
+            shapes.back()->setMargin(0.0f);
             objects.push_back(std::make_unique<btCollisionObject>());
             objects.back()->setCollisionShape(shapes.back().get());
             objects.back()->setWorldTransform(pose);
@@ -223,9 +295,35 @@ double queryBenchMedian(std::vector<double> passes) {
     return passes.empty() ? 0.0 : passes[passes.size() / 2];
 }
 
+// Rays from places outside every box (a ray that starts inside one is a case each library answers its own
+// way), in seeded random directions.
+std::vector<QueryBenchRay> queryBenchRays(const std::vector<QueryBenchBox>& boxes) {
+    std::vector<QueryBenchExactBox> exact;
+    for (const QueryBenchBox& box : boxes) {
+        exact.push_back(queryBenchExactBox(box));
+    }
+    std::mt19937 rng(5678);
+    std::uniform_real_distribution<float> place(-kQueryBenchRaySpread, kQueryBenchRaySpread);
+    std::normal_distribution<float> n;
+    std::vector<QueryBenchRay> rays;
+    while (rays.size() < static_cast<size_t>(kQueryBenchRays)) {
+        Vector3 direction{n(rng), n(rng), n(rng)};
+        direction = direction / lengthVector3(direction);
+        const QueryBenchRay ray{{place(rng), place(rng), place(rng)}, direction};
+        const bool inside = std::any_of(exact.begin(), exact.end(), [&](const QueryBenchExactBox& box) {
+            return queryBenchExactEntry(box, ray) == 0.0;
+        });
+        if (!inside) {
+            rays.push_back(ray);
+        }
+    }
+    return rays;
+}
+
 void BM_RaycastsInto1000StaticBoxesAgainstBullet(benchmark::State& state) {
     const std::vector<QueryBenchBox> boxes = queryBenchBoxes();
-    const std::vector<QueryBenchRay> rays = queryBenchRays();
+    const std::vector<QueryBenchRay> rays = queryBenchRays(boxes);
+    const std::vector<QueryBenchAnswer> exact = queryBenchExactAnswers(boxes, rays);
     QueryBenchEngineWorld ours(boxes);
     QueryBenchBulletWorld bullet(boxes);
     std::vector<QueryBenchAnswer> ourAnswers(rays.size()), bulletAnswers(rays.size());
@@ -234,15 +332,12 @@ void BM_RaycastsInto1000StaticBoxesAgainstBullet(benchmark::State& state) {
         ourPasses.push_back(queryBenchPass(ours, rays, ourAnswers));
         bulletPasses.push_back(queryBenchPass(bullet, rays, bulletAnswers));
     }
-    double ourHits = 0.0, bulletHits = 0.0, differing = 0.0;
+    double ourHits = 0.0, bulletHits = 0.0, ourOff = 0.0, bulletOff = 0.0;
     for (size_t i = 0; i < rays.size(); ++i) {
         ourHits += ourAnswers[i].hit ? 1.0 : 0.0;
         bulletHits += bulletAnswers[i].hit ? 1.0 : 0.0;
-        const bool agree =
-            ourAnswers[i].hit == bulletAnswers[i].hit &&
-            (!ourAnswers[i].hit ||
-             lengthVector3(ourAnswers[i].point - bulletAnswers[i].point) <= kQueryBenchAgreement);
-        differing += agree ? 0.0 : 1.0;
+        ourOff += queryBenchAgree(ourAnswers[i], exact[i]) ? 0.0 : 1.0;
+        bulletOff += queryBenchAgree(bulletAnswers[i], exact[i]) ? 0.0 : 1.0;
     }
     const double ourSeconds = queryBenchMedian(ourPasses);
     const double bulletSeconds = queryBenchMedian(bulletPasses);
@@ -251,7 +346,8 @@ void BM_RaycastsInto1000StaticBoxesAgainstBullet(benchmark::State& state) {
     state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
     state.counters["hits_ours"] = ourHits;
     state.counters["hits_bullet"] = bulletHits;
-    state.counters["rays_differing"] = differing;
+    state.counters["off_exact_ours"] = ourOff;
+    state.counters["off_exact_bullet"] = bulletOff;
 }
 BENCHMARK(BM_RaycastsInto1000StaticBoxesAgainstBullet)
     ->Unit(benchmark::kMillisecond)
