@@ -75,10 +75,16 @@ protected:
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
+                if (extraClasses != nullptr) {
+                    extraClasses();
+                }
             },
             [] {
                 registerRigidBodyMessageHandlers();
                 registerColliderMessageHandlers();
+                if (extraMessageHandlers != nullptr) {
+                    extraMessageHandlers();
+                }
             });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
@@ -161,6 +167,9 @@ protected:
 
     TimeManager* time = nullptr;
     PhysicsManager* manager = nullptr;
+    // Classes and message handlers a fixture registers besides the physics ones (set before SetUp).
+    static inline EntityTestWorldStep extraClasses = nullptr;
+    static inline EntityTestWorldStep extraMessageHandlers = nullptr;
 };
 
 } // namespace vireo
