@@ -313,14 +313,20 @@ uint32_t SdkScene::shapeCount() const {
     return m_lowLevelScene != nullptr ? m_lowLevelScene->getShapeCount() : 0;
 }
 
-uint32_t SdkScene::overlapBoxShapes(const MinMaxBox&, uint32_t, uint32_t, PhysicsShape**, void*, uint32_t,
-                                    const uint32_t*, void*) {
-    // The scene's queries are not built yet: no shape is found.
-    return 0;
+// The character controllers' gathering query: the scene's box overlap of shapes by their bounds, written
+// into the caller's array (the callback and cache words are the controllers' and carry nothing here).
+uint32_t SdkScene::overlapBoxShapes(const MinMaxBox& box, uint32_t shapeFilter, uint32_t capacity,
+                                    PhysicsShape** out, void*, uint32_t activeGroups,
+                                    const uint32_t* groupsMask, void*) {
+    if (out == nullptr || capacity == 0) {
+        return 0;
+    }
+    return overlapMinMaxBoxShapes(box, shapeFilter, capacity, reinterpret_cast<void**>(out), nullptr,
+                                  activeGroups, reinterpret_cast<const GroupMask*>(groupsMask), false);
 }
 
-uint32_t SdkScene::pairFlags(const PhysicsShape*, const PhysicsShape*) const {
-    return 0;
+uint32_t SdkScene::pairFlags(const PhysicsShape* a, const PhysicsShape* b) const {
+    return getShapePairFlags(const_cast<PhysicsShape*>(a), const_cast<PhysicsShape*>(b));
 }
 
 } // namespace vireo::physicssdk
