@@ -247,7 +247,7 @@ void RigidBody::createActor(bool toMainScene) {
         setMessageInterest(entity != nullptr ? entity->getComponentFlags() : 0u);
     }
     updateInterpolationRecord();
-    offerReattachment(colliders);
+    offerReattachment(colliders, nullptr);
 }
 
 void RigidBody::detachColliders(DynamicArray<Collider*>& colliders) {
@@ -277,9 +277,9 @@ void RigidBody::detachColliders(DynamicArray<Collider*>& colliders) {
     }
 }
 
-void RigidBody::offerReattachment(const DynamicArray<Collider*>& colliders) {
+void RigidBody::offerReattachment(const DynamicArray<Collider*>& colliders, RigidBody* excluded) {
     for (Collider* collider : colliders) {
-        collider->buildShapeIfActive(nullptr);
+        collider->buildShapeIfActive(excluded);
     }
 }
 
@@ -295,7 +295,7 @@ void RigidBody::releaseActor(bool reattachColliders) {
     }
     inMainScene = 0;
     if (reattachColliders) {
-        offerReattachment(colliders);
+        offerReattachment(colliders, nullptr);
     }
     updateInterpolationRecord();
     appliedSweptCollisionMode = sweptCollisionMode;
@@ -419,7 +419,14 @@ void RigidBody::awake(int32_t mode) {
 }
 
 void RigidBody::onDeactivate(int32_t mode) {
-    if (mode != kDeactivateEntityDestroyed) {
+    if (mode == kDeactivateComponentDestroyed) {
+        // The body goes while its entity stays: the colliders move to the next body up the hierarchy or
+        // become static, never back onto this one.
+        DynamicArray<Collider*> colliders(kMemLabelTemp);
+        detachColliders(colliders);
+        releaseActor(false);
+        offerReattachment(colliders, this);
+    } else if (mode != kDeactivateEntityDestroyed) {
         createActor(false);
     }
     depthNode.unlink();
