@@ -4,6 +4,8 @@
 // make entities and add components to them.
 
 #include "core/objects/ClassRegistry.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "physics/Collider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsModule.h"
@@ -36,6 +38,9 @@ protected:
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
+                // What the colliders' fitting measures.
+                registerMeshClass();
+                registerMeshLinkClassCallbacks();
             },
             [] {
                 registerRigidBodyMessageHandlers();
