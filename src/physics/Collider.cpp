@@ -273,6 +273,12 @@ void Collider::createShape(ShapeDescriptor& descriptor, bool useColliderMaterial
     if (body == nullptr) {
         ActorDescriptor actorDescriptor;
         actorDescriptor.userData = nullptr;
+        // The actor is made where the shape belongs: a static actor moved later does not carry its shape
+        // along in the scene's collision.
+        Quaternion rotation;
+        Vector3 position;
+        getStaticFrame(rotation, position);
+        actorDescriptor.worldPose = sdkPoseOf(rotation, position);
         actorDescriptor.shapes.pushBack(&descriptor);
         PhysicsActor* actor = scene->createActor(actorDescriptor);
         if (actor == nullptr || actor->getShapeCount() == 0) {
@@ -387,8 +393,9 @@ bool Collider::computeCentredLocalPose(Transform& own, Transform& body, const Ve
 }
 
 void Collider::setStaticFrame(const Quaternion& rotation, const Vector3& position) {
-    if (shape != nullptr) {
-        shape->setWorldPose(sdkPoseOf(rotation, position));
+    // The static actor is the collider's own and carries this one shape at its origin.
+    if (shape != nullptr && shape->getActor() != nullptr) {
+        shape->getActor()->setWorldPose(sdkPoseOf(rotation, position));
     }
 }
 
@@ -398,13 +405,19 @@ void Collider::setStaticPoseWithCentre(const Vector3& centre) {
     }
 }
 
-void Collider::updateStaticPose() {
+void Collider::getStaticFrame(Quaternion& rotation, Vector3& position) const {
+    rotation = kQuaternionIdentity;
+    position = {0.0f, 0.0f, 0.0f};
     if (Transform* transform = getTransform()) {
-        Vector3 position;
-        Quaternion rotation;
         transform->getWorldPositionAndRotation(position, rotation);
-        setStaticFrame(rotation, position);
     }
+}
+
+void Collider::updateStaticPose() {
+    Quaternion rotation;
+    Vector3 position;
+    getStaticFrame(rotation, position);
+    setStaticFrame(rotation, position);
 }
 
 void Collider::checkRigidBodyChange(uint32_t flags) {

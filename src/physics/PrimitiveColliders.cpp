@@ -239,6 +239,10 @@ void BoxCollider::updateStaticPose() {
     setStaticPoseWithCentre(center);
 }
 
+void BoxCollider::getStaticFrame(Quaternion& rotation, Vector3& position) const {
+    primitiveWorldFrame(*this, center, kQuaternionIdentity, rotation, position);
+}
+
 PhysicsHullMesh* BoxCollider::createSweptMesh(float scale) const {
     SweptMeshGeometry geometry;
     buildBoxSweptMesh(getScaledHalfExtents(), scale, geometry);
@@ -350,6 +354,10 @@ bool SphereCollider::computeLocalPose(Transform& own, Transform& body, Matrix3x4
 
 void SphereCollider::updateStaticPose() {
     setStaticPoseWithCentre(center);
+}
+
+void SphereCollider::getStaticFrame(Quaternion& rotation, Vector3& position) const {
+    primitiveWorldFrame(*this, center, kQuaternionIdentity, rotation, position);
 }
 
 PhysicsHullMesh* SphereCollider::createSweptMesh(float scale) const {
