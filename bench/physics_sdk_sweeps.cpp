@@ -1,16 +1,19 @@
 // Box and capsule sweeps against a triangle mesh: the physics SDK's mesh sweeps (the collision model's box
-// collider gathering the triangles under the swept volume, then the box-triangle sweep or the extruded
-// capsule batch) against Bullet's btCollisionWorld::convexSweepTest with btBoxShape and btCapsuleShape on a
-// btBvhTriangleMeshShape (what a user of a physics library would pick for the same query), on the same
-// 128 x 128 wavy terrain (32,768 triangles) and the same 100,000 random motions, half boxes and half
-// capsules, each side keeping the closest hit. Counters: each side's milliseconds for all sweeps from its
-// median pass and ours over Bullet's (ratio_vs_bullet; below 1 means faster); hits_ours and hits_bullet
-// count the sweeps that hit, and fraction_gap the mean difference of the fractions where both hit (Bullet
-// sweeps with its own tolerances, so the two agree closely rather than exactly).
+// collider of the thread's pooled narrow-phase context gathering the triangles under the swept volume,
+// then the box-triangle sweep or the extruded capsule batch) against Bullet's
+// btCollisionWorld::convexSweepTest with btBoxShape and btCapsuleShape on a btBvhTriangleMeshShape (what a
+// user of a physics library would pick for the same query), on the same 128 x 128 wavy terrain (32,768
+// triangles) and the same 100,000 random motions, half boxes and half capsules, each side keeping the closest
+// hit. Counters: each side's milliseconds for all sweeps from its median pass and ours over Bullet's
+// (ratio_vs_bullet; below 1 means faster); hits_ours and hits_bullet count the sweeps that hit, and
+// fraction_gap the mean difference of the fractions where both hit (Bullet sweeps with its own tolerances, so
+// the two agree closely rather than exactly).
 
 #include "PhysicsSdkBench.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
+#include "physics-sdk/geometry/NarrowPhaseContextPool.h"
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -78,6 +82,14 @@ double sweepBenchMedian(std::vector<double> passes) {
     return passes.empty() ? 0.0 : passes[passes.size() / 2];
 }
 
+// The low-level layer over malloc: the narrow-phase contexts' colliders allocate through it.
+void* sweepBenchLowLevelAllocate(size_t size) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void sweepBenchLowLevelFree(void* block) {
+    std::free(block);
+}
+
 btTransform sweepBenchTransform(const SweepBenchMotion& m, const Vector3& at) {
     return btTransform(btQuaternion(m.turn.x, m.turn.y, m.turn.z, m.turn.w), btVector3(at.x, at.y, at.z));
 }
@@ -87,6 +99,10 @@ void BM_BoxAndCapsuleSweepsAgainstAMesh(benchmark::State& state) {
     PhysicsBenchOutput output;
     int32_t error = 0;
     PhysicsServices* services = createPhysicsServices(kPhysicsServicesVersion, &output, &allocator, &error);
+    LowLevelLayerDescriptor layer;
+    layer.allocate = &sweepBenchLowLevelAllocate;
+    layer.free = &sweepBenchLowLevelFree;
+    initializeLowLevelLayer(layer);
     {
         PhysicsBenchWavyGrid grid(kSweepBenchSide);
         MeshView view;
@@ -96,10 +112,11 @@ void BM_BoxAndCapsuleSweepsAgainstAMesh(benchmark::State& state) {
         view.vertices = grid.vertices.data();
         MeshCollisionModel model;
         model.buildForMesh(&view, false);
-        MeshSweepSource source;
-        source.model = &model;
-        source.meshToWorld.rotation.setIdentity();
-        source.meshToWorld.translation.setZero();
+        MeshShape mesh;
+        mesh.model = &model;
+        mesh.meshToWorld.rotation.setIdentity();
+        mesh.meshToWorld.translation.setZero();
+        NarrowPhaseContextPool contexts;
         const std::vector<SweepBenchMotion> motions = sweepBenchMotions();
 
         btTriangleIndexVertexArray array(static_cast<int>(view.triangleCount), grid.bulletIndices.data(),
@@ -125,7 +142,6 @@ void BM_BoxAndCapsuleSweepsAgainstAMesh(benchmark::State& state) {
             capsuleShapes.emplace_back(m.radius, 2.0f * m.halfHeight);
         }
 
-        MeshSweepQuery query;
         std::vector<float> ourFractions(motions.size()), bulletFractions(motions.size());
         std::vector<double> ours, bullet;
         for (auto _ : state) {
@@ -145,11 +161,11 @@ void BM_BoxAndCapsuleSweepsAgainstAMesh(benchmark::State& state) {
                                                                 m.start.y + axis.y * m.halfHeight,
                                                                 m.start.z + axis.z * m.halfHeight}},
                                                 m.radius};
-                        found = sweepMeshCapsule(query, source, swept, m.motion, hit);
+                        found = mesh.sweepCapsule(&contexts, swept, m.motion, hit);
                     } else {
                         BoxSweepQuery swept;
                         swept.box.set(m.start, m.extents, m.rotation);
-                        found = sweepMeshBox(query, source, swept, m.motion, hit);
+                        found = mesh.sweepBox(&contexts, swept, m.motion, hit);
                     }
                     ourFractions[i] = found ? hit.fraction : -1.0f;
                 }
@@ -189,6 +205,7 @@ void BM_BoxAndCapsuleSweepsAgainstAMesh(benchmark::State& state) {
         state.counters["fraction_gap"] = both > 0 ? gap / both : 0.0;
         world.removeCollisionObject(&terrain);
     }
+    shutdownLowLevelLayer();
     if (services != nullptr) {
         services->release();
     }

@@ -79,7 +79,8 @@ void rigidBodySendChangedToHierarchy(Transform& transform) {
 
 // While the manager writes simulated poses back, it switches the colliders' transform messages off.
 bool rigidBodyWriteBackRunning() {
-    return false;
+    const PhysicsManager* manager = getPhysicsManager();
+    return manager != nullptr && !manager->areColliderTransformMessagesEnabled();
 }
 
 DynamicArray<PhysicsHit>& rigidBodySweepResults() {

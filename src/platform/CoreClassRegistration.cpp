@@ -34,8 +34,8 @@
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/Collider.h"
-#include "physics/PhysicsManager.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/PhysicsMaterial.h"
+#include "physics/PhysicsModule.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics2d/PlanarPhysicsSettings.h"
@@ -43,6 +43,7 @@
 #include "platform/FrameFunction.h"
 #include "platform/ProceduralDiskCache.h"
 #include "platform/ShellServices.h"
+#include "platform/SystemInformation.h"
 #include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralPackageAsset.h"
 #include "proctex/engine/ProceduralTextureAsset.h"
@@ -168,18 +169,33 @@ void registerSimpleParticleSeedingHook() {
 }
 
 // The optional modules' initialise functions: each registers its own classes.
-// The 3D physics module: its manager class, whose initialisation creates the physics SDK and whose
-// clean-up releases it.
-void coreRegistrationPhysicsModule(void*) {
-    registerClassCallbacks(PhysicsManager::kClassId, registerPhysicsManagerClass, initializePhysicsModule,
-                           nullptr, cleanupPhysicsModule);
+// The 3D physics module's frame hooks are the shell's five consecutive physics slots.
+static_assert(kPhysicsFrameHookFirstSlot == kFrameHookPhysicsSimulate &&
+                  kPhysicsFrameHookFirstSlot + 1 == kFrameHookPhysicsAfterFixedLoop &&
+                  kPhysicsFrameHookFirstSlot + 2 == kFrameHookPhysicsBeforeFixedLoop &&
+                  kPhysicsFrameHookFirstSlot + 3 == kFrameHookPhysicsAfterParticles &&
+                  kPhysicsFrameHookFirstSlot + 4 == kFrameHookPhysicsFirstFixedStep,
+              "the physics module fills the shell's physics hook slots in their order");
+
+void physicsAddSceneUnloadedHook(PhysicsFrameHook hook) {
+    HookList& sceneUnloaded = getGlobalHookLists().sceneUnloaded;
+    sceneUnloaded.remove(hook);
+    sceneUnloaded.add(hook);
+}
+
+// The 3D physics module's classes in the module's order (class 55's initialisation starts the module and
+// its clean-up stops it), after the shell services its start-up installs its hooks through.
+void registerPhysicsClasses(void*) {
+    setPhysicsShellHooks({setFrameHook, physicsAddSceneUnloadedHook, getProcessorCount});
     registerClassCallbacks(RigidBody::kClassId, registerRigidBodyClass, registerRigidBodyMessageHandlers,
                            nullptr, nullptr);
+    registerPhysicsManagerCallbacks();
     registerClassCallbacks(Collider::kClassId, registerColliderClass, registerColliderMessageHandlers,
                            nullptr, nullptr);
     // The box's row registers the four primitive kinds.
     registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
                            nullptr);
+    registerPhysicsMaterialCallbacks();
 }
 // The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a
 // scene's objects were destroyed.
@@ -226,7 +242,7 @@ void coreRegistrationUiModule(void*) {
 } // namespace
 
 void registerEngineModules() {
-    registerModule(coreRegistrationPhysicsModule, nullptr);
+    registerModule(registerPhysicsClasses, nullptr);
     registerModule(coreRegistrationPlanarPhysicsModule, nullptr);
     registerAudioModule();
     registerModule(coreRegistrationNavigationModule, nullptr);

@@ -230,6 +230,8 @@ void GeometryMirror::freeRegion(MirrorRegion* region) {
 
 void GeometryMirror::unlinkRegion(MirrorRegion* region, MirrorRegion* previous) {
     if (region->placeholder != nullptr) {
+        // Notifications queued during the step must not reach the placeholder once it is freed.
+        dropPendingOfPlaceholder(region->placeholder);
         if (m_sourceScene != nullptr) {
             m_sourceScene->releasePlaceholder(region->placeholder->id);
         }
@@ -591,6 +593,18 @@ void GeometryMirror::removeCallback(MirrorRegionCallback* callback) {
                 previous = region;
             }
             region = next;
+        }
+    }
+    // A deleted record's place is taken by the last one, so the walk runs from the end.
+    for (uint32_t r = m_actorRecords.size(); r-- != 0;) {
+        auto* record = static_cast<MirrorActorRecord*>(m_actorRecords.at(r));
+        uint32_t index = 0;
+        if (findMirroredActor(record, callback, &index) == nullptr) {
+            continue;
+        }
+        removeRecordEntry(record, index);
+        if (record->mirroredActors.size() == 0) {
+            deleteRecord(record);
         }
     }
 }

@@ -21,6 +21,7 @@
 
 namespace vireo::physicssdk {
 
+class MirrorBodyAccess;
 class MirrorClient;
 class MirrorClientActor;
 class MirrorRegionCallback;
@@ -197,6 +198,8 @@ public:
     virtual void getSettings(MirrorActorSettings& out) const { out = MirrorActorSettings(); }
     // The actor's world bounds (its bounds proxies follow them).
     virtual void getWorldBounds(MinMaxBox& out) const { out.clearToEmpty(); }
+    // The velocities of the actor's body; null without one.
+    virtual MirrorBodyAccess* bodyAccess() const { return nullptr; }
 };
 
 // The scene whose geometry is mirrored.
@@ -286,6 +289,8 @@ public:
     // Takes the values of the changes (kMirrorChange* actor bits) from the settings.
     virtual void refresh(uint32_t, const MirrorActorSettings&) {}
     // The client frees the actor (its shapes are released first by the mirror).
+    // The velocities of the mirrored body; null when the client gives none.
+    virtual MirrorBodyAccess* bodyAccess() const { return nullptr; }
     virtual void release() = 0;
 };
 
@@ -307,6 +312,8 @@ public:
     virtual MirrorClientActor* createActor(const MirrorBodyDescriptor&) { return nullptr; }
     // The client's step length (the followers' look-ahead).
     virtual float stepLength() const { return 0.0f; }
+    // The share of a source body's velocities that the velocity exchange hands to its mirrored bodies.
+    virtual float velocityFraction() const { return 0.0f; }
     // A bounds proxy of a source actor in the client's broad phase (null on refusal), its new bounds and
     // its release.
     virtual void* createBoundsProxy(const MinMaxBox&, MirrorSourceActor*) { return nullptr; }
@@ -510,7 +517,7 @@ public:
     // The triangles of the source shapes in the box that pass the region's tests (region may be null).
     void collectRegionShapes(MirrorRegionCallback* callback, const MinMaxBox& box, const uint32_t* groupsMask,
                              TriangleBuffer& buffer, MirrorRegion* region);
-    // Drops every region of the callback.
+    // Drops every region of the callback and every mirrored actor made for it (an emptied record goes).
     void removeCallback(MirrorRegionCallback* callback);
     // Clients of kind 4: every bodiless triangle mesh and heightfield in the region's box that passes the
     // group table, the groups mask and the shape filter is mirrored one shape at a time, and each shape is
@@ -566,6 +573,18 @@ public:
     // left without shapes goes. Entries that never had a shape are kept. True when the record was emptied
     // and deleted.
     bool pruneRecord(MirrorActorRecord* record);
+    // An entry is spent when its use count is 0; a kind-4 entry, which counts no uses, once it has no
+    // shapes. The three operations below remove spent entries and delete (and detach from their source
+    // actor) the records they empty.
+    static bool isSpent(const MirroredActor& mirrored);
+    // A source shape left the placeholder's region: the region callback's mirrored actor in the record
+    // loses one use. True when the record was emptied and deleted.
+    bool releaseRecord(MirrorPlaceholder* placeholder, MirrorActorRecord* record);
+    // The spent entries of the records made for clients of kind 4 (a static shape that could not be made
+    // leaves its entry without shapes).
+    void pruneKindFourRecords();
+    // The callback's mirrored actor in every record loses one use.
+    void decrementActorUse(MirrorRegionCallback* callback);
     // Clients of kind 1: switches on (or off) every triangle of the mirrored actor's bodiless triangle-mesh
     // shapes whose bounds meet the world box, walking from the last triangle; a refusal is warning 206 and
     // the walk goes on.
@@ -622,6 +641,9 @@ public:
     // The mirrored body gets x of the source's velocities as a velocity change, the source keeps 1 - x;
     // nothing for a zero velocity or a kinematic mirrored body.
     void exchangeVelocity(MirrorBodyAccess& source, MirrorBodyAccess& mirrored, float fraction);
+    // The exchange between every source body and its mirrored bodies with their client's fraction (clients
+    // of kind 1 aside), then between every client object's source body and its actor with fraction 1.
+    void exchangeAllVelocities();
 
     uint32_t placeholderCount() const { return m_placeholderCount; }
     uint32_t mirroredShapeCount() const { return m_mirroredShapeCount; }
@@ -664,10 +686,14 @@ private:
     void releaseProxyHolderAt(uint32_t index);
     // Forgets queued notifications of the shape (its pointer is about to go).
     void dropPendingOf(const MirrorSourceShape* shape);
-    // One use less of the region callback's mirrored actor of the shape's record; true when the record was
-    // emptied and deleted.
-    bool releaseRecord(MirrorPlaceholder* placeholder, MirrorActorRecord* record);
+    // Forgets queued notifications of the placeholder (its region is being unlinked).
+    void dropPendingOfPlaceholder(const MirrorPlaceholder* placeholder);
     void deleteRecord(MirrorActorRecord* record);
+    // One use less of the callback's mirrored actor in the record (kind-4 entries count none), which goes
+    // once it is spent; true when that emptied the record and it was deleted.
+    bool dropActorUse(MirrorActorRecord* record, MirrorRegionCallback* callback);
+    // Gives back the mesh use every shape of the mirrored actor holds; its mesh list then holds none.
+    static void releaseMeshUses(MirroredActor& mirrored);
     bool queueNotification(MirrorPlaceholder* placeholder, MirrorSourceShape* shape,
                            MirrorActorRecord* record, uint32_t kind);
     void moveMirroredActor(MirrorSourceActor& source, MirroredActor& mirrored);

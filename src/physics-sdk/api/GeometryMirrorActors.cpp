@@ -210,6 +210,40 @@ void GeometryMirror::exchangeVelocity(MirrorBodyAccess& source, MirrorBodyAccess
     }
 }
 
+void GeometryMirror::exchangeAllVelocities() {
+    for (uint32_t r = 0; r < m_actorRecords.size(); ++r) {
+        auto* record = static_cast<MirrorActorRecord*>(m_actorRecords.at(r));
+        MirrorSourceActor* source = record->sourceActor;
+        MirrorBodyAccess* sourceBody =
+            source != nullptr && source->hasBody() ? source->bodyAccess() : nullptr;
+        if (sourceBody == nullptr) {
+            continue;
+        }
+        for (uint32_t i = 0; i < record->mirroredActors.size(); ++i) {
+            auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(i));
+            // Clients of kind 1 have their poses set directly: their bodies take no share.
+            if (mirrored->client->kind() == kMirrorClientDirect || mirrored->clientActor == nullptr) {
+                continue;
+            }
+            if (MirrorBodyAccess* body = mirrored->clientActor->bodyAccess()) {
+                exchangeVelocity(*sourceBody, *body, mirrored->client->velocityFraction());
+            }
+        }
+    }
+    for (uint32_t i = 0; i < m_clientObjects.size(); ++i) {
+        auto* entry = static_cast<MirrorClientObject*>(m_clientObjects.at(i));
+        MirrorSourceActor* source = entry->source->actor();
+        if (entry->actor == nullptr || source == nullptr || !source->hasBody()) {
+            continue;
+        }
+        MirrorBodyAccess* sourceBody = source->bodyAccess();
+        MirrorBodyAccess* body = entry->actor->bodyAccess();
+        if (sourceBody != nullptr && body != nullptr) {
+            exchangeVelocity(*sourceBody, *body, 1.0f);
+        }
+    }
+}
+
 // ---- mirrored actors ----
 
 MirrorActorRecord* GeometryMirror::findOrCreateRecord(MirrorSourceActor* actor) {
@@ -466,8 +500,19 @@ void GeometryMirror::releaseMirroredShapeAt(MirroredActor* mirrored, uint32_t in
     }
 }
 
+void GeometryMirror::releaseMeshUses(MirroredActor& mirrored) {
+    for (uint32_t i = 0; i < mirrored.meshes.size(); ++i) {
+        if (auto* mesh = static_cast<MirrorMesh*>(mirrored.meshes.at(i))) {
+            mesh->useCount -= mesh->useCount != 0 ? 1 : 0;
+            mirrored.meshes.begin()[i] = nullptr;
+        }
+    }
+}
+
 void GeometryMirror::removeRecordEntry(MirrorActorRecord* record, uint32_t index) {
     auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(index));
+    // Every mesh use goes back first, however the shapes holding them are released below.
+    releaseMeshUses(*mirrored);
     if (mirrored->client->kind() == kMirrorClientHandsMeshes) {
         MinMaxBox empty;
         empty.clearToEmpty();
@@ -477,11 +522,6 @@ void GeometryMirror::removeRecordEntry(MirrorActorRecord* record, uint32_t index
     }
     if (mirrored->firstShape != nullptr && mirrored->firstShape->type() == kMirrorShapeCompound) {
         // The compound releases its parts with it.
-        for (uint32_t i = 0; i < mirrored->meshes.size(); ++i) {
-            if (auto* mesh = static_cast<MirrorMesh*>(mirrored->meshes.at(i))) {
-                mesh->useCount -= mesh->useCount != 0 ? 1 : 0;
-            }
-        }
         mirrored->shapes.clear();
         mirrored->shapeSources.clear();
         mirrored->meshes.clear();
@@ -503,6 +543,16 @@ void GeometryMirror::dropPendingOf(const MirrorSourceShape* shape) {
     uint32_t kept = 0;
     for (uint32_t i = 0; i < m_pendingCount; ++i) {
         if (m_pending[i].shape != shape) {
+            m_pending[kept++] = m_pending[i];
+        }
+    }
+    m_pendingCount = kept;
+}
+
+void GeometryMirror::dropPendingOfPlaceholder(const MirrorPlaceholder* placeholder) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < m_pendingCount; ++i) {
+        if (m_pending[i].placeholder != placeholder) {
             m_pending[kept++] = m_pending[i];
         }
     }
@@ -684,24 +734,57 @@ bool GeometryMirror::pruneRecord(MirrorActorRecord* record) {
     return true;
 }
 
-bool GeometryMirror::releaseRecord(MirrorPlaceholder* placeholder, MirrorActorRecord* record) {
-    if (record == nullptr || placeholder == nullptr || placeholder->region == nullptr) {
-        return false;
+bool GeometryMirror::isSpent(const MirroredActor& mirrored) {
+    if (mirrored.client->kind() == kMirrorClientStaticShapes) {
+        return mirrored.shapes.size() == 0;
     }
+    return mirrored.useCount == 0;
+}
+
+bool GeometryMirror::dropActorUse(MirrorActorRecord* record, MirrorRegionCallback* callback) {
     uint32_t index = 0;
-    MirroredActor* mirrored = findMirroredActor(record, placeholder->region->callback, &index);
+    MirroredActor* mirrored = findMirroredActor(record, callback, &index);
     if (mirrored == nullptr) {
         return false;
     }
     mirrored->useCount -= mirrored->useCount != 0 ? 1 : 0;
-    if (mirrored->useCount == 0) {
-        removeRecordEntry(record, index);
+    if (!isSpent(*mirrored)) {
+        return false;
     }
+    removeRecordEntry(record, index);
     if (record->mirroredActors.size() != 0) {
         return false;
     }
     deleteRecord(record);
     return true;
+}
+
+bool GeometryMirror::releaseRecord(MirrorPlaceholder* placeholder, MirrorActorRecord* record) {
+    if (record == nullptr || placeholder == nullptr || placeholder->region == nullptr) {
+        return false;
+    }
+    return dropActorUse(record, placeholder->region->callback);
+}
+
+void GeometryMirror::decrementActorUse(MirrorRegionCallback* callback) {
+    // A deleted record's place is taken by the last one, so the walk runs from the end.
+    for (uint32_t r = m_actorRecords.size(); r-- != 0;) {
+        dropActorUse(static_cast<MirrorActorRecord*>(m_actorRecords.at(r)), callback);
+    }
+}
+
+void GeometryMirror::pruneKindFourRecords() {
+    for (uint32_t r = m_kindFourRecords.size(); r-- != 0;) {
+        auto* record = static_cast<MirrorActorRecord*>(m_kindFourRecords.at(r));
+        for (uint32_t e = record->mirroredActors.size(); e-- != 0;) {
+            if (isSpent(*static_cast<MirroredActor*>(record->mirroredActors.at(e)))) {
+                removeRecordEntry(record, e);
+            }
+        }
+        if (record->mirroredActors.size() == 0) {
+            deleteRecord(record);
+        }
+    }
 }
 
 bool GeometryMirror::queueNotification(MirrorPlaceholder* placeholder, MirrorSourceShape* shape,
@@ -770,7 +853,7 @@ void GeometryMirror::onShapeEnteredRegion(MirrorPlaceholder* placeholder, Mirror
             }
             return;
         }
-        if (clientKind == kMirrorClientStaticShapes) {
+        if (clientKind == kMirrorClientStaticShapes && !mirrorContains(m_kindFourRecords, record)) {
             m_kindFourRecords.pushBack(record);
         }
     }

@@ -295,6 +295,10 @@ void geomPerpendicularAxes(const Vector3& n, Vector3& u, Vector3& v) {
 bool geomDiagonalize(const Matrix3x3& tensor, Vector3& eigenvalues, Matrix3x3& rotation) {
     return physicssdk::diagonalizeInertia(tensor, eigenvalues, rotation);
 }
+BoundingSphere& geomTransformSphere(BoundingSphere& sphere, const Vector3& translation,
+                                    const Matrix3x3& rotation) {
+    return physicssdk::transformSphere(sphere, translation, rotation);
+}
 void geomComputeBounds(MinMaxBox& out, const Vector3* points, uint32_t count) {
     MinMaxBox::fromPoints(out, points, count);
 }

@@ -143,6 +143,9 @@ BoundingSphere& geomMergeSpheres(BoundingSphere& out, const BoundingSphere& firs
                                  const BoundingSphere& second);
 void geomPerpendicularAxes(const Vector3& n, Vector3& u, Vector3& v);
 bool geomDiagonalize(const Matrix3x3& tensor, Vector3& eigenvalues, Matrix3x3& rotation);
+// The sphere moved in place by the row-major rotation, then the translation; its radius kept.
+BoundingSphere& geomTransformSphere(BoundingSphere& sphere, const Vector3& translation,
+                                    const Matrix3x3& rotation);
 void geomComputeBounds(MinMaxBox& out, const Vector3* points, uint32_t count);
 uint32_t geomChecksum(const void* bytes, size_t length);
 bool geomComputeVertexNormals(uint32_t triangleCount, uint32_t vertexCount, const Vector3* vertices,

@@ -69,6 +69,8 @@ struct ActorDescriptor;
 
 class PhysicsScene;
 class PhysicsMaterialObject;
+class PhysicsLinkObject;
+struct LinkObjectDescriptor;
 struct MaterialDescriptor;
 struct SceneDescriptor;
 
@@ -323,10 +325,36 @@ public:
     // A material of the descriptor's settings at a new index; null with code 1 for an invalid descriptor,
     // code 2 while another thread holds the write lock, null when the scene core has no index left.
     virtual PhysicsMaterialObject* createMaterial(const MaterialDescriptor&) { return nullptr; }
-    // Code 2 for a material this scene did not make; the default material is never released.
+    // Change kind 28 for any material; then code 2 for a material this scene did not make. The default
+    // material (index 0) is never released.
     virtual void releaseMaterial(PhysicsMaterialObject*) {}
+    // The material objects of the scene, the default one (index 0) included.
+    virtual uint32_t getMaterialCount() const { return 0; }
+    // The material object of the scene core's material at the index (an index past the table reads the
+    // default material); null for a released index.
+    virtual PhysicsMaterialObject* getMaterialFromIndex(uint16_t) const { return nullptr; }
+    // The material objects of the scene core's live materials from the cursor's index on (the cursor moves
+    // past every index examined), at most capacity; answers the number written.
+    virtual uint32_t getMaterialArray(PhysicsMaterialObject**, uint32_t, uint32_t&) const { return 0; }
+    // The highest index the scene core's material table has handed out.
+    virtual uint16_t getHighestMaterialIndex() const { return 0; }
     // The SDK root that owns the scene (its parameters drive the debug drawing); null when none does.
     virtual SdkRoot* getSdk() const { return nullptr; }
+
+    // ---- link objects: two bodies, an attachment point each and two parameter sets, not simulated ----
+    // A link object of the descriptor, named with its name (no check of the descriptor; warning 206 on
+    // every call, since nothing simulates link objects); null with code 2 while another thread holds the
+    // write lock, or when memory fails. Released only through releaseLinkObject, or with the scene.
+    virtual PhysicsLinkObject* createLinkObject(const LinkObjectDescriptor&) { return nullptr; }
+    // Change kind 20; code 2 for a link object that is not one of this scene.
+    virtual void releaseLinkObject(PhysicsLinkObject*) {}
+    // The object of the descriptor's subtype: the link object for kLinkObjectSubtype (createLinkObject);
+    // null with code 1 for a descriptor its own check refuses, null with warning 206 for another subtype.
+    virtual PhysicsLinkObject* createTypedObject(const LinkObjectDescriptor&) { return nullptr; }
+    // One walk at a time per scene; every live link object once, then null. The first one, which the next
+    // getNextLinkObject answers again; null when none.
+    virtual PhysicsLinkObject* beginLinkObjectEnumeration() { return nullptr; }
+    virtual PhysicsLinkObject* getNextLinkObject() { return nullptr; }
 
     // ---- joint enumeration: one walk at a time per scene; every live joint once, then null ----
     // Starts the walk: its first joint, which the next getNextJoint answers again; null when none.
@@ -372,6 +400,12 @@ public:
                                           ShapeOverlapReport*, uint32_t, const GroupMask*, bool) {
         return 0;
     }
+    // The shapes touching the world bounds of a shape of this scene, the shape left out (code 1 and 0 for a
+    // shape that is not one of this scene's).
+    virtual uint32_t overlapShapesE(PhysicsShape*, uint32_t, uint32_t, void**, ShapeOverlapReport*, uint32_t,
+                                    const GroupMask*, bool) {
+        return 0;
+    }
     // More than kSceneOverlapPlaneWarningCount planes: warning 206, and the query runs.
     virtual uint32_t overlapPlanesShapes(uint32_t, const Plane*, uint32_t, uint32_t, void**,
                                          ShapeOverlapReport*, uint32_t, const GroupMask*) {
@@ -410,6 +444,18 @@ public:
     virtual int32_t pollBackgroundTask(uint32_t) { return 0; }
     // Clears the built-in scheduler's stop request.
     virtual void resumeScheduler() {}
+    // Every worker and background thread asked to quit and the built-in scheduler shut down for good (its
+    // waiters all released), the threads joined; nothing for a scene with the application's scheduler.
+    virtual void stopAllThreads() {}
+
+    // ---- the scene core's step clock and mode ----
+    // The fixed-step remainder and the scene core's clock (simulated time and sub-step count) back to 0.
+    virtual void resetStepClock() {}
+    // The scene core's post-fetch work (the active transforms rebuilt); completeStep runs it after each
+    // fetch of a scene whose descriptor flags have kSceneFlagPostFetchStep.
+    virtual void runPostFetchStep() {}
+    // The scene core's mode: kSceneModeHardware (1) or kSceneModeSoftware (0).
+    virtual uint32_t getLowLevelMode() const { return 0; }
 
     // ---- the actors linked with an actor (its body's island of the last step) ----
     // Their number; 1 for an actor without a body.

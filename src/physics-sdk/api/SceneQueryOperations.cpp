@@ -213,6 +213,22 @@ uint32_t SdkScene::overlapCapsuleShapes(const simulation::CapsuleVolume& capsule
                            });
 }
 
+uint32_t SdkScene::overlapShapesE(PhysicsShape* shape, uint32_t shapeTypes, uint32_t count, void** buffer,
+                                  ShapeOverlapReport* report, uint32_t groups,
+                                  const GroupMask* groupFilterMask, bool exact) {
+    ShapeCore* volume = lowLevelShapeOf(shape);
+    if (volume == nullptr) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::overlapShapesE: the shape is not a shape of this scene");
+        return 0;
+    }
+    return combinedOverlap(*m_lowLevelScene, m_extension, count, buffer, report,
+                           [&](SceneCore& scene, uint32_t room, void** into) {
+                               return physicssdk::overlapShapesE(scene, *volume, shapeTypes, room, into,
+                                                                 report, groups, groupFilterMask, exact);
+                           });
+}
+
 uint32_t SdkScene::overlapPlanesShapes(uint32_t planeCount, const Plane* planes, uint32_t shapeTypes,
                                        uint32_t count, void** buffer, ShapeOverlapReport* report,
                                        uint32_t groups, const GroupMask* groupFilterMask) {

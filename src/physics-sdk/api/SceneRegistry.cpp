@@ -99,6 +99,21 @@ void SdkScene::releaseActor(PhysicsActor* actor) {
 
 // ---- materials ----
 
+void SdkScene::createDefaultMaterialObject() {
+    MaterialCore* material = m_lowLevelScene->getMaterial(0);
+    void* memory = material != nullptr
+                       ? physicsAllocate(sizeof(RegistryMaterialEntry), kPhysicsTagMaterialObject)
+                       : nullptr;
+    if (memory == nullptr) {
+        return;
+    }
+    auto* entry = new (memory) RegistryMaterialEntry(material, 0, this);
+    if (!m_materials.pushBack(entry) || !indexMaterialEntry(0, entry)) {
+        // The default material is not released with its entry (the scene core keeps it).
+        destroyMaterialEntry(entry);
+    }
+}
+
 PhysicsMaterialObject* SdkScene::createMaterial(const MaterialDescriptor& descriptor) {
     PhysicsWriteGuard guard(m_writeLock, "PhysicsScene::createMaterial", __FILE__, __LINE__);
     if (!guard.isLocked()) {
@@ -131,14 +146,33 @@ PhysicsMaterialObject* SdkScene::createMaterial(const MaterialDescriptor& descri
         destroyMaterialEntry(entry);
         return nullptr;
     }
+    if (!indexMaterialEntry(index, entry)) {
+        m_materials.popBack();
+        destroyMaterialEntry(entry);
+        return nullptr;
+    }
     ++m_materialCount;
     notifyChange({kSceneChangeMaterialCreated, &entry->object});
     return &entry->object;
 }
 
+bool SdkScene::indexMaterialEntry(uint16_t index, void* listed) {
+    if (index >= m_materialEntryByIndex.size() &&
+        !m_materialEntryByIndex.insert(m_materialEntryByIndex.size(),
+                                       index + 1u - m_materialEntryByIndex.size(), nullptr)) {
+        return false;
+    }
+    m_materialEntryByIndex[index] = listed;
+    return true;
+}
+
 void SdkScene::destroyMaterialEntry(void* listed) {
     RegistryMaterialEntry* entry = registryMaterialEntryOf(listed);
     MaterialCore* material = entry->core.getMaterial();
+    const uint16_t index = entry->object.getMaterialIndex();
+    if (index < m_materialEntryByIndex.size() && m_materialEntryByIndex[index] == listed) {
+        m_materialEntryByIndex[index] = nullptr;
+    }
     entry->~RegistryMaterialEntry();
     physicsFree(entry);
     if (m_lowLevelScene != nullptr) {
@@ -151,18 +185,65 @@ void SdkScene::releaseMaterial(PhysicsMaterialObject* material) {
     if (!guard.isLocked()) {
         return;
     }
+    notifyChange({kSceneChangeMaterialReleased, material});
+    // The material is found among the scene's before anything of it is read: a material of another
+    // scene, or one released already, is refused.
     for (uint32_t i = 0; i < m_materials.size(); ++i) {
         void* listed = m_materials.at(i);
-        if (&registryMaterialEntryOf(listed)->object == material) {
-            notifyChange({kSceneChangeMaterialReleased, material});
-            m_materials.removeSwapLast(listed, nullptr);
-            destroyMaterialEntry(listed);
-            --m_materialCount;
+        if (&registryMaterialEntryOf(listed)->object != material) {
+            continue;
+        }
+        if (material->getMaterialIndex() == 0) {
             return;
         }
+        m_materials.removeSwapLast(listed, nullptr);
+        destroyMaterialEntry(listed);
+        --m_materialCount;
+        return;
     }
     reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
                        "PhysicsScene::releaseMaterial: the material is not one this scene made");
+}
+
+void* SdkScene::materialEntryOf(const MaterialCore* material) const {
+    if (material == nullptr || material->materialIndex >= m_materialEntryByIndex.size()) {
+        return nullptr;
+    }
+    void* listed = m_materialEntryByIndex[material->materialIndex];
+    return listed != nullptr && registryMaterialEntryOf(listed)->core.getMaterial() == material ? listed
+                                                                                                : nullptr;
+}
+
+PhysicsMaterialObject* SdkScene::getMaterialFromIndex(uint16_t index) const {
+    MaterialCore* material = m_lowLevelScene != nullptr ? m_lowLevelScene->getMaterial(index) : nullptr;
+    void* listed = materialEntryOf(material);
+    return listed != nullptr ? registryMaterialEntryOf(listed)->core.getOwner() : nullptr;
+}
+
+uint32_t SdkScene::getMaterialArray(PhysicsMaterialObject** out, uint32_t capacity, uint32_t& cursor) const {
+    if (out == nullptr || m_lowLevelScene == nullptr) {
+        return 0;
+    }
+    // The scene core's materials in chunks, each written as the material object in front of it.
+    constexpr uint32_t kChunk = 32;
+    MaterialCore* cores[kChunk];
+    uint32_t written = 0;
+    while (written < capacity) {
+        const uint32_t room = capacity - written < kChunk ? capacity - written : kChunk;
+        const uint32_t found = m_lowLevelScene->getMaterials(cores, room, cursor);
+        for (uint32_t i = 0; i < found; ++i) {
+            void* listed = materialEntryOf(cores[i]);
+            out[written++] = listed != nullptr ? registryMaterialEntryOf(listed)->core.getOwner() : nullptr;
+        }
+        if (found < room) {
+            break;
+        }
+    }
+    return written;
+}
+
+uint16_t SdkScene::getHighestMaterialIndex() const {
+    return m_lowLevelScene != nullptr ? static_cast<uint16_t>(m_lowLevelScene->getHighestMaterialIndex()) : 0;
 }
 
 SweepCache* SdkScene::createSweepCache() {

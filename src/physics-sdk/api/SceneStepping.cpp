@@ -11,6 +11,7 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
+#include <cstdint>
 #include <new>
 
 namespace vireo::physicssdk {
@@ -166,6 +167,9 @@ bool SdkScene::completeStep(uint32_t status, bool block, uint32_t* errorWord) {
     if ((status & (kStepStatusFinished | kStepStatusRigidDone)) != 0 && m_resultsPending != 0) {
         deliverStepResults(errorWord);
         m_resultsPending = 0;
+        if ((m_descriptor.flags & kSceneFlagPostFetchStep) != 0) {
+            runPostFetchStep();
+        }
     }
     if ((status & kStepStatusFinished) != 0) {
         publishActorsToDebugger();
@@ -189,6 +193,51 @@ void SdkScene::deliverStepResults(uint32_t* errorWord) {
     m_lowLevelScene->finishFetch(errorWord);
     m_lowLevelScene->deliverCallbacks();
     reportSleepAndWake(sleepers, wakers);
+}
+
+// ---- the scene core's clock and mode ----
+
+void SdkScene::resetStepClock() {
+    m_timeAccumulator = 0.0f;
+    if (m_lowLevelScene != nullptr) {
+        m_lowLevelScene->resetStepClock();
+    }
+}
+
+void SdkScene::runPostFetchStep() {
+    if (m_lowLevelScene != nullptr) {
+        m_lowLevelScene->runPostFetchStep();
+    }
+}
+
+uint32_t SdkScene::getLowLevelMode() const {
+    return m_lowLevelScene != nullptr ? m_lowLevelScene->getMode() : kSceneModeSoftware;
+}
+
+// ---- the debugger ----
+
+namespace {
+
+// A debug counter record's key as the identity the debugger link takes.
+const void* steppingDebugKey(uint32_t key) {
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(key));
+}
+
+} // namespace
+
+void SdkScene::publishDebugCounters(const DebugCounterRecord* records, uint32_t count) {
+    ScopedProfileZone zone(m_profileZones, kSceneZoneDebugCounters);
+    RemoteDebuggerLink* link = objectDebuggerLink();
+    for (uint32_t i = 0; records != nullptr && i < count; ++i) {
+        const DebugCounterRecord& record = records[i];
+        const void* parent = steppingDebugKey(record.id + 1u);
+        const void* child = steppingDebugKey(record.value);
+        if ((record.flags & kDebugCounterAttach) != 0) {
+            link->attachObject(parent, child, kDebugCounterGroup);
+        } else if ((record.flags & kDebugCounterDetach) != 0) {
+            link->detachObject(parent, child, kDebugCounterGroup);
+        }
+    }
 }
 
 void SdkScene::publishActorsToDebugger() {

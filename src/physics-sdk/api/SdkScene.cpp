@@ -156,6 +156,9 @@ void SdkScene::attachLowLevelScene(SceneCore* scene) {
     m_interactionManager = link != nullptr ? &link->getManager() : nullptr;
     // The scene core's default material is the scene's first material.
     m_materialCount = 1;
+    if (scene != nullptr && m_materials.size() == 0) {
+        createDefaultMaterialObject();
+    }
     // Actors are built on the scene core through the object layer's core over it.
     if (scene != nullptr && m_sceneObjectCore == nullptr) {
         m_sceneObjectCore = api::createSceneObjectCore(this, scene);
@@ -265,6 +268,15 @@ void SdkScene::startWorkerThreads(uint32_t workerCount, uint32_t backgroundCount
 }
 
 void SdkScene::stopAllThreads() {
+    // A scene with the application's scheduler leaves its threads to their destruction, which stops them.
+    if (m_descriptor.scheduler != nullptr) {
+        return;
+    }
+    for (PointerArray* list : {&m_workerThreads, &m_backgroundThreads}) {
+        for (uint32_t i = 0; i < list->size(); ++i) {
+            static_cast<SdkSceneWorkerThread*>(list->at(i))->requestQuit();
+        }
+    }
     // Every worker and background loop ends once the scheduler is shut down.
     m_builtInScheduler.shutDown();
     for (PointerArray* list : {&m_workerThreads, &m_backgroundThreads}) {
@@ -340,6 +352,7 @@ SdkScene::~SdkScene() {
     releaseWorkerThreads();
     releaseJoints();
     releaseActors();
+    releaseLinkObjects();
     api::destroySceneObjectCore(m_sceneObjectCore);
     m_sceneObjectCore = nullptr;
     releaseMaterials();

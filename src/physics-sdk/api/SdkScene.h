@@ -16,6 +16,7 @@
 //   SceneSettings.cpp  the write lock, gravity, timing, descriptor read-back, groups and pair flags
 //   SceneRegistry.cpp  actors, the change records and the low-level actors' ids
 //   SceneJointRegistry.cpp  joints: creation, release, enumeration and the broken joints of a step
+//   SceneLinkObjects.cpp  link objects: creation, release, enumeration and the typed-object creation
 //   SceneQueryOperations.cpp  the scene's queries over its primary scene core and its compartments
 
 #include "physics-sdk/api/MaterialObject.h"
@@ -29,6 +30,7 @@
 #include "physics-sdk/api/SceneTaskQueue.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
+#include "physics-sdk/geometry/VisualizationSink.h"
 #include "physics-sdk/lowlevel/PhysicsThread.h"
 
 #include <cstdint>
@@ -37,6 +39,8 @@ namespace vireo::physicssdk {
 
 class ActorCore;
 class JointCore;
+class LinkCore;
+class MaterialCore;
 class SceneCore;
 class ShapeCore;
 class SceneEffectors;
@@ -86,9 +90,12 @@ inline constexpr uint32_t kSceneZoneActorCreation = 11;
 // SceneChangeRecord kinds.
 inline constexpr uint32_t kSceneChangeActorCreated = 0;
 inline constexpr uint32_t kSceneChangeJointCreated = 2;
+inline constexpr uint32_t kSceneChangeTypedObjectCreated = 3;
+inline constexpr uint32_t kSceneChangeLinkObjectCreated = 4;
 inline constexpr uint32_t kSceneChangeMaterialCreated = 10;
 inline constexpr uint32_t kSceneChangeActorReleased = 17;
 inline constexpr uint32_t kSceneChangeJointReleased = 19;
+inline constexpr uint32_t kSceneChangeLinkObjectReleased = 20;
 inline constexpr uint32_t kSceneChangeMaterialReleased = 28;
 inline constexpr uint32_t kSceneChangeQueryBatchCreated = 13;
 inline constexpr uint32_t kSceneChangeQueryBatchReleased = 30;
@@ -134,7 +141,7 @@ bool isInsideJointBreakCallback();
 // next set bit, itself included, and wraps to 0 past bit 31; it moves on by one after each thread.
 void assignThreadProcessors(uint32_t mask, uint32_t count, uint32_t* out);
 
-class SdkScene final : public PhysicsScene, public MaterialScene {
+class SdkScene final : public PhysicsScene, public MaterialScene, public VisualizationSink {
 public:
     // Every member at its start (the descriptor copy at its defaults with the scene's initial timing),
     // the two locks, a null first scale row and the 14 profiling zones named.
@@ -144,12 +151,13 @@ public:
     SdkScene(const SdkScene&) = delete;
     SdkScene& operator=(const SdkScene&) = delete;
 
-    // Stores the scene core; the scene's default material is counted.
+    // Stores the scene core and wraps its default material in the scene's first material object.
     void attachLowLevelScene(SceneCore* scene);
     // Applies the descriptor: limits, bounds, user data, the ground and bounds planes, the threads; true.
     bool initFromDescriptor(const SceneDescriptor& descriptor);
     void startWorkerThreads(uint32_t workerCount, uint32_t backgroundCount, uint32_t stackSize,
                             uint32_t workerPriority, uint32_t backgroundPriority);
+    // stopAllThreads, then the thread objects deleted.
     void releaseWorkerThreads();
     // The object layer's core over which createActor builds actors: the scene's own over its scene core
     // unless another is set; without one createActor refuses with code 4.
@@ -234,6 +242,13 @@ public:
     SdkRoot* getSdk() const override { return m_root; }
     PhysicsMaterialObject* createMaterial(const MaterialDescriptor& descriptor) override;
     void releaseMaterial(PhysicsMaterialObject* material) override;
+    uint32_t getMaterialCount() const override { return m_materialCount; }
+    PhysicsMaterialObject* getMaterialFromIndex(uint16_t index) const override;
+    uint32_t getMaterialArray(PhysicsMaterialObject** out, uint32_t capacity,
+                              uint32_t& cursor) const override;
+    uint16_t getHighestMaterialIndex() const override;
+    // An id from the scene's actor id pool (the one that also numbers the bound low-level actors).
+    uint32_t allocateActorId() { return m_actorIds.allocate(); }
     SweepCache* createSweepCache() override;
     void releaseSweepCache(SweepCache* cache) override;
     // ---- PhysicsScene: joints (SceneJointRegistry.cpp) ----
@@ -249,6 +264,14 @@ public:
     PhysicsJoint* getNextJoint() override;
     uint32_t getJointCount() const { return m_joints.size(); }
     PhysicsJoint* getJoint(uint32_t index) const { return static_cast<PhysicsJoint*>(m_joints.at(index)); }
+    // ---- PhysicsScene: link objects (SceneLinkObjects.cpp) ----
+    PhysicsLinkObject* createLinkObject(const LinkObjectDescriptor& descriptor) override;
+    void releaseLinkObject(PhysicsLinkObject* link) override;
+    PhysicsLinkObject* createTypedObject(const LinkObjectDescriptor& descriptor) override;
+    PhysicsLinkObject* beginLinkObjectEnumeration() override;
+    PhysicsLinkObject* getNextLinkObject() override;
+    // Called after every link object creation and release; nothing depends on it yet.
+    void onLinkObjectsChanged() {}
     // ---- PhysicsScene: queries (SceneQueryOperations.cpp) ----
     bool raycastAnyBounds(const Ray& ray, uint32_t shapeTypes, uint32_t groups, float maxDistance,
                           const GroupMask* groupFilterMask) override;
@@ -280,6 +303,9 @@ public:
     uint32_t overlapCapsuleShapes(const simulation::CapsuleVolume& capsule, uint32_t shapeTypes,
                                   uint32_t count, void** buffer, ShapeOverlapReport* report, uint32_t groups,
                                   const GroupMask* groupFilterMask, bool exact) override;
+    uint32_t overlapShapesE(PhysicsShape* shape, uint32_t shapeTypes, uint32_t count, void** buffer,
+                            ShapeOverlapReport* report, uint32_t groups, const GroupMask* groupFilterMask,
+                            bool exact) override;
     uint32_t overlapPlanesShapes(uint32_t planeCount, const Plane* planes, uint32_t shapeTypes,
                                  uint32_t count, void** buffer, ShapeOverlapReport* report, uint32_t groups,
                                  const GroupMask* groupFilterMask) override;
@@ -302,6 +328,16 @@ public:
     int32_t pollWorkerTask(uint32_t mode) override;
     int32_t pollBackgroundTask(uint32_t mode) override;
     void resumeScheduler() override;
+    void stopAllThreads() override;
+    // ---- PhysicsScene: the scene core's clock and mode (SceneStepping.cpp) ----
+    void resetStepClock() override;
+    void runPostFetchStep() override;
+    uint32_t getLowLevelMode() const override;
+    // ---- VisualizationSink (SceneStepping.cpp) ----
+    // Inside profiling zone kSceneZoneDebugCounters: a record with kDebugCounterAttach puts the object of
+    // key value under the object of key id + 1 at the object layer's debugger link, one with
+    // kDebugCounterDetach takes it away, both in group kDebugCounterGroup; other records are skipped.
+    void publishDebugCounters(const DebugCounterRecord* records, uint32_t count) override;
     // ---- PhysicsScene: linked actors (SceneSettings.cpp) ----
     uint32_t getLinkedActorCount(PhysicsActor* actor) const override;
     uint32_t getLinkedActors(PhysicsActor* actor, PhysicsActor** out, uint32_t capacity,
@@ -331,7 +367,6 @@ public:
     uint32_t getActorCount() const { return m_actors.size(); }
     uint32_t getActorCapacity() const { return m_actors.capacity(); }
     PhysicsActor* getActor(uint32_t index) const { return static_cast<PhysicsActor*>(m_actors.at(index)); }
-    uint32_t getMaterialCount() const { return m_materialCount; }
     uint32_t getStepCount() const { return m_stepCount; }
     uint32_t getSubStepCount() const { return m_subStepCount; }
     float getSubStepSize() const { return m_subStepSize; }
@@ -356,12 +391,13 @@ public:
     // it; null until then.
     api::InteractionManager* getInteractionManager() const { return m_interactionManager; }
     void setInteractionManager(api::InteractionManager* manager) { m_interactionManager = manager; }
+    // The scene core's actor behind an actor of this scene made over the scene's own object core; null
+    // otherwise (SceneSettings.cpp).
+    ActorCore* lowLevelActorOf(PhysicsActor* actor) const;
 
 private:
     // ---- SceneSettings.cpp ----
-    // The scene core's actor and shape behind an actor or shape of this scene made over the scene's own
-    // object core; null otherwise.
-    ActorCore* lowLevelActorOf(PhysicsActor* actor) const;
+    // The scene core's shape behind a shape of an actor that lowLevelActorOf answers for; null otherwise.
     ShapeCore* lowLevelShapeOf(PhysicsShape* shape) const;
     // The actor of this scene in front of the scene core's actor; null when none is.
     PhysicsActor* actorOfLowLevel(const ActorCore* core) const;
@@ -373,7 +409,11 @@ private:
     void releaseActors();
     void releaseMaterials();
     void destroyMaterialEntry(void* listed);
-    void stopAllThreads();
+    // The scene's material entry of the scene core's material; null when none is.
+    void* materialEntryOf(const MaterialCore* material) const;
+    // Files the entry under its material index; false when the index table cannot grow.
+    bool indexMaterialEntry(uint16_t index, void* listed);
+    void createDefaultMaterialObject();
     // ---- SceneStepping.cpp ----
     // Each kernel the scene has an instance of runs its per-step update, in order; the first of kind
     // kEffectorKernelKindTuned then receives SDK parameter kParamKernelTuning.
@@ -392,6 +432,13 @@ private:
     // Moves the joint enumeration to the core joint after its current one: the next of its list, else the
     // first of the next compartment's scene core that lists one.
     void advanceJointCursor();
+    // ---- SceneLinkObjects.cpp ----
+    // The link core of the scene core whose link object has this public interface; null when none has.
+    LinkCore* linkCoreOf(const PhysicsLinkObject* link) const;
+    // The link object enumeration's cursor moved past link cores without a link object; the link object
+    // of the core it stays on, or null at the end.
+    PhysicsLinkObject* linkObjectAtCursor();
+    void releaseLinkObjects();
     void reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers);
     // After a finished step, while a debugger is connected: every actor that is not asleep publishes its
     // per-step state (profiling zone 4).
@@ -409,12 +456,17 @@ private:
     // The joints made by createJoint (PhysicsJoint*), and the operations their cores are built with.
     PointerArray m_joints;
     api::SceneJointCore m_jointCore{this};
-    // The material objects made by createMaterial (MaterialObjectImpl), each with its core adapter.
+    // The material objects (MaterialObjectImpl), each with its core adapter: the default material's first,
+    // made at attachment, then those made by createMaterial.
     PointerArray m_materials;
+    // The same entries by material index (null where none is), for the look-ups from the scene core's
+    // materials.
+    SceneArray<void*> m_materialEntryByIndex;
     // The joint enumeration's next core joint, and 1 while it walks the primary scene core's joints.
     JointCore* m_objectCursor = nullptr;
     uint8_t m_objectCursorInPrimary = 0;
-    uint32_t m_secondaryCursor = 0;
+    // The link object enumeration's next link core.
+    LinkCore* m_secondaryCursor = nullptr;
     // The query batches made by createQueryBatch (SceneQueryBatch*).
     PointerArray m_queryBatches;
     PointerArray m_cloths;

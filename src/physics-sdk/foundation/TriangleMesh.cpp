@@ -130,6 +130,8 @@ void TriangleMesh::releaseCaches() {
     m_partRanges = nullptr;
     physicsFreeIfSet(m_partExtra);
     m_partExtra = nullptr;
+    m_pageCount = 0;
+    m_pageFormat = kMeshPageFormatNone;
     if (m_dataReleased == 0) {
         m_data.reset();
     }

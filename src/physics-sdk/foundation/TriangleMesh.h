@@ -33,6 +33,9 @@ inline constexpr int32_t kAttachMapNoDataLine = 402;
 inline constexpr int32_t kAttachMapLoadFailedLine = 415;
 // The first block of the cooking buffer the penetration map is written into for its size and copy.
 inline constexpr uint32_t kPenetrationMapWriteBlock = 4096;
+// The page format of a mesh cooked without pages. The MESH chunk carries no pages, so every loaded mesh
+// has this format and no pages.
+inline constexpr uint32_t kMeshPageFormatNone = 255;
 
 // The mesh as the interface layer describes it: the thirteen words of a triangle-mesh description.
 struct TriangleMeshDescriptor {
@@ -96,8 +99,13 @@ public:
     uint32_t arrayFormat(bool internalFlag, uint32_t kind) const;
     const void* arrayBase(bool internalFlag, uint32_t kind);
     uint32_t arrayStride(bool internalFlag, uint32_t kind) const;
+    // The part caches of a paged mesh, one entry per page (part below getPageCount): the page's local box
+    // and its low-level data.
     void partBounds(MinMaxBox& out, uint32_t part) const { out = m_partBounds[part]; }
     const void* partRange(uint32_t part, uint32_t& countOut) const;
+    // The number of pages the mesh was cooked in, and their format (kMeshPageFormatNone without pages).
+    uint32_t getPageCount() const { return m_pageCount; }
+    uint32_t getPageFormat() const { return m_pageFormat; }
 
     bool hasPenetrationMap() const { return m_penetrationMap != nullptr; }
     uint32_t penetrationMapDensity() const;
@@ -142,6 +150,8 @@ protected:
     MeshPartRange* m_partRanges = nullptr;
     const uint8_t* m_partBase = nullptr;
     void* m_partExtra = nullptr;
+    uint32_t m_pageCount = 0;
+    uint32_t m_pageFormat = kMeshPageFormatNone;
     MeshMassBlock m_massBlock;
     uint8_t m_dataReleased = 0;
     PhysicsTriangleMesh* m_userMesh = nullptr;

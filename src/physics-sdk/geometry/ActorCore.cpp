@@ -1,6 +1,7 @@
 #include "physics-sdk/geometry/ActorCore.h"
 
 #include "physics-sdk/foundation/cooking/BoundingSphere.h"
+#include "physics-sdk/geometry/ActorPairLink.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
@@ -35,11 +36,19 @@ ActorCore::ActorCore(SceneCore* owner, bool isStatic, uint32_t value)
 }
 
 ActorCore::~ActorCore() {
+    // An actor freed without a release (the scene core's own, at its end) still lets its listeners go.
+    notifyReleaseListeners();
     scene->liveActors.removeSwapLast(this, nullptr);
     scene->actorIds.giveBack(actorId);
 }
 
+void ActorCore::notifyReleaseListeners() {
+    releaseListeners.notifyObservers(kActorEventReleased);
+    releaseListeners.releaseObservers();
+}
+
 void ActorCore::release() {
+    notifyReleaseListeners();
     scene->liveActors.removeSwapLast(this, nullptr);
     scene->broadPhaseClient.releaseGroupId(broadPhaseGroup);
     scene->queueReleasedActor(this);

@@ -27,6 +27,13 @@ inline constexpr uint32_t kActorFlagSelfRefresh = 0x40;
 // Memory tag of the scene's static actor.
 inline constexpr int32_t kPhysicsTagStaticActor = 137;
 
+// An actor's release listener array: the scene elements that name the actor (ActorPairLink.h), told
+// kActorEventReleased with the array as the source when the actor is released. It hears nothing itself.
+class ActorReleaseListeners final : public PhysicsObserver {
+public:
+    void handleEvent(int32_t, PhysicsObserver*) override {}
+};
+
 // The low level's element under an actor (least form): the static marker, the awake byte with the wake
 // and sleep hooks, the activity counters the sleep test sums, the actor's pairs and its attached shapes.
 class ActorElement {
@@ -65,8 +72,8 @@ public:
     ActorCore(SceneCore* scene, bool isStatic, uint32_t creationValue);
     ~ActorCore() override;
 
-    // The broad-phase group goes back, the actor is queued for freeing after the step, the element is
-    // released.
+    // The release listeners are told and let go, the broad-phase group goes back, the actor is queued for
+    // freeing after the step, the element is released.
     virtual void release();
     // Null for a static actor, else the body this actor is part of.
     RigidBodyCore* getBody();
@@ -112,10 +119,16 @@ public:
     PointerArray shapes;
     PointerArray shapeGeometries;
     void* attachedObject = nullptr;
+    ActorReleaseListeners releaseListeners;
 
 protected:
     // What the actor does instead of refiltering when kActorFlagSelfRefresh is set.
     virtual void refreshSelf() {}
+
+private:
+    // Every release listener is told kActorEventReleased, then the array is freed: the actor is told of no
+    // listener again.
+    void notifyReleaseListeners();
 };
 
 } // namespace vireo::physicssdk

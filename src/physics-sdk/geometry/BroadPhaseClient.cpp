@@ -114,7 +114,14 @@ bool BroadPhaseClient::usesBoxBounds(const ShapeCore* shape) const {
     return shape->body != nullptr && shape->body->hasStateFlag(kBodyStateHasSweptShapes);
 }
 
+uint32_t BroadPhaseClient::shapeGroup(const ShapeCore* shape) const {
+    const ActorCore* owner = shape->getOwner();
+    const bool ownGroup = owner != nullptr && (shape->body != nullptr || shape->triggerBits() != 0);
+    return ownGroup ? owner->broadPhaseGroup : defaultGroup;
+}
+
 bool BroadPhaseClient::addShape(ShapeCore* shape, uint32_t) {
+    shape->prepareForBroadPhase();
     ShapeElement& element = shape->element;
     if (element.entryId != kBroadPhaseNoEntry) {
         // Registered again: the old registration goes first, its pairs with it.
@@ -124,8 +131,7 @@ bool BroadPhaseClient::addShape(ShapeCore* shape, uint32_t) {
         element.entryId = kBroadPhaseNoEntry;
     }
     const ActorCore* owner = shape->getOwner();
-    const bool ownGroup = owner != nullptr && (shape->body != nullptr || shape->triggerBits() != 0);
-    const uint32_t group = ownGroup ? owner->broadPhaseGroup : defaultGroup;
+    const uint32_t group = shapeGroup(shape);
     const bool box = usesBoxBounds(shape);
     if (!box && shape->lowLevelShape == 0) {
         return false;
@@ -312,6 +318,44 @@ bool BroadPhaseClient::collectPairs() {
         pairObserver->finishAdditions();
     }
     return true;
+}
+
+// ---- other elements ----
+
+bool BroadPhaseClient::addElement(ShapeElement& element, const MinMaxBox& box, uint32_t group) {
+    removeElement(element);
+    const uint32_t entryId = takeEntry(&element);
+    if (entryId == kBroadPhaseNoEntry) {
+        return false;
+    }
+    if (m_lowLevel != nullptr) {
+        element.proxy = registerBox(box, group, entryId);
+        if (element.proxy == nullptr) {
+            giveBackEntry(entryId);
+            return false;
+        }
+    }
+    element.entryId = entryId;
+    return true;
+}
+
+void BroadPhaseClient::removeElement(ShapeElement& element) {
+    if (element.entryId == kBroadPhaseNoEntry) {
+        return;
+    }
+    tellEntryRemoved(&element);
+    releaseProxy(element.proxy);
+    giveBackEntry(element.entryId);
+    element.entryId = kBroadPhaseNoEntry;
+}
+
+void BroadPhaseClient::setElementBox(ShapeElement& element, const MinMaxBox& box) {
+    if (element.proxy != nullptr) {
+        float centre[3];
+        float extents[3];
+        broadPhaseBoxForm(box, centre, extents);
+        element.proxy->setCentreAndExtents(centre, extents);
+    }
 }
 
 // ---- bounds handles ----

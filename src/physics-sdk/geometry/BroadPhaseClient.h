@@ -19,6 +19,7 @@ namespace vireo::physicssdk {
 class BroadPhase;
 class BroadPhaseProxy;
 class ShapeCore;
+struct ShapeElement;
 struct BroadPhasePairReport;
 
 // Shape state bits owned by the client: listed as moved, and the two reasons for being listed.
@@ -88,6 +89,9 @@ public:
 
     // True for every shape when boxBounds is set, for wheels and for shapes of bodies with swept shapes.
     bool usesBoxBounds(const ShapeCore* shape) const;
+    // The group a shape registers in: its actor's own group when it has a body or trigger bits, else the
+    // default group.
+    uint32_t shapeGroup(const ShapeCore* shape) const;
     // Registers the shape: with its world box (and listed as moved) when it uses box bounds, else with its
     // low-level geometry. False, nothing registered, for a shape without geometry or when the low level
     // refuses. A shape registered before is registered again.
@@ -109,6 +113,13 @@ public:
     // Hands a pair fetched from the low level to the pair manager, its entries in canonical order.
     void addReportedPair(const BroadPhasePairReport& record);
     void removeReportedPair(const BroadPhasePairReport& record);
+
+    // An element that is not a shape's own (a mesh page's) registered with its box in the group; false,
+    // nothing registered, when no id is left or the low level refuses. removeElement takes its pairs and
+    // its registration away (nothing for an element that is not registered); setElementBox moves its box.
+    bool addElement(ShapeElement& element, const MinMaxBox& box, uint32_t group);
+    void removeElement(ShapeElement& element);
+    void setElementBox(ShapeElement& element, const MinMaxBox& box);
 
     // A pooled handle registered for the box, or null when the pool cannot grow.
     BoundsHandle* createHandle(void* owner, const MinMaxBox& box, bool flagged);

@@ -7,6 +7,7 @@
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/geometry/SpringDamperEffector.h"
 
 #include <new>
@@ -66,6 +67,23 @@ void JointInteraction::registerInteraction() {
             registered = false;
         }
     }
+}
+
+SceneCore* JointInteraction::endpointScene() const {
+    return actors[0] != nullptr ? actors[0]->scene : nullptr;
+}
+
+PairManager* JointInteraction::interactionManager() const {
+    SceneCore* owner = endpointScene();
+    return owner != nullptr ? owner->stepPairManager : nullptr;
+}
+
+void JointInteraction::release() {
+    if (PairManager* owner = interactionManager()) {
+        owner->refreshList.removeSwapLast(static_cast<PairInteraction*>(this), nullptr);
+    }
+    this->~JointInteraction();
+    physicsFree(this);
 }
 
 void JointInteraction::countOnBodies(bool add) {
@@ -205,8 +223,7 @@ void JointCore::releaseInteraction() {
     if (interaction == nullptr) {
         return;
     }
-    interaction->~JointInteraction();
-    physicsFree(interaction);
+    interaction->release();
     interaction = nullptr;
 }
 

@@ -3,8 +3,10 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/LowLevelPairLink.h"
+#include "physics-sdk/geometry/MeshPageElement.h"
 #include "physics-sdk/geometry/SceneCore.h"
 
+#include <cstdint>
 #include <new>
 
 namespace vireo::physicssdk {
@@ -25,56 +27,87 @@ void LinkedShape::releaseParts() {
     physicsFreeIfSet(parts);
     parts = nullptr;
     count = 0;
+    capacity = 0;
 }
 
 void LinkedShape::preparePart(uint32_t index) {
-    parts[index].queued = 0;
-    parts[index].ready = 1;
+    parts[index].unmapPending = 0;
+    parts[index].mapped = 1;
+}
+
+void LinkedShape::processDeferredUnmaps() {
+    for (uint32_t i = 0; i < count; ++i) {
+        MeshPage& page = parts[i];
+        if (page.unmapPending != 0) {
+            page.unmapPending = 0;
+            if (page.useCount == 0) {
+                page.mapped = 0;
+            }
+        }
+    }
+    unmapScheduled = 0;
 }
 
 bool LinkedShape::resizeParts(uint32_t n) {
-    auto* next = static_cast<LinkedPart*>(
-        physicsAllocate(sizeof(LinkedPart) * (n == 0 ? 1 : n), kPhysicsTagLinkedParts));
-    if (next == nullptr) {
-        return false;
+    if (n == 0) {
+        releaseParts();
+        return true;
+    }
+    if (n > capacity) {
+        const uint32_t grown = n > 0x7FFFFFFFu ? n : 2 * n;
+        const uint64_t bytes = static_cast<uint64_t>(grown) * sizeof(MeshPage);
+        if (bytes > SIZE_MAX) {
+            return false;
+        }
+        auto* next =
+            static_cast<MeshPage*>(physicsAllocate(static_cast<size_t>(bytes), kPhysicsTagLinkedParts));
+        if (next == nullptr) {
+            return false;
+        }
+        physicsFreeIfSet(parts);
+        parts = next;
+        capacity = grown;
     }
     for (uint32_t i = 0; i < n; ++i) {
-        new (next + i) LinkedPart();
+        new (parts + i) MeshPage();
     }
-    physicsFreeIfSet(parts);
-    parts = next;
     count = n;
     return true;
 }
 
 void linkedShapeAddRef(LinkedShape& shape, uint32_t index, bool hold) {
-    LinkedPart& part = shape.part(index);
+    MeshPage& part = shape.part(index);
     if (hold) {
-        part.counter |= kLinkedPartHold;
+        part.useCount |= kMeshPageUserRequest;
     } else {
-        part.counter += 1;
+        part.useCount += 1;
     }
-    if (shape.state == kLinkedShapeRunning && part.counter != 0 && part.ready == 0) {
+    if (shape.pagingMode == kMeshPagingAutomatic && part.useCount != 0 && part.mapped == 0) {
         shape.preparePart(index);
-        if (hold && part.ready == 0) {
-            part.counter &= ~kLinkedPartHold;
+        if (hold && part.mapped == 0) {
+            part.useCount &= ~kMeshPageUserRequest;
         }
     }
 }
 
 void linkedShapeRelease(LinkedShape& shape, uint32_t index, bool hold) {
-    LinkedPart& part = shape.part(index);
+    MeshPage& part = shape.part(index);
     if (hold) {
-        part.counter &= ~kLinkedPartHold;
-    } else if ((part.counter & kLinkedPartCountMask) != 0) {
-        part.counter -= 1;
+        part.useCount &= ~kMeshPageUserRequest;
+    } else if ((part.useCount & kMeshPageUseMask) != 0) {
+        part.useCount -= 1;
     }
-    if (shape.state == kLinkedShapeRunning && part.counter == 0 && shape.queued == 0) {
-        part.queued = 1;
-        if (shape.updateList != nullptr) {
-            shape.updateList->pushBack(&shape);
+    if (shape.pagingMode != kMeshPagingAutomatic || part.useCount != 0) {
+        return;
+    }
+    // Every part that falls out of use waits for the pass, however many the shape already has waiting;
+    // the shape itself is listed once.
+    part.unmapPending = 1;
+    if (shape.unmapScheduled == 0) {
+        if (shape.deferredUnmaps != nullptr) {
+            shape.deferredUnmaps->pushBack(&shape);
         }
-        shape.queued = 1;
+        shape.unmapScheduled = 1;
     }
 }
 
@@ -101,7 +134,7 @@ bool LinkedPair::sizePartFlags() {
 void LinkedPair::linkPart(uint32_t index) {
     partFlags.data[index] |= kPartLinked;
     linkedShapeAddRef(*linked, index, false);
-    if (ActorElement* owner = linked->part(index).owner) {
+    if (MeshPageElement* owner = linked->part(index).pageObject) {
         owner->pairs.pushBack(asElement());
     }
     updateLinks(false);
@@ -110,7 +143,7 @@ void LinkedPair::linkPart(uint32_t index) {
 
 void LinkedPair::unlinkPart(uint32_t index) {
     partFlags.data[index] &= ~kPartLinked;
-    if (ActorElement* owner = linked->part(index).owner) {
+    if (MeshPageElement* owner = linked->part(index).pageObject) {
         owner->pairs.removeSwapLast(asElement(), nullptr);
     }
     linkedShapeRelease(*linked, index, false);
@@ -119,10 +152,10 @@ void LinkedPair::unlinkPart(uint32_t index) {
 }
 
 bool LinkedPair::attachPart(uint32_t index) {
-    if (contactConstraint == 0 || linked->part(index).ready == 0) {
+    if (contactConstraint == 0 || linked->part(index).mapped == 0) {
         return false;
     }
-    if (getLowLevelPairCalls().attach(contactConstraint, &linked->part(index).object) == 0) {
+    if (getLowLevelPairCalls().attach(contactConstraint, &linked->part(index).instance) == 0) {
         return false;
     }
     partFlags.data[index] |= kPartAttached;
@@ -133,7 +166,7 @@ bool LinkedPair::detachPart(uint32_t index) {
     if (contactConstraint == 0) {
         return false;
     }
-    getLowLevelPairCalls().detach(contactConstraint, &linked->part(index).object);
+    getLowLevelPairCalls().detach(contactConstraint, &linked->part(index).instance);
     partFlags.data[index] &= ~kPartAttached;
     return true;
 }
@@ -148,7 +181,7 @@ void LinkedPair::detachAllParts() {
 
 bool LinkedPair::allLinkedPartsReady() {
     for (uint32_t i = 0; i < partFlags.count; ++i) {
-        if ((partFlags.data[i] & kPartLinked) != 0 && linked->part(i).ready == 0) {
+        if ((partFlags.data[i] & kPartLinked) != 0 && linked->part(i).mapped == 0) {
             return false;
         }
     }
@@ -163,7 +196,7 @@ void LinkedPair::releaseLinks() {
     }
     for (uint32_t i = 0; i < partFlags.count; ++i) {
         if ((partFlags.data[i] & kPartLinked) != 0) {
-            if (ActorElement* owner = linked->part(i).owner) {
+            if (MeshPageElement* owner = linked->part(i).pageObject) {
                 owner->pairs.removeSwapLast(asElement(), nullptr);
             }
         }
@@ -184,7 +217,7 @@ void LinkedPair::attachOrDeferParts(bool finishing, bool detachUnready) {
         const uint32_t word = partFlags.data[i];
         const bool isLinked = (word & kPartLinked) != 0;
         const bool isAttached = (word & kPartAttached) != 0;
-        const bool ready = linked->part(i).ready != 0;
+        const bool ready = linked->part(i).mapped != 0;
         if (isLinked && !isAttached && ready) {
             attachPart(i);
         } else if (isAttached && (!isLinked || (detachUnready && !ready))) {

@@ -4,6 +4,10 @@
 // uses the part (linked, bit 1 of its word) and whether the part's object is attached to the pair's
 // constraint (attached, bit 2); it attaches parts as they become ready, asks for constraint activity while
 // parts are missing, and defers detaches outside the scene's finishing pass to that pass.
+//
+// The linked shape is the paged triangle mesh: its parts are the mesh's pages (MeshPage), a part's object
+// is the page's low-level instance, ready means mapped, and in automatic paging the use counts the pairs
+// keep map a page when it comes into use and schedule its unmap when it falls out of use.
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/geometry/PairInteraction.h"
@@ -13,18 +17,23 @@
 
 namespace vireo::physicssdk {
 
-class ActorElement;
+struct MeshPageElement;
 
-inline constexpr uint32_t kLinkedShapeRunning = 2;
-inline constexpr uint32_t kLinkedPartHold = 0x40000000u;
-inline constexpr uint32_t kLinkedPartCountMask = 0x3FFFFFFFu;
+// Paging modes of a linked shape: in automatic paging the use counts map and unmap the parts; any other
+// mode maps and unmaps them at once on request.
+inline constexpr uint32_t kMeshPagingManual = 0;
+inline constexpr uint32_t kMeshPagingAutomatic = 2;
+// A page's use count: the low 30 bits count the pairs' uses, the next bit is the user's own request.
+inline constexpr uint32_t kMeshPageUserRequest = 0x40000000u;
+inline constexpr uint32_t kMeshPageUseMask = 0x3FFFFFFFu;
 
-struct LinkedPart {
-    LowLevelHandle object = 0;
-    ActorElement* owner = nullptr; // its pair list gets the pairs that link the part
-    uint32_t counter = 0;          // bits 0-29 users, bit 30 hold
-    uint8_t queued = 0;
-    uint8_t ready = 0;
+// One part of a linked shape: a page of a paged mesh.
+struct MeshPage {
+    LowLevelHandle instance = 0;           // the page's low-level instance while mapped
+    MeshPageElement* pageObject = nullptr; // its broad-phase element; its pair list gets the linking pairs
+    uint32_t useCount = 0;                 // uses and the user request bit
+    uint8_t unmapPending = 0;              // to be unmapped at the next deferred pass
+    uint8_t mapped = 0;                    // set while instance exists
 };
 
 // A shape of numbered parts, as the linked pairs use it.
@@ -37,25 +46,36 @@ public:
 
     // Whether the shape is active (its pairs keep their constraint active while parts are missing).
     virtual bool isActive() const { return true; }
-    // Clears the part's queued byte, prepares its geometry and object and marks it ready.
+    // Clears the part's pending unmap, prepares its geometry and object and marks it mapped.
     virtual void preparePart(uint32_t index);
-    // Parts 0 to n - 1, all empty; false when they cannot be allocated.
+    // The scene's deferred pass over a listed shape: every pending part not in use again is unmapped (here:
+    // marked unmapped), the pending bytes and the shape's listing cleared.
+    virtual void processDeferredUnmaps();
+    // Parts 0 to n - 1, all zeroed; no parts frees the storage. Storage grows to twice the parts needed.
+    // False, the parts as they were, when it cannot be allocated.
     bool resizeParts(uint32_t n);
     void releaseParts();
     uint32_t partCount() const { return count; }
-    LinkedPart& part(uint32_t index) { return parts[index]; }
+    MeshPage& part(uint32_t index) { return parts[index]; }
+    const MeshPage& part(uint32_t index) const { return parts[index]; }
 
-    uint32_t state = kLinkedShapeRunning;
-    uint8_t queued = 0;
-    // The owner element's list of shapes to update.
-    PointerArray* updateList = nullptr;
+    uint32_t pagingMode = kMeshPagingAutomatic;
+    // Set while the shape waits in the list of shapes with deferred unmaps.
+    uint8_t unmapScheduled = 0;
+    // The list the shape joins when a part falls out of use (the scene's deferred-unmap list).
+    PointerArray* deferredUnmaps = nullptr;
 
 private:
-    LinkedPart* parts = nullptr;
+    MeshPage* parts = nullptr;
     uint32_t count = 0;
+    uint32_t capacity = 0;
 };
 
+// A use of part index begins (hold: the user's request bit is set instead of a count): in automatic paging
+// a part in use that is not mapped is prepared, and a request that leaves it unmapped is withdrawn again.
 void linkedShapeAddRef(LinkedShape& shape, uint32_t index, bool hold);
+// A use ends (hold: the request bit is cleared): in automatic paging a part whose count falls to 0 is
+// marked for the deferred pass, and the shape joins the deferred-unmap list once.
 void linkedShapeRelease(LinkedShape& shape, uint32_t index, bool hold);
 
 inline constexpr uint32_t kLinkQueued = 0x1;

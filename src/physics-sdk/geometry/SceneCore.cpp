@@ -187,6 +187,7 @@ SceneCore::~SceneCore() {
         physicsFree(stepPairManager);
         stepPairManager = nullptr;
     }
+    releaseLinkCores();
     releaseWorldObjects();
     // Actors released since the last step are freed now, no step following.
     flushDeferredReleases();

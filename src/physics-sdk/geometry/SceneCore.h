@@ -12,9 +12,11 @@
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/ActorPairLink.h"
 #include "physics-sdk/geometry/BroadPhaseClient.h"
 #include "physics-sdk/geometry/IdAllocator.h"
 #include "physics-sdk/geometry/MaterialCore.h"
+#include "physics-sdk/geometry/NarrowPhaseContextPool.h"
 #include "physics-sdk/geometry/PairFlagMap.h"
 #include "physics-sdk/geometry/SceneCallbacks.h"
 #include "physics-sdk/geometry/SceneDebugBuffer.h"
@@ -30,6 +32,7 @@ class BodyPool;
 struct BodyCoreDescriptor;
 struct ShapeCreationRecord;
 class JointCore;
+class LinkCore;
 class SweptPairLists;
 class ManagedObject;
 class ManagedObjectTable;
@@ -56,6 +59,8 @@ using LowLevelEventCallback = void (*)(void* user, const uint32_t* words, uint32
 
 class ScenePairManager;
 class PairInteraction;
+class LinkedShape;
+struct MeshPageElement;
 
 // A query batch of the simulation library, listed by the scene that made it; the scene destroys the ones
 // still listed when it goes (destroyListed frees the batch).
@@ -303,6 +308,14 @@ public:
     void removeEffector(EffectorBase* effector);
     uint32_t getJointCount() const { return jointCount; }
 
+    // ---- link cores (SceneLinkCores.cpp) ----
+    // A new link core (tag kPhysicsTagLinkCore) at the head of the list; null when memory fails.
+    LinkCore* createLinkCore();
+    // The core leaves the list and is freed; one that is not this scene's: code 2, nothing changes.
+    void releaseLinkCore(LinkCore* core);
+    // The first link core of the list (the most recently made); null when there is none.
+    LinkCore* firstLinkCore() const;
+
     // ---- wheels ----
     // The wheel joins wheelShapes and keeps its index there; removal swaps the last wheel into its place and
     // also takes it off contactWheels.
@@ -431,6 +444,22 @@ public:
     // The shape's low-level geometry and collision object, when the scene owns its low-level scene and the
     // low level collides the shape's kind; false when the low level refused them (nothing made).
     bool createShapeLowLevelObjects(ShapeCore* shape);
+    // ---- mesh pages (SceneMeshPages.cpp) ----
+    // The simulation kind of the scene (0 unless set): paged triangle meshes keep their pages only in a
+    // scene of a non-zero kind, and a mesh cooked without pages is reported in a scene of kind 1.
+    uint32_t getSimulationKind() const { return simulationKind; }
+    // The page factory: a page element (tag 143) for the shape's page, registered with the broad phase at
+    // the box in the group of the shape's own registration; null, nothing registered, when memory or the
+    // registration fails (or the scene is passive). releasePageElement takes a made element away (its
+    // pairs, its registration, then its memory); null is ignored.
+    MeshPageElement* createPageElement(ShapeCore* shape, uint32_t page, const MinMaxBox& box);
+    void releasePageElement(MeshPageElement* element);
+    // Each shape of deferredUnmapShapes unmaps its pages that fell out of use; the list is emptied. The
+    // step runs it.
+    void processDeferredUnmaps();
+    // The shape leaves deferredUnmapShapes (nothing when it is not listed).
+    void unlistDeferredUnmaps(LinkedShape* shape);
+
     // The actor is freed after the step.
     void queueReleasedActor(ActorCore* actor) { releasedActors.pushBack(actor); }
     // The shape's element is freed after the step.
@@ -447,6 +476,10 @@ public:
     void finishFetch(uint32_t* outError);
     // The broad phase alone: new and lost pairs reach the pair manager.
     void runLowLevelUpdate();
+    // The scene's clock back to its start: simulatedTime and totalSubsteps 0.
+    void resetStepClock();
+    // The work a scene may ask for after its fetch: the active transforms rebuilt from the awake bodies.
+    void runPostFetchStep() { buildActiveTransforms(); }
     void flushDeferredReleases();
     // The fourteen counters in their order.
     void getStatistics(uint32_t (&out)[kSceneStatisticsWords]) const;
@@ -479,6 +512,9 @@ public:
     PointerArray wakingActors;
     PointerArray objectsToFinish;
     PointerArray pairsToFinish;
+    // Paged shapes with pages waiting to be unmapped (LinkedShape*), each once.
+    PointerArray deferredUnmapShapes;
+    uint32_t simulationKind = 0;
     ManagedObjectTable* optionalManager = nullptr;
     SweptPairLists* sweptPairLists = nullptr;
 
@@ -523,6 +559,8 @@ public:
     uint32_t shapeCount = 0;
     uint32_t staticShapeCount = 0;
     uint32_t dynamicShapeCount = 0;
+    // The per-thread scratch of the shapes' queries (the mesh-backed sweeps take the calling thread's).
+    NarrowPhaseContextPool narrowPhaseContexts;
 
     // Registries.
     BodyPool* bodyPool = nullptr;
@@ -530,6 +568,8 @@ public:
     JointCore* jointListHead = nullptr;
     JointCore* pendingJointListHead = nullptr;
     EffectorBase* effectorListHead = nullptr;
+    // The link cores, newest first (LinkCore).
+    SceneElementList linkCores;
     uint32_t effectorCount = 0;
     uint32_t jointCount = 0;
     // The step's events for the report collection (a joint's break event; null when one could not be
@@ -615,6 +655,8 @@ private:
     void createProfiler();
     bool isKnownGroup(uint16_t group, const char* operation) const;
     void deleteManagedObjectTable();
+    // Frees every link core still listed.
+    void releaseLinkCores();
 };
 
 // Scale of the world's half extents handed to the low-level scene as parameters 11 and 12.

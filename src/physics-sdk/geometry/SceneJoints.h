@@ -77,6 +77,14 @@ struct JointInteraction : PairInteraction {
     JointInteraction(const JointInteraction&) = delete;
     JointInteraction& operator=(const JointInteraction&) = delete;
     void registerInteraction();
+    // The scene core the interaction's first endpoint (its first actor) belongs to; null without one.
+    SceneCore* endpointScene() const;
+    // The pair manager of that scene core (null while it has none): the manager whose refresh list holds
+    // the interaction while it waits for a refresh.
+    PairManager* interactionManager() const;
+    // Leaves that refresh list, then the destruction (which takes it out of its actors' pairs) and the
+    // memory (physicsFree).
+    void release();
     // A side is fixed when it has a body the solver does not move (kinematic). Both sides fixed: inactive;
     // exactly one: active only while the other side's element is awake; none: active.
     void updateActiveState();

@@ -279,6 +279,8 @@ void stepBreakJoints(SceneCore& scene) {
 }
 
 void stepEnd(SceneCore& scene) {
+    // Pages that fell out of use in the step (their pairs gone) are unmapped now.
+    scene.processDeferredUnmaps();
     scene.stepStamp = (scene.stepStamp + 1) & 0x7FFFFFFFu;
     scene.flushDeferredReleases();
     scene.broadPhaseClient.releasePendingHandles();
@@ -338,6 +340,11 @@ void SceneCore::step() {
 
 void SceneCore::runLowLevelUpdate() {
     stepRunBroadPhase(*this);
+}
+
+void SceneCore::resetStepClock() {
+    simulatedTime = 0.0f;
+    totalSubsteps = 0;
 }
 
 ScenePairManager* SceneCore::getPairManager() {

@@ -59,6 +59,7 @@ inline constexpr uint32_t kShapeReservedIndexNone = 0x7FFFFFFF;
 // Element kinds.
 inline constexpr uint32_t kElementKindShape = 0;
 inline constexpr uint32_t kElementKindBoundsHandle = 2;
+inline constexpr uint32_t kElementKindMeshPage = 3; // a page of a paged triangle mesh (MeshPageElement.h)
 
 // The element part: its kind, the pairs that involve it and its owner actor.
 struct ShapeElement {
@@ -90,6 +91,8 @@ public:
     // Whether the shape takes pose notifications from its body in place of queued bounds updates.
     virtual bool wantsPoseNotifications() const { return false; }
     virtual void onRelease(uint32_t) {}
+    // Runs before the broad phase registers the shape (a paged triangle mesh makes its page elements).
+    virtual void prepareForBroadPhase() {}
     // A triangle-mesh shape is told when its trigger bits go from none to some (1) or back (0).
     virtual void setTriggersActive(uint32_t) {}
     // Whether the shape stays out of swept collision, and whether it can take part in it (it has the
@@ -135,7 +138,8 @@ public:
     virtual bool isValid() const { return true; }
     // The sphere around the world bounds: centre, then the half diagonal.
     void computeWorldSphere(Vector4& out);
-    void updateLowLevelPose();
+    // The low-level instance takes the pose of lowLevelInstancePose (nothing without an instance).
+    virtual void updateLowLevelPose();
     void fillLowLevelRecord(CollisionObjectDescriptor& out) const;
 
     // ---- settings ----

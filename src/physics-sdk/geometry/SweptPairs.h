@@ -9,6 +9,7 @@
 
 namespace vireo::physicssdk {
 
+class SceneCore;
 class ShapeCore;
 
 struct SweptPair {

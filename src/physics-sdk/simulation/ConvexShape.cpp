@@ -9,10 +9,12 @@
 #include "physics-sdk/foundation/cooking/MeshRayCollider.h"
 #include "physics-sdk/geometry/ConvexMeshData.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/primitives/WorldShapes.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
+#include "physics-sdk/simulation/MeshSweeps.h"
 
 #include <cmath>
 #include <cstring>
@@ -295,6 +297,24 @@ bool ConvexShape::overlapCapsule(const simulation::CapsuleVolume& capsule) {
     collider.setFirstContact(true);
     return collider.collide(cache, local, &mesh->cooked().collisionModel, nullptr, nullptr) &&
            touched.count != 0;
+}
+
+// ---- sweeps ----
+
+bool ConvexShape::sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) {
+    if (!isValid()) {
+        return false;
+    }
+    const MeshShape hull{&mesh->cooked().collisionModel, *getGlobalPose()};
+    return hull.sweepBox(scene != nullptr ? &scene->narrowPhaseContexts : nullptr, query, motion, hit);
+}
+
+bool ConvexShape::sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) {
+    if (!isValid()) {
+        return false;
+    }
+    const MeshShape hull{&mesh->cooked().collisionModel, *getGlobalPose()};
+    return hull.sweepCapsule(scene != nullptr ? &scene->narrowPhaseContexts : nullptr, query, motion, hit);
 }
 
 // ---- drawing ----

@@ -48,6 +48,11 @@ public:
     bool overlapSphere(const BoundingSphere& sphere) override;
     bool overlapOrientedBox(const OrientedBox& box) override;
     bool overlapCapsule(const simulation::CapsuleVolume& capsule) override;
+    // The mesh-backed sweeps (MeshSweeps.h) over the collision model the convex mesh embeds (the hull's
+    // triangles, read from its mesh at the shape's world pose), with the calling thread's narrow-phase
+    // context of the scene; faceIndex is the hull triangle. No hit without loaded mesh data.
+    bool sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
+    bool sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
     // Whether the world point lies on the inner side of every hull polygon plane (of every hull triangle's
     // plane for a hull without polygons).
     bool containsCentre(const Vector3& worldPoint);

@@ -1,11 +1,12 @@
 // The heightfield shape's grid queries: the raycast walk, the enumeration of the triangles under a box,
-// the closest features of a cell, the volume overlaps and the debug drawing.
+// the closest features of a cell, the volume overlaps, the debug drawing and the sweeps.
 
 #include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/primitives/RayTests.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "physics-sdk/simulation/EnumeratedTriangleSweeps.h"
 #include "physics-sdk/simulation/HeightfieldGridWalk.h"
 #include "physics-sdk/simulation/HeightfieldOverlaps.h"
 #include "physics-sdk/simulation/HeightfieldShape.h"
@@ -464,6 +465,50 @@ void HeightfieldShape::drawKind(DebugRenderer& renderer, float scale) {
             renderer.addLine(at, tip, kHeightfieldColourVertexNormals);
         }
     }
+}
+
+// ---- sweeps ----
+
+namespace {
+
+// The heightfield as the enumerated-triangle sweeps read it: the solid triangles under a world box, in
+// the box enumeration's batches (which always run to the end), and each triangle in world space.
+class HeightfieldSweepTriangles final : public EnumeratedTriangleShape {
+public:
+    explicit HeightfieldSweepTriangles(HeightfieldShape& shape) : m_shape(shape) {}
+    void enumerateTriangles(const MinMaxBox& worldBox, TriangleCallback& callback) const override {
+        HeightfieldSweepBatches batches(callback);
+        m_shape.overlapBoxTriangles(worldBox, kHeightfieldBoxInWorld, batches);
+    }
+    void getWorldTriangle(uint32_t index, Triangle& out) const override {
+        Vector3 corners[3];
+        m_shape.getTriangle(index, corners, nullptr, nullptr, true, true);
+        out.set(corners[0], corners[1], corners[2]);
+    }
+
+private:
+    class HeightfieldSweepBatches final : public HeightfieldTriangleReport {
+    public:
+        explicit HeightfieldSweepBatches(TriangleCallback& callback) : m_callback(callback) {}
+        void onTriangles(uint32_t count, const uint32_t* triangles) override {
+            m_callback.processTriangles(count, triangles);
+        }
+
+    private:
+        TriangleCallback& m_callback;
+    };
+
+    HeightfieldShape& m_shape;
+};
+
+} // namespace
+
+bool HeightfieldShape::sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) {
+    return isValid() && HeightfieldSweepTriangles(*this).sweepBox(query, motion, hit);
+}
+
+bool HeightfieldShape::sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) {
+    return isValid() && HeightfieldSweepTriangles(*this).sweepCapsule(query, motion, hit);
 }
 
 } // namespace vireo::physicssdk

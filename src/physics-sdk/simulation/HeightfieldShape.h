@@ -179,6 +179,11 @@ public:
     // The triangles under the box (solid ones of cells the box's height range meets), in batches of at
     // most kHeightfieldBoxBatch; true when any was reported.
     bool overlapBoxTriangles(const MinMaxBox& box, uint32_t flags, HeightfieldTriangleReport& report);
+    // The enumerated-triangle sweeps (EnumeratedTriangleSweeps.h) over the solid triangles the box
+    // enumeration lists under the swept volume, each through getTriangle in world space; triangleIndex and
+    // faceIndex are the grid's triangle. No hit for an invalid shape.
+    bool sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
+    bool sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
     // The candidate contact points of one cell for a point; the count written.
     uint32_t closestFeatures(const ClosestFeatureRequest& request) const;
     // The shape frame's pose in the world.

@@ -492,6 +492,17 @@ uint32_t overlapCapsuleShapes(SceneCore& scene, const simulation::CapsuleVolume&
                          [&](SimulationShape& shape) { return shape.overlapCapsule(capsule); });
 }
 
+uint32_t overlapShapesE(SceneCore& scene, ShapeCore& volume, uint32_t shapeTypes, uint32_t count,
+                        void** buffer, ShapeOverlapReport* report, uint32_t groups,
+                        const GroupMask* groupFilterMask, bool exact) {
+    MinMaxBox box;
+    volume.getWorldBounds(box);
+    // The test runs for every candidate, since it also leaves the volume out.
+    return overlapShapes(
+        scene, shapeTypes, count, buffer, report, groups, groupFilterMask, true, overlapGatherBox(scene, box),
+        [&](SimulationShape& shape) { return &shape != &volume && (!exact || shape.overlapMinMaxBox(box)); });
+}
+
 uint32_t overlapPlanesShapes(SceneCore& scene, uint32_t planeCount, const Plane* planes, uint32_t shapeTypes,
                              uint32_t count, void** buffer, ShapeOverlapReport* report, uint32_t groups,
                              const GroupMask* groupFilterMask) {

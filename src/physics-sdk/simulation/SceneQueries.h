@@ -113,6 +113,12 @@ uint32_t overlapOrientedBoxShapes(SceneCore& scene, const OrientedBox& box, uint
 uint32_t overlapCapsuleShapes(SceneCore& scene, const simulation::CapsuleVolume& capsule, uint32_t shapeTypes,
                               uint32_t count, void** buffer, ShapeOverlapReport* report, uint32_t groups,
                               const GroupMask* groupFilterMask, bool exact);
+// The shapes that touch the world bounds of a shape of a scene core (this one's or another's): those of
+// overlapMinMaxBoxShapes with the shape's world bounds as the box, the shape itself left out. With exact,
+// each candidate's own test against that box.
+uint32_t overlapShapesE(SceneCore& scene, ShapeCore& volume, uint32_t shapeTypes, uint32_t count,
+                        void** buffer, ShapeOverlapReport* report, uint32_t groups,
+                        const GroupMask* groupFilterMask, bool exact);
 // The shapes whose bounds the pruners keep against the planes (each kept on its side dot(n, p) + d <= 0),
 // by bounds only and with no actor-flag check, batched as above.
 uint32_t overlapPlanesShapes(SceneCore& scene, uint32_t planeCount, const Plane* planes, uint32_t shapeTypes,

@@ -7,8 +7,14 @@
 #include "physics-sdk/foundation/cooking/MeshRayCollider.h"
 #include "physics-sdk/foundation/cooking/TriangleAdjacency.h"
 #include "physics-sdk/foundation/cooking/TriangleEdgeList.h"
+#include "physics-sdk/geometry/LowLevelBodyLink.h"
+#include "physics-sdk/geometry/MeshPageElement.h"
+#include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
+#include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
+#include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
 #include "physics-sdk/simulation/SweepVectorMath.h"
 
@@ -18,6 +24,8 @@
 namespace vireo::physicssdk {
 
 using namespace sweepmath;
+
+uint32_t g_meshPageRebuildStackLimit = 2 * kMeshPageStackPages;
 
 namespace {
 
@@ -34,6 +42,14 @@ void meshShapeReportNegativeRadius(float radius) {
     if (!(radius >= 0.0f)) {
         reportInvalidOperation("a triangle mesh's bounding sphere has a negative radius", __FILE__, __LINE__);
     }
+}
+
+// The half extents of a box with the given half extents turned by the rotation, along the world axes.
+Vector3 meshShapeTurnedExtents(const Matrix3x3& rotation, const Vector3& extents) {
+    const float* m = rotation.m;
+    return Vector3{std::fabs(m[0]) * extents.x + std::fabs(m[1]) * extents.y + std::fabs(m[2]) * extents.z,
+                   std::fabs(m[3]) * extents.x + std::fabs(m[4]) * extents.y + std::fabs(m[5]) * extents.z,
+                   std::fabs(m[6]) * extents.x + std::fabs(m[7]) * extents.y + std::fabs(m[8]) * extents.z};
 }
 
 // The collider's row box of a column box.
@@ -64,8 +80,10 @@ template <typename Collider> void meshShapePrepare(Collider& collider, bool firs
 
 TriangleMeshShape::TriangleMeshShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
                                      uint32_t index)
-    : SimulationShape(record, scene, owner, index), mesh(record.triangleMesh), meshFlags(record.meshFlags),
-      pagingMode(record.meshPagingMode) {
+    : SimulationShape(record, scene, owner, index), meshFlags(record.meshFlags) {
+    pagingMode = record.meshPagingMode;
+    deferredUnmaps = scene != nullptr ? &scene->deferredUnmapShapes : nullptr;
+    setMesh(record.triangleMesh);
     if (mesh != nullptr && (meshFlags & kSurfaceSmoothNormals) != 0 &&
         mesh->data().vertexNormals == nullptr) {
         mesh->data().buildVertexNormals();
@@ -76,12 +94,20 @@ TriangleMeshShape::TriangleMeshShape(const ShapeCreationRecord& record, SceneCor
     }
 }
 
+TriangleMeshShape::~TriangleMeshShape() {
+    onRelease(0);
+}
+
 bool TriangleMeshShape::isValid() const {
     return mesh != nullptr && mesh->data().triangleCount != 0 && mesh->data().collisionModel != nullptr;
 }
 
 const TriangleMeshData& TriangleMeshShape::meshData() const {
     return mesh->data();
+}
+
+PhysicsTriangleMesh* TriangleMeshShape::getMesh() const {
+    return mesh != nullptr ? mesh->getUserMesh() : nullptr;
 }
 
 uint32_t TriangleMeshShape::userTriangleIndex(uint32_t triangle) const {
@@ -292,13 +318,7 @@ bool TriangleMeshShape::overlapBoxTriangles(const OrientedBox& box, uint32_t fla
         pose.rotation.transposeInto(turned);
         Matrix3x3 axes;
         turned.multiplyInto(box.rotation, axes);
-        const float* m = axes.m;
-        local.extents.set(std::fabs(m[0]) * box.extents.x + std::fabs(m[1]) * box.extents.y +
-                              std::fabs(m[2]) * box.extents.z,
-                          std::fabs(m[3]) * box.extents.x + std::fabs(m[4]) * box.extents.y +
-                              std::fabs(m[5]) * box.extents.z,
-                          std::fabs(m[6]) * box.extents.x + std::fabs(m[7]) * box.extents.y +
-                              std::fabs(m[8]) * box.extents.z);
+        local.extents = meshShapeTurnedExtents(axes, box.extents);
         local.rotation.setIdentity();
     }
     BoxMeshCollider collider;
@@ -322,11 +342,13 @@ void TriangleMeshShape::drawKind(DebugRenderer& renderer, float drawScale) {
     const Matrix3x4& pose = *getGlobalPose();
     const bool activeEdges = getSdkParameter(kSdkParameterActiveEdges) != 0.0f;
     const float faceNormalLength = getSdkParameter(kSdkParameterFaceNormals) * drawScale;
+    const uint32_t outline =
+        mesh->getPageFormat() == kMeshPageFormatNone ? kMeshColourOutline : kMeshColourPagedOutline;
     for (uint32_t t = 0; t < data.triangleCount; ++t) {
         Vector3 corners[3];
         worldTriangle(t, corners);
         for (int k = 0; k < 3; ++k) {
-            renderer.addLine(corners[k], corners[(k + 1) % 3], kMeshColourOutline);
+            renderer.addLine(corners[k], corners[(k + 1) % 3], outline);
         }
         if (activeEdges && data.triangleFlags != nullptr) {
             // Bits 3, 4 and 5: edges 0-1, 0-2 and 1-2.
@@ -355,36 +377,278 @@ void TriangleMeshShape::drawKind(DebugRenderer& renderer, float drawScale) {
     }
 }
 
+// ---- pages ----
+
+void TriangleMeshShape::setMesh(TriangleMesh* value) {
+    // Pages of the mesh before belong to it: their instances and elements go first.
+    onRelease(0);
+    mesh = value;
+    uint32_t pages = mesh != nullptr ? mesh->getPageCount() : 0;
+    const uint32_t simulationKind = scene != nullptr ? scene->getSimulationKind() : 0;
+    if (pages == 0 && mesh != nullptr && mesh->getPageFormat() == kMeshPageFormatNone &&
+        simulationKind == 1) {
+        reportMeshWithoutPages();
+    }
+    if (simulationKind == 0 || body != nullptr) {
+        pages = 0;
+    }
+    if (!resizeParts(pages)) {
+        resizeParts(0);
+    }
+}
+
+void TriangleMeshShape::reportMeshWithoutPages() const {
+    reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+                       "triangle mesh shape %p: its mesh was cooked without pages, so the shape has none",
+                       userData);
+}
+
+void TriangleMeshShape::onRelease(uint32_t) {
+    if (unmapScheduled != 0 && scene != nullptr) {
+        scene->unlistDeferredUnmaps(this);
+    }
+    unmapScheduled = 0;
+    releasePages();
+    // A page mapped while the shape had no elements (a trigger shape's) goes as well.
+    for (uint32_t i = 0; i < partCount(); ++i) {
+        unmapPageNow(i);
+    }
+}
+
+bool TriangleMeshShape::mapPage(uint32_t index) {
+    if (index >= partCount()) {
+        return false;
+    }
+    if (pagingMode == kMeshPagingAutomatic) {
+        if ((part(index).useCount & kMeshPageUserRequest) == 0) {
+            linkedShapeAddRef(*this, index, true);
+        }
+    } else {
+        mapPageNow(index);
+    }
+    return part(index).mapped != 0;
+}
+
+void TriangleMeshShape::unmapPage(uint32_t index) {
+    if (index >= partCount()) {
+        return;
+    }
+    if (pagingMode != kMeshPagingAutomatic) {
+        unmapPageNow(index);
+    } else if ((part(index).useCount & kMeshPageUserRequest) != 0) {
+        linkedShapeRelease(*this, index, true);
+    }
+}
+
+bool TriangleMeshShape::ensurePageGeometry() {
+    if (lowLevelObjectA != 0) {
+        return true;
+    }
+    if (scene == nullptr || !scene->hasLowLevelScene() || !m_convexKernelReady) {
+        return false;
+    }
+    LowLevelShapeDescriptor geometry;
+    geometry.kind = kShapeKindTriangleMesh;
+    geometry.cooked = &m_convexKernelGeometry.bounds;
+    geometry.meshFlagWord = meshFlags & kSurfaceSmoothNormals;
+    lowLevelObjectA = lowLevelCreateGeometry(scene->getLowLevelScene(), &geometry);
+    return lowLevelObjectA != 0;
+}
+
+void TriangleMeshShape::mapPageNow(uint32_t index) {
+    MeshPage& page = part(index);
+    page.unmapPending = 0;
+    if (page.mapped != 0 || !ensurePageGeometry()) {
+        return;
+    }
+    CollisionObjectDescriptor instance;
+    fillLowLevelRecord(instance);
+    instance.shape = lowLevelObjectA;
+    page.instance = lowLevelCreateGeometry(scene->getLowLevelScene(), &instance);
+    page.mapped = page.instance != 0 ? 1 : 0;
+    if (page.mapped != 0 && page.pageObject != nullptr) {
+        refreshPagePairs(*page.pageObject);
+    }
+}
+
+void TriangleMeshShape::unmapPageNow(uint32_t index) {
+    MeshPage& page = part(index);
+    if (page.mapped == 0) {
+        return;
+    }
+    page.mapped = 0;
+    if (page.pageObject != nullptr) {
+        refreshPagePairs(*page.pageObject);
+    }
+    lowLevelReleaseGeometry(page.instance);
+    page.instance = 0;
+}
+
+void TriangleMeshShape::processDeferredUnmaps() {
+    for (uint32_t i = 0; i < partCount(); ++i) {
+        MeshPage& page = part(i);
+        if (page.unmapPending == 0) {
+            continue;
+        }
+        page.unmapPending = 0;
+        // A page taken into use again since it was marked stays.
+        if (page.useCount == 0) {
+            unmapPageNow(i);
+        }
+    }
+    unmapScheduled = 0;
+}
+
+void TriangleMeshShape::releasePages() {
+    if (pagesCreated == 0) {
+        return;
+    }
+    for (uint32_t i = 0; i < partCount(); ++i) {
+        unmapPageNow(i);
+    }
+    for (uint32_t i = 0; i < partCount(); ++i) {
+        MeshPage& page = part(i);
+        if (scene != nullptr) {
+            scene->releasePageElement(page.pageObject);
+        }
+        page.pageObject = nullptr;
+    }
+    pagesCreated = 0;
+}
+
+void TriangleMeshShape::makePageElements() {
+    for (uint32_t i = 0; i < partCount(); ++i) {
+        MinMaxBox box;
+        pageWorldBox(i, box);
+        part(i).pageObject = scene != nullptr ? scene->createPageElement(this, i, box) : nullptr;
+    }
+    pagesCreated = 1;
+}
+
+void TriangleMeshShape::rebuildPages() {
+    const uint32_t pages = partCount();
+    if (pages == 0) {
+        return;
+    }
+    uint8_t stackBuffer[kMeshPageStackPages];
+    uint8_t* wasMapped = stackBuffer;
+    const bool onHeap = pages > kMeshPageStackPages || 2 * uint64_t{pages} > g_meshPageRebuildStackLimit;
+    if (onHeap) {
+        wasMapped = static_cast<uint8_t*>(physicsAllocate(pages, kPhysicsTagMeshPageRebuild));
+        if (wasMapped == nullptr) {
+            return;
+        }
+    }
+    for (uint32_t i = 0; i < pages; ++i) {
+        wasMapped[i] = part(i).mapped;
+    }
+    releasePages();
+    if (triggerBits() == 0) {
+        for (uint32_t i = 0; i < pages; ++i) {
+            unmapPageNow(i);
+            MeshPage& page = part(i);
+            page = MeshPage{};
+            page.unmapPending = 1;
+        }
+        makePageElements();
+        for (uint32_t i = 0; i < pages; ++i) {
+            if (wasMapped[i] != 0) {
+                mapPageNow(i);
+            }
+        }
+    }
+    if (onHeap) {
+        physicsFree(wasMapped);
+    }
+}
+
+void TriangleMeshShape::onTriggerChange(bool becameTrigger) {
+    if (partCount() == 0) {
+        return;
+    }
+    if (becameTrigger) {
+        releasePages();
+    } else {
+        rebuildPages();
+    }
+}
+
+void TriangleMeshShape::pageWorldBox(uint32_t index, MinMaxBox& out) {
+    MinMaxBox local;
+    mesh->partBounds(local, index);
+    Vector3 centre;
+    Vector3 extents;
+    local.centerInto(centre);
+    local.extentsInto(extents);
+    const Matrix3x4& pose = *getGlobalPose();
+    Vector3 worldCentre;
+    pose.transformPointInto(centre, worldCentre);
+    out.setCentreExtents(worldCentre, meshShapeTurnedExtents(pose.rotation, extents));
+}
+
+void TriangleMeshShape::updateLowLevelPose() {
+    SimulationShape::updateLowLevelPose();
+    RigidPose pose;
+    lowLevelInstancePose(pose);
+    for (uint32_t i = 0; i < partCount(); ++i) {
+        if (part(i).mapped != 0) {
+            setLowLevelShapeItem(part(i).instance, kLowLevelShapeItemPose, pose);
+        }
+    }
+}
+
+void TriangleMeshShape::onPoseChanged() {
+    SimulationShape::onPoseChanged();
+    updateLowLevelPose();
+    for (uint32_t i = 0; i < partCount(); ++i) {
+        if (MeshPageElement* element = part(i).pageObject) {
+            MinMaxBox box;
+            pageWorldBox(i, box);
+            scene->broadPhaseClient.setElementBox(*element, box);
+        }
+    }
+}
+
 // ---- sweeps ----
 
 namespace {
 
-MeshSweepSource meshShapeSweepSource(TriangleMeshShape& shape) {
-    MeshSweepSource source;
-    const TriangleMeshData& data = shape.meshData();
-    source.model = data.collisionModel;
-    source.meshToWorld = *shape.getGlobalPose();
-    source.remap = data.faceRemap;
-    source.remapCount = data.faceRemap != nullptr ? data.triangleCount : 0;
-    return source;
+// The mesh as the mesh-backed sweeps fetch it: the collision model its data references, each triangle
+// through the shape's own accessor, faces through the remap table.
+class TriangleMeshSweepView final : public FetchedMeshShape {
+public:
+    explicit TriangleMeshSweepView(TriangleMeshShape& shape) : m_shape(shape) {}
+    const MeshCollisionModel* referencedCollisionModel() override {
+        return m_shape.mesh != nullptr ? m_shape.meshData().collisionModel : nullptr;
+    }
+    const Matrix3x4& meshWorldPose() override { return *m_shape.getGlobalPose(); }
+    Triangle worldTriangle(uint32_t triangle) override {
+        Vector3 corners[3];
+        m_shape.worldTriangle(triangle, corners);
+        Triangle out;
+        out.set(corners[0], corners[1], corners[2]);
+        return out;
+    }
+    uint32_t faceOfTriangle(uint32_t triangle) override { return m_shape.userTriangleIndex(triangle); }
+
+private:
+    TriangleMeshShape& m_shape;
+};
+
+NarrowPhaseContextPool* triangleMeshContexts(SceneCore* scene) {
+    return scene != nullptr ? &scene->narrowPhaseContexts : nullptr;
 }
 
 } // namespace
 
 bool TriangleMeshShape::sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) {
-    if (mesh == nullptr) {
-        return false;
-    }
-    MeshSweepQuery state;
-    return sweepMeshBox(state, meshShapeSweepSource(*this), query, motion, hit);
+    TriangleMeshSweepView view(*this);
+    return view.sweepBox(triangleMeshContexts(scene), query, motion, hit);
 }
 
 bool TriangleMeshShape::sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) {
-    if (mesh == nullptr) {
-        return false;
-    }
-    MeshSweepQuery state;
-    return sweepMeshCapsule(state, meshShapeSweepSource(*this), query, motion, hit);
+    TriangleMeshSweepView view(*this);
+    return view.sweepCapsule(triangleMeshContexts(scene), query, motion, hit);
 }
 
 } // namespace vireo::physicssdk

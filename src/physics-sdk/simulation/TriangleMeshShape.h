@@ -5,8 +5,16 @@
 // stored triangle and the user's face (the mesh's remap table).
 //
 // The mesh's geometry object, as the pair dispatch reads it, is the shape's MeshDispatchData. The mesh has
-// no low-level geometry of its own: its pairs take the SDK's contact routines (MeshContacts.h).
+// no low-level instance of its own: its pairs take the SDK's contact routines (MeshContacts.h).
+//
+// Mesh pages: a mesh cooked in pages, in a scene of a non-zero simulation kind and on no body, has one
+// MeshPage per page (the shape is the linked shape of LinkedPairs.h). Each page gets a broad-phase element
+// from the scene's page factory (between rebuildPages and releasePages; a trigger shape has none) and,
+// while mapped, a low-level instance: a collision object of the mesh's low-level geometry (low-level kind
+// 7, made when the first page is mapped) at the shape's pose. In automatic paging (kMeshPagingAutomatic)
+// the pages' use counts map and unmap them; otherwise mapPage and unmapPage act at once.
 
+#include "physics-sdk/geometry/LinkedPairs.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
@@ -15,6 +23,7 @@
 
 namespace vireo::physicssdk {
 
+class PhysicsTriangleMesh;
 class TriangleMesh;
 class TriangleMeshData;
 
@@ -38,6 +47,7 @@ inline constexpr uint32_t kBoxTrianglesFirstOnly = 0x2;
 
 // Debug-drawing colours of the mesh.
 inline constexpr uint32_t kMeshColourOutline = 0xFFFF0000u;
+inline constexpr uint32_t kMeshColourPagedOutline = 0xFFFF00FFu; // a mesh cooked in pages
 inline constexpr uint32_t kMeshColourActiveEdge = 0xFFFF0000u;
 inline constexpr uint32_t kMeshColourVertexNormal = 0x2266AAu;
 inline constexpr uint32_t kMeshColourFaceNormal = 0xAA6622u;
@@ -49,18 +59,32 @@ public:
     virtual void reportTriangles(uint32_t count, const uint32_t* indices) = 0;
 };
 
-class TriangleMeshShape final : public SimulationShape {
+// rebuildPages remembers the pages' mapped bytes on the stack while twice the page count stays within this
+// many (and the stack buffer's kMeshPageStackPages), else in a buffer of the physics allocator.
+extern uint32_t g_meshPageRebuildStackLimit;
+inline constexpr uint32_t kMeshPageStackPages = 256;
+// Memory tag of rebuildPages' heap buffer.
+inline constexpr int32_t kPhysicsTagMeshPageRebuild = 116;
+
+class TriangleMeshShape final : public SimulationShape, public LinkedShape {
 public:
-    // Takes the record's triangleMesh, meshFlags and meshPagingMode; builds the mesh's vertex normals when
-    // kSurfaceSmoothNormals asks for them.
+    // Takes the record's meshFlags and meshPagingMode, then setMesh with its triangleMesh; builds the
+    // mesh's vertex normals when kSurfaceSmoothNormals asks for them.
     TriangleMeshShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index);
+    // The pages go (their instances and elements) and the shape leaves the deferred-unmap list.
+    ~TriangleMeshShape() override;
     uint32_t getKind() const override { return kShapeTriangleMesh; }
     const void* getGeometry() const override { return &dispatchData; }
     // A mesh with triangles and a collision model.
     bool isValid() const override;
 
-    void setMesh(TriangleMesh* value) { mesh = value; }
+    // Stores the mesh and sizes the pages: the mesh's page count, none when the scene's simulation kind is
+    // 0 or the shape is on a body (pages made before go first). A mesh without pages, of the format of a
+    // mesh cooked without them, in a scene of simulation kind 1 is reported (warning 206).
+    void setMesh(TriangleMesh* value);
     TriangleMesh* getMeshData() const { return mesh; }
+    // The mesh as its user made it (the shared object the SDK root made around it; null without one).
+    PhysicsTriangleMesh* getMesh() const;
     const TriangleMeshData& meshData() const;
     uint32_t getMeshFlags() const { return meshFlags; }
     const TriangleMeshData* getTriangleMeshData() const override {
@@ -88,6 +112,28 @@ public:
     // The triangles the box touches go to the report's reportTriangles; true when any were found.
     bool overlapBoxTriangles(const OrientedBox& box, uint32_t flags, MeshTriangleReport& report);
 
+    // ---- pages ----
+    uint32_t getPageCount() const { return partCount(); }
+    // Maps the page (manual paging) or sets the user's request on it (automatic paging, which maps it);
+    // whether it is mapped. False, nothing changed, for an index past the pages.
+    bool mapPage(uint32_t index);
+    // Unmaps the page (manual paging) or withdraws the user's request (automatic paging: the use count
+    // decides). Nothing for an index past the pages.
+    void unmapPage(uint32_t index);
+    bool isPageMapped(uint32_t index) const { return index < partCount() && part(index).mapped != 0; }
+    // Unmaps every page waiting for it that is not in use again; the shape is no longer scheduled.
+    void processDeferredUnmaps() override;
+    // With page elements made: every page unmapped, the elements back to the scene's page factory.
+    void releasePages();
+    // With pages: releasePages, then (unless the shape has trigger bits) a new element for every page and
+    // the pages that were mapped mapped again.
+    void rebuildPages();
+    // Becoming a trigger drops the page elements, ceasing to be one makes them again (with pages only).
+    void onTriggerChange(bool becameTrigger);
+    bool hasPageElements() const { return pagesCreated != 0; }
+    // The low-level geometry the page instances are made of (0 until the first page is mapped).
+    LowLevelHandle pageGeometry() const { return lowLevelObjectA; }
+
     // ---- the shape operations ----
     void computeLocalBounds(MinMaxBox& out) const override;
     void computeLocalSphere(BoundingSphere& out) const override;
@@ -97,20 +143,40 @@ public:
     bool overlapSphere(const BoundingSphere& sphere) override;
     bool overlapOrientedBox(const OrientedBox& box) override;
     bool overlapCapsule(const simulation::CapsuleVolume& capsule) override;
-    // The mesh-backed sweeps (MeshSweeps.h) over the mesh's collision model at the shape's world pose, with
-    // query state of the call's own, so that any thread may sweep; faceIndex through the remap table.
+    // The fetched-mesh sweeps (MeshSweeps.h) over the collision model the mesh references, at the shape's
+    // world pose, with the calling thread's narrow-phase context of the scene; each triangle through
+    // worldTriangle, faceIndex through the remap table.
     bool sweepBox(const BoxSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
     bool sweepCapsule(const CapsuleSweepQuery& query, const Vector3& motion, SweepHit& hit) override;
 
+    // The base's pose and bounds upkeep, then every page's instance and element follows.
+    void updateLowLevelPose() override;
+    void onPoseChanged() override;
+    void prepareForBroadPhase() override { rebuildPages(); }
+    void onRelease(uint32_t reason) override;
+    void setTriggersActive(uint32_t active) override { onTriggerChange(active != 0); }
+    // Maps the page at once: clears its pending unmap; a page not yet mapped gets its instance.
+    void preparePart(uint32_t index) override { mapPageNow(index); }
+
     TriangleMesh* mesh = nullptr;
     uint32_t meshFlags;
-    uint32_t pagingMode;
     MeshDispatchData dispatchData;
+    // Set while page elements exist.
+    uint8_t pagesCreated = 0;
 
 protected:
     void drawKind(DebugRenderer& renderer, float scale) override;
 
 private:
+    void mapPageNow(uint32_t index);
+    void unmapPageNow(uint32_t index);
+    // The page's local box moved by the global pose.
+    void pageWorldBox(uint32_t index, MinMaxBox& out);
+    // The low-level geometry of the page instances, made on first use; false when it cannot be made.
+    bool ensurePageGeometry();
+    void makePageElements();
+    void reportMeshWithoutPages() const;
+
     TriangleMeshGeometry m_convexKernelGeometry;
     bool m_convexKernelReady = false;
 };

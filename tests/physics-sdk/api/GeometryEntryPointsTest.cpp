@@ -8,7 +8,8 @@
 // a set of triangles finding the nearest one under the box, its hint tried first and reported again; the
 // root layer's installation putting the sweep query object over these entries into the SDK root's slot;
 // a box moved by a pose (its corners the pose's images of the old ones), the box around a capsule (every
-// surface sample inside, no larger than it must be) and a segment's line against a plane.
+// surface sample inside, no larger than it must be), a sphere moved by a rotation and translation (points
+// of its surface land on the moved one, an empty sphere stays empty) and a segment's line against a plane.
 #include "host/FloatControl.h"
 #include "physics-sdk/api/GeometryUtility.h"
 #include "physics-sdk/api/JointObject.h"
@@ -303,6 +304,33 @@ TEST_F(GeometryEntryPointsTest, ABoxMovedByAPoseHasThePosesImagesOfItsCorners) {
         EXPECT_NEAR(after[i].z, expected.z, 1e-4f) << i;
     }
     EXPECT_EQ(moved.extents.z, box.extents.z);
+}
+
+TEST_F(GeometryEntryPointsTest, ASphereMovedByARotationAndTranslationCarriesItsSurfaceAlong) {
+    const Matrix3x3 rotation = entryPointsRotation(Vector3(2.0f, -1.0f, 0.5f), 2.3f);
+    const Vector3 translation(-3.0f, 0.25f, 7.0f);
+    BoundingSphere sphere{Vector3(1.5f, -2.0f, 4.0f), 0.75f};
+    const BoundingSphere before = sphere;
+    BoundingSphere& answered = geomTransformSphere(sphere, translation, rotation);
+    EXPECT_EQ(&answered, &sphere);
+    EXPECT_EQ(sphere.radius, before.radius);
+    const Vector3 centre = entryPointsMoved(rotation, translation, before.centre);
+    EXPECT_NEAR(sphere.centre.x, centre.x, 1e-5f);
+    EXPECT_NEAR(sphere.centre.y, centre.y, 1e-5f);
+    EXPECT_NEAR(sphere.centre.z, centre.z, 1e-5f);
+    // Points of the old surface, moved the same way, lie on the new one.
+    const Vector3 directions[] = {Vector3(1, 0, 0), Vector3(0, -1, 0), Vector3(0, 0.6f, 0.8f),
+                                  Vector3(-0.48f, 0.6f, -0.64f)};
+    for (const Vector3& d : directions) {
+        const Vector3 onSurface(before.centre.x + before.radius * d.x, before.centre.y + before.radius * d.y,
+                                before.centre.z + before.radius * d.z);
+        const Vector3 moved = entryPointsMoved(rotation, translation, onSurface);
+        EXPECT_NEAR(std::sqrt(moved.distanceSquared(sphere.centre)), sphere.radius, 1e-5f);
+    }
+    BoundingSphere empty{Vector3(0, 0, 0), kEmptySphereRadius};
+    geomTransformSphere(empty, translation, rotation);
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(empty.centre.x, translation.x);
 }
 
 TEST_F(GeometryEntryPointsTest, TheBoxAroundACapsuleHoldsItsSurfaceAndNoMore) {

@@ -17,7 +17,10 @@
 // several shapes is mirrored as a compound whose parts go one by one, or all with it; the region operations
 // are timed in their zones of the profiler; bounds proxies follow an awake source per client, go while it
 // sleeps and go with a removed source; client objects shared by use count, made only of the types they can
-// be made of, following their source and going with it.
+// be made of, following their source and going with it; the velocity exchange over every mirrored body
+// (clients of kind 1 aside) and client object; a removed callback taking its mirrored actors and their mesh
+// uses; kind-4 entries going once shapeless, other entries with their last use; a released region taking
+// the notifications queued for its placeholder.
 #include "physics-sdk/api/GeometryMirror.h"
 #include "physics-sdk/api/SceneProfileZones.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -223,7 +226,7 @@ public:
     MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) override {
         descriptors.push_back(descriptor);
         shapeMeshes.push_back(descriptor.clientMesh);
-        return new FakeClientShape(&releasedShapes);
+        return refuseShapes ? nullptr : new FakeClientShape(&releasedShapes);
     }
     void* buildMesh(const Vector3* vertices, uint32_t triangleCount, const MinMaxBox&, MirrorRegion*,
                     const MinMaxBox*, MirrorRegionCallback*, uint32_t) override {
@@ -251,6 +254,7 @@ public:
     uint32_t m_kind;
     bool firstMode = false;
     bool refuse = false;
+    bool refuseShapes = false;
     int builds = 0;
     int releasedMeshes = 0;
     int releasedShapes = 0;
@@ -649,8 +653,10 @@ public:
     void setMirrorRecord(MirrorActorRecord* r) override { record = r; }
     void getSettings(MirrorActorSettings& out) const override { out = settings; }
     void getWorldBounds(MinMaxBox& out) const override { out = worldBounds; }
+    MirrorBodyAccess* bodyAccess() const override { return bodyVelocities; }
 
     MirrorActorSettings settings;
+    MirrorBodyAccess* bodyVelocities = nullptr;
     MinMaxBox worldBounds = mirrorTestBox(0, 0, 0, 1, 1, 1);
     std::vector<MirrorSourceShape*> shapes;
     bool body = true;
@@ -748,7 +754,9 @@ public:
         lastSettings = settings;
     }
     void release() override { ++*released; }
+    MirrorBodyAccess* bodyAccess() const override { return body; }
 
+    FakeBody* body = nullptr;
     std::vector<uint32_t> refreshes;
     MirrorActorSettings lastSettings;
     std::vector<MirrorShapeDescriptor> made;
@@ -780,8 +788,10 @@ public:
         return actors.back().get();
     }
     float stepLength() const override { return 0.5f; }
+    float velocityFraction() const override { return fraction; }
 
     uint32_t clientKind = 2;
+    float fraction = 0.25f;
     FakeClient meshes{2};
     std::vector<MirrorBodyDescriptor> bodies;
     std::vector<std::unique_ptr<FakeClientActor>> actors;
@@ -1360,6 +1370,180 @@ TEST_F(GeometryMirrorTest, AClientObjectTakesTheKindsOwnValuesOfTheTypesItCanBeM
         EXPECT_EQ(client.releasedShapes, 1);
     }
     EXPECT_EQ(m_mirror->clientObjectCount(), 0u);
+}
+
+TEST_F(GeometryMirrorActorFixture,
+       MirroredBodiesTakeTheirClientsShareOfTheSourceVelocityAndClientObjectsTheRest) {
+    FakeBody source;
+    source.linear.set(4.0f, 0.0f, 0.0f);
+    source.angular.set(0.0f, 0.0f, 8.0f);
+    m_actor.bodyVelocities = &source;
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    ASSERT_EQ(m_actorClient.actors.size(), 1u);
+    FakeBody mirroredBody;
+    m_actorClient.actors[0]->body = &mirroredBody;
+    // A kind-1 client of the same source has its poses set directly: its body takes nothing.
+    ActorClient direct;
+    direct.clientKind = 1;
+    FakeCallback directCallback(1, &direct);
+    MirrorRegion* directRegion =
+        m_mirror->addRegionWithPlaceholder(&directCallback, mirrorTestBox(600, 600, 600, 601, 601, 601), 0);
+    ASSERT_NE(directRegion, nullptr);
+    m_mirror->onShapeEnteredRegion(directRegion->placeholder, m_shape.get());
+    ASSERT_EQ(direct.actors.size(), 1u);
+    FakeBody directBody;
+    direct.actors[0]->body = &directBody;
+    // A client object of another shape of the source, with a body of its own.
+    ActorShape& box = addActorShape(kMirrorShapeBox);
+    ASSERT_NE(m_mirror->acquireClientObject(&m_actorClient, &box), nullptr);
+    ASSERT_EQ(m_actorClient.actors.size(), 2u);
+    FakeBody objectBody;
+    m_actorClient.actors[1]->body = &objectBody;
+
+    m_mirror->exchangeAllVelocities();
+    // A quarter of (4, 0, 0) and (0, 0, 8) to the mirrored body, then all that is left to the object's.
+    EXPECT_EQ(mirroredBody.linearChange.x, 1.0f);
+    EXPECT_EQ(mirroredBody.angularChange.z, 2.0f);
+    EXPECT_TRUE(directBody.linearChange.isZero());
+    EXPECT_TRUE(directBody.angularChange.isZero());
+    EXPECT_EQ(objectBody.linearChange.x, 3.0f);
+    EXPECT_EQ(objectBody.angularChange.z, 6.0f);
+    EXPECT_TRUE(source.linear.isZero());
+    EXPECT_TRUE(source.angular.isZero());
+    // A source without a body hands nothing over.
+    m_actor.body = false;
+    source.linear.set(4.0f, 0.0f, 0.0f);
+    m_mirror->exchangeAllVelocities();
+    EXPECT_EQ(source.linear.x, 4.0f);
+    EXPECT_EQ(mirroredBody.linearChange.x, 1.0f);
+    EXPECT_EQ(objectBody.linearChange.x, 3.0f);
+    m_mirror.reset();
+}
+
+TEST_F(GeometryMirrorActorFixture, ARemovedCallbackTakesItsMirroredActorsAndEveryMeshUseTheyHeld) {
+    // A second mesh shape over the same mesh data: both parts of the compound use its one copy.
+    m_extraShapes.push_back(std::make_unique<ActorShape>(m_meshSource.get(), &m_actor));
+    m_actor.shapes.push_back(m_extraShapes.back().get());
+    // A second actor whose one mesh shape has data of its own.
+    FakeSourceActor other;
+    FakeSourceShape otherMesh(kMirrorShapeTriangleMesh, mirrorTestRow(4, 0.0f));
+    ActorShape otherShape(&otherMesh, &other);
+    other.shapes.push_back(&otherShape);
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, &otherShape);
+    // A second callback of the same client mirrors the first actor too, sharing its copy.
+    FakeCallback second(1, &m_actorClient);
+    MirrorRegion* secondRegion =
+        m_mirror->addRegionWithPlaceholder(&second, mirrorTestBox(700, 700, 700, 701, 701, 701), 0);
+    ASSERT_NE(secondRegion, nullptr);
+    m_mirror->onShapeEnteredRegion(secondRegion->placeholder, m_shape.get());
+    ASSERT_EQ(m_actorClient.actors.size(), 3u);
+    ASSERT_EQ(m_mirror->meshesInUseCount(), 2u);
+    EXPECT_EQ(meshCopyUses(), 5u);
+    // A compound and two parts for each mirror of the first actor, one shape for the second.
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 7u);
+
+    m_mirror->removeCallback(&m_actorCallback);
+    EXPECT_EQ(meshCopyUses(), 2u) << "the second callback's two parts";
+    EXPECT_EQ(other.record, nullptr) << "an emptied record is deleted";
+    ASSERT_NE(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->findMirroredActor(m_actor.record, &m_actorCallback, nullptr), nullptr);
+    EXPECT_NE(m_mirror->findMirroredActor(m_actor.record, &second, nullptr), nullptr);
+    EXPECT_EQ(m_mirror->recordCount(), 1u);
+    EXPECT_EQ(m_actorClient.releasedActors, 2);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 3u);
+    EXPECT_EQ(m_mirror->placeholderCount(), 1u);
+    // At the next step the copy that only the removed callback used becomes spare.
+    m_mirror->beforeStep();
+    m_mirror->afterStep();
+    EXPECT_EQ(m_mirror->meshesInUseCount(), 1u);
+    EXPECT_EQ(m_mirror->spareMeshCount(), 1u);
+    m_mirror->removeCallback(&second);
+    EXPECT_EQ(meshCopyUses(), 0u);
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->recordCount(), 0u);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 3);
+}
+
+TEST_F(GeometryMirrorActorFixture, KindFourEntriesGoOnceShapelessAndOtherEntriesWithTheirLastUse) {
+    // Two bodiless static meshes, at heights 0 and 20, for a kind-4 client.
+    FakeSourceActor made;
+    FakeSourceActor refused;
+    FakeSourceShape madeMesh(kMirrorShapeTriangleMesh, mirrorTestRow(3, 0.0f));
+    FakeSourceShape refusedMesh(kMirrorShapeTriangleMesh, mirrorTestRow(3, 20.0f));
+    ActorShape madeShape(&madeMesh, &made);
+    ActorShape refusedShape(&refusedMesh, &refused);
+    for (FakeSourceActor* actor : {&made, &refused}) {
+        actor->body = false;
+        actor->awake = false;
+    }
+    made.shapes.push_back(&madeShape);
+    refused.shapes.push_back(&refusedShape);
+    m_scene.shapes = {&madeShape, &refusedShape};
+    ActorClient client;
+    client.clientKind = kMirrorClientStaticShapesForTest;
+    FakeCallback callback(1, &client);
+    MirrorRegion* madeRegion = m_mirror->addRegion(&callback, mirrorTestBox(-1, -1, -1, 5, 1, 1), 0);
+    ASSERT_NE(madeRegion, nullptr);
+    // The client refuses the second mesh's shape: its entry has none.
+    client.meshes.refuseShapes = true;
+    MirrorRegion* refusedRegion = m_mirror->addRegion(&callback, mirrorTestBox(-1, 19, -1, 5, 21, 1), 0);
+    ASSERT_NE(refusedRegion, nullptr);
+    ASSERT_NE(made.record, nullptr);
+    ASSERT_NE(refused.record, nullptr);
+    EXPECT_EQ(m_mirror->kindFourRecordCount(), 2u);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 1u);
+
+    // Pruning takes the shapeless entry and its record, detached from its actor.
+    m_mirror->pruneKindFourRecords();
+    EXPECT_EQ(refused.record, nullptr);
+    EXPECT_EQ(m_mirror->kindFourRecordCount(), 1u);
+    EXPECT_EQ(m_mirror->recordCount(), 1u);
+    // A kind-4 entry counts no uses: while it has its shape, neither leaving a region nor a use less
+    // takes it.
+    MirrorPlaceholder placeholder;
+    placeholder.region = madeRegion;
+    EXPECT_FALSE(m_mirror->releaseRecord(&placeholder, made.record));
+    m_mirror->decrementActorUse(&callback);
+    m_mirror->pruneKindFourRecords();
+    ASSERT_NE(made.record, nullptr);
+    EXPECT_NE(m_mirror->findMirroredActor(made.record, &callback, nullptr), nullptr);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 1u);
+
+    // Another client's entry goes with its last use: two entered notes, two uses less.
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    ASSERT_NE(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->findMirroredActor(m_actor.record, &m_actorCallback, nullptr)->useCount, 2u);
+    m_mirror->decrementActorUse(&m_actorCallback);
+    ASSERT_NE(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->findMirroredActor(m_actor.record, &m_actorCallback, nullptr)->useCount, 1u);
+    m_mirror->decrementActorUse(&m_actorCallback);
+    EXPECT_EQ(m_actor.record, nullptr);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+    EXPECT_EQ(m_mirror->recordCount(), 1u) << "the kind-4 record is untouched";
+    m_mirror.reset();
+    m_scene.shapes.clear();
+}
+
+TEST_F(GeometryMirrorActorFixture, AReleasedRegionTakesTheNotificationsQueuedForItsPlaceholder) {
+    FakeCallback other(1, &m_actorClient);
+    MirrorRegion* otherRegion =
+        m_mirror->addRegionWithPlaceholder(&other, mirrorTestBox(800, 800, 800, 801, 801, 801), 0);
+    ASSERT_NE(otherRegion, nullptr);
+    m_mirror->beforeStep();
+    m_mirror->onShapeEnteredRegion(m_region->placeholder, m_shape.get());
+    m_mirror->onShapeEnteredRegion(otherRegion->placeholder, m_shape.get());
+    ASSERT_EQ(m_mirror->pendingNotificationCount(), 2u);
+    // Released while the step runs: its placeholder goes, and so does what was queued for it.
+    m_mirror->releaseRegion(&m_actorCallback, mirrorTestBox(500, 500, 500, 501, 501, 501));
+    EXPECT_EQ(m_mirror->pendingNotificationCount(), 1u);
+    m_mirror->processPendingNotifications();
+    ASSERT_NE(m_actor.record, nullptr);
+    EXPECT_EQ(m_mirror->findMirroredActor(m_actor.record, &m_actorCallback, nullptr), nullptr);
+    EXPECT_NE(m_mirror->findMirroredActor(m_actor.record, &other, nullptr), nullptr);
+    m_mirror.reset();
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 // parts to the pair's constraint, a part that is not ready while the shape is active (the finishing pass
 // detaches all and asks for constraint activity, a later pass attaches again), detaches outside the
 // finishing pass deferred to it with the pair queued once, an inactive shape's unready parts, attach
-// without a constraint, release, and the linked shape's reference counting with its hold bit.
+// without a constraint, release, and the linked shape's reference counting with its hold bit (every part
+// that falls unused waits for the deferred pass, the shape listed once).
 
 #include "physics-sdk/geometry/LinkedPairs.h"
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/FakeLowLevelPairs.h"
 #include "physics-sdk/geometry/GeometryTestScene.h"
+#include "physics-sdk/geometry/MeshPageElement.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +21,9 @@ public:
     bool isActive() const override { return active; }
     void preparePart(uint32_t index) override {
         prepared.push_back(index);
-        part(index).queued = 0;
+        part(index).unmapPending = 0;
         if (readyAtOnce) {
-            part(index).ready = 1;
+            part(index).mapped = 1;
         }
     }
     bool active = true;
@@ -53,12 +55,11 @@ protected:
         shape0->lowLevelShape = 0x500001;
         shape1->lowLevelShape = 0x500002;
         ASSERT_TRUE(parts.resizeParts(3));
-        owner = makeBody(awakeDescriptor());
         for (uint32_t i = 0; i < 3; ++i) {
-            parts.part(i).object = 0x600000 + i;
-            parts.part(i).owner = owner;
+            parts.part(i).instance = 0x600000 + i;
+            parts.part(i).pageObject = &pageElement;
         }
-        parts.updateList = &updateList;
+        parts.deferredUnmaps = &updateList;
         pair = std::make_unique<LinkedPair>(shape0, shape1, &actorPair, &manager, &parts);
         ASSERT_TRUE(pair->sizePartFlags());
         pair->createContactConstraint();
@@ -68,7 +69,7 @@ protected:
         parts.releaseParts();
         updateList.release();
         scene->pairsToFinish.release();
-        owner->pairs.release();
+        pageElement.pairs.release();
         actorPair.stream.stream.destroy();
         GeometryTestScene::TearDown();
     }
@@ -77,7 +78,7 @@ protected:
     PairManager manager{nullptr};
     ActorPair actorPair;
     RigidBodyCore* body = nullptr;
-    RigidBodyCore* owner = nullptr;
+    MeshPageElement pageElement{nullptr, 0};
     BoxShape* shape0 = nullptr;
     BoxShape* shape1 = nullptr;
     PartsShape parts;
@@ -95,13 +96,13 @@ TEST_F(LinkedPairsTest, ANewLinkedPairStartsAllAttachedWithNothingLinked) {
 }
 
 TEST_F(LinkedPairsTest, AnUnreadyPartWhileActiveMakesTheFinishingPassDetachAllAndAskForActivity) {
-    parts.part(0).ready = 1;
+    parts.part(0).mapped = 1;
     pair->linkPart(0);
     EXPECT_EQ(pair->partFlag(0), kPartLinked | kPartAttached);
     pair->linkPart(1);
     EXPECT_EQ(pair->partFlag(1), kPartLinked);
     EXPECT_EQ(parts.prepared, std::vector<uint32_t>({1}));
-    EXPECT_EQ(occurrences(owner->pairs, pair.get()), 2u);
+    EXPECT_EQ(occurrences(pageElement.pairs, pair.get()), 2u);
     EXPECT_EQ(pair->linkedCount, 2u);
     // Outside the finishing pass the pair only queues itself.
     EXPECT_EQ(occurrences(scene->pairsToFinish, pair.get()), 1u);
@@ -112,13 +113,13 @@ TEST_F(LinkedPairsTest, AnUnreadyPartWhileActiveMakesTheFinishingPassDetachAllAn
     EXPECT_EQ(pair->linkFlags, 0u);
     EXPECT_EQ(pair->partFlag(0), kPartLinked);
     ASSERT_EQ(fake.detachedRecords.size(), 1u);
-    EXPECT_EQ(fake.detachedRecords[0].second, &parts.part(0).object);
+    EXPECT_EQ(fake.detachedRecords[0].second, &parts.part(0).instance);
     EXPECT_TRUE(pair->hasTouch(kTouchActivityRequest));
     ASSERT_EQ(fake.created.size(), 2u);
     EXPECT_EQ(fake.created[1].optionWords[2], 1u);
 
     // Once the part is ready, the next pass attaches every linked part and drops the request.
-    parts.part(1).ready = 1;
+    parts.part(1).mapped = 1;
     pair->finishLinks();
     EXPECT_EQ(pair->linkFlags, kLinkAllAttached);
     EXPECT_FALSE(pair->hasTouch(kTouchActivityRequest));
@@ -139,7 +140,7 @@ TEST_F(LinkedPairsTest, UnlinkingAttachedPartsOutsideTheFinishingPassQueuesThePa
     EXPECT_EQ(occurrences(scene->pairsToFinish, pair.get()), 1u);
     EXPECT_EQ(pair->partFlag(0), kPartAttached);
     EXPECT_TRUE(fake.detachedRecords.empty());
-    EXPECT_EQ(occurrences(owner->pairs, pair.get()), 0u);
+    EXPECT_EQ(occurrences(pageElement.pairs, pair.get()), 0u);
     EXPECT_EQ(pair->linkedCount, 0u);
 
     pair->finishLinks();
@@ -154,7 +155,7 @@ TEST_F(LinkedPairsTest, AnInactiveShapesUnreadyPartIsDetachedAtTheFinishingPass)
     pair->linkPart(1);
     ASSERT_EQ(pair->partFlag(1), kPartLinked | kPartAttached);
     parts.active = false;
-    parts.part(1).ready = 0;
+    parts.part(1).mapped = 0;
     pair->updateLinks(false);
     EXPECT_EQ(occurrences(scene->pairsToFinish, pair.get()), 1u);
     EXPECT_EQ(pair->partFlag(1), kPartLinked | kPartAttached);
@@ -164,7 +165,7 @@ TEST_F(LinkedPairsTest, AnInactiveShapesUnreadyPartIsDetachedAtTheFinishingPass)
 }
 
 TEST_F(LinkedPairsTest, AttachingWithoutAConstraintAnswersFalseAndChangesNothing) {
-    parts.part(0).ready = 1;
+    parts.part(0).mapped = 1;
     pair->releaseContactConstraint();
     EXPECT_FALSE(pair->attachPart(0));
     EXPECT_EQ(pair->partFlag(0), 0u);
@@ -186,7 +187,7 @@ TEST_F(LinkedPairsTest, ReleasingThePairDetachesUnqueuesAndLeavesTheOwnersPairLi
     pair.reset();
     EXPECT_EQ(occurrences(scene->pairsToFinish, nullptr), 0u);
     EXPECT_EQ(scene->pairsToFinish.size(), 0u);
-    EXPECT_EQ(owner->pairs.size(), 0u);
+    EXPECT_EQ(pageElement.pairs.size(), 0u);
     EXPECT_EQ(fake.detachedRecords.size(), 2u);
     EXPECT_EQ(fake.released.back(), constraint);
 }
@@ -201,29 +202,32 @@ TEST_F(LinkedPairsTest, TheLinkedShapeCountsUsersKeepsAHoldAndQueuesItselfOnceWh
         size_t prepared;
     };
     const Case cases[] = {
-        {"a user while running", kLinkedShapeRunning, false, false, 1, 1},
-        {"a hold that stays unready is dropped", kLinkedShapeRunning, true, false, 0, 1},
-        {"a hold that makes the part ready stays", kLinkedShapeRunning, true, true, kLinkedPartHold, 1},
+        {"a user while running", kMeshPagingAutomatic, false, false, 1, 1},
+        {"a hold that stays unready is dropped", kMeshPagingAutomatic, true, false, 0, 1},
+        {"a hold that makes the part ready stays", kMeshPagingAutomatic, true, true, kMeshPageUserRequest, 1},
         {"not running prepares nothing", 1, false, false, 1, 0},
     };
     for (const Case& c : cases) {
         PartsShape shape;
-        ASSERT_TRUE(shape.resizeParts(1));
+        ASSERT_TRUE(shape.resizeParts(2));
         PointerArray list;
-        shape.updateList = &list;
-        shape.state = c.state;
+        shape.deferredUnmaps = &list;
+        shape.pagingMode = c.state;
         shape.readyAtOnce = c.readyAtOnce;
         linkedShapeAddRef(shape, 0, c.hold);
-        EXPECT_EQ(shape.part(0).counter, c.counterAfterAdd) << c.name;
+        EXPECT_EQ(shape.part(0).useCount, c.counterAfterAdd) << c.name;
         EXPECT_EQ(shape.prepared.size(), c.prepared) << c.name;
         linkedShapeRelease(shape, 0, c.hold);
-        EXPECT_EQ(shape.part(0).counter, 0u) << c.name;
-        const bool queues = c.state == kLinkedShapeRunning;
+        EXPECT_EQ(shape.part(0).useCount, 0u) << c.name;
+        const bool queues = c.state == kMeshPagingAutomatic;
         EXPECT_EQ(list.size(), queues ? 1u : 0u) << c.name;
-        EXPECT_EQ(shape.queued, queues ? 1 : 0) << c.name;
-        // A second part falling unused does not queue the shape again.
-        linkedShapeRelease(shape, 0, false);
+        EXPECT_EQ(shape.unmapScheduled, queues ? 1 : 0) << c.name;
+        EXPECT_EQ(shape.part(0).unmapPending, queues ? 1 : 0) << c.name;
+        // A second part falling unused does not queue the shape again, but waits for the pass as well.
+        linkedShapeAddRef(shape, 1, false);
+        linkedShapeRelease(shape, 1, false);
         EXPECT_EQ(list.size(), queues ? 1u : 0u) << c.name;
+        EXPECT_EQ(shape.part(1).unmapPending, queues ? 1 : 0) << c.name;
         list.release();
         shape.releaseParts();
     }

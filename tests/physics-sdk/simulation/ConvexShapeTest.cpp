@@ -5,8 +5,9 @@
 // impact, the normals asked for, the face normal winning over the smooth one, nothing within a shorter
 // reach); the sphere, box and capsule overlap tests against brute-force distances and a
 // separating-axis test (a point-sized sphere inside answers through the plane test alone); and the debug
-// drawing of outlines, face normals and vertex normals; and, stepped, a cooked cube body coming to rest on a
-// static box and a box body on a static cooked slab.
+// drawing of outlines, face normals and vertex normals; box and capsule sweeps against a cooked box hull
+// equal to those against a box shape of the same box (the shape's own and the scene's); and, stepped, a
+// cooked cube body coming to rest on a static box and a box body on a static cooked slab.
 #include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
@@ -17,6 +18,8 @@
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
+#include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/SceneQueries.h"
 #include "support/PhysicsByteStream.h"
 
 #include <gtest/gtest.h>
@@ -474,6 +477,102 @@ TEST_F(ConvexShapeTest, DebugDrawingShowsOutlinesAndTheNormalsAskedFor) {
     setSdkParameter(kSdkParameterVertexNormals, 0.0f);
     setSdkParameter(kSdkParameterShapeOutlines, 0.0f);
     setSdkParameter(kSdkParameterVisualizationScale, 0.0f);
+}
+
+TEST_F(ConvexShapeTest, SweepsAgainstACookedBoxHullEqualThoseAgainstABoxShapeOfTheSameBox) {
+    const Vector3 half{0.6f, 0.4f, 0.9f};
+    std::vector<Vector3> corners;
+    for (int i = 0; i < 8; ++i) {
+        corners.push_back(
+            Vector3{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z});
+    }
+    ConvexMeshCore boxCore;
+    PhysicsByteStream bytes;
+    bytes.bytes = convexTestCook(corners);
+    ASSERT_TRUE(boxCore.load(bytes));
+    const Vector3 at{1.0f, 2.0f, -0.5f};
+    const Quaternion turn = convexTestTurn(Vector3{1.0f, 2.0f, 0.5f}, 0.7f);
+    ConvexShape* hull = makeConvex(&boxCore, at, turn);
+    ASSERT_NE(hull, nullptr);
+    // The same box as a box shape of the least scene, out of the stepped scene's sweeps.
+    ShapeCreationRecord record;
+    record.kind = kShapeBox;
+    record.localPosition = at;
+    record.localOrientation = turn;
+    BoxShape* box = makeShape<BoxShape>(record, nullptr, half);
+    ASSERT_NE(box, nullptr);
+    stepOnce(1.0f / 60.0f);
+    const Matrix3x4 pose = *hull->getGlobalPose();
+
+    std::mt19937 random(515);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> size(0.1f, 0.5f);
+    const auto randomUnit = [&] {
+        for (;;) {
+            const Vector3 v{unit(random), unit(random), unit(random)};
+            if (convexTestDot(v, v) > 0.01f && convexTestDot(v, v) <= 1.0f) {
+                return convexTestUnit(v);
+            }
+        }
+    };
+    int hits = 0;
+    for (int i = 0; i < 600; ++i) {
+        SCOPED_TRACE(i);
+        const bool sweepsBox = (i & 1) == 0;
+        // From 4 away (clear of the hull) toward a point near it, falling short or going past.
+        const Vector3 start = convexTestAdd(at, randomUnit(), 4.0f);
+        const Vector3 target{at.x + unit(random), at.y + unit(random), at.z + unit(random)};
+        const float reach = 0.6f + 0.8f * (0.5f * (unit(random) + 1.0f));
+        const Vector3 motion = convexTestAdd(Vector3{0, 0, 0}, convexTestSub(target, start), reach);
+        SweepHit ofHull;
+        SweepHit ofBox;
+        SweepHit ofScene;
+        SceneSweepArguments arguments;
+        arguments.count = 1;
+        arguments.hits = &ofScene;
+        bool hullFound = false;
+        bool boxFound = false;
+        uint32_t sceneCount = 0;
+        if (sweepsBox) {
+            Matrix3x3 rotation;
+            rotation.fromQuaternion(convexTestTurn(randomUnit(), 3.0f * unit(random)));
+            BoxSweepQuery query;
+            query.box.set(start, Vector3{size(random), size(random), size(random)}, rotation);
+            hullFound = hull->sweepBox(query, motion, ofHull);
+            boxFound = box->sweepBox(query, motion, ofBox);
+            sceneCount = sweepOrientedBox(*stepScene, query.box, motion, arguments);
+        } else {
+            simulation::CapsuleVolume capsule;
+            capsule.ends[0] = start;
+            capsule.ends[1] = convexTestAdd(start, randomUnit(), size(random) * 2.0f);
+            capsule.radius = 0.8f * size(random);
+            CapsuleSweepQuery query;
+            query.capsule = Capsule{Segment{capsule.ends[0], capsule.ends[1]}, capsule.radius};
+            hullFound = hull->sweepCapsule(query, motion, ofHull);
+            boxFound = box->sweepCapsule(query, motion, ofBox);
+            sceneCount = sweepCapsule(*stepScene, capsule, motion, arguments);
+        }
+        ASSERT_EQ(hullFound, boxFound);
+        ASSERT_EQ(sceneCount, hullFound ? 1u : 0u);
+        if (!hullFound) {
+            continue;
+        }
+        ++hits;
+        for (const SweepHit* hit : {&ofHull, &ofScene}) {
+            EXPECT_NEAR(hit->fraction, ofBox.fraction, 1e-4f);
+            // The point lies on the box's surface (a face contact may name any point of its patch).
+            Vector3 local;
+            pose.inverseTransformPointInto(hit->point, local);
+            const float outside = std::max(
+                {std::fabs(local.x) - half.x, std::fabs(local.y) - half.y, std::fabs(local.z) - half.z});
+            EXPECT_NEAR(outside, 0.0f, 1e-3f);
+            EXPECT_LE(convexTestDot(hit->normal, motion), 1e-5f);
+            ASSERT_LT(hit->triangleIndex, boxCore.hull().triangleCount);
+            EXPECT_EQ(hit->faceIndex, hit->triangleIndex);
+        }
+    }
+    EXPECT_GT(hits, 150);
+    releaseStepScene();
 }
 
 TEST_F(ConvexShapeTest, ACookedCubeBodyDroppedOnAStaticBoxAndABoxOnAStaticCookedSlabComeToRest) {

@@ -5,7 +5,9 @@
 // active state and its count on the bodies for each pair of sides (none, dynamic, kinematic, asleep), once
 // per joint however often it is refreshed; the projection pass asking joints in parent-before-child order
 // over random trees, and never a joint whose two sides the solver does not move; a stretched projecting
-// hinge pulled back by the step's tree pass (a table of projection modes); and a tree's drawing.
+// hinge pulled back by the step's tree pass (a table of projection modes); a tree's drawing; and the
+// interaction naming its first endpoint's scene and that scene's pair manager, whose refresh list it
+// leaves when it goes.
 
 #include "CoreJointTestScene.h"
 #include "physics-sdk/geometry/JointTrees.h"
@@ -241,6 +243,33 @@ INSTANTIATE_TEST_SUITE_P(Sides, JointActiveStateTest, testing::ValuesIn(kActiveS
                          [](const testing::TestParamInfo<ActiveStateCase>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST_F(JointInteractionsTest, TheInteractionNamesItsFirstEndpointsSceneAndManagerAndLeavesItsRefreshList) {
+    makeStepScene(Vector3{0, 0, 0});
+    RigidBodyCore* a = makeBody(boxBodyDescriptor(Vector3{0.1f, 0.1f, 0.1f}, Vector3{0, 0, 0}, 1.0f));
+    JointCore* toWorld = join(kJointTypeFixed, describe(nullptr, a, WorldJointFrame{}));
+    JointCore* toBody = join(kJointTypeFixed, describe(a, nullptr, WorldJointFrame{}));
+    ASSERT_NE(toWorld, nullptr);
+    ASSERT_NE(toBody, nullptr);
+    // The first endpoint is the world's actor for a joint whose first side has no body.
+    EXPECT_EQ(toWorld->interaction->actors[0], stepScene->worldActor);
+    EXPECT_EQ(toBody->interaction->actors[0], a);
+    for (JointCore* joint : {toWorld, toBody}) {
+        EXPECT_EQ(joint->interaction->endpointScene(), stepScene);
+    }
+    stepOnce(1.0f / 60.0f);
+    ScenePairManager* manager = stepScene->getPairManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(toBody->interaction->interactionManager(), manager);
+    // An interaction waiting in the manager's refresh list leaves it when it goes with its joint.
+    manager->refreshList.pushBack(static_cast<PairInteraction*>(toBody->interaction));
+    manager->refreshList.pushBack(static_cast<PairInteraction*>(toWorld->interaction));
+    stepScene->removeJoint(toBody);
+    EXPECT_EQ(toBody->interaction, nullptr);
+    ASSERT_EQ(manager->refreshList.size(), 1u);
+    EXPECT_EQ(manager->refreshList.at(0), static_cast<PairInteraction*>(toWorld->interaction));
+    manager->refreshList.clear();
+}
 
 TEST_F(JointInteractionsTest, AJointToAKinematicBodyBindsOnceTheOtherBodyWakes) {
     makeStepScene(Vector3{0, 0, 0});

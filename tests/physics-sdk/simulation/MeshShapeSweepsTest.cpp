@@ -2,7 +2,8 @@
 // random motions from above, the shape's own sweep and the scene's first-hit sweep both equal the test's
 // brute-force sweep over every triangle of the mesh in world space (the nearest fraction within the
 // motion, or no hit), name a triangle of the mesh with its remapped face and report a normal that faces
-// the motion.
+// the motion; every sweep of one thread takes the scene's one narrow-phase context, and two threads
+// sweeping at once each take one of their own and get the answers one thread gets.
 #include "MeshShapeTestScene.h"
 #include "physics-sdk/simulation/BoxUtilities.h"
 #include "physics-sdk/simulation/LinearSweeps.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace vireo::physicssdk::geometrytest {
@@ -144,6 +147,66 @@ TEST_P(MeshShapeSweepsTest, TheShapeAndTheSceneSweepEqualTheSweepOverEveryTriang
         }
     }
     EXPECT_GT(hits, 40);
+    // Every sweep of this thread took the scene's one context and gave it back.
+    EXPECT_EQ(stepScene->narrowPhaseContexts.madeCount(), 1u);
+    PooledNarrowPhaseContext* context = stepScene->narrowPhaseContexts.acquire();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->useCount, 1u);
+    stepScene->narrowPhaseContexts.release(context);
+}
+
+class MeshShapeSweepThreadsTest : public MeshShapeTestScene {};
+
+TEST_F(MeshShapeSweepThreadsTest, TwoThreadsSweepingAtOnceEachTakeAContextOfTheirOwn) {
+    makeStepScene(Vector3{0, -9.81f, 0});
+    std::mt19937 engine(9);
+    TriangleMesh* mesh = cookMesh(meshTestGrid(8, &engine));
+    ASSERT_NE(mesh, nullptr);
+    TriangleMeshShape* shape = staticMeshShape(mesh, Vector3{-4.0f, 0.5f, -4.0f});
+    ASSERT_NE(shape, nullptr);
+    stepOnce(1.0f / 60.0f);
+    constexpr int kSweeps = 300;
+    std::vector<BoxSweepQuery> boxes(kSweeps);
+    std::vector<Vector3> motions(kSweeps);
+    for (int i = 0; i < kSweeps; ++i) {
+        const Vector3 start{meshShapeSweepUniform(engine, -4.5f, 4.5f),
+                            meshShapeSweepUniform(engine, 1.5f, 3.0f),
+                            meshShapeSweepUniform(engine, -4.5f, 4.5f)};
+        const float size = meshShapeSweepUniform(engine, 0.1f, 0.5f);
+        boxes[i].box.set(start, Vector3{size, 0.5f * size, 1.5f * size}, Matrix3x3().setIdentity());
+        motions[i] =
+            Vector3{meshShapeSweepUniform(engine, -2.0f, 2.0f), meshShapeSweepUniform(engine, -4.0f, 0.5f),
+                    meshShapeSweepUniform(engine, -2.0f, 2.0f)};
+    }
+    // The answers of one thread (the global pose is cached before the threads read it).
+    std::vector<float> alone(kSweeps);
+    for (int i = 0; i < kSweeps; ++i) {
+        SweepHit hit;
+        alone[i] = shape->sweepBox(boxes[i], motions[i], hit) ? hit.fraction : -1.0f;
+    }
+    std::vector<float> fromThread[2] = {std::vector<float>(kSweeps), std::vector<float>(kSweeps)};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            for (int round = 0; round < 4; ++round) {
+                for (int i = 0; i < kSweeps; ++i) {
+                    SweepHit hit;
+                    fromThread[t][i] = shape->sweepBox(boxes[i], motions[i], hit) ? hit.fraction : -1.0f;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(fromThread[0], alone);
+    EXPECT_EQ(fromThread[1], alone);
+    EXPECT_GE(stepScene->narrowPhaseContexts.madeCount(), 1u);
+    EXPECT_LE(stepScene->narrowPhaseContexts.madeCount(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MeshShapeSweepsTest,

@@ -1,12 +1,17 @@
-// Box and capsule sweeps against a triangle mesh through its collision model: over random motions above a
-// bumpy, turned and moved terrain the result equals that of the same sweep run on every triangle of the
-// mesh (a gathering that lost a triangle the motion meets would differ): the fraction, a triangle met at it
-// and its remapped face; a sweep whose gathered triangles are all missed answers false, leaves the hit alone
-// and gives its block back; and the box enclosing a capsule holds its core and radius.
+// Box and capsule sweeps against a triangle mesh through its collision model, as an embedded mesh (corners
+// read from the model's mesh, a face its triangle) and as a fetched one (triangles and faces from the
+// shape's accessor, faces through a remap table): over random motions above a bumpy, turned and moved
+// terrain the result equals that of the same sweep run on every triangle of the mesh (a gathering that lost
+// a triangle the motion meets would differ): the fraction, a triangle met at it and its face; a sweep whose
+// gathered triangles are all missed answers false, leaves the hit alone and gives its block and its
+// context back; every sweep of the thread takes the one context of the pool; a fetched mesh without a model
+// is never hit; and the box enclosing a capsule holds its core and radius.
 #include "support/PhysicsSdkTestSupport.h"
 
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
+#include "physics-sdk/geometry/NarrowPhaseContextPool.h"
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/simulation/LinearSweeps.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
 #include "physics-sdk/simulation/TriangleBatchSweeps.h"
@@ -22,12 +27,72 @@ namespace {
 
 constexpr uint32_t kGrid = 16;
 
-class MeshSweepsTest : public testing::Test {
+// The low-level layer over the SDK's allocator: the narrow-phase contexts' blocks come from it.
+void* meshSweepsLowLevelAllocate(size_t size) {
+    return physicsAllocate(size, 0);
+}
+void meshSweepsLowLevelFree(void* block) {
+    physicsFree(block);
+}
+
+// SDK services and the low-level layer for the sweeps.
+class MeshSweepsLayer {
+public:
+    MeshSweepsLayer() {
+        int32_t error = 0;
+        services = createPhysicsServices(kPhysicsServicesVersion, &stream, &allocator, &error);
+        LowLevelLayerDescriptor layer;
+        layer.allocate = &meshSweepsLowLevelAllocate;
+        layer.free = &meshSweepsLowLevelFree;
+        initializeLowLevelLayer(layer);
+    }
+    ~MeshSweepsLayer() {
+        shutdownLowLevelLayer();
+        if (services != nullptr) {
+            services->release();
+        }
+    }
+    MeshSweepsLayer(const MeshSweepsLayer&) = delete;
+    MeshSweepsLayer& operator=(const MeshSweepsLayer&) = delete;
+
+    CountingPhysicsAllocator allocator;
+    RecordingPhysicsOutputStream stream;
+    PhysicsServices* services = nullptr;
+};
+
+// The test's world triangles as a fetched mesh's accessor hands them out, faces through the remap table.
+class MeshSweepsFetchedMesh final : public FetchedMeshShape {
+public:
+    MeshSweepsFetchedMesh(const MeshCollisionModel* model, const Matrix3x4& pose,
+                          const std::vector<Triangle>& world, const std::vector<uint32_t>& remap)
+        : m_model(model), m_pose(pose), m_world(world), m_remap(remap) {}
+    const MeshCollisionModel* referencedCollisionModel() override { return m_model; }
+    const Matrix3x4& meshWorldPose() override { return m_pose; }
+    Triangle worldTriangle(uint32_t triangle) override {
+        ++fetches;
+        return m_world[triangle];
+    }
+    uint32_t faceOfTriangle(uint32_t triangle) override { return m_remap[triangle]; }
+
+    int fetches = 0;
+
+private:
+    const MeshCollisionModel* m_model;
+    const Matrix3x4& m_pose;
+    const std::vector<Triangle>& m_world;
+    const std::vector<uint32_t>& m_remap;
+};
+
+// Which variant a case sweeps: the embedded mesh or the fetched one.
+struct MeshSweepsVariant {
+    const char* name;
+    bool fetched;
+};
+
+class MeshSweepsTest : public testing::TestWithParam<MeshSweepsVariant> {
 protected:
     void SetUp() override {
-        int32_t error = 0;
-        m_services = createPhysicsServices(kPhysicsServicesVersion, &m_stream, &m_allocator, &error);
-        ASSERT_NE(m_services, nullptr);
+        ASSERT_NE(m_layer.services, nullptr);
         std::mt19937 engine(41);
         std::uniform_real_distribution<float> bump(-0.4f, 0.4f);
         for (uint32_t z = 0; z <= kGrid; ++z) {
@@ -52,32 +117,53 @@ protected:
         for (uint32_t i = 0; i < m_view.triangleCount; ++i) {
             m_remap.push_back(1000 + 3 * i);
         }
-        m_source.model = &m_model;
         Quaternion turn{0.0f, std::sin(0.3f), 0.0f, std::cos(0.3f)};
-        m_source.meshToWorld.rotation.fromQuaternion(turn);
-        m_source.meshToWorld.translation.set(1.0f, -2.0f, 0.5f);
-        m_source.remap = m_remap.data();
-        m_source.remapCount = static_cast<uint32_t>(m_remap.size());
+        m_pose.rotation.fromQuaternion(turn);
+        m_pose.translation.set(1.0f, -2.0f, 0.5f);
+        m_embedded.model = &m_model;
+        m_embedded.meshToWorld = m_pose;
         for (uint32_t i = 0; i < m_view.triangleCount; ++i) {
             Triangle t;
-            m_source.meshToWorld.transformPointInto(m_vertices[m_triangles[3 * i]], t.a);
-            m_source.meshToWorld.transformPointInto(m_vertices[m_triangles[3 * i + 1]], t.b);
-            m_source.meshToWorld.transformPointInto(m_vertices[m_triangles[3 * i + 2]], t.c);
+            m_pose.transformPointInto(m_vertices[m_triangles[3 * i]], t.a);
+            m_pose.transformPointInto(m_vertices[m_triangles[3 * i + 1]], t.b);
+            m_pose.transformPointInto(m_vertices[m_triangles[3 * i + 2]], t.c);
             m_world.push_back(t);
         }
     }
-    void TearDown() override { m_services->release(); }
+    void TearDown() override {
+        // Every sweep of this thread took the pool's one context and gave it back: holding it now is the
+        // first hold.
+        PooledNarrowPhaseContext* context = m_contexts.acquire();
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(context->useCount, 1u);
+        m_contexts.release(context);
+        EXPECT_EQ(m_contexts.madeCount(), 1u);
+    }
 
-    CountingPhysicsAllocator m_allocator;
-    RecordingPhysicsOutputStream m_stream;
-    PhysicsServices* m_services = nullptr;
+    bool sweepCapsule(const CapsuleSweepQuery& swept, const Vector3& motion, SweepHit& hit) {
+        return GetParam().fetched ? m_fetched.sweepCapsule(&m_contexts, swept, motion, hit)
+                                  : m_embedded.sweepCapsule(&m_contexts, swept, motion, hit);
+    }
+    bool sweepBox(const BoxSweepQuery& swept, const Vector3& motion, SweepHit& hit) {
+        return GetParam().fetched ? m_fetched.sweepBox(&m_contexts, swept, motion, hit)
+                                  : m_embedded.sweepBox(&m_contexts, swept, motion, hit);
+    }
+    // The face a hit names: the remapped triangle of the fetched mesh, the triangle itself of the embedded.
+    uint32_t expectedFace(uint32_t triangle) const {
+        return GetParam().fetched ? m_remap[triangle] : triangle;
+    }
+
+    MeshSweepsLayer m_layer;
     std::vector<Vector3> m_vertices;
     std::vector<uint32_t> m_triangles;
     std::vector<uint32_t> m_remap;
     std::vector<Triangle> m_world;
     MeshView m_view;
     MeshCollisionModel m_model;
-    MeshSweepSource m_source;
+    Matrix3x4 m_pose;
+    MeshShape m_embedded;
+    MeshSweepsFetchedMesh m_fetched{&m_model, m_pose, m_world, m_remap};
+    NarrowPhaseContextPool m_contexts;
 };
 
 Vector3 meshSweepRandom(std::mt19937& engine, float lo, float hi) {
@@ -85,8 +171,7 @@ Vector3 meshSweepRandom(std::mt19937& engine, float lo, float hi) {
     return Vector3{u(engine), u(engine), u(engine)};
 }
 
-TEST_F(MeshSweepsTest, ACapsuleSweepEqualsTheBatchOverEveryTriangle) {
-    MeshSweepQuery query;
+TEST_P(MeshSweepsTest, ACapsuleSweepEqualsTheBatchOverEveryTriangle) {
     std::mt19937 engine(42);
     int hits = 0;
     for (int i = 0; i < 300; ++i) {
@@ -102,7 +187,7 @@ TEST_F(MeshSweepsTest, ACapsuleSweepEqualsTheBatchOverEveryTriangle) {
                                         Vector3{centre.x + half.x, centre.y + half.y, centre.z + half.z}},
                                 std::uniform_real_distribution<float>(0.1f, 0.6f)(engine)};
         SweepHit hit;
-        const bool found = sweepMeshCapsule(query, m_source, swept, motion, hit);
+        const bool found = sweepCapsule(swept, motion, hit);
         float fraction = 0.0f;
         Vector3 normal, point;
         int32_t index = kSweepNoTriangle;
@@ -126,14 +211,14 @@ TEST_F(MeshSweepsTest, ACapsuleSweepEqualsTheBatchOverEveryTriangle) {
                                           ownNormal, ownPoint, ownIndex))
             << i;
         EXPECT_NEAR(own, fraction, 1e-6f) << i;
-        EXPECT_EQ(hit.faceIndex, 1000 + 3 * hit.triangleIndex) << i;
+        EXPECT_EQ(hit.faceIndex, expectedFace(hit.triangleIndex)) << i;
         EXPECT_LE(hit.normal.dot(motion), 1e-5f) << i;
     }
     EXPECT_GT(hits, 50);
+    EXPECT_TRUE(!GetParam().fetched || m_fetched.fetches > 0) << "the fetched mesh's triangles come from it";
 }
 
-TEST_F(MeshSweepsTest, ABoxSweepEqualsTheBoxTriangleSweepOverEveryTriangle) {
-    MeshSweepQuery query;
+TEST_P(MeshSweepsTest, ABoxSweepEqualsTheBoxTriangleSweepOverEveryTriangle) {
     std::mt19937 engine(43);
     int hits = 0;
     for (int i = 0; i < 300; ++i) {
@@ -152,7 +237,7 @@ TEST_F(MeshSweepsTest, ABoxSweepEqualsTheBoxTriangleSweepOverEveryTriangle) {
         BoxSweepQuery swept;
         swept.box = box;
         SweepHit hit;
-        const bool found = sweepMeshBox(query, m_source, swept, motion, hit);
+        const bool found = sweepBox(swept, motion, hit);
         // Every triangle in the box's frame.
         Matrix3x3 axes;
         box.rotation.transposeInto(axes);
@@ -185,23 +270,89 @@ TEST_F(MeshSweepsTest, ABoxSweepEqualsTheBoxTriangleSweepOverEveryTriangle) {
         }
         ++hits;
         EXPECT_FLOAT_EQ(hit.fraction, best) << i;
-        EXPECT_EQ(hit.faceIndex, 1000 + 3 * hit.triangleIndex) << i;
+        EXPECT_EQ(hit.faceIndex, expectedFace(hit.triangleIndex)) << i;
         EXPECT_LE(hit.normal.dot(motion), 1e-5f) << i;
     }
     EXPECT_GT(hits, 50);
+    EXPECT_TRUE(!GetParam().fetched || m_fetched.fetches > 0) << "the fetched mesh's triangles come from it";
 }
 
-TEST_F(MeshSweepsTest, GatheredTrianglesAllMissedAnswerFalseAndGiveTheBlockBack) {
-    MeshSweepQuery query;
+TEST_P(MeshSweepsTest, GatheredTrianglesAllMissedAnswerFalseAndGiveTheBlockBack) {
     CapsuleSweepQuery swept;
     // Resting just above the ground and moving up: the swept box reaches triangles, none is met.
     swept.capsule = Capsule{Segment{Vector3{1.0f, 0.0f, 0.5f}, Vector3{1.0f, 0.6f, 0.5f}}, 0.5f};
-    const size_t liveBefore = m_allocator.liveBlocks();
+    SweepHit first;
+    ASSERT_FALSE(sweepCapsule(swept, Vector3{0, 3, 0}, first)) << "the pool's context made";
+    const size_t liveBefore = m_layer.allocator.liveBlocks();
     SweepHit hit;
     hit.fraction = 0.25f;
-    EXPECT_FALSE(sweepMeshCapsule(query, m_source, swept, Vector3{0, 3, 0}, hit));
+    EXPECT_FALSE(sweepCapsule(swept, Vector3{0, 3, 0}, hit));
     EXPECT_EQ(hit.fraction, 0.25f);
-    EXPECT_EQ(m_allocator.liveBlocks(), liveBefore);
+    EXPECT_EQ(m_layer.allocator.liveBlocks(), liveBefore);
+}
+
+TEST(FetchedMeshSweepTest, CandidatesAllMissedGiveTheBlockAndTheThreadsContextBack) {
+    MeshSweepsLayer layer;
+    // Flat ground at y = 0, normals up.
+    std::vector<Vector3> vertices{Vector3{-4, 0, -4}, Vector3{4, 0, -4}, Vector3{-4, 0, 4}, Vector3{4, 0, 4}};
+    std::vector<uint32_t> corners{0, 2, 1, 1, 2, 3};
+    MeshView view;
+    view.triangleCount = 2;
+    view.vertexCount = 4;
+    view.triangles = corners.data();
+    view.vertices = vertices.data();
+    MeshCollisionModel model;
+    ASSERT_TRUE(model.buildForMesh(&view, false));
+    const Matrix3x4 pose = Matrix3x4().initOptionalIdentity(1);
+    std::vector<Triangle> world(2);
+    world[0].set(vertices[0], vertices[2], vertices[1]);
+    world[1].set(vertices[1], vertices[2], vertices[3]);
+    const std::vector<uint32_t> remap{7, 9};
+    MeshSweepsFetchedMesh fetched(&model, pose, world, remap);
+    const MeshShape embedded{&model, pose};
+    NarrowPhaseContextPool contexts;
+    // Length 1, radius 0.5, tilted by 45 degrees with its lowest point 0.1 above the ground: a corner of the
+    // box around it lies (sqrt 2 - 1) / 2 below that point, in the ground, so the ground's triangles are
+    // candidates; moving up, none is met.
+    const float reach = 0.5f / std::sqrt(2.0f);
+    CapsuleSweepQuery swept;
+    swept.capsule =
+        Capsule{Segment{Vector3{-reach, 0.6f, 0.0f}, Vector3{reach, 0.6f + 2.0f * reach, 0.0f}}, 0.5f};
+    const Vector3 up{0.0f, 3.0f, 0.0f};
+    SweepHit first;
+    ASSERT_FALSE(embedded.sweepCapsule(&contexts, swept, up, first)) << "the pool's context is made";
+    const size_t liveBefore = layer.allocator.liveBlocks();
+    SweepHit hit;
+    hit.fraction = 0.25f;
+    EXPECT_FALSE(fetched.sweepCapsule(&contexts, swept, up, hit));
+    EXPECT_GT(fetched.fetches, 0) << "candidates were gathered";
+    EXPECT_FALSE(embedded.sweepCapsule(&contexts, swept, up, hit));
+    EXPECT_EQ(hit.fraction, 0.25f);
+    EXPECT_EQ(layer.allocator.liveBlocks(), liveBefore);
+    PooledNarrowPhaseContext* context = contexts.acquire();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->useCount, 1u) << "no sweep kept the thread's context";
+    contexts.release(context);
+    EXPECT_EQ(contexts.madeCount(), 1u);
+}
+
+TEST(FetchedMeshSweepTest, AMeshWhoseDataReferencesNoModelIsNeverHitAndLeavesTheHitAlone) {
+    MeshSweepsLayer layer;
+    const Matrix3x4 pose = Matrix3x4().initOptionalIdentity(1);
+    const std::vector<Triangle> none;
+    const std::vector<uint32_t> noRemap;
+    MeshSweepsFetchedMesh mesh(nullptr, pose, none, noRemap);
+    NarrowPhaseContextPool contexts;
+    BoxSweepQuery box;
+    box.box.set(Vector3{0, 1, 0}, Vector3{0.5f, 0.5f, 0.5f}, Matrix3x3().setIdentity());
+    CapsuleSweepQuery capsule;
+    capsule.capsule = Capsule{Segment{Vector3{0, 1, 0}, Vector3{0, 2, 0}}, 0.5f};
+    SweepHit hit;
+    hit.fraction = 0.5f;
+    EXPECT_FALSE(mesh.sweepBox(&contexts, box, Vector3{0, -3, 0}, hit));
+    EXPECT_FALSE(mesh.sweepCapsule(&contexts, capsule, Vector3{0, -3, 0}, hit));
+    EXPECT_EQ(hit.fraction, 0.5f);
+    EXPECT_EQ(contexts.madeCount(), 0u);
 }
 
 TEST(CapsuleEnclosingBoxTest, TheBoxHoldsTheCoreAndRadiusAlongThreeUnitAxes) {
@@ -225,6 +376,13 @@ TEST(CapsuleEnclosingBoxTest, TheBoxHoldsTheCoreAndRadiusAlongThreeUnitAxes) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Variants, MeshSweepsTest,
+                         testing::Values(MeshSweepsVariant{"Embedded", false},
+                                         MeshSweepsVariant{"Fetched", true}),
+                         [](const testing::TestParamInfo<MeshSweepsVariant>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace
 } // namespace vireo::physicssdk

@@ -273,6 +273,14 @@ BoundingSphere& mergeSpheres(BoundingSphere& out, const BoundingSphere& first, c
     return out;
 }
 
+BoundingSphere& transformSphere(BoundingSphere& sphere, const Vector3& translation,
+                                const Matrix3x3& rotation) {
+    Vector3 turned;
+    rotation.transformInto(sphere.centre, turned);
+    sphere.centre.set(turned.x + translation.x, turned.y + translation.y, turned.z + translation.z);
+    return sphere;
+}
+
 void computePointBounds(Vector3& minimum, Vector3& maximum, uint32_t count, const Vector3* points) {
     if (count == 0 || points == nullptr) {
         return;

@@ -47,6 +47,11 @@ BoundingSphere& computeMinimalSphere(BoundingSphere& out, const Vector3* points,
 // The smallest sphere around both; when one holds the other, that one.
 BoundingSphere& mergeSpheres(BoundingSphere& out, const BoundingSphere& first, const BoundingSphere& second);
 
+// The sphere moved by a rotation (row-major) and then a translation: centre = rotation centre + translation;
+// the radius is kept, so an empty sphere stays empty.
+BoundingSphere& transformSphere(BoundingSphere& sphere, const Vector3& translation,
+                                const Matrix3x3& rotation);
+
 // The per-axis minimum and maximum of count points; the outputs untouched when count is 0 or points null.
 void computePointBounds(Vector3& minimum, Vector3& maximum, uint32_t count, const Vector3* points);
 
