@@ -3,12 +3,15 @@
 #include "core/containers/String.h"
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics/PhysicsHit.h"
+#include "physics/PhysicsManager.h"
+#include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PhysicsSdkMath.h"
@@ -80,9 +83,10 @@ bool colliderPoseIsFinite(const Matrix3x4& pose) {
 }
 
 // Whether trigger shapes carry the extra trigger flag: only while the manager's triggersWithoutFlag64
-// setting is 0, which it is not by default.
+// setting is 0.
 bool colliderTriggersCarryExtraFlag() {
-    return false;
+    const PhysicsManager* manager = getPhysicsManager();
+    return manager != nullptr && !manager->getTriggersWithoutFlag64();
 }
 
 Vector3 colliderRotate(const Quaternion& q, const Vector3& v) {
@@ -469,8 +473,10 @@ void Collider::setMaterial(const ObjectReference& reference) {
 }
 
 uint16_t Collider::getMaterialIndex() const {
-    // Until physics materials exist every collider uses the scene's default material.
-    return 0;
+    // A material whose SDK material was never made has no index: the shape takes the default one.
+    const PhysicsMaterial* resolved = resolveStored<PhysicsMaterial>(material, this, "material");
+    return resolved != nullptr && resolved->getSdkIndex() >= 0 ? resolved->getShapeMaterialIndex()
+                                                               : kPhysicsDefaultMaterialIndex;
 }
 
 void Collider::updateBodyMass() {

@@ -40,8 +40,6 @@ constexpr uint32_t kRigidBodyConstraintsMetaFlags = 0x400001;
 // The field that held the constraints before version 2: a freeze-rotation boolean.
 constexpr char kRigidBodyOlderConstraintsField[] = "freezeRotation";
 
-// The solver passes a new body's actor takes.
-constexpr uint32_t kRigidBodySolverPassCount = 6;
 // Sweep flags: closest hit against static and dynamic shapes, and every hit.
 constexpr uint32_t kRigidBodySweepClosestFlags = physicssdk::kSweepStatics | physicssdk::kSweepDynamics;
 constexpr uint32_t kRigidBodySweepAllFlags = kRigidBodySweepClosestFlags | physicssdk::kSweepAllHits;
@@ -204,7 +202,10 @@ void RigidBody::fillBodyDescriptor(BodyDescriptor& body) const {
         body.flags |= kBodyFlagKinematic;
     }
     body.flags |= static_cast<uint32_t>(constraints) & kBodyConstraintMask;
-    body.solverPassCount = kRigidBodySolverPassCount;
+    // The manager's count, which it keeps within 1..100.
+    const PhysicsManager* manager = getPhysicsManager();
+    body.solverPassCount = static_cast<uint32_t>(manager != nullptr ? manager->getSolverPassCount()
+                                                                    : kPhysicsSolverPassesDefault);
     body.reportThreshold = physicssdk::kLargeBound;
 }
 
@@ -501,12 +502,10 @@ void RigidBody::onAnimatorMove(RootMotionRecord& record) {
     const float t = record.gravityWeight;
     desired.y = (1.0f - t) * desired.y + t * localVelocity.y;
     if (!actor->testBodyFlag(kBodyFlagGravityOff)) {
-        physicssdk::Vector3 gravity{0.0f, 0.0f, 0.0f};
-        if (PhysicsScene* scene = getMainPhysicsScene()) {
-            scene->getGravity(gravity);
-        }
+        const PhysicsManager* manager = getPhysicsManager();
+        const Vector3 gravity = manager != nullptr ? manager->getGravity() : Vector3{0.0f, 0.0f, 0.0f};
         const float share = -(1.0f - t + t * static_cast<float>(kPhysicsStillTimeScale));
-        actor->addForce(toSdkVector(fromSdkVector(gravity) * share), 0, true);
+        actor->addForce(toSdkVector(gravity * share), 0, true);
     }
     actor->setLinearVelocity(toSdkVector(rigidBodyRotate(getRotation(), desired)));
     moveKinematicRotation(record.rotation);

@@ -1,8 +1,9 @@
 // The collider base through the box and sphere kinds: a static actor of its own without a body, the
 // shape on the body of its entity or of an ancestor (local pose, mass updates), trigger and segment shapes
 // that leave the mass alone, the enabled switch, the collision-detection modes' flags and swept meshes,
-// the trigger flags, layer changes, moves between bodies when a body comes or goes, bounds, ray tests and
-// what a destroyed collider leaves behind (no actor or shape of the SDK that names it).
+// the trigger flags under both forms of the manager's setting, the material index, layer changes, moves
+// between bodies when a body comes or goes, bounds, ray tests and what a destroyed collider leaves behind (no
+// actor or shape of the SDK that names it).
 
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SdkRoot.h"
@@ -224,6 +225,41 @@ TEST_F(ColliderTest, TriggerShapesCarryTheTriggerFlagsOnly) {
     EXPECT_EQ(box->getLiveShape()->readFlag(kShapeFlagTriggerExtra), 0u);
     box->setTriggerMode(false);
     EXPECT_EQ(box->getLiveShape()->readFlag(physicssdk::kShapeTriggerBits), 0u);
+}
+
+TEST_F(ColliderTest, WithTriggersWithoutFlag64OffTriggerShapesAlsoCarryTheExtraFlag) {
+    manager->triggersWithoutFlag64 = 0;
+    Entity* entity = makeEntity();
+    auto* trigger = static_cast<SphereCollider*>(
+        produceObject(SphereCollider::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    trigger->reset();
+    trigger->triggerMode = 1;
+    entity->attachComponent(trigger);
+    EXPECT_EQ(trigger->getLiveShape()->readFlag(physicssdk::kShapeTriggerBits),
+              physicssdk::kShapeTriggerBits);
+    EXPECT_EQ(trigger->getLiveShape()->readFlag(kShapeFlagTriggerExtra), kShapeFlagTriggerExtra);
+    trigger->setTriggerMode(false);
+    EXPECT_EQ(trigger->getLiveShape()->readFlag(kShapeFlagTriggerExtra), 0u);
+    trigger->setTriggerMode(true);
+    EXPECT_EQ(trigger->getLiveShape()->readFlag(kShapeFlagTriggerExtra), kShapeFlagTriggerExtra);
+}
+
+TEST_F(ColliderTest, TheShapeTakesItsMaterialsSdkIndexAndTheDefaultWithout) {
+    Entity* entity = makeEntity();
+    auto* box = add<BoxCollider>(entity);
+    EXPECT_EQ(box->getLiveShape()->getMaterialIndex(), kPhysicsDefaultMaterialIndex);
+    PhysicsMaterial* material = makeMaterial("ice");
+    ASSERT_GE(material->getSdkIndex(), 0);
+    ASSERT_NE(material->getShapeMaterialIndex(), kPhysicsDefaultMaterialIndex);
+    box->setMaterial(ObjectReference{material->getInstanceId()});
+    EXPECT_EQ(box->getLiveShape()->getMaterialIndex(), material->getShapeMaterialIndex());
+    box->rebuildShape();
+    EXPECT_EQ(box->getLiveShape()->getMaterialIndex(), material->getShapeMaterialIndex());
+    // A reference to an object of another class names no material.
+    box->setMaterial(ObjectReference{entity->getInstanceId()});
+    EXPECT_EQ(box->getLiveShape()->getMaterialIndex(), kPhysicsDefaultMaterialIndex);
+    box->setMaterial(ObjectReference{});
+    EXPECT_EQ(box->getLiveShape()->getMaterialIndex(), kPhysicsDefaultMaterialIndex);
 }
 
 TEST_F(ColliderTest, TheShapesGroupFollowsTheEntitysLayer) {

@@ -2,11 +2,8 @@
 // falling freely under gravity 10 for 50 fixed steps of 1/50 s against the closed form within the
 // integrator's first-order bound, a 10-layer pyramid of unit boxes that stays within 0.05 of its start and
 // falls asleep within 10 s, and two equal spheres meeting head-on with restitution 1 that conserve their
-// momentum and swap their speeds.
+// momentum and swap their speeds. The manager steps the scene and writes the poses back.
 
-#include "physics-sdk/api/SdkScene.h"
-#include "physics-sdk/geometry/MaterialCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
 #include "physics/PhysicsTestWorld.h"
 
 #include <cmath>
@@ -16,32 +13,19 @@ namespace vireo {
 namespace {
 
 constexpr float kSimulationGravity = 10.0f;
-// The scene material's coefficients: dynamic friction, static friction, restitution.
-constexpr uint32_t kMaterialDynamicFriction = 0;
-constexpr uint32_t kMaterialStaticFriction = 1;
-constexpr uint32_t kMaterialRestitution = 2;
 
 class RigidBodySimulationTest : public PhysicsTestWorld {
 protected:
     void SetUp() override {
         PhysicsTestWorld::SetUp();
-        scene()->setGravity(physicssdk::Vector3{0.0f, -kSimulationGravity, 0.0f});
-        scene()->setStepTiming(1.0f, 8, 1);
+        manager->setGravity({0.0f, -kSimulationGravity, 0.0f});
     }
-    static physicssdk::SdkScene* scene() { return static_cast<physicssdk::SdkScene*>(getMainPhysicsScene()); }
-    static void setDefaultMaterial(float friction, float restitution) {
-        physicssdk::MaterialCore* material = scene()->getLowLevelScene()->getMaterial(0);
-        material->setCoefficient(kMaterialDynamicFriction, friction);
-        material->setCoefficient(kMaterialStaticFriction, friction);
-        material->setCoefficient(kMaterialRestitution, restitution);
-    }
-    static void step(int count) {
+    // Fixed steps of the manager: the main scene stepped, the simulated poses written back.
+    void step(int count) {
         for (int i = 0; i < count; ++i) {
-            scene()->simulate(kStep);
-            scene()->completeStep(physicssdk::kStepStatusFinished, true, nullptr);
+            manager->simulateStep();
         }
     }
-    template <typename T> T* addCollider(Entity* entity) { return add<T>(entity); }
     // A static ground box whose top face is the plane y = 0.
     void addGround() {
         auto* ground = add<BoxCollider>(makeEntity({0.0f, -0.5f, 0.0f}));
@@ -63,10 +47,11 @@ TEST_F(RigidBodySimulationTest, AFreeFallFollowsTheClosedFormWithinTheFirstOrder
     EXPECT_NEAR(body->getVelocity().y, -kSimulationGravity * t, 1e-4f);
     EXPECT_NEAR(body->getPosition().x, 0.0f, 1e-6f);
     EXPECT_NEAR(body->getPosition().z, 0.0f, 1e-6f);
+    // The write-back put the simulated height on the transform.
+    EXPECT_EQ(transformOf(body->getEntity())->getWorldPosition().y, body->getPosition().y);
 }
 
 TEST_F(RigidBodySimulationTest, APyramidOfTenLayersOfUnitBoxesStaysInPlaceAndSleeps) {
-    setDefaultMaterial(0.5f, 0.0f);
     addGround();
     const int layers = 10;
     std::vector<RigidBody*> bodies;
@@ -94,12 +79,16 @@ TEST_F(RigidBodySimulationTest, APyramidOfTenLayersOfUnitBoxesStaysInPlaceAndSle
 }
 
 TEST_F(RigidBodySimulationTest, EqualSpheresMeetingHeadOnWithRestitutionOneSwapTheirSpeeds) {
-    setDefaultMaterial(0.0f, 1.0f);
-    scene()->setGravity(physicssdk::Vector3{0.0f, 0.0f, 0.0f});
+    manager->setGravity({0.0f, 0.0f, 0.0f});
+    PhysicsMaterial* bouncy = makeMaterial("bouncy");
+    bouncy->setDynamicFriction(0.0f);
+    bouncy->setStaticFriction(0.0f);
+    bouncy->setRestitution(1.0f);
     auto* left = add<RigidBody>(makeEntity({-2.0f, 0.0f, 0.0f}));
     auto* right = add<RigidBody>(makeEntity({2.0f, 0.0f, 0.0f}));
-    add<SphereCollider>(left->getEntity());
-    add<SphereCollider>(right->getEntity());
+    for (RigidBody* body : {left, right}) {
+        add<SphereCollider>(body->getEntity())->setMaterial(ObjectReference{bouncy->getInstanceId()});
+    }
     const float before[2] = {4.0f, -2.0f};
     left->setVelocity({before[0], 0.0f, 0.0f});
     right->setVelocity({before[1], 0.0f, 0.0f});
