@@ -440,6 +440,10 @@ void RigidBody::onTransformChanged(uint32_t flags) {
     if (actor == nullptr) {
         return;
     }
+    // A new place in the hierarchy is a new depth for the write-back.
+    if ((flags & kTransformChangedParent) != 0) {
+        updateDepthLink();
+    }
     if (rigidBodyWriteBackRunning() && !isKinematic() && !actor->isSleeping()) {
         // The write-back is moving this body's transform to the actor's pose.
         return;

@@ -103,6 +103,20 @@ TEST_F(RigidBodyTest, ABodyIsLinkedAtTheDepthOfItsTransform) {
     EXPECT_EQ(listSize(manager->getBodiesAtDepth(0)), 0u);
 }
 
+TEST_F(RigidBodyTest, ABodyMovesToTheBucketOfItsNewDepthWhenItsParentChanges) {
+    Entity* root = makeEntity();
+    Entity* child = makeEntity({0.0f, 0.0f, 0.0f}, root);
+    Entity* entity = makeEntity();
+    add<RigidBody>(entity);
+    ASSERT_EQ(listSize(manager->getBodiesAtDepth(0)), 1u);
+    transformOf(entity)->setParent(transformOf(child));
+    EXPECT_EQ(listSize(manager->getBodiesAtDepth(0)), 0u);
+    EXPECT_EQ(listSize(manager->getBodiesAtDepth(2)), 1u);
+    transformOf(entity)->setParent(nullptr);
+    EXPECT_EQ(listSize(manager->getBodiesAtDepth(2)), 0u);
+    EXPECT_EQ(listSize(manager->getBodiesAtDepth(0)), 1u);
+}
+
 TEST_F(RigidBodyTest, ADepthPastTheDeepestBucketIsReportedAndSharesIt) {
     RigidBodyListNode nodes[3];
     ReportCapture reports;
