@@ -6,6 +6,8 @@
 // that make entities, components and material assets.
 
 #include "core/objects/ClassRegistry.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneMaterialCore.h"
 #include "physics-sdk/api/SdkScene.h"
@@ -75,6 +77,9 @@ protected:
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
+                // What the colliders' fitting measures.
+                registerMeshClass();
+                registerMeshLinkClassCallbacks();
                 if (extraClasses != nullptr) {
                     extraClasses();
                 }
