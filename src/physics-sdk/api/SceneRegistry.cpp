@@ -90,6 +90,7 @@ void SdkScene::releaseActor(PhysicsActor* actor) {
         return;
     }
     m_actors.removeSwapLast(actor, nullptr);
+    forgetReportedActor(actor);
     if (actor->isDynamic()) {
         SceneStatistics::remove(m_statistics.dynamicActorCount);
     }

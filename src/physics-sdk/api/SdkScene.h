@@ -18,6 +18,7 @@
 //   SceneJointRegistry.cpp  joints: creation, release, enumeration and the broken joints of a step
 //   SceneLinkObjects.cpp  link objects: creation, release, enumeration and the typed-object creation
 //   SceneQueryOperations.cpp  the scene's queries over its primary scene core and its compartments
+//   SceneReportDelivery.cpp  the trigger and contact reports of a step
 
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneArrays.h"
@@ -27,6 +28,7 @@
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SceneJointCore.h"
 #include "physics-sdk/api/SceneProfileZones.h"
+#include "physics-sdk/api/SceneReportState.h"
 #include "physics-sdk/api/SceneTaskQueue.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
@@ -176,6 +178,11 @@ public:
     uint32_t getShapePairFlags(PhysicsShape* a, PhysicsShape* b) const override;
     void setStepNotifier(SceneStepNotifier* notifier) override;
     SceneStepNotifier* getStepNotifier() const override;
+    // ---- PhysicsScene: the trigger and contact reports (SceneReportDelivery.cpp) ----
+    void setTriggerReport(PhysicsTriggerReport* report) override;
+    PhysicsTriggerReport* getTriggerReport() const override { return m_reports.triggerReport; }
+    void setContactReport(PhysicsContactReport* report) override;
+    PhysicsContactReport* getContactReport() const override { return m_reports.contactReport; }
     void setShapeEventInterface(void* events) override;
     void* getShapeEventInterface() const override { return m_descriptor.shapeEventInterface; }
     void setPairEventInterface(void* events) override;
@@ -444,6 +451,13 @@ private:
     // per-step state (profiling zone 4).
     void publishActorsToDebugger();
     void reportActorList(const PointerArray& lowLevelActors, bool slept);
+    // ---- SceneReportDelivery.cpp ----
+    // The step's trigger and contact reports to the installed report objects.
+    void deliverStepReports();
+    void deliverTriggerReports(PhysicsTriggerReport& report);
+    void deliverContactReports(PhysicsContactReport& report);
+    // A released actor leaves the touching pairs the next step compares with.
+    void forgetReportedActor(const PhysicsActor* actor);
     void startSimulationThread(uint32_t stackSize, uint32_t priority);
     void stopSimulationThread();
 
@@ -513,6 +527,7 @@ private:
     api::SceneObjectCore* m_sceneObjectCore = nullptr;
     api::InteractionManager* m_interactionManager = nullptr;
     SceneChangeRecord m_lastChange{0, nullptr};
+    SceneReportState m_reports;
 };
 
 } // namespace vireo::physicssdk
