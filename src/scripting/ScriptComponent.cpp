@@ -26,6 +26,7 @@
 #include "serialize/TypeTree.h"
 #include "world/AnimatorMessages.h"
 #include "world/DelayedCallManager.h"
+#include "world/PhysicsMessages.h"
 #include "world/components/ScriptComponentServices.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
@@ -440,6 +441,13 @@ uint32_t ScriptComponent::getEntityFlags() const {
     }
     if (handles(kAnimatorIkMessage)) {
         flags |= kEntityFlagHandlesAnimatorIk;
+    }
+    // The 3D physics reports a body's contacts only when a component of its entity asks for them.
+    if (handles(kCollisionStayMessage)) {
+        flags |= kEntityFlagReceivesContactStay;
+    }
+    if (handles(kCollisionEnterMessage) || handles(kCollisionExitMessage)) {
+        flags |= kEntityFlagReceivesContactStartEnd;
     }
     return flags;
 }
