@@ -5,6 +5,7 @@
 #include "core/containers/ListNode.h"
 #include "math/Quaternion.h"
 #include "math/Vector.h"
+#include "physics/PhysicsReports.h"
 #include "serialize/ObjectTransfer.h"
 #include "world/entities/ManagerBase.h"
 
@@ -70,6 +71,13 @@ public:
     PhysicsBodyListHead bodiesByDepth[kPhysicsBodyDepthBucketCount];
     // One record per active body in the main scene whose interpolation mode is not none.
     PhysicsBodyListHead interpolatedBodies;
+
+    // ---- reports (PhysicsReports.h) ----
+    // What the main scene's report objects queued during the last step; dispatchPhysicsReports drains
+    // them, so they are empty between steps.
+    DynamicArray<TriggerReport> triggerReports = DynamicArray<TriggerReport>(kMemLabelPhysicsSdk);
+    DynamicArray<ContactReport> contactReports = DynamicArray<ContactReport>(kMemLabelPhysicsSdk);
+    DynamicArray<JointBreakReport> jointBreakReports = DynamicArray<JointBreakReport>(kMemLabelPhysicsSdk);
 };
 
 Object* createPhysicsManagerObject(MemoryLabel label, ObjectCreationMode mode);

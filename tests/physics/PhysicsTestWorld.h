@@ -6,6 +6,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "physics/Collider.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsMessageRecorder.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
@@ -27,6 +28,8 @@ protected:
     static constexpr float kStep = 0.02f;
 
     void SetUp() override {
+        PhysicsMessageRecorder::log().clear();
+        PhysicsMessageRecorder::onMessage() = nullptr;
         startEntityTestWorld(
             [] {
                 registerTimeManagerClass();
@@ -36,10 +39,12 @@ protected:
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
+                registerPhysicsMessageRecorderClass();
             },
             [] {
                 registerRigidBodyMessageHandlers();
                 registerColliderMessageHandlers();
+                registerPhysicsMessageRecorderHandlers();
             });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
