@@ -15,6 +15,7 @@
 #include "physics/Collider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
+#include "physics/PhysicsMessageRecorder.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
@@ -67,6 +68,8 @@ protected:
         // The module's classes register through their class callbacks and start and stop with the class
         // stages, as in the program.
         PhysicsTestShell::install(processorCount());
+        PhysicsMessageRecorder::log().clear();
+        PhysicsMessageRecorder::onMessage() = nullptr;
         startEntityTestWorld(
             [] {
                 registerTimeManagerClass();
@@ -83,6 +86,7 @@ protected:
                 if (extraClasses != nullptr) {
                     extraClasses();
                 }
+                registerPhysicsMessageRecorderClass();
             },
             [] {
                 registerRigidBodyMessageHandlers();
@@ -90,6 +94,7 @@ protected:
                 if (extraMessageHandlers != nullptr) {
                     extraMessageHandlers();
                 }
+                registerPhysicsMessageRecorderHandlers();
             });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));

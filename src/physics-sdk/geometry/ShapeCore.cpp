@@ -308,6 +308,8 @@ void ShapeCore::onLocalPoseChanged() {
     if (body != nullptr) {
         globalPoseStamp = body->getPoseChangeCount() - 1;
     }
+    // The low-level shape collides where its pose item says: a moved shape moves it too.
+    updateLowLevelPose();
     onPoseChanged();
 }
 
