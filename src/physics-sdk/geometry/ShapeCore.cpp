@@ -307,10 +307,22 @@ void ShapeCore::onLocalPoseChanged() {
     onBoundsChanged();
     if (body != nullptr) {
         globalPoseStamp = body->getPoseChangeCount() - 1;
+    } else {
+        placeStaticInstances();
     }
     // The low-level shape collides where its pose item says: a moved shape moves it too.
     updateLowLevelPose();
     onPoseChanged();
+}
+
+// A body's shapes follow its pose through the low level and the step's bounds updates. A shape without a
+// body has nothing that carries it: its low-level instance and its pruner entry hold its world pose, so
+// both take the new one at once, or contacts, the broad phase and queries would keep the old place.
+void ShapeCore::placeStaticInstances() {
+    updateLowLevelPose();
+    if (prunerObject.isRegistered()) {
+        scene->pruningManager.updateObject(prunerObject);
+    }
 }
 
 void ShapeCore::onPoseChanged() {
