@@ -305,13 +305,14 @@ void ShapeCore::setLocalPose(const RigidPose& value) {
 
 void ShapeCore::onLocalPoseChanged() {
     onBoundsChanged();
+    // The low-level shape collides where its pose item says: a moved shape moves it too (a static shape
+    // also moves its pruner entry at once, so that queries before the next step find it).
     if (body != nullptr) {
         globalPoseStamp = body->getPoseChangeCount() - 1;
+        updateLowLevelPose();
     } else {
         placeStaticInstances();
     }
-    // The low-level shape collides where its pose item says: a moved shape moves it too.
-    updateLowLevelPose();
     onPoseChanged();
 }
 
