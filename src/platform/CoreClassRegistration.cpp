@@ -34,6 +34,7 @@
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/Collider.h"
+#include "physics/JointKinds.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
@@ -180,6 +181,8 @@ void coreRegistrationPhysicsModule(void*) {
     // The box's row registers the four primitive kinds.
     registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
                            nullptr);
+    // The base joint's row registers the four joint kinds.
+    registerClassCallbacks(Joint::kClassId, registerJointClasses, nullptr, nullptr, nullptr);
 }
 // The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a
 // scene's objects were destroyed.

@@ -5,6 +5,7 @@
 
 #include "core/objects/ClassRegistry.h"
 #include "physics/Collider.h"
+#include "physics/JointKinds.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
@@ -36,6 +37,7 @@ protected:
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
+                registerJointClasses();
             },
             [] {
                 registerRigidBodyMessageHandlers();
