@@ -5,7 +5,8 @@
 // body moved before a re-frame, scale of the other body, a derive flag cleared); both thresholds reaching
 // a live joint as the SDK takes them; a change of the other body, re-activation, setters on an inactive
 // entity, the own body named as the other body, an entity without a body; a second build before the
-// first step keeping the built frames.
+// first step keeping the built frames; and the bodies' actor changes: a body deactivated or destroyed
+// first takes its joints' SDK joints away and gets them back when it has an actor in the main scene.
 
 #include "JointTestWorld.h"
 
@@ -292,6 +293,61 @@ TEST_F(JointTest, ResetKeepsTheThresholdsTheCollisionFlagAndTheOtherBody) {
     EXPECT_EQ(hinge->getBreakingForce(), 4.0f);
     EXPECT_TRUE(hinge->getBodiesCollide());
     EXPECT_EQ(hinge->getOtherBody(), other);
+}
+
+// ---- a body's actor changes ----
+
+TEST_F(JointTest, AnOtherBodyDeactivatedTakesTheJointAwayAndGetsItBackWhenActivated) {
+    RigidBody* own = makeBox({0.0f, 0.0f, 0.0f});
+    RigidBody* other = makeBox({0.0f, 2.0f, 0.0f});
+    auto* hinge = addJoint<HingeJoint>(own, [&](HingeJoint& j) { j.otherBody = referenceTo(other); });
+    other->getEntity()->setActive(false);
+    EXPECT_FALSE(other->isInMainScene());
+    EXPECT_EQ(hinge->getSdkJoint(), nullptr);
+    EXPECT_TRUE(hinge->isWaitingForBody());
+    EXPECT_EQ(sdkJointCount(), 0u);
+    stepScene(3);
+    other->getEntity()->setActive(true);
+    ASSERT_NE(hinge->getSdkJoint(), nullptr);
+    EXPECT_FALSE(hinge->isWaitingForBody());
+    const JointDescriptor d = liveCommon(*hinge);
+    EXPECT_EQ(d.actors[0], own->getActor());
+    EXPECT_EQ(d.actors[1], other->getActor());
+    EXPECT_EQ(sdkJointCount(), 1u);
+    stepScene(3);
+}
+
+TEST_F(JointTest, ADestroyedBodyTakesTheJointsOnItsActorAway) {
+    RigidBody* own = makeBox({0.0f, 0.0f, 0.0f});
+    RigidBody* other = makeBox({0.0f, 2.0f, 0.0f});
+    auto* onOwn = addJoint<HingeJoint>(own, [&](HingeJoint& j) { j.otherBody = referenceTo(other); });
+    RigidBody* third = makeBox({0.0f, -2.0f, 0.0f});
+    auto* onThird = addJoint<FixedJoint>(third, [&](FixedJoint& j) { j.otherBody = referenceTo(other); });
+    EXPECT_EQ(sdkJointCount(), 2u);
+    destroyEntityHierarchy(other->getEntity());
+    EXPECT_EQ(onOwn->getSdkJoint(), nullptr);
+    EXPECT_EQ(onThird->getSdkJoint(), nullptr);
+    EXPECT_EQ(sdkJointCount(), 0u);
+    EXPECT_EQ(onOwn->getOtherBody(), nullptr);
+    stepScene(2);
+    // A later build holds to the world.
+    onOwn->createOrUpdateJoint();
+    ASSERT_NE(onOwn->getSdkJoint(), nullptr);
+    EXPECT_EQ(liveCommon(*onOwn).actors[1], nullptr);
+    destroyEntityHierarchy(own->getEntity());
+    EXPECT_EQ(sdkJointCount(), 0u);
+}
+
+TEST_F(JointTest, AJointWhoseOwnBodyIsDestroyedKeepsNoJointAndReportsTheMissingBody) {
+    RigidBody* own = makeBox({0.0f, 0.0f, 0.0f});
+    auto* hinge = addJoint<HingeJoint>(own);
+    destroyObjectImmediately(own, true);
+    EXPECT_EQ(hinge->getSdkJoint(), nullptr);
+    EXPECT_EQ(sdkJointCount(), 0u);
+    ReportCapture reports;
+    hinge->createOrUpdateJoint();
+    EXPECT_EQ(hinge->getSdkJoint(), nullptr);
+    EXPECT_TRUE(reports.contains("needs a rigid body"));
 }
 
 } // namespace
