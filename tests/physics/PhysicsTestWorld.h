@@ -11,6 +11,7 @@
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/SteadyForce.h"
 #include "support/EntityTestWorld.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -38,6 +39,7 @@ protected:
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
                 registerJointClasses();
+                registerSteadyForceClass();
             },
             [] {
                 registerRigidBodyMessageHandlers();
