@@ -3,11 +3,672 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/strings/StringUtilities.h"
+#include "math/Rotation.h"
+#include "physics-sdk/api/MaterialObject.h"
+#include "physics-sdk/api/SceneInterfaces.h"
+#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/api/SdkScene.h"
+#include "physics/Collider.h"
+#include "physics/PhysicsMaterial.h"
+#include "physics/PhysicsModule.h"
+#include "physics/PhysicsSdkBinding.h"
+#include "physics/PhysicsSdkMath.h"
+#include "physics/RigidBody.h"
+#include "serialize/ObjectReferenceTransfers.h"
+#include "serialize/StringTransfers.h"
+#include "serialize/ValueTypeTransfers.h"
+#include "world/BodyVelocityMessage.h"
+#include "world/TimeManager.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
+#include "world/entities/ManagerTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
 
 namespace vireo {
 
+namespace {
+
+// The SDK parameters behind the manager's settings and its construction.
+constexpr uint32_t kManagerSdkParameterContactSkin = 1;
+constexpr uint32_t kManagerSdkParameterRestSpeedSquared = 2;
+constexpr uint32_t kManagerSdkParameterRestAngularSpeedSquared = 3;
+constexpr uint32_t kManagerSdkParameterNegated4 = 4;
+constexpr uint32_t kManagerSdkParameterAngularSpeedLimit = 7;
+constexpr uint32_t kManagerSdkParameterDrivenMode = 8;
+constexpr uint32_t kManagerSdkParameterSweepSkin = 73;
+constexpr float kManagerDrivenModeValue = 1.0f;
+
+// The Collider class, whose derived classes' transform messages the write-back switches off.
+constexpr int32_t kManagerColliderClassId = 56;
+
+// The five SDK settings in stream order (the order of setSdkSetting's index).
+enum ManagerSdkSetting : int32_t {
+    kManagerSettingNegatedParameter4,
+    kManagerSettingRestSpeed,
+    kManagerSettingRestAngularSpeed,
+    kManagerSettingAngularSpeedLimit,
+    kManagerSettingParameter1,
+    kManagerSettingCount,
+};
+constexpr const char* kManagerSettingNames[kManagerSettingCount] = {
+    "negatedParameter4", "restSpeed", "restAngularSpeed", "angularSpeedLimit", "parameter1"};
+
+// The type-tree flag of the gravity and default-material nodes.
+constexpr uint32_t kManagerSettingNodeFlags = 0x800;
+
+constexpr char kManagerLayerMasksFieldName[] = "layerCollisionMasks";
+constexpr char kManagerLayerRangeFormat[] =
+    "A physics layer must lie in 0-%d; the layer pair (%d, %d) is refused";
+constexpr char kManagerLayerCountFormat[] =
+    "The stored layer collision matrix holds %u rows where %d are expected; missing rows collide with every "
+    "layer, rows past the last are dropped";
+constexpr char kManagerLayerCountPastEndFormat[] = "The stored layer collision matrix claims %u rows, more "
+                                                   "than the %u bytes left hold; every layer collides "
+                                                   "with every other";
+constexpr char kManagerColliderWithoutShapeText[] =
+    "Collisions between two colliders can be ignored only while both have a shape (an active, enabled "
+    "collider)";
+constexpr char kManagerGravityNotFiniteText[] = "A physics gravity that is not finite is refused";
+constexpr char kManagerStoredGravityNotFiniteText[] =
+    "The stored physics gravity is not finite; the default gravity is used";
+
+physicssdk::SdkRoot* managerSdk() {
+    return getEnginePhysicsSdk();
+}
+
+bool managerIsFinite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool managerLayerInRange(int32_t layer) {
+    return layer >= 0 && layer < kPhysicsLayerCount;
+}
+
+void managerReportLayerRange(int32_t layerA, int32_t layerB, int line) {
+    String text;
+    formatString(text, kManagerLayerRangeFormat, kPhysicsLayerCount - 1, layerA, layerB);
+    reportDiagnostic(text.c_str(), nullptr, __FILE__, line, kDiagnosticError, 0, 0);
+}
+
+// Exactly 32 rows: missing ones collide with every layer, those past the last are dropped.
+void managerFitLayerRows(DynamicArray<uint32_t>& rows) {
+    rows.resize(kPhysicsLayerCount, kPhysicsLayerRowAll);
+}
+
+// Reports a stored row count other than 32 (the count past the end is reported where it is read).
+void managerReportLayerRowCount(uint32_t count, int line) {
+    String text;
+    formatString(text, kManagerLayerCountFormat, count, kPhysicsLayerCount);
+    reportDiagnostic(text.c_str(), nullptr, __FILE__, line, kDiagnosticError, 0, 0);
+}
+
+// The rows of a binary stream: a count checked against the bytes left (one report when it is past them,
+// and no row is read), then the rows, of which the first 32 are kept; a count other than 32 is reported.
+template <typename Reader> void managerReadLayerRows(Reader& reader, DynamicArray<uint32_t>& rows) {
+    uint32_t count = 0;
+    reader.transfer(count);
+    if (reader.cursor.hasFailed()) {
+        managerFitLayerRows(rows);
+        return;
+    }
+    const uint32_t bytesLeft = reader.cursor.remainingBytes();
+    rows.clear();
+    if (count > bytesLeft / sizeof(uint32_t)) {
+        String text;
+        formatString(text, kManagerLayerCountPastEndFormat, count, bytesLeft);
+        reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        managerFitLayerRows(rows);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t row = 0;
+        reader.transfer(row);
+        if (i < static_cast<uint32_t>(kPhysicsLayerCount)) {
+            rows.pushBack(row);
+        }
+    }
+    if (count != static_cast<uint32_t>(kPhysicsLayerCount)) {
+        managerReportLayerRowCount(count, __LINE__);
+    }
+    managerFitLayerRows(rows);
+}
+
+// The layer rows in every kind: a vector of 32-bit rows, stored as an int array.
+template <typename Kind> void managerTransferLayerRows(Kind& kind, DynamicArray<uint32_t>& rows) {
+    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
+        kind.beginNode(kManagerLayerMasksFieldName, kVectorTypeName, &rows, 0);
+        kind.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
+        int32_t element = 0;
+        kind.transfer(element, kArrayElementName);
+        kind.endNodeVariableSize();
+        kind.endNode();
+    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        if (!kind.beginFieldOrConvert(&rows, kManagerLayerMasksFieldName, kVectorTypeName)) {
+            return;
+        }
+        uint32_t count = 0;
+        transferArrayConvertingRead(
+            kind, kTypeNameSInt32, false,
+            [&](uint32_t n) {
+                count = n;
+                rows.clear();
+                rows.resize(n, 0);
+            },
+            [&](uint32_t k) { kind.readUInt32Field(&rows[k]); }, [](uint32_t, TypeConverterFn) {});
+        kind.endField();
+        if (count != static_cast<uint32_t>(kPhysicsLayerCount) && !kind.hasFailed()) {
+            managerReportLayerRowCount(count, __LINE__);
+        }
+        managerFitLayerRows(rows);
+    } else if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
+        (void)rows;
+    } else if constexpr (Kind::kIsReading) {
+        managerReadLayerRows(kind, rows);
+    } else {
+        kind.transferArray(rows, kManagerLayerMasksFieldName);
+    }
+}
+
+// Whether the stored field just transferred was there (every kind but the converting reader reads all).
+template <typename Kind> bool managerFieldWasRead(const Kind& kind) {
+    if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        return kind.wasFieldRead();
+    } else {
+        return Kind::kIsReading;
+    }
+}
+
+// The actor's world position and rotation in the engine's types.
+void managerActorPose(const physicssdk::PhysicsActor& actor, Vector3& position, Quaternion& rotation) {
+    physicssdk::Vector3 sdkPosition{};
+    physicssdk::Quaternion sdkRotation{};
+    actor.getWorldPosition(sdkPosition);
+    actor.getWorldOrientationQuat(sdkRotation);
+    position = fromSdkVector(sdkPosition);
+    rotation = fromSdkQuaternion(sdkRotation);
+}
+
+// Sends the body's linear velocity to its entity when a component there asks for it.
+void managerSendVelocityReport(RigidBody& body, const physicssdk::PhysicsActor& actor) {
+    Entity* entity = body.getEntity();
+    if (entity == nullptr || (entity->getComponentFlags() & kEntityFlagReceivesBodyVelocity) == 0) {
+        return;
+    }
+    physicssdk::Vector3 sdkVelocity{};
+    actor.getLinearVelocity(sdkVelocity);
+    Vector3 velocity = fromSdkVector(sdkVelocity);
+    MessageData data;
+    data.type = kMessageParameterVector3;
+    data.value = reinterpret_cast<uintptr_t>(&velocity);
+    entity->sendMessage(kBodyVelocityMessage, &data);
+}
+
+// The pose an interpolated or extrapolated body shows; false for any other mode.
+bool managerPresentedPose(const InterpolationRecord& record, const physicssdk::PhysicsActor& actor,
+                          const PhysicsInterpolationTime& at, Vector3& position, Quaternion& rotation) {
+    Vector3 simulatedPosition;
+    Quaternion simulatedRotation;
+    managerActorPose(actor, simulatedPosition, simulatedRotation);
+    switch (record.owner->getInterpolation()) {
+    case kRigidBodyInterpolate:
+        lerpVector3(position, record.previousPosition, simulatedPosition, at.fraction);
+        slerpQuaternion(rotation, record.previousRotation, simulatedRotation, at.fraction);
+        return true;
+    case kRigidBodyExtrapolate: {
+        physicssdk::Vector3 linear{};
+        physicssdk::Vector3 angular{};
+        actor.getLinearVelocity(linear);
+        actor.getAngularVelocity(angular);
+        position = simulatedPosition + fromSdkVector(linear) * at.elapsed;
+        quaternionMultiply(rotation, rotationFromAngularVelocity(fromSdkVector(angular), at.elapsed),
+                           simulatedRotation);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Refuses the destruction of objects for its scope (the write-back and the reports it sends), and puts the
+// earlier setting back.
+class ManagerDestroyRefusal {
+public:
+    ManagerDestroyRefusal() : m_before(isDestroyDisallowed()) { setDestroyDisallowed(true); }
+    ~ManagerDestroyRefusal() { setDestroyDisallowed(m_before); }
+    ManagerDestroyRefusal(const ManagerDestroyRefusal&) = delete;
+    ManagerDestroyRefusal& operator=(const ManagerDestroyRefusal&) = delete;
+
+private:
+    bool m_before;
+};
+
+} // namespace
+
+PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
+    : GlobalManager(label, mode), gravity{0.0f, kPhysicsDefaultGravityY, 0.0f},
+      layerCollisionMasks(kMemLabelObject), colliderClassIds(kMemLabelObject),
+      colliderClassesTookTransformMessages(kMemLabelObject) {
+    layerCollisionMasks.resize(kPhysicsLayerCount, kPhysicsLayerRowAll);
+    if (physicssdk::SdkRoot* sdk = managerSdk()) {
+        sdk->setParameter(kManagerSdkParameterContactSkin, kPhysicsContactSkin);
+        sdk->setParameter(kManagerSdkParameterDrivenMode, kManagerDrivenModeValue);
+        sdk->setParameter(kManagerSdkParameterSweepSkin, kPhysicsContactSkin);
+        applyDefaultMaterial();
+    }
+    findDerivedClassIds(kManagerColliderClassId, colliderClassIds, true);
+}
+
+PhysicsManager::~PhysicsManager() = default;
+
+void PhysicsManager::reset() {
+    GlobalManager::reset();
+    if (managerSdk() == nullptr) {
+        return;
+    }
+    gravity = {0.0f, kPhysicsDefaultGravityY, 0.0f};
+    managerFitLayerRows(layerCollisionMasks);
+    solverPassCount = kPhysicsSolverPassesDefault;
+    setParameter1(kPhysicsContactSkin);
+}
+
+void PhysicsManager::validate() {
+    if (!managerIsFinite(gravity)) {
+        VIREO_REPORT(kManagerStoredGravityNotFiniteText, kDiagnosticError, getInstanceId());
+        gravity = {0.0f, kPhysicsDefaultGravityY, 0.0f};
+    }
+    managerFitLayerRows(layerCollisionMasks);
+}
+
+void PhysicsManager::awake(int32_t mode) {
+    GlobalManager::awake(mode);
+    physicssdk::PhysicsScene* scene = getMainPhysicsScene();
+    if (managerSdk() == nullptr || scene == nullptr) {
+        return;
+    }
+    scene->setGravity(toSdkVector(gravity));
+    applyLayerCollisionMatrix();
+    if (getPhysicsManager() == this) {
+        applyDefaultMaterial();
+    }
+}
+
+// ---- gravity ----
+
+void PhysicsManager::setGravity(const Vector3& value) {
+    if (!managerIsFinite(value)) {
+        VIREO_REPORT_ERROR(kManagerGravityNotFiniteText);
+        return;
+    }
+    if (value == gravity) {
+        return;
+    }
+    gravity = value;
+    physicssdk::PhysicsScene* scene = getMainPhysicsScene();
+    if (managerSdk() == nullptr || scene == nullptr) {
+        return;
+    }
+    scene->setGravity(toSdkVector(gravity));
+    wakeMainSceneDynamicActors(kPhysicsWakeCounter);
+}
+
+// ---- the five SDK parameters ----
+
+float PhysicsManager::getNegatedParameter4() const {
+    physicssdk::SdkRoot* sdk = managerSdk();
+    return sdk != nullptr ? -sdk->getParameter(kManagerSdkParameterNegated4) : 0.0f;
+}
+
+float PhysicsManager::getRestSpeed() const {
+    physicssdk::SdkRoot* sdk = managerSdk();
+    return sdk != nullptr ? std::sqrt(sdk->getParameter(kManagerSdkParameterRestSpeedSquared)) : 0.0f;
+}
+
+float PhysicsManager::getRestAngularSpeed() const {
+    physicssdk::SdkRoot* sdk = managerSdk();
+    return sdk != nullptr ? std::sqrt(sdk->getParameter(kManagerSdkParameterRestAngularSpeedSquared)) : 0.0f;
+}
+
+float PhysicsManager::getAngularSpeedLimit() const {
+    physicssdk::SdkRoot* sdk = managerSdk();
+    return sdk != nullptr ? sdk->getParameter(kManagerSdkParameterAngularSpeedLimit) : 0.0f;
+}
+
+float PhysicsManager::getParameter1() const {
+    physicssdk::SdkRoot* sdk = managerSdk();
+    return sdk != nullptr ? sdk->getParameter(kManagerSdkParameterContactSkin) : kPhysicsParameter1WithoutSdk;
+}
+
+void PhysicsManager::setSdkSetting(int32_t setting, float value) {
+    physicssdk::SdkRoot* sdk = managerSdk();
+    if (sdk == nullptr) {
+        return;
+    }
+    switch (setting) {
+    case kManagerSettingNegatedParameter4:
+        sdk->setParameter(kManagerSdkParameterNegated4, -value);
+        break;
+    case kManagerSettingRestSpeed:
+        sdk->setParameter(kManagerSdkParameterRestSpeedSquared, value * value);
+        break;
+    case kManagerSettingRestAngularSpeed:
+        sdk->setParameter(kManagerSdkParameterRestAngularSpeedSquared, value * value);
+        break;
+    case kManagerSettingAngularSpeedLimit:
+        sdk->setParameter(kManagerSdkParameterAngularSpeedLimit, value);
+        break;
+    default:
+        sdk->setParameter(kManagerSdkParameterContactSkin, value);
+        break;
+    }
+}
+
+void PhysicsManager::setNegatedParameter4(float value) {
+    setSdkSetting(kManagerSettingNegatedParameter4, value);
+}
+
+void PhysicsManager::setRestSpeed(float value) {
+    setSdkSetting(kManagerSettingRestSpeed, value);
+}
+
+void PhysicsManager::setRestAngularSpeed(float value) {
+    setSdkSetting(kManagerSettingRestAngularSpeed, value);
+}
+
+void PhysicsManager::setAngularSpeedLimit(float value) {
+    setSdkSetting(kManagerSettingAngularSpeedLimit, value);
+}
+
+void PhysicsManager::setParameter1(float value) {
+    setSdkSetting(kManagerSettingParameter1, value);
+}
+
+// ---- solver passes ----
+
+void PhysicsManager::setSolverPassCount(int32_t n) {
+    if (managerSdk() == nullptr) {
+        return;
+    }
+    solverPassCount = std::clamp(n, kPhysicsSolverPassesMin, kPhysicsSolverPassesMax);
+}
+
+// ---- the layer matrix ----
+
+void PhysicsManager::setLayerCollisionIgnored(int32_t layerA, int32_t layerB, bool ignore) {
+    if (!managerLayerInRange(layerA) || !managerLayerInRange(layerB)) {
+        managerReportLayerRange(layerA, layerB, __LINE__);
+        return;
+    }
+    if (physicssdk::PhysicsScene* scene = getMainPhysicsScene()) {
+        scene->setGroupCollision(static_cast<uint16_t>(layerA), static_cast<uint16_t>(layerB), !ignore);
+    }
+    const uint32_t bitA = 1u << layerA;
+    const uint32_t bitB = 1u << layerB;
+    if (ignore) {
+        layerCollisionMasks[static_cast<size_t>(layerA)] &= ~bitB;
+        layerCollisionMasks[static_cast<size_t>(layerB)] &= ~bitA;
+    } else {
+        layerCollisionMasks[static_cast<size_t>(layerA)] |= bitB;
+        layerCollisionMasks[static_cast<size_t>(layerB)] |= bitA;
+    }
+}
+
+bool PhysicsManager::isLayerCollisionIgnored(int32_t layerA, int32_t layerB) const {
+    if (!managerLayerInRange(layerA) || !managerLayerInRange(layerB)) {
+        managerReportLayerRange(layerA, layerB, __LINE__);
+        return false;
+    }
+    if (physicssdk::PhysicsScene* scene = getMainPhysicsScene()) {
+        return !scene->getGroupCollision(static_cast<uint16_t>(layerA), static_cast<uint16_t>(layerB));
+    }
+    return (layerCollisionMasks[static_cast<size_t>(layerA)] & (1u << layerB)) == 0;
+}
+
+void PhysicsManager::applyLayerCollisionMatrix() {
+    physicssdk::PhysicsScene* scene = getMainPhysicsScene();
+    if (scene == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < kPhysicsLayerCount; ++i) {
+        const uint32_t row = layerCollisionMasks[static_cast<size_t>(i)];
+        for (int32_t j = i; j < kPhysicsLayerCount; ++j) {
+            scene->setGroupCollision(static_cast<uint16_t>(i), static_cast<uint16_t>(j),
+                                     ((row >> j) & 1u) != 0);
+        }
+    }
+}
+
+void PhysicsManager::ignoreColliderPair(Collider& a, Collider& b, bool ignore) {
+    physicssdk::PhysicsShape* shapeA = a.getShape();
+    physicssdk::PhysicsShape* shapeB = b.getShape();
+    physicssdk::PhysicsScene* scene = getMainPhysicsScene();
+    if (shapeA == nullptr || shapeB == nullptr || scene == nullptr) {
+        VIREO_REPORT(kManagerColliderWithoutShapeText, kDiagnosticError,
+                     shapeA == nullptr ? a.getInstanceId() : b.getInstanceId());
+        return;
+    }
+    scene->setShapePairFlags(shapeA, shapeB, ignore ? physicssdk::kPairFlagNeverCollide : 0u);
+}
+
+// ---- the default material ----
+
+void PhysicsManager::applyDefaultMaterial() {
+    appliedDefaultMaterial =
+        static_cast<PhysicsMaterial*>(defaultMaterial.resolveChecked(PhysicsMaterial::kClassId));
+    if (getMainPhysicsScene() == nullptr) {
+        return;
+    }
+    if (appliedDefaultMaterial != nullptr) {
+        appliedDefaultMaterial->copyToSceneDefault();
+        return;
+    }
+    physicssdk::MaterialDescriptor descriptor;
+    descriptor.dynamicFriction = kPhysicsDefaultSceneFriction;
+    descriptor.staticFriction = kPhysicsDefaultSceneFriction;
+    descriptor.frictionDirection = {1.0f, 0.0f, 0.0f};
+    loadMainSceneDefaultMaterial(descriptor);
+}
+
+// ---- transform messages of the colliders ----
+
+void PhysicsManager::setColliderTransformMessagesEnabled(bool enabled) {
+    MessageHandlerTable* table = getMessageHandlerTable();
+    const int32_t messageId = kTransformChangedMessage.id;
+    if (table != nullptr && messageId >= 0 && messageId < table->messageCount) {
+        colliderClassesTookTransformMessages.resize(colliderClassIds.size(), 0);
+        const uint32_t classes = static_cast<uint32_t>(table->classCount);
+        for (size_t i = 0; i < colliderClassIds.size(); ++i) {
+            const uint32_t classIndex = static_cast<uint32_t>(colliderClassIds[i]);
+            if (classIndex >= classes) {
+                continue;
+            }
+            const uint32_t bit = classIndex + static_cast<uint32_t>(messageId) * classes;
+            if (!enabled) {
+                if (colliderTransformMessagesEnabled != 0) {
+                    colliderClassesTookTransformMessages[i] = table->bits.test(bit) ? 1 : 0;
+                }
+                table->bits.set(bit, false);
+            } else if (colliderTransformMessagesEnabled == 0) {
+                table->bits.set(bit, colliderClassesTookTransformMessages[i] != 0);
+            }
+        }
+    }
+    colliderTransformMessagesEnabled = enabled ? 1 : 0;
+}
+
+// ---- the frame hooks ----
+
+void PhysicsManager::simulateStep() {
+    physicssdk::PhysicsScene* scene = getMainPhysicsScene();
+    if (managerSdk() == nullptr || scene == nullptr) {
+        return;
+    }
+    keepPosesBeforeStep();
+    const TimeManager* time = getTimeManager();
+    scene->simulate(time != nullptr ? time->getFixedDeltaTime() : 0.0f);
+    scene->completeStep(physicssdk::kStepStatusFinished, true, nullptr);
+    ManagerDestroyRefusal refusal;
+    setColliderTransformMessagesEnabled(false);
+    writeBackBodyPoses();
+    setColliderTransformMessagesEnabled(true);
+}
+
+void PhysicsManager::keepPosesBeforeStep() {
+    for (ListNode* node = interpolatedBodies.next; node != &interpolatedBodies; node = node->next) {
+        auto* record = static_cast<InterpolationRecord*>(node);
+        record->skipInterpolation = 0;
+        physicssdk::PhysicsActor* actor = record->owner != nullptr ? record->owner->getActor() : nullptr;
+        if (actor != nullptr && record->owner->getInterpolation() == kRigidBodyInterpolate) {
+            managerActorPose(*actor, record->previousPosition, record->previousRotation);
+        }
+    }
+}
+
+void PhysicsManager::writeBackBodyPoses() {
+    for (PhysicsBodyListHead& bucket : bodiesByDepth) {
+        for (ListNode* node = bucket.next; node != &bucket; node = node->next) {
+            RigidBody* body = static_cast<RigidBodyListNode*>(node)->owner;
+            physicssdk::PhysicsActor* actor = body != nullptr ? body->getActor() : nullptr;
+            if (actor == nullptr || actor->isSleeping() || body->isDrivenByTransform()) {
+                continue;
+            }
+            Transform* transform = body->getTransform();
+            if (transform == nullptr) {
+                continue;
+            }
+            Vector3 position;
+            Quaternion rotation;
+            managerActorPose(*actor, position, rotation);
+            transform->setWorldPositionAndRotation(position, rotation);
+            managerSendVelocityReport(*body, *actor);
+        }
+    }
+}
+
+void PhysicsManager::interpolatePoses() {
+    if (managerSdk() == nullptr || getMainPhysicsScene() == nullptr) {
+        return;
+    }
+    setColliderTransformMessagesEnabled(false);
+    setRigidBodyTransformMessagesEnabled(false);
+    const TimeManager* time = getTimeManager();
+    const PhysicsInterpolationTime at =
+        time != nullptr ? computePhysicsInterpolationTime(time->getTime(), time->getFixedTime(),
+                                                          time->getFixedDeltaTime())
+                        : PhysicsInterpolationTime{0.0f, 0.0f};
+    for (ListNode* node = interpolatedBodies.next; node != &interpolatedBodies; node = node->next) {
+        auto* record = static_cast<InterpolationRecord*>(node);
+        RigidBody* body = record->owner;
+        physicssdk::PhysicsActor* actor = body != nullptr ? body->getActor() : nullptr;
+        Transform* transform = body != nullptr ? body->getTransform() : nullptr;
+        if (record->skipInterpolation != 0 || actor == nullptr || actor->isSleeping() ||
+            transform == nullptr) {
+            continue;
+        }
+        Vector3 position;
+        Quaternion rotation;
+        if (!managerPresentedPose(*record, *actor, at, position, rotation)) {
+            continue;
+        }
+        transform->setWorldPositionAndRotation(position, rotation);
+    }
+    setRigidBodyTransformMessagesEnabled(true);
+    setColliderTransformMessagesEnabled(true);
+}
+
+void PhysicsManager::restoreSimulatedPoses() {
+    if (managerSdk() == nullptr || getMainPhysicsScene() == nullptr) {
+        return;
+    }
+    for (ListNode* node = interpolatedBodies.next; node != &interpolatedBodies; node = node->next) {
+        RigidBody* body = static_cast<InterpolationRecord*>(node)->owner;
+        physicssdk::PhysicsActor* actor = body != nullptr ? body->getActor() : nullptr;
+        Transform* transform = body != nullptr ? body->getTransform() : nullptr;
+        if (actor == nullptr || actor->isSleeping() || transform == nullptr) {
+            continue;
+        }
+        Vector3 position;
+        Quaternion rotation;
+        managerActorPose(*actor, position, rotation);
+        transform->setWorldPositionAndRotationSilently(position, rotation);
+    }
+}
+
+void PhysicsManager::setRigidBodyTransformMessagesEnabled(bool enabled) {
+    MessageHandlerTable* table = getMessageHandlerTable();
+    const int32_t messageId = kTransformChangedMessage.id;
+    if (table == nullptr || messageId < 0 || messageId >= table->messageCount ||
+        RigidBody::kClassId >= table->classCount) {
+        return;
+    }
+    const uint32_t bit = static_cast<uint32_t>(RigidBody::kClassId) +
+                         static_cast<uint32_t>(messageId) * static_cast<uint32_t>(table->classCount);
+    if (!enabled && rigidBodyTransformMessagesOff == 0) {
+        rigidBodyTookTransformMessages = table->bits.test(bit) ? 1 : 0;
+        table->bits.set(bit, false);
+        rigidBodyTransformMessagesOff = 1;
+    } else if (enabled && rigidBodyTransformMessagesOff != 0) {
+        table->bits.set(bit, rigidBodyTookTransformMessages != 0);
+        rigidBodyTransformMessagesOff = 0;
+    }
+}
+
+// The SDK refuses a step shorter than its least elapsed time (each refusal an error), so a step of no time
+// is not asked of the main scene.
+void PhysicsManager::zeroLengthStep() {}
+
+Quaternion rotationFromAngularVelocity(const Vector3& angularVelocity, float dt) {
+    const float speed = lengthVector3(angularVelocity);
+    if (!(speed > kPhysicsExtrapolationTurnThreshold)) {
+        return kQuaternionIdentity;
+    }
+    const float half = speed * dt * 0.5f;
+    const float scale = std::sin(half) / speed;
+    return normalizeQuaternionSafe(
+        {angularVelocity.x * scale, angularVelocity.y * scale, angularVelocity.z * scale, std::cos(half)});
+}
+
+PhysicsInterpolationTime computePhysicsInterpolationTime(double frameTime, double fixedTime,
+                                                         float fixedDelta) {
+    const float elapsed = static_cast<float>(frameTime - fixedTime);
+    if (!(fixedDelta > 0.0f)) {
+        return {elapsed, 1.0f};
+    }
+    const float fraction = elapsed / fixedDelta;
+    if (fraction > 1.0f) {
+        return {elapsed, 1.0f};
+    }
+    return {elapsed, fraction >= 0.0f ? fraction : 0.0f};
+}
+
+// ---- transfer ----
+
 template <typename Kind> void PhysicsManager::transfer(Kind& kind) {
     GlobalManager::transfer(kind);
+    transferValueField(kind, gravity, "gravity", kManagerSettingNodeFlags);
+    transferObjectReferenceField(kind, defaultMaterial, "defaultMaterial", "ObjectReference<PhysicsMaterial>",
+                                 kManagerSettingNodeFlags);
+    // The five settings live in the SDK: written from it, read into it.
+    float settings[kManagerSettingCount] = {getNegatedParameter4(), getRestSpeed(), getRestAngularSpeed(),
+                                            getAngularSpeedLimit(), getParameter1()};
+    for (int32_t i = 0; i < kManagerSettingCount; ++i) {
+        kind.transfer(settings[i], kManagerSettingNames[i]);
+        if (managerFieldWasRead(kind)) {
+            setSdkSetting(i, settings[i]);
+        }
+    }
+    int32_t passes = solverPassCount;
+    kind.transfer(passes, "solverPassCount");
+    if (managerFieldWasRead(kind) && managerSdk() != nullptr) {
+        solverPassCount = std::clamp(passes, kPhysicsSolverPassesMin, kPhysicsSolverPassesMax);
+    }
+    kind.transfer(triggersWithoutFlag64, "triggersWithoutFlag64");
+    kind.align();
+    managerTransferLayerRows(kind, layerCollisionMasks);
 }
 
 VIREO_IMPLEMENT_OBJECT_TRANSFERS(PhysicsManager, PhysicsManager::kClassName);

@@ -1,8 +1,5 @@
 #include "physics/PhysicsSdkBinding.h"
 
-#include "physics/PhysicsModule.h"
-
-#include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -24,8 +21,6 @@ using physicssdk::installSdkRootLayer;
 using physicssdk::kAssertionContinue;
 using physicssdk::kEngineSdkDescriptor;
 using physicssdk::kLowLevelLogWarning;
-using physicssdk::kPhysicsErrorAssertion;
-using physicssdk::kPhysicsErrorPrint;
 using physicssdk::kPhysicsErrorWarning;
 using physicssdk::kPhysicsSdkVersion;
 using physicssdk::LowLevelLayerDescriptor;
@@ -39,49 +34,64 @@ EnginePhysicsAllocator g_enginePhysicsAllocator;
 EnginePhysicsOutputStream g_enginePhysicsOutputStream;
 SdkRoot* g_engineSdk = nullptr;
 
-// Plain SDK blocks get the default alignment; the SDK aligns its vector blocks itself.
-constexpr size_t kPhysicsSdkAlignment = kDefaultMemoryAlignment;
+static_assert(kPhysicsSdkAlignment >= alignof(std::max_align_t), "SDK blocks hold any object type");
 
-// The low-level layer's blocks come from the memory manager under the SDK's label, like the rest of its
-// memory; its log lines become the engine's reports (its warnings as warnings).
-void* physicsLowLevelAllocate(size_t size) {
+constexpr char kPhysicsSdkCreationFailedText[] =
+    "The physics SDK could not be created: 3D physics is off for the rest of the run";
+constexpr char kPhysicsCookingFailedText[] =
+    "The physics SDK's cooking library could not be started: mesh colliders cannot cook their meshes";
+
+void* bindingAllocate(size_t size) {
     return allocateLabeled(size, kPhysicsSdkAlignment, kMemLabelPhysicsSdk, kAllocMayFail, __FILE__,
                            __LINE__);
 }
 
-void physicsLowLevelFree(void* block) {
+void* bindingReallocate(void* pointer, size_t size) {
+    return reallocateLabeled(pointer, size, kPhysicsSdkAlignment, kMemLabelPhysicsSdk, kAllocMayFail,
+                             __FILE__, __LINE__);
+}
+
+// The low-level layer's blocks come from the memory manager under the SDK's label, like the rest of its
+// memory; its log lines become the engine's reports (its warnings as warnings).
+void bindingLowLevelFree(void* block) {
     if (block != nullptr) {
         freeLabeled(block, kMemLabelPhysicsSdk);
     }
 }
 
-void physicsLowLevelLogLine(int32_t level, const char* text) {
+void bindingLowLevelLogLine(int32_t level, const char* text) {
     const DiagnosticFlags flags = level == kLowLevelLogWarning ? kDiagnosticWarning : kDiagnosticError;
     reportDiagnostic(text, nullptr, __FILE__, __LINE__, flags, 0, level);
 }
 
-void physicsStartLowLevelLayer() {
+void bindingStartLowLevelLayer() {
     LowLevelLayerDescriptor descriptor;
-    descriptor.allocate = &physicsLowLevelAllocate;
-    descriptor.free = &physicsLowLevelFree;
-    descriptor.log = &physicsLowLevelLogLine;
+    descriptor.allocate = &bindingAllocate;
+    descriptor.free = &bindingLowLevelFree;
+    descriptor.log = &bindingLowLevelLogLine;
     initializeLowLevelLayer(descriptor);
-}
-
-void physicsStopLowLevelLayer() {
-    shutdownLowLevelLayer();
 }
 
 } // namespace
 
+void* EnginePhysicsAllocator::allocateDebug(size_t size, const char*, int32_t) {
+    return bindingAllocate(size);
+}
+
+void* EnginePhysicsAllocator::allocateTagged(size_t size, int32_t, const char*, int32_t, bool) {
+    return bindingAllocate(size);
+}
+
 void* EnginePhysicsAllocator::allocate(size_t size, int32_t) {
-    return allocateLabeled(size, kPhysicsSdkAlignment, kMemLabelPhysicsSdk, kAllocMayFail, __FILE__,
-                           __LINE__);
+    return bindingAllocate(size);
+}
+
+void* EnginePhysicsAllocator::reallocateDebug(void* pointer, size_t size, const char*, int32_t) {
+    return bindingReallocate(pointer, size);
 }
 
 void* EnginePhysicsAllocator::reallocate(void* pointer, size_t size) {
-    return reallocateLabeled(pointer, size, kPhysicsSdkAlignment, kMemLabelPhysicsSdk, kAllocMayFail,
-                             __FILE__, __LINE__);
+    return bindingReallocate(pointer, size);
 }
 
 void EnginePhysicsAllocator::free(void* pointer) {
@@ -89,17 +99,19 @@ void EnginePhysicsAllocator::free(void* pointer) {
 }
 
 void EnginePhysicsOutputStream::report(int32_t code, const char* message, const char* file, int32_t line) {
-    const DiagnosticFlags flags = code == kPhysicsErrorWarning ? kDiagnosticWarning : kDiagnosticError;
-    reportDiagnostic(message, nullptr, file, line, flags, 0, code);
+    if (code == kPhysicsErrorWarning) {
+        return;
+    }
+    reportDiagnostic(message, nullptr, file, line, kDiagnosticError, 0, 0);
 }
 
 int32_t EnginePhysicsOutputStream::assertionFailed(const char* expression, const char* file, int32_t line) {
-    reportDiagnostic(expression, nullptr, file, line, kDiagnosticAssert, 0, kPhysicsErrorAssertion);
+    reportDiagnostic(expression, nullptr, file, line, kDiagnosticAssert, 0, 0);
     return kAssertionContinue;
 }
 
 void EnginePhysicsOutputStream::print(const char* message) {
-    reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticLog, 0, kPhysicsErrorPrint);
+    reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticLog, 0, 0);
 }
 
 EnginePhysicsAllocator& getEnginePhysicsAllocator() {
@@ -115,15 +127,16 @@ bool startPhysicsSdk() {
         return true;
     }
     installSdkRootLayer();
-    int32_t error = 0;
     g_engineSdk = createPhysicsSdk(kPhysicsSdkVersion, &g_enginePhysicsAllocator,
-                                   &g_enginePhysicsOutputStream, kEngineSdkDescriptor, &error);
+                                   &g_enginePhysicsOutputStream, kEngineSdkDescriptor, nullptr);
     if (g_engineSdk == nullptr) {
-        VIREO_REPORT_ERROR("The physics SDK could not be created");
+        VIREO_REPORT(kPhysicsSdkCreationFailedText, kPhysicsStartupFailureFlags, 0);
         return false;
     }
-    getCookingInterface()->initialise(&g_enginePhysicsAllocator, &g_enginePhysicsOutputStream);
-    physicsStartLowLevelLayer();
+    if (!getCookingInterface()->initialise(nullptr, &g_enginePhysicsOutputStream)) {
+        VIREO_REPORT(kPhysicsCookingFailedText, kPhysicsStartupFailureFlags, 0);
+    }
+    bindingStartLowLevelLayer();
     return true;
 }
 
@@ -131,7 +144,7 @@ void stopPhysicsSdk() {
     if (g_engineSdk == nullptr) {
         return;
     }
-    physicsStopLowLevelLayer();
+    shutdownLowLevelLayer();
     SdkRoot* root = g_engineSdk;
     g_engineSdk = nullptr;
     root->release();
@@ -143,17 +156,6 @@ void stopPhysicsSdk() {
 
 SdkRoot* getEnginePhysicsSdk() {
     return g_engineSdk;
-}
-
-void initializePhysicsModule() {
-    if (startPhysicsSdk()) {
-        createPhysicsScenes();
-    }
-}
-
-void cleanupPhysicsModule() {
-    releasePhysicsScenes();
-    stopPhysicsSdk();
 }
 
 } // namespace vireo

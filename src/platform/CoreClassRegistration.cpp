@@ -35,8 +35,8 @@
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/Collider.h"
 #include "physics/JointKinds.h"
-#include "physics/PhysicsManager.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/PhysicsMaterial.h"
+#include "physics/PhysicsModule.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics/SteadyForce.h"
@@ -45,6 +45,7 @@
 #include "platform/FrameFunction.h"
 #include "platform/ProceduralDiskCache.h"
 #include "platform/ShellServices.h"
+#include "platform/SystemInformation.h"
 #include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralPackageAsset.h"
 #include "proctex/engine/ProceduralTextureAsset.h"
@@ -170,18 +171,36 @@ void registerSimpleParticleSeedingHook() {
 }
 
 // The optional modules' initialise functions: each registers its own classes.
-// The 3D physics module: its manager class, whose initialisation creates the physics SDK and whose
-// clean-up releases it.
-void coreRegistrationPhysicsModule(void*) {
-    registerClassCallbacks(PhysicsManager::kClassId, registerPhysicsManagerClass, initializePhysicsModule,
-                           nullptr, cleanupPhysicsModule);
+// The 3D physics module's frame hooks are the shell's five consecutive physics slots.
+static_assert(kPhysicsFrameHookFirstSlot == kFrameHookPhysicsSimulate &&
+                  kPhysicsFrameHookFirstSlot + 1 == kFrameHookPhysicsAfterFixedLoop &&
+                  kPhysicsFrameHookFirstSlot + 2 == kFrameHookPhysicsBeforeFixedLoop &&
+                  kPhysicsFrameHookFirstSlot + 3 == kFrameHookPhysicsAfterParticles &&
+                  kPhysicsFrameHookFirstSlot + 4 == kFrameHookPhysicsFirstFixedStep,
+              "the physics module fills the shell's physics hook slots in their order");
+// The time scale of the zero-length step is the one the rigid body's animator move scales gravity by.
+static_assert(static_cast<double>(kZeroStepTimeScale) == kPhysicsStillTimeScale,
+              "the shell's zero-length step and the physics share one still time scale");
+
+void physicsAddSceneUnloadedHook(PhysicsFrameHook hook) {
+    HookList& sceneUnloaded = getGlobalHookLists().sceneUnloaded;
+    sceneUnloaded.remove(hook);
+    sceneUnloaded.add(hook);
+}
+
+// The 3D physics module's classes in the module's order (class 55's initialisation starts the module and
+// its clean-up stops it), after the shell services its start-up installs its hooks through.
+void registerPhysicsClasses(void*) {
+    setPhysicsShellHooks({setFrameHook, physicsAddSceneUnloadedHook, getProcessorCount});
     registerClassCallbacks(RigidBody::kClassId, registerRigidBodyClass, registerRigidBodyMessageHandlers,
                            nullptr, nullptr);
+    registerPhysicsManagerCallbacks();
     registerClassCallbacks(Collider::kClassId, registerColliderClass, registerColliderMessageHandlers,
                            nullptr, nullptr);
     // The box's row registers the four primitive kinds.
     registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
                            nullptr);
+    registerPhysicsMaterialCallbacks();
     // The base joint's row registers the four joint kinds.
     registerClassCallbacks(Joint::kClassId, registerJointClasses, nullptr, nullptr, nullptr);
     registerClassCallbacks(SteadyForce::kClassId, registerSteadyForceClass, nullptr, nullptr, nullptr);
@@ -231,7 +250,7 @@ void coreRegistrationUiModule(void*) {
 } // namespace
 
 void registerEngineModules() {
-    registerModule(coreRegistrationPhysicsModule, nullptr);
+    registerModule(registerPhysicsClasses, nullptr);
     registerModule(coreRegistrationPlanarPhysicsModule, nullptr);
     registerAudioModule();
     registerModule(coreRegistrationNavigationModule, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
-// The world the joint tests run in: the 3D physics test world with helpers that make box bodies, add a
-// joint kind to an entity, step the main scene directly, and read a live joint's descriptor back.
+// The world the joint tests run in: the 3D physics test world without gravity, with helpers that make box
+// bodies, add a joint kind to an entity, step the main scene directly, and read a live joint's descriptor
+// back.
 
 #include "PhysicsTestWorld.h"
 
@@ -15,6 +16,11 @@ namespace vireo {
 
 class JointTestWorld : public PhysicsTestWorld {
 protected:
+    // Without gravity unless a test sets it: the cases compute their expectations from the loads they apply.
+    void SetUp() override {
+        PhysicsTestWorld::SetUp();
+        setGravity({0.0f, 0.0f, 0.0f});
+    }
     static physicssdk::SdkScene* mainScene() {
         return static_cast<physicssdk::SdkScene*>(getMainPhysicsScene());
     }

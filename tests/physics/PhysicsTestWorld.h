@@ -1,12 +1,21 @@
 #pragma once
-// The world that the 3D physics tests run in: the entity world with the time manager, the physics manager
-// in its manager slot, the physics module started (SDK, main scene, inactive-body scene), and helpers that
-// make entities and add components to them.
+// The world that the 3D physics tests run in: the entity world with the time manager, the physics module
+// started by the class stages as the program starts it (its shell hooks recorded here in place of the shell's
+// frame hook table and scene-unload list, the SDK, the main scene and the inactive-body scene), then (unless
+// the test world says otherwise) the physics manager made, reset and awoken in its manager slot, and helpers
+// that make entities, components and material assets.
 
 #include "core/objects/ClassRegistry.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
+#include "physics-sdk/api/MaterialObject.h"
+#include "physics-sdk/api/SceneMaterialCore.h"
+#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/geometry/SceneCore.h"
 #include "physics/Collider.h"
 #include "physics/JointKinds.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
@@ -24,47 +33,96 @@
 
 namespace vireo {
 
+// What the module installed through its shell hooks, and the processor count it is told.
+struct PhysicsTestShell {
+    PhysicsFrameHook frameHooks[kPhysicsFrameHookFirstSlot + kPhysicsFrameHookCount] = {};
+    int frameHookCalls = 0;
+    PhysicsFrameHook sceneUnloadedHook = nullptr;
+    int processorCount = 1;
+
+    static PhysicsTestShell& get() {
+        static PhysicsTestShell shell;
+        return shell;
+    }
+    static void setFrameHook(int slot, PhysicsFrameHook hook) {
+        PhysicsTestShell& shell = get();
+        ++shell.frameHookCalls;
+        if (slot >= 0 && slot < kPhysicsFrameHookFirstSlot + kPhysicsFrameHookCount) {
+            shell.frameHooks[slot] = hook;
+        }
+    }
+    static void addSceneUnloadedHook(PhysicsFrameHook hook) { get().sceneUnloadedHook = hook; }
+    static int getProcessorCount() { return get().processorCount; }
+    // Forgets what was installed and installs the recording hooks with the processor count.
+    static void install(int processors) {
+        get() = PhysicsTestShell();
+        get().processorCount = processors;
+        setPhysicsShellHooks({setFrameHook, addSceneUnloadedHook, getProcessorCount});
+    }
+};
+
 class PhysicsTestWorld : public testing::Test {
 protected:
     static constexpr float kStep = 0.02f;
 
     void SetUp() override {
+        // The module's classes register through their class callbacks and start and stop with the class
+        // stages, as in the program.
+        PhysicsTestShell::install(processorCount());
         startEntityTestWorld(
             [] {
                 registerTimeManagerClass();
                 registerEnableableComponentClass();
                 registerNamedAssetClass();
-                registerPhysicsManagerClass();
+                registerPhysicsManagerCallbacks();
+                registerPhysicsMaterialCallbacks();
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
                 registerJointClasses();
                 registerSteadyForceClass();
+                // What the colliders' fitting measures.
+                registerMeshClass();
+                registerMeshLinkClassCallbacks();
+                if (extraClasses != nullptr) {
+                    extraClasses();
+                }
             },
             [] {
                 registerRigidBodyMessageHandlers();
                 registerColliderMessageHandlers();
+                if (extraMessageHandlers != nullptr) {
+                    extraMessageHandlers();
+                }
             });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
         setManagerInTable(kManagerSlotTime, time);
         time->fixedClock.deltaTime = kStep;
         time->activeClock.deltaTime = kStep;
-        manager = static_cast<PhysicsManager*>(
-            produceObject(PhysicsManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        manager->reset();
-        setManagerInTable(kManagerSlotPhysics, manager);
-        initializePhysicsModule();
+        runClassInitCallbacks();
+        if (makesManager()) {
+            manager = static_cast<PhysicsManager*>(
+                produceObject(PhysicsManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+            manager->reset();
+            setManagerInTable(kManagerSlotPhysics, manager);
+            manager->awake(kAwakeDefault);
+        }
         setGameRunning(true);
     }
     void TearDown() override {
         setGameRunning(false);
-        cleanupPhysicsModule();
+        runClassCleanupCallbacks();
+        setPhysicsShellHooks({});
         stopEntityTestWorld([] {
             setManagerInTable(kManagerSlotTime, nullptr);
             setManagerInTable(kManagerSlotPhysics, nullptr);
         });
     }
+    // The processor count the module is started with; a test world may choose another.
+    virtual int processorCount() const { return 1; }
+    // Whether the manager is made after the module started (its awake applies its settings to the scene).
+    virtual bool makesManager() const { return true; }
 
     static Entity* makeEntity(const Vector3& position = {0.0f, 0.0f, 0.0f}, Entity* parent = nullptr,
                               bool active = true) {
@@ -91,10 +149,36 @@ protected:
         component->awake(kAwakeDefault);
         return component;
     }
+    // A reset, awoken material asset named name.
+    static PhysicsMaterial* makeMaterial(const char* name) {
+        auto* material = static_cast<PhysicsMaterial*>(
+            produceObject(PhysicsMaterial::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        material->reset();
+        material->setName(name);
+        material->awake(kAwakeDefault);
+        return material;
+    }
     static Transform* transformOf(Entity* entity) { return static_cast<Transform*>(entity->getTransform()); }
+    // The scene behind the interface, for what only it answers (counts, material table, step count).
+    static physicssdk::SdkScene* sdkSceneOf(physicssdk::PhysicsScene* scene) {
+        return static_cast<physicssdk::SdkScene*>(scene);
+    }
+    static physicssdk::SdkScene* mainSdkScene() { return sdkSceneOf(getMainPhysicsScene()); }
+    // The values the scene core keeps for a material index of the scene.
+    static physicssdk::MaterialDescriptor sceneMaterialValues(physicssdk::PhysicsScene* scene,
+                                                              uint16_t index) {
+        physicssdk::MaterialDescriptor out;
+        if (physicssdk::MaterialCore* core = sdkSceneOf(scene)->getLowLevelScene()->getMaterial(index)) {
+            physicssdk::SceneMaterialCore(core).fillDescriptor(out);
+        }
+        return out;
+    }
 
     TimeManager* time = nullptr;
     PhysicsManager* manager = nullptr;
+    // Classes and message handlers a fixture registers besides the physics ones (set before SetUp).
+    static inline EntityTestWorldStep extraClasses = nullptr;
+    static inline EntityTestWorldStep extraMessageHandlers = nullptr;
 };
 
 } // namespace vireo

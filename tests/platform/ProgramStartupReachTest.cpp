@@ -380,10 +380,22 @@ TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {
     EXPECT_EQ(physicssdk::getCookingLevelCount(), 1);
     // The low-level layer started with it: its small-block allocator exists.
     EXPECT_NE(physicssdk::smallBlockPoolFor(16), nullptr);
-    // The root is the SDK core, and its creation filled the parameter table.
+    // The root is the SDK core, and its creation filled the parameter table; the module's start-up then
+    // set parameter 98 to 0.
     EXPECT_EQ(physicssdk::getSdkCore(), getEnginePhysicsSdk());
     EXPECT_EQ(getEnginePhysicsSdk()->getParameter(physicssdk::kSdkParameterJointCollision), 1.0f);
-    EXPECT_EQ(physicssdk::getSdkParameterTable().changeCount, 1u);
+    EXPECT_GE(physicssdk::getSdkParameterTable().changeCount, 2u);
+    EXPECT_EQ(getEnginePhysicsSdk()->getParameter(kPhysicsStartupParameter), 0.0f);
+    // Its start-up filled the shell's five physics frame hooks and added the scene-unload hook.
+    for (int slot :
+         {kFrameHookPhysicsSimulate, kFrameHookPhysicsAfterFixedLoop, kFrameHookPhysicsBeforeFixedLoop,
+          kFrameHookPhysicsAfterParticles, kFrameHookPhysicsFirstFixedStep}) {
+        EXPECT_NE(getFrameHookTable().hooks[slot], nullptr) << "slot " << slot;
+    }
+    const HookList& sceneUnloaded = getGlobalHookLists().sceneUnloaded;
+    EXPECT_NE(std::find(std::begin(sceneUnloaded.functions), std::end(sceneUnloaded.functions),
+                        &onSceneObjectsUnloaded),
+              std::end(sceneUnloaded.functions));
     // The character controllers sweep through the geometry entries' query object.
     EXPECT_EQ(physicssdk::getSdkRootSlot(), physicssdk::getGeometrySweepQueries());
     // The module made its two scenes: the main one and the holder of inactive bodies.

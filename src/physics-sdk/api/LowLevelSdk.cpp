@@ -65,11 +65,12 @@ float LowLevelSdk::getParameter(int32_t id) const {
 
 SceneCore* LowLevelSdk::createLowLevelScene(const LowLevelSceneDescriptor& descriptor,
                                             uint32_t simulationType, uint32_t mode) {
-    (void)simulationType;
     SceneCore* scene = createSceneCoreObject(lowLevelSceneCoreDescriptor(descriptor), mode);
     // Every scene core the SDK makes feeds an interaction manager; a scene runs without one when memory
-    // for it fails.
+    // for it fails. The scene descriptor's simulation type is the scene core's simulation kind (what
+    // paged meshes read).
     if (scene != nullptr) {
+        scene->simulationKind = simulationType;
         api::installInteractionSceneLink(scene);
     }
     return scene;

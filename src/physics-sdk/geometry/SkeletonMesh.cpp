@@ -5,6 +5,7 @@
 #include "physics-sdk/foundation/cooking/TriangleEdgeList.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace vireo::physicssdk {
@@ -66,6 +67,13 @@ bool skeletonDegenerate(const uint32_t* t) {
     return t[0] == t[1] || t[1] == t[2] || t[2] == t[0];
 }
 
+// The last content stamp taken by any skeleton (skeletons are built on any thread).
+std::atomic<uint64_t> g_skeletonContentStamps{0};
+
+uint64_t skeletonNextContentStamp() {
+    return g_skeletonContentStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 } // namespace
 
 void SkeletonMesh::release() {
@@ -81,6 +89,7 @@ void SkeletonMesh::release() {
     m_edges = nullptr;
     m_vertices = nullptr;
     m_triangleCount = m_edgeCount = m_vertexCount = 0;
+    m_contentStamp = skeletonNextContentStamp();
 }
 
 bool SkeletonMesh::allocateBlock(uint32_t triangles, uint32_t edges, uint32_t vertices) {
@@ -94,6 +103,7 @@ bool SkeletonMesh::allocateBlock(uint32_t triangles, uint32_t edges, uint32_t ve
     if (m_block == nullptr) {
         return false;
     }
+    m_contentStamp = skeletonNextContentStamp();
     m_blockSize = static_cast<uint32_t>(size);
     m_triangleCount = triangles;
     m_edgeCount = edges;

@@ -131,6 +131,10 @@ public:
     const SkeletonTriangle* triangles() const { return m_triangles; }
     const SkeletonEdge* edges() const { return m_edges; }
     const Vector3* vertices() const { return m_vertices; }
+    // A number no earlier features of any skeleton had, taken anew whenever this skeleton's features change
+    // (a block allocated or released): what was filled from the skeleton under one stamp still holds its
+    // features while the stamp stays.
+    uint64_t contentStamp() const { return m_contentStamp; }
 
 private:
     bool allocateBlock(uint32_t triangles, uint32_t edges, uint32_t vertices);
@@ -149,6 +153,7 @@ private:
     // appendFacing's maps, vertices then edges, to the builder's index plus 1 (0: not appended yet).
     uint32_t* m_scratch = nullptr;
     uint32_t m_scratchCapacity = 0;
+    uint64_t m_contentStamp = 0;
 };
 
 } // namespace vireo::physicssdk

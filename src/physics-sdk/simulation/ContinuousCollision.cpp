@@ -130,13 +130,7 @@ Matrix3x4 rotationalPassPose(ShapeCore& shape, bool secondPass, Vector3& centre)
 }
 
 bool loadPlainSkeleton(SweepWorkingSet& set, ShapeCore& shape, const Matrix3x4& pose) {
-    SkeletonMesh& skeleton = *shape.sweptSkeleton;
-    if (!set.reservePlain(skeleton.triangleCount(), skeleton.edgeCount(), skeleton.vertexCount())) {
-        return false;
-    }
-    set.setEdgeNormalRotation(pose.rotation);
-    skeleton.appendAll(set, pose);
-    return true;
+    return set.loadPlainSkeleton(*shape.sweptSkeleton, pose);
 }
 
 // The skeleton at the pose with each vertex's path along the motion (world), keeping the faces that face
@@ -533,12 +527,12 @@ float sweepLinearPair(SweepContext& context, ShapeCore& a, ShapeCore& b, float b
         return kSweepNoHit;
     }
     if (!loadTranslatingSkeleton(context.linearSet, *fast, linearPassPose(*fast, secondPass), relative) ||
-        !loadPlainSkeleton(context.movingSet, *slow, linearPassPose(*slow, secondPass))) {
+        !loadPlainSkeleton(context.targetSet, *slow, linearPassPose(*slow, secondPass))) {
         return kSweepNoHit;
     }
     Vector3 point;
     Vector3 normal{0.0f, 0.0f, 0.0f};
-    const float t = linearImpactBetweenSkeletons(context.linearSet, context.movingSet, relative, sweepSkin(),
+    const float t = linearImpactBetweenSkeletons(context.linearSet, context.targetSet, relative, sweepSkin(),
                                                  point, normal);
     if (!(t < 1.0f)) {
         return kSweepNoHit;

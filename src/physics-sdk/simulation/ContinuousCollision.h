@@ -93,6 +93,11 @@ public:
     bool reserveSwept(uint32_t faces, uint32_t edges, uint32_t vertices);
     // The rotation applied to the edge normals appendLine receives (the skeleton hands them unturned).
     void setEdgeNormalRotation(const Matrix3x3& rotation) { m_edgeRotation = rotation; }
+    // Fills the set as a plain set with all of the skeleton's features at the pose, unless this is what it
+    // was last filled with (the same skeleton features, by their content stamp, at a bit-equal pose): a
+    // static reference met by many fast bodies in a step is loaded once. False when the block cannot be
+    // had. Any reserve or append makes the set forget what it holds.
+    bool loadPlainSkeleton(const SkeletonMesh& skeleton, const Matrix3x4& pose);
 
     SweepSetKind kind() const { return m_kind; }
     uint32_t faceCount() const { return m_faceCount; }
@@ -146,6 +151,10 @@ private:
     uint32_t m_edgeParticipation = 0;
     uint32_t m_vertexParticipation = 0;
     Matrix3x3 m_edgeRotation{};
+    // What loadPlainSkeleton last filled the set with, while nothing else has changed it.
+    bool m_holdsSkeleton = false;
+    uint64_t m_skeletonStamp = 0;
+    Matrix3x4 m_skeletonPose{};
 };
 
 // A static mesh's listed triangles as a sweep target: their distinct vertices and edges (by the mesh's
@@ -171,9 +180,9 @@ struct SweepTargetScratch {
 
 // One per scene core: the sets a sweep fills, and the current rotational sweep.
 struct SweepContext {
-    SweepWorkingSet linearSet; // the moving skeleton of a linear sweep, with its path lines
-    SweepWorkingSet movingSet; // the turning skeleton of a rotational sweep, or a linear pair's reference
-    SweepWorkingSet targetSet; // the target of a rotational sweep
+    SweepWorkingSet linearSet;        // the moving skeleton of a linear sweep, with its path lines
+    SweepWorkingSet movingSet;        // the turning skeleton of a rotational sweep
+    SweepWorkingSet targetSet;        // the target of a rotational sweep, or a linear pair's reference
     Vector3 motion{0.0f, 0.0f, 0.0f}; // the rotation vector of the current rotational sweep
     Vector3 rotationCentre{0.0f, 0.0f, 0.0f};
     Vector3 rotationAxis{0.0f, 0.0f, 1.0f}; // unit

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace vireo::physicssdk {
 
@@ -55,16 +54,43 @@ float impactSegmentDistance(const Vector3& a0, const Vector3& a1, const Vector3&
     return sub(madd(a0, d1, s), madd(b0, d2, t)).length();
 }
 
-// The bounds of the points, widened by margin.
-void impactBoxOf(MinMaxBox& box, std::initializer_list<Vector3> points, float margin) {
-    box.minimum.set(kCoordinateMax, kCoordinateMax, kCoordinateMax);
-    box.maximum.set(kCoordinateMin, kCoordinateMin, kCoordinateMin);
+// The bounds of the points, widened by margin. The bounds are kept in scalars (an array of them would go
+// through memory on every point).
+template <size_t N> void impactBoxOf(MinMaxBox& box, const Vector3 (&points)[N], float margin) {
+    float lowX = kCoordinateMax, lowY = kCoordinateMax, lowZ = kCoordinateMax;
+    float highX = kCoordinateMin, highY = kCoordinateMin, highZ = kCoordinateMin;
     for (const Vector3& p : points) {
-        for (int i = 0; i < 3; ++i) {
-            *box.minimum.componentAt(i) = std::min(box.minimum[i], p[i] - margin);
-            *box.maximum.componentAt(i) = std::max(box.maximum[i], p[i] + margin);
+        lowX = std::min(lowX, p.x - margin);
+        lowY = std::min(lowY, p.y - margin);
+        lowZ = std::min(lowZ, p.z - margin);
+        highX = std::max(highX, p.x + margin);
+        highY = std::max(highY, p.y + margin);
+        highZ = std::max(highZ, p.z + margin);
+    }
+    box.minimum.set(lowX, lowY, lowZ);
+    box.maximum.set(highX, highY, highZ);
+}
+
+// The bounds of every moving vertex's path along the motion.
+MinMaxBox impactBoxOfPaths(const SweepWorkingSet& moving, const Vector3& motion) {
+    float lowX = kCoordinateMax, lowY = kCoordinateMax, lowZ = kCoordinateMax;
+    float highX = kCoordinateMin, highY = kCoordinateMin, highZ = kCoordinateMin;
+    for (uint32_t v = 0; v < moving.vertexCount(); ++v) {
+        const Vector3& p = moving.sweptVertex(v).position;
+        const Vector3 ends[2] = {p, add(p, motion)};
+        for (const Vector3& end : ends) {
+            lowX = std::min(lowX, end.x);
+            lowY = std::min(lowY, end.y);
+            lowZ = std::min(lowZ, end.z);
+            highX = std::max(highX, end.x);
+            highY = std::max(highY, end.y);
+            highZ = std::max(highZ, end.z);
         }
     }
+    MinMaxBox box;
+    box.minimum.set(lowX, lowY, lowZ);
+    box.maximum.set(highX, highY, highZ);
+    return box;
 }
 
 bool impactBoxesOverlap(const MinMaxBox& a, const MinMaxBox& b) {
@@ -93,16 +119,19 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
         for (uint32_t v = 0; v < moving.vertexCount(); ++v) {
             const SweptVertex& vertex = moving.sweptVertex(v);
             const float s = dot(face.normal, vertex.position) + face.offset;
-            if (s < 0.0f || !lineCrossesFace(vertex.path, lines, face.edges)) {
+            if (s < 0.0f) {
                 continue;
             }
+            // The time is known before the path is tested against the face: a vertex that would come too
+            // late is not tested.
             const float fraction = s < skin ? 0.0f : (s - skin) / -g;
-            if (fraction <= best) {
-                best = fraction;
-                kind = LinearFeature::VertexFace;
-                normal = face.normal;
-                point = madd(vertex.position, motion, fraction);
+            if (!(fraction <= best) || !lineCrossesFace(vertex.path, lines, face.edges)) {
+                continue;
             }
+            best = fraction;
+            kind = LinearFeature::VertexFace;
+            normal = face.normal;
+            point = madd(vertex.position, motion, fraction);
         }
     }
 
@@ -125,11 +154,15 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
                 continue;
             }
             const float s = dot(face.normal, vertex.position) + face.offset;
-            if (s < 0.0f ||
+            if (s < 0.0f) {
+                continue;
+            }
+            // As above, a vertex that would come too late is not tested against the face.
+            const float fraction = s < skin ? 0.0f : (s - skin) / g;
+            if (!(fraction <= best) ||
                 !lineCrossesFace(makePluckerLine(vertex.position, backwards), lines, face.edges)) {
                 continue;
             }
-            const float fraction = s < skin ? 0.0f : (s - skin) / g;
             if (fraction < best || (fraction == best && kind != LinearFeature::VertexFace)) {
                 best = fraction;
                 kind = LinearFeature::FaceVertex;
@@ -141,15 +174,14 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
     }
 
     const float motionLength = motion.length();
-    // The boxes each moving edge sweeps through: an edge pair whose boxes are apart cannot meet.
+    // The boxes each moving edge sweeps through: an edge pair whose boxes are apart cannot meet. They are
+    // built when the first reference edge comes near the box every moving vertex sweeps through, which
+    // holds them all: a reference edge apart from that box meets none of them.
     MinMaxBox sweptEdgeBoxes[kSkeletonMaxEdges];
     const uint32_t boxedEdges = std::min(moving.edgeCount(), kSkeletonMaxEdges);
-    for (uint32_t q = 0; q < boxedEdges; ++q) {
-        const SweptEdge& swept = moving.sweptEdge(q);
-        const Vector3& q0 = moving.sweptVertex(swept.vertex0 & kSweptVertexNumberMask).position;
-        const Vector3& q1 = moving.sweptVertex(swept.vertex1 & kSweptVertexNumberMask).position;
-        impactBoxOf(sweptEdgeBoxes[q], {q0, q1, add(q0, motion), add(q1, motion)}, 0.0f);
-    }
+    const bool everyEdgeBoxed = boxedEdges == moving.edgeCount();
+    bool edgeBoxesBuilt = false;
+    const MinMaxBox allSweptVertices = impactBoxOfPaths(moving, motion);
     // Edges: the moving skeleton's line L, moved along m, meets the reference edge's line T at
     // t = side(T, L) / ((dL x m) . dT) and its skin-offset line E at s, computed the same way.
     for (uint32_t e = 0; e < reference.edgeCount(); ++e) {
@@ -162,12 +194,26 @@ float linearImpactBetweenSkeletons(const SweepWorkingSet& moving, const SweepWor
         const Vector3 offset = scale(edge.normal, skin);
         const Vector3 offsetStart = add(a, offset);
         const Vector3 offsetEnd = add(b, offset);
+        MinMaxBox edgeBox;
+        const Vector3 edgeCorners[4] = {a, b, offsetStart, offsetEnd};
+        impactBoxOf(edgeBox, edgeCorners, skin);
+        if (everyEdgeBoxed && !impactBoxesOverlap(allSweptVertices, edgeBox)) {
+            continue;
+        }
+        if (!edgeBoxesBuilt) {
+            for (uint32_t q = 0; q < boxedEdges; ++q) {
+                const SweptEdge& swept = moving.sweptEdge(q);
+                const Vector3& q0 = moving.sweptVertex(swept.vertex0 & kSweptVertexNumberMask).position;
+                const Vector3& q1 = moving.sweptVertex(swept.vertex1 & kSweptVertexNumberMask).position;
+                const Vector3 corners[4] = {q0, q1, add(q0, motion), add(q1, motion)};
+                impactBoxOf(sweptEdgeBoxes[q], corners, 0.0f);
+            }
+            edgeBoxesBuilt = true;
+        }
         const PluckerLine offsetLine = makeSegmentLine(offsetStart, offsetEnd);
         const PluckerLine startPath = makePluckerLine(offsetStart, motion);
         const PluckerLine endPath = makePluckerLine(offsetEnd, motion);
         const Vector3 edgeDirection = sub(b, a);
-        MinMaxBox edgeBox;
-        impactBoxOf(edgeBox, {a, b, offsetStart, offsetEnd}, skin);
         for (uint32_t q = 0; q < moving.edgeCount(); ++q) {
             const SweptEdge& swept = moving.sweptEdge(q);
             if ((swept.vertex0 & kSweptEdgeSkipped) != 0 ||

@@ -4,6 +4,7 @@
 #include "physics-sdk/simulation/ContinuousCollision.h"
 #include "physics-sdk/simulation/SweepVectorMath.h"
 
+#include <cstring>
 #include <initializer_list>
 
 namespace vireo::physicssdk {
@@ -66,7 +67,24 @@ bool SweepWorkingSet::reserveSwept(uint32_t faces, uint32_t edges, uint32_t vert
     return reserve(SweepSetKind::Swept, faces, edges, vertices);
 }
 
+bool SweepWorkingSet::loadPlainSkeleton(const SkeletonMesh& skeleton, const Matrix3x4& pose) {
+    if (m_holdsSkeleton && m_skeletonStamp == skeleton.contentStamp() &&
+        std::memcmp(&m_skeletonPose, &pose, sizeof(Matrix3x4)) == 0) {
+        return true;
+    }
+    if (!reservePlain(skeleton.triangleCount(), skeleton.edgeCount(), skeleton.vertexCount())) {
+        return false;
+    }
+    setEdgeNormalRotation(pose.rotation);
+    skeleton.appendAll(*this, pose);
+    m_holdsSkeleton = true;
+    m_skeletonStamp = skeleton.contentStamp();
+    m_skeletonPose = pose;
+    return true;
+}
+
 bool SweepWorkingSet::reserve(SweepSetKind kind, uint32_t faces, uint32_t edges, uint32_t vertices) {
+    m_holdsSkeleton = false;
     const size_t faceBytes = size_t{faces} * sizeof(SweepFace);
     const size_t edgeBytes = size_t{edges} * sweepEdgeBytes(kind);
     const size_t needed = faceBytes + edgeBytes + size_t{vertices} * sweepVertexBytes(kind);
@@ -112,6 +130,7 @@ uint32_t SweepWorkingSet::cornerVertex(const SweepFace& face, uint32_t corner) c
 }
 
 uint32_t SweepWorkingSet::appendWeightedPoint(const Vector3& point, float weight) {
+    m_holdsSkeleton = false;
     if (m_kind != SweepSetKind::Plain || m_vertexCount >= m_vertexCapacity) {
         return m_vertexCount;
     }
@@ -122,6 +141,7 @@ uint32_t SweepWorkingSet::appendWeightedPoint(const Vector3& point, float weight
 }
 
 uint32_t SweepWorkingSet::appendLine(uint32_t point0, uint32_t point1, const Vector3& normal, float weight) {
+    m_holdsSkeleton = false;
     if (m_kind != SweepSetKind::Plain || m_edgeCount >= m_edgeCapacity || point0 >= m_vertexCount ||
         point1 >= m_vertexCount) {
         return m_edgeCount;
@@ -137,6 +157,7 @@ uint32_t SweepWorkingSet::appendLine(uint32_t point0, uint32_t point1, const Vec
 }
 
 uint32_t SweepWorkingSet::appendFace(uint32_t entry0, uint32_t entry1, uint32_t entry2) {
+    m_holdsSkeleton = false;
     const uint32_t entries[3] = {entry0, entry1, entry2};
     if (m_faceCount >= m_faceCapacity) {
         return m_faceCount;
@@ -159,6 +180,7 @@ uint32_t SweepWorkingSet::appendFace(uint32_t entry0, uint32_t entry1, uint32_t 
 }
 
 uint32_t SweepWorkingSet::appendSweptPoint(const Vector3& point, const Vector3& motion) {
+    m_holdsSkeleton = false;
     if (m_kind != SweepSetKind::Swept || m_vertexCount >= m_vertexCapacity) {
         return m_vertexCount;
     }
@@ -169,6 +191,7 @@ uint32_t SweepWorkingSet::appendSweptPoint(const Vector3& point, const Vector3& 
 
 uint32_t SweepWorkingSet::appendSweptEdge(uint32_t point0, uint32_t point1, const Vector3& normal,
                                           float weight) {
+    m_holdsSkeleton = false;
     if (m_kind != SweepSetKind::Swept || m_edgeCount >= m_edgeCapacity || point0 >= m_vertexCount ||
         point1 >= m_vertexCount) {
         return m_edgeCount;
@@ -183,6 +206,7 @@ uint32_t SweepWorkingSet::appendSweptEdge(uint32_t point0, uint32_t point1, cons
 
 uint32_t SweepWorkingSet::appendFaceWithPlane(const Vector3& normal, float d, uint32_t entry0,
                                               uint32_t entry1, uint32_t entry2) {
+    m_holdsSkeleton = false;
     if (m_faceCount >= m_faceCapacity) {
         return m_faceCount;
     }

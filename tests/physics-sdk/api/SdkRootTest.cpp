@@ -600,6 +600,18 @@ TEST_F(SdkRootTest, TheSceneCoreTakesTheBoundsAndCapacitiesOfTheDescriptor) {
     EXPECT_EQ(settings[4], 20u);
 }
 
+TEST_F(SdkRootTest, TheSceneCoreTakesTheSimulationTypeOfTheDescriptorAsItsKind) {
+    ASSERT_TRUE(createRoot());
+    for (const uint32_t type : {0u, 1u}) {
+        SceneDescriptor descriptor;
+        descriptor.simulationType = type;
+        SdkScene* scene = m_root->createScene(descriptor);
+        ASSERT_NE(scene, nullptr) << type;
+        EXPECT_EQ(scene->getLowLevelScene()->getSimulationKind(), type);
+        m_root->releaseScene(scene);
+    }
+}
+
 TEST_F(SdkRootTest, ARootOrLowLevelSdkThatCannotBeAllocatedGivesCodeThreeAndLeavesNothing) {
     ASSERT_TRUE(createRoot());
     m_root->release(); // the services stay with the root layer

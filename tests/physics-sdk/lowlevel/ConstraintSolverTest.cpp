@@ -1,13 +1,13 @@
 // Covers the constraint row solver: contact normal rows, friction rows and compact contact blocks, joint
-// rows with softness and impulse scale, and point-friction rows against an independent double-precision
-// model (tables below); the resting box whose reported contact impulse is m g dt whatever the pass count;
-// one pass for pass counts 0 and 1; a friction block of a patch without normal impulse skipped but still
-// consumed; a stored impulse applied before the first pass and a normal impulse that never goes below 0; a
-// resting contact started from its last impulse; the contact force reports (only rows with feedback
-// sum, no report without a threshold, consecutive blocks of a pair merging, the list's growth); a compact
-// block without friction rows; the index permutation; the joint starting impulses (a column set down at
-// rest held in one pass with each contact carrying the weight above it in equal corners, a contact that
-// would pull let go).
+// rows with softness and impulse scale and blocks of hard lock rows, and point-friction rows against an
+// independent double-precision model (tables below); the resting box whose reported contact impulse is m g dt
+// whatever the pass count; one pass for pass counts 0 and 1; a friction block of a patch without normal
+// impulse skipped but still consumed; a stored impulse applied before the first pass and a normal impulse
+// that never goes below 0; a resting contact started from its last impulse; the contact force reports (only
+// rows with feedback sum, no report without a threshold, consecutive blocks of a pair merging, the list's
+// growth); a compact block without friction rows; the index permutation; the joint starting impulses (a
+// column set down at rest held in one pass with each contact carrying the weight above it in equal corners, a
+// contact that would pull let go).
 
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 
@@ -76,9 +76,9 @@ struct JointCase {
     const char* name;
     uint32_t passes;
     RefBody bodies[2];
-    RefJointRow rows[2];
+    RefJointRow rows[3];
     RefVelocities expected[2];
-    RefJointImpulses impulses[2];
+    RefJointImpulses impulses[3];
 };
 
 struct RefPointRow {
@@ -213,6 +213,18 @@ const JointCase kJointCases[] = {
  {{5, 0, 1, {0.6f, 0.0f, 0.8f}, {0.6f, 0.0f, 0.8f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, -0.1f, 0.4f, 0.25f, 0.9f, -kUnbounded, kUnbounded, 0.0f, false}},
  {{{0.0f, 0.0f, 0.0f}, {0.885195827f, -0.0287010433f, 0.292469379f}, {0.0f, 0.0f, 0.0f}, {0.900233497f, -0.0249416258f, 0.31965286f}}, {{0.0f, 0.0f, 0.0f}, {-0.102600939f, 0.2f, 0.529865415f}, {0.0f, 0.0f, 0.0f}, {-0.154654412f, 0.2f, 0.460460784f}}},
  {{-0.159835841f, -0.110388628f}}},
+{"HardLinearLockBlockOnTwoBodies", 5, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.3f, -0.2f, 0.1f}, {0.5f, 0.0f, -0.4f}}, {0.5f, {2.0f, 0.3f, -0.2f, 0.3f, 1.5f, 0.1f, -0.2f, 0.1f, 2.5f}, {-0.4f, 0.1f, 0.2f}, {0.0f, 0.3f, 0.2f}}},
+ {{4, 0, 1, {0.6f, 0.8f, 0.0f}, {0.6f, 0.8f, 0.0f}, {0.0f, -0.125f, 0.05f}, {0.1f, 0.125f, 0.0f}, -0.3f, 0.8f, 0.0f, 1.0f, -kUnbounded, kUnbounded, 0.0f, false},
+  {4, 0, 1, {-0.8f, 0.6f, 0.0f}, {-0.8f, 0.6f, 0.0f}, {0.0f, -0.125f, 0.05f}, {0.1f, 0.125f, 0.0f}, 0.1f, 0.8f, 0.0f, 1.0f, -kUnbounded, kUnbounded, 0.0f, false},
+  {4, 0, 1, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -0.125f, 0.05f}, {0.1f, 0.125f, 0.0f}, -0.05f, 0.8f, 0.0f, 1.0f, -kUnbounded, kUnbounded, 0.0f, false}},
+ {{{-0.1070784f, 0.0115972143f, 0.177847879f}, {0.378134926f, -0.12212352f, -0.7053088f}, {0.095884382f, 0.159375128f, 0.214226188f}, {0.306517821f, -0.0612346854f, -0.553086714f}}, {{-0.1964608f, -0.00579860714f, 0.16107606f}, {-0.00271762912f, 0.301553434f, 0.0226133721f}, {-0.297942191f, -0.0796875638f, 0.142886906f}, {-0.0128393683f, 0.30670525f, 0.050368004f}}},
+ {{-1.27496927f, -0.0749692687f}, {0.852621049f, 0.452621049f}, {-0.122152121f, 0.0778478792f}}},
+{"HardLinearLockBlockOnOneBody", 3, {{1.0f, {2.0f, 0.3f, -0.2f, 0.3f, 1.5f, 0.1f, -0.2f, 0.1f, 2.5f}, {0.0f, -1.0f, 0.3f}, {0.2f, 0.1f, 0.0f}}},
+ {{4, 0, -1, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, -0.125f, 0.05f}, {0.0f, 0.0f, 0.0f}, 0.2f, 0.8f, 0.0f, 1.0f, -kUnbounded, kUnbounded, 0.0f, false},
+  {4, 0, -1, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, -0.125f, 0.05f}, {0.0f, 0.0f, 0.0f}, -0.4f, 0.8f, 0.0f, 1.0f, -kUnbounded, kUnbounded, 0.0f, false},
+  {4, 0, -1, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -0.125f, 0.05f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.8f, 0.0f, 1.0f, -kUnbounded, kUnbounded, 0.0f, false}},
+ {{{-0.00508692998f, 0.00849221318f, 0.0211153513f}, {0.16892281f, 0.0948856848f, 0.00149770565f}, {-0.16508693f, 0.328571815f, 0.0174295379f}, {0.139436303f, 0.0762227088f, -0.0461936436f}}},
+ {{0.47491307f, -0.00508692998f}, {0.0484922132f, 1.00849221f}, {-0.278884649f, -0.278884649f}}},
 };
 const PointCase kPointCases[] = {
 {"IsotropicHoldsBelowItsLimit", 3, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.1f, -1.0f, 0.05f}, {0.0f, 0.1f, 0.0f}}},
@@ -528,7 +540,7 @@ TEST_F(ConstraintSolverTest, ContactRowsFrictionRowsAndCompactBlocksMatchTheInde
     }
 }
 
-TEST_F(ConstraintSolverTest, JointRowsWithSoftnessAndImpulseScaleMatchTheIndependentModel) {
+TEST_F(ConstraintSolverTest, SoftScaledAndHardJointRowsAndLockBlocksMatchTheIndependentModel) {
     for (const JointCase& c : kJointCases) {
         TestBodies bodies;
         bodies.addAll(c.bodies, 2);
@@ -539,9 +551,15 @@ TEST_F(ConstraintSolverTest, JointRowsWithSoftnessAndImpulseScaleMatchTheIndepen
                 continue;
             }
             GenericRow& row = *stream.append<GenericRow>();
-            rows.push_back(&row);
             SolverBody* a = bodies.at(ref.body0);
             SolverBody* b = bodies.at(ref.body1);
+            // Rows of one type on one body pair in a row form one block, as a joint's lock rows do.
+            for (size_t k = rows.size();
+                 k > 0 && rows[k - 1]->type == ref.type && rows[k - 1]->body0 == a && rows[k - 1]->body1 == b;
+                 --k) {
+                ++rows[k - 1]->rowsFollowing;
+            }
+            rows.push_back(&row);
             const uint8_t flags = uint8_t(testBodyFlags(ref.body0, ref.body1) |
                                           (ref.keepPositiveBias ? kRowFlagKeepPositiveBias : 0));
             const Vector3 axis0 = testVec(ref.axis0);

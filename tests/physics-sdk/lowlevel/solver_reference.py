@@ -532,6 +532,21 @@ def joint_cases():
                   [Body(1.0, TILTED_INERTIA, [0, 0, 0], [1.0, 0.0, 0.5]), Body(1.0, BOX_INERTIA, [0, 0, 0], [-0.5, 0.2, 0.0])],
                   [dict(type=5, body0=0, body1=1, axis0=[0.6, 0.0, 0.8], axis1=[0.6, 0.0, 0.8], arm0=[0, 0, 0], arm1=[0, 0, 0],
                         bias=-0.1, factor=0.4, soft=0.25, scale=0.9, min=-1e30, max=1e30, target=0.0, keep=False)]))
+    # A ball joint's three hard lock rows (no softness, impulse scale 1) on two bodies: one block whose rows
+    # all act on the same pair, as a joint writes its locks.
+    lock = dict(type=4, body0=0, body1=1, arm0=[0.0, -0.125, 0.05], arm1=[0.1, 0.125, 0.0], factor=0.8, soft=0.0,
+                scale=1.0, min=-1e30, max=1e30, target=0.0, keep=False)
+    cases.append(("HardLinearLockBlockOnTwoBodies", 5,
+                  [Body(1.0, BOX_INERTIA, [0.3, -0.2, 0.1], [0.5, 0.0, -0.4]), Body(0.5, TILTED_INERTIA, [-0.4, 0.1, 0.2], [0.0, 0.3, 0.2])],
+                  [dict(lock, axis0=[0.6, 0.8, 0.0], axis1=[0.6, 0.8, 0.0], bias=-0.3),
+                   dict(lock, axis0=[-0.8, 0.6, 0.0], axis1=[-0.8, 0.6, 0.0], bias=0.1),
+                   dict(lock, axis0=[0.0, 0.0, 1.0], axis1=[0.0, 0.0, 1.0], bias=-0.05)]))
+    # The same three locks holding one body to the world.
+    cases.append(("HardLinearLockBlockOnOneBody", 3,
+                  [Body(1.0, TILTED_INERTIA, [0.0, -1.0, 0.3], [0.2, 0.1, 0.0])],
+                  [dict(lock, body1=-1, axis0=[1.0, 0.0, 0.0], axis1=[1.0, 0.0, 0.0], arm1=[0, 0, 0], bias=0.2),
+                   dict(lock, body1=-1, axis0=[0.0, 1.0, 0.0], axis1=[0.0, 1.0, 0.0], arm1=[0, 0, 0], bias=-0.4),
+                   dict(lock, body1=-1, axis0=[0.0, 0.0, 1.0], axis1=[0.0, 0.0, 1.0], arm1=[0, 0, 0], bias=0.0)]))
     return cases
 
 

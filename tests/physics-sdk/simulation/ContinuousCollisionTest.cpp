@@ -3,7 +3,9 @@
 // wall a kinematic box with a skeleton or a static triangle mesh, in both sweep orders (the order follows the
 // parity of the scene's step stamp), never ending beyond the wall; the quadratic solver of the rotational
 // search against the quadratic formula in long double over a table of coefficients, including c = 0 and b^2
-// much larger than 4ac.
+// much larger than 4ac; a skeleton loaded into a working set again after a change of its features, of the
+// pose or of the set holding the new features bit for bit; two walls sharing one skeleton each stopping the
+// spheres shot at them.
 
 #include "physics-sdk/simulation/ContinuousCollision.h"
 #include "../geometry/SceneStepTestScene.h"
@@ -16,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -214,6 +218,7 @@ constexpr float kHalfBodyDiagonal = 0.8660254f; // a unit cube's corner turned o
 // The searches allocate their working sets through the SDK's allocator: the fixture sets it up.
 class LinearImpactTest : public SceneStepTestScene, public ::testing::WithParamInterface<LinearImpactCase> {};
 class RotationalImpactTest : public SceneStepTestScene {};
+class SweepSetLoadTest : public SceneStepTestScene {};
 
 TEST_P(LinearImpactTest, FractionAndNormalMatchTheGapBetweenTheLeadingFeatures) {
     const LinearImpactCase c = GetParam();
@@ -257,6 +262,88 @@ INSTANTIATE_TEST_SUITE_P(
                          turnAbout(Vector3{0, 1, 0}, 0.7853982f), 0.0f, 3.0f - 2.0f * kHalfDiagonal,
                          kHalfDiagonal},
         LinearImpactCase{"passing beside", kUnitHalf, kNoTurn, kUnitHalf, kNoTurn, 1.5f, -1.0f, 1.0f}));
+
+// The set the skeleton loader filled holds, bit for bit, what a fresh set filled straight from the skeleton
+// at the pose holds.
+void expectFreshFeatures(const SweepWorkingSet& got, SkeletonMesh& skeleton, const Matrix3x4& pose,
+                         const char* change) {
+    SweepWorkingSet fresh;
+    loadPlain(fresh, skeleton, pose);
+    EXPECT_EQ(got.kind(), SweepSetKind::Plain) << change;
+    ASSERT_EQ(got.faceCount(), fresh.faceCount()) << change;
+    ASSERT_EQ(got.edgeCount(), fresh.edgeCount()) << change;
+    ASSERT_EQ(got.vertexCount(), fresh.vertexCount()) << change;
+    for (uint32_t i = 0; i < fresh.faceCount(); ++i) {
+        EXPECT_EQ(std::memcmp(&got.face(i), &fresh.face(i), sizeof(SweepFace)), 0) << change << " face " << i;
+    }
+    for (uint32_t i = 0; i < fresh.edgeCount(); ++i) {
+        EXPECT_EQ(std::memcmp(&got.plainEdge(i), &fresh.plainEdge(i), sizeof(SweepEdge)), 0)
+            << change << " edge " << i;
+    }
+    for (uint32_t i = 0; i < fresh.vertexCount(); ++i) {
+        EXPECT_EQ(std::memcmp(&got.plainVertex(i), &fresh.plainVertex(i), sizeof(SweepVertex)), 0)
+            << change << " vertex " << i;
+    }
+}
+
+// Boxes all have the same feature counts, so a set left as it was would pass any count check: only the
+// features tell a stale set.
+TEST_F(SweepSetLoadTest, ASkeletonLoadedAgainAfterAnyChangeOfSkeletonPoseOrSetHoldsTheNewFeatures) {
+    const std::unique_ptr<SkeletonMesh> first = boxSkeleton(Vector3{0.5f, 0.5f, 0.5f});
+    const std::unique_ptr<SkeletonMesh> second = boxSkeleton(Vector3{0.3f, 0.6f, 0.2f});
+    const std::unique_ptr<SkeletonMesh> third = boxSkeleton(Vector3{0.2f, 0.7f, 0.4f});
+    std::vector<uint8_t> thirdSaved(third->savedSize());
+    ASSERT_EQ(third->save(thirdSaved.data(), uint32_t(thirdSaved.size())), thirdSaved.size());
+    const Matrix3x4 pose = poseOf(turnAbout(Vector3{0.6f, 0.0f, 0.8f}, 0.4f), Vector3{1.0f, -2.0f, 0.5f});
+    // The same pose but for the last bit of one coordinate.
+    Matrix3x4 nudged = pose;
+    nudged.translation.y = std::nextafter(pose.translation.y, 0.0f);
+    const Matrix3x4 turned = poseOf(turnAbout(Vector3{0.0f, 1.0f, 0.0f}, 1.1f), pose.translation);
+    const std::vector<Vector3> otherCorners = boxCorners(Vector3{0.9f, 0.1f, 0.3f});
+    const std::vector<uint32_t> otherTriangles = outwardTriangles(otherCorners, kBoxTriangles);
+    SimpleTriangleMeshDescriptor other;
+    other.vertexCount = uint32_t(otherCorners.size());
+    other.triangleCount = uint32_t(otherTriangles.size() / 3);
+    other.vertexStride = sizeof(Vector3);
+    other.triangleStride = 3 * sizeof(uint32_t);
+    other.vertices = otherCorners.data();
+    other.triangles = otherTriangles.data();
+
+    SweepWorkingSet set;
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        SkeletonMesh* skeleton;
+        const Matrix3x4* at;
+    };
+    const Change changes[] = {
+        {"first load", [] {}, first.get(), &pose},
+        {"the same skeleton at the same pose", [] {}, first.get(), &pose},
+        {"one bit of the pose", [] {}, first.get(), &nudged},
+        {"the rotation of the pose", [] {}, first.get(), &turned},
+        {"another skeleton", [] {}, second.get(), &turned},
+        {"back to the first skeleton", [] {}, first.get(), &turned},
+        {"the skeleton built again in place", [&] { ASSERT_EQ(first->build(other), 1u); }, first.get(),
+         &turned},
+        {"the skeleton loaded from saved bytes",
+         [&] { ASSERT_EQ(first->load(thirdSaved.data(), uint32_t(thirdSaved.size())), thirdSaved.size()); },
+         first.get(), &turned},
+        {"the set filled plainly with another skeleton", [&] { loadPlain(set, *second, turned); },
+         first.get(), &turned},
+        {"the set filled as a swept set",
+         [&] {
+             loadSwept(set, *first, turned, Vector3{1.0f, 0.0f, 0.0f});
+         },
+         first.get(), &turned},
+        {"the skeleton released", [&] { first->release(); }, first.get(), &turned},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        ASSERT_TRUE(set.loadPlainSkeleton(*change.skeleton, *change.at)) << change.name;
+        expectFreshFeatures(set, *change.skeleton, *change.at, change.name);
+    }
+    EXPECT_EQ(set.vertexCount(), 0u);
+}
 
 TEST_F(RotationalImpactTest, ATurningRodStopsWhereItsCornerComesWithinTheSkinOfAFace) {
     // A rod along y (half 0.05 x 0.5 x 0.05) turning about +z through its centre toward a wall whose near
@@ -454,6 +541,58 @@ TEST_F(ContinuousCollisionTest, ASpinningThinPlateNeverEndsBeyondTheWallInEither
                 }
                 // The plate was stopped at the wall, not turned away before reaching it.
                 EXPECT_GT(nearest, -kWallHalfThickness - 0.1f) << "trial " << trial << wallName(kind);
+            }
+        }
+    }
+}
+
+TEST_F(ContinuousCollisionTest, TwoWallsSharingOneSkeletonEachStopTheSpheresShotAtThem) {
+    // Walls across x = 0 and x = kGap sharing the wall skeleton, each with spheres shot at it from outside
+    // the pair, so that sweeps against the two walls alternate within every step.
+    constexpr float kRadius = 0.1f;
+    constexpr float kGap = 5.0f;
+    const std::unique_ptr<SkeletonMesh> skeleton = sphereSkeleton(kRadius);
+    const Vector3 half{kWallHalfThickness, kWallHalfSize, kWallHalfSize};
+    for (bool linearFirst : {false, true}) {
+        releaseStepScene();
+        makeStepScene(Vector3{0.0f, 0.0f, 0.0f});
+        for (float x : {0.0f, kGap}) {
+            RigidBodyCore* wall = makeBody(boxBodyDescriptor(half, Vector3{x, 0, 0}, 1000.0f));
+            wall->setKinematic(true);
+            ShapeCreationRecord record;
+            record.kind = kShapeBox;
+            record.halfExtents = half;
+            addShape(record, wall, m_wallSkeleton.get());
+        }
+        if (linearFirst) {
+            stepOnce(kDt);
+        }
+        std::vector<RigidBodyCore*> nearBalls;
+        std::vector<RigidBodyCore*> farBalls;
+        for (int lane = 0; lane < 4; ++lane) {
+            const float y = -3.0f + 2.0f * float(lane);
+            for (bool far : {false, true}) {
+                const float start = 0.4f + 0.5f * float(lane);
+                const Vector3 position{far ? kGap + start : -start, y, 0.0f};
+                BodyCoreDescriptor descriptor =
+                    boxBodyDescriptor(Vector3{kRadius, kRadius, kRadius}, position, 1.0f);
+                descriptor.linearVelocity = Vector3{far ? -200.0f : 200.0f, 0.0f, 0.0f};
+                RigidBodyCore* ball = makeBody(descriptor);
+                ShapeCreationRecord record;
+                record.kind = kShapeSphere;
+                record.radius = kRadius;
+                addShape(record, ball, skeleton.get());
+                (far ? farBalls : nearBalls).push_back(ball);
+            }
+        }
+        for (int step = 0; step < 4; ++step) {
+            stepOnce(kDt);
+            for (const RigidBodyCore* ball : nearBalls) {
+                ASSERT_LT(ball->massPose.position.x, -kWallHalfThickness) << "step " << step << linearFirst;
+            }
+            for (const RigidBodyCore* ball : farBalls) {
+                ASSERT_GT(ball->massPose.position.x, kGap + kWallHalfThickness)
+                    << "step " << step << linearFirst;
             }
         }
     }

@@ -26,6 +26,7 @@ inline constexpr float kNoReportThreshold = FLT_MAX;
 // The velocities one island's solve works on, one record per body plus the shared static record that
 // stands in for a missing body (zero velocities, zero inverse mass and inertia).
 struct alignas(16) SolverBody {
+    // Each velocity is followed by a spare word (0), so the solver moves it in one 16-byte load or store.
     Vector3 linearVelocity;
     uint32_t linearSpare;
     Vector3 angularVelocity;
@@ -129,12 +130,13 @@ struct alignas(16) GenericRow {
 
     float& word(int n) { return words[n - 4]; }
     float word(int n) const { return words[n - 4]; }
-    Vector3 vector(int n) const {
-        Vector3 v;
-        std::memcpy(&v, &words[n - 4], sizeof(Vector3));
-        return v;
+    // Word by word, so that the solver's loops load a row's vectors straight into registers.
+    Vector3 vector(int n) const { return Vector3{words[n - 4], words[n - 3], words[n - 2]}; }
+    void setVector(int n, const Vector3& v) {
+        words[n - 4] = v.x;
+        words[n - 3] = v.y;
+        words[n - 2] = v.z;
     }
-    void setVector(int n, const Vector3& v) { std::memcpy(&words[n - 4], &v, sizeof(Vector3)); }
     Quaternion frame() const {
         Quaternion q;
         std::memcpy(&q, &words[kRowFrame - 4], sizeof(Quaternion));

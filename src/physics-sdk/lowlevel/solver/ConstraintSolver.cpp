@@ -18,6 +18,8 @@
 #include <limits>
 #include <new>
 
+#include <emmintrin.h>
+
 namespace vireo::physicssdk {
 namespace {
 
@@ -286,41 +288,181 @@ uint32_t solverSolveContactFriction(uint8_t* block, SolverPassContext& context) 
 // ---- joint rows (types 4 and 5) ----
 
 // One joint row's impulse step, given the row's velocity; returns the change to apply.
-float solverStepJoint(GenericRow& row, float velocity) {
+// A hard row (no softness, impulse scale 1) skips the two operations that then change nothing: subtracting
+// old x 0 and multiplying by 1 (they could only turn a zero's sign), which shortens the chain each row's
+// impulse waits on.
+[[gnu::always_inline]] inline float solverStepJoint(GenericRow& row, float velocity) {
     const float softness = row.word(kRowSoftness);
     const float scale = row.word(kRowImpulseScale);
     const float old = row.word(kRowAccumulatedImpulse);
     const float direct = (row.word(kRowTargetVelocity) - velocity) * row.word(kRowEffectiveMass);
-    const float impulse =
-        (direct - row.word(kRowBiasVelocity) * row.word(kRowBiasFactor) - old * softness) * scale;
+    const float bias = row.word(kRowBiasVelocity) * row.word(kRowBiasFactor);
     float& unbiased = row.word(kRowUnbiasedImpulse);
-    unbiased = (direct - softness * unbiased) * scale + unbiased;
+    float impulse;
+    if (softness == 0.0f && scale == 1.0f) {
+        impulse = direct - bias;
+        unbiased = direct + unbiased;
+    } else {
+        impulse = (direct - bias - old * softness) * scale;
+        unbiased = (direct - softness * unbiased) * scale + unbiased;
+    }
     const float accumulated = solverClamp(old + impulse, row.word(kRowMinImpulse), row.word(kRowMaxImpulse));
     row.word(kRowAccumulatedImpulse) = accumulated;
     return accumulated - old;
 }
 
+// True when every row of the block acts on the first row's two bodies, with the same body flags, and those
+// are two records. Every row of a joint's block does, so the block's passes keep both bodies' velocities in
+// locals and store them once at its end, rather than each row reloading them and waiting for the last
+// row's stores. Any other block works on the records row by row. Either way each row does the same
+// arithmetic in the same order.
+bool solverJointBlockOnOnePair(const GenericRow* rows, uint32_t count) {
+    const SolverBody* body0 = rows[0].body0;
+    const SolverBody* body1 = rows[0].body1;
+    constexpr uint8_t kBodyFlags = kRowFlagBody0 | kRowFlagBody1;
+    const uint8_t flags = rows[0].flags & kBodyFlags;
+    if (body0 == body1) {
+        return false;
+    }
+    for (uint32_t i = 1; i < count; ++i) {
+        if (rows[i].body0 != body0 || rows[i].body1 != body1 || (rows[i].flags & kBodyFlags) != flags) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A linear joint row's step on the velocities given (its bodies' own, or the block's locals).
+[[gnu::always_inline]] inline void solverStepJointLinearRow(GenericRow& row, Vector3& linear0,
+                                                            Vector3& angular0, float inverseMass0,
+                                                            Vector3& linear1, Vector3& angular1,
+                                                            float inverseMass1) {
+    const Vector3 axis0 = row.vector(kRowAxis0);
+    const Vector3 axis1 = row.vector(kRowAxis1);
+    const float velocity = axis0.dot(linear0) + row.vector(kRowAngularAxis0).dot(angular0) -
+                           (axis1.dot(linear1) + row.vector(kRowAngularAxis1).dot(angular1));
+    // The flags are 0 or 1, so delta x (flag x inverse mass) is delta x flag x inverse mass exactly.
+    const float flag0 = solverFlag(row.flags, kRowFlagBody0);
+    const float flag1 = solverFlag(row.flags, kRowFlagBody1);
+    const float linearShare0 = flag0 * inverseMass0;
+    const float linearShare1 = flag1 * inverseMass1;
+    const float delta = solverStepJoint(row, velocity);
+    if (delta != 0.0f) {
+        solverAddScaled(linear0, axis0, delta * linearShare0);
+        solverAddScaled(angular0, row.vector(kRowInertiaAxis0), delta * flag0);
+        solverAddScaled(linear1, axis1, -(delta * linearShare1));
+        solverAddScaled(angular1, row.vector(kRowInertiaAxis1), -(delta * flag1));
+    }
+}
+
+// An angular joint row's step on the angular velocities given.
+[[gnu::always_inline]] inline void solverStepJointAngularRow(GenericRow& row, const SolverBody& a,
+                                                             Vector3& angular0, const SolverBody& b,
+                                                             Vector3& angular1) {
+    const Vector3 axis0 = row.vector(kRowAxis0);
+    const Vector3 axis1 = row.vector(kRowAxis1);
+    const float velocity = axis0.dot(angular0) - axis1.dot(angular1);
+    const float delta = solverStepJoint(row, velocity);
+    if (delta != 0.0f) {
+        const float flag0 = solverFlag(row.flags, kRowFlagBody0);
+        const float flag1 = solverFlag(row.flags, kRowFlagBody1);
+        solverAddScaled(angular0, solverTransform(a.inverseInertiaWorld, axis0), delta * flag0);
+        solverAddScaled(angular1, solverTransform(b.inverseInertiaWorld, axis1), -(delta * flag1));
+    }
+}
+
+// A vector in the low three lanes of an SSE register. Lane by lane the packed multiplies and adds round as
+// the scalar ones do, and a dot product sums its products in the scalar order, (x + y) + z, so a block
+// solved in lanes ends bit for bit where the row-by-row solve does. The fourth lane is never summed: a row's
+// vector carries the word that follows it there, and a body's velocity a few products of those words while
+// a block runs.
+inline __m128 solverRowLanes(const GenericRow& row, int n) {
+    return _mm_loadu_ps(&row.words[n - 4]);
+}
+// The dot product in lane 0.
+inline __m128 solverLaneDot(__m128 a, __m128 b) {
+    const __m128 p = _mm_mul_ps(a, b);
+    return _mm_add_ss(_mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(p, p));
+}
+// v + a x s, lane by lane.
+inline __m128 solverLaneAddScaled(__m128 v, __m128 a, float s) {
+    return _mm_add_ps(v, _mm_mul_ps(a, _mm_set1_ps(s)));
+}
+
+// A body's linear and angular velocity are each followed by a spare word, so four lanes load and store
+// them whole; the fourth lane is cleared both ways, so the spare word stays 0.
+inline __m128 solverFirstThreeLanes(__m128 lanes) {
+    return _mm_and_ps(lanes, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+}
+inline __m128 solverBodyLanes(const Vector3& velocity) {
+    return solverFirstThreeLanes(_mm_loadu_ps(&velocity.x));
+}
+inline void solverStoreBodyLanes(Vector3& velocity, __m128 lanes) {
+    _mm_storeu_ps(&velocity.x, solverFirstThreeLanes(lanes));
+}
+static_assert(offsetof(SolverBody, linearSpare) == offsetof(SolverBody, linearVelocity) + 12 &&
+                  offsetof(SolverBody, angularSpare) == offsetof(SolverBody, angularVelocity) + 12,
+              "four lanes of a body's velocity end on its spare word");
+
+// The two bodies' velocities of a linear joint block, in lanes for the whole block, and the factors its
+// rows' impulses reach them by. The flags are 0 or 1 and a product's rounding does not depend on the signs,
+// so delta x (flag x inverse mass) and delta x -(flag x inverse mass) are bit for bit the row-by-row
+// delta x flag x inverse mass and -(delta x flag x inverse mass).
+struct SolverJointLanes {
+    __m128 linear0, angular0, linear1, angular1;
+    float linearShare0, flag0, negatedLinearShare1, negatedFlag1;
+
+    SolverJointLanes(const SolverBody& a, const SolverBody& b, uint8_t flags)
+        : linear0(solverBodyLanes(a.linearVelocity)), angular0(solverBodyLanes(a.angularVelocity)),
+          linear1(solverBodyLanes(b.linearVelocity)), angular1(solverBodyLanes(b.angularVelocity)),
+          linearShare0(solverFlag(flags, kRowFlagBody0) * a.inverseMass),
+          flag0(solverFlag(flags, kRowFlagBody0)),
+          negatedLinearShare1(-(solverFlag(flags, kRowFlagBody1) * b.inverseMass)),
+          negatedFlag1(-solverFlag(flags, kRowFlagBody1)) {}
+    void store(SolverBody& a, SolverBody& b) const {
+        solverStoreBodyLanes(a.linearVelocity, linear0);
+        solverStoreBodyLanes(a.angularVelocity, angular0);
+        solverStoreBodyLanes(b.linearVelocity, linear1);
+        solverStoreBodyLanes(b.angularVelocity, angular1);
+    }
+};
+
+// A linear joint row's step on the block's lanes: the arithmetic of solverStepJointLinearRow.
+[[gnu::always_inline]] inline void solverStepJointLinearLanes(GenericRow& row, SolverJointLanes& v) {
+    const __m128 axis0 = solverRowLanes(row, kRowAxis0);
+    const __m128 axis1 = solverRowLanes(row, kRowAxis1);
+    const __m128 along0 = _mm_add_ss(solverLaneDot(axis0, v.linear0),
+                                     solverLaneDot(solverRowLanes(row, kRowAngularAxis0), v.angular0));
+    const __m128 along1 = _mm_add_ss(solverLaneDot(axis1, v.linear1),
+                                     solverLaneDot(solverRowLanes(row, kRowAngularAxis1), v.angular1));
+    const float delta = solverStepJoint(row, _mm_cvtss_f32(_mm_sub_ss(along0, along1)));
+    if (delta != 0.0f) {
+        v.linear0 = solverLaneAddScaled(v.linear0, axis0, delta * v.linearShare0);
+        v.angular0 = solverLaneAddScaled(v.angular0, solverRowLanes(row, kRowInertiaAxis0), delta * v.flag0);
+        v.linear1 = solverLaneAddScaled(v.linear1, axis1, delta * v.negatedLinearShare1);
+        v.angular1 =
+            solverLaneAddScaled(v.angular1, solverRowLanes(row, kRowInertiaAxis1), delta * v.negatedFlag1);
+    }
+}
+
 uint32_t solverSolveJointLinear(uint8_t* block, SolverPassContext&) {
     GenericRow* rows = solverRows(block);
     const uint32_t count = solverGenericRowCount(block);
-    for (uint32_t i = 0; i < count; ++i) {
-        GenericRow& row = rows[i];
-        SolverBody& a = *row.body0;
-        SolverBody& b = *row.body1;
-        const Vector3 axis0 = row.vector(kRowAxis0);
-        const Vector3 axis1 = row.vector(kRowAxis1);
-        const float velocity =
-            axis0.dot(a.linearVelocity) + row.vector(kRowAngularAxis0).dot(a.angularVelocity) -
-            (axis1.dot(b.linearVelocity) + row.vector(kRowAngularAxis1).dot(b.angularVelocity));
-        const float delta = solverStepJoint(row, velocity);
-        if (delta != 0.0f) {
-            const float flag0 = solverFlag(row.flags, kRowFlagBody0);
-            const float flag1 = solverFlag(row.flags, kRowFlagBody1);
-            solverAddScaled(a.linearVelocity, axis0, delta * flag0 * a.inverseMass);
-            solverAddScaled(a.angularVelocity, row.vector(kRowInertiaAxis0), delta * flag0);
-            solverAddScaled(b.linearVelocity, axis1, -(delta * flag1 * b.inverseMass));
-            solverAddScaled(b.angularVelocity, row.vector(kRowInertiaAxis1), -(delta * flag1));
+    if (solverJointBlockOnOnePair(rows, count)) {
+        SolverBody& a = *rows[0].body0;
+        SolverBody& b = *rows[0].body1;
+        SolverJointLanes v(a, b, rows[0].flags);
+        for (uint32_t i = 0; i < count; ++i) {
+            solverStepJointLinearLanes(rows[i], v);
         }
+        v.store(a, b);
+        return count * uint32_t(sizeof(GenericRow));
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        SolverBody& a = *rows[i].body0;
+        SolverBody& b = *rows[i].body1;
+        solverStepJointLinearRow(rows[i], a.linearVelocity, a.angularVelocity, a.inverseMass,
+                                 b.linearVelocity, b.angularVelocity, b.inverseMass);
     }
     return count * uint32_t(sizeof(GenericRow));
 }
@@ -328,21 +470,22 @@ uint32_t solverSolveJointLinear(uint8_t* block, SolverPassContext&) {
 uint32_t solverSolveJointAngular(uint8_t* block, SolverPassContext&) {
     GenericRow* rows = solverRows(block);
     const uint32_t count = solverGenericRowCount(block);
-    for (uint32_t i = 0; i < count; ++i) {
-        GenericRow& row = rows[i];
-        SolverBody& a = *row.body0;
-        SolverBody& b = *row.body1;
-        const Vector3 axis0 = row.vector(kRowAxis0);
-        const Vector3 axis1 = row.vector(kRowAxis1);
-        const float velocity = axis0.dot(a.angularVelocity) - axis1.dot(b.angularVelocity);
-        const float delta = solverStepJoint(row, velocity);
-        if (delta != 0.0f) {
-            const float flag0 = solverFlag(row.flags, kRowFlagBody0);
-            const float flag1 = solverFlag(row.flags, kRowFlagBody1);
-            solverAddScaled(a.angularVelocity, solverTransform(a.inverseInertiaWorld, axis0), delta * flag0);
-            solverAddScaled(b.angularVelocity, solverTransform(b.inverseInertiaWorld, axis1),
-                            -(delta * flag1));
+    if (solverJointBlockOnOnePair(rows, count)) {
+        SolverBody& a = *rows[0].body0;
+        SolverBody& b = *rows[0].body1;
+        Vector3 angular0 = a.angularVelocity;
+        Vector3 angular1 = b.angularVelocity;
+        for (uint32_t i = 0; i < count; ++i) {
+            solverStepJointAngularRow(rows[i], a, angular0, b, angular1);
         }
+        a.angularVelocity = angular0;
+        b.angularVelocity = angular1;
+        return count * uint32_t(sizeof(GenericRow));
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        SolverBody& a = *rows[i].body0;
+        SolverBody& b = *rows[i].body1;
+        solverStepJointAngularRow(rows[i], a, a.angularVelocity, b, b.angularVelocity);
     }
     return count * uint32_t(sizeof(GenericRow));
 }

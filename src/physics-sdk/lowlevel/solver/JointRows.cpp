@@ -35,12 +35,9 @@ GenericRow* jointRowsBegin(ConstraintRowBuffer& buffer, uint8_t type, SolverBody
     return row;
 }
 
-// Axes, angular axes (c0, c1) and the inverse-inertia products of a linear row.
+// Axes, angular axes (c0, c1) and the inverse-inertia products (i0, i1) of a linear row.
 void jointRowsSetLinearAxes(GenericRow& row, const Vector3& axis0, const Vector3& axis1, const Vector3& c0,
-                            const Vector3& c1) {
-    Vector3 i0, i1;
-    row.body0->inverseInertiaWorld.transformInto(c0, i0);
-    row.body1->inverseInertiaWorld.transformInto(c1, i1);
+                            const Vector3& c1, const Vector3& i0, const Vector3& i1) {
     row.setVector(kRowAxis0, axis0);
     row.setVector(kRowAxis1, axis1);
     row.setVector(kRowAngularAxis0, c0);
@@ -84,10 +81,9 @@ void jointRowsSetSixAxisCommon(SixAxisJoint& joint, GenericRow& row, bool oneSid
 
 float linearRowEffectiveMass(const SolverBody& body0, const SolverBody& body1, uint8_t bodyFlags,
                              const Vector3& arm0, const Vector3& arm1, const Vector3& axis0,
-                             const Vector3& axis1, Vector3& c0, Vector3& c1) {
+                             const Vector3& axis1, Vector3& c0, Vector3& c1, Vector3& i0, Vector3& i1) {
     arm0.crossInto(c0, axis0);
     arm1.crossInto(c1, axis1);
-    Vector3 i0, i1;
     body0.inverseInertiaWorld.transformInto(c0, i0);
     body1.inverseInertiaWorld.transformInto(c1, i1);
     const float sum =
@@ -122,10 +118,10 @@ uint32_t writeSingleAxisJointRow(SingleAxisJoint& joint, ConstraintRowBuffer& bu
         row = jointRowsBegin(buffer, kRowJointLinear, solver0, solver1, bodyFlags);
         const Vector3 arm0 = rotateByBody(joint.body0, joint.anchor0);
         const Vector3 arm1 = rotateByBody(joint.body1, joint.anchor1);
-        Vector3 c0, c1;
+        Vector3 c0, c1, i0, i1;
         row->word(kRowEffectiveMass) =
-            linearRowEffectiveMass(*solver0, *solver1, bodyFlags, arm0, arm1, axis0, axis1, c0, c1);
-        jointRowsSetLinearAxes(*row, axis0, axis1, c0, c1);
+            linearRowEffectiveMass(*solver0, *solver1, bodyFlags, arm0, arm1, axis0, axis1, c0, c1, i0, i1);
+        jointRowsSetLinearAxes(*row, axis0, axis1, c0, c1, i0, i1);
     } else {
         row = jointRowsBegin(buffer, kRowJointAngular, solver0, solver1, bodyFlags);
         row->setVector(kRowAxis0, axis0);
@@ -210,10 +206,10 @@ GenericRow* writeSixAxisLinearRow(SixAxisJoint& joint, ConstraintRowBuffer& buff
     SolverBody* solver1 = buffer.bodyOrStatic(joint.solverBody1);
     const uint8_t bodyFlags = joint.rowBodyFlags();
     GenericRow* row = jointRowsBegin(buffer, kRowJointLinear, solver0, solver1, bodyFlags);
-    Vector3 c0, c1;
+    Vector3 c0, c1, i0, i1;
     row->word(kRowEffectiveMass) =
-        linearRowEffectiveMass(*solver0, *solver1, bodyFlags, arm0, arm1, axis, axis, c0, c1);
-    jointRowsSetLinearAxes(*row, axis, axis, c0, c1);
+        linearRowEffectiveMass(*solver0, *solver1, bodyFlags, arm0, arm1, axis, axis, c0, c1, i0, i1);
+    jointRowsSetLinearAxes(*row, axis, axis, c0, c1, i0, i1);
     jointRowsSetSixAxisCommon(joint, *row, oneSided, biasVelocity, maxImpulse, rowsFollowing);
     if (limit != nullptr) {
         jointRowsApplyLimit(joint, *row, *limit, dt);

@@ -78,10 +78,10 @@ GenericRow* writeSixAxisAngularRow(SixAxisJoint& joint, ConstraintRowBuffer& buf
                                    const JointLimitParams* limit, float dt, uint8_t rowsFollowing);
 
 // The effective mass 1 / K of a linear row along axis at the two arms (K over the bodies whose flag is
-// set), 0 when K is 0; c0, c1 receive arm x axis.
+// set), 0 when K is 0; c0, c1 receive arm x axis and i0, i1 each body's inverse inertia times it.
 float linearRowEffectiveMass(const SolverBody& body0, const SolverBody& body1, uint8_t bodyFlags,
                              const Vector3& arm0, const Vector3& arm1, const Vector3& axis0,
-                             const Vector3& axis1, Vector3& c0, Vector3& c1);
+                             const Vector3& axis1, Vector3& c0, Vector3& c1, Vector3& i0, Vector3& i1);
 // The effective mass 1 / K of an angular row about the two axes.
 float angularRowEffectiveMass(const SolverBody& body0, const SolverBody& body1, uint8_t bodyFlags,
                               const Vector3& axis0, const Vector3& axis1);

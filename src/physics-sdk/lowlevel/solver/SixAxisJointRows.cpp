@@ -1,6 +1,7 @@
 // The six-axis joint's rows of one step, in a fixed order of groups: linear drives, angular drives, the
 // gear row, angular locks, angular limits, linear limits, linear locks. Both joint frames are taken to the
-// world once; limit rows are written only near or past their limit.
+// world once (their orientations only when a group reads them); limit rows are written only near or past
+// their limit.
 
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 #include "physics-sdk/lowlevel/dynamics/JointMath.h"
@@ -15,7 +16,8 @@ namespace vireo::physicssdk {
 
 namespace {
 
-// Both joint frames in the world and what the row groups derive from them.
+// Both joint frames in the world and what the row groups derive from them. The anchor fields (pA, pB, the
+// arms, the offset, the steps) are always filled, the others only for joints whose rows read them.
 struct SixAxisFrames {
     Vector3 pA, pB;       // the anchors
     Quaternion qA, qB;    // the frames' orientations
@@ -53,33 +55,48 @@ Vector3 sixAxisCross(const Vector3& a, const Vector3& b) {
     return a.crossInto(out, b);
 }
 
-SixAxisFrames sixAxisFrames(const SixAxisJoint& joint, float dt) {
-    SixAxisFrames f;
+// The anchors in the world, the arms to them and the offset between them.
+void sixAxisAnchors(const SixAxisJoint& joint, float dt, SixAxisFrames& f) {
     const Vector3 position0 = sixAxisBodyPosition(joint.body0);
     const Vector3 position1 = sixAxisBodyPosition(joint.body1);
-    const Quaternion q0 = sixAxisBodyOrientation(joint.body0);
-    const Quaternion q1 = sixAxisBodyOrientation(joint.body1);
-    position0.addInto(f.pA, rotateByQuaternion(q0, joint.frame0.anchor));
-    position1.addInto(f.pB, rotateByQuaternion(q1, joint.frame1.anchor));
-    f.qA = multiplyQuaternions(q0, joint.frame0.orientation);
-    f.qB = multiplyQuaternions(q1, joint.frame1.orientation);
+    position0.addInto(f.pA, rotateByQuaternion(sixAxisBodyOrientation(joint.body0), joint.frame0.anchor));
+    position1.addInto(f.pB, rotateByQuaternion(sixAxisBodyOrientation(joint.body1), joint.frame1.anchor));
+    f.arm0 = sixAxisSub(f.pA, position0);
+    f.armA1 = sixAxisSub(f.pA, position1);
+    f.armB1 = sixAxisSub(f.pB, position1);
+    f.offset = sixAxisSub(f.pB, f.pA);
+    f.dt = dt;
+    f.invDt = 1.0f / dt;
+}
+
+// The frames' orientations and what the row groups derive from them.
+void sixAxisOrientations(const SixAxisJoint& joint, SixAxisFrames& f) {
+    f.qA = multiplyQuaternions(sixAxisBodyOrientation(joint.body0), joint.frame0.orientation);
+    f.qB = multiplyQuaternions(sixAxisBodyOrientation(joint.body1), joint.frame1.orientation);
     for (int i = 0; i < 3; ++i) {
         f.axisA[i] = quaternionAxis(f.qA, i);
     }
     f.xB = quaternionAxis(f.qB, 0);
-    f.arm0 = sixAxisSub(f.pA, position0);
-    f.armA1 = sixAxisSub(f.pA, position1);
-    f.armB1 = sixAxisSub(f.pB, position1);
     f.qrel = multiplyQuaternions(conjugateQuaternion(f.qA), f.qB);
-    f.offset = sixAxisSub(f.pB, f.pA);
     const Vector3 local = rotateByQuaternion(conjugateQuaternion(f.qA), f.offset);
     f.d[0] = local.x;
     f.d[1] = local.y;
     f.d[2] = local.z;
     f.relX = quaternionAxis(f.qrel, 0);
-    f.dt = dt;
-    f.invDt = 1.0f / dt;
-    return f;
+}
+
+// True when no row group of the joint reads the frames' orientations: three locked linear axes whose
+// anchors are apart (their rows follow the offset), the angular axes free and undriven, and a linear limit,
+// if any, on the distance. A ball joint's every step.
+bool sixAxisAnchorsSuffice(const SixAxisJoint& joint, const SixAxisFrames& f) {
+    const bool lockRowsFollowOffset =
+        joint.freeLinearCount == 0 ||
+        (joint.freeLinearCount == 3 && f.offset.lengthSquared() > kSixAxisOffsetEpsilon);
+    const bool limitOnDistance =
+        joint.limitedLinearCount == 0 || (joint.limitedLinearCount == 3 && joint.sphericalLinearLimit != 0);
+    return joint.anyLinearDrive == 0 && joint.anyAngularDrive == 0 && joint.gearRatio == 0.0f &&
+           joint.freeAngularCount == 0 && joint.anyLimitedAngular == 0 && limitOnDistance &&
+           lockRowsFollowOffset;
 }
 
 JointLimitParams sixAxisLimitParams(const JointLimit& limit) {
@@ -106,9 +123,7 @@ GenericRow* sixAxisOwnRow(SixAxisJoint& joint, ConstraintRowBuffer& buffer, uint
     if (type == kRowJointLinear) {
         Vector3 c0, c1, i0, i1;
         row->word(kRowEffectiveMass) =
-            linearRowEffectiveMass(*solver0, *solver1, bodyFlags, arm0, arm1, axis0, axis1, c0, c1);
-        solver0->inverseInertiaWorld.transformInto(c0, i0);
-        solver1->inverseInertiaWorld.transformInto(c1, i1);
+            linearRowEffectiveMass(*solver0, *solver1, bodyFlags, arm0, arm1, axis0, axis1, c0, c1, i0, i1);
         row->setVector(kRowAngularAxis0, c0);
         row->setVector(kRowAngularAxis1, c1);
         row->setVector(kRowInertiaAxis0, i0);
@@ -504,7 +519,11 @@ uint32_t SixAxisJoint::buildRows(ConstraintRowBuffer& buffer, float dt, uint32_t
     }
     solverBody0 = body0 != nullptr ? body0->solverBody : nullptr;
     solverBody1 = body1 != nullptr ? body1->solverBody : nullptr;
-    const SixAxisFrames f = sixAxisFrames(*this, dt);
+    SixAxisFrames f{};
+    sixAxisAnchors(*this, dt, f);
+    if (!sixAxisAnchorsSuffice(*this, f)) {
+        sixAxisOrientations(*this, f);
+    }
     if (anyLinearDrive != 0) {
         sixAxisLinearDrives(*this, buffer, f);
     }
@@ -514,12 +533,14 @@ uint32_t SixAxisJoint::buildRows(ConstraintRowBuffer& buffer, float dt, uint32_t
     if (gearRatio != 0.0f) {
         sixAxisGear(*this, buffer, f);
     }
-    const Quaternion q = sixAxisCleanRotation(f.qrel);
-    if (freeAngularCount != 0) {
-        sixAxisAngularLocks(*this, buffer, f, q);
-    }
-    if (anyLimitedAngular != 0) {
-        sixAxisAngularLimits(*this, buffer, f, q);
+    if (freeAngularCount != 0 || anyLimitedAngular != 0) {
+        const Quaternion q = sixAxisCleanRotation(f.qrel);
+        if (freeAngularCount != 0) {
+            sixAxisAngularLocks(*this, buffer, f, q);
+        }
+        if (anyLimitedAngular != 0) {
+            sixAxisAngularLimits(*this, buffer, f, q);
+        }
     }
     if (limitedLinearCount != 0) {
         sixAxisLinearLimits(*this, buffer, f);
