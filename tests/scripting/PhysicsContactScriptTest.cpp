@@ -1,9 +1,9 @@
-// 3D physics messages reaching a C# script through real steps of the main scene: a crate slides down onto
-// a static ground and is lifted away, a ball falls through a trigger zone, and a hinge breaks under the
-// body it holds. Each entity's script counts its collision, trigger and joint-break messages and reads
-// what they carry: the collision object built for its side (the other party's body and collider, its
-// velocity relative to the receiver, the contact points with both colliders and their normal), the other
-// collider of a trigger message and the force of a joint break.
+// Collision, trigger and joint-break messages reaching a C# script while the main scene is stepped for real:
+// a crate slides down onto a static ground and is lifted away, a ball falls through a trigger zone, and a
+// hinge breaks under the body it holds. Each entity's script counts its collision, trigger and joint-break
+// messages and reads what they carry: the collision object built for its side (the other party's body and
+// collider, its velocity relative to the receiver, the contact points with both colliders and their normal),
+// the other collider of a trigger message and the force of a joint break.
 #include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkScene.h"
