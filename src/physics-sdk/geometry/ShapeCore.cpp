@@ -304,6 +304,9 @@ void ShapeCore::setLocalPose(const RigidPose& value) {
 }
 
 void ShapeCore::onLocalPoseChanged() {
+    // The low level collides its own instance of the shape: it must move with it, or contacts stay where
+    // the shape was made while queries see it where it is.
+    updateLowLevelPose();
     onBoundsChanged();
     if (body != nullptr) {
         globalPoseStamp = body->getPoseChangeCount() - 1;
