@@ -9,6 +9,7 @@
 #include "FuzzSupport.h"
 #include "PhysicsFuzzServices.h"
 
+#include "physics-sdk/api/GrowableWriteBuffer.h"
 #include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SharedGeometry.h"
@@ -155,14 +156,13 @@ void geometryFuzzUpload(uint32_t triangleCount, const void* indices, uint32_t ve
             __builtin_trap();
         }
     }
-    uint8_t* block = buildMeshUpload(triangleCount, index, static_cast<const Vector3*>(vertices));
-    if (block != nullptr) {
+    GrowableWriteBuffer upload;
+    if (buildMeshUpload(upload, triangleCount, index, static_cast<const Vector3*>(vertices))) {
         uint32_t bytes = 0;
-        std::memcpy(&bytes, block, 4);
-        if (bytes != 4 + kMeshUploadTriangleBytes * triangleCount) {
+        std::memcpy(&bytes, upload.data(), 4);
+        if (bytes != 4 + kMeshUploadTriangleBytes * triangleCount || upload.used() != bytes) {
             __builtin_trap();
         }
-        physicsFree(block);
     }
 }
 

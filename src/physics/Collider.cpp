@@ -3,12 +3,15 @@
 #include "core/containers/String.h"
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics/PhysicsHit.h"
+#include "physics/PhysicsManager.h"
+#include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PhysicsSdkMath.h"
@@ -80,9 +83,10 @@ bool colliderPoseIsFinite(const Matrix3x4& pose) {
 }
 
 // Whether trigger shapes carry the extra trigger flag: only while the manager's triggersWithoutFlag64
-// setting is 0, which it is not by default.
+// setting is 0.
 bool colliderTriggersCarryExtraFlag() {
-    return false;
+    const PhysicsManager* manager = getPhysicsManager();
+    return manager != nullptr && !manager->getTriggersWithoutFlag64();
 }
 
 Vector3 colliderRotate(const Quaternion& q, const Vector3& v) {
@@ -273,6 +277,12 @@ void Collider::createShape(ShapeDescriptor& descriptor, bool useColliderMaterial
     if (body == nullptr) {
         ActorDescriptor actorDescriptor;
         actorDescriptor.userData = nullptr;
+        // The actor is made where the shape belongs: a static actor moved later does not carry its shape
+        // along in the scene's collision.
+        Quaternion rotation;
+        Vector3 position;
+        getStaticFrame(rotation, position);
+        actorDescriptor.worldPose = sdkPoseOf(rotation, position);
         actorDescriptor.shapes.pushBack(&descriptor);
         PhysicsActor* actor = scene->createActor(actorDescriptor);
         if (actor == nullptr || actor->getShapeCount() == 0) {
@@ -387,8 +397,9 @@ bool Collider::computeCentredLocalPose(Transform& own, Transform& body, const Ve
 }
 
 void Collider::setStaticFrame(const Quaternion& rotation, const Vector3& position) {
-    if (shape != nullptr) {
-        shape->setWorldPose(sdkPoseOf(rotation, position));
+    // The static actor is the collider's own and carries this one shape at its origin.
+    if (shape != nullptr && shape->getActor() != nullptr) {
+        shape->getActor()->setWorldPose(sdkPoseOf(rotation, position));
     }
 }
 
@@ -398,13 +409,19 @@ void Collider::setStaticPoseWithCentre(const Vector3& centre) {
     }
 }
 
-void Collider::updateStaticPose() {
+void Collider::getStaticFrame(Quaternion& rotation, Vector3& position) const {
+    rotation = kQuaternionIdentity;
+    position = {0.0f, 0.0f, 0.0f};
     if (Transform* transform = getTransform()) {
-        Vector3 position;
-        Quaternion rotation;
         transform->getWorldPositionAndRotation(position, rotation);
-        setStaticFrame(rotation, position);
     }
+}
+
+void Collider::updateStaticPose() {
+    Quaternion rotation;
+    Vector3 position;
+    getStaticFrame(rotation, position);
+    setStaticFrame(rotation, position);
 }
 
 void Collider::checkRigidBodyChange(uint32_t flags) {
@@ -456,8 +473,10 @@ void Collider::setMaterial(const ObjectReference& reference) {
 }
 
 uint16_t Collider::getMaterialIndex() const {
-    // Until physics materials exist every collider uses the scene's default material.
-    return 0;
+    // A material whose SDK material was never made has no index: the shape takes the default one.
+    const PhysicsMaterial* resolved = resolveStored<PhysicsMaterial>(material, this, "material");
+    return resolved != nullptr && resolved->getSdkIndex() >= 0 ? resolved->getShapeMaterialIndex()
+                                                               : kPhysicsDefaultMaterialIndex;
 }
 
 void Collider::updateBodyMass() {

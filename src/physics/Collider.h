@@ -101,6 +101,9 @@ public:
     virtual void onTransformChanged(uint32_t flags);
     // Moves a static shape to the transform's pose.
     virtual void updateStaticPose();
+    // Where the kind's shape lies in the world when it is static: the transform's pose (a kind adds its
+    // centre and axis).
+    virtual void getStaticFrame(Quaternion& rotation, Vector3& position) const;
     // The kind's swept-collision mesh at the scale; null for kinds without one.
     virtual physicssdk::PhysicsHullMesh* createSweptMesh(float scale) const {
         (void)scale;

@@ -45,7 +45,10 @@ inline constexpr char kPhysicsManagerFormerNegatedParameter4Name[] = "parameter4
 // The lists through which the manager reaches the rigid bodies it writes back and interpolates. The bodies
 // own their nodes and records; the manager only links them.
 
+class Collider;
 class RigidBody;
+struct PhysicsHit;
+struct Ray;
 
 // The number of depth buckets of the write-back; bodies whose transform has this many parents less one
 // or more share the last bucket.
@@ -196,6 +199,32 @@ public:
     PhysicsBodyListHead bodiesByDepth[kPhysicsBodyDepthBucketCount];
     // One record per active body in the main scene whose interpolation mode is not none.
     PhysicsBodyListHead interpolatedBodies;
+
+    // ---- scene queries (PhysicsQueries.cpp) ----
+    // Main thread only, over the main scene's static and body shapes whose layer bit is in layerMask. An
+    // infinite maxDistance is cast as kPhysicsRaycastDistanceLimit (rays) or kPhysicsSweepDistanceLimit
+    // (capsule casts). Without a main scene, and with a non-finite position, direction or radius (refused
+    // with an error report), nothing is hit. The list results stay valid until the next call of the same
+    // query.
+    bool raycast(const Ray& ray, float maxDistance, uint32_t layerMask) const;
+    bool raycastClosest(const Ray& ray, float maxDistance, PhysicsHit& hit, uint32_t layerMask) const;
+    const DynamicArray<PhysicsHit>& raycastEvery(const Ray& ray, float maxDistance, uint32_t layerMask) const;
+    bool anyColliderInSphere(const Vector3& centre, float radius, uint32_t layerMask) const;
+    bool anyColliderInCapsule(const Vector3& point0, const Vector3& point1, float radius,
+                              uint32_t layerMask) const;
+    // The colliders whose shapes truly overlap the sphere (not only their bounds), in overlapResults.
+    const DynamicArray<Collider*>& collidersInSphere(const Vector3& centre, float radius, uint32_t layerMask);
+    // The first collider the capsule touches moving along the unit direction; hit.distance is the
+    // travelled distance.
+    bool castCapsule(const Vector3& point0, const Vector3& point1, float radius, const Vector3& direction,
+                     float maxDistance, PhysicsHit& hit, uint32_t layerMask) const;
+    // Every collider the moving capsule touches (at most 128 of them).
+    const DynamicArray<PhysicsHit>& castCapsuleAll(const Vector3& point0, const Vector3& point1, float radius,
+                                                   const Vector3& direction, float maxDistance,
+                                                   uint32_t layerMask) const;
+
+    // The result of collidersInSphere, refilled by every call.
+    DynamicArray<Collider*> overlapResults{kMemLabelPhysicsSdk};
 
 private:
     void setSdkSetting(int32_t setting, float value);

@@ -12,6 +12,7 @@
 #include "physics-sdk/api/SdkScene.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
+#include "physics/PhysicsQueries.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "serialize/ConvertingReader.h"
 #include "world/entities/ManagerTable.h"
@@ -190,6 +191,8 @@ void registerPhysicsManagerCallbacks() {
 
 void initPhysicsModule() {
     moduleRegisterFormerNames();
+    // The query service exists whether or not the SDK starts: without a scene it hits nothing.
+    installPhysicsQueryService();
     if (!startPhysicsSdk()) {
         return;
     }
@@ -202,6 +205,7 @@ void initPhysicsModule() {
 }
 
 void shutdownPhysicsModule() {
+    removePhysicsQueryService();
     SdkRoot* sdk = getEnginePhysicsSdk();
     if (sdk == nullptr) {
         return;

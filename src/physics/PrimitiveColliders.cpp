@@ -134,9 +134,12 @@ void primitiveCheckStoredPoint(const Collider& collider, Vector3& value, const c
     value = {0.0f, 0.0f, 0.0f};
 }
 
+// What the entity draws, in its own space: the sizes and the centre are local values (the scale applies to
+// them when the shape is built), so a box in world space would scale them twice and place the centre a
+// second time by the entity's position.
 bool primitiveEntityBounds(const Collider& collider, CenterExtentBox& box) {
     Entity* entity = collider.getEntity();
-    return entity != nullptr && computeEntityWorldBounds(*entity, box);
+    return entity != nullptr && computeEntityLocalBounds(*entity, box);
 }
 
 } // namespace
@@ -234,6 +237,10 @@ bool BoxCollider::computeLocalPose(Transform& own, Transform& body, Matrix3x4& o
 
 void BoxCollider::updateStaticPose() {
     setStaticPoseWithCentre(center);
+}
+
+void BoxCollider::getStaticFrame(Quaternion& rotation, Vector3& position) const {
+    primitiveWorldFrame(*this, center, kQuaternionIdentity, rotation, position);
 }
 
 PhysicsHullMesh* BoxCollider::createSweptMesh(float scale) const {
@@ -347,6 +354,10 @@ bool SphereCollider::computeLocalPose(Transform& own, Transform& body, Matrix3x4
 
 void SphereCollider::updateStaticPose() {
     setStaticPoseWithCentre(center);
+}
+
+void SphereCollider::getStaticFrame(Quaternion& rotation, Vector3& position) const {
+    primitiveWorldFrame(*this, center, kQuaternionIdentity, rotation, position);
 }
 
 PhysicsHullMesh* SphereCollider::createSweptMesh(float scale) const {
@@ -652,6 +663,9 @@ void SegmentCollider::setLength(float value) {
     length = value;
     if (auto* capsule = static_cast<PhysicsCapsuleShape*>(getLiveShape())) {
         capsule->setHeight(getScaledAxisLength());
+        // The shape's frame is the lower end of the length: it moves with it, so that the segment keeps
+        // running down from its centre.
+        onTransformChanged(kSegmentCentreChanged);
     }
 }
 

@@ -61,6 +61,7 @@ public:
     void applyScale() override;
     bool computeLocalPose(Transform& own, Transform& body, physicssdk::Matrix3x4& out) const override;
     void updateStaticPose() override;
+    void getStaticFrame(Quaternion& rotation, Vector3& position) const override;
     physicssdk::PhysicsHullMesh* createSweptMesh(float scale) const override;
 
     void setSize(const Vector3& value);
@@ -95,6 +96,7 @@ public:
     CenterExtentBox getWorldBounds() const override;
     bool computeLocalPose(Transform& own, Transform& body, physicssdk::Matrix3x4& out) const override;
     void updateStaticPose() override;
+    void getStaticFrame(Quaternion& rotation, Vector3& position) const override;
     physicssdk::PhysicsHullMesh* createSweptMesh(float scale) const override;
 
     void setRadius(float value);
@@ -128,6 +130,9 @@ public:
     CenterExtentBox getWorldBounds() const override;
     bool computeLocalPose(Transform& own, Transform& body, physicssdk::Matrix3x4& out) const override;
     void updateStaticPose() override;
+    void getStaticFrame(Quaternion& rotation, Vector3& position) const override {
+        getWorldFrame(rotation, position);
+    }
     physicssdk::PhysicsHullMesh* createSweptMesh(float scale) const override;
 
     void setRadius(float value);
@@ -171,6 +176,9 @@ public:
     // The common pattern without the rigid-body check and the mass update.
     void onTransformChanged(uint32_t flags) override;
     void updateStaticPose() override;
+    void getStaticFrame(Quaternion& rotation, Vector3& position) const override {
+        getWorldFrame(rotation, position);
+    }
 
     void setCenter(const Vector3& value);
     const Vector3& getCenter() const { return center; }

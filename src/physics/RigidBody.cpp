@@ -40,8 +40,6 @@ constexpr uint32_t kRigidBodyConstraintsMetaFlags = 0x400001;
 // The field that held the constraints before version 2: a freeze-rotation boolean.
 constexpr char kRigidBodyOlderConstraintsField[] = "freezeRotation";
 
-// The solver passes a new body's actor takes.
-constexpr uint32_t kRigidBodySolverPassCount = 6;
 // Sweep flags: closest hit against static and dynamic shapes, and every hit.
 constexpr uint32_t kRigidBodySweepClosestFlags = physicssdk::kSweepStatics | physicssdk::kSweepDynamics;
 constexpr uint32_t kRigidBodySweepAllFlags = kRigidBodySweepClosestFlags | physicssdk::kSweepAllHits;
@@ -204,7 +202,10 @@ void RigidBody::fillBodyDescriptor(BodyDescriptor& body) const {
         body.flags |= kBodyFlagKinematic;
     }
     body.flags |= static_cast<uint32_t>(constraints) & kBodyConstraintMask;
-    body.solverPassCount = kRigidBodySolverPassCount;
+    // The manager's count, which it keeps within 1..100.
+    const PhysicsManager* manager = getPhysicsManager();
+    body.solverPassCount = static_cast<uint32_t>(manager != nullptr ? manager->getSolverPassCount()
+                                                                    : kPhysicsSolverPassesDefault);
     body.reportThreshold = physicssdk::kLargeBound;
 }
 
@@ -248,7 +249,7 @@ void RigidBody::createActor(bool toMainScene) {
         setMessageInterest(entity != nullptr ? entity->getComponentFlags() : 0u);
     }
     updateInterpolationRecord();
-    offerReattachment(colliders);
+    offerReattachment(colliders, nullptr);
 }
 
 void RigidBody::detachColliders(DynamicArray<Collider*>& colliders) {
@@ -278,9 +279,9 @@ void RigidBody::detachColliders(DynamicArray<Collider*>& colliders) {
     }
 }
 
-void RigidBody::offerReattachment(const DynamicArray<Collider*>& colliders) {
+void RigidBody::offerReattachment(const DynamicArray<Collider*>& colliders, RigidBody* excluded) {
     for (Collider* collider : colliders) {
-        collider->buildShapeIfActive(nullptr);
+        collider->buildShapeIfActive(excluded);
     }
 }
 
@@ -296,7 +297,7 @@ void RigidBody::releaseActor(bool reattachColliders) {
     }
     inMainScene = 0;
     if (reattachColliders) {
-        offerReattachment(colliders);
+        offerReattachment(colliders, nullptr);
     }
     updateInterpolationRecord();
     appliedSweptCollisionMode = sweptCollisionMode;
@@ -420,7 +421,14 @@ void RigidBody::awake(int32_t mode) {
 }
 
 void RigidBody::onDeactivate(int32_t mode) {
-    if (mode != kDeactivateEntityDestroyed) {
+    if (mode == kDeactivateComponentDestroyed) {
+        // The body goes while its entity stays: the colliders move to the next body up the hierarchy or
+        // become static, never back onto this one.
+        DynamicArray<Collider*> colliders(kMemLabelTemp);
+        detachColliders(colliders);
+        releaseActor(false);
+        offerReattachment(colliders, this);
+    } else if (mode != kDeactivateEntityDestroyed) {
         createActor(false);
     }
     depthNode.unlink();
@@ -431,6 +439,10 @@ void RigidBody::onDeactivate(int32_t mode) {
 void RigidBody::onTransformChanged(uint32_t flags) {
     if (actor == nullptr) {
         return;
+    }
+    // A new place in the hierarchy is a new depth for the write-back.
+    if ((flags & kTransformChangedParent) != 0) {
+        updateDepthLink();
     }
     if (rigidBodyWriteBackRunning() && !isKinematic() && !actor->isSleeping()) {
         // The write-back is moving this body's transform to the actor's pose.
@@ -494,12 +506,10 @@ void RigidBody::onAnimatorMove(RootMotionRecord& record) {
     const float t = record.gravityWeight;
     desired.y = (1.0f - t) * desired.y + t * localVelocity.y;
     if (!actor->testBodyFlag(kBodyFlagGravityOff)) {
-        physicssdk::Vector3 gravity{0.0f, 0.0f, 0.0f};
-        if (PhysicsScene* scene = getMainPhysicsScene()) {
-            scene->getGravity(gravity);
-        }
+        const PhysicsManager* manager = getPhysicsManager();
+        const Vector3 gravity = manager != nullptr ? manager->getGravity() : Vector3{0.0f, 0.0f, 0.0f};
         const float share = -(1.0f - t + t * static_cast<float>(kPhysicsStillTimeScale));
-        actor->addForce(toSdkVector(fromSdkVector(gravity) * share), 0, true);
+        actor->addForce(toSdkVector(gravity * share), 0, true);
     }
     actor->setLinearVelocity(toSdkVector(rigidBodyRotate(getRotation(), desired)));
     moveKinematicRotation(record.rotation);

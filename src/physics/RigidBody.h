@@ -252,7 +252,7 @@ private:
     physicssdk::PhysicsScene* sceneOfActor() const;
     // The colliders whose shapes lie on the actor, their shapes removed.
     void detachColliders(DynamicArray<Collider*>& colliders);
-    void offerReattachment(const DynamicArray<Collider*>& colliders);
+    void offerReattachment(const DynamicArray<Collider*>& colliders, RigidBody* excluded);
     void markInterpolationSkipped();
     void wakeActor();
     void applyConstraintsToActor(int32_t value);

@@ -176,6 +176,9 @@ static_assert(kPhysicsFrameHookFirstSlot == kFrameHookPhysicsSimulate &&
                   kPhysicsFrameHookFirstSlot + 3 == kFrameHookPhysicsAfterParticles &&
                   kPhysicsFrameHookFirstSlot + 4 == kFrameHookPhysicsFirstFixedStep,
               "the physics module fills the shell's physics hook slots in their order");
+// The time scale of the zero-length step is the one the rigid body's animator move scales gravity by.
+static_assert(static_cast<double>(kZeroStepTimeScale) == kPhysicsStillTimeScale,
+              "the shell's zero-length step and the physics share one still time scale");
 
 void physicsAddSceneUnloadedHook(PhysicsFrameHook hook) {
     HookList& sceneUnloaded = getGlobalHookLists().sceneUnloaded;

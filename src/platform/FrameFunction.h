@@ -19,7 +19,7 @@ enum FrameHookSlot : int {
     kFrameHookAnimatorPreFixedStep = 3,   // every fixed step, first of the animation group
     kFrameHookPhysicsSimulate = 4,        // every fixed step, first of the physics group
     kFrameHookPhysicsAfterFixedLoop = 5,  // once after the fixed-step loop, when the game runs
-    kFrameHookPhysicsBeforeFixedLoop = 6, // before the fixed-step loop, at the nominal time scale
+    kFrameHookPhysicsBeforeFixedLoop = 6, // before the fixed-step loop, while time stands still
     kFrameHookPhysicsAfterParticles = 7,  // after the particle passes, when rendering a usable device
     kFrameHookPhysicsFirstFixedStep = 8,  // the first fixed step of the frame only, before everything else
     kFrameHookPlanarPhysicsAfterFixedLoop = 9, // once after the fixed-step loop, after slot 5
@@ -58,8 +58,10 @@ protected:
 };
 
 // The constants of the frame.
-inline constexpr float kNominalTimeScale = 1.0f;
-inline constexpr float kNominalTimeScaleTolerance = 0.00001f;
+// Hook 6 runs while the time scale lies within the tolerance of this value: while time stands still, so
+// that no fixed step runs, the 3D physics still takes a zero-length step each frame.
+inline constexpr float kZeroStepTimeScale = 0.0f;
+inline constexpr float kZeroStepTimeScaleTolerance = 0.00001f;
 inline constexpr int32_t kMaximumVSyncCount = 4;
 inline constexpr float kMaximumFrameRate = 1000.0f;
 inline constexpr float kNoFrameRateLimit = -1.0f;

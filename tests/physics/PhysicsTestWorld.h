@@ -6,6 +6,8 @@
 // that make entities, components and material assets.
 
 #include "core/objects/ClassRegistry.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneMaterialCore.h"
 #include "physics-sdk/api/SdkScene.h"
@@ -75,10 +77,19 @@ protected:
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
+                // What the colliders' fitting measures.
+                registerMeshClass();
+                registerMeshLinkClassCallbacks();
+                if (extraClasses != nullptr) {
+                    extraClasses();
+                }
             },
             [] {
                 registerRigidBodyMessageHandlers();
                 registerColliderMessageHandlers();
+                if (extraMessageHandlers != nullptr) {
+                    extraMessageHandlers();
+                }
             });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
@@ -161,6 +172,9 @@ protected:
 
     TimeManager* time = nullptr;
     PhysicsManager* manager = nullptr;
+    // Classes and message handlers a fixture registers besides the physics ones (set before SetUp).
+    static inline EntityTestWorldStep extraClasses = nullptr;
+    static inline EntityTestWorldStep extraMessageHandlers = nullptr;
 };
 
 } // namespace vireo

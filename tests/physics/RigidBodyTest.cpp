@@ -44,13 +44,9 @@ protected:
         EXPECT_NEAR(actual.y, expected.y, tolerance);
         EXPECT_NEAR(actual.z, expected.z, tolerance);
     }
-    // One simulation step of the main scene of the fixture's step length.
-    static void stepScene() {
-        PhysicsScene* scene = getMainPhysicsScene();
-        scene->setStepTiming(1.0f, 8, 1);
-        scene->simulate(kStep);
-        scene->completeStep(physicssdk::kStepStatusFinished, true, nullptr);
-    }
+    // One fixed step of the manager: the main scene stepped by the fixture's step length, the poses
+    // written back.
+    void stepScene() { manager->simulateStep(); }
     RigidBody* makeBody(const Vector3& position = {0.0f, 0.0f, 0.0f}) {
         return add<RigidBody>(makeEntity(position));
     }
@@ -105,6 +101,20 @@ TEST_F(RigidBodyTest, ABodyIsLinkedAtTheDepthOfItsTransform) {
     add<RigidBody>(grandchild);
     EXPECT_EQ(listSize(manager->getBodiesAtDepth(2)), 1u);
     EXPECT_EQ(listSize(manager->getBodiesAtDepth(0)), 0u);
+}
+
+TEST_F(RigidBodyTest, ABodyMovesToTheBucketOfItsNewDepthWhenItsParentChanges) {
+    Entity* root = makeEntity();
+    Entity* child = makeEntity({0.0f, 0.0f, 0.0f}, root);
+    Entity* entity = makeEntity();
+    add<RigidBody>(entity);
+    ASSERT_EQ(listSize(manager->getBodiesAtDepth(0)), 1u);
+    transformOf(entity)->setParent(transformOf(child));
+    EXPECT_EQ(listSize(manager->getBodiesAtDepth(0)), 0u);
+    EXPECT_EQ(listSize(manager->getBodiesAtDepth(2)), 1u);
+    transformOf(entity)->setParent(nullptr);
+    EXPECT_EQ(listSize(manager->getBodiesAtDepth(2)), 0u);
+    EXPECT_EQ(listSize(manager->getBodiesAtDepth(0)), 1u);
 }
 
 TEST_F(RigidBodyTest, ADepthPastTheDeepestBucketIsReportedAndSharesIt) {
@@ -364,7 +374,7 @@ class RigidBodyAnimatorMoveTest : public RigidBodyTest,
 
 TEST_P(RigidBodyAnimatorMoveTest, TheMoveSetsTheVelocityAndCancelsItsShareOfGravity) {
     const AnimatorMoveCase& move = GetParam();
-    getMainPhysicsScene()->setGravity(physicssdk::Vector3{0.0f, -10.0f, 0.0f});
+    manager->setGravity({0.0f, -10.0f, 0.0f});
     time->activeClock.inverseDeltaTime = 50.0f;
     auto* body = makeBody();
     body->setVelocity({0.0f, -3.0f, 0.0f});

@@ -158,7 +158,7 @@ TEST_F(FrameFunctionTestFixture, EveryStepRunsInItsPlace) {
     ASSERT_TRUE(runFrame(false, true, &callback));
     const std::vector<std::string> expected = {
         "proceduralTextures", "syncFrame", "hook 20", "streamedArchives", "sceneVisibility",
-        "releaseRenderTargets 15", "releaseGuiCaches", "hook 17", "delayed 4", "hook 6",
+        "releaseRenderTargets 15", "releaseGuiCaches", "hook 17", "delayed 4",
         // The fixed step.
         "hook 8", "audioFixed", "hook 3", "hook 13", "hook 4", "hook 10", "hook 0", "delayed 1",
         // After the loop.
@@ -173,6 +173,23 @@ TEST_F(FrameFunctionTestFixture, EveryStepRunsInItsPlace) {
     EXPECT_EQ(getFrameCounter(), 2);
     EXPECT_FALSE(isFrameInProgress());
     EXPECT_TRUE(isPresentPending()) << "the present of this frame is deferred to the next";
+}
+
+// While time stands still no fixed step is due, and the 3D physics takes its zero-length step before the
+// (empty) fixed-step loop; at any other time scale it does not.
+TEST_F(FrameFunctionTestFixture, TheZeroLengthPhysicsStepRunsOnlyWhileTimeStandsStill) {
+    ASSERT_TRUE(runFrame(false, true, nullptr));
+    for (const float scale : {0.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(scale);
+        time->setTimeScale(scale);
+        g_frameTestCalls.clear();
+        ASSERT_TRUE(runFrame(false, true, nullptr));
+        const auto hook6 = std::find(g_frameTestCalls.begin(), g_frameTestCalls.end(), "hook 6");
+        EXPECT_EQ(hook6 != g_frameTestCalls.end(), scale == 0.0f);
+        if (scale == 0.0f) {
+            EXPECT_EQ(std::count(g_frameTestCalls.begin(), g_frameTestCalls.end(), "hook 4"), 0);
+        }
+    }
 }
 
 TEST_F(FrameFunctionTestFixture, HeadlessFramesDrawNoGuiAndDoNotPresent) {

@@ -11,6 +11,7 @@
 //   told to fail) and keeps every core it built with the records it was built from. Its SDK root answers
 //   the drawing parameters it was given (0 for the others).
 // - RecordingRenderBuffer: every line and arrow drawn, in order.
+#include "physics-sdk/api/DistanceJoint.h"
 #include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/JointObject.h"
 #include "physics-sdk/api/SdkRoot.h"
@@ -42,6 +43,7 @@ public:
     JointCommonCoreRecord common;
     HingeCoreRecord hinge;
     SixAxisCoreRecord sixAxis;
+    DistanceCoreRecord distance;
     int32_t state = 1;
     bool released = false;
     Vector3 limitOrigin{0.0f, 0.0f, 0.0f};
@@ -65,6 +67,12 @@ public:
         record_("loadHingeJoint");
         common = descriptor;
         hinge = record;
+    }
+    void loadDistanceJoint(const JointCommonCoreRecord& descriptor,
+                           const DistanceCoreRecord& record) override {
+        record_("loadDistanceJoint");
+        common = descriptor;
+        distance = record;
     }
     void release() override {
         record_("release");
@@ -172,7 +180,7 @@ public:
         hinge.spring = spring;
     }
     bool getKindSpring(SpringRecord& out) const override {
-        out = hinge.spring;
+        out = common.type == kJointTypeDistance ? distance.spring : hinge.spring;
         return true;
     }
     void getHingeTolerances(float& distance, float& angle) const override {
@@ -188,6 +196,10 @@ public:
     uint32_t getKindFlags() const override {
         return common.type == kJointTypeSixAxis ? sixAxis.sixAxisFlags : hinge.hingeFlags;
     }
+
+    float getMaxDistance() const override { return distance.maxDistance; }
+    float getMinDistance() const override { return distance.minDistance; }
+    uint32_t getDistanceFlags() const override { return distance.distanceFlags; }
 
     int32_t getLinearMotion(uint32_t axis) const override { return sixAxis.linearMotion[axis]; }
     int32_t getAngularMotion(uint32_t axis) const override {
@@ -301,6 +313,7 @@ public:
         HingeCoreRecord hinge;
         SixAxisCoreRecord sixAxis;
         std::unique_ptr<RecordingJointCore> core;
+        DistanceCoreRecord distance{};
     };
 
     PhysicsMutex writeLock;
@@ -357,6 +370,18 @@ public:
         BuiltCore built{kJointTypeHinge, common, record, {}, nullptr};
         built.core = std::make_unique<RecordingJointCore>(common, kJointTypeHinge);
         built.core->hinge = record;
+        cores.push_back(std::move(built));
+        return cores.back().core.get();
+    }
+
+    JointCoreInterface* createDistanceJointCore(const JointCommonCoreRecord& common,
+                                                const DistanceCoreRecord& record) override {
+        if (failCores) {
+            return nullptr;
+        }
+        BuiltCore built{kJointTypeDistance, common, {}, {}, nullptr, record};
+        built.core = std::make_unique<RecordingJointCore>(common, kJointTypeDistance);
+        built.core->distance = record;
         cores.push_back(std::move(built));
         return cores.back().core.get();
     }

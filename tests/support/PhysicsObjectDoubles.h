@@ -1,9 +1,10 @@
 #pragma once
 // Doubles for the tests of the physics SDK's object layer, standing in for what the object layer calls:
 // - RecordingDebuggerLink: a remote debugger link that records every call (operation, identity, name,
-//   group word, initial flag, values; an actor frame's pose and five vectors), connected or not, with a group
-//   mask that drops calls as the real link does; installed for the object layer by
-//   ObjectLayerTestEnvironment.
+//   group word, initial flag, values; an actor frame's pose and five vectors; frame commits and marks),
+//   connected or not, with a group mask that drops calls as the real link does; a picked object and drag
+//   target the test sets as the tool would; listeners told of connect(), disconnect() and mask changes;
+//   installed for the object layer by ObjectLayerTestEnvironment.
 // - RecordingShapeCore: a shape core of any kind that stores every value it is given, answers it back
 //   unchanged and records the name of every changing call; of the compound kind (kShapeOwnerOnly) it lists
 //   its members, and a member leaves its compound when destroyed (destroy only marks the core: its maker
@@ -169,7 +170,61 @@ public:
         }
     }
     uint32_t getGroupMask() const override { return groupMask; }
-    void setGroupMask(uint32_t mask) override { groupMask = mask; }
+    void setGroupMask(uint32_t mask) override {
+        const uint32_t old = groupMask;
+        for (DebuggerConnectionListener* listener : std::vector<DebuggerConnectionListener*>(listeners)) {
+            listener->onModeChanging(old, mask);
+        }
+        groupMask = mask;
+        for (DebuggerConnectionListener* listener : std::vector<DebuggerConnectionListener*>(listeners)) {
+            listener->onModeChanged(old, mask);
+        }
+    }
+    void commitFrame() override {
+        if (connected) {
+            calls.push_back(make("commitFrame", nullptr, "", 0, false));
+        }
+    }
+    void sendFrameMark() override {
+        if (connected) {
+            calls.push_back(make("sendFrameMark", nullptr, "", 0, false));
+        }
+    }
+    uint32_t getPickedObject() override { return connected ? pickedObject : 0u; }
+    void getDragTarget(Vector3& out) const override { out = dragTarget; }
+    void addListener(DebuggerConnectionListener* listener) override {
+        for (DebuggerConnectionListener* listed : listeners) {
+            if (listed == listener) {
+                return;
+            }
+        }
+        listeners.push_back(listener);
+    }
+    void removeListener(DebuggerConnectionListener* listener) override {
+        for (size_t i = 0; i < listeners.size(); ++i) {
+            if (listeners[i] == listener) {
+                listeners.erase(listeners.begin() + static_cast<long>(i));
+                return;
+            }
+        }
+    }
+    // The tool connects or goes: the state changes and the listeners hear of it.
+    void connect() {
+        connected = true;
+        for (DebuggerConnectionListener* listener : std::vector<DebuggerConnectionListener*>(listeners)) {
+            listener->onConnected();
+        }
+    }
+    void disconnect() {
+        for (DebuggerConnectionListener* listener : std::vector<DebuggerConnectionListener*>(listeners)) {
+            listener->onDisconnected();
+        }
+        connected = false;
+    }
+
+    uint32_t pickedObject = 0;
+    Vector3 dragTarget{0.0f, 0.0f, 0.0f};
+    std::vector<DebuggerConnectionListener*> listeners;
 
     // The calls of one operation (and, when given, one parameter or class name).
     std::vector<Call> callsOf(const std::string& operation, const std::string& name = {}) const {

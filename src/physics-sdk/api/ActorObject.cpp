@@ -83,7 +83,22 @@ ActorObject::ActorObject(SceneCoreInterface* sceneCore) : m_core(sceneCore) {
 }
 
 ActorObject::~ActorObject() {
+    withdrawFromDebugger();
+}
+
+void ActorObject::withdrawFromDebugger() const {
     objectDebuggerLink()->removeObject(identity(), kActorDebugGroupObject);
+}
+
+void ActorObject::reportSleepToDebugger(bool asleep) const {
+    RemoteDebuggerLink* link = objectDebuggerLink();
+    if (!link->isConnected()) {
+        return;
+    }
+    link->sendBool(&asleep, identity(), false, kActorParamSleeping, kActorDebugGroupMotion);
+    if (asleep) {
+        reportStepToDebugger();
+    }
 }
 
 bool ActorObject::initFromDescriptor(const ActorDescriptor& descriptor) {

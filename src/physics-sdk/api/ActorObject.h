@@ -55,6 +55,11 @@ public:
     // without shapes), then each further shape's bounds. A static actor reports zero velocities and
     // centre of mass, as its getters answer, without their refusal.
     void reportStepToDebugger() const;
+    // The actor's sleep state as the step left it (asleep: the per-step report follows), while a debugger
+    // is connected.
+    void reportSleepToDebugger(bool asleep) const;
+    // Withdraws the actor's object from the debugger (its shapes withdraw themselves).
+    void withdrawFromDebugger() const;
 
     ActorCore& getCore() { return m_core; }
     const ActorCore& getCore() const { return m_core; }

@@ -21,11 +21,6 @@ namespace vireo::physicssdk {
 
 namespace {
 
-// The debugger's group objects of the three mesh kinds: the root's address plus these.
-constexpr uintptr_t kRegistryGroupTriangleMeshes = 1;
-constexpr uintptr_t kRegistryGroupHeightFields = 2;
-constexpr uintptr_t kRegistryGroupConvexMeshes = 3;
-
 // The all-scenes lock of a create or release, taken only while parameter 96 is exactly 0.
 class RegistrySceneGuard {
 public:
@@ -135,7 +130,7 @@ PhysicsTriangleMesh* SdkRoot::createTriangleMesh(PhysicsStream& stream) {
                            "createTriangleMesh: the cooked triangle mesh did not load");
         return nullptr;
     }
-    registryLink(this, kRegistryGroupTriangleMeshes, mesh);
+    registryLink(this, kRootDebugGroupTriangleMeshes, mesh);
     if (!registryAppend(m_triangleMeshes, mesh, true)) {
         PhysicsTriangleMesh::destroy(mesh);
         return nullptr;
@@ -165,7 +160,7 @@ PhysicsConvexMesh* SdkRoot::createConvexMesh(PhysicsStream& stream) {
                            "createConvexMesh: the cooked convex mesh did not load");
         return nullptr;
     }
-    registryLink(this, kRegistryGroupConvexMeshes, mesh);
+    registryLink(this, kRootDebugGroupConvexMeshes, mesh);
     if (!registryAppend(m_convexMeshes, mesh, true)) {
         PhysicsConvexMesh::destroy(mesh);
         return nullptr;
@@ -194,7 +189,7 @@ PhysicsHeightField* SdkRoot::createHeightField(const HeightFieldDescriptor& desc
         PhysicsHeightField::destroy(heightField);
         return nullptr;
     }
-    registryLink(this, kRegistryGroupHeightFields, heightField);
+    registryLink(this, kRootDebugGroupHeightFields, heightField);
     if (!registryAppend(m_heightFields, heightField, false)) {
         PhysicsHeightField::destroy(heightField);
         return nullptr;

@@ -12,7 +12,6 @@ namespace {
 constexpr const char* kHingeClassText = "HingeJoint";
 constexpr const char* kHingeParamLimitsOn = "limitsEnabled";
 constexpr const char* kHingeParamMotorOn = "motorEnabled";
-constexpr const char* kHingeParamSpringOn = "springEnabled";
 constexpr const char* kHingeParamHighValue = "limitHigh";
 constexpr const char* kHingeParamHighCoefficient = "limitHighRestitution";
 constexpr const char* kHingeParamLowValue = "limitLow";
@@ -20,9 +19,6 @@ constexpr const char* kHingeParamLowCoefficient = "limitLowRestitution";
 constexpr const char* kHingeParamMotorFlag = "motorFreeSpin";
 constexpr const char* kHingeParamMotorForce = "motorMaxForce";
 constexpr const char* kHingeParamMotorVelocity = "motorTargetVelocity";
-constexpr const char* kHingeParamSpringStiffness = "springStiffness";
-constexpr const char* kHingeParamSpringDamping = "springDamping";
-constexpr const char* kHingeParamSpringTarget = "springTarget";
 // MotorRecord::motorFlag value that means set.
 constexpr int32_t kHingeMotorFlagSet = 1;
 
@@ -60,9 +56,9 @@ void hingeSendMotor(RemoteDebuggerLink* link, const void* identity, bool initial
 
 void hingeSendSpring(RemoteDebuggerLink* link, const void* identity, bool initial,
                      const SpringRecord& spring) {
-    link->sendFloat(&spring.stiffness, identity, initial, kHingeParamSpringStiffness, kJointDebugValueGroup);
-    link->sendFloat(&spring.damping, identity, initial, kHingeParamSpringDamping, kJointDebugValueGroup);
-    link->sendFloat(&spring.springTarget, identity, initial, kHingeParamSpringTarget, kJointDebugValueGroup);
+    link->sendFloat(&spring.stiffness, identity, initial, kJointParamSpringStiffness, kJointDebugValueGroup);
+    link->sendFloat(&spring.damping, identity, initial, kJointParamSpringDamping, kJointDebugValueGroup);
+    link->sendFloat(&spring.springTarget, identity, initial, kJointParamSpringTarget, kJointDebugValueGroup);
 }
 
 constexpr uint32_t kHingeColourAxis = 0xFFFFFF;
@@ -170,7 +166,7 @@ void HingeJointImpl::mirrorKind(bool create, bool zeroValues, bool includeCommon
     }
     link->sendBool(&shown.limitsOn, identity, create, kHingeParamLimitsOn, kJointDebugValueGroup);
     link->sendBool(&shown.motorOn, identity, create, kHingeParamMotorOn, kJointDebugValueGroup);
-    link->sendBool(&shown.springOn, identity, create, kHingeParamSpringOn, kJointDebugValueGroup);
+    link->sendBool(&shown.springOn, identity, create, kJointParamSpringOn, kJointDebugValueGroup);
     hingeSendLimits(link, identity, create, shown.limits);
     hingeSendMotor(link, identity, create, shown.motor, zeroValues);
     hingeSendSpring(link, identity, create, shown.spring);

@@ -21,6 +21,11 @@ inline constexpr float kHingeCorrectionAngleMin = 0.0174532925f;     // 1 degree
 inline constexpr float kHingeFrameMiddleAxisScale = 0.5f;
 // Points of the drawn limit arc.
 inline constexpr uint32_t kHingeArcPoints = 13;
+// The debugger's names of a joint's spring switch and spring values, shared by every kind with a spring.
+inline constexpr const char* kJointParamSpringOn = "springEnabled";
+inline constexpr const char* kJointParamSpringStiffness = "springStiffness";
+inline constexpr const char* kJointParamSpringDamping = "springDamping";
+inline constexpr const char* kJointParamSpringTarget = "springTarget";
 
 struct HingeJointDescriptor : JointDescriptor {
     HingeJointDescriptor() : JointDescriptor(kJointTypeHinge) {}

@@ -171,6 +171,12 @@ public:
     virtual void setKindFlags(uint32_t flags) = 0;
     virtual uint32_t getKindFlags() const = 0;
 
+    // ---- the distance joint (its spring through getKindSpring) ----
+    virtual void loadDistanceJoint(const JointCommonCoreRecord& common, const DistanceCoreRecord& record) = 0;
+    virtual float getMaxDistance() const = 0;
+    virtual float getMinDistance() const = 0;
+    virtual uint32_t getDistanceFlags() const = 0;
+
     // ---- the six-axis joint (angular axis 0 twist, 1 swing A, 2 swing B) ----
     virtual int32_t getLinearMotion(uint32_t axis) const = 0;
     virtual int32_t getAngularMotion(uint32_t axis) const = 0;
@@ -202,7 +208,7 @@ public:
                                                        const SixAxisCoreRecord& record) = 0;
     virtual JointCoreInterface* createHingeJointCore(const JointCommonCoreRecord& common,
                                                      const HingeCoreRecord& record) = 0;
-    // The kinds whose joint objects come with later layers: the distance joint, and the types without a
+    // The distance joint, and the kinds whose joint objects come with later layers: the types without a
     // record of their own (slider, cylindrical, point on line, point in plane, fixed; common.type says
     // which). Null here; the scene's own core builds them.
     virtual JointCoreInterface* createDistanceJointCore(const JointCommonCoreRecord&,

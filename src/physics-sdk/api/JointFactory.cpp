@@ -1,5 +1,6 @@
 // The scene's joint factory: the checks every creation shares, then the kind's object and core.
 
+#include "physics-sdk/api/DistanceJoint.h"
 #include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/JointObject.h"
 #include "physics-sdk/api/SixAxisJoint.h"
@@ -9,7 +10,7 @@ namespace {
 
 constexpr const char* kJointFactoryOperation = "PhysicsScene::createJoint";
 
-// The builders of the kinds whose joint objects the hinge and six-axis classes here do not cover.
+// The builders of the kinds whose joint objects the hinge, six-axis and distance classes here do not cover.
 JointKindBuilder g_jointKindBuilders[kJointTypeCount] = {};
 
 PhysicsJoint* jointFactoryBuildKind(JointSceneCore& sceneCore, const JointDescriptor& descriptor) {
@@ -22,6 +23,10 @@ PhysicsJoint* jointFactoryBuildKind(JointSceneCore& sceneCore, const JointDescri
     } else if (descriptor.type == kJointTypeSixAxis) {
         if (const auto* sixAxis = dynamic_cast<const SixAxisJointDescriptor*>(&descriptor)) {
             return createSixAxisJointObject(sceneCore, *sixAxis);
+        }
+    } else if (descriptor.type == kJointTypeDistance) {
+        if (const auto* distance = dynamic_cast<const DistanceJointDescriptor*>(&descriptor)) {
+            return createDistanceJointObject(sceneCore, *distance);
         }
     } else {
         const JointKindBuilder builder = descriptor.type >= 0 && descriptor.type < kJointTypeCount
@@ -36,7 +41,8 @@ PhysicsJoint* jointFactoryBuildKind(JointSceneCore& sceneCore, const JointDescri
 } // namespace
 
 void setJointKindBuilder(int32_t type, JointKindBuilder builder) {
-    if (type >= 0 && type < kJointTypeCount && type != kJointTypeHinge && type != kJointTypeSixAxis) {
+    if (type >= 0 && type < kJointTypeCount && type != kJointTypeHinge && type != kJointTypeSixAxis &&
+        type != kJointTypeDistance) {
         g_jointKindBuilders[type] = builder;
     }
 }

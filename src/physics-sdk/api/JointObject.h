@@ -20,6 +20,7 @@ namespace vireo::physicssdk {
 
 // Allocation tags of the joint objects.
 inline constexpr int32_t kPhysicsTagHingeJoint = 70;
+inline constexpr int32_t kPhysicsTagDistanceJoint = 76;
 inline constexpr int32_t kPhysicsTagSixAxisJoint = 78;
 // JointCoreInterface::getJointState: the joint has broken (a break threshold was exceeded).
 inline constexpr int32_t kJointStateBroken = 2;
@@ -263,8 +264,8 @@ template <class Interface> const char* JointFront<Interface>::getName() const {
 JointObject* jointObjectOf(PhysicsJoint* joint);
 
 // The scene's joint factory: refuses (code 1, nothing created) an invalid descriptor or one naming an
-// actor of another scene; builds the kind's object (hinge, six-axis or a registered kind; any other type
-// creates nothing),
+// actor of another scene; builds the kind's object (hinge, six-axis, distance or a registered kind; any
+// other type creates nothing),
 // has the scene core create the kind's core, attaches it, initialises the object from the descriptor and
 // fills in the scene's write lock and identity. Null on any refusal or failure. The caller holds the
 // scene write lock and enters the joint in its list.
@@ -274,9 +275,9 @@ PhysicsJoint* createJointObject(PhysicsScene& owner, JointSceneCore& sceneCore, 
 void releaseJointObject(PhysicsJoint* joint);
 
 // The factory's builder of one kind's joint object (the checks every creation shares already passed): the
-// kind's object with its core attached and initialised from the descriptor, or null. The hinge and the
-// six-axis joint are built in; the kinds whose classes come with later layers register theirs (null
-// unregisters; the built-in two are kept).
+// kind's object with its core attached and initialised from the descriptor, or null. The hinge, the
+// six-axis and the distance joint are built in; the kinds whose classes come with later layers register
+// theirs (null unregisters; the built-in three are kept).
 using JointKindBuilder = PhysicsJoint* (*)(JointSceneCore& sceneCore, const JointDescriptor& descriptor);
 void setJointKindBuilder(int32_t type, JointKindBuilder builder);
 

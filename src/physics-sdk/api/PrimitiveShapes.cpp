@@ -1,5 +1,6 @@
 #include "physics-sdk/api/PrimitiveShapes.h"
 
+#include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"

@@ -23,7 +23,7 @@ public:
     Plane getPlane() const override;
     void writeDescriptor(PlaneShapeDescriptor& out) const override;
     bool computeMassProperties(ShapeMassProperties& out) const override;
-    void mirrorKind(bool announce, bool declare) const;
+    void mirrorKind(bool announce, bool declare) const override;
 };
 
 class SphereShapeImpl final : public ShapeImpl<PhysicsSphereShape> {
@@ -34,7 +34,7 @@ public:
     void getWorldSphere(Sphere& out) const override { core->getWorldSphere(out); }
     void writeDescriptor(SphereShapeDescriptor& out) const override;
     bool computeMassProperties(ShapeMassProperties& out) const override;
-    void mirrorKind(bool announce, bool declare) const;
+    void mirrorKind(bool announce, bool declare) const override;
     void worldSphere(Vector3& centre, float& radius) const override;
 };
 
@@ -46,7 +46,7 @@ public:
     void getWorldOBB(OrientedBox& out) const override;
     void writeDescriptor(BoxShapeDescriptor& out) const override;
     bool computeMassProperties(ShapeMassProperties& out) const override;
-    void mirrorKind(bool announce, bool declare) const;
+    void mirrorKind(bool announce, bool declare) const override;
     void worldBox(OrientedBox& out) const override { getWorldOBB(out); }
     void setBoxDimensions(const Vector3& halfExtents) override { setDimensions(halfExtents); }
 };
@@ -62,7 +62,7 @@ public:
     void getWorldCapsule(Capsule& out) const override { core->getWorldCapsule(out); }
     void writeDescriptor(CapsuleShapeDescriptor& out) const override;
     bool computeMassProperties(ShapeMassProperties& out) const override;
-    void mirrorKind(bool announce, bool declare) const;
+    void mirrorKind(bool announce, bool declare) const override;
     void worldCapsule(Vector3& start, Vector3& end, float& radius) const override;
     void setCapsuleRadius(float radius) override { setRadius(radius); }
     void setCapsuleHeight(float height) override { setHeight(height); }

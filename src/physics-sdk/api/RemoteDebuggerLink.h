@@ -4,6 +4,11 @@
 // word. Every operation does nothing while no debugger is connected, when the group word has no bit in
 // common with the link's group mask, or when there is no output stream. The object layer reaches the link
 // through objectDebuggerLink(); by default that is the services' debugger connection.
+//
+// The tool's side comes back as its picked object and drag target (what it sent last), and connection and
+// group-mask changes reach the listeners (the SDK root's). The tool names objects by their link ids, the
+// low 32 bits of an identity (debuggerLinkId): a picked id is compared with the ids of known objects and
+// never turned back into an address.
 
 #include "physics-sdk/foundation/SdkMath.h"
 
@@ -12,6 +17,25 @@
 namespace vireo::physicssdk {
 
 class RemoteDebuggerConnection;
+
+// The 32-bit id by which the tool knows an identity.
+uint32_t debuggerLinkId(const void* identity);
+
+// What the link tells about the debugger's connection, in this order of the interface.
+class DebuggerConnectionListener {
+public:
+    virtual void onConnected() = 0;
+    virtual void onDisconnected() = 0;
+    // Before and after the link's group mask changes.
+    virtual void onModeChanging(uint32_t oldMask, uint32_t newMask) = 0;
+    virtual void onModeChanged(uint32_t oldMask, uint32_t newMask) = 0;
+
+protected:
+    ~DebuggerConnectionListener() = default;
+};
+
+// The most listeners a link keeps; a further one is refused with code 4.
+inline constexpr uint32_t kDebuggerLinkListenerLimit = 4;
 
 // One named bit of a flags parameter.
 struct DebuggerFlagName {
@@ -59,7 +83,20 @@ public:
                                 const Vector3& centreOfMass, const Vector3& boundsCentre,
                                 const Vector3& boundsExtents, uint32_t group) = 0;
     virtual uint32_t getGroupMask() const = 0;
+    // Tells the listeners before and after the mask changes.
     virtual void setGroupMask(uint32_t mask) = 0;
+    // The end of a frame: everything sent so far goes out to the tool.
+    virtual void commitFrame() = 0;
+    // The frame mark while connected: kind 9, then the 32-bit values 4 (its size) and 1.
+    virtual void sendFrameMark() = 0;
+    // The tool's picked object as a link id, 0 for none, and its drag target: what the tool sent last
+    // (both outside input: the target may be any float, NaN included). The pick reads the tool's pending
+    // commands first.
+    virtual uint32_t getPickedObject() = 0;
+    virtual void getDragTarget(Vector3& out) const = 0;
+    // A listener added twice is kept once; removing one that is not listed does nothing.
+    virtual void addListener(DebuggerConnectionListener* listener) = 0;
+    virtual void removeListener(DebuggerConnectionListener* listener) = 0;
 };
 
 // The link the object layer reports to: the one installed by installObjectDebuggerLink, else a link over

@@ -140,6 +140,13 @@ public:
             hinge->reload(sceneJointDescriptor(common), sceneJointHinge(record));
         }
     }
+    void loadDistanceJoint(const JointCommonCoreRecord& common, const DistanceCoreRecord& record) override {
+        if (DistanceCoreJoint* distance = asDistance()) {
+            m_maxForce = common.maxForce;
+            m_maxTorque = common.maxTorque;
+            distance->reload(sceneJointDescriptor(common), sceneJointDistance(record));
+        }
+    }
     void release() override {
         destroyCoreJoint(m_joint);
         this->~SceneJointCoreLink();
@@ -276,6 +283,20 @@ public:
         if (HingeCoreJoint* hinge = asHinge()) {
             return hinge->getFlags();
         }
+        DistanceCoreJoint* distance = asDistance();
+        return distance != nullptr ? distance->getFlags() : 0u;
+    }
+
+    // ---- the distance joint ----
+    float getMaxDistance() const override {
+        DistanceCoreJoint* distance = asDistance();
+        return distance != nullptr ? distance->getMaxDistance() : 0.0f;
+    }
+    float getMinDistance() const override {
+        DistanceCoreJoint* distance = asDistance();
+        return distance != nullptr ? distance->getMinDistance() : 0.0f;
+    }
+    uint32_t getDistanceFlags() const override {
         DistanceCoreJoint* distance = asDistance();
         return distance != nullptr ? distance->getFlags() : 0u;
     }

@@ -49,7 +49,7 @@ PhysicsJoint* SdkScene::createJoint(const JointDescriptor& descriptor) {
         return nullptr;
     }
     onJointsChanged();
-    SceneStatistics::add(m_statistics.jointCount, m_statistics.jointMax);
+    m_statistics.add(m_statistics.jointCount, m_statistics.jointMax);
     notifyChange({kSceneChangeJointCreated, joint});
     return joint;
 }
@@ -81,7 +81,10 @@ void SdkScene::unlistJoint(PhysicsJoint* joint) {
     for (uint32_t i = 0; i < m_joints.size(); ++i) {
         if (m_joints.at(i) == joint) {
             m_joints.removeSwapLast(joint, nullptr);
-            SceneStatistics::remove(m_statistics.jointCount);
+            m_statistics.remove(m_statistics.jointCount);
+            if (joint == m_dragJoint) {
+                m_dragJoint = nullptr;
+            }
             return;
         }
     }

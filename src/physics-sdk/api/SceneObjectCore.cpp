@@ -35,6 +35,28 @@ template <class T> void objectCoreDelete(T* object) {
     physicsFree(object);
 }
 
+// A shape released while its actor stays is freed at once: its owner's shape and geometry lists, which the
+// body's mass, pose and bounds updates walk, must not keep it. (The owner's element list keeps it until the
+// actor goes, for the pairs it still has.)
+void objectCoreForgetShape(ShapeCore& shape) {
+    SceneActor* owner = shape.getOwner();
+    if (owner == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < owner->shapes.size(); ++i) {
+        if (owner->shapes.at(i) != &shape) {
+            continue;
+        }
+        const uint32_t last = owner->shapes.size() - 1;
+        owner->shapes.begin()[i] = owner->shapes.at(last);
+        owner->shapeGeometries.begin()[i] = owner->shapeGeometries.at(last);
+        owner->shapes.popBack();
+        owner->shapeGeometries.popBack();
+        --owner->shapeCount;
+        return;
+    }
+}
+
 // ---- the body ----
 
 // A dynamic actor's body: a RigidBodyCore of the scene core's pool. Reads answer the values the user set
@@ -414,6 +436,9 @@ public:
             m_compound->removeMember(this);
         }
         SceneActor* staticOwner = m_ownsStaticOwner ? m_shape->getOwner() : nullptr;
+        if (!m_goingWithActor) {
+            objectCoreForgetShape(*m_shape);
+        }
         m_shape->release();
         objectCoreDelete(m_shape);
         objectCoreReleaseStaticOwner(staticOwner);

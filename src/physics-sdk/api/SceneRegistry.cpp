@@ -60,9 +60,9 @@ PhysicsActor* SdkScene::createActor(const ActorDescriptor& descriptor) {
         api::releaseActorObject(object);
         return nullptr;
     }
-    SceneStatistics::add(m_statistics.actorCount, m_statistics.actorMax);
+    m_statistics.add(m_statistics.actorCount, m_statistics.actorMax);
     if (descriptor.isDynamic()) {
-        SceneStatistics::add(m_statistics.dynamicActorCount, m_statistics.dynamicActorMax);
+        m_statistics.add(m_statistics.dynamicActorCount, m_statistics.dynamicActorMax);
     }
     notifyChange({kSceneChangeActorCreated, actor});
     return actor;
@@ -74,12 +74,7 @@ void SdkScene::releaseActor(PhysicsActor* actor) {
         return;
     }
     notifyChange({kSceneChangeActorReleased, actor});
-    if (actor == m_dragAnchorActor) {
-        m_dragAnchorActor = nullptr;
-    }
-    if (actor == m_pickedActor) {
-        m_pickedActor = nullptr;
-    }
+    forgetDebuggerActor(actor);
     bool listed = false;
     for (uint32_t i = 0; i < m_actors.size() && !listed; ++i) {
         listed = m_actors.at(i) == actor;
@@ -91,9 +86,9 @@ void SdkScene::releaseActor(PhysicsActor* actor) {
     }
     m_actors.removeSwapLast(actor, nullptr);
     if (actor->isDynamic()) {
-        SceneStatistics::remove(m_statistics.dynamicActorCount);
+        m_statistics.remove(m_statistics.dynamicActorCount);
     }
-    SceneStatistics::remove(m_statistics.actorCount);
+    m_statistics.remove(m_statistics.actorCount);
     api::releaseActorObject(static_cast<api::ActorObject*>(actor));
 }
 
@@ -152,6 +147,7 @@ PhysicsMaterialObject* SdkScene::createMaterial(const MaterialDescriptor& descri
         return nullptr;
     }
     ++m_materialCount;
+    publishMaterialToDebugger(&entry->object);
     notifyChange({kSceneChangeMaterialCreated, &entry->object});
     return &entry->object;
 }
@@ -180,6 +176,10 @@ void SdkScene::destroyMaterialEntry(void* listed) {
     }
 }
 
+MaterialObjectImpl* SdkScene::materialObjectAt(uint32_t index) const {
+    return &registryMaterialEntryOf(m_materials.at(index))->object;
+}
+
 void SdkScene::releaseMaterial(PhysicsMaterialObject* material) {
     PhysicsWriteGuard guard(m_writeLock, "PhysicsScene::releaseMaterial", __FILE__, __LINE__);
     if (!guard.isLocked()) {
@@ -199,6 +199,7 @@ void SdkScene::releaseMaterial(PhysicsMaterialObject* material) {
         m_materials.removeSwapLast(listed, nullptr);
         destroyMaterialEntry(listed);
         --m_materialCount;
+        publishMaterialToDebugger(nullptr);
         return;
     }
     reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
@@ -312,14 +313,20 @@ uint32_t SdkScene::shapeCount() const {
     return m_lowLevelScene != nullptr ? m_lowLevelScene->getShapeCount() : 0;
 }
 
-uint32_t SdkScene::overlapBoxShapes(const MinMaxBox&, uint32_t, uint32_t, PhysicsShape**, void*, uint32_t,
-                                    const uint32_t*, void*) {
-    // The scene's queries are not built yet: no shape is found.
-    return 0;
+// The character controllers' gathering query: the scene's box overlap of shapes by their bounds, written
+// into the caller's array (the callback and cache words are the controllers' and carry nothing here).
+uint32_t SdkScene::overlapBoxShapes(const MinMaxBox& box, uint32_t shapeFilter, uint32_t capacity,
+                                    PhysicsShape** out, void*, uint32_t activeGroups,
+                                    const uint32_t* groupsMask, void*) {
+    if (out == nullptr || capacity == 0) {
+        return 0;
+    }
+    return overlapMinMaxBoxShapes(box, shapeFilter, capacity, reinterpret_cast<void**>(out), nullptr,
+                                  activeGroups, reinterpret_cast<const GroupMask*>(groupsMask), false);
 }
 
-uint32_t SdkScene::pairFlags(const PhysicsShape*, const PhysicsShape*) const {
-    return 0;
+uint32_t SdkScene::pairFlags(const PhysicsShape* a, const PhysicsShape* b) const {
+    return getShapePairFlags(const_cast<PhysicsShape*>(a), const_cast<PhysicsShape*>(b));
 }
 
 } // namespace vireo::physicssdk

@@ -50,6 +50,7 @@ void SdkScene::simulate(float elapsed) {
     ++m_stepCount;
     m_lastElapsedTime = elapsed;
     m_totalSimulatedTime += elapsed;
+    publishStepValues();
     m_simulationRunning = 1;
     m_resultsPending = 1;
     m_extension.startStepTimers();
@@ -172,10 +173,10 @@ bool SdkScene::completeStep(uint32_t status, bool block, uint32_t* errorWord) {
         }
     }
     if ((status & kStepStatusFinished) != 0) {
-        publishActorsToDebugger();
         m_simulationRunning = 0;
         m_rigidDoneEvent.reset();
         m_stepDoneEvent.reset();
+        updateDebuggerFrame();
     }
     return true;
 }
@@ -240,19 +241,6 @@ void SdkScene::publishDebugCounters(const DebugCounterRecord* records, uint32_t 
     }
 }
 
-void SdkScene::publishActorsToDebugger() {
-    if (!objectDebuggerLink()->isConnected()) {
-        return;
-    }
-    ScopedProfileZone zone(m_profileZones, kSceneZoneDebuggerUpdate);
-    for (uint32_t i = 0; i < m_actors.size(); ++i) {
-        const auto* actor = static_cast<const api::ActorObject*>(getActor(i));
-        if (!actor->isSleeping()) {
-            actor->reportStepToDebugger();
-        }
-    }
-}
-
 // ---- sleep and wake reports ----
 
 void SdkScene::reportActorList(const PointerArray& lowLevelActors, bool slept) {
@@ -274,16 +262,22 @@ void SdkScene::reportActorList(const PointerArray& lowLevelActors, bool slept) {
             actors[unique++] = actors[i];
         }
     }
-    auto* notifier = static_cast<SceneStepNotifier*>(m_descriptor.stepNotifier);
-    if (slept) {
-        notifier->actorsSlept(actors.data(), unique);
-    } else {
-        notifier->actorsWoke(actors.data(), unique);
+    if (auto* notifier = static_cast<SceneStepNotifier*>(m_descriptor.stepNotifier)) {
+        if (slept) {
+            notifier->actorsSlept(actors.data(), unique);
+        } else {
+            notifier->actorsWoke(actors.data(), unique);
+        }
+    }
+    if (objectDebuggerLink()->isConnected()) {
+        for (uint32_t i = 0; i < unique; ++i) {
+            static_cast<const api::ActorObject*>(actors[i])->reportSleepToDebugger(slept);
+        }
     }
 }
 
 void SdkScene::reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers) {
-    if (m_descriptor.stepNotifier == nullptr) {
+    if (m_descriptor.stepNotifier == nullptr && !objectDebuggerLink()->isConnected()) {
         return;
     }
     reportActorList(sleepers, true);

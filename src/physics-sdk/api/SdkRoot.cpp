@@ -73,7 +73,21 @@ SdkRoot* sdkRootConstruct(const SdkDescriptor& descriptor, int32_t* errorOut) {
 } // namespace
 
 SdkRoot::SdkRoot(const SdkDescriptor& descriptor, LowLevelSdk* lowLevelSdk)
-    : m_descriptor(descriptor), m_lowLevelSdk(lowLevelSdk), m_threadSlot(++g_rootThreadSlots) {}
+    : m_descriptor(descriptor), m_lowLevelSdk(lowLevelSdk), m_threadSlot(++g_rootThreadSlots) {
+    m_debuggerLink = objectDebuggerLink();
+    m_debuggerLink->addListener(&m_debuggerListener);
+}
+
+SdkRoot::~SdkRoot() {
+    leaveDebuggerLink();
+}
+
+void SdkRoot::leaveDebuggerLink() {
+    if (m_debuggerLink != nullptr) {
+        m_debuggerLink->removeListener(&m_debuggerListener);
+        m_debuggerLink = nullptr;
+    }
+}
 
 ThreadRandomState* SdkRoot::getThreadRandomState() {
     SdkRootThreadEntry& entry = t_rootThreadEntry;
@@ -115,6 +129,7 @@ void SdkRoot::releaseOwnedObjects() {
         m_lowLevelSdk->release();
         m_lowLevelSdk = nullptr;
     }
+    leaveDebuggerLink();
     for (uint32_t i = 0; i < m_threadRecords.size(); ++i) {
         physicsFree(m_threadRecords.at(i));
     }
@@ -143,6 +158,10 @@ float SdkRoot::getParameter(uint32_t id) const {
 }
 
 bool SdkRoot::setParameter(uint32_t id, float value) {
+    RemoteDebuggerLink* link = objectDebuggerLink();
+    if (const char* name = parameterDebugName(id); name[0] != '\0' && link->isConnected()) {
+        link->sendFloat(&value, this, false, name, kRootDebugGroup);
+    }
     return m_lowLevelSdk != nullptr && m_lowLevelSdk->setParameter(static_cast<int32_t>(id), value);
 }
 

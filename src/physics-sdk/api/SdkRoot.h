@@ -5,6 +5,7 @@
 // table, when its last reference goes. The root layer also holds the services reference it obtained at the
 // root's creation and the process-wide sweep query object.
 
+#include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
@@ -35,6 +36,47 @@ inline constexpr int32_t kPhysicsTagHeightField = 51;
 // The value a thread's random state starts with.
 inline constexpr uint32_t kThreadRandomSeed = 42;
 
+// The remote debugger's view of the root: its own object, three group objects at its address plus these
+// (the triangle meshes, height fields and convex meshes linked under them), and the group word of every
+// report the root sends.
+inline constexpr uintptr_t kRootDebugGroupTriangleMeshes = 1;
+inline constexpr uintptr_t kRootDebugGroupHeightFields = 2;
+inline constexpr uintptr_t kRootDebugGroupConvexMeshes = 3;
+inline constexpr uint32_t kRootDebugGroup = 1;
+// The debugger kind of the root and group objects.
+inline constexpr uint32_t kRootDebugKind = 0;
+// The SDK parameters published to the debugger, each under its debug name.
+inline constexpr uint32_t kNamedSdkParameterCount = 23;
+// The room of the version text.
+inline constexpr uint32_t kSdkVersionTextCapacity = 128;
+// The root's version property.
+inline constexpr const char* kRootDebugVersion = "version";
+
+// The debug property name of an SDK parameter: never null, empty for an id without one.
+const char* parameterDebugName(uint32_t id);
+// The id of the index-th named parameter (index below kNamedSdkParameterCount), in ascending order.
+uint32_t namedSdkParameterId(uint32_t index);
+// Writes the top three bytes of the version word as three decimal numbers, "2.8.3" for 0x02080300,
+// cut to the capacity (which counts the terminator; nothing is written for 0).
+void formatSdkVersion(char* buffer, uint32_t capacity, uint32_t versionWord);
+
+class SdkRoot;
+
+// The root's listener at the remote debugger link, for the root's whole life: a connection announces the
+// root; a change of the link's group mask withdraws everything under the old mask and announces it again
+// under the new one. A disconnection changes nothing.
+class SdkDebuggerListener final : public DebuggerConnectionListener {
+public:
+    explicit SdkDebuggerListener(SdkRoot* owner) : m_owner(owner) {}
+    void onConnected() override;
+    void onDisconnected() override {}
+    void onModeChanging(uint32_t oldMask, uint32_t newMask) override;
+    void onModeChanged(uint32_t oldMask, uint32_t newMask) override;
+
+private:
+    SdkRoot* m_owner;
+};
+
 // The room an empty triangle-mesh or convex-mesh registry reserves at its first entry.
 inline constexpr uint32_t kGeometryRegistryFirstReserve = 64;
 
@@ -60,7 +102,8 @@ struct ThreadRandomState {
 class SdkRoot {
 public:
     explicit SdkRoot(const SdkDescriptor& descriptor, LowLevelSdk* lowLevelSdk = nullptr);
-    virtual ~SdkRoot() = default;
+    // Leaves the debugger link (release frees what the root owns first).
+    virtual ~SdkRoot();
     SdkRoot(const SdkRoot&) = delete;
     SdkRoot& operator=(const SdkRoot&) = delete;
 
@@ -74,8 +117,19 @@ public:
     // The current value of a numbered SDK parameter; 0 with a code-1 report for an unknown id.
     virtual float getParameter(uint32_t id) const;
     // Stores the value when the parameter's range holds it (see LowLevelSdk::setParameter); false with a
-    // code-1 report, nothing stored, for an unknown id or a value outside the range.
+    // code-1 report, nothing stored, for an unknown id or a value outside the range. A parameter with a
+    // debug name is first published to a connected debugger, whether it is stored or not.
     virtual bool setParameter(uint32_t id, float value);
+
+    // ---- the remote debugger (SdkRootDebugger.cpp) ----
+    // While a debugger is connected: the frame mark, the root with its version, the three groups, the
+    // named parameters, every convex mesh, triangle mesh and height field under its group, then every
+    // scene with all its objects (code 2 for each scene in a step, which is announced all the same). The
+    // number of scenes; 0 when none or not connected.
+    uint32_t announceToDebugger();
+    // Every scene withdraws all it announced (code 2 for each scene in a step), then the height fields,
+    // triangle meshes and convex meshes, the three groups and the root go.
+    void withdrawFromDebugger();
 
     // A new scene, listed last, over a scene core built from the checked descriptor and initialised from
     // it. Null with code 1 for a descriptor that fails SceneDescriptor::isValid, with code 4 when the scene
@@ -152,6 +206,10 @@ public:
 private:
     void releaseOwnedObjects();
     void releaseSharedGeometry();
+    void announceSharedGeometry(RemoteDebuggerLink& link);
+    void leaveDebuggerLink();
+    // Code 2 when the scene has a step running.
+    static void reportSceneInStep(const SdkScene& scene, const char* operation);
 
     SdkDescriptor m_descriptor;
     PointerArray m_scenes;
@@ -172,6 +230,9 @@ private:
     PhysicsMutex m_threadRecordLock;
     PointerArray m_threadRecords;
     PhysicsMutex m_sdkLock;
+    SdkDebuggerListener m_debuggerListener{this};
+    // The link the listener was registered with, which it leaves at the root's end.
+    RemoteDebuggerLink* m_debuggerLink = nullptr;
 };
 
 // Holds every scene's write lock of a root for one operation (SdkRoot::tryLockAllScenes) and unlocks

@@ -159,6 +159,7 @@ void SdkScene::attachLowLevelScene(SceneCore* scene) {
     if (scene != nullptr && m_materials.size() == 0) {
         createDefaultMaterialObject();
     }
+    publishToDebugger(true, true);
     // Actors are built on the scene core through the object layer's core over it.
     if (scene != nullptr && m_sceneObjectCore == nullptr) {
         m_sceneObjectCore = api::createSceneObjectCore(this, scene);
@@ -207,6 +208,7 @@ bool SdkScene::initFromDescriptor(const SceneDescriptor& descriptor) {
     if (m_effectors != nullptr) {
         m_effectors->useScheduler(static_cast<SceneTaskScheduler*>(descriptor.scheduler));
     }
+    publishToDebugger(false, false);
     m_extension.attachScene(this);
     return true;
 }
@@ -365,6 +367,10 @@ SdkScene::~SdkScene() {
     sdkSceneFreeLock(m_writeLock);
     sdkSceneFreeLock(m_auxiliaryLock);
     m_writeLock = m_auxiliaryLock = nullptr;
+    withdrawSceneFromDebugger();
+    freeDebuggerBlocks();
+    m_debuggerObjects.release();
+    m_debugRenderable.release();
 }
 
 } // namespace vireo::physicssdk

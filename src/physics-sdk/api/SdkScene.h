@@ -18,9 +18,12 @@
 //   SceneJointRegistry.cpp  joints: creation, release, enumeration and the broken joints of a step
 //   SceneLinkObjects.cpp  link objects: creation, release, enumeration and the typed-object creation
 //   SceneQueryOperations.cpp  the scene's queries over its primary scene core and its compartments
+//   SceneDebugger.cpp  the remote debugger: announcement, withdrawal, the frame, pair markers, dragging
+//   SceneDebugRenderable.cpp  the debug renderable the application draws
 
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneArrays.h"
+#include "physics-sdk/api/SceneDebugRenderable.h"
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/api/SceneExtension.h"
 #include "physics-sdk/api/SceneIdPool.h"
@@ -46,6 +49,7 @@ class ShapeCore;
 class SceneEffectors;
 class SceneSimulationThread;
 class SdkRoot;
+class SceneMarkerForwarder;
 namespace api {
 class InteractionManager;
 class SceneCoreInterface;
@@ -107,7 +111,9 @@ struct SceneChangeRecord {
     const void* subject;
 };
 
-// Live counters: each add raises its maximum with the count.
+// Live counters: each add raises its maximum with the count. With an owner, every change goes to a
+// connected debugger as an integer property of the statistics object (a new maximum first, then the
+// count).
 struct SceneStatistics {
     uint32_t actorCount = 0;
     uint32_t actorMax = 0;
@@ -117,13 +123,43 @@ struct SceneStatistics {
     uint32_t jointMax = 0;
     const SdkScene* owner = nullptr;
 
-    static void add(uint32_t& count, uint32_t& maximum) {
-        if (++count > maximum) {
-            maximum = count;
-        }
-    }
-    static void remove(uint32_t& count) { --count; }
+    // count and maximum are two of the six counters above.
+    void add(uint32_t& count, uint32_t& maximum);
+    void remove(uint32_t& count);
+    // While a debugger is connected: the statistics object announced (isNew), then all six counters.
+    void publishAll(bool isNew) const;
+    // The end of a debugger frame: the six counters as they stand.
+    void commit() const;
+
+private:
+    void publish(const uint32_t& counter, bool initial) const;
 };
+
+// The remote debugger's pair-marker blocks: 1024 entries each, entry n in block n >> 10 at n & 1023. An
+// entry's address is the marker's identity at the debugger; it holds the two keys it is linked under
+// (both 0 while free).
+inline constexpr uint32_t kDebuggerBlockEntries = 1024;
+inline constexpr uint32_t kDebuggerBlockShift = 10;
+struct DebuggerBlockEntry {
+    uint32_t firstKey;
+    uint32_t secondKey;
+};
+// The allocation tag of a debugger block.
+inline constexpr int32_t kPhysicsTagDebuggerBlock = 40;
+// The debugger's drag anchor: a kinematic sphere of this radius that collides with nothing, under a fixed
+// name; and the spring joint that pulls the picked actor to it, its stiffness the actor's mass times
+// kDragSpringPerMass (and its damping twice the mass).
+inline constexpr float kDragAnchorRadius = 0.1f;
+inline constexpr uint32_t kDragAnchorShapeFlags = 0x10;
+inline constexpr uint32_t kDragAnchorBodyFlags = 0x80;
+// A kinematic body goes where it is moved, but an actor with a body needs a mass.
+inline constexpr float kDragAnchorMass = 1.0f;
+inline constexpr const char* kDragAnchorName = "debugger drag anchor";
+inline constexpr float kDragSpringPerMass = 100.0f;
+// The farthest from the origin a coordinate of the tool's drag target may lie; beyond it, or not finite,
+// the target is ignored.
+inline constexpr float kDragTargetLimit = 1.0e6f;
+inline constexpr const char* kDragJointName = "debugger drag joint";
 
 // A wall of the bounds box: {p : normal . p + distance = 0}, solid where that is at most 0 (outside).
 struct BoundsPlane {
@@ -356,6 +392,46 @@ public:
     bool bindLowLevelActor(ActorCore* core, PhysicsActor* actor);
     void unbindLowLevelActor(ActorCore* core);
 
+    // ---- the remote debugger (SceneDebugger.cpp) ----
+    // Every one does nothing while no debugger is connected. The scene's keys at the debugger: the scene,
+    // its address + 1 and + 2 (two child groups; the actors go under + 2), the address of its material
+    // count (the materials group), its statistics and each pair-marker entry.
+    //
+    // The scene object, the groups and the scene's values: isNew announces them afresh (the debug objects
+    // forgotten, the marker blocks freed); placeholders sends neutral values.
+    void publishToDebugger(bool isNew, bool placeholders);
+    // The statistics, the scene, every material, actor (with its shapes) and joint announced.
+    void announceAllToDebugger();
+    // Every joint, shape and actor withdrawn, the statistics committed, then the scene's own objects.
+    void withdrawAllFromDebugger();
+    // The debug objects and markers removed and the marker blocks freed, then the groups and the scene.
+    void withdrawSceneFromDebugger();
+    // After a finished step (profiling zone 4): the sub-step values, every awake actor's state, the
+    // tool's drag, the frame's pair markers, then the frame committed.
+    void updateDebuggerFrame();
+    // ---- VisualizationSink (SceneDebugger.cpp) ----
+    // The records up to the first that repeats the first one's key are this delivery's objects: a count
+    // that changed replaces every mirrored object; else each record updates its object, or replaces it
+    // when its key changed.
+    void receiveDebugObjects(const DebugObjectRecord* records, uint32_t count) override;
+    // Each record with two non-zero keys takes the frame's next marker entry (a new zeroed block when the
+    // entries run out; none, and the record is dropped, when memory fails).
+    void receivePairMarkers(const PairMarkerRecord* records, uint32_t count) override;
+    uint32_t getDebuggerBlockItems() const { return m_debuggerBlockItems; }
+    uint32_t getDebuggerBlockCount() const { return m_debuggerBlocks.size(); }
+    const DebuggerBlockEntry* getDebuggerEntry(uint32_t n) const;
+    uint32_t getDebuggerObjectCount() const { return m_debuggerObjects.size(); }
+    PhysicsActor* getPickedActor() const { return m_pickedActor; }
+    PhysicsActor* getDragAnchorActor() const { return m_dragAnchorActor; }
+    PhysicsJoint* getDragJoint() const { return m_dragJoint; }
+
+    // ---- the debug renderable (SceneDebugRenderable.cpp) ----
+    // The scene's debug geometry: with SDK parameter 9 not 0, every actor's drawing, the world axes of
+    // parameter 10's length and every joint with its visualization flag; then the scene core's own
+    // geometry. Null with code 2 while another thread holds the write lock; the view stays valid until
+    // the next call.
+    const DebugRenderableView* getDebugRenderable();
+
     // ---- pair lists ----
     ScenePairList* addPairList() { return m_pairLists.add(); }
     void removePairList(ScenePairList* list) { m_pairLists.remove(list); }
@@ -409,6 +485,8 @@ private:
     void releaseActors();
     void releaseMaterials();
     void destroyMaterialEntry(void* listed);
+    // The material object of entry index of the material list.
+    MaterialObjectImpl* materialObjectAt(uint32_t index) const;
     // The scene's material entry of the scene core's material; null when none is.
     void* materialEntryOf(const MaterialCore* material) const;
     // Files the entry under its material index; false when the index table cannot grow.
@@ -440,9 +518,36 @@ private:
     PhysicsLinkObject* linkObjectAtCursor();
     void releaseLinkObjects();
     void reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers);
-    // After a finished step, while a debugger is connected: every actor that is not asleep publishes its
-    // per-step state (profiling zone 4).
-    void publishActorsToDebugger();
+    // ---- SceneDebugger.cpp ----
+    friend class SceneMarkerForwarder;
+    void publishSceneValues(bool initial, bool placeholders);
+    // simulate's counters: the last elapsed time, the total time and the step count.
+    void publishStepValues();
+    // A new material (it announced itself) linked under the materials group, then the material count; a
+    // null material sends the count alone.
+    void publishMaterialToDebugger(const PhysicsMaterialObject* material);
+    // A material announced again and linked under the materials group.
+    void announceMaterialToDebugger(const PhysicsMaterialObject* material);
+    void publishAwakeActors();
+    // A released actor is no longer the pick or the drag anchor; when it was either, the drag joint goes
+    // first.
+    void forgetDebuggerActor(const PhysicsActor* actor);
+    // The tool's pick among this scene's actors (the drag anchor counts as none) and the drag anchor.
+    void updateDebuggerDrag();
+    PhysicsActor* actorOfDebuggerKey(uint32_t key) const;
+    void createDragAnchor(const Vector3& target);
+    // The picked actor joined to the drag anchor at the target by a distance joint with a spring.
+    void createDragJoint(PhysicsActor& picked, const Vector3& target);
+    void releaseDragObjects();
+    // What the scene core hands the debugger after a step: its debug objects (none) to receiveDebugObjects
+    // and its contact points to receivePairMarkers.
+    void deliverDebuggerObjects();
+    DebuggerBlockEntry* debuggerEntry(uint32_t n);
+    void removeMarkersFrom(uint32_t first, uint32_t end);
+    void freeDebuggerBlocks();
+    void removeDebugObjects();
+    void announceDebugObject(const DebugObjectRecord& record);
+    void publishDebugObject(const DebugObjectRecord& record, bool initial);
     void reportActorList(const PointerArray& lowLevelActors, bool slept);
     void startSimulationThread(uint32_t stackSize, uint32_t priority);
     void stopSimulationThread();
@@ -505,6 +610,18 @@ private:
     uint8_t m_hasLimits = 0;
     PhysicsActor* m_pickedActor = nullptr;
     PhysicsActor* m_dragAnchorActor = nullptr;
+    PhysicsJoint* m_dragJoint = nullptr;
+    // Set once an unusable drag target was reported, until a usable one comes.
+    bool m_dragTargetRefused = false;
+    // A dynamic actor was picked and its anchor waits for a usable drag target.
+    bool m_dragAnchorPending = false;
+    // DebuggerBlockEntry[kDebuggerBlockEntries] blocks, and the entries of this frame.
+    PointerArray m_debuggerBlocks;
+    uint32_t m_debuggerBlockItems = 0;
+    // The keys of the last delivery's debug objects, in order.
+    SceneArray<uint32_t> m_debuggerObjects;
+    SceneDebugRenderable m_debugRenderable;
+    DebugRenderableView m_debugRenderableView{};
     ProfileZoneTable m_profileZones;
     ScenePairListSet m_pairLists;
     SdkRoot* m_root;

@@ -55,16 +55,29 @@ ShapeObject::~ShapeObject() {
         if (SweptMeshInternal* held = core->getSweptMesh()) {
             --held->application->referenceCount;
         }
-        RemoteDebuggerLink* link = objectDebuggerLink();
-        if (link->isConnected()) {
-            if ((core->getFlags() & kShapeTriggerBits) != 0) {
-                link->removeObject(shapeIdentityPlus(identity(), 1), kShapeDebugGroupTrigger);
-            }
-            link->removeObject(shapeIdentityPlus(identity(), 2), kShapeDebugGroupGeometry);
-            link->removeObject(identity(), kShapeDebugGroupObject);
-        }
+        withdrawFromDebugger();
     }
     setObjectName(this, nullptr);
+}
+
+void ShapeObject::withdrawFromDebugger() const {
+    RemoteDebuggerLink* link = objectDebuggerLink();
+    if (core == nullptr || !link->isConnected()) {
+        return;
+    }
+    if ((core->getFlags() & kShapeTriggerBits) != 0) {
+        link->removeObject(shapeIdentityPlus(identity(), 1), kShapeDebugGroupTrigger);
+    }
+    link->removeObject(shapeIdentityPlus(identity(), 2), kShapeDebugGroupGeometry);
+    link->removeObject(identity(), kShapeDebugGroupObject);
+}
+
+void ShapeObject::announceToDebugger() {
+    if (!objectDebuggerLink()->isConnected()) {
+        return;
+    }
+    mirrorToDebugger(true, false);
+    mirrorKind(true, false);
 }
 
 void ShapeObject::attachCore(ShapeCoreInterface* shapeCore) {

@@ -79,6 +79,12 @@ public:
     void writeDescriptor(ShapeDescriptor& out, void* userDataValue) const;
     // The common full report: announce at construction, declare values or send the current ones.
     void mirrorToDebugger(bool announce, bool declare);
+    // The kind's part of the report (its object and size); nothing for a kind without one.
+    virtual void mirrorKind(bool, bool) const {}
+    // The whole shape announced again with its current values (the common part, then the kind's).
+    void announceToDebugger();
+    // The shape, its geometry child and its trigger companion withdrawn from a connected debugger.
+    void withdrawFromDebugger() const;
     // For density 1 in the actor's frame; false when the kind has none.
     virtual bool computeMassProperties(ShapeMassProperties& out) const = 0;
     // The core's triangles that overlap the bounds (flags as the core's query takes them), collected into

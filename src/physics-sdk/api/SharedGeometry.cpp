@@ -1,6 +1,7 @@
 #include "physics-sdk/api/SharedGeometry.h"
 
 #include "physics-sdk/api/ConvexMeshCore.h"
+#include "physics-sdk/api/GrowableWriteBuffer.h"
 #include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/api/SdkRoot.h"
@@ -44,42 +45,49 @@ void sharedUploadTriangles(const void* object, uint32_t triangleCount, const voi
     if (!link->isConnected()) {
         return;
     }
-    uint8_t* block = buildMeshUpload(triangleCount, static_cast<const uint32_t*>(indices),
-                                     static_cast<const Vector3*>(vertices));
-    if (block != nullptr) {
-        link->sendBuffer(block, object, false, kMeshDebugTriangles, kSharedGeometryDebugGroup);
-        physicsFree(block);
+    GrowableWriteBuffer upload;
+    if (buildMeshUpload(upload, triangleCount, static_cast<const uint32_t*>(indices),
+                        static_cast<const Vector3*>(vertices))) {
+        link->sendBuffer(upload.data(), object, false, kMeshDebugTriangles, kSharedGeometryDebugGroup);
     }
 }
 
 } // namespace
 
-uint8_t* buildMeshUpload(uint32_t triangleCount, const uint32_t* indices, const Vector3* vertices) {
+bool buildMeshUpload(GrowableWriteBuffer& out, uint32_t triangleCount, const uint32_t* indices,
+                     const Vector3* vertices) {
     const uint64_t bytes = uint64_t{triangleCount} * kMeshUploadTriangleBytes + sizeof(uint32_t);
     if (bytes > UINT32_MAX || (triangleCount != 0 && (indices == nullptr || vertices == nullptr))) {
-        return nullptr;
+        return false;
     }
-    auto* block = static_cast<uint8_t*>(physicsAllocate(static_cast<size_t>(bytes), kPhysicsTagSdkRoot));
-    if (block == nullptr) {
-        return nullptr;
+    if (out.startOwnedBlock() == nullptr || out.writeWord(static_cast<uint32_t>(bytes)) != sizeof(uint32_t)) {
+        return false;
     }
-    const auto count = static_cast<uint32_t>(bytes);
-    std::memcpy(block, &count, sizeof(count));
-    uint8_t* out = block + sizeof(count);
     for (uint32_t i = 0; i < triangleCount; ++i) {
         for (uint32_t j = 0; j < 3; ++j) {
-            std::memcpy(out, &vertices[indices[3 * i + j]], sizeof(Vector3));
-            out += sizeof(Vector3);
+            if (out.writeVector(vertices[indices[3 * i + j]]) != sizeof(Vector3)) {
+                return false;
+            }
         }
     }
-    return block;
+    return true;
 }
 
 // ---- triangle meshes ----
 
 PhysicsTriangleMesh::PhysicsTriangleMesh(TriangleMesh* meshCore) : core(nullptr) {
-    sharedAnnounce(this, kMeshDebugKind, "PhysicsTriangleMesh");
+    announceToDebugger(true, true);
     core = meshCore;
+}
+
+void PhysicsTriangleMesh::announceToDebugger(bool announce, bool skipUpload) {
+    if (announce) {
+        sharedAnnounce(this, kMeshDebugKind, "PhysicsTriangleMesh");
+    }
+    if (!skipUpload && core != nullptr) {
+        sharedUploadTriangles(this, getCount(0, kMeshArrayTriangles), getBase(0, kMeshArrayTriangles),
+                              getBase(0, kMeshArrayVertices));
+    }
 }
 
 PhysicsTriangleMesh::~PhysicsTriangleMesh() {
@@ -140,8 +148,7 @@ bool PhysicsTriangleMesh::load(PhysicsStream& stream) {
     if (!core->loadCookedTriangleMesh(stream)) {
         return false;
     }
-    sharedUploadTriangles(this, getCount(0, kMeshArrayTriangles), getBase(0, kMeshArrayTriangles),
-                          getBase(0, kMeshArrayVertices));
+    announceToDebugger(false, false);
     return true;
 }
 
@@ -153,7 +160,17 @@ bool PhysicsTriangleMesh::reload(PhysicsStream& stream) {
 // ---- convex meshes ----
 
 PhysicsConvexMesh::PhysicsConvexMesh(ConvexMeshCore* meshCore) : core(meshCore) {
-    sharedAnnounce(this, kMeshDebugKind, "PhysicsConvexMesh");
+    announceToDebugger(true, true);
+}
+
+void PhysicsConvexMesh::announceToDebugger(bool announce, bool skipUpload) {
+    if (announce) {
+        sharedAnnounce(this, kMeshDebugKind, "PhysicsConvexMesh");
+    }
+    if (!skipUpload && core != nullptr) {
+        sharedUploadTriangles(this, getCount(0, kConvexArrayTriangles), getBase(0, kConvexArrayTriangles),
+                              getBase(0, kConvexArrayVertices));
+    }
 }
 
 PhysicsConvexMesh::~PhysicsConvexMesh() {
@@ -216,15 +233,20 @@ bool PhysicsConvexMesh::load(PhysicsStream& stream) {
     if (!core->load(stream)) {
         return false;
     }
-    sharedUploadTriangles(this, getCount(0, kConvexArrayTriangles), getBase(0, kConvexArrayTriangles),
-                          getBase(0, kConvexArrayVertices));
+    announceToDebugger(false, false);
     return true;
 }
 
 // ---- height fields ----
 
 PhysicsHeightField::PhysicsHeightField(HeightFieldData* fieldCore) : core(fieldCore) {
-    sharedAnnounce(this, kHeightFieldDebugKind, "PhysicsHeightField");
+    announceToDebugger(true, true);
+}
+
+void PhysicsHeightField::announceToDebugger(bool announce, bool) {
+    if (announce) {
+        sharedAnnounce(this, kHeightFieldDebugKind, "PhysicsHeightField");
+    }
 }
 
 PhysicsHeightField::~PhysicsHeightField() {

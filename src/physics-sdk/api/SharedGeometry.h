@@ -16,6 +16,7 @@
 namespace vireo::physicssdk {
 
 class ConvexMeshCore;
+class GrowableWriteBuffer;
 class HeightFieldData;
 class PhysicsStream;
 class TriangleMesh;
@@ -64,6 +65,9 @@ public:
     virtual bool load(PhysicsStream& stream);
     virtual bool reload(PhysicsStream& stream);
     virtual uint32_t getReferenceCount() const { return referenceCount; }
+    // While a debugger is connected: the object announced (announce) and its triangles uploaded (unless
+    // skipUpload).
+    void announceToDebugger(bool announce, bool skipUpload);
     // Destroys the object (and its core) and returns its memory to the SDK allocator; null is ignored.
     static void destroy(PhysicsTriangleMesh* mesh);
 
@@ -94,6 +98,8 @@ public:
     virtual bool load(PhysicsStream& stream);
     virtual bool reload(PhysicsStream& stream);
     virtual uint32_t getReferenceCount() const { return referenceCount; }
+    // As PhysicsTriangleMesh::announceToDebugger.
+    void announceToDebugger(bool announce, bool skipUpload);
     ConvexMeshCore* getCore() const { return core; }
     static void destroy(PhysicsConvexMesh* mesh);
 
@@ -127,6 +133,8 @@ public:
     // scene is busy.
     virtual bool modifySamples(uint32_t startRow, uint32_t startColumn, uint32_t rows, uint32_t columns,
                                uint32_t sourceStride, const void* source);
+    // While a debugger is connected: the object announced (announce); a height field uploads nothing.
+    void announceToDebugger(bool announce, bool skipUpload);
     HeightFieldData* getCore() const { return core; }
     static void destroy(PhysicsHeightField* heightField);
 
@@ -134,9 +142,11 @@ public:
     HeightFieldData* core;
 };
 
-// The geometry upload of a mesh: 4 + 36 x the triangle count bytes, the first word that byte count, then
-// the three corner positions of each triangle (vertex index k of corner j is word 3i + j of the index
-// array). Null when the block cannot be allocated; the caller frees it with physicsFree.
-uint8_t* buildMeshUpload(uint32_t triangleCount, const uint32_t* indices, const Vector3* vertices);
+// The geometry upload of a mesh, written into a fresh owned block of out: 4 + 36 x the triangle count
+// bytes, the first word that byte count, then the three corner positions of each triangle (vertex index k
+// of corner j is word 3i + j of the index array). False when the size passes 32 bits, the arrays are
+// missing or the block cannot be had.
+bool buildMeshUpload(GrowableWriteBuffer& out, uint32_t triangleCount, const uint32_t* indices,
+                     const Vector3* vertices);
 
 } // namespace vireo::physicssdk

@@ -64,6 +64,18 @@ struct MeshPageElement;
 
 // A query batch of the simulation library, listed by the scene that made it; the scene destroys the ones
 // still listed when it goes (destroyListed frees the batch).
+// What SceneCore::deliverContactPoints hands on: one contact point of the step with the two actors of its
+// pair (either may be null), its position, its normal (along the first axis of the point's frame on the
+// first body) and its separation less the two skin widths.
+class SceneContactPointSink {
+public:
+    virtual void contactPoint(const ActorCore* first, const ActorCore* second, const Vector3& position,
+                              const Vector3& normal, float separation) = 0;
+
+protected:
+    ~SceneContactPointSink() = default;
+};
+
 class SceneListedBatch {
 public:
     virtual ~SceneListedBatch() = default;
@@ -350,6 +362,12 @@ public:
     void drawShapes(DebugRenderer& renderable);
     // Hands the item to debugRenderable and answers it.
     const DebugItem& addDebugItem(const DebugItem& item);
+    // Every contact point of the step's touching pairs, pair by pair in the pair manager's order: a
+    // contact constraint's points (none while it rests), a point-contact pair's persistent contacts.
+    void deliverContactPoints(SceneContactPointSink& sink) const;
+    // The scene core's own debug geometry (what the last step drew into debugRenderable) added to the
+    // target.
+    void addVisualization(DebugRenderer& target) const { debugRenderable.drawInto(target); }
     // With a remote debugger connected: the object's data to it through the pair manager, and the object
     // drawn into getDebuggerTarget(kDebuggerTargetRenderable), each when the debugger's mask asks for it.
     void debuggerDraw(DebuggerDrawable& object);

@@ -73,6 +73,8 @@ public:
     }
     // The item as the primitive of its kind; an unknown kind draws nothing.
     void addItem(const DebugItem& item);
+    // Every primitive handed to the renderer in list order: lines, boxes, triangles, circles, points.
+    void drawInto(DebugRenderer& renderer) const;
     // Every list emptied, storage kept.
     void clear();
     // Every list's storage freed.

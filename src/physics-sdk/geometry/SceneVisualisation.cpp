@@ -8,6 +8,7 @@
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/JointTrees.h"
 #include "physics-sdk/geometry/ManagedObjectTable.h"
+#include "physics-sdk/geometry/PointContactPairs.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
@@ -128,6 +129,19 @@ void visualDrawContactPoint(void* context, const Vector3& position, const Vector
     }
 }
 
+// A point-contact pair's persistent contacts as its reports give them: the point, the normal along the
+// first axis of the contact frame and the separation less the two skin widths.
+void visualDeliverPointContacts(const PointContactPair& pair, SceneContactPointSink& sink) {
+    const ActorCore* first = pair.actorPair != nullptr ? pair.actorPair->actors[0] : nullptr;
+    const ActorCore* second = pair.actorPair != nullptr ? pair.actorPair->actors[1] : nullptr;
+    for (uint32_t i = 0; i < pair.pointConstraints.size(); ++i) {
+        const PointConstraintEntry& entry = pair.pointConstraints[i];
+        const Vector3 normal = entry.frame.rotateVector(Vector3{1.0f, 0.0f, 0.0f});
+        const float separation = entry.targetSeparation - entry.shapeA->skinWidth - entry.shapeB->skinWidth;
+        sink.contactPoint(first, second, entry.point, normal, separation);
+    }
+}
+
 } // namespace
 
 void ScenePairManager::drawPairs(DebugRenderer& renderer, uint32_t stepStamp) {
@@ -152,6 +166,32 @@ void ScenePairManager::drawPairs(DebugRenderer& renderer, uint32_t stepStamp) {
         if (ActorPair* owner = interactionAt(i)->actorPair) {
             owner->lastDrawStamp = stepStamp;
         }
+    }
+}
+
+void SceneCore::deliverContactPoints(SceneContactPointSink& sink) const {
+    if (stepPairManager == nullptr) {
+        return;
+    }
+    struct Delivery {
+        SceneContactPointSink* sink;
+        const ActorPair* actors;
+    };
+    for (uint32_t i = 0; i < stepPairManager->interactionCount(); ++i) {
+        const PairInteraction* pair = stepPairManager->interactionAt(i);
+        if (const auto* points = dynamic_cast<const PointContactPair*>(pair)) {
+            visualDeliverPointContacts(*points, sink);
+            continue;
+        }
+        Delivery delivery{&sink, pair->actorPair};
+        pair->visitContactPoints(
+            [](void* context, const Vector3& position, const Vector3& normal, float separation) {
+                const auto& to = *static_cast<const Delivery*>(context);
+                const ActorCore* first = to.actors != nullptr ? to.actors->actors[0] : nullptr;
+                const ActorCore* second = to.actors != nullptr ? to.actors->actors[1] : nullptr;
+                to.sink->contactPoint(first, second, position, normal, separation);
+            },
+            &delivery);
     }
 }
 

@@ -14,6 +14,7 @@ inline constexpr uint32_t kSdkParameterCount = 103;
 inline constexpr uint32_t kSdkParameterFirstContextValue = 4;    // handed to a scene's first task context
 inline constexpr uint32_t kSdkParameterDrivenMode = 8;           // switch of the parameter-driven step mode
 inline constexpr uint32_t kSdkParameterVisualizationScale = 9;   // 0 turns visualisation off
+inline constexpr uint32_t kSdkParameterVisualizeWorldAxes = 10;  // length of a scene's drawn world axes
 inline constexpr uint32_t kSdkParameterBodyDebugLines = 22;      // bodies draw their island links
 inline constexpr uint32_t kSdkParameterSweepDrawing = 50;        // swept collision draws its sweeps
 inline constexpr uint32_t kSdkParameterSkeletonDrawing = 51;     // shapes draw their swept skeletons

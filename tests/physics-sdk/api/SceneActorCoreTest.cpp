@@ -6,7 +6,8 @@
 // form; a static actor moved takes its shapes along; actors of several shapes keep them all (shapes added
 // and released later too); releasing the actors and the scene gives back every block they took from
 // the SDK's allocator; an actor's group, body group, shared shape word and flags become its scene-core
-// owner's settings, and later changes of the body group and the word reach them too; and after a finished
+// owner's settings, and later changes of the body group and the word reach them too; a shape released from
+// a body leaves the shape lists its mass and pose updates walk; and after a finished
 // step a connected debugger hears one actor frame from each awake actor (none from a static one).
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
@@ -233,6 +234,36 @@ TEST_F(SceneActorCoreTest, ActorsOfSeveralShapesKeepThemAllInTheSceneCoreAsShape
     scene->releaseActor(body);
     EXPECT_EQ(scene->shapeCount(), 0u);
     EXPECT_EQ(scene->getActorCount(), 0u);
+}
+
+TEST_F(SceneActorCoreTest, AShapeReleasedFromABodyLeavesTheShapesItsMassAndPoseUpdatesWalk) {
+    SdkScene* scene = makeScene(0.0f);
+    ASSERT_NE(scene, nullptr);
+    BodyDescriptor bodyDescriptor;
+    bodyDescriptor.mass = 1.0f;
+    bodyDescriptor.principalInertia.set(1.0f, 1.0f, 1.0f);
+    ActorDescriptor descriptor;
+    descriptor.body = &bodyDescriptor;
+    PhysicsActor* body = scene->createActor(descriptor);
+    ASSERT_NE(body, nullptr);
+    BoxShapeDescriptor box;
+    box.dimensions.set(0.5f, 0.5f, 0.5f);
+    SphereShapeDescriptor sphere;
+    sphere.radius = 0.5f;
+    sphere.localPose.translation.set(2.0f, 0.0f, 0.0f);
+    PhysicsShape* first = body->createShape(box);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(body->createShape(sphere), nullptr);
+    body->releaseShape(*first);
+    // The mass update moves the body's frame and refreshes its shapes' bounds: the released shape, whose
+    // memory went back to the allocator, is no longer among them.
+    ASSERT_TRUE(body->computeMassFromShapes(0.0f, 1.0f));
+    Vector3 centre;
+    body->getCentreOfMassLocalPosition(centre);
+    EXPECT_NEAR(centre.x, 2.0f, 1e-5f);
+    stepScene(scene, kActorCoreStep);
+    scene->releaseActor(body);
+    EXPECT_EQ(scene->shapeCount(), 0u);
 }
 
 TEST_F(SceneActorCoreTest, AStaticActorMovedTakesItsShapesAlongInTheSceneCore) {

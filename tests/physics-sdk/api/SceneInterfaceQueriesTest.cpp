@@ -361,6 +361,43 @@ TEST_F(SceneInterfaceQueriesTest, AQueryBatchMadeThroughTheSceneRunsAndIsRelease
 
 // ---- pair flag enumeration ----
 
+TEST_F(SceneInterfaceQueriesTest, TheControllersBoxGatheringAndPairFlagsAnswerWhatTheSceneHolds) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    // Unit spheres at x = 0, 3, 6, 9: a box over x in [-1.5, 4] meets the first two by their bounds.
+    std::vector<PhysicsActor*> actors;
+    for (uint32_t i = 0; i < 4; ++i) {
+        SphereShapeDescriptor ball;
+        ActorDescriptor actor;
+        actor.worldPose = poseAt(Vector3{3.0f * static_cast<float>(i), 0, 0});
+        actor.shapes.pushBack(&ball);
+        actors.push_back(scene->createActor(actor));
+        ASSERT_NE(actors.back(), nullptr);
+    }
+    const MinMaxBox box{Vector3{-1.5f, -1.0f, -1.0f}, Vector3{4.0f, 1.0f, 1.0f}};
+    PhysicsShape* found[8] = {};
+    const uint32_t count =
+        scene->overlapBoxShapes(box, kShapeFilterAll, 8, found, nullptr, ~0u, nullptr, nullptr);
+    ASSERT_EQ(count, 2u);
+    const std::set<PhysicsShape*> expected{actors[0]->getShapes()[0], actors[1]->getShapes()[0]};
+    EXPECT_EQ((std::set<PhysicsShape*>{found[0], found[1]}), expected);
+    // The array's room bounds what is written.
+    PhysicsShape* one[1] = {};
+    EXPECT_EQ(scene->overlapBoxShapes(box, kShapeFilterAll, 1, one, nullptr, ~0u, nullptr, nullptr), 1u);
+    EXPECT_EQ(expected.count(one[0]), 1u);
+    EXPECT_EQ(scene->overlapBoxShapes(box, kShapeFilterAll, 0, one, nullptr, ~0u, nullptr, nullptr), 0u);
+    // Static shapes only: these are all static actors' shapes.
+    EXPECT_EQ(scene->overlapBoxShapes(box, kShapeFilterDynamic, 8, found, nullptr, ~0u, nullptr, nullptr),
+              0u);
+    // The pair flags the controllers read are the scene's shape pair flags.
+    PhysicsShape* shapeA = actors[0]->getShapes()[0];
+    PhysicsShape* shapeB = actors[1]->getShapes()[0];
+    EXPECT_EQ(scene->pairFlags(shapeA, shapeB), 0u);
+    scene->setShapePairFlags(shapeA, shapeB, kPairFlagNeverCollide);
+    EXPECT_EQ(scene->pairFlags(shapeA, shapeB), kPairFlagNeverCollide);
+    EXPECT_EQ(scene->pairFlags(shapeB, shapeA), kPairFlagNeverCollide);
+}
+
 TEST_F(SceneInterfaceQueriesTest, PairFlagRecordsNameTheScenesShapesAndActorsAndMarkShapePairs) {
     SdkScene* scene = makeScene();
     ASSERT_NE(scene, nullptr);

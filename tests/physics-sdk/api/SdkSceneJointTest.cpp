@@ -1,9 +1,10 @@
 // Covers joints made through the real scene (the SDK root's scene, its actors and its scene core): a hinge
 // from createJoint is listed, counted, told as change kind 2 and backed by the scene core's hinge class,
 // and releaseJoint takes it and its core joint away (kind 19); refused descriptors make nothing, nor does a
-// creation whose allocations are refused at any step (nothing stays allocated); a kind
-// whose joint object comes later, registered here as a minimal object written from the common joint
-// contract, builds its core joint (a distance rod keeps its length through the scene's steps); and
+// creation whose allocations are refused at any step (nothing stays allocated); a kind whose joint object
+// comes later, registered here as a minimal object written from the common joint contract, builds its
+// core joint; a distance joint rod keeps its length through the scene's steps, and a distance joint saves
+// what it was last loaded with (read from its core); and
 // breaking: a hinge with break force F under a load that grows each step breaks in the first step whose
 // row impulse reaches F, jointBroken is delivered once with that impulse, on the thread that completes the
 // step, for the caller's thread and the scene's own step thread, and the notifier's answer releases the
@@ -11,6 +12,7 @@
 
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
+#include "physics-sdk/api/DistanceJoint.h"
 #include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/JointObject.h"
 #include "physics-sdk/api/PhysicsShape.h"
@@ -44,26 +46,18 @@ Matrix3x4 jointScenePoseAt(const Vector3& position) {
     return pose;
 }
 
-// ---- a minimal distance joint object, from the common joint contract ----
+// ---- a minimal fixed joint object, from the common joint contract ----
 
-struct TestDistanceDescriptor : JointDescriptor {
-    TestDistanceDescriptor() : JointDescriptor(kJointTypeDistance) {}
-    float maxDistance = 0.0f;
-    float minDistance = 0.0f;
-    SpringRecord spring;
-    uint32_t distanceFlags = 0;
-};
-
-class TestDistanceJoint final : public JointFront<PhysicsJoint> {
+class TestFixedJoint final : public JointFront<PhysicsJoint> {
 public:
-    TestDistanceJoint(void* data, JointSceneCore* owner) : JointFront<PhysicsJoint>(data, owner) {}
-    ~TestDistanceJoint() override {
+    TestFixedJoint(void* data, JointSceneCore* owner) : JointFront<PhysicsJoint>(data, owner) {}
+    ~TestFixedJoint() override {
         if (core != nullptr) {
             core->release();
         }
     }
     void destroy(bool freeMemory) override {
-        this->~TestDistanceJoint();
+        this->~TestFixedJoint();
         if (freeMemory) {
             physicsFree(this);
         }
@@ -73,18 +67,12 @@ public:
     void writeDescriptor(JointDescriptor& out) const override { saveCommonToDescriptor(out); }
 };
 
-PhysicsJoint* buildTestDistanceJoint(JointSceneCore& sceneCore, const JointDescriptor& descriptor) {
-    const auto* distance = dynamic_cast<const TestDistanceDescriptor*>(&descriptor);
-    if (distance == nullptr) {
-        return nullptr;
-    }
-    void* memory = physicsAllocate(sizeof(TestDistanceJoint), 76);
-    auto* joint = new (memory) TestDistanceJoint(descriptor.userData, &sceneCore);
+PhysicsJoint* buildTestFixedJoint(JointSceneCore& sceneCore, const JointDescriptor& descriptor) {
+    void* memory = physicsAllocate(sizeof(TestFixedJoint), 75);
+    auto* joint = new (memory) TestFixedJoint(descriptor.userData, &sceneCore);
     JointCommonCoreRecord common;
     joint->fillCoreDescriptor(descriptor, common);
-    const DistanceCoreRecord record{distance->minDistance, distance->maxDistance, distance->spring,
-                                    distance->distanceFlags};
-    JointCoreInterface* core = sceneCore.createDistanceJointCore(common, record);
+    JointCoreInterface* core = sceneCore.createPlainJointCore(common);
     if (core == nullptr) {
         joint->destroy(true);
         return nullptr;
@@ -118,7 +106,7 @@ public:
 class SdkSceneJointTest : public SdkSceneFixture {
 protected:
     void TearDown() override {
-        setJointKindBuilder(kJointTypeDistance, nullptr);
+        setJointKindBuilder(kJointTypeFixed, nullptr);
         SdkSceneFixture::TearDown();
     }
     SdkScene* makeScene(uint32_t flags = 0, SceneStepNotifier* notifier = nullptr) {
@@ -193,26 +181,40 @@ TEST_F(SdkSceneJointTest, RefusedDescriptorsMakeNoJoint) {
     EXPECT_EQ(scene->createJoint(tilted), nullptr);
     EXPECT_EQ(lastReportCode(), 1);
     // A kind without a registered joint object creates nothing and reports nothing.
-    TestDistanceDescriptor distance;
-    distance.actors[1] = actor;
+    JointDescriptor fixed(kJointTypeFixed);
+    fixed.actors[1] = actor;
     const size_t reports = reportCount();
-    EXPECT_EQ(scene->createJoint(distance), nullptr);
+    EXPECT_EQ(scene->createJoint(fixed), nullptr);
     EXPECT_EQ(reportCount(), reports);
     EXPECT_EQ(scene->getJointCount(), 0u);
     EXPECT_EQ(scene->getLowLevelScene()->getJointCount(), 0u);
 }
 
-TEST_F(SdkSceneJointTest, ARegisteredKindBuildsItsCoreJointAndARodKeepsItsLengthThroughTheScenesSteps) {
-    setJointKindBuilder(kJointTypeDistance, &buildTestDistanceJoint);
+TEST_F(SdkSceneJointTest, ARegisteredKindBuildsItsCoreJoint) {
+    setJointKindBuilder(kJointTypeFixed, &buildTestFixedJoint);
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    PhysicsActor* actor = addBox(scene, Vector3{1, 0, 0}, 1.0f, 0.1f);
+    JointDescriptor d(kJointTypeFixed);
+    d.actors[1] = actor;
+    PhysicsJoint* joint = scene->createJoint(d);
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->getType(), kJointTypeFixed);
+    EXPECT_NE(dynamic_cast<FixedCoreJoint*>(scene->getLowLevelScene()->jointListHead), nullptr);
+    scene->releaseJoint(joint);
+    EXPECT_EQ(scene->getLowLevelScene()->getJointCount(), 0u);
+}
+
+TEST_F(SdkSceneJointTest, ADistanceJointRodKeepsItsLengthThroughTheScenesSteps) {
     SdkScene* scene = makeScene();
     ASSERT_NE(scene, nullptr);
     const float length = 1.0f;
     PhysicsActor* actor = addBox(scene, Vector3{length, 0, 0}, 1.0f, 0.1f);
-    TestDistanceDescriptor d;
+    DistanceJointDescriptor d;
     d.actors[1] = actor;
     d.minDistance = length;
     d.maxDistance = length;
-    d.distanceFlags = kDistanceMinEnabled | kDistanceMaxEnabled;
+    d.distanceFlags = kDistanceJointFlagMin | kDistanceJointFlagMax;
     PhysicsJoint* joint = scene->createJoint(d);
     ASSERT_NE(joint, nullptr);
     EXPECT_EQ(joint->getType(), kJointTypeDistance);
@@ -226,6 +228,40 @@ TEST_F(SdkSceneJointTest, ARegisteredKindBuildsItsCoreJointAndARodKeepsItsLength
         stepScene(scene, kJointSceneStep);
         ASSERT_NEAR(body->massPose.position.length(), length, tolerance) << "step " << step;
     }
+}
+
+TEST_F(SdkSceneJointTest, ADistanceJointSavesTheBoundsSpringAndFlagsItsCoreWasLoadedWith) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    PhysicsActor* actor = addBox(scene, Vector3{2, 0, 0}, 1.0f, 0.1f);
+    DistanceJointDescriptor d;
+    d.actors[1] = actor;
+    d.maxDistance = 3.0f;
+    d.minDistance = 0.5f;
+    d.spring = {40.0f, 2.0f, 1.25f};
+    d.distanceFlags = kDistanceJointFlagMax | kDistanceJointFlagSpring;
+    PhysicsJoint* joint = scene->createJoint(d);
+    ASSERT_NE(joint, nullptr);
+    DistanceJointDescriptor loaded = d;
+    loaded.maxDistance = 4.0f;
+    loaded.minDistance = 1.5f;
+    loaded.spring = {10.0f, 0.5f, 2.0f};
+    loaded.distanceFlags = kDistanceJointFlagMin;
+    joint->applyDescriptor(loaded);
+    DistanceJointDescriptor saved;
+    joint->writeDescriptor(saved);
+    EXPECT_EQ(saved.maxDistance, 4.0f);
+    EXPECT_EQ(saved.minDistance, 1.5f);
+    EXPECT_EQ(saved.spring.stiffness, 10.0f);
+    EXPECT_EQ(saved.spring.damping, 0.5f);
+    EXPECT_EQ(saved.spring.springTarget, 2.0f);
+    EXPECT_EQ(saved.distanceFlags, kDistanceJointFlagMin);
+    EXPECT_EQ(saved.actors[1], actor);
+    // The core the scene core holds has the loaded values.
+    const auto* core = dynamic_cast<DistanceCoreJoint*>(scene->getLowLevelScene()->jointListHead);
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(core->getMaxDistance(), 4.0f);
+    EXPECT_EQ(core->getFlags(), kDistanceJointFlagMin);
 }
 
 TEST_F(SdkSceneJointTest, AnAllocationRefusedAtEachStepOfCreationLeavesNothingAllocated) {

@@ -137,6 +137,10 @@ bool RemoteDebuggerConnection::processInput() {
 
 // ---- output ----
 
+bool RemoteDebuggerConnection::flushOutput() {
+    return m_output != nullptr && m_output->flush();
+}
+
 bool RemoteDebuggerConnection::maySend(uint32_t mask) const {
     return isConnected() && (mask & m_eventMask) != 0 && m_output != nullptr;
 }

@@ -84,6 +84,8 @@ public:
     // value the tool began stays incomplete past kDebuggerValueTimeoutMs (the link is then closed, its
     // framing being lost) or the answer to '*' could not be sent.
     bool processInput();
+    // Sends what the output has buffered; false when there is no output or not all of it went.
+    bool flushOutput();
 
     void sendCreateObject(uint32_t objectId, uint8_t type, const char* name, uint32_t mask);
     void sendFrameMarker(uint32_t value, uint32_t mask);
