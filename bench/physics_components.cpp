@@ -1,25 +1,19 @@
-// The engine's 3D physics through its components, against Bullet's btDiscreteDynamicsWorld in the same run:
-//   - a pyramid of 10 layers of unit boxes (55 entities with a RigidBody and a BoxCollider) on a static
-//     ground collider, stepped 600 times by the physics module's fixed-step frame hook (the main scene's
-//     step and the write-back of the awake bodies' poses onto their transforms), against Bullet's
-//     stepSimulation of the same boxes with its motion states;
-//   - 100,000 closest-hit raycasts into 1,000 static boxes (entities with only a BoxCollider), through the
-//     main scene's closest-shape raycast with the hit turned into the engine's PhysicsHit, against Bullet's
-//     rayTest with its ClosestRayResultCallback.
+// The engine's 3D physics through its components against Bullet's btDiscreteDynamicsWorld in the same run: a
+// pyramid of 10 layers of unit boxes (55 entities with a RigidBody and a BoxCollider) on a static ground
+// collider, stepped 600 times by the physics module's fixed-step frame hook (the main scene's step and the
+// write-back of the awake bodies' poses onto their transforms), against Bullet's stepSimulation of the same
+// boxes with its motion states. (The raycasts into static colliders through the components are
+// bench/physics_queries.cpp.)
+//
 // Both worlds hold the same boxes (mass 1, the inertia of a unit cube), take one step of 1/50 s per call
 // (the engine's fixed delta) with the engine's solver pass count, friction 0.6 (Bullet multiplies the two
 // bodies' coefficients, so each of its bodies has the square root) without restitution, and sleep by their
-// own rules. The results are checked before the time is taken: every box of the pyramid within 0.05 of its
-// start and asleep at the end, and every ray hitting the same box at the same distance on both sides.
+// own rules. The result is checked before the time is taken: every box of the engine's pyramid within 0.05
+// of its start and asleep at the end.
 //
-// Counters: the milliseconds of each side (the median pass), ours over Bullet's (below 1 means ours is
-// faster), the pyramid's largest displacement and sleeping boxes on each side, and the rays that hit and
-// the rays whose answers differ.
+// Counters: the milliseconds of each side (the median of three passes), ours over Bullet's (below 1 means
+// ours is faster), and the pyramid's largest displacement and sleeping boxes on each side.
 
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics-sdk/simulation/RaycastHit.h"
-#include "physics/Collider.h"
-#include "physics/PhysicsHit.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PrimitiveColliders.h"
@@ -38,9 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace vireo {
@@ -60,15 +52,6 @@ constexpr float kPyramidGap = 0.05f;
 constexpr float kPyramidTolerance = 0.05f;
 constexpr float kGroundHalfSize = 20.0f;
 constexpr float kGroundHalfHeight = 0.5f;
-constexpr uint32_t kRayBoxCount = 1000;
-constexpr uint32_t kRayCount = 100000;
-// The static boxes lie in a cube of this half size; the rays start on a sphere of kRayStartRadius round
-// it, aim at a point of the cube and reach kRayReach.
-constexpr float kRayFieldHalfSize = 50.0f;
-constexpr float kRayStartRadius = 120.0f;
-constexpr float kRayReach = 300.0f;
-// Two answers of one ray agree when their distances differ by at most this share of the distance.
-constexpr float kRayDistanceTolerance = 2.0e-5f;
 constexpr int kComponentsBenchTimedPasses = 3;
 
 struct BenchBox {
@@ -100,49 +83,6 @@ std::vector<BenchBox> pyramidBoxes() {
         }
     }
     return boxes;
-}
-
-// Boxes of random sizes and orientations spread over the field, the same in every run.
-std::vector<BenchBox> rayFieldBoxes() {
-    std::mt19937 random(112);
-    std::uniform_real_distribution<float> place(-kRayFieldHalfSize, kRayFieldHalfSize);
-    std::uniform_real_distribution<float> half(0.25f, 2.0f);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
-    std::vector<BenchBox> boxes;
-    for (uint32_t i = 0; i < kRayBoxCount; ++i) {
-        btVector3 axis(unit(random), unit(random), unit(random));
-        if (axis.length2() < 1.0e-4f) {
-            axis = btVector3(0, 1, 0);
-        }
-        const btVector3 position(place(random), place(random), place(random));
-        const btQuaternion rotation(axis.normalized(), angle(random));
-        const btVector3 extents(half(random), half(random), half(random));
-        boxes.push_back({position, rotation, extents});
-    }
-    return boxes;
-}
-
-struct BenchRay {
-    btVector3 origin;
-    btVector3 direction;
-};
-
-std::vector<BenchRay> benchRays() {
-    std::mt19937 random(1120);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::uniform_real_distribution<float> target(-kRayFieldHalfSize, kRayFieldHalfSize);
-    std::vector<BenchRay> rays;
-    while (rays.size() < kRayCount) {
-        btVector3 onSphere(unit(random), unit(random), unit(random));
-        if (onSphere.length2() < 1.0e-2f || onSphere.length2() > 1.0f) {
-            continue;
-        }
-        const btVector3 origin = onSphere.normalized() * kRayStartRadius;
-        const btVector3 aim(target(random), target(random), target(random));
-        rays.push_back({origin, (aim - origin).normalized()});
-    }
-    return rays;
 }
 
 // ---- the engine's side ----
@@ -231,26 +171,9 @@ public:
     }
     void fixedStep() { g_componentsBenchHooks[kPhysicsFrameHookFirstSlot](); }
     bool hasFixedStepHook() const { return g_componentsBenchHooks[kPhysicsFrameHookFirstSlot] != nullptr; }
-    // The closest hit as the engine's hit record; false without one.
-    static bool raycastClosest(const BenchRay& ray, float reach, PhysicsHit& hit) {
-        physicssdk::PhysicsScene* scene = getMainPhysicsScene();
-        physicssdk::Ray sdkRay{{ray.origin.x(), ray.origin.y(), ray.origin.z()},
-                               {ray.direction.x(), ray.direction.y(), ray.direction.z()}};
-        physicssdk::RaycastHit sdkHit;
-        if (scene->raycastClosestShape(sdkRay, kQueryAllShapeKinds, sdkHit, ~0u, reach, ~0u, nullptr,
-                                       nullptr) == nullptr) {
-            return false;
-        }
-        hit = physicsHitFromRaycast(sdkHit);
-        return true;
-    }
-
     PhysicsManager* manager = nullptr;
 
 private:
-    // The scene queries' shape kinds: static and dynamic shapes.
-    static constexpr uint32_t kQueryAllShapeKinds = 3;
-
     template <typename T> static T* add(Entity* entity) {
         auto* component = static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelObject, kCreateRegistered));
         component->reset();
@@ -294,18 +217,6 @@ public:
         return bodies.back().get();
     }
     void step() { world.stepSimulation(kComponentsBenchStep, 0); }
-    // The closest hit's distance and body; false without one.
-    bool raycastClosest(const BenchRay& ray, float reach, float& distance, const btCollisionObject*& hit) {
-        const btVector3 to = ray.origin + ray.direction * reach;
-        btCollisionWorld::ClosestRayResultCallback callback(ray.origin, to);
-        world.rayTest(ray.origin, to, callback);
-        if (!callback.hasHit()) {
-            return false;
-        }
-        distance = callback.m_closestHitFraction * reach;
-        hit = callback.m_collisionObject;
-        return true;
-    }
 
 private:
     btDefaultCollisionConfiguration configuration;
@@ -411,149 +322,7 @@ void BM_PyramidThroughTheComponentsAgainstBullet(benchmark::State& state) {
     state.counters["asleep_bullet"] = bulletOutcome.sleeping;
 }
 
-// ---- the raycasts ----
-
-// The exact closest hit of a ray over every box grown by grow on every side: the slab test in each box's
-// own frame, in double precision. The index of the box and the distance; false when no box lies within the
-// reach.
-bool bruteForceClosest(const std::vector<BenchBox>& boxes, const BenchRay& ray, float reach, double grow,
-                       size_t& index, float& distance) {
-    bool found = false;
-    double best = reach;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        const btMatrix3x3 turn(boxes[i].rotation);
-        const double offset[3] = {double(ray.origin.x()) - boxes[i].position.x(),
-                                  double(ray.origin.y()) - boxes[i].position.y(),
-                                  double(ray.origin.z()) - boxes[i].position.z()};
-        double enter = 0.0, leave = reach;
-        for (int axis = 0; axis < 3 && enter <= leave; ++axis) {
-            // The box's axis is the rotation's column: the ray's coordinates along it.
-            double origin = 0.0, direction = 0.0;
-            for (int k = 0; k < 3; ++k) {
-                origin += double(turn[k][axis]) * offset[k];
-                direction += double(turn[k][axis]) * ray.direction[k];
-            }
-            const double half = boxes[i].halfExtents[axis] + grow;
-            if (std::fabs(direction) < 1.0e-12) {
-                leave = std::fabs(origin) > half ? -1.0 : leave;
-                continue;
-            }
-            const double near = (-half - origin) / direction;
-            const double far = (half - origin) / direction;
-            enter = std::max(enter, std::min(near, far));
-            leave = std::min(leave, std::max(near, far));
-        }
-        if (enter <= leave && enter < best) {
-            found = true;
-            best = enter;
-            index = i;
-        }
-    }
-    distance = static_cast<float>(best);
-    return found;
-}
-
-// How many rays hit a box, and how many answers of each side name another box than the exact test or hit
-// it at another distance.
-struct RayAgreement {
-    uint32_t hits = 0;
-    uint32_t oursWrong = 0;
-    uint32_t bulletWrong = 0;
-};
-
-// Whether an answer differs from the exact one. Distances agree within a share of the distance (the
-// precision of single-precision poses); a ray that grazes a box within that much of its surface may hit or
-// miss it.
-bool rayAnswerDiffers(const std::vector<BenchBox>& boxes, const BenchRay& ray, bool hit, size_t index,
-                      float distance) {
-    size_t expectedIndex = 0;
-    float expectedDistance = 0.0f;
-    const bool expected = bruteForceClosest(boxes, ray, kRayReach, 0.0, expectedIndex, expectedDistance);
-    if (hit && expected) {
-        const float tolerance = kRayDistanceTolerance * std::max(1.0f, expectedDistance);
-        return index != expectedIndex || std::fabs(distance - expectedDistance) > tolerance;
-    }
-    if (hit == expected) {
-        return false;
-    }
-    const double grazing = kRayDistanceTolerance * kRayReach;
-    size_t grazedIndex = 0;
-    float grazedDistance = 0.0f;
-    const bool grazed =
-        bruteForceClosest(boxes, ray, kRayReach, hit ? grazing : -grazing, grazedIndex, grazedDistance);
-    return grazed != hit || (hit && grazedIndex != index);
-}
-
-RayAgreement checkRays(const std::vector<BenchBox>& boxes, const std::vector<BenchRay>& rays,
-                       BulletWorld& bullet, std::map<const Collider*, size_t>& engineIndex,
-                       std::map<const btCollisionObject*, size_t>& bulletIndex) {
-    RayAgreement agreement;
-    for (const BenchRay& ray : rays) {
-        PhysicsHit ourHit;
-        const bool ours = EngineWorld::raycastClosest(ray, kRayReach, ourHit);
-        agreement.hits += ours ? 1 : 0;
-        const size_t ourIndex = ours ? engineIndex[ourHit.collider] : 0;
-        agreement.oursWrong += rayAnswerDiffers(boxes, ray, ours, ourIndex, ourHit.distance) ? 1 : 0;
-        float bulletDistance = 0.0f;
-        const btCollisionObject* bulletHit = nullptr;
-        const bool theirs = bullet.raycastClosest(ray, kRayReach, bulletDistance, bulletHit);
-        const size_t bulletHitIndex = theirs ? bulletIndex[bulletHit] : 0;
-        agreement.bulletWrong += rayAnswerDiffers(boxes, ray, theirs, bulletHitIndex, bulletDistance) ? 1 : 0;
-    }
-    return agreement;
-}
-
-void BM_RaycastsIntoStaticCollidersAgainstBullet(benchmark::State& state) {
-    const std::vector<BenchBox> boxes = rayFieldBoxes();
-    const std::vector<BenchRay> rays = benchRays();
-    EngineWorld engine;
-    BulletWorld bullet;
-    std::map<const Collider*, size_t> engineIndex;
-    std::map<const btCollisionObject*, size_t> bulletIndex;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        engineIndex[engine.addBox(boxes[i], false, nullptr)] = i;
-        bulletIndex[bullet.addBox(boxes[i], false)] = i;
-    }
-    // One step on each side, as a game's first frame takes, before the queries.
-    engine.fixedStep();
-    bullet.step();
-    const RayAgreement agreement = checkRays(boxes, rays, bullet, engineIndex, bulletIndex);
-
-    std::vector<double> ours, theirs;
-    uint32_t sink = 0;
-    for (auto _ : state) {
-        for (int pass = 0; pass < kComponentsBenchTimedPasses; ++pass) {
-            auto begin = std::chrono::steady_clock::now();
-            for (const BenchRay& ray : rays) {
-                PhysicsHit hit;
-                sink += EngineWorld::raycastClosest(ray, kRayReach, hit) ? 1 : 0;
-            }
-            ours.push_back(benchSeconds(begin));
-            begin = std::chrono::steady_clock::now();
-            for (const BenchRay& ray : rays) {
-                float distance = 0.0f;
-                const btCollisionObject* hit = nullptr;
-                sink += bullet.raycastClosest(ray, kRayReach, distance, hit) ? 1 : 0;
-            }
-            theirs.push_back(benchSeconds(begin));
-        }
-    }
-    benchmark::DoNotOptimize(sink);
-    if (agreement.oursWrong != 0) {
-        state.SkipWithError("the engine's rays do not find the boxes the exact test finds");
-    }
-    const double ourSeconds = benchMedian(ours);
-    const double bulletSeconds = benchMedian(theirs);
-    state.counters["ms_ours"] = ourSeconds * 1e3;
-    state.counters["ms_bullet"] = bulletSeconds * 1e3;
-    state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
-    state.counters["rays_hit"] = agreement.hits;
-    state.counters["rays_wrong_ours"] = agreement.oursWrong;
-    state.counters["rays_wrong_bullet"] = agreement.bulletWrong;
-}
-
 BENCHMARK(BM_PyramidThroughTheComponentsAgainstBullet)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RaycastsIntoStaticCollidersAgainstBullet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace vireo
