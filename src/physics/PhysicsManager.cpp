@@ -259,11 +259,14 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
         sdk->setParameter(kManagerSdkParameterDrivenMode, kManagerDrivenModeValue);
         sdk->setParameter(kManagerSdkParameterSweepSkin, kPhysicsContactSkin);
         applyDefaultMaterial();
+        installSceneReports(*this);
     }
     findDerivedClassIds(kManagerColliderClassId, colliderClassIds, true);
 }
 
-PhysicsManager::~PhysicsManager() = default;
+PhysicsManager::~PhysicsManager() {
+    removeSceneReports();
+}
 
 void PhysicsManager::reset() {
     GlobalManager::reset();
@@ -515,6 +518,7 @@ void PhysicsManager::simulateStep() {
     setColliderTransformMessagesEnabled(false);
     writeBackBodyPoses();
     setColliderTransformMessagesEnabled(true);
+    dispatchPhysicsReports(*this);
 }
 
 void PhysicsManager::keepPosesBeforeStep() {
@@ -618,8 +622,13 @@ void PhysicsManager::setRigidBodyTransformMessagesEnabled(bool enabled) {
 }
 
 // The SDK refuses a step shorter than its least elapsed time (each refusal an error), so a step of no time
-// is not asked of the main scene.
-void PhysicsManager::zeroLengthStep() {}
+// is not asked of the main scene; what its report objects hold is still dispatched.
+void PhysicsManager::zeroLengthStep() {
+    if (managerSdk() == nullptr || getMainPhysicsScene() == nullptr) {
+        return;
+    }
+    dispatchPhysicsReports(*this);
+}
 
 Quaternion rotationFromAngularVelocity(const Vector3& angularVelocity, float dt) {
     const float speed = lengthVector3(angularVelocity);

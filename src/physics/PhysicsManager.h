@@ -13,6 +13,7 @@
 #include "core/objects/ObjectReference.h"
 #include "math/Quaternion.h"
 #include "math/Vector.h"
+#include "physics/PhysicsReports.h"
 #include "serialize/ObjectTransfer.h"
 #include "world/entities/ManagerBase.h"
 
@@ -225,6 +226,13 @@ public:
 
     // The result of collidersInSphere, refilled by every call.
     DynamicArray<Collider*> overlapResults{kMemLabelPhysicsSdk};
+
+    // ---- reports (PhysicsReports.h) ----
+    // What the main scene's report objects queued during the last step; dispatchPhysicsReports drains
+    // them, so they are empty between steps.
+    DynamicArray<TriggerReport> triggerReports = DynamicArray<TriggerReport>(kMemLabelPhysicsSdk);
+    DynamicArray<ContactReport> contactReports = DynamicArray<ContactReport>(kMemLabelPhysicsSdk);
+    DynamicArray<JointBreakReport> jointBreakReports = DynamicArray<JointBreakReport>(kMemLabelPhysicsSdk);
 
 private:
     void setSdkSetting(int32_t setting, float value);

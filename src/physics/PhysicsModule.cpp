@@ -13,6 +13,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsQueries.h"
+#include "physics/PhysicsReports.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "serialize/ConvertingReader.h"
 #include "world/entities/ManagerTable.h"
@@ -211,6 +212,7 @@ void shutdownPhysicsModule() {
         return;
     }
     moduleSaveAndReleaseSceneMaterials(nullptr);
+    removeSceneReports();
     moduleReleaseMainScene(*sdk);
     if (g_inactiveBodyScene != nullptr) {
         sdk->releaseScene(g_inactiveBodyScene);
@@ -302,12 +304,14 @@ void recreatePhysicsScene(PhysicsManager& manager) {
     }
     DynamicArray<ModuleSavedMaterial> saved(kMemLabelPhysicsSdk);
     moduleSaveAndReleaseSceneMaterials(&saved);
+    removeSceneReports();
     moduleReleaseClothScenes(*sdk);
     moduleReleaseMainScene(*sdk);
     createPhysicsScenes();
     if (g_mainPhysicsScene == nullptr) {
         return;
     }
+    installSceneReports(manager);
     moduleRecreateSceneMaterials(saved);
     manager.awake(kAwakeDefault);
 }

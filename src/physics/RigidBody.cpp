@@ -6,6 +6,7 @@
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics/Collider.h"
+#include "physics/Joint.h"
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkMath.h"
@@ -250,6 +251,9 @@ void RigidBody::createActor(bool toMainScene) {
     }
     updateInterpolationRecord();
     offerReattachment(colliders, nullptr);
+    if (toMainScene) {
+        rebuildJointsOfBody(*this);
+    }
 }
 
 void RigidBody::detachColliders(DynamicArray<Collider*>& colliders) {
@@ -289,6 +293,8 @@ void RigidBody::releaseActor(bool reattachColliders) {
     DynamicArray<Collider*> colliders(kMemLabelTemp);
     detachColliders(colliders);
     if (actor != nullptr) {
+        // The SDK joints holding the actor go first; they come back when the body has an actor again.
+        releaseJointsOfActor(actor);
         // A scene released before the body took the actor with it.
         if (PhysicsScene* scene = sceneOfActor()) {
             scene->releaseActor(actor);

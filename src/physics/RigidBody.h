@@ -14,6 +14,7 @@
 #include "math/Quaternion.h"
 #include "math/Vector.h"
 #include "physics/PhysicsManager.h"
+#include "world/PhysicsMessages.h"
 #include "world/entities/Component.h"
 
 #include <cstdint>
@@ -30,11 +31,6 @@ class Transform;
 
 // The wake counter the engine gives a body it wakes (seconds of simulation before it may sleep again).
 inline constexpr float kPhysicsWakeCounter = 0.4f;
-
-// Entity message-interest bits the 3D physics reads: a component wants contact messages including
-// continuing contact; a component wants contact start and end messages.
-inline constexpr uint32_t kEntityFlagReceivesContactStay = 0x1;
-inline constexpr uint32_t kEntityFlagReceivesContactStartEnd = 0x2;
 
 // The actor groups that select which contact events the scene reports for an actor: none, start and
 // end, and start, end and continuing contact.

@@ -34,10 +34,12 @@
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/Collider.h"
+#include "physics/JointKinds.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/SteadyForce.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
@@ -199,6 +201,9 @@ void registerPhysicsClasses(void*) {
     registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
                            nullptr);
     registerPhysicsMaterialCallbacks();
+    // The base joint's row registers the four joint kinds.
+    registerClassCallbacks(Joint::kClassId, registerJointClasses, nullptr, nullptr, nullptr);
+    registerClassCallbacks(SteadyForce::kClassId, registerSteadyForceClass, nullptr, nullptr, nullptr);
 }
 // The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a
 // scene's objects were destroyed.

@@ -26,6 +26,7 @@
 #include "serialize/TypeTree.h"
 #include "world/AnimatorMessages.h"
 #include "world/DelayedCallManager.h"
+#include "world/PhysicsMessages.h"
 #include "world/components/ScriptComponentServices.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
@@ -441,6 +442,13 @@ uint32_t ScriptComponent::getEntityFlags() const {
     if (handles(kAnimatorIkMessage)) {
         flags |= kEntityFlagHandlesAnimatorIk;
     }
+    // The 3D physics reports a body's contacts only when a component of its entity asks for them.
+    if (handles(kCollisionStayMessage)) {
+        flags |= kEntityFlagReceivesContactStay;
+    }
+    if (handles(kCollisionEnterMessage) || handles(kCollisionExitMessage)) {
+        flags |= kEntityFlagReceivesContactStartEnd;
+    }
     return flags;
 }
 
@@ -699,6 +707,7 @@ void ScriptComponent::setName(const char* text) {
 namespace {
 
 Physics2DContactScriptConverter g_physics2DContactScriptConverter = nullptr;
+PhysicsContactScriptConverter g_physicsContactScriptConverter = nullptr;
 
 bool scriptComponentAddMessageArgument(const MessageData& data, ScriptArgumentList& arguments,
                                        const ScriptMethodHandle& method, ScriptComponent& component) {
@@ -733,17 +742,20 @@ bool scriptComponentAddMessageArgument(const MessageData& data, ScriptArgumentLi
         return true;
     }
     case kMessageParameterPhysics2DContact:
-        if (g_physics2DContactScriptConverter != nullptr) {
-            arguments.addManagedObject(g_physics2DContactScriptConverter(data.value));
+    case kMessageParameterPhysicsContact: {
+        // The physics modules' bindings make the script form of their contacts; without them there is
+        // nothing to pass.
+        const auto converter = data.type == kMessageParameterPhysics2DContact
+                                   ? g_physics2DContactScriptConverter
+                                   : g_physicsContactScriptConverter;
+        if (converter != nullptr) {
+            arguments.addManagedObject(converter(data.value));
             return true;
         }
-        [[fallthrough]];
-    case kMessageParameterPhysicsContact:
-        // The physics modules hand their contacts to scripts themselves; without them there is nothing to
-        // pass.
         scriptComponentReport("A physics contact message cannot be passed to a script without its module",
                               kDiagnosticError, component.getInstanceId(), __LINE__);
         return false;
+    }
     default:
         arguments.addManagedObject(asManagedObject(getOrCreateScriptWrapper(data.getObject())));
         return true;
@@ -754,6 +766,10 @@ bool scriptComponentAddMessageArgument(const MessageData& data, ScriptArgumentLi
 
 void setPhysics2DContactScriptConverter(Physics2DContactScriptConverter converter) {
     g_physics2DContactScriptConverter = converter;
+}
+
+void setPhysicsContactScriptConverter(PhysicsContactScriptConverter converter) {
+    g_physicsContactScriptConverter = converter;
 }
 
 int handleScriptComponentMessage(Object* object, int messageId, MessageData* data) {

@@ -188,6 +188,9 @@ void setScriptCameraImageHooks(const ScriptCameraImageHooks* hooks);
 // Until one is installed such messages do not reach scripts (reported).
 using Physics2DContactScriptConverter = ManagedObject* (*)(uintptr_t contactData);
 void setPhysics2DContactScriptConverter(Physics2DContactScriptConverter converter);
+// The same for the 3D physics' contact reports (kMessageParameterPhysicsContact), read with their side.
+using PhysicsContactScriptConverter = ManagedObject* (*)(uintptr_t contactData);
+void setPhysicsContactScriptConverter(PhysicsContactScriptConverter converter);
 // The immediate-mode GUI is above the bridge too, so it installs these (null uninstalls): join makes a
 // component whose class defines the GUI method an owner (once it joins the update lists), leave takes it
 // out of the owner list, and release frees the component's GUI records (destruction).

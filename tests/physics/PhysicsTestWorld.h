@@ -13,12 +13,15 @@
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics/Collider.h"
+#include "physics/JointKinds.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
+#include "physics/PhysicsMessageRecorder.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/SteadyForce.h"
 #include "support/EntityTestWorld.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -67,6 +70,8 @@ protected:
         // The module's classes register through their class callbacks and start and stop with the class
         // stages, as in the program.
         PhysicsTestShell::install(processorCount());
+        PhysicsMessageRecorder::log().clear();
+        PhysicsMessageRecorder::onMessage() = nullptr;
         startEntityTestWorld(
             [] {
                 registerTimeManagerClass();
@@ -77,12 +82,15 @@ protected:
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
+                registerJointClasses();
+                registerSteadyForceClass();
                 // What the colliders' fitting measures.
                 registerMeshClass();
                 registerMeshLinkClassCallbacks();
                 if (extraClasses != nullptr) {
                     extraClasses();
                 }
+                registerPhysicsMessageRecorderClass();
             },
             [] {
                 registerRigidBodyMessageHandlers();
@@ -90,6 +98,7 @@ protected:
                 if (extraMessageHandlers != nullptr) {
                     extraMessageHandlers();
                 }
+                registerPhysicsMessageRecorderHandlers();
             });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));

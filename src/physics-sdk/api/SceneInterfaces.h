@@ -15,7 +15,9 @@
 
 namespace vireo::physicssdk {
 
+class PhysicsContactReport;
 class PhysicsJoint;
+class PhysicsTriggerReport;
 class SdkRoot;
 struct JointDescriptor;
 namespace api {
@@ -247,6 +249,14 @@ public:
     virtual uint32_t getShapePairFlags(PhysicsShape*, PhysicsShape*) const { return 0; }
     virtual void setStepNotifier(SceneStepNotifier*) {}
     virtual SceneStepNotifier* getStepNotifier() const { return nullptr; }
+    // The report objects of triggers and contacts (SceneReports.h), called inside completeStep; null
+    // clears. The scene does not own them. The joint-break report is the step notifier.
+    virtual void setTriggerReport(PhysicsTriggerReport*) {}
+    virtual PhysicsTriggerReport* getTriggerReport() const { return nullptr; }
+    virtual void setContactReport(PhysicsContactReport*) {}
+    virtual PhysicsContactReport* getContactReport() const { return nullptr; }
+    void setJointBreakReport(SceneStepNotifier* report) { setStepNotifier(report); }
+    SceneStepNotifier* getJointBreakReport() const { return getStepNotifier(); }
     // The shape-event, pair-event and third low-level interfaces: stored in the descriptor and handed to the
     // scene core as given (null clears).
     virtual void setShapeEventInterface(void*) {}

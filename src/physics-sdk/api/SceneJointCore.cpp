@@ -283,6 +283,10 @@ public:
         if (HingeCoreJoint* hinge = asHinge()) {
             return hinge->getFlags();
         }
+        // The six-axis joint's flag word is part of its record as stored.
+        if (asSixAxis() != nullptr) {
+            return m_sixAxis.sixAxisFlags;
+        }
         DistanceCoreJoint* distance = asDistance();
         return distance != nullptr ? distance->getFlags() : 0u;
     }

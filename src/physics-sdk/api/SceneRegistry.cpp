@@ -85,6 +85,7 @@ void SdkScene::releaseActor(PhysicsActor* actor) {
         return;
     }
     m_actors.removeSwapLast(actor, nullptr);
+    forgetReportedActor(actor);
     if (actor->isDynamic()) {
         m_statistics.remove(m_statistics.dynamicActorCount);
     }

@@ -193,6 +193,7 @@ void SdkScene::deliverStepResults(uint32_t* errorWord) {
     handleBrokenJoints();
     m_lowLevelScene->finishFetch(errorWord);
     m_lowLevelScene->deliverCallbacks();
+    deliverStepReports();
     reportSleepAndWake(sleepers, wakers);
 }
 

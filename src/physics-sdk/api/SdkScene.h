@@ -20,6 +20,7 @@
 //   SceneQueryOperations.cpp  the scene's queries over its primary scene core and its compartments
 //   SceneDebugger.cpp  the remote debugger: announcement, withdrawal, the frame, pair markers, dragging
 //   SceneDebugRenderable.cpp  the debug renderable the application draws
+//   SceneReportDelivery.cpp  the trigger and contact reports of a step
 
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneArrays.h"
@@ -30,6 +31,7 @@
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SceneJointCore.h"
 #include "physics-sdk/api/SceneProfileZones.h"
+#include "physics-sdk/api/SceneReportState.h"
 #include "physics-sdk/api/SceneTaskQueue.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
@@ -212,6 +214,11 @@ public:
     uint32_t getShapePairFlags(PhysicsShape* a, PhysicsShape* b) const override;
     void setStepNotifier(SceneStepNotifier* notifier) override;
     SceneStepNotifier* getStepNotifier() const override;
+    // ---- PhysicsScene: the trigger and contact reports (SceneReportDelivery.cpp) ----
+    void setTriggerReport(PhysicsTriggerReport* report) override;
+    PhysicsTriggerReport* getTriggerReport() const override { return m_reports.triggerReport; }
+    void setContactReport(PhysicsContactReport* report) override;
+    PhysicsContactReport* getContactReport() const override { return m_reports.contactReport; }
     void setShapeEventInterface(void* events) override;
     void* getShapeEventInterface() const override { return m_descriptor.shapeEventInterface; }
     void setPairEventInterface(void* events) override;
@@ -549,6 +556,13 @@ private:
     void announceDebugObject(const DebugObjectRecord& record);
     void publishDebugObject(const DebugObjectRecord& record, bool initial);
     void reportActorList(const PointerArray& lowLevelActors, bool slept);
+    // ---- SceneReportDelivery.cpp ----
+    // The step's trigger and contact reports to the installed report objects.
+    void deliverStepReports();
+    void deliverTriggerReports(PhysicsTriggerReport& report);
+    void deliverContactReports(PhysicsContactReport& report);
+    // A released actor leaves the touching pairs the next step compares with.
+    void forgetReportedActor(const PhysicsActor* actor);
     void startSimulationThread(uint32_t stackSize, uint32_t priority);
     void stopSimulationThread();
 
@@ -630,6 +644,7 @@ private:
     api::SceneObjectCore* m_sceneObjectCore = nullptr;
     api::InteractionManager* m_interactionManager = nullptr;
     SceneChangeRecord m_lastChange{0, nullptr};
+    SceneReportState m_reports;
 };
 
 } // namespace vireo::physicssdk

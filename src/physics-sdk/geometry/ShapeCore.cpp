@@ -308,10 +308,25 @@ void ShapeCore::onLocalPoseChanged() {
     // the shape was made while queries see it where it is.
     updateLowLevelPose();
     onBoundsChanged();
+    // The low-level shape collides where its pose item says: a moved shape moves it too (a static shape
+    // also moves its pruner entry at once, so that queries before the next step find it).
     if (body != nullptr) {
         globalPoseStamp = body->getPoseChangeCount() - 1;
+        updateLowLevelPose();
+    } else {
+        placeStaticInstances();
     }
     onPoseChanged();
+}
+
+// A body's shapes follow its pose through the low level and the step's bounds updates. A shape without a
+// body has nothing that carries it: its low-level instance and its pruner entry hold its world pose, so
+// both take the new one at once, or contacts, the broad phase and queries would keep the old place.
+void ShapeCore::placeStaticInstances() {
+    updateLowLevelPose();
+    if (prunerObject.isRegistered()) {
+        scene->pruningManager.updateObject(prunerObject);
+    }
 }
 
 void ShapeCore::onPoseChanged() {

@@ -208,6 +208,7 @@ private:
     void writeCachedRotation(const Quaternion& orientation);
     void writeCachedTranslation(const Vector3& position);
     void composeBodyRelativePose(RigidPose& out) const;
+    void placeStaticInstances();
     bool bodyHasOtherSkeleton() const;
 };
 

@@ -53,12 +53,16 @@ bool shapeActorAsleep(const ShapeCore* shape) {
 }
 
 void TriggerPairBuffers::removeShape(const ShapeCore* shape) {
-    for (uint32_t i = 0; i < current->size();) {
-        const TriggerRecord& record = (*current)[i];
-        if (record.trigger == shape || record.other == shape) {
-            current->removeAt(i);
-        } else {
-            ++i;
+    // Between steps the overlaps wait in the previous array, which the next comparison reads: a released
+    // shape leaves both.
+    for (RecordArray<TriggerRecord>* records : {previous, current}) {
+        for (uint32_t i = 0; i < records->size();) {
+            const TriggerRecord& record = (*records)[i];
+            if (record.trigger == shape || record.other == shape) {
+                records->removeAt(i);
+            } else {
+                ++i;
+            }
         }
     }
 }

@@ -77,7 +77,7 @@ private:
 class TriggerPairBuffers {
 public:
     TriggerPairBuffers() : previous(&arrays[0]), current(&arrays[1]) {}
-    // Every current record that names the shape goes.
+    // Every record of either array that names the shape goes.
     void removeShape(const ShapeCore* shape);
     void append(const TriggerRecord& record) { current->pushBack(record); }
     void release() {

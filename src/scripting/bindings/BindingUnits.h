@@ -49,6 +49,7 @@ void registerRenderingBindings();          // RenderingBindings.cpp
 void registerWorldTextBindings();          // WorldTextBindings.cpp: world-space text, the line renderer
 void registerGuiBindings();                // GuiBindings.cpp: fonts, the screen GUI elements
 void registerPhysics2DContactBindings();   // Physics2DContactBindings.cpp: the script form of 2D contacts
+void registerPhysicsContactBindings();     // PhysicsContactBindings.cpp: the script form of 3D contacts
 void registerImmediateGuiBindings();       // ImmediateGuiBindings.cpp: the immediate-mode GUI's state
 void registerGuiStyleBindings();           // GuiStyleBindings.cpp: control styles
 void registerTerrainBindings();            // TerrainBindings.cpp: terrain components and terrain data
@@ -123,6 +124,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerWorldTextBindings,
     registerGuiBindings,
     registerPhysics2DContactBindings,
+    registerPhysicsContactBindings,
     registerImmediateGuiBindings,
     registerGuiStyleBindings,
     registerTerrainBindings,

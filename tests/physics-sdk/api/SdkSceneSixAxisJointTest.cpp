@@ -1,7 +1,7 @@
 // Covers the six-axis joint object through the real scene: its descriptor reaches the scene core's six-axis
 // class (per-axis motion, the limit and drive records, the projection values), an all-locked six-axis joint
 // to the world holds its body's pose while the scene steps under gravity, and a drive target set through
-// the joint object moves the body to it.
+// the joint object moves the body to it, and the joint's descriptor reads back its flag word.
 
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
@@ -119,6 +119,26 @@ TEST_F(SdkSceneSixAxisJointTest, AnAllLockedJointHoldsItsBodyAndADriveTargetMove
     }
     EXPECT_NEAR(bodyOf(driven)->massPose.position.z, 0.25f, 1e-2);
     EXPECT_NEAR(bodyOf(driven)->massPose.position.y, 0.0f, 1e-3);
+}
+
+TEST_F(SdkSceneSixAxisJointTest, TheJointReadsBackItsFlagWord) {
+    SdkScene* scene = makeScene(0.0f);
+    ASSERT_NE(scene, nullptr);
+    PhysicsActor* actor = addBox(scene, Vector3{0, 0, 0});
+    ASSERT_NE(actor, nullptr);
+    SixAxisJointDescriptor d = lockedToWorld(actor, Vector3{0, 0, 0});
+    d.swingMotionA = d.swingMotionB = d.twistMotion = kAxisLimited;
+    d.sixAxisFlags = kSixAxisFlagOrientationDrive;
+    PhysicsJoint* joint = scene->createJoint(d);
+    ASSERT_NE(joint, nullptr);
+    SixAxisJointDescriptor out;
+    joint->writeDescriptor(out);
+    EXPECT_EQ(out.sixAxisFlags, kSixAxisFlagOrientationDrive);
+    // Loaded back as read, the word stays.
+    joint->applyDescriptor(out);
+    SixAxisJointDescriptor again;
+    joint->writeDescriptor(again);
+    EXPECT_EQ(again.sixAxisFlags, kSixAxisFlagOrientationDrive);
 }
 
 } // namespace

@@ -318,7 +318,7 @@ TEST_F(ShapePairDispatchTest, ASleepingPairThatIsNoLongerTestedKeepsReportingSta
     EXPECT_TRUE(step({}).empty());
 }
 
-TEST_F(ShapePairDispatchTest, RemovingAShapeDropsEveryCurrentRecordThatNamesIt) {
+TEST_F(ShapePairDispatchTest, RemovingAShapeDropsEveryRecordThatNamesItInEitherArray) {
     SphereShape* trigger = staticSphere({0, 0, 0}, 2.0f, kShapeFlagTriggers);
     SphereShape* a = sphereOn(movingBody({0.5f, 0, 0}), 0.5f, 0);
     SphereShape* b = sphereOn(movingBody({-0.5f, 0, 0}), 0.5f, 0);
@@ -333,6 +333,16 @@ TEST_F(ShapePairDispatchTest, RemovingAShapeDropsEveryCurrentRecordThatNamesIt) 
     buffers.removeShape(a);
     ASSERT_EQ(buffers.current->size(), 1u);
     EXPECT_EQ((*buffers.current)[0].other, b);
+    // Compared, the overlap of b waits in the previous array until the next step: b released then leaves
+    // it, and the next comparison has nothing of it to read.
+    TriggerReportArray reports;
+    updateTriggerReports(buffers, reports);
+    ASSERT_EQ(buffers.previous->size(), 1u);
+    buffers.removeShape(b);
+    EXPECT_EQ(buffers.previous->size(), 0u);
+    TriggerReportArray after;
+    updateTriggerReports(buffers, after);
+    EXPECT_EQ(after.size(), 0u);
 }
 
 struct SweptCase {

@@ -1,0 +1,312 @@
+// The trigger and contact reports of a step (SceneReports.h), handed out inside completeStep after the
+// scene core's own callbacks:
+// - triggers: the overlaps that the interaction manager's last narrow-phase pass found go into the pair
+//   manager's trigger buffers, which compare them with the previous step's (enter, stay, leave; a pair that
+//   stopped overlapping because both sides fell asleep stays);
+// - contacts: the scene core's touching shape pairs are gathered by actor pair and compared with the actor
+//   pairs that touched at the end of the previous step (started, continues, ended), each pair's events
+//   filtered by its report flags, its points written into one contact stream per actor pair.
+// A step that ran no sub-step reports nothing.
+
+#include "physics-sdk/api/InteractionManager.h"
+#include "physics-sdk/api/SceneReports.h"
+#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/ContactReports.h"
+#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
+#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/geometry/TriggerPairs.h"
+
+#include <algorithm>
+
+namespace vireo::physicssdk {
+
+namespace {
+
+// The scene core's step stamps wrap within 31 bits.
+constexpr uint32_t kReportStampMask = 0x7FFFFFFFu;
+
+// A touching shape pair of the step with the scene's actors of its two sides.
+struct ReportTouchingPair {
+    PairInteraction* pair;
+    PhysicsActor* actors[2];
+    const PhysicsActor* low;
+    const PhysicsActor* high;
+    uint32_t order;
+};
+
+// The scene actor in front of a scene core actor.
+struct ReportActorEntry {
+    const ActorCore* core;
+    PhysicsActor* actor;
+};
+
+// One report of the step: its actors, events, the range of its stream in the step's stream words, and where
+// it goes in the delivery order (the current pairs by their first shape pair, the ended ones after them).
+struct ReportPending {
+    PhysicsActor* actors[2];
+    uint32_t events;
+    uint32_t group; // the current pair's group, kReportNoGroup for an ended pair
+    uint32_t order;
+    uint32_t streamStart;
+    uint32_t streamWords;
+    Vector3 totals[2];
+};
+constexpr uint32_t kReportNoGroup = 0xFFFFFFFFu;
+
+template <typename A, typename B> bool reportKeyLess(const A& a, const B& b) {
+    return a.low != b.low ? a.low < b.low : a.high < b.high;
+}
+
+PhysicsActor* reportActorOf(const SceneArray<ReportActorEntry>& actors, const ActorCore* core) {
+    const ReportActorEntry* begin = actors.data();
+    const ReportActorEntry* end = begin + actors.size();
+    const ReportActorEntry* found =
+        std::lower_bound(begin, end, core, [](const ReportActorEntry& entry, const ActorCore* key) {
+            return entry.core < key;
+        });
+    return found != end && found->core == core ? found->actor : nullptr;
+}
+
+// What the pair's report flags ask of the events (the group pair's, the actor pair's and each actor's).
+uint32_t reportWantedEvents(const SceneCore& scene, const ActorCore* a, const ActorCore* b) {
+    if (a == nullptr || b == nullptr) {
+        return 0;
+    }
+    const uint32_t flags = scene.getGroupPairFlags(static_cast<uint16_t>(a->collisionGroup),
+                                                   static_cast<uint16_t>(b->collisionGroup)) |
+                           scene.getActorPairFlags(a, b) | a->reportFlags | b->reportFlags;
+    return flags & kContactEventsAll;
+}
+
+// The points of one shape pair into the stream; its header then marks each removed side on its own.
+struct ReportStreamContext {
+    ContactStreamWriter* writer;
+    PairInteraction* pair;
+};
+
+void reportWritePoint(void* context, const Vector3& position, const Vector3& normal, float separation) {
+    auto* at = static_cast<ReportStreamContext*>(context);
+    at->writer->addPoint(at->pair->shapes[0], at->pair->shapes[1], separation, position, normal, 0, 0, 0.0f);
+}
+
+void reportWritePair(ContactStreamWriter& writer, PairInteraction& pair) {
+    const uint32_t pairsBefore = writer.stream.data[writer.pairCountIndex];
+    ReportStreamContext context{&writer, &pair};
+    pair.visitContactPoints(reportWritePoint, &context);
+    if (writer.stream.data[writer.pairCountIndex] == pairsBefore) {
+        return;
+    }
+    uint32_t& header = writer.stream.data[writer.pairHeaderIndex];
+    uint32_t flags =
+        (header >> kContactPairFlagShift) & ~(kContactPairFirstRemoved | kContactPairSecondRemoved);
+    flags |= pair.shapes[0]->removed != 0 ? kContactPairFirstRemoved : 0;
+    flags |= pair.shapes[1]->removed != 0 ? kContactPairSecondRemoved : 0;
+    header = (flags << kContactPairFlagShift) | (header & kContactPairPatchCountMask);
+}
+
+} // namespace
+
+void SdkScene::setTriggerReport(PhysicsTriggerReport* report) {
+    PhysicsWriteGuard guard(m_writeLock, "PhysicsScene::setTriggerReport", __FILE__, __LINE__);
+    if (guard.isLocked()) {
+        m_reports.triggerReport = report;
+    }
+}
+
+void SdkScene::setContactReport(PhysicsContactReport* report) {
+    PhysicsWriteGuard guard(m_writeLock, "PhysicsScene::setContactReport", __FILE__, __LINE__);
+    if (guard.isLocked()) {
+        m_reports.contactReport = report;
+        // A report installed later compares with nothing of an earlier time.
+        m_reports.touching.clear();
+    }
+}
+
+void SdkScene::forgetReportedActor(const PhysicsActor* actor) {
+    SceneArray<ReportedActorPair>& touching = m_reports.touching;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < touching.size(); ++i) {
+        if (touching[i].low != actor && touching[i].high != actor) {
+            touching[kept++] = touching[i];
+        }
+    }
+    while (touching.size() > kept) {
+        touching.popBack();
+    }
+}
+
+void SdkScene::deliverStepReports() {
+    if (m_lowLevelScene == nullptr || m_subStepCount == 0) {
+        return;
+    }
+    if (m_reports.triggerReport != nullptr) {
+        deliverTriggerReports(*m_reports.triggerReport);
+    }
+    if (m_reports.contactReport != nullptr) {
+        deliverContactReports(*m_reports.contactReport);
+    }
+}
+
+// ---- triggers ----
+
+void SdkScene::deliverTriggerReports(PhysicsTriggerReport& report) {
+    ScenePairManager* pairs = m_lowLevelScene->stepPairManager;
+    if (pairs == nullptr) {
+        return;
+    }
+    TriggerPairBuffers& buffers = pairs->triggerBuffers;
+    if (m_interactionManager != nullptr) {
+        const auto& overlaps = *m_interactionManager->triggerEventsFilling;
+        for (uint32_t i = 0; i < overlaps.size(); ++i) {
+            const api::TriggerEventRecord& overlap = overlaps[i];
+            if (overlap.trigger->volumeType != api::kVolumeShape ||
+                overlap.other->volumeType != api::kVolumeShape) {
+                continue;
+            }
+            auto* trigger = static_cast<ShapeCore*>(overlap.trigger->core);
+            auto* other = static_cast<ShapeCore*>(overlap.other->core);
+            buffers.append(TriggerRecord{trigger, other,
+                                         static_cast<uint8_t>(shapeActorAsleep(trigger) ? 1 : 0),
+                                         static_cast<uint8_t>(shapeActorAsleep(other) ? 1 : 0)});
+        }
+    }
+    TriggerReportArray reports;
+    updateTriggerReports(buffers, reports);
+    for (uint32_t i = 0; i < reports.size(); ++i) {
+        auto* trigger = static_cast<PhysicsShape*>(reports[i].trigger->interfaceObject);
+        auto* other = static_cast<PhysicsShape*>(reports[i].other->interfaceObject);
+        if (trigger != nullptr && other != nullptr) {
+            report.triggerEvent(trigger, other, reports[i].status);
+        }
+    }
+}
+
+// ---- contacts ----
+
+void SdkScene::deliverContactReports(PhysicsContactReport& report) {
+    ScenePairManager* pairs = m_lowLevelScene->stepPairManager;
+    if (pairs == nullptr) {
+        return;
+    }
+    // The scene's actors by their scene core actors.
+    SceneArray<ReportActorEntry> actors;
+    for (uint32_t i = 0; i < m_actors.size(); ++i) {
+        auto* actor = static_cast<PhysicsActor*>(m_actors.at(i));
+        if (const ActorCore* core = lowLevelActorOf(actor)) {
+            actors.pushBack(ReportActorEntry{core, actor});
+        }
+    }
+    std::sort(actors.data(), actors.data() + actors.size(),
+              [](const ReportActorEntry& a, const ReportActorEntry& b) { return a.core < b.core; });
+
+    // The touching shape pairs, grouped by actor pair in the order of their first pair.
+    SceneArray<ReportTouchingPair> touchingPairs;
+    for (uint32_t i = 0; i < pairs->interactionCount(); ++i) {
+        PairInteraction* pair = pairs->interactionAt(i);
+        if (pair->kind == kPairKindJoint || !pair->hasTouch(kTouchFound)) {
+            continue;
+        }
+        PhysicsActor* a = reportActorOf(actors, pair->actors[0]);
+        PhysicsActor* b = reportActorOf(actors, pair->actors[1]);
+        if (a == nullptr || b == nullptr || a == b) {
+            continue;
+        }
+        touchingPairs.pushBack(ReportTouchingPair{pair, {a, b}, std::min(a, b), std::max(a, b), i});
+    }
+    std::sort(touchingPairs.data(), touchingPairs.data() + touchingPairs.size(),
+              [](const ReportTouchingPair& a, const ReportTouchingPair& b) {
+                  return reportKeyLess(a, b) || (!reportKeyLess(b, a) && a.order < b.order);
+              });
+    SceneArray<ReportedActorPair> current;
+    SceneArray<uint32_t> groupStarts;
+    for (uint32_t i = 0; i < touchingPairs.size(); ++i) {
+        const ReportTouchingPair& entry = touchingPairs[i];
+        if (i == 0 || reportKeyLess(touchingPairs[i - 1], entry)) {
+            current.pushBack(
+                ReportedActorPair{{entry.actors[0], entry.actors[1]}, entry.low, entry.high, entry.order});
+            groupStarts.pushBack(i);
+        }
+    }
+    groupStarts.pushBack(touchingPairs.size());
+
+    // Each current pair against the previous step's: started or continues; the previous ones left over
+    // ended.
+    SceneArray<ReportedActorPair>& previous = m_reports.touching;
+    SceneArray<uint8_t> matched;
+    matched.resize(previous.size(), 0);
+    SceneArray<ReportPending> pending;
+    for (uint32_t g = 0; g < current.size(); ++g) {
+        const ReportedActorPair* begin = previous.data();
+        const ReportedActorPair* end = begin + previous.size();
+        const ReportedActorPair* found = std::lower_bound(
+            begin, end, current[g],
+            [](const ReportedActorPair& a, const ReportedActorPair& b) { return reportKeyLess(a, b); });
+        const bool touchedBefore = found != end && !reportKeyLess(current[g], *found);
+        if (touchedBefore) {
+            matched[static_cast<uint32_t>(found - begin)] = 1;
+        }
+        const PairInteraction* first = touchingPairs[groupStarts[g]].pair;
+        const uint32_t events = (touchedBefore ? kContactEventContinues : kContactEventStarted) &
+                                reportWantedEvents(*m_lowLevelScene, first->actors[0], first->actors[1]);
+        if (events != 0) {
+            pending.pushBack(ReportPending{
+                {current[g].actors[0], current[g].actors[1]}, events, g, current[g].order, 0, 0, {}});
+        }
+    }
+    for (uint32_t i = 0; i < previous.size(); ++i) {
+        const ReportedActorPair& pair = previous[i];
+        const uint32_t events =
+            matched[i] != 0
+                ? 0
+                : kContactEventEnded & reportWantedEvents(*m_lowLevelScene, lowLevelActorOf(pair.actors[0]),
+                                                          lowLevelActorOf(pair.actors[1]));
+        if (events != 0) {
+            pending.pushBack(ReportPending{
+                {pair.actors[0], pair.actors[1]}, events, kReportNoGroup, current.size() + i, 0, 0, {}});
+        }
+    }
+    // The next step compares with the pairs touching now (kept sorted: the groups were made in key order).
+    previous.clear();
+    for (uint32_t g = 0; g < current.size(); ++g) {
+        previous.pushBack(current[g]);
+    }
+    std::sort(pending.data(), pending.data() + pending.size(),
+              [](const ReportPending& a, const ReportPending& b) { return a.order < b.order; });
+
+    // Every stream is written before any report object runs, so that what one does cannot reach the pairs
+    // the others are read from.
+    const uint32_t lastStamp = (m_lowLevelScene->stepStamp + kReportStampMask) & kReportStampMask;
+    ContactStreamWriter writer;
+    GrowableArray streams;
+    for (uint32_t p = 0; p < pending.size(); ++p) {
+        ReportPending& item = pending[p];
+        writer.reset();
+        for (uint32_t i = item.group != kReportNoGroup ? groupStarts[item.group] : 0;
+             item.group != kReportNoGroup && i < groupStarts[item.group + 1]; ++i) {
+            PairInteraction* shapePair = touchingPairs[i].pair;
+            reportWritePair(writer, *shapePair);
+            if (shapePair->forceRecord != nullptr && shapePair->forceRecord->stamp == lastStamp) {
+                item.totals[0].addInPlace(shapePair->forceRecord->sums[0]);
+                item.totals[1].addInPlace(shapePair->forceRecord->sums[1]);
+            }
+        }
+        item.streamStart = streams.count;
+        item.streamWords = writer.wordCount();
+        streams.append(writer.words(), writer.wordCount());
+    }
+    for (uint32_t p = 0; p < pending.size(); ++p) {
+        const ReportPending& item = pending[p];
+        ContactPair pair;
+        pair.actors[0] = item.actors[0];
+        pair.actors[1] = item.actors[1];
+        pair.stream = streams.data + item.streamStart;
+        pair.streamWordCount = item.streamWords;
+        pair.totals[0] = item.totals[0];
+        pair.totals[1] = item.totals[1];
+        report.onContactPair(pair, item.events);
+    }
+}
+
+} // namespace vireo::physicssdk
