@@ -304,9 +304,6 @@ void ShapeCore::setLocalPose(const RigidPose& value) {
 }
 
 void ShapeCore::onLocalPoseChanged() {
-    // The low level collides its own instance of the shape: it must move with it, or contacts stay where
-    // the shape was made while queries see it where it is.
-    updateLowLevelPose();
     onBoundsChanged();
     // The low-level shape collides where its pose item says: a moved shape moves it too (a static shape
     // also moves its pruner entry at once, so that queries before the next step find it).
