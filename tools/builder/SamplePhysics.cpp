@@ -1,7 +1,7 @@
 // The sample scene's 3D physics yard (SamplePhysicsLayout.h says where each part stands): a static ground
 // collider, a pyramid and a tower of boxes with a ball dropped on the tower, a ramp whose ball rolls through
-// a trigger into a box that changes colour when struck, each part drawn with the scene's lit shader in a
-// colour of its own.
+// a trigger into a box that changes colour when struck, a door on a motored hinge, each part drawn with the
+// scene's lit shader in a colour of its own.
 
 #include "SampleBuilder.h"
 #include "SamplePhysicsLayout.h"
@@ -9,6 +9,8 @@
 #include "core/names/NameId.h"
 #include "core/objects/ObjectReference.h"
 #include "gfx/shaders/Material.h"
+#include "physics/JointKinds.h"
+#include "physics/JointRecords.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
@@ -173,6 +175,31 @@ struct SamplePhysicsYard {
         box(struck);
         script(struck, scripts.asset("StruckBox"));
     }
+
+    // The door: a panel with its body, its collider and its hinge, whose anchor is the panel's left edge
+    // (in the panel's own scaled frame) and whose axis is vertical.
+    void door() {
+        const Vector3 size{kSampleYardDoorSize[0], kSampleYardDoorSize[1], kSampleYardDoorSize[2]};
+        Entity* panel =
+            part("Yard Door",
+                 Vector3{kSampleYardHinge[0] + 0.5f * size.x, kSampleYardHinge[1], kSampleYardHinge[2]}, size,
+                 PrimitiveMeshShape::kCube, colour("yard door", kSampleYardDoorColour));
+        body(panel, 1.0f);
+        box(panel);
+        auto* hinge = attach<HingeJoint>(panel);
+        hinge->setAnchor(Vector3{-0.5f, 0.0f, 0.0f});
+        hinge->setAxis(Vector3{0.0f, 1.0f, 0.0f});
+        HingeMotorSettings motor;
+        motor.targetVelocity = kSampleYardDoorSpeed;
+        motor.maxForce = kSampleYardDoorTorque;
+        hinge->setMotorSettings(motor);
+        hinge->setMotorOn(true);
+        HingeAngleLimits limits;
+        limits.lowAngle = 0.0f;
+        limits.highAngle = kSampleYardDoorOpenDegrees;
+        hinge->setAngleLimits(limits);
+        hinge->setLimitsOn(true);
+    }
 };
 
 } // namespace
@@ -191,6 +218,7 @@ void sampleBuilderPhysicsYard(SampleBuilderPackage& package, SampleScripts& scri
     yard.pyramid();
     yard.tower();
     yard.ramp();
+    yard.door();
 }
 
 } // namespace vireo

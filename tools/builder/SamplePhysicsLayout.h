@@ -4,7 +4,7 @@
 // static ground collider under the whole ground plane; a pyramid of boxes; a tower of boxes with a ball
 // dropped onto its top box at the start; a ramp down which a ball rolls through a trigger box (whose script
 // adds points to the score) into a box that takes a hit colour when struck; a door that its hinge's motor
-// turns. The builder places everything from these constants; the whole-run test reads the same constants
+// opens. The builder places everything from these constants; the whole-run test reads the same constants
 // to find each part in the screenshots.
 
 #include <cstdint>
@@ -57,6 +57,15 @@ inline constexpr int32_t kSampleYardTriggerPoints = 15;
 inline constexpr float kSampleYardStruckX = -0.25f;
 inline constexpr float kSampleYardStruckSize[3] = {0.15f, 0.25f, 0.3f};
 
+// The door: a panel of (width, height, thickness) whose left edge hangs on a hinge to the world at the
+// point given, about the vertical axis. The hinge's stored motor turns it at the speed given (degrees per
+// second) until its upper limit, where it stays open.
+inline constexpr float kSampleYardHinge[3] = {-1.0f, 0.36f, -2.9f};
+inline constexpr float kSampleYardDoorSize[3] = {0.55f, 0.6f, 0.04f};
+inline constexpr float kSampleYardDoorSpeed = 60.0f;
+inline constexpr float kSampleYardDoorTorque = 2.0f;
+inline constexpr float kSampleYardDoorOpenDegrees = 100.0f;
+
 // The colours the parts are drawn in (RGBA, 0..1; the lit shader's colour input).
 inline constexpr float kSampleYardPyramidColour[4] = {0.2f, 0.35f, 0.95f, 1.0f};
 inline constexpr float kSampleYardTowerColour[4] = {0.25f, 0.75f, 0.3f, 1.0f};
@@ -65,6 +74,7 @@ inline constexpr float kSampleYardBallColour[4] = {0.3f, 0.3f, 0.35f, 1.0f};
 inline constexpr float kSampleYardRampColour[4] = {0.6f, 0.45f, 0.3f, 1.0f};
 inline constexpr float kSampleYardTriggerColour[4] = {0.95f, 0.85f, 0.2f, 1.0f};
 inline constexpr float kSampleYardStruckColour[4] = {0.85f, 0.85f, 0.85f, 1.0f};
+inline constexpr float kSampleYardDoorColour[4] = {0.55f, 0.3f, 0.75f, 1.0f};
 // The hit colour (StruckBox.cs sets the same).
 inline constexpr float kSampleYardHitColour[4] = {0.9f, 0.1f, 0.8f, 1.0f};
 

@@ -1,7 +1,7 @@
 using VireoEngine;
 
-// The physics yard's struck box: the first time something strikes it (the ball that rolled down the ramp)
-// its renderer's own copy of the material takes the hit colour.
+// The physics yard's struck box: the first time a body strikes it (the ball that rolled down the ramp) its
+// renderer's own copy of the material takes the hit colour.
 public class StruckBox : ScriptComponent
 {
     // The lit shader's colour input, and the hit colour (tools/builder/SamplePhysicsLayout.h holds the same
@@ -13,9 +13,9 @@ public class StruckBox : ScriptComponent
 
     bool struck;
 
-    void OnCollisionEnter()
+    void collisionEntered(Contact contact)
     {
-        if (struck)
+        if (struck || contact.RigidBody == null)
         {
             return;
         }
@@ -28,7 +28,7 @@ public class StruckBox : ScriptComponent
         }
         renderer.Material.SetColor(Shader.NameIdOf(colourName),
                                    new Color { R = hitRed, G = hitGreen, B = hitBlue, A = 1.0f });
-        ScriptLog.Info("StruckBox: struck at time " +
+        ScriptLog.Info("StruckBox: struck by " + contact.RigidBody.Entity.Name + " at time " +
                        Time.Now.ToString("F2", System.Globalization.CultureInfo.InvariantCulture));
     }
 }
