@@ -16,6 +16,7 @@
 #include "physics/Collider.h"
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
@@ -189,13 +190,13 @@ struct QueryBenchEngineWorld {
             produceObject(PhysicsManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
         manager->reset();
         setManagerInTable(kManagerSlotPhysics, manager);
-        initializePhysicsModule();
+        initPhysicsModule();
         for (const QueryBenchBox& box : boxes) {
             addBox(box);
         }
     }
     ~QueryBenchEngineWorld() {
-        cleanupPhysicsModule();
+        shutdownPhysicsModule();
         stopEntityTestWorld([] {
             setManagerInTable(kManagerSlotTime, nullptr);
             setManagerInTable(kManagerSlotPhysics, nullptr);

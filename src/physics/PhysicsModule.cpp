@@ -10,6 +10,7 @@
 #include "physics-sdk/api/SceneEffectors.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics/Joint.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsQueries.h"
@@ -190,8 +191,20 @@ void registerPhysicsManagerCallbacks() {
                            shutdownPhysicsModule);
 }
 
+namespace {
+
+// A joint component whose SDK joint broke drops its hold on it (what the break report names).
+void moduleForgetBrokenJoint(Component& component) {
+    if (isDerivedFrom(component.getClassId(), Joint::kClassId)) {
+        static_cast<Joint&>(component).forgetBrokenSdkJoint();
+    }
+}
+
+} // namespace
+
 void initPhysicsModule() {
     moduleRegisterFormerNames();
+    setBrokenJointForgetHook(moduleForgetBrokenJoint);
     // The query service exists whether or not the SDK starts: without a scene it hits nothing.
     installPhysicsQueryService();
     if (!startPhysicsSdk()) {

@@ -206,7 +206,8 @@ void frameRunOneFixedStep(bool firstStep) {
 void frameRunFixedSteps(bool running) {
     frameRunDelayedCalls(kDelayedCallPhaseBeforeFixedStep);
     TimeManager* time = getTimeManager();
-    if (time != nullptr && std::fabs(time->getTimeScale() - kZeroStepTimeScale) < kZeroStepTimeScaleTolerance) {
+    if (time != nullptr &&
+        std::fabs(time->getTimeScale() - kZeroStepTimeScale) < kZeroStepTimeScaleTolerance) {
         frameHook(kFrameHookPhysicsBeforeFixedLoop);
     }
     int32_t fixedSteps = 0;

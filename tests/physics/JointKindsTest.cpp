@@ -605,6 +605,25 @@ TEST_F(JointKindsTest, ABrokenJointIsReportedOnceAndItsComponentForgetsIt) {
     destroyEntityHierarchy(body->getEntity());
 }
 
+TEST_F(JointKindsTest, AJointBrokenInTheManagersStepIsForgottenAndItsComponentGoesWithTheDispatch) {
+    setGravity({0.0f, -10.0f, 0.0f});
+    RigidBody* body = makeBox({0.0f, 5.0f, 0.0f});
+    auto* fixed = addJoint<FixedJoint>(body, [](FixedJoint& j) { j.breakingForce = 0.1f; });
+    ASSERT_NE(fixed->getSdkJoint(), nullptr);
+    const int32_t id = fixed->getInstanceId();
+    ASSERT_NE(manager, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        time->fixedClock.time += kStep;
+        manager->simulateStep();
+    }
+    // The manager's own break report heard it, the component let its SDK joint go, and the dispatch that
+    // ends the step destroyed the component.
+    EXPECT_EQ(findObjectByInstanceId(id), nullptr);
+    EXPECT_EQ(sdkJointCount(), 0u);
+    EXPECT_LT(body->getVelocity().y, -1.0f);
+    destroyEntityHierarchy(body->getEntity());
+}
+
 TEST_F(JointKindsTest, AKeptBrokenSixAxisJointTakesNoMotionAndIsReplacedByTheNextBuild) {
     setGravity({0.0f, -10.0f, 0.0f});
     JointBreakRecorder recorder;
