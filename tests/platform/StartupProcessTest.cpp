@@ -231,7 +231,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 179 objects",
+                                     "Installed the start-up data and its first scene: 382 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch:
@@ -256,9 +256,12 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // the point light's.
                                      // The movie screen's quad (2 over 4) is drawn once, in its unlit
                                      // pass, and so is the swatch's.
+                                     // The physics yard's 25 boxes (12 over 24 each) and 2 balls (768
+                                     // over 425 each) are drawn like the player's, in the base pass and the
+                                     // point light's.
                                      // The HUD's overlay canvas draws after the cameras, outside these
                                      // counts.
-                                     "Frame draws: 32 draw calls, 0 batched, 5544 primitives, 8876 vertices",
+                                     "Frame draws: 86 draw calls, 0 batched, 9216 primitives, 11776 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {

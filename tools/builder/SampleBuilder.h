@@ -22,6 +22,7 @@ namespace vireo {
 class FontAsset;
 class Light;
 class Material;
+class PhysicsManager;
 class ScriptAsset;
 class ScriptManager;
 class Shader;
@@ -215,5 +216,11 @@ void sampleBuilderCharacterOn(Entity* walker, const Material& sceneLook, SampleS
 // whose script changes the material's colour input (SampleSwatchLayout.h says where it stands and what it
 // shows).
 void sampleBuilderSwatch(SampleBuilderPackage& package, SampleScripts& scripts, int32_t& nextLocalId);
+// The game's stored 3D physics settings (the manager of the start-up data), and the 3D physics yard in front
+// of the player (SamplePhysicsLayout.h): its bodies and colliders drawn with
+// the scene look's shader, and the scripts of its trigger and of its struck box.
+PhysicsManager* sampleBuilderPhysicsSettings();
+void sampleBuilderPhysicsYard(SampleBuilderPackage& package, SampleScripts& scripts, const Material& look,
+                              int32_t& nextLocalId);
 
 } // namespace vireo

@@ -1,4 +1,4 @@
-// The sample scene's sound and its particle fountain.
+// The sample scene's sound and its particle fountain, whose sparks bounce off the 3D physics ground collider.
 
 #include "SampleBuilder.h"
 
@@ -9,6 +9,7 @@
 #include "gfx/shaders/Shader.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
+#include "physics/PhysicsModule.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
 
@@ -79,11 +80,25 @@ void sampleBuilderFountain(SampleBuilderPackage& package, int32_t& nextLocalId) 
     system->shapeModule.radius = 0.1f;
     system->shapeModule.angle = 20.0f;
     StartValuesModule& start = system->startValuesModule;
-    start.startLifetime.scalar = 0.6f;
+    // Long enough that the sparks come down again and bounce off the ground's collider.
+    start.startLifetime.scalar = 1.2f;
     start.startSpeed.scalar = 2.0f;
     start.startSize.scalar = 0.12f;
     start.startColor.maxColor = ColorRGBA32{255, 150, 40, 255};
-    start.gravityScale = 0.5f;
+    // The sparks fall by a force of their own (half the world's gravity) rather than by the physics world's
+    // gravity, so that they fall however the world's gravity is set.
+    start.gravityScale = 0.0f;
+    ForceByAgeModule& fall = *system->forceByAgeModule;
+    fall.enabled = true;
+    fall.inWorldSpace = 1;
+    fall.forceX.scalar = 0.0f;
+    fall.forceY.scalar = 0.5f * kPhysicsDefaultGravityY;
+    fall.forceZ.scalar = 0.0f;
+    CollisionModule& collision = *system->collisionModule;
+    collision.enabled = true;
+    collision.type = kCollisionWorld;
+    collision.bounce = 0.6f;
+    collision.particleRadius = 0.05f;
     fountain->attachComponent(system);
     package.add(nextLocalId++, system);
     auto* renderer =

@@ -2,8 +2,8 @@
 // global managers and the first scene's objects (its scene settings manager and a few entities with their
 // transforms, a camera, a script that places a cube and turns the player, and a walker that a script
 // sends across the ground's navigation mesh round a carving obstacle, a swatch drawn with a procedural
-// material of the scene's procedural package; the game's shaders, the
-// built-in sprite shaders among them, and the look-up that finds them by name), the package of what that
+// material of the scene's procedural package, a yard of 3D rigid bodies and colliders; the game's shaders,
+// the built-in sprite shaders among them, and the look-up that finds them by name), the package of what that
 // scene needs first (an empty preload list), the built-in package with the ready-made meshes the cube
 // takes its mesh from, and the managed runtime with the engine's and the game's script assemblies. It
 // also writes, into the folder's served/ folder, the content bundle of the game's second scene that the
@@ -21,6 +21,7 @@
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
 #include "input/InputManager.h"
+#include "physics/PhysicsManager.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/CoreClassRegistration.h"
 #include "platform/EngineStages.h"
@@ -103,6 +104,7 @@ int runSampleBuilder(const std::string& folder) {
     scripts->assemblyNames.pushBack(String());
     scripts->assemblyNames.pushBack(String(kSampleGameAssemblyName));
     startup.add(8, scripts);
+    startup.add(9, sampleBuilderPhysicsSettings());
     setManagerInTable(kManagerSlotScripts, scripts);
     if (scripts->reloadAssemblies() != kReloadSucceeded) {
         std::fprintf(stderr, "vireo_sample_builder: the script assemblies cannot be loaded\n");
@@ -178,6 +180,7 @@ int runSampleBuilder(const std::string& folder) {
     sampleBuilderPlayerAnimation(player, startup, nextLocalId);
     sampleBuilderNavigation(startup, gameScripts, look.material, nextLocalId);
     sampleBuilderSwatch(startup, gameScripts, nextLocalId);
+    sampleBuilderPhysicsYard(startup, gameScripts, *look.material, nextLocalId);
     // The ready-made meshes, of which the script's cube takes one.
     SampleBuilderPackage builtin;
     // The package lists its objects by ascending local id: the font's first.

@@ -3,14 +3,16 @@
 // screenshots show, by what the test computes itself from the scene's known placement (the camera stands
 // still 3 units above the ground and 7 before its centre, looking down by 20 degrees) and from the
 // recording's clicks: the HUD's text drawn over its panel, the particle fountain changing between frames,
-// the walker arrived where the second click meets the ground, and the 2D boxes gone down from where the top
-// box starts; the swatch's procedural texture generated (its backdrop and inlay where the package's nodes
-// put them, neither the placeholder nor what lies behind) in the first, and its new backdrop, set by its
-// script and rebuilt, in the last. The sound it mixes into its WAV file has the level and the 440 Hz tone
-// that sox measures. The same recording wins the same score on the OpenGL ES 2 and 3 devices, on the Direct3D
-// 9 and 11 devices (none of them falling back to another), behind the threaded front end, without graphics,
-// and in a real X11 window of an Xvfb (on desktop OpenGL, on Direct3D 9 and on Direct3D 11). The Direct3D 11
-// and Direct3D 9 devices' screenshots show the desktop frames, near enough.
+// the walker arrived where the second click meets the ground, the 2D boxes gone down from where the top box
+// starts, and the 3D physics yard's pyramid standing, its tower's top box knocked down, its struck box in the
+// hit colour and its door turned; the swatch's procedural texture generated (its backdrop and inlay where the
+// package's nodes put them, neither the placeholder nor what lies behind) in the first, and its new backdrop,
+// set by its script and rebuilt, in the last. The sound it mixes into its WAV file has the level and the 440
+// Hz tone that sox measures. The same recording wins the same score on the OpenGL ES 2 and 3 devices, on the
+// Direct3D 9 and 11 devices (none of them falling back to another), behind the threaded front end, without
+// graphics, and in a real X11 window of an Xvfb (on desktop OpenGL, on Direct3D 9 and on Direct3D 11). The
+// Direct3D 11 and Direct3D 9 devices' screenshots show the desktop frames, near enough.
+#include "SamplePhysicsLayout.h"
 #include "SampleSwatchLayout.h"
 
 #include "gfx/images/ImageView.h"
@@ -40,14 +42,16 @@ namespace vireo {
 
 namespace {
 
-// The game's recording and rules (tools/sample/InputReplay.cs, NavPatrol.cs, Spinner.cs, SamplePanel.cs):
-// two clicks on the ground, each reached for 10 points, and a click on the HUD's button for 5 (which does
-// not send the walker); the second click's place as fractions of the frame from its bottom-left corner;
-// the screenshots' frames and files. The run lasts long enough for both arrivals.
+// The game's recording and rules (tools/sample/InputReplay.cs, NavPatrol.cs, Spinner.cs, SamplePanel.cs,
+// YardTrigger.cs): two clicks on the ground, each reached for 10 points, a click on the HUD's button for 5
+// (which does not send the walker) and the yard's ball rolling into its trigger; the second click's place as
+// fractions of the frame from its bottom-left corner; the screenshots' frames and files. The run lasts long
+// enough for both arrivals.
 constexpr int kSampleRecordedClicks = 2;
 constexpr int kSamplePointsPerArrival = 10;
 constexpr int kSampleHudButtonPoints = 5;
-constexpr int kSampleRecordedScore = kSampleRecordedClicks * kSamplePointsPerArrival + kSampleHudButtonPoints;
+constexpr int kSampleRecordedScore =
+    kSampleRecordedClicks * kSamplePointsPerArrival + kSampleHudButtonPoints + kSampleYardTriggerPoints;
 constexpr float kSampleSecondClick[2] = {0.3952f, 0.5178f};
 constexpr int kSampleScreenshotFrames[3] = {3, 45, 110};
 constexpr int kSampleRunFrames = 120;
@@ -413,6 +417,55 @@ double sampleSwatchDistance(const std::array<double, 3>& seen, const std::array<
     return largest;
 }
 
+// ---- the physics yard's parts ----
+
+// Whether a pixel shows a colour of the yard, whatever light falls on it: the pixel's channels over its
+// largest lie within kSampleYardHueTolerance of the colour's channels over its largest (the scene's lights
+// are near white; a dark face keeps its hue).
+constexpr double kSampleYardHueTolerance = 0.3;
+// Below this largest channel a pixel is too dark to tell its hue.
+constexpr int kSampleYardDarkest = 12;
+
+bool sampleYardShows(const uint8_t* pixel, const float colour[4]) {
+    const double pixelTop = std::max({pixel[0], pixel[1], pixel[2]});
+    const double colourTop = std::max({colour[0], colour[1], colour[2]});
+    if (pixelTop < kSampleYardDarkest || !(colourTop > 0.0)) {
+        return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (std::fabs(pixel[k] / pixelTop - colour[k] / colourTop) > kSampleYardHueTolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The share of the region's pixels that show the colour.
+double sampleYardShare(const ImageView& shot, const SampleRegion& region, const float colour[4]) {
+    int64_t showing = 0, count = 0;
+    for (int32_t y = region.bottom; y < region.top; ++y) {
+        for (int32_t x = region.left; x < region.right; ++x) {
+            showing += sampleYardShows(samplePixel(shot, x, y), colour) ? 1 : 0;
+            ++count;
+        }
+    }
+    return count > 0 ? static_cast<double>(showing) / static_cast<double>(count) : 0.0;
+}
+
+// The inner part of the face a box turns to the camera (its -z face): centre and half sizes, the edges left
+// out so that neighbours and outlines do not count.
+SampleRegion sampleYardFront(const SampleView& view, const float centre[3], const float half[3]) {
+    constexpr float kInner = 0.7f;
+    const float low[3] = {centre[0] - half[0] * kInner, centre[1] - half[1] * kInner, centre[2] - half[2]};
+    const float high[3] = {centre[0] + half[0] * kInner, centre[1] + half[1] * kInner, centre[2] - half[2]};
+    return view.box(low, high);
+}
+
+// A region that shows a part has its colour in at least this share of its pixels; one the part has left,
+// in at most the other.
+constexpr double kSampleYardShown = 0.6;
+constexpr double kSampleYardGone = 0.1;
+
 // ---- the sound, as sox measures it ----
 
 // A value of sox's "stats" table (its overall column), NAN when the row is missing.
@@ -484,6 +537,7 @@ TEST_F(SampleGameRunTest, TheRecordingWinsItsPointsForEveryClickReached) {
     expectCleanExit(run);
     EXPECT_EQ(sampleGameFinalScore(run.log), kSampleRecordedScore) << run.log;
     EXPECT_EQ(sampleGameCount(run.log, "for the HUD button"), 1u) << run.log;
+    EXPECT_EQ(sampleGameCount(run.log, "for the ball in the yard's trigger"), 1u) << run.log;
     EXPECT_EQ(sampleGameCount(run.log, "for reaching the clicked point"),
               static_cast<size_t>(kSampleRecordedClicks))
         << run.log;
@@ -552,6 +606,59 @@ TEST_F(SampleGameRunTest, TheScreenshotsShowTheHudTheParticlesTheWalkerAndTheBox
     EXPECT_LT(sampleRegionDifference(first, last, boxFront(topBoxTop + 0.3f, topBoxTop + 0.7f)),
               kSampleStillDifference)
         << "above the top box";
+}
+
+// The yard's placement (tools/builder/SamplePhysicsLayout.h): the pyramid's top box where it was built in
+// the first screenshot and in the last (the pyramid stood); the tower's top box where it was built in the
+// first and gone from there in the last (the dropped ball knocked it down); the struck box in its own colour
+// in the first and in the hit colour in the second and the last (the rolling ball struck it before the
+// second screenshot); the closed door in the first, its place changed in the second and the last (its
+// hinge's motor turned it). The trigger's points are in the score
+// (TheRecordingWinsItsPointsForEveryClickReached).
+TEST_F(SampleGameRunTest, TheYardsPyramidStandsItsTowerFallsItsStruckBoxTakesTheHitColourAndItsDoorTurns) {
+    const SampleGameRun& run = desktopRun();
+    ASSERT_EQ(run.screenshots.size(), 3u) << run.log;
+    const ImageView& first = run.screenshots[0];
+    const ImageView& middle = run.screenshots[1];
+    const ImageView& last = run.screenshots[2];
+    ASSERT_GT(first.width, 0) << run.log;
+    const SampleView view{first.width, first.height};
+    const float side = kSampleYardBoxSide;
+    const float half[3] = {0.5f * side, 0.5f * side, 0.5f * side};
+
+    const float pyramidTop[3] = {kSampleYardPyramidCentre[0], side * (kSampleYardPyramidLayers - 0.5f),
+                                 kSampleYardPyramidCentre[1]};
+    const SampleRegion pyramid = sampleYardFront(view, pyramidTop, half);
+    EXPECT_GE(sampleYardShare(first, pyramid, kSampleYardPyramidColour), kSampleYardShown) << "built";
+    EXPECT_GE(sampleYardShare(last, pyramid, kSampleYardPyramidColour), kSampleYardShown) << "still standing";
+
+    const float towerTop[3] = {kSampleYardTowerCentre[0], side * (kSampleYardTowerBoxes - 0.5f),
+                               kSampleYardTowerCentre[1]};
+    const SampleRegion tower = sampleYardFront(view, towerTop, half);
+    EXPECT_GE(sampleYardShare(first, tower, kSampleYardTowerTopColour), kSampleYardShown) << "built";
+    EXPECT_LE(sampleYardShare(last, tower, kSampleYardTowerTopColour), kSampleYardGone) << "knocked down";
+
+    const float struckCentre[3] = {kSampleYardStruckX, 0.5f * kSampleYardStruckSize[1], kSampleYardLane};
+    const float struckHalf[3] = {0.5f * kSampleYardStruckSize[0], 0.5f * kSampleYardStruckSize[1],
+                                 0.5f * kSampleYardStruckSize[2]};
+    const SampleRegion struck = sampleYardFront(view, struckCentre, struckHalf);
+    EXPECT_GE(sampleYardShare(first, struck, kSampleYardStruckColour), kSampleYardShown) << "its own colour";
+    EXPECT_LE(sampleYardShare(first, struck, kSampleYardHitColour), kSampleYardGone) << "not yet struck";
+    for (const ImageView* shot : {&middle, &last}) {
+        EXPECT_GE(sampleYardShare(*shot, struck, kSampleYardHitColour), kSampleYardShown) << "struck";
+    }
+    const std::string struckBy = std::string("StruckBox: struck by ") + kSampleYardRollingBallName;
+    EXPECT_EQ(sampleGameCount(run.log, struckBy.c_str()), 1u) << run.log;
+
+    const float doorCentre[3] = {kSampleYardHinge[0] + 0.5f * kSampleYardDoorSize[0], kSampleYardHinge[1],
+                                 kSampleYardHinge[2]};
+    const float doorHalf[3] = {0.5f * kSampleYardDoorSize[0], 0.5f * kSampleYardDoorSize[1],
+                               0.5f * kSampleYardDoorSize[2]};
+    const SampleRegion door = sampleYardFront(view, doorCentre, doorHalf);
+    EXPECT_GE(sampleYardShare(first, door, kSampleYardDoorColour), kSampleYardShown) << "closed";
+    for (const ImageView* shot : {&middle, &last}) {
+        EXPECT_GT(sampleRegionDifference(first, *shot, door), kSampleMovedDifference) << "turned";
+    }
 }
 
 TEST_F(SampleGameRunTest, TheSwatchShowsItsGeneratedColoursAndTheBackdropItsScriptSets) {

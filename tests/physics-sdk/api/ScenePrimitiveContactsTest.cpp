@@ -2,18 +2,20 @@
 // stepped by simulate and the blocking fetch): a sphere dropped on the descriptor's ground plane rests at
 // its radius within the contact tolerance, falls asleep and is named once by actorsSlept; a table of
 // shapes set down on the ground plane (a sphere, a capsule lying along x, a unit box) each rest at the
-// height of their closed form without turning and sleep; a sphere dropped on a static box rests on
-// its top face; a sphere at the centre of walled bounds stays put and one thrown at each wall stays
-// inside; and a heap of spheres, capsules and boxes falling onto the plane gives bit-equal poses
-// stepped on the caller's thread and with four built-in workers; actor and shape pair flags reaching the
-// scene core (read back as the scene core's rule gives them), their refusals with code 1 (the same actor
-// or shape twice, an actor of another scene, shape flags above 1), and overlapping balls whose actor pair
-// or shape pair is ignored staying where they are while an unflagged pair pushes apart.
+// height of their closed form without turning and sleep; a sphere dropped on a static box rests on its
+// top face, also when the box was moved after it was made (a table of the shape's pose setters, on a
+// static actor and on a body); a sphere at the centre of walled bounds stays put and one thrown at each
+// wall stays inside; and a heap of spheres, capsules and boxes falling onto the plane gives bit-equal
+// poses stepped on the caller's thread and with four built-in workers; actor and shape pair flags reaching
+// the scene core (read back as the scene core's rule gives them), their refusals with code 1 (the same
+// actor or shape twice, an actor of another scene, shape flags above 1), and overlapping balls whose actor
+// pair or shape pair is ignored staying where they are while an unflagged pair pushes apart.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/geometry/MaterialCore.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "support/SdkSceneFixture.h"
 
@@ -210,6 +212,86 @@ TEST_F(ScenePrimitiveContactsTest, ASphereDroppedOnAStaticBoxRestsOnItsTopFace) 
     EXPECT_NEAR(rest.z, 0.3f, kPrimitiveSceneContactTolerance);
     EXPECT_TRUE(ball->isSleeping());
 }
+
+// The ways a shape is moved after it was made: on a static actor by its world pose, world position and
+// local position; on a body by its local pose.
+enum class PrimitiveShapeMove { kWorldPose, kWorldPosition, kLocalPosition, kLocalPoseOnBody };
+
+struct PrimitiveMoveCase {
+    const char* name;
+    PrimitiveShapeMove move;
+};
+
+void PrintTo(const PrimitiveMoveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ScenePrimitiveMovedShapeTest : public ScenePrimitiveContactsTest,
+                                     public testing::WithParamInterface<PrimitiveMoveCase> {};
+
+// A box made at the origin and then moved 1 unit down and 2 across collides where it was moved, not where
+// it was made: a sphere dropped over its new top face rests on it.
+TEST_P(ScenePrimitiveMovedShapeTest, AShapeMovedAfterItWasMadeCollidesWhereItWasMoved) {
+    const PrimitiveMoveCase c = GetParam();
+    SdkScene* scene = makeScene(false);
+    ASSERT_NE(scene, nullptr);
+    const Vector3 moved{2.0f, -1.0f, 0.0f};
+    const float halfHeight = 0.5f;
+    BoxShapeDescriptor box;
+    box.dimensions.set(1.0f, halfHeight, 1.0f);
+    const bool onBody = c.move == PrimitiveShapeMove::kLocalPoseOnBody;
+    PhysicsActor* holder = nullptr;
+    if (onBody) {
+        // A kinematic body that stays where it is made, its box moved within it.
+        BodyDescriptor body;
+        body.flags |= kBodyKinematic;
+        ActorDescriptor actor;
+        actor.worldPose = primitiveScenePose(Vector3{0.0f, 0.0f, 0.0f});
+        actor.shapes.pushBack(&box);
+        actor.body = &body;
+        actor.density = 1.0f;
+        holder = scene->createActor(actor);
+    } else {
+        holder = addActor(scene, primitiveScenePose(Vector3{0.0f, 0.0f, 0.0f}), box, false);
+    }
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->getShapeCount(), 1u);
+    PhysicsShape* shape = holder->getShapes()[0];
+    switch (c.move) {
+    case PrimitiveShapeMove::kWorldPose:
+        shape->setWorldPose(primitiveScenePose(moved));
+        break;
+    case PrimitiveShapeMove::kWorldPosition:
+        shape->setWorldPosition(moved);
+        break;
+    case PrimitiveShapeMove::kLocalPosition:
+        shape->setLocalPosition(moved);
+        break;
+    case PrimitiveShapeMove::kLocalPoseOnBody:
+        shape->setLocalPose(primitiveScenePose(moved));
+        break;
+    }
+    const float radius = 0.25f;
+    SphereShapeDescriptor sphere;
+    sphere.radius = radius;
+    PhysicsActor* ball = addActor(scene, primitiveScenePose(Vector3{moved.x, 1.0f, moved.z}), sphere, true);
+    ASSERT_NE(ball, nullptr);
+    for (uint32_t i = 0; i < 300; ++i) {
+        stepScene(scene, kPrimitiveSceneStep);
+    }
+    const Vector3 rest = positionOf(ball);
+    EXPECT_NEAR(rest.y, moved.y + halfHeight + radius, kPrimitiveSceneContactTolerance)
+        << "on the moved box's top face";
+    EXPECT_NEAR(rest.x, moved.x, kPrimitiveSceneContactTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ScenePrimitiveMovedShapeTest,
+    testing::Values(PrimitiveMoveCase{"StaticWorldPose", PrimitiveShapeMove::kWorldPose},
+                    PrimitiveMoveCase{"StaticWorldPosition", PrimitiveShapeMove::kWorldPosition},
+                    PrimitiveMoveCase{"StaticLocalPosition", PrimitiveShapeMove::kLocalPosition},
+                    PrimitiveMoveCase{"LocalPoseOnABody", PrimitiveShapeMove::kLocalPoseOnBody}),
+    [](const testing::TestParamInfo<PrimitiveMoveCase>& info) { return info.param.name; });
 
 // The walls of a scene's bounds planes, each a plane facing into the box: a sphere at the centre touches
 // none, one thrown at a wall stays inside.

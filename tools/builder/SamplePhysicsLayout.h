@@ -1,0 +1,84 @@
+#pragma once
+// The sample game's physics yard: 3D rigid bodies on the ground in front of the player, between the camera
+// and the cube, below the HUD's text and clear of the 2D scene, the fountain and the walker's path. A
+// static ground collider under the whole ground plane; a pyramid of boxes; a tower of boxes with a ball
+// dropped onto its top box at the start; a ramp down which a ball rolls through a trigger box (whose script
+// adds points to the score) into a box that takes a hit colour when struck; a door that its hinge's motor
+// opens. The builder places everything from these constants; the whole-run test reads the same constants
+// to find each part in the screenshots.
+
+#include <cstdint>
+
+namespace vireo {
+
+// The physics settings the game stores: the largest angular speed of a body (radians per second), high
+// enough that the yard's small balls roll at the speed their fall gives them.
+inline constexpr float kSampleYardAngularSpeedLimit = 100.0f;
+
+// The ground collider: a slab whose top is the ground plane (y = 0), as large as the drawn plane.
+inline constexpr float kSampleYardGroundSize[3] = {16.0f, 1.0f, 16.0f};
+
+// The boxes of the pyramid and the tower: cubes of this side.
+inline constexpr float kSampleYardBoxSide = 0.2f;
+
+// The pyramid: layers of boxes in the x-y plane, each layer one box fewer than the one below, standing
+// kSampleYardPyramidGap apart; the bottom layer centred on (x, z).
+inline constexpr int32_t kSampleYardPyramidLayers = 5;
+inline constexpr float kSampleYardPyramidGap = 0.02f;
+inline constexpr float kSampleYardPyramidCentre[2] = {-0.55f, -2.0f};
+
+// The tower: boxes stacked on (x, z); a heavy ball dropped from the place given, its centre beyond the top
+// box's +x edge by less than its radius, so that it strikes the edge and knocks the top box off.
+inline constexpr int32_t kSampleYardTowerBoxes = 6;
+inline constexpr float kSampleYardTowerCentre[2] = {1.2f, -1.5f};
+inline constexpr float kSampleYardDropStart[3] = {1.37f, 1.8f, -1.5f};
+inline constexpr float kSampleYardDropRadius = 0.1f;
+inline constexpr float kSampleYardDropMass = 3.0f;
+
+// The ramp: a plank of (length, thickness, width) tilted by the angle about z, its lower end on the
+// ground at x = kSampleYardRampFoot, in the lane z = kSampleYardLane. The ball starts resting near its
+// upper end and rolls down towards -x.
+inline constexpr float kSampleYardLane = -2.85f;
+inline constexpr float kSampleYardRampSize[3] = {1.0f, 0.04f, 0.3f};
+inline constexpr float kSampleYardRampDegrees = 25.0f;
+inline constexpr float kSampleYardRampFoot = 0.35f;
+// Where the ball starts, as its distance up the ramp from the ramp's centre.
+inline constexpr float kSampleYardRollStart = 0.4f;
+inline constexpr float kSampleYardRollRadius = 0.08f;
+
+// The trigger box at the ramp's foot (centre x, size), drawn as a flat pad on the ground, and the points
+// its script adds when the ball enters it (tools/sample/YardTrigger.cs).
+inline constexpr float kSampleYardTriggerX = 0.15f;
+inline constexpr float kSampleYardTriggerSize[3] = {0.2f, 0.3f, 0.3f};
+inline constexpr int32_t kSampleYardTriggerPoints = 15;
+
+// The box the ball strikes after the trigger (centre x, size): static, its script gives it the hit
+// colour when something first strikes it (tools/sample/StruckBox.cs).
+inline constexpr float kSampleYardStruckX = -0.25f;
+inline constexpr float kSampleYardStruckSize[3] = {0.15f, 0.25f, 0.3f};
+
+// The door: a panel of (width, height, thickness) whose left edge hangs on a hinge to the world at the
+// point given, about the vertical axis. The hinge's stored motor turns it at the speed given (degrees per
+// second) until its upper limit, where it stays open.
+inline constexpr float kSampleYardHinge[3] = {-1.0f, 0.36f, -2.9f};
+inline constexpr float kSampleYardDoorSize[3] = {0.55f, 0.6f, 0.04f};
+inline constexpr float kSampleYardDoorSpeed = 60.0f;
+inline constexpr float kSampleYardDoorTorque = 2.0f;
+inline constexpr float kSampleYardDoorOpenDegrees = 100.0f;
+
+// The colours the parts are drawn in (RGBA, 0..1; the lit shader's colour input).
+inline constexpr float kSampleYardPyramidColour[4] = {0.2f, 0.35f, 0.95f, 1.0f};
+inline constexpr float kSampleYardTowerColour[4] = {0.25f, 0.75f, 0.3f, 1.0f};
+inline constexpr float kSampleYardTowerTopColour[4] = {0.95f, 0.25f, 0.15f, 1.0f};
+inline constexpr float kSampleYardBallColour[4] = {0.3f, 0.3f, 0.35f, 1.0f};
+inline constexpr float kSampleYardRampColour[4] = {0.6f, 0.45f, 0.3f, 1.0f};
+inline constexpr float kSampleYardTriggerColour[4] = {0.95f, 0.85f, 0.2f, 1.0f};
+inline constexpr float kSampleYardStruckColour[4] = {0.85f, 0.85f, 0.85f, 1.0f};
+inline constexpr float kSampleYardDoorColour[4] = {0.55f, 0.3f, 0.75f, 1.0f};
+// The hit colour (StruckBox.cs sets the same).
+inline constexpr float kSampleYardHitColour[4] = {0.9f, 0.1f, 0.8f, 1.0f};
+
+// The names the scripts find the parts by.
+inline constexpr char kSampleYardRollingBallName[] = "Yard Rolling Ball";
+
+} // namespace vireo
