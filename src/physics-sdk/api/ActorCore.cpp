@@ -2,6 +2,7 @@
 
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/HullAndClothMeshes.h"
+#include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/ObjectLayer.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/PrimitiveShapes.h"
@@ -71,7 +72,7 @@ void actorMoveInertiaToPoint(Matrix3x3& tensor, float mass, const Vector3& centr
 
 // Frees a shape object the way its kind made it.
 void actorDestroyShapeObject(ShapeObject* object) {
-    if (object != nullptr) {
+    if (object != nullptr && !releaseMeshShape(&object->getShapeInterface())) {
         releasePrimitiveShape(&object->getShapeInterface());
     }
 }
@@ -98,6 +99,9 @@ bool actorFillKindData(ShapeCoreRecord& record, const ShapeDescriptor& descripto
         record.capsuleFlags = capsule.capsuleFlags;
         return true;
     }
+    case kShapeConvex:
+    case kShapeTriangleMesh:
+        return fillMeshShapeRecord(descriptor, record);
     default:
         return false;
     }
@@ -341,6 +345,9 @@ ShapeCoreInterface* ActorCore::createShapeObject(const ShapeDescriptor& descript
 
     ShapeObject* object = constructPrimitiveShape(descriptor.type);
     if (object == nullptr) {
+        object = constructMeshShape(descriptor);
+    }
+    if (object == nullptr) {
         return nullptr;
     }
     record.object = object;
@@ -351,7 +358,8 @@ ShapeCoreInterface* ActorCore::createShapeObject(const ShapeDescriptor& descript
     }
     // The kind's initialisation gives the shape its core and its actor, and takes its hold on the swept
     // mesh.
-    if (initialisePrimitiveShape(object, descriptor, core, shapeOwner) == nullptr) {
+    if (initialisePrimitiveShape(object, descriptor, core, shapeOwner) == nullptr &&
+        initialiseMeshShape(object, descriptor, core, shapeOwner) == nullptr) {
         actorDestroyShapeObject(object);
         core->destroy();
         return nullptr;
