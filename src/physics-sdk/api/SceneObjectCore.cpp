@@ -10,6 +10,7 @@
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapeCreationRecord.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/HeightfieldShape.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
 #include "physics-sdk/simulation/QueryRegionCache.h"
 #include "physics-sdk/simulation/SceneQueries.h"
@@ -429,6 +430,7 @@ public:
     void getPlane(Vector3& normal, float& negatedDistance) const override {
         m_shape->getPlaneGeometry(normal, negatedDistance);
     }
+    HeightfieldShape* heightfieldCore() const override { return kindOf<HeightfieldShape>(kShapeHeightfield); }
 
     // ---- the actor core's side ----
     void destroy() override {
@@ -565,6 +567,13 @@ void objectCoreFillShape(const ShapeCoreRecord& in, ShapeCreationRecord& out) {
     out.halfExtents = in.dimensions;
     out.planeNormal = in.planeNormal;
     out.planeDistance = in.planeNegatedDistance;
+    out.heightField = in.heightField;
+    out.heightScale = in.heightScale;
+    out.rowScale = in.rowScale;
+    out.columnScale = in.columnScale;
+    out.materialIndexHighBits = in.materialIndexHighBits;
+    out.holeMaterial = in.auxMaterialIndex;
+    out.heightfieldFlags = in.heightFieldFlags;
 }
 
 } // namespace
