@@ -13,6 +13,7 @@
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics/Collider.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
@@ -84,6 +85,7 @@ protected:
                 registerPrimitiveColliderClasses();
                 registerJointClasses();
                 registerSteadyForceClass();
+                registerHeightfieldColliderClass();
                 // What the colliders' fitting measures.
                 registerMeshClass();
                 registerMeshLinkClassCallbacks();
@@ -95,6 +97,7 @@ protected:
             [] {
                 registerRigidBodyMessageHandlers();
                 registerColliderMessageHandlers();
+                registerHeightfieldColliderMessageHandlers();
                 if (extraMessageHandlers != nullptr) {
                     extraMessageHandlers();
                 }

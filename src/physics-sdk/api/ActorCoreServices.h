@@ -15,6 +15,7 @@
 namespace vireo::physicssdk {
 
 class ConvexMeshData;
+class HeightFieldData;
 class PhysicsScene;
 class ShapeObject;
 class SweepCache;
@@ -121,6 +122,14 @@ struct ShapeCoreRecord {
     TriangleMesh* triangleMesh = nullptr;
     uint32_t meshFlags = 0;
     uint32_t meshMode = 0;
+    // A heightfield's grid (shared, not owned), its three scales, material settings and flags.
+    const HeightFieldData* heightField = nullptr;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
+    uint16_t materialIndexHighBits = 0;
+    uint16_t auxMaterialIndex = 0;
+    uint32_t heightFieldFlags = 0;
 };
 
 // The record the actor core fills to create a body core.
