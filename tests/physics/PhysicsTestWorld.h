@@ -12,6 +12,7 @@
 #include "physics-sdk/api/SceneMaterialCore.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics/CharacterMover.h"
 #include "physics/Collider.h"
 #include "physics/JointKinds.h"
 #include "physics/PhysicsManager.h"
@@ -84,6 +85,7 @@ protected:
                 registerPrimitiveColliderClasses();
                 registerJointClasses();
                 registerSteadyForceClass();
+                registerCharacterMoverClass();
                 // What the colliders' fitting measures.
                 registerMeshClass();
                 registerMeshLinkClassCallbacks();
@@ -95,6 +97,7 @@ protected:
             [] {
                 registerRigidBodyMessageHandlers();
                 registerColliderMessageHandlers();
+                registerCharacterMoverMessageHandlers();
                 if (extraMessageHandlers != nullptr) {
                     extraMessageHandlers();
                 }
