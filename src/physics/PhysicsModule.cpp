@@ -13,6 +13,7 @@
 #include "physics/Joint.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
+#include "physics/PhysicsModuleInterface.h"
 #include "physics/PhysicsQueries.h"
 #include "physics/PhysicsReports.h"
 #include "physics/PhysicsSdkBinding.h"
@@ -203,6 +204,8 @@ void moduleForgetBrokenJoint(Component& component) {
 } // namespace
 
 void initPhysicsModule() {
+    // Other subsystems reach the module through its interface whether or not the SDK starts.
+    installPhysicsModuleInterface();
     moduleRegisterFormerNames();
     setBrokenJointForgetHook(moduleForgetBrokenJoint);
     // The query service exists whether or not the SDK starts: without a scene it hits nothing.
@@ -219,9 +222,11 @@ void initPhysicsModule() {
 }
 
 void shutdownPhysicsModule() {
+    removePhysicsModuleInterface();
     removePhysicsQueryService();
     SdkRoot* sdk = getEnginePhysicsSdk();
     if (sdk == nullptr) {
+        releaseMeshCollisionCaches();
         return;
     }
     moduleSaveAndReleaseSceneMaterials(nullptr);
@@ -233,6 +238,7 @@ void shutdownPhysicsModule() {
     }
     moduleReleaseClothScenes(*sdk);
     g_clothScenePool.freeStorage();
+    releaseMeshCollisionCaches();
     stopPhysicsSdk();
 }
 

@@ -35,6 +35,7 @@
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/Collider.h"
 #include "physics/JointKinds.h"
+#include "physics/MeshCollider.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PrimitiveColliders.h"
@@ -200,6 +201,8 @@ void registerPhysicsClasses(void*) {
     // The box's row registers the four primitive kinds.
     registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
                            nullptr);
+    registerClassCallbacks(MeshCollider::kClassId, registerMeshColliderClass,
+                           registerMeshColliderMessageHandlers, nullptr, nullptr);
     registerPhysicsMaterialCallbacks();
     // The base joint's row registers the four joint kinds.
     registerClassCallbacks(Joint::kClassId, registerJointClasses, nullptr, nullptr, nullptr);

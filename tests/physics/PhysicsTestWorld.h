@@ -14,6 +14,7 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics/Collider.h"
 #include "physics/JointKinds.h"
+#include "physics/MeshCollider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsMessageRecorder.h"
@@ -82,6 +83,7 @@ protected:
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
+                registerMeshColliderClass();
                 registerJointClasses();
                 registerSteadyForceClass();
                 // What the colliders' fitting measures.
@@ -95,6 +97,7 @@ protected:
             [] {
                 registerRigidBodyMessageHandlers();
                 registerColliderMessageHandlers();
+                registerMeshColliderMessageHandlers();
                 if (extraMessageHandlers != nullptr) {
                     extraMessageHandlers();
                 }
