@@ -14,7 +14,7 @@ namespace vireo {
 
 // Physics and mesh types the interface passes by pointer or reference; opaque below the physics module.
 class Collider;
-class Matrix4x4;
+struct Matrix4x4;
 class MemoryStream;
 class Mesh;
 class RigidBody;

@@ -1,8 +1,8 @@
 // The mesh collider over meshes the test builds, for both shape kinds (a table: triangle mesh, convex hull):
 // under unit scale two colliders of one mesh share its one cooked SDK mesh, which stays with the mesh when
 // they go and goes with the mesh; under scale 2 each cooks its own mesh with the scale in it (the shape's
-// bounds twice the mesh's), and destroying the colliders brings the SDK's mesh count back to where it
-// started; a change of the mesh's data removes the shape until the next build request, which then cooks
+// bounds twice the mesh's), and destroying the colliders brings the SDK's mesh and actor counts back to
+// where they started; a change of the mesh's data removes the shape until the next build request, which then cooks
 // privately; moving a collider under another body rebuilds its shape without cooking again; switching
 // convex with a live shape rebuilds at once and without one only stores the flag; setting the mesh already
 // built does nothing; the stored form reads back plain and byte-swapped. A ray hit on a textured mesh gives
@@ -150,6 +150,7 @@ TEST_P(MeshColliderKindTest, UnderUnitScaleTwoCollidersShareTheMeshsOneCookedMes
 TEST_P(MeshColliderKindTest, UnderScaleTwoEachCooksItsOwnAndDestroyingThemReleasesIt) {
     const bool convex = GetParam().convex;
     const uint32_t start = sdkMeshCount(convex);
+    const uint32_t actors = mainSdkScene()->getActorCount();
     Mesh* mesh = makeGridMesh();
     std::vector<MeshCollider*> colliders;
     for (float x : {0.0f, 20.0f}) {
@@ -171,6 +172,8 @@ TEST_P(MeshColliderKindTest, UnderScaleTwoEachCooksItsOwnAndDestroyingThemReleas
     EXPECT_EQ(sdkMeshCount(convex), start + 1);
     destroyObjectImmediately(colliders[1], false);
     EXPECT_EQ(sdkMeshCount(convex), start);
+    // No SDK actor is left naming a destroyed collider.
+    EXPECT_EQ(mainSdkScene()->getActorCount(), actors);
 }
 
 TEST_P(MeshColliderKindTest, AChangeOfTheMeshsDataRemovesTheShapeUntilTheNextRequest) {
