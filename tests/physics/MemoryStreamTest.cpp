@@ -71,7 +71,7 @@ std::vector<uint8_t> streamPattern(uint32_t count, uint32_t seed) {
     return bytes;
 }
 
-// After the 4 bytes read first, a read of this size would end past 4 GB.
+// With the cursor at 4, the end of this read lies past 4 GB: in 32-bit arithmetic it wraps to 2.
 constexpr uint32_t kWrappingRead = 0xFFFFFFFEu;
 
 class MemoryStreamTableTest : public testing::TestWithParam<StreamCase> {};
