@@ -33,6 +33,7 @@
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
+#include "physics/CharacterMover.h"
 #include "physics/Collider.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
@@ -207,6 +208,8 @@ void registerPhysicsClasses(void*) {
     registerClassCallbacks(SteadyForce::kClassId, registerSteadyForceClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(HeightfieldCollider::kClassId, registerHeightfieldColliderClass,
                            registerHeightfieldColliderMessageHandlers, nullptr, nullptr);
+    registerClassCallbacks(CharacterMover::kClassId, registerCharacterMoverClass,
+                           registerCharacterMoverMessageHandlers, nullptr, nullptr);
 }
 // The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a
 // scene's objects were destroyed.

@@ -12,6 +12,7 @@
 #include "physics-sdk/api/SceneMaterialCore.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics/CharacterMover.h"
 #include "physics/Collider.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
@@ -86,6 +87,7 @@ protected:
                 registerJointClasses();
                 registerSteadyForceClass();
                 registerHeightfieldColliderClass();
+                registerCharacterMoverClass();
                 // What the colliders' fitting measures.
                 registerMeshClass();
                 registerMeshLinkClassCallbacks();
@@ -98,6 +100,7 @@ protected:
                 registerRigidBodyMessageHandlers();
                 registerColliderMessageHandlers();
                 registerHeightfieldColliderMessageHandlers();
+                registerCharacterMoverMessageHandlers();
                 if (extraMessageHandlers != nullptr) {
                     extraMessageHandlers();
                 }

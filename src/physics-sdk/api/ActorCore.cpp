@@ -3,6 +3,7 @@
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/HeightfieldShapeObject.h"
 #include "physics-sdk/api/HullAndClothMeshes.h"
+#include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/ObjectLayer.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/PrimitiveShapes.h"
@@ -76,7 +77,8 @@ void actorDestroyShapeObject(ShapeObject* object) {
     if (object == nullptr) {
         return;
     }
-    if (releaseHeightfieldShape(&object->getShapeInterface())) {
+    if (releaseHeightfieldShape(&object->getShapeInterface()) ||
+        releaseMeshShape(&object->getShapeInterface())) {
         return;
     }
     releasePrimitiveShape(&object->getShapeInterface());
@@ -98,6 +100,9 @@ PhysicsShape* actorInitialiseShapeObject(ShapeObject* object, const ShapeDescrip
     switch (descriptor.type) {
     case kShapeHeightfield:
         return initialiseHeightfieldShape(object, descriptor, core, owner);
+    case kShapeConvex:
+    case kShapeTriangleMesh:
+        return initialiseMeshShape(object, descriptor, core, owner);
     default:
         return initialisePrimitiveShape(object, descriptor, core, owner);
     }
@@ -140,6 +145,9 @@ bool actorFillKindData(ShapeCoreRecord& record, const ShapeDescriptor& descripto
         record.capsuleFlags = capsule.capsuleFlags;
         return true;
     }
+    case kShapeConvex:
+    case kShapeTriangleMesh:
+        return fillMeshShapeRecord(descriptor, record);
     case kShapeHeightfield:
         return actorFillHeightfieldData(record, static_cast<const HeightfieldShapeDescriptor&>(descriptor));
     default:
@@ -384,6 +392,9 @@ ShapeCoreInterface* ActorCore::createShapeObject(const ShapeDescriptor& descript
     }
 
     ShapeObject* object = actorConstructShapeObject(descriptor.type);
+    if (object == nullptr) {
+        object = constructMeshShape(descriptor);
+    }
     if (object == nullptr) {
         return nullptr;
     }
