@@ -8,14 +8,18 @@
 #include "physics-sdk/api/RenderBuffer.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/api/WheelShapeObject.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/cooking/MassProperties.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
 #include <atomic>
 #include <cmath>
 
 namespace vireo::physicssdk::api {
+
+static_assert(kBodyFlagHasWheel == kBodyCarriesWheels, "the body core reads the flag the actor core raises");
 
 namespace {
 
@@ -71,7 +75,7 @@ void actorMoveInertiaToPoint(Matrix3x3& tensor, float mass, const Vector3& centr
 
 // Frees a shape object the way its kind made it.
 void actorDestroyShapeObject(ShapeObject* object) {
-    if (object != nullptr) {
+    if (object != nullptr && !releaseWheelShape(&object->getShapeInterface())) {
         releasePrimitiveShape(&object->getShapeInterface());
     }
 }
@@ -98,6 +102,9 @@ bool actorFillKindData(ShapeCoreRecord& record, const ShapeDescriptor& descripto
         record.capsuleFlags = capsule.capsuleFlags;
         return true;
     }
+    case kShapeWheel:
+        record.wheel = &static_cast<const WheelShapeDescriptor&>(descriptor);
+        return true;
     default:
         return false;
     }
@@ -339,7 +346,8 @@ ShapeCoreInterface* ActorCore::createShapeObject(const ShapeDescriptor& descript
         return nullptr;
     }
 
-    ShapeObject* object = constructPrimitiveShape(descriptor.type);
+    ShapeObject* object =
+        descriptor.type == kShapeWheel ? constructWheelShape() : constructPrimitiveShape(descriptor.type);
     if (object == nullptr) {
         return nullptr;
     }
@@ -351,7 +359,10 @@ ShapeCoreInterface* ActorCore::createShapeObject(const ShapeDescriptor& descript
     }
     // The kind's initialisation gives the shape its core and its actor, and takes its hold on the swept
     // mesh.
-    if (initialisePrimitiveShape(object, descriptor, core, shapeOwner) == nullptr) {
+    PhysicsShape* initialised = descriptor.type == kShapeWheel
+                                    ? initialiseWheelShape(object, descriptor, core, shapeOwner)
+                                    : initialisePrimitiveShape(object, descriptor, core, shapeOwner);
+    if (initialised == nullptr) {
         actorDestroyShapeObject(object);
         core->destroy();
         return nullptr;

@@ -21,6 +21,7 @@ class SweepReport;
 struct SweepHit;
 class ShapeOwnerActor;
 struct SweptMeshInternal;
+class WheelShapeDescriptor;
 
 namespace api {
 
@@ -113,6 +114,8 @@ struct ShapeCoreRecord {
     Vector3 dimensions{0.0f, 0.0f, 0.0f};
     Vector3 planeNormal{0.0f, 0.0f, 0.0f};
     float planeNegatedDistance = 0.0f;
+    // A wheel's descriptor (kind 4 only): the scene core takes every wheel value from it.
+    const WheelShapeDescriptor* wheel = nullptr;
 };
 
 // The record the actor core fills to create a body core.
