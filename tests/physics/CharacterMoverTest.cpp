@@ -16,6 +16,7 @@
 #include "world/components/ObjectDestruction.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -292,6 +293,18 @@ TEST_F(CharacterMoverTest, ScaledSizesReachTheControllerAndTheBoundsStayUpright)
     EXPECT_EQ(capsule->getHeight(), kColliderMinimumDimension);
 }
 
+TEST_F(CharacterMoverTest, FittingWithoutADrawnBoxTakesHalfAMetreAndTheDefaultHeight) {
+    CharacterMover* mover = moverAt({0.0f, 5.0f, 0.0f});
+    mover->setRadius(0.1f);
+    mover->setHeight(0.5f);
+    mover->fitToBounds();
+    EXPECT_EQ(mover->getRadius(), kSweptMeshScale);
+    EXPECT_EQ(mover->getHeight(), kDefaultMoverHeight);
+    auto* capsule = static_cast<physicssdk::CapsuleController*>(mover->getController());
+    EXPECT_NEAR(capsule->getRadius(), kSweptMeshScale, 1e-6f);
+    EXPECT_NEAR(capsule->getHeight(), kDefaultMoverHeight - 2.0f * kSweptMeshScale, 1e-6f);
+}
+
 TEST_F(CharacterMoverTest, HitMessagesEndWhenAReceiverDisablesTheMoverDuringDelivery) {
     for (const bool disable : {false, true}) {
         SCOPED_TRACE(disable);
@@ -332,6 +345,52 @@ TEST_F(CharacterMoverTest, HitMessagesEndWhenAReceiverDisablesTheMoverDuringDeli
         destroyObjectImmediately(wall->getEntity(), false);
         MoverHitReceiver::count() = 0;
     }
+}
+
+TEST_F(CharacterMoverTest, TheSameWalkAmongFallingBoxesGivesBitEqualTransformsEachTime) {
+    const auto walk = [this] {
+        std::vector<uint32_t> bits;
+        ground();
+        std::vector<Transform*> watched;
+        for (int i = 0; i < 3; ++i) {
+            Entity* entity =
+                makeEntity({2.0f + 1.5f * static_cast<float>(i), 2.0f, 0.3f * static_cast<float>(i) - 0.3f});
+            add<RigidBody>(entity);
+            add<BoxCollider>(entity)->setSize({1.0f, 1.0f, 1.0f});
+            watched.push_back(transformOf(entity));
+        }
+        CharacterMover* mover = moverAt({0.0f, restHeight(0.0f), 0.0f});
+        watched.push_back(transformOf(mover->getEntity()));
+        settle(*mover);
+        for (int s = 0; s < 150; ++s) {
+            mover->moveWithGravity({3.0f, 0.0f, 0.2f});
+            manager->simulateStep();
+            for (Transform* transform : watched) {
+                Vector3 position;
+                Quaternion rotation;
+                transform->getWorldPositionAndRotation(position, rotation);
+                for (const float value :
+                     {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w}) {
+                    uint32_t word = 0;
+                    std::memcpy(&word, &value, sizeof(word));
+                    bits.push_back(word);
+                }
+            }
+        }
+        return bits;
+    };
+    const std::vector<uint32_t> first = walk();
+    // The second walk runs in a world started anew: the main scene's contact solving depends on what the
+    // scene held before (a second run in the same scene lands the boxes a few ulps apart).
+    TearDown();
+    SetUp();
+    const std::vector<uint32_t> second = walk();
+    ASSERT_EQ(first.size(), second.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        differing += first[i] != second[i] ? 1u : 0u;
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(CharacterMoverTest, AskingForATriggerIsOneErrorAndTheMoverStaysSolid) {
