@@ -35,6 +35,7 @@
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/CharacterMover.h"
 #include "physics/Collider.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
@@ -205,6 +206,8 @@ void registerPhysicsClasses(void*) {
     // The base joint's row registers the four joint kinds.
     registerClassCallbacks(Joint::kClassId, registerJointClasses, nullptr, nullptr, nullptr);
     registerClassCallbacks(SteadyForce::kClassId, registerSteadyForceClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(HeightfieldCollider::kClassId, registerHeightfieldColliderClass,
+                           registerHeightfieldColliderMessageHandlers, nullptr, nullptr);
     registerClassCallbacks(CharacterMover::kClassId, registerCharacterMoverClass,
                            registerCharacterMoverMessageHandlers, nullptr, nullptr);
 }

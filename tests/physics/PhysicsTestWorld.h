@@ -14,6 +14,7 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics/CharacterMover.h"
 #include "physics/Collider.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
@@ -85,6 +86,7 @@ protected:
                 registerPrimitiveColliderClasses();
                 registerJointClasses();
                 registerSteadyForceClass();
+                registerHeightfieldColliderClass();
                 registerCharacterMoverClass();
                 // What the colliders' fitting measures.
                 registerMeshClass();
@@ -97,6 +99,7 @@ protected:
             [] {
                 registerRigidBodyMessageHandlers();
                 registerColliderMessageHandlers();
+                registerHeightfieldColliderMessageHandlers();
                 registerCharacterMoverMessageHandlers();
                 if (extraMessageHandlers != nullptr) {
                     extraMessageHandlers();
