@@ -12,7 +12,9 @@
 #include "physics-sdk/api/SceneMaterialCore.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics/CharacterMover.h"
 #include "physics/Collider.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
@@ -84,6 +86,8 @@ protected:
                 registerPrimitiveColliderClasses();
                 registerJointClasses();
                 registerSteadyForceClass();
+                registerHeightfieldColliderClass();
+                registerCharacterMoverClass();
                 // What the colliders' fitting measures.
                 registerMeshClass();
                 registerMeshLinkClassCallbacks();
@@ -95,6 +99,8 @@ protected:
             [] {
                 registerRigidBodyMessageHandlers();
                 registerColliderMessageHandlers();
+                registerHeightfieldColliderMessageHandlers();
+                registerCharacterMoverMessageHandlers();
                 if (extraMessageHandlers != nullptr) {
                     extraMessageHandlers();
                 }

@@ -208,11 +208,20 @@ void HingeCoreJoint::projectBody(RigidBodyCore* body) {
 
 // ---- update ----
 
+// The solver takes a body's constraints in the order they were made, and the last row of each pass has
+// the last word. The motor or spring row is made before the solver joint, so the joint's limit rows come
+// after it and hold the hinge within its range (or at its locked angle) against the motor's push. A row
+// made while a limited hinge's solver joint exists has the solver joint made again behind it; without
+// limits the order changes nothing and the row is made alone.
 void HingeCoreJoint::update() {
+    const bool rowMissing = handles[1] == 0;
+    buildMotorOrSpringRow();
+    if (rowMissing && handles[1] != 0 && (hingeFlags & kHingeLimitEnabled) != 0) {
+        releaseSolverJoint(handles[0]);
+    }
     if (handles[0] == 0) {
         buildSolverJoint();
     }
-    buildMotorOrSpringRow();
 }
 
 void HingeCoreJoint::buildSolverJoint() {
