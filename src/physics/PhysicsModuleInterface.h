@@ -30,6 +30,14 @@ public:
     ObjectReference getMeshColliderMesh(const Collider& collider) const override;
     void* createSdkMesh(const Mesh& mesh, bool convex, const Matrix4x4& transform, uint32_t flags) override;
     void releaseCookedStream(MemoryStream* stream) override;
+    // The terrain's heightfields, made, reloaded, rewritten and released as engine heightfields of the SDK.
+    PhysicsHeightfield* createHeightfield(const PhysicsHeightfieldDescription& description) override;
+    void reloadHeightfield(PhysicsHeightfield* heightfield,
+                           const PhysicsHeightfieldDescription& description) override;
+    void writeHeightfieldBlock(PhysicsHeightfield* heightfield, int32_t firstRow, int32_t firstColumn,
+                               int32_t rows, int32_t columns, int32_t rowStrideBytes,
+                               const uint32_t* samples) override;
+    void releaseHeightfield(PhysicsHeightfield* heightfield) override;
 };
 
 // Makes the interface object (physics memory label) and publishes it in the physics slot, with the

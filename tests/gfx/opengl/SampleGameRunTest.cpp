@@ -661,6 +661,59 @@ TEST_F(SampleGameRunTest, TheYardsPyramidStandsItsTowerFallsItsStruckBoxTakesThe
     }
 }
 
+namespace {
+
+// The upper part of a ball's outline (its centre and radius), seen from the camera: below its middle the
+// terrain's grass and the hollow's rim may hide it.
+SampleRegion sampleBallTop(const SampleView& view, const float centre[3], float radius) {
+    const float low[3] = {centre[0] - 0.4f * radius, centre[1] + 0.15f * radius, centre[2]};
+    const float high[3] = {centre[0] + 0.4f * radius, centre[1] + 0.65f * radius, centre[2]};
+    return view.box(low, high);
+}
+
+} // namespace
+
+// The balls dropped onto the terrain and onto the mesh ramp (tools/builder/SamplePhysicsLayout.h): none where
+// it comes to rest in the first screenshot (it is still falling from high above), each resting there in the
+// last. A terrain ball rests in its hollow, its centre its radius above the hollow's grid sample, whose
+// height the test takes from the terrain's heights (the sample lower than the eight round it, and well
+// above the ground); the ramp's ball rests on the ramp's flat top, its radius above it.
+TEST_F(SampleGameRunTest, TheBallsDroppedOnTheTerrainAndOnTheMeshRampRestOnTheirSurfaces) {
+    const SampleGameRun& run = desktopRun();
+    ASSERT_EQ(run.screenshots.size(), 3u) << run.log;
+    const ImageView& first = run.screenshots[0];
+    const ImageView& last = run.screenshots[2];
+    ASSERT_GT(first.width, 0) << run.log;
+    const SampleView view{first.width, first.height};
+    for (const auto& sample : kSampleTerrainBallSamples) {
+        const float lowest = sampleTerrainHeightFraction(sample[0], sample[1]);
+        for (int32_t dr = -1; dr <= 1; ++dr) {
+            for (int32_t dc = -1; dc <= 1; ++dc) {
+                if (dr != 0 || dc != 0) {
+                    ASSERT_LT(lowest, sampleTerrainHeightFraction(sample[0] + dc, sample[1] + dr))
+                        << sample[0] << ", " << sample[1];
+                }
+            }
+        }
+        float surface[3] = {};
+        sampleTerrainSamplePosition(sample[0], sample[1], surface);
+        // Well above the ground's collider (whose top is the ground plane): only the terrain's holds it
+        // there.
+        ASSERT_GT(surface[1], 0.5f * kSampleTerrainBallRadius);
+        const float centre[3] = {surface[0], surface[1] + kSampleTerrainBallRadius, surface[2]};
+        const SampleRegion top = sampleBallTop(view, centre, kSampleTerrainBallRadius);
+        EXPECT_LE(sampleYardShare(first, top, kSampleTerrainBallColour), kSampleYardGone)
+            << "still falling onto " << sample[0] << ", " << sample[1];
+        EXPECT_GE(sampleYardShare(last, top, kSampleTerrainBallColour), kSampleYardShown)
+            << "resting at " << centre[0] << ", " << centre[1] << ", " << centre[2];
+    }
+    const float onRamp[3] = {kSampleMeshRampFoot + kSampleMeshRampSlope + 0.5f * kSampleMeshRampTop,
+                             kSampleMeshRampHeight + kSampleMeshRampBallRadius, kSampleMeshRampLane};
+    const SampleRegion top = sampleBallTop(view, onRamp, kSampleMeshRampBallRadius);
+    EXPECT_LE(sampleYardShare(first, top, kSampleMeshRampBallColour), kSampleYardGone) << "still falling";
+    EXPECT_GE(sampleYardShare(last, top, kSampleMeshRampBallColour), kSampleYardShown) << "on the ramp's top";
+}
+
 TEST_F(SampleGameRunTest, TheSwatchShowsItsGeneratedColoursAndTheBackdropItsScriptSets) {
     const SampleGameRun& run = desktopRun();
     expectCleanExit(run);
