@@ -71,7 +71,8 @@ std::vector<uint8_t> streamPattern(uint32_t count, uint32_t seed) {
     return bytes;
 }
 
-constexpr uint32_t kWrappingRead = 0xFFFFFFF0u;
+// After the 4 bytes read first, a read of this size would end past 4 GB.
+constexpr uint32_t kWrappingRead = 0xFFFFFFFEu;
 
 class MemoryStreamTableTest : public testing::TestWithParam<StreamCase> {};
 
@@ -114,7 +115,9 @@ TEST_P(MemoryStreamTableTest, FollowsTheGrowthAndReadRules) {
         ASSERT_EQ(stream.getReadPosition(), model.cursor);
         ASSERT_EQ(stream.bytesLeft(), model.written.size() - model.cursor);
         ASSERT_EQ(stream.readFailed(), model.failed);
-        ASSERT_EQ(0, std::memcmp(stream.data(), model.written.data(), model.written.size()));
+        if (!model.written.empty()) {
+            ASSERT_EQ(0, std::memcmp(stream.data(), model.written.data(), model.written.size()));
+        }
     }
     // The caller's buffer is the caller's: never written to (a grown stream writes its own copy).
     EXPECT_EQ(callerBuffer, callerCopy);
