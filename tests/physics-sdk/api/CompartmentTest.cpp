@@ -12,6 +12,7 @@
 #include "physics-sdk/api/Compartment.h"
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
+#include "physics-sdk/api/DistanceJoint.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -302,6 +303,51 @@ TEST_F(CompartmentTest, ActorsAndClothsGoOnlyWhereTheirCompartmentTakesThem) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->getDeviceCode(), 0u);
     scene->releaseActor(ball);
+}
+
+TEST_F(CompartmentTest, AJointIsMadeInItsBodiesCompartmentAndRefusedAcrossTwoSceneCores) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    SceneCompartment* first = makeCompartment(scene, kCompartmentTypeActors);
+    SceneCompartment* second = makeCompartment(scene, kCompartmentTypeActors);
+    ASSERT_TRUE(first && second);
+    PhysicsActor* a = addBall(scene, first, Vector3{0.0f, 5.0f, 0.0f}, 0.5f);
+    PhysicsActor* b = addBall(scene, first, Vector3{2.0f, 5.0f, 0.0f}, 0.5f);
+    PhysicsActor* c = addBall(scene, second, Vector3{4.0f, 5.0f, 0.0f}, 0.5f);
+    PhysicsActor* d = addBall(scene, nullptr, Vector3{6.0f, 5.0f, 0.0f}, 0.5f);
+    ASSERT_TRUE(a && b && c && d);
+    const auto join = [&](PhysicsActor* one, PhysicsActor* two) {
+        DistanceJointDescriptor joint;
+        joint.actors[0] = one;
+        joint.actors[1] = two;
+        joint.maxDistance = 3.0f;
+        joint.distanceFlags = kDistanceJointFlagMax;
+        return scene->createJoint(joint);
+    };
+    PhysicsJoint* inFirst = join(a, b);
+    ASSERT_NE(inFirst, nullptr);
+    EXPECT_NE(first->getLowLevelScene()->jointListHead, nullptr);
+    EXPECT_EQ(scene->getLowLevelScene()->jointListHead, nullptr);
+    PhysicsJoint* toWorld = join(c, nullptr);
+    ASSERT_NE(toWorld, nullptr);
+    EXPECT_NE(second->getLowLevelScene()->jointListHead, nullptr);
+    EXPECT_EQ(scene->getLowLevelScene()->jointListHead, nullptr);
+    for (PhysicsActor* other : {c, d}) {
+        const size_t reports = reportCount();
+        EXPECT_EQ(join(a, other), nullptr);
+        EXPECT_EQ(reportCount(), reports + 1);
+        EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidOperation);
+    }
+    // The compartment's solver holds the pair together while it falls.
+    for (int i = 0; i < 60; ++i) {
+        stepScene(scene, kCompartmentTestStep);
+    }
+    Vector3 apart = positionOf(b);
+    apart.subtractInPlace(positionOf(a));
+    EXPECT_LE(std::sqrt(apart.x * apart.x + apart.y * apart.y + apart.z * apart.z), 3.0f + 1e-2f);
+    EXPECT_LT(positionOf(a).y, 5.0f) << "it fell";
+    scene->releaseJoint(inFirst);
+    scene->releaseJoint(toWorld);
 }
 
 // ---- setters ----
