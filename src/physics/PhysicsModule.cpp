@@ -10,6 +10,7 @@
 #include "physics-sdk/api/SceneEffectors.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics/CharacterMover.h"
 #include "physics/Joint.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
@@ -215,6 +216,7 @@ void initPhysicsModule() {
     }
     getEnginePhysicsSdk()->setParameter(kPhysicsStartupParameter, 0.0f);
     createPhysicsScenes();
+    createControllerManagerHolder();
     moduleInstallFrameHooks();
     if (g_physicsShellHooks.addSceneUnloadedHook != nullptr) {
         g_physicsShellHooks.addSceneUnloadedHook(onSceneObjectsUnloaded);
@@ -229,6 +231,7 @@ void shutdownPhysicsModule() {
         releaseMeshCollisionCaches();
         return;
     }
+    destroyControllerManagerHolder();
     moduleSaveAndReleaseSceneMaterials(nullptr);
     removeSceneReports();
     moduleReleaseMainScene(*sdk);

@@ -2,8 +2,8 @@
 // under unit scale two colliders of one mesh share its one cooked SDK mesh, which stays with the mesh when
 // they go and goes with the mesh; under scale 2 each cooks its own mesh with the scale in it (the shape's
 // bounds twice the mesh's), and destroying the colliders brings the SDK's mesh and actor counts back to
-// where they started; a change of the mesh's data removes the shape until the next build request, which then cooks
-// privately; moving a collider under another body rebuilds its shape without cooking again; switching
+// where they started; a change of the mesh's data removes the shape until the next build request, which then
+// cooks privately; moving a collider under another body rebuilds its shape without cooking again; switching
 // convex with a live shape rebuilds at once and without one only stores the flag; setting the mesh already
 // built does nothing; the stored form reads back plain and byte-swapped. A ray hit on a textured mesh gives
 // the texture coordinate the test interpolates from the hit point, and the cases without one give zero.

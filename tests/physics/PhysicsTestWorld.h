@@ -12,7 +12,9 @@
 #include "physics-sdk/api/SceneMaterialCore.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics/CharacterMover.h"
 #include "physics/Collider.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
 #include "physics/MeshCollider.h"
 #include "physics/PhysicsManager.h"
@@ -86,6 +88,8 @@ protected:
                 registerMeshColliderClass();
                 registerJointClasses();
                 registerSteadyForceClass();
+                registerHeightfieldColliderClass();
+                registerCharacterMoverClass();
                 // What the colliders' fitting measures.
                 registerMeshClass();
                 registerMeshLinkClassCallbacks();
@@ -97,6 +101,8 @@ protected:
             [] {
                 registerRigidBodyMessageHandlers();
                 registerColliderMessageHandlers();
+                registerHeightfieldColliderMessageHandlers();
+                registerCharacterMoverMessageHandlers();
                 registerMeshColliderMessageHandlers();
                 if (extraMessageHandlers != nullptr) {
                     extraMessageHandlers();

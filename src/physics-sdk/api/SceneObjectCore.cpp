@@ -2,6 +2,7 @@
 
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/api/WheelShapeObject.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/cooking/TriangleMeshData.h"
@@ -10,7 +11,9 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapeCreationRecord.h"
+#include "physics-sdk/geometry/WheelShape.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/HeightfieldShape.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
 #include "physics-sdk/simulation/QueryRegionCache.h"
 #include "physics-sdk/simulation/SceneQueries.h"
@@ -432,6 +435,7 @@ public:
     void getPlane(Vector3& normal, float& negatedDistance) const override {
         m_shape->getPlaneGeometry(normal, negatedDistance);
     }
+    HeightfieldShape* heightfieldCore() const override { return kindOf<HeightfieldShape>(kShapeHeightfield); }
 
     // ---- the mesh kinds ----
     bool overlapTriangles(const MinMaxBox& bounds, uint32_t flags,
@@ -626,6 +630,13 @@ void objectCoreFillShape(const ShapeCoreRecord& in, ShapeCreationRecord& out) {
     out.triangleMesh = in.triangleMesh;
     out.meshFlags = in.meshFlags;
     out.meshPagingMode = in.meshMode;
+    out.heightField = in.heightField;
+    out.heightScale = in.heightScale;
+    out.rowScale = in.rowScale;
+    out.columnScale = in.columnScale;
+    out.materialIndexHighBits = in.materialIndexHighBits;
+    out.holeMaterial = in.auxMaterialIndex;
+    out.heightfieldFlags = in.heightFieldFlags;
 }
 
 } // namespace
@@ -674,6 +685,11 @@ ShapeCoreInterface* SceneObjectCore::createShapeCore(const ShapeCoreRecord& desc
     }
     ShapeCreationRecord record;
     objectCoreFillShape(descriptor, record);
+    WheelCoreDescriptor wheel;
+    if (descriptor.wheel != nullptr) {
+        fillWheelCoreDescriptor(*descriptor.wheel, wheel);
+        record.wheel = &wheel;
+    }
     if (record.body == nullptr && compound != nullptr) {
         record.ownerPart = compound->owner();
     }

@@ -12,6 +12,7 @@
 
 namespace vireo::physicssdk {
 
+class HeightfieldShape;
 class ShapeObject;
 
 // Receives the triangle indices a core's triangle-overlap query reports, in batches.
@@ -78,6 +79,8 @@ public:
         normal.setZero();
         negatedDistance = 0.0f;
     }
+    // The heightfield kind's simulation shape, which its shape object reads and sets; null for the others.
+    virtual HeightfieldShape* heightfieldCore() const { return nullptr; }
     // The mesh kinds' triangle-overlap query; false for the others.
     virtual bool overlapTriangles(const MinMaxBox&, uint32_t, TriangleIndexCollector&) { return false; }
     // ---- the mesh kinds' values (kept as given; the other kinds answer null and 0) ----
