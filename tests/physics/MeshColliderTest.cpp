@@ -6,11 +6,13 @@
 // cooks privately; moving a collider under another body rebuilds its shape without cooking again; switching
 // convex with a live shape rebuilds at once and without one only stores the flag; setting the mesh already
 // built does nothing; the stored form reads back plain and byte-swapped. A ray hit on a textured mesh gives
-// the texture coordinate the test interpolates from the hit point, and the cases without one give zero.
+// the texture coordinate the test interpolates from the hit point, a hit on a heightfield collider its
+// plan offset times the terrain's inverse size, and the cases without one give zero.
 #include "physics/MeshCollider.h"
 
 #include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/SdkRoot.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsTestWorld.h"
 #include "support/ObjectStreams.h"
@@ -332,6 +334,15 @@ TEST_F(MeshColliderTest, HitsWithoutATextureCoordinateGiveZero) {
         EXPECT_EQ(uv.x, 0.0f);
         EXPECT_EQ(uv.y, 0.0f);
     }
+}
+
+TEST_F(MeshColliderTest, AHitOnAHeightfieldColliderIsItsPlanOffsetTimesTheInverseSize) {
+    auto* terrain = add<HeightfieldCollider>(makeEntity({10.0f, 0.0f, 20.0f}));
+    // Without a terrain asset the inverse size keeps its reset value.
+    const Vector3 inverse = terrain->getInverseSize();
+    const Vector2 uv = computeHitTextureCoordinate(terrain, {12.5f, 3.0f, 21.0f}, {0.3f, 0.3f}, 0, 0);
+    EXPECT_FLOAT_EQ(uv.x, 2.5f * inverse.x);
+    EXPECT_FLOAT_EQ(uv.y, 1.0f * inverse.z);
 }
 
 } // namespace
