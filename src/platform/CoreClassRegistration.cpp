@@ -40,6 +40,7 @@
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics/SteadyForce.h"
+#include "physics/SuspensionWheelCollider.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
@@ -200,6 +201,8 @@ void registerPhysicsClasses(void*) {
     // The box's row registers the four primitive kinds.
     registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
                            nullptr);
+    registerClassCallbacks(SuspensionWheelCollider::kClassId, registerSuspensionWheelColliderClass, nullptr,
+                           nullptr, nullptr);
     registerPhysicsMaterialCallbacks();
     // The base joint's row registers the four joint kinds.
     registerClassCallbacks(Joint::kClassId, registerJointClasses, nullptr, nullptr, nullptr);

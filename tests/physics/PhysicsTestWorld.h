@@ -22,6 +22,7 @@
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics/SteadyForce.h"
+#include "physics/SuspensionWheelCollider.h"
 #include "support/EntityTestWorld.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -82,6 +83,7 @@ protected:
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
+                registerSuspensionWheelColliderClass();
                 registerJointClasses();
                 registerSteadyForceClass();
                 // What the colliders' fitting measures.
