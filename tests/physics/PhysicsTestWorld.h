@@ -12,8 +12,11 @@
 #include "physics-sdk/api/SceneMaterialCore.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics/CharacterMover.h"
 #include "physics/Collider.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
+#include "physics/MeshCollider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsMessageRecorder.h"
@@ -84,8 +87,11 @@ protected:
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
                 registerSuspensionWheelColliderClass();
+                registerMeshColliderClass();
                 registerJointClasses();
                 registerSteadyForceClass();
+                registerHeightfieldColliderClass();
+                registerCharacterMoverClass();
                 // What the colliders' fitting measures.
                 registerMeshClass();
                 registerMeshLinkClassCallbacks();
@@ -97,6 +103,9 @@ protected:
             [] {
                 registerRigidBodyMessageHandlers();
                 registerColliderMessageHandlers();
+                registerHeightfieldColliderMessageHandlers();
+                registerCharacterMoverMessageHandlers();
+                registerMeshColliderMessageHandlers();
                 if (extraMessageHandlers != nullptr) {
                     extraMessageHandlers();
                 }
