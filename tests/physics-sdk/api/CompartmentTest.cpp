@@ -13,6 +13,7 @@
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/DistanceJoint.h"
+#include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -44,7 +45,10 @@ Matrix3x4 compartmentTestPose(const Vector3& position) {
 // Records the sleep reports it is given.
 class CompartmentTestNotifier final : public SceneStepNotifier {
 public:
-    bool jointBroken(float, PhysicsJoint*) override { return false; }
+    bool jointBroken(float, PhysicsJoint* joint) override {
+        broken.push_back(joint);
+        return releaseBroken;
+    }
     void actorsWoke(PhysicsActor* const* actors, uint32_t count) override {
         woke.insert(woke.end(), actors, actors + count);
     }
@@ -53,6 +57,8 @@ public:
     }
     std::vector<PhysicsActor*> woke;
     std::vector<PhysicsActor*> slept;
+    std::vector<PhysicsJoint*> broken;
+    bool releaseBroken = false;
 };
 
 class CompartmentTest : public SdkSceneFixture {
@@ -348,6 +354,42 @@ TEST_F(CompartmentTest, AJointIsMadeInItsBodiesCompartmentAndRefusedAcrossTwoSce
     EXPECT_LT(positionOf(a).y, 5.0f) << "it fell";
     scene->releaseJoint(inFirst);
     scene->releaseJoint(toWorld);
+}
+
+TEST_F(CompartmentTest, AJointThatBreaksInACompartmentIsReleasedOrKeptAsTheNotifierAnswers) {
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release);
+        CompartmentTestNotifier notifier;
+        notifier.releaseBroken = release;
+        SdkScene* scene = makeScene();
+        ASSERT_NE(scene, nullptr);
+        scene->setStepNotifier(&notifier);
+        SceneCompartment* compartment = makeCompartment(scene, kCompartmentTypeActors);
+        ASSERT_NE(compartment, nullptr);
+        PhysicsActor* ball = addBall(scene, compartment, Vector3{0.0f, 2.0f, 0.0f}, 0.5f);
+        ASSERT_NE(ball, nullptr);
+        HingeJointDescriptor hinge;
+        hinge.actors[1] = ball;
+        hinge.localAnchors[0].set(0.0f, 2.0f, 0.0f);
+        // Far below the ball's weight over a step: it breaks in the first.
+        hinge.maxForce = 1e-3f;
+        PhysicsJoint* joint = scene->createJoint(hinge);
+        ASSERT_NE(joint, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            stepScene(scene, kCompartmentTestStep);
+        }
+        ASSERT_EQ(notifier.broken.size(), 1u) << "told once";
+        EXPECT_EQ(notifier.broken[0], joint);
+        if (release) {
+            EXPECT_EQ(scene->getJointCount(), 0u);
+            EXPECT_EQ(compartment->getLowLevelScene()->jointListHead, nullptr);
+        } else {
+            ASSERT_EQ(scene->getJointCount(), 1u);
+            EXPECT_EQ(joint->getState(), kJointStateBroken);
+        }
+        EXPECT_LT(velocityOf(ball).y, 0.0f) << "it falls free";
+        m_root->releaseScene(scene);
+    }
 }
 
 // ---- setters ----
