@@ -494,6 +494,9 @@ void CompartmentList::fetchAll() {
         if (compartment->getTimeScale() != 0.0f) {
             compartment->getStepper()->completeStep(*scene, true,
                                                     compartment->getType() == kCompartmentTypeActors, status);
+        } else {
+            // Not fetched, but its worker is done before the caller may touch its objects again.
+            compartment->getStepper()->waitDone(true);
         }
     }
     if (status != 0) {
