@@ -37,6 +37,7 @@
 #include "physics/Collider.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
+#include "physics/MeshCollider.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PrimitiveColliders.h"
@@ -202,6 +203,8 @@ void registerPhysicsClasses(void*) {
     // The box's row registers the four primitive kinds.
     registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
                            nullptr);
+    registerClassCallbacks(MeshCollider::kClassId, registerMeshColliderClass,
+                           registerMeshColliderMessageHandlers, nullptr, nullptr);
     registerPhysicsMaterialCallbacks();
     // The base joint's row registers the four joint kinds.
     registerClassCallbacks(Joint::kClassId, registerJointClasses, nullptr, nullptr, nullptr);

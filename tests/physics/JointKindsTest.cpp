@@ -8,7 +8,8 @@
 // exchanged bodies' actor order and frames, axes given in world space, motion setters on a broken joint,
 // a broken joint replaced by its next build, a translation limit holding, and setters refusing unknown
 // motions; and the break of a joint through the scene's break callback, delivered once.
-// The hinge's motor against its limits: doors driven into either limit stay within it.
+// The hinge's motor against its limits: doors driven into either limit stay within it; a motor slower than
+// the rest speed keeps its body awake until a limit holds it.
 
 #include "JointTestWorld.h"
 
@@ -238,6 +239,47 @@ TEST_F(JointKindsTest, AMotorDrivenHingeStaysWithinItsLimits) {
         EXPECT_LE(highest, c.highAngle + tolerance);
         // The motor brought the door to the limit it drives against, and there it stays.
         EXPECT_NEAR(angle, driven, tolerance);
+        destroyEntityHierarchy(door->getEntity());
+    }
+}
+
+TEST_F(JointKindsTest, AMotorSlowerThanTheRestSpeedKeepsTurningItsBodyUntilALimitHoldsIt) {
+    constexpr int kSteps = 600;
+    const Vector3 axis{0.0f, 1.0f, 0.0f};
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "with a limit ahead" : "without limits");
+        RigidBody* door = makeBox({0.5f, 0.0f, 0.0f}, true, {1.0f, 1.0f, 0.1f});
+        // Half the body's rest speed, in degrees per second.
+        const float speed =
+            static_cast<float>(0.5 * door->getRestAngularSpeed() * 180.0 / 3.14159265358979323846);
+        ASSERT_GT(speed, 0.0f);
+        // The limit lies where the motor's turn reaches half way through the run.
+        const float limit = speed * kStep * (kSteps / 2);
+        auto* hinge = addJoint<HingeJoint>(door, [&](HingeJoint& j) {
+            j.anchor = {-0.5f, 0.0f, 0.0f};
+            j.axis = axis;
+            j.motorSettings = {speed, 50.0f, 0};
+            j.motorOn = 1;
+            j.angleLimits = {-limit, 0.0f, 0.0f, limit, 0.0f, 0.0f};
+            j.limitsOn = limited ? 1 : 0;
+        });
+        ASSERT_NE(hinge->getSdkJoint(), nullptr);
+        float angle = 0.0f;
+        for (int i = 1; i <= kSteps; ++i) {
+            stepScene();
+            angle = kindsHingeAngleOfDoor(door->getRotation(), axis);
+            if (!limited || angle < limit - 1.0f) {
+                ASSERT_FALSE(door->isSleeping()) << "step " << i << ", angle " << angle;
+            }
+        }
+        if (limited) {
+            // Held at its limit, the motor no longer turns the body, which goes to sleep.
+            EXPECT_NEAR(angle, limit, 1.0f);
+            EXPECT_TRUE(door->isSleeping());
+        } else {
+            // The motor reaches its speed in the first step and keeps it.
+            EXPECT_NEAR(angle, speed * kStep * kSteps, 1.0f);
+        }
         destroyEntityHierarchy(door->getEntity());
     }
 }

@@ -16,6 +16,7 @@
 #include "physics/Collider.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
+#include "physics/MeshCollider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsMessageRecorder.h"
@@ -84,6 +85,7 @@ protected:
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
+                registerMeshColliderClass();
                 registerJointClasses();
                 registerSteadyForceClass();
                 registerHeightfieldColliderClass();
@@ -101,6 +103,7 @@ protected:
                 registerColliderMessageHandlers();
                 registerHeightfieldColliderMessageHandlers();
                 registerCharacterMoverMessageHandlers();
+                registerMeshColliderMessageHandlers();
                 if (extraMessageHandlers != nullptr) {
                     extraMessageHandlers();
                 }

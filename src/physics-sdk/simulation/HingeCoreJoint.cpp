@@ -17,6 +17,8 @@ namespace {
 
 constexpr float kHingeHalfTurn = 3.14159265358979f;
 constexpr float kHingeFullTurn = 6.28318530717959f;
+// A motor turning the hinge towards a limit this close (radians) is held there by it.
+constexpr float kHingeMotorLimitReach = 0.01f;
 
 // The rotation about the frame's x axis (the hinge axis) by the angle.
 Quaternion hingeTwist(float angle) {
@@ -222,6 +224,36 @@ void HingeCoreJoint::update() {
     if (handles[0] == 0) {
         buildSolverJoint();
     }
+    keepTurnedBodiesAwake();
+}
+
+// The sleep test sees only speeds: a motor turning slower than the rest speed would stop when its bodies
+// fell asleep. While the motor turns the hinge, its awake bodies keep their wake counters up; a motor held
+// at the limit it turns towards, or a locked hinge, lets them sleep. A sleeping body is left asleep.
+void HingeCoreJoint::keepTurnedBodiesAwake() {
+    if (!motorTurnsHinge()) {
+        return;
+    }
+    for (RigidBodyCore* body : bodies) {
+        if (body != nullptr && !body->isKinematic() && body->isAwake()) {
+            body->wakeUp(kDefaultWakeCounter);
+        }
+    }
+}
+
+bool HingeCoreJoint::motorTurnsHinge() {
+    if ((hingeFlags & kHingeMotorEnabled) == 0 || motor.maxForce == 0.0f || motor.targetVelocity == 0.0f) {
+        return false;
+    }
+    if ((hingeFlags & kHingeLimitEnabled) == 0) {
+        return true;
+    }
+    if (!(limitLow.value < limitHigh.value)) {
+        return false;
+    }
+    const float angle = getAngle();
+    return motor.targetVelocity > 0.0f ? angle < limitHigh.value - kHingeMotorLimitReach
+                                       : angle > limitLow.value + kHingeMotorLimitReach;
 }
 
 void HingeCoreJoint::buildSolverJoint() {
