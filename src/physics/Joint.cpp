@@ -476,7 +476,9 @@ template <typename Kind> void Joint::transferHead(Kind& kind, JointHeadForm form
         return;
     }
     transferValueField(kind, anchor, "anchor", kJointHeadMetaFlags);
-    transferValueField(kind, axis, "axis", kJointHeadMetaFlags);
+    if (form == JointHeadForm::kFull) {
+        transferValueField(kind, axis, "axis", kJointHeadMetaFlags);
+    }
     transferStoredSwitch(kind, deriveOtherAnchor, "deriveOtherAnchor", kJointHeadMetaFlags);
     kind.align();
     transferValueField(kind, otherAnchor, "otherAnchor", kJointHeadMetaFlags);

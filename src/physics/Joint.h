@@ -56,8 +56,8 @@ float jointDegreesToRadians(float degrees);
 float jointRadiansToDegrees(float radians);
 
 // The head layouts of the kinds' stored forms: other body, anchor, axis, derive flag and other anchor;
-// the other body alone.
-enum class JointHeadForm { kFull, kOtherBodyOnly };
+// the same without the axis; the other body alone.
+enum class JointHeadForm { kFull, kWithoutAxis, kOtherBodyOnly };
 
 class Joint : public Component {
 public:

@@ -268,6 +268,8 @@ void registerJointClasses() {
                    false);
     addClassRecord(SixDofJoint::kClassId, Joint::kClassId, SixDofJoint::kClassName,
                    static_cast<int32_t>(sizeof(SixDofJoint)), hingeFileCreateObject<SixDofJoint>, false);
+    addClassRecord(SpringJoint::kClassId, Joint::kClassId, SpringJoint::kClassName,
+                   static_cast<int32_t>(sizeof(SpringJoint)), hingeFileCreateObject<SpringJoint>, false);
 }
 
 } // namespace vireo

@@ -7,6 +7,8 @@
 // - SwingTwistJoint (class 144): a ball joint with a twist range about the axis and two swing limits
 //   across it, plus angular drives (an SDK six-axis joint, linear motions locked, angular ones limited).
 // - SixDofJoint (class 153): the SDK six-axis joint almost field for field.
+// - SpringJoint (class 145): the distance between the two attachment points held within a band and pulled
+//   there by a spring (an SDK distance joint with both bounds and the spring on).
 // Angles are held in degrees (speeds in degrees per second); the SDK receives radians.
 
 #include "math/Quaternion.h"
@@ -19,6 +21,7 @@
 namespace vireo {
 
 namespace physicssdk {
+struct DistanceJointDescriptor;
 struct JointLimitPair;
 struct SixAxisJointDescriptor;
 } // namespace physicssdk
@@ -260,6 +263,58 @@ private:
     void writeKindFields(physicssdk::SixAxisJointDescriptor& descriptor) const;
     void rebuildFromScratch();
     int32_t ownSide() const { return bodiesSwapped != 0 ? 1 : 0; }
+};
+
+// The spring joint's band and spring after construction and reset.
+inline constexpr float kSpringJointDefaultMinimum = 0.0f;
+inline constexpr float kSpringJointDefaultMaximum = 0.0f;
+inline constexpr float kSpringJointDefaultStiffness = 10.0f;
+inline constexpr float kSpringJointDefaultDamping = 0.2f;
+inline constexpr char kSpringJointDamagedMessage[] =
+    "A spring joint's stored distance, stiffness or damping is negative or not finite; it takes its default";
+
+// The band as the SDK takes it: the smaller of the two distances as the lower bound.
+void orderSpringBand(float minimumDistance, float maximumDistance, float& lower, float& upper);
+
+class SpringJoint final : public Joint {
+public:
+    static constexpr int32_t kClassId = 145;
+    static constexpr char kClassName[] = "SpringJoint";
+
+    SpringJoint(MemoryLabel label, ObjectCreationMode mode);
+    int32_t getClassId() const override { return kClassId; }
+
+    // The base reset, then the band and the spring take their defaults.
+    void reset() override;
+    // The base check, then a distance, stiffness or damping that is negative or not finite is reported
+    // (one error for the joint) and takes its default.
+    void validate() override;
+    void setBodiesCollide(bool value) override;
+    void createOrUpdateJoint() override;
+    void updateFrames(int32_t flags) override;
+
+    // Store; a live joint reloads with the new spring value or the new ordered band.
+    void setStiffness(float value);
+    void setDamping(float value);
+    void setMinimumDistance(float value);
+    void setMaximumDistance(float value);
+    float getStiffness() const { return stiffness; }
+    float getDamping() const { return damping; }
+    float getMinimumDistance() const { return minimumDistance; }
+    float getMaximumDistance() const { return maximumDistance; }
+
+    VIREO_DECLARE_OBJECT_TRANSFERS();
+
+    // Stored fields (the two distances in either order).
+    float minimumDistance = kSpringJointDefaultMinimum;
+    float maximumDistance = kSpringJointDefaultMaximum;
+    float stiffness = kSpringJointDefaultStiffness;
+    float damping = kSpringJointDefaultDamping;
+
+private:
+    void resetBandAndSpring();
+    // The live settings with edit applied, loaded back; nothing without a live joint in the main scene.
+    template <typename Edit> void reloadLive(Edit&& edit);
 };
 
 void registerJointClasses();

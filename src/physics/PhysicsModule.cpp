@@ -10,9 +10,11 @@
 #include "physics-sdk/api/SceneEffectors.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics/CharacterMover.h"
 #include "physics/Joint.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
+#include "physics/PhysicsModuleInterface.h"
 #include "physics/PhysicsQueries.h"
 #include "physics/PhysicsReports.h"
 #include "physics/PhysicsSdkBinding.h"
@@ -203,6 +205,8 @@ void moduleForgetBrokenJoint(Component& component) {
 } // namespace
 
 void initPhysicsModule() {
+    // Other subsystems reach the module through its interface whether or not the SDK starts.
+    installPhysicsModuleInterface();
     moduleRegisterFormerNames();
     setBrokenJointForgetHook(moduleForgetBrokenJoint);
     // The query service exists whether or not the SDK starts: without a scene it hits nothing.
@@ -212,6 +216,7 @@ void initPhysicsModule() {
     }
     getEnginePhysicsSdk()->setParameter(kPhysicsStartupParameter, 0.0f);
     createPhysicsScenes();
+    createControllerManagerHolder();
     moduleInstallFrameHooks();
     if (g_physicsShellHooks.addSceneUnloadedHook != nullptr) {
         g_physicsShellHooks.addSceneUnloadedHook(onSceneObjectsUnloaded);
@@ -219,11 +224,14 @@ void initPhysicsModule() {
 }
 
 void shutdownPhysicsModule() {
+    removePhysicsModuleInterface();
     removePhysicsQueryService();
     SdkRoot* sdk = getEnginePhysicsSdk();
     if (sdk == nullptr) {
+        releaseMeshCollisionCaches();
         return;
     }
+    destroyControllerManagerHolder();
     moduleSaveAndReleaseSceneMaterials(nullptr);
     removeSceneReports();
     moduleReleaseMainScene(*sdk);
@@ -233,6 +241,7 @@ void shutdownPhysicsModule() {
     }
     moduleReleaseClothScenes(*sdk);
     g_clothScenePool.freeStorage();
+    releaseMeshCollisionCaches();
     stopPhysicsSdk();
 }
 

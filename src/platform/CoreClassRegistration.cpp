@@ -33,8 +33,11 @@
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
+#include "physics/CharacterMover.h"
 #include "physics/Collider.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
+#include "physics/MeshCollider.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PrimitiveColliders.h"
@@ -200,10 +203,16 @@ void registerPhysicsClasses(void*) {
     // The box's row registers the four primitive kinds.
     registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
                            nullptr);
+    registerClassCallbacks(MeshCollider::kClassId, registerMeshColliderClass,
+                           registerMeshColliderMessageHandlers, nullptr, nullptr);
     registerPhysicsMaterialCallbacks();
     // The base joint's row registers the four joint kinds.
     registerClassCallbacks(Joint::kClassId, registerJointClasses, nullptr, nullptr, nullptr);
     registerClassCallbacks(SteadyForce::kClassId, registerSteadyForceClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(HeightfieldCollider::kClassId, registerHeightfieldColliderClass,
+                           registerHeightfieldColliderMessageHandlers, nullptr, nullptr);
+    registerClassCallbacks(CharacterMover::kClassId, registerCharacterMoverClass,
+                           registerCharacterMoverMessageHandlers, nullptr, nullptr);
 }
 // The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a
 // scene's objects were destroyed.

@@ -91,6 +91,7 @@ TerrainHeightGrid::TerrainHeightGrid(TerrainDataAsset* ownerAsset)
 }
 
 TerrainHeightGrid::~TerrainHeightGrid() {
+    notifyColliders(kHeightGridColliderGridGoing);
     if (physicsShape != nullptr) {
         if (PhysicsModuleInterface* physics = getPhysicsModuleInterface()) {
             physics->releaseHeightfield(physicsShape);
@@ -535,12 +536,12 @@ void TerrainHeightGrid::setPhysicsMaterial(int32_t materialInstanceId) {
     notifyColliders();
 }
 
-void TerrainHeightGrid::notifyColliders() {
+void TerrainHeightGrid::notifyColliders(int32_t argument) {
     for (ListNode* node = colliders.next; node != &colliders;) {
         ListNode* next = node->next;
         auto* link = static_cast<TerrainHeightfieldColliderLink*>(node);
         if (link->onHeightfieldChanged != nullptr) {
-            link->onHeightfieldChanged(*link, 0);
+            link->onHeightfieldChanged(*link, argument);
         }
         node = next;
     }

@@ -51,7 +51,9 @@ inline constexpr float kHeightGridNormalUp = 8.0f;
 inline constexpr float kPatchErrorPending = __builtin_inff();
 
 // A heightfield collider's link on the grid's collider list: the grid calls onHeightfieldChanged (with 0)
-// after every change of its samples, size or physics material.
+// after every change of its samples, size or physics material, and with kHeightGridColliderGridGoing as it
+// is destroyed, before it releases its physics heightfield (which the root refuses while a shape holds it).
+inline constexpr int32_t kHeightGridColliderGridGoing = 256;
 struct TerrainHeightfieldColliderLink : ListNode {
     void (*onHeightfieldChanged)(TerrainHeightfieldColliderLink& link, int32_t argument) = nullptr;
 };
@@ -65,8 +67,8 @@ int64_t heightGridPatchCount(int32_t levels);
 class TerrainHeightGrid {
 public:
     explicit TerrainHeightGrid(TerrainDataAsset* ownerAsset = nullptr);
-    // Releases the physics heightfield through the physics module (when installed) and detaches every
-    // collider from the list.
+    // Tells every collider the grid is going, releases the physics heightfield through the physics module
+    // (when installed) and detaches every collider still listed.
     virtual ~TerrainHeightGrid();
     TerrainHeightGrid(const TerrainHeightGrid&) = delete;
     TerrainHeightGrid& operator=(const TerrainHeightGrid&) = delete;
@@ -119,7 +121,7 @@ public:
     PhysicsHeightfield* getPhysicsHeightfield();
     void recreatePhysicsHeightfield();
     void setPhysicsMaterial(int32_t materialInstanceId);
-    void notifyColliders();
+    void notifyColliders(int32_t argument = 0);
     void attachCollider(TerrainHeightfieldColliderLink& link) { link.insertAfter(colliders); }
     // World height of (i, j), reading past the grid's edges into the terrains the renderer is linked to.
     float getHeightAcross(int32_t i, int32_t j, const PatchLodRenderer* renderer) const;

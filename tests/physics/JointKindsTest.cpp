@@ -8,6 +8,8 @@
 // exchanged bodies' actor order and frames, axes given in world space, motion setters on a broken joint,
 // a broken joint replaced by its next build, a translation limit holding, and setters refusing unknown
 // motions; and the break of a joint through the scene's break callback, delivered once.
+// The hinge's motor against its limits: doors driven into either limit stay within it; a motor slower than
+// the rest speed keeps its body awake until a limit holds it.
 
 #include "JointTestWorld.h"
 
@@ -176,6 +178,110 @@ TEST_F(JointKindsTest, AStoredHingeMotorTurnsADoorAtItsTargetSpeed) {
     EXPECT_NEAR(previous, kTargetSpeed * kStep * kSteps, 1.0f);
     // The door turned about its edge: its centre stays half a width from the hinge.
     EXPECT_NEAR(lengthVector3(door->getPosition() - hingePoint), 0.5f, 1e-3f);
+}
+
+// A door hinged to the world at its left edge about the vertical, turned by its motor against one of its
+// limits under gravity (the sample game's yard door, and its mirror images and a strong motor).
+struct HingeLimitCase {
+    const char* name;
+    float targetSpeed; // degrees per second
+    float maxForce;
+    float lowAngle, highAngle; // degrees
+};
+
+constexpr HingeLimitCase kHingeLimitCases[] = {
+    {"the yard door opening to its upper limit", 60.0f, 2.0f, 0.0f, 100.0f},
+    {"a door closing to its lower limit", -60.0f, 2.0f, -100.0f, 0.0f},
+    {"a strong motor against a narrow range", 90.0f, 50.0f, -30.0f, 45.0f},
+    {"a strong motor turning backwards into the lower limit", -90.0f, 50.0f, -45.0f, 30.0f},
+};
+
+// The hinge angle (degrees) of a joint whose own body is the door and whose other side is the world,
+// both frames alike at the start: the world's turn about the axis seen from the door, that is the
+// door's own turn negated.
+float kindsHingeAngleOfDoor(const Quaternion& door, const Vector3& unitAxis) {
+    // q and -q are the same turn: the one with w >= 0 gives the angle within half a turn.
+    const double sign = door.w < 0.0f ? -1.0 : 1.0;
+    const double along =
+        sign * (double(door.x) * unitAxis.x + double(door.y) * unitAxis.y + double(door.z) * unitAxis.z);
+    return static_cast<float>(-2.0 * std::atan2(along, sign * door.w) * 180.0 / 3.14159265358979323846);
+}
+
+TEST_F(JointKindsTest, AMotorDrivenHingeStaysWithinItsLimits) {
+    // The angle error a hinge may carry before the SDK corrects its pose (its default correction angle).
+    const float tolerance =
+        static_cast<float>(physicssdk::kHingeCorrectionAngleDefault * 180.0 / 3.14159265358979323846);
+    const Vector3 axis{0.0f, 1.0f, 0.0f};
+    for (const HingeLimitCase& c : kHingeLimitCases) {
+        SCOPED_TRACE(c.name);
+        setGravity({0.0f, -10.0f, 0.0f});
+        RigidBody* door = makeBox({0.275f, 0.36f, 0.0f}, true, {0.55f, 0.6f, 0.04f});
+        auto* hinge = addJoint<HingeJoint>(door, [&](HingeJoint& j) {
+            j.anchor = {-0.5f, 0.0f, 0.0f};
+            j.axis = axis;
+            j.motorSettings = {c.targetSpeed, c.maxForce, 0};
+            j.motorOn = 1;
+            j.angleLimits = {c.lowAngle, 0.0f, 0.0f, c.highAngle, 0.0f, 0.0f};
+            j.limitsOn = 1;
+        });
+        ASSERT_NE(hinge->getSdkJoint(), nullptr);
+        const float driven = c.targetSpeed > 0.0f ? c.highAngle : c.lowAngle;
+        float lowest = 0.0f;
+        float highest = 0.0f;
+        float angle = 0.0f;
+        for (int i = 0; i < 600; ++i) {
+            stepScene();
+            angle = kindsHingeAngleOfDoor(door->getRotation(), axis);
+            lowest = std::fmin(lowest, angle);
+            highest = std::fmax(highest, angle);
+        }
+        EXPECT_GE(lowest, c.lowAngle - tolerance);
+        EXPECT_LE(highest, c.highAngle + tolerance);
+        // The motor brought the door to the limit it drives against, and there it stays.
+        EXPECT_NEAR(angle, driven, tolerance);
+        destroyEntityHierarchy(door->getEntity());
+    }
+}
+
+TEST_F(JointKindsTest, AMotorSlowerThanTheRestSpeedKeepsTurningItsBodyUntilALimitHoldsIt) {
+    constexpr int kSteps = 600;
+    const Vector3 axis{0.0f, 1.0f, 0.0f};
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "with a limit ahead" : "without limits");
+        RigidBody* door = makeBox({0.5f, 0.0f, 0.0f}, true, {1.0f, 1.0f, 0.1f});
+        // Half the body's rest speed, in degrees per second.
+        const float speed =
+            static_cast<float>(0.5 * door->getRestAngularSpeed() * 180.0 / 3.14159265358979323846);
+        ASSERT_GT(speed, 0.0f);
+        // The limit lies where the motor's turn reaches half way through the run.
+        const float limit = speed * kStep * (kSteps / 2);
+        auto* hinge = addJoint<HingeJoint>(door, [&](HingeJoint& j) {
+            j.anchor = {-0.5f, 0.0f, 0.0f};
+            j.axis = axis;
+            j.motorSettings = {speed, 50.0f, 0};
+            j.motorOn = 1;
+            j.angleLimits = {-limit, 0.0f, 0.0f, limit, 0.0f, 0.0f};
+            j.limitsOn = limited ? 1 : 0;
+        });
+        ASSERT_NE(hinge->getSdkJoint(), nullptr);
+        float angle = 0.0f;
+        for (int i = 1; i <= kSteps; ++i) {
+            stepScene();
+            angle = kindsHingeAngleOfDoor(door->getRotation(), axis);
+            if (!limited || angle < limit - 1.0f) {
+                ASSERT_FALSE(door->isSleeping()) << "step " << i << ", angle " << angle;
+            }
+        }
+        if (limited) {
+            // Held at its limit, the motor no longer turns the body, which goes to sleep.
+            EXPECT_NEAR(angle, limit, 1.0f);
+            EXPECT_TRUE(door->isSleeping());
+        } else {
+            // The motor reaches its speed in the first step and keeps it.
+            EXPECT_NEAR(angle, speed * kStep * kSteps, 1.0f);
+        }
+        destroyEntityHierarchy(door->getEntity());
+    }
 }
 
 // ---- fixed ----

@@ -1,10 +1,11 @@
 // The stored forms of the joint kinds and the steady force: every stored field read back through a test
 // package in either byte order (the other body's reference included), the fields a kind does not store
-// back at their construction values (the hinge's second coefficients, the fixed joint's anchor), the type
-// tree's node flags and the drive record's version, a version 1 drive record of mode 1 read with no force
-// limit, every stream cut short read within its bytes, and a table of damaged stored values (a six-axis
-// motion of 7, a breaking force of -1, NaN thresholds, forces and limits): one clear error each, the value
-// repaired, the package's other objects read as they were.
+// back at their construction values (the hinge's second coefficients, the fixed joint's anchor, the spring
+// joint's axis), the type tree's node flags and the drive record's version, a version 1 drive record of mode
+// 1 read with no force limit, every stream cut short read within its bytes, and a table of damaged stored
+// values (a six-axis motion of 7, a breaking force of -1, NaN thresholds, forces and limits, NaN, infinite
+// and negative spring distances, stiffness and damping): one clear error each, the value repaired, the
+// package's other objects read as they were.
 
 #include "JointTestWorld.h"
 
@@ -157,12 +158,24 @@ TEST_F(JointStorageTest, EveryStoredFieldReadsBackInEitherByteOrder) {
         six->correctionAngle = 12.0f;
         six->axesInWorldSpace = 1;
         six->bodiesSwapped = 1;
+        auto* spring = make<SpringJoint>();
+        spring->otherBody = referenceTo(body);
+        spring->anchor = {0.25f, -1.0f, 2.0f};
+        spring->axis = {0.0f, 0.0f, 3.0f};
+        spring->deriveOtherAnchor = 0;
+        spring->otherAnchor = {-3.0f, 1.0f, 0.5f};
+        spring->minimumDistance = 3.0f;
+        spring->maximumDistance = 1.0f;
+        spring->stiffness = 40.0f;
+        spring->damping = 2.5f;
+        spring->breakingForce = 60.0f;
+        spring->bodiesCollide = 1;
         auto* force = make<SteadyForce>();
         force->worldForce = {1.0f, 2.0f, 3.0f};
         force->localForce = {4.0f, 5.0f, 6.0f};
         force->worldTorque = {7.0f, 8.0f, 9.0f};
         force->localTorque = {10.0f, 11.0f, 12.0f};
-        const std::vector<Object*> written = {body, hinge, fixed, swing, six, force};
+        const std::vector<Object*> written = {body, hinge, fixed, swing, six, force, spring};
         const std::vector<Object*> read = roundTrip(written, bigEndian);
         ASSERT_EQ(read.size(), written.size());
         for (Object* object : read) {
@@ -237,6 +250,21 @@ TEST_F(JointStorageTest, EveryStoredFieldReadsBackInEitherByteOrder) {
         EXPECT_TRUE(d->getAxesInWorldSpace());
         EXPECT_TRUE(d->getBodiesSwapped());
 
+        auto* p = static_cast<SpringJoint*>(read[6]);
+        EXPECT_EQ(p->getOtherBodyReference().instanceId, readIdOf(0));
+        EXPECT_EQ(p->getAnchor(), (Vector3{0.25f, -1.0f, 2.0f}));
+        // The spring joint stores no axis.
+        EXPECT_EQ(p->getAxis(), (Vector3{1.0f, 0.0f, 0.0f}));
+        EXPECT_FALSE(p->getDeriveOtherAnchor());
+        EXPECT_EQ(p->getOtherAnchor(), (Vector3{-3.0f, 1.0f, 0.5f}));
+        EXPECT_EQ(p->getMinimumDistance(), 3.0f);
+        EXPECT_EQ(p->getMaximumDistance(), 1.0f);
+        EXPECT_EQ(p->getStiffness(), 40.0f);
+        EXPECT_EQ(p->getDamping(), 2.5f);
+        EXPECT_EQ(p->getBreakingForce(), 60.0f);
+        EXPECT_EQ(p->getBreakingTorque(), kJointUnbreakable);
+        EXPECT_TRUE(p->getBodiesCollide());
+
         auto* g = static_cast<SteadyForce*>(read[5]);
         EXPECT_EQ(g->getWorldForce(), (Vector3{1.0f, 2.0f, 3.0f}));
         EXPECT_EQ(g->getLocalForce(), (Vector3{4.0f, 5.0f, 6.0f}));
@@ -273,6 +301,17 @@ TEST_F(JointStorageTest, TheTypeTreesMarkTheHeadAndRecordMembersAndVersionTheDri
     generateTypeTree(fixed, fixedTree, 0);
     EXPECT_NE(findTypeTreeNodeByPath(fixedTree, "otherBody"), nullptr);
     EXPECT_EQ(findTypeTreeNodeByPath(fixedTree, "anchor"), nullptr);
+    SpringJoint spring(kMemLabelObject, kCreateRegistered);
+    TypeTree springTree;
+    generateTypeTree(spring, springTree, 0);
+    EXPECT_EQ(findTypeTreeNodeByPath(springTree, "axis"), nullptr);
+    for (const char* path : {"otherBody", "anchor", "deriveOtherAnchor", "otherAnchor", "stiffness",
+                             "damping", "minimumDistance", "maximumDistance"}) {
+        SCOPED_TRACE(path);
+        const TypeTreeNode* node = findTypeTreeNodeByPath(springTree, path);
+        ASSERT_NE(node, nullptr);
+        EXPECT_NE(node->metaFlags & 0x800u, 0u);
+    }
 }
 
 TEST_F(JointStorageTest, AVersionOneDriveRecordOfModeOneHasNoForceLimit) {
@@ -303,9 +342,9 @@ TEST_F(JointStorageTest, AVersionOneDriveRecordOfModeOneHasNoForceLimit) {
 
 TEST_F(JointStorageTest, EveryStreamCutShortIsReadWithinItsBytes) {
     const std::vector<std::function<Object*()>> makers = {
-        [] { return make<HingeJoint>(); }, [] { return make<FixedJoint>(); },
+        [] { return make<HingeJoint>(); },      [] { return make<FixedJoint>(); },
         [] { return make<SwingTwistJoint>(); }, [] { return make<SixDofJoint>(); },
-        [] { return make<SteadyForce>(); }};
+        [] { return make<SteadyForce>(); },     [] { return make<SpringJoint>(); }};
     for (const auto& maker : makers) {
         Object* stored = maker();
         for (uint32_t flags : {0u, kTransferSwapBytes}) {
@@ -419,6 +458,48 @@ TEST_F(JointStorageTest, DamagedStoredValuesAreReportedOnceRepairedAndTheOtherOb
          },
          [](Object& o) {
              EXPECT_EQ(static_cast<SixDofJoint&>(o).orientationDrive.maxForce, physicssdk::kLargeBound);
+         }},
+        {"spring distances NaN",
+         [] {
+             auto* joint = make<SpringJoint>();
+             joint->minimumDistance = kStorageNaN;
+             joint->maximumDistance = kStorageNaN;
+             return joint;
+         },
+         [](Object& o) {
+             EXPECT_EQ(static_cast<SpringJoint&>(o).getMinimumDistance(), kSpringJointDefaultMinimum);
+             EXPECT_EQ(static_cast<SpringJoint&>(o).getMaximumDistance(), kSpringJointDefaultMaximum);
+         }},
+        {"spring maximum infinite",
+         [] {
+             auto* joint = make<SpringJoint>();
+             joint->minimumDistance = 2.0f;
+             joint->maximumDistance = std::numeric_limits<float>::infinity();
+             return joint;
+         },
+         [](Object& o) {
+             EXPECT_EQ(static_cast<SpringJoint&>(o).getMinimumDistance(), 2.0f);
+             EXPECT_EQ(static_cast<SpringJoint&>(o).getMaximumDistance(), kSpringJointDefaultMaximum);
+         }},
+        {"spring minimum -1",
+         [] {
+             auto* joint = make<SpringJoint>();
+             joint->minimumDistance = -1.0f;
+             return joint;
+         },
+         [](Object& o) {
+             EXPECT_EQ(static_cast<SpringJoint&>(o).getMinimumDistance(), kSpringJointDefaultMinimum);
+         }},
+        {"spring stiffness and damping NaN and -2",
+         [] {
+             auto* joint = make<SpringJoint>();
+             joint->stiffness = kStorageNaN;
+             joint->damping = -2.0f;
+             return joint;
+         },
+         [](Object& o) {
+             EXPECT_EQ(static_cast<SpringJoint&>(o).getStiffness(), kSpringJointDefaultStiffness);
+             EXPECT_EQ(static_cast<SpringJoint&>(o).getDamping(), kSpringJointDefaultDamping);
          }},
     };
     for (const DamagedRow& row : rows) {

@@ -4,7 +4,8 @@
 // tested; a trigger is not answered but a solid collider behind it is; the module installs and removes the
 // service; the lock keeps two threads' shape ray tests apart and lets one waiter in per release; two
 // threads' segment queries at once answer as one alone; and a particle system's world collisions reach a
-// ground collider through the service.
+// ground collider through the service: a fountain's sparks never end below it and leave it upwards with
+// the module's bounce.
 
 #include "math/Intersection.h"
 #include "math/ModuleInterfaceSlots.h"
@@ -327,14 +328,8 @@ TEST_F(PhysicsQueryThreadsTest, TwoThreadsSegmentQueriesAtOnceAnswerAsOneThreadA
 class PhysicsParticleCollisionTest : public PhysicsQueryTestWorld {
 protected:
     void SetUp() override {
-        extraClasses = [] {
-            // The class callback rows outlive the registry: recorded once, they run for every world.
-            static const bool recorded = [] {
-                registerParticleSystemCallbacks();
-                return true;
-            }();
-            (void)recorded;
-        };
+        // The class clean-up stage frees the callback rows, so every world records them again.
+        extraClasses = registerParticleSystemCallbacks;
         extraMessageHandlers = registerParticleSystemMessageHandlers;
         PhysicsQueryTestWorld::SetUp();
     }
@@ -394,6 +389,88 @@ TEST_F(PhysicsParticleCollisionTest, ParticlesBounceOffAGroundColliderAndRecordI
     ASSERT_EQ(system->particles.collisionEvents.copyEventsFor(ground, events, 4), 2u);
     EXPECT_NEAR(events[0].point.y, kWorldCollisionOffset, 1e-4f);
     EXPECT_EQ(events[0].colliderA, floor->getInstanceId());
+}
+
+TEST_F(PhysicsParticleCollisionTest, AFountainsSparksBounceOffTheGroundColliderByTheModulesBounce) {
+    constexpr float kBounce = 0.6f;
+    constexpr float kFall = -5.0f; // the sparks' own downward force per unit mass
+    constexpr int kFrames = 300;
+    Entity* ground = makeEntity({0.0f, -0.5f, 0.0f});
+    add<BoxCollider>(ground)->setSize({20.0f, 1.0f, 20.0f});
+    // Sparks shot upwards in a cone from just above the ground's top face (y = 0), pulled down by a force
+    // of their own, bouncing off what the query service finds.
+    auto* system = static_cast<ParticleSystemComponent*>(
+        produceObject(ParticleSystemComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    system->settings->randomSeed = 5;
+    system->settings->simulateInLocalSpace = false;
+    system->emissionModule.rate.scalar = 60.0f;
+    system->shapeModule.radius = 0.1f;
+    system->shapeModule.angle = 20.0f;
+    system->startValuesModule.startLifetime.scalar = 1.2f;
+    system->startValuesModule.startSpeed.scalar = 2.0f;
+    system->startValuesModule.gravityScale = 0.0f;
+    ForceByAgeModule& fall = *system->forceByAgeModule;
+    fall.enabled = true;
+    fall.inWorldSpace = 1;
+    fall.forceX.scalar = 0.0f;
+    fall.forceY.scalar = kFall;
+    fall.forceZ.scalar = 0.0f;
+    system->collisionModule->enabled = true;
+    system->collisionModule->type = kCollisionWorld;
+    system->collisionModule->bounce = kBounce;
+    for (RangeCurve* range :
+         {&system->emissionModule.rate, &system->startValuesModule.startLifetime,
+          &system->startValuesModule.startSpeed, &fall.forceX, &fall.forceY, &fall.forceZ}) {
+        range->rebuildFastForms();
+    }
+    Entity* fountain = makeEntity({0.0f, 0.05f, 0.0f});
+    // The cone emits along its +z axis: turned to point up.
+    transformOf(fountain)->setWorldRotation(Quaternion{-0.70710678f, 0.0f, 0.0f, 0.70710678f});
+    fountain->attachComponent(system);
+
+    // Each spark by its seed: its position and velocity after the last frame.
+    struct Spark {
+        Vector3 position, velocity;
+    };
+    std::map<uint32_t, Spark> before;
+    std::map<uint32_t, float> bouncedAt; // sparks that bounced in the last frame, by height
+    int bounces = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        frame();
+        const ParticleStore& sparks = system->particles;
+        std::map<uint32_t, Spark> after;
+        std::map<uint32_t, float> bounced;
+        for (size_t i = 0; i < sparks.size(); ++i) {
+            const Vector3 p = sparks.positions[i];
+            const Vector3 v = sparks.velocities[i];
+            ASSERT_GE(p.y, 0.0f) << "frame " << f;
+            const uint32_t seed = sparks.randomSeeds[i];
+            after[seed] = {p, v};
+            if (auto was = bouncedAt.find(seed); was != bouncedAt.end()) {
+                // The frame after its bounce the spark is higher up.
+                EXPECT_GT(p.y, was->second) << "frame " << f;
+            }
+            auto last = before.find(seed);
+            if (last == before.end()) {
+                continue;
+            }
+            // The velocity the step met the ground with: the last one and this step's force.
+            const Vector3 in{last->second.velocity.x, last->second.velocity.y + kFall * kStep,
+                             last->second.velocity.z};
+            if (in.y < 0.0f && v.y > 0.0f) {
+                ++bounces;
+                bounced[seed] = p.y;
+                // Turned about the ground's normal, the normal part scaled by the bounce.
+                EXPECT_NEAR(v.y, -kBounce * in.y, 1e-4f) << "frame " << f;
+                EXPECT_NEAR(v.x, in.x, 1e-5f);
+                EXPECT_NEAR(v.z, in.z, 1e-5f);
+            }
+        }
+        before.swap(after);
+        bouncedAt.swap(bounced);
+    }
+    // Most sparks of the run came down on the ground and bounced.
+    EXPECT_GT(bounces, kFrames / 2);
 }
 
 } // namespace

@@ -1,21 +1,28 @@
 #include "physics-sdk/api/ActorCore.h"
 
 #include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/HeightfieldShapeObject.h"
 #include "physics-sdk/api/HullAndClothMeshes.h"
+#include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/ObjectLayer.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/PrimitiveShapes.h"
 #include "physics-sdk/api/RenderBuffer.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/api/SharedGeometry.h"
+#include "physics-sdk/api/WheelShapeObject.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/cooking/MassProperties.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
 #include <atomic>
 #include <cmath>
 
 namespace vireo::physicssdk::api {
+
+static_assert(kBodyFlagHasWheel == kBodyCarriesWheels, "the body core reads the flag the actor core raises");
 
 namespace {
 
@@ -71,9 +78,57 @@ void actorMoveInertiaToPoint(Matrix3x3& tensor, float mass, const Vector3& centr
 
 // Frees a shape object the way its kind made it.
 void actorDestroyShapeObject(ShapeObject* object) {
-    if (object != nullptr) {
-        releasePrimitiveShape(&object->getShapeInterface());
+    if (object == nullptr) {
+        return;
     }
+    if (releaseHeightfieldShape(&object->getShapeInterface()) ||
+        releaseMeshShape(&object->getShapeInterface()) || releaseWheelShape(&object->getShapeInterface())) {
+        return;
+    }
+    releasePrimitiveShape(&object->getShapeInterface());
+}
+
+// The kind's shape object, allocated and constructed; null for a kind that makes none.
+ShapeObject* actorConstructShapeObject(int32_t kind) {
+    switch (kind) {
+    case kShapeHeightfield:
+        return constructHeightfieldShape();
+    case kShapeWheel:
+        return constructWheelShape();
+    default:
+        return constructPrimitiveShape(kind);
+    }
+}
+
+// The kind's object given its core and owner and initialised from the descriptor.
+PhysicsShape* actorInitialiseShapeObject(ShapeObject* object, const ShapeDescriptor& descriptor,
+                                         ShapeCoreInterface* core, ShapeOwnerActor* owner) {
+    switch (descriptor.type) {
+    case kShapeHeightfield:
+        return initialiseHeightfieldShape(object, descriptor, core, owner);
+    case kShapeWheel:
+        return initialiseWheelShape(object, descriptor, core, owner);
+    case kShapeConvex:
+    case kShapeTriangleMesh:
+        return initialiseMeshShape(object, descriptor, core, owner);
+    default:
+        return initialisePrimitiveShape(object, descriptor, core, owner);
+    }
+}
+
+// A heightfield's grid and settings: the data object's grid goes to the core, which shares it.
+bool actorFillHeightfieldData(ShapeCoreRecord& record, const HeightfieldShapeDescriptor& heightfield) {
+    if (heightfield.heightField == nullptr || heightfield.heightField->getCore() == nullptr) {
+        return false;
+    }
+    record.heightField = heightfield.heightField->getCore();
+    record.heightScale = heightfield.heightScale;
+    record.rowScale = heightfield.rowScale;
+    record.columnScale = heightfield.columnScale;
+    record.materialIndexHighBits = heightfield.materialIndexHighBits;
+    record.auxMaterialIndex = heightfield.auxMaterialIndex;
+    record.heightFieldFlags = heightfield.heightFieldFlags;
+    return true;
 }
 
 // The kind's sizes into the core record; false for a kind that makes no shape object.
@@ -98,6 +153,14 @@ bool actorFillKindData(ShapeCoreRecord& record, const ShapeDescriptor& descripto
         record.capsuleFlags = capsule.capsuleFlags;
         return true;
     }
+    case kShapeConvex:
+    case kShapeTriangleMesh:
+        return fillMeshShapeRecord(descriptor, record);
+    case kShapeHeightfield:
+        return actorFillHeightfieldData(record, static_cast<const HeightfieldShapeDescriptor&>(descriptor));
+    case kShapeWheel:
+        record.wheel = &static_cast<const WheelShapeDescriptor&>(descriptor);
+        return true;
     default:
         return false;
     }
@@ -339,7 +402,10 @@ ShapeCoreInterface* ActorCore::createShapeObject(const ShapeDescriptor& descript
         return nullptr;
     }
 
-    ShapeObject* object = constructPrimitiveShape(descriptor.type);
+    ShapeObject* object = actorConstructShapeObject(descriptor.type);
+    if (object == nullptr) {
+        object = constructMeshShape(descriptor);
+    }
     if (object == nullptr) {
         return nullptr;
     }
@@ -351,7 +417,7 @@ ShapeCoreInterface* ActorCore::createShapeObject(const ShapeDescriptor& descript
     }
     // The kind's initialisation gives the shape its core and its actor, and takes its hold on the swept
     // mesh.
-    if (initialisePrimitiveShape(object, descriptor, core, shapeOwner) == nullptr) {
+    if (actorInitialiseShapeObject(object, descriptor, core, shapeOwner) == nullptr) {
         actorDestroyShapeObject(object);
         core->destroy();
         return nullptr;

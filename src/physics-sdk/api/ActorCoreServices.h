@@ -14,6 +14,8 @@
 
 namespace vireo::physicssdk {
 
+class ConvexMeshData;
+class HeightFieldData;
 class PhysicsScene;
 class ShapeObject;
 class SweepCache;
@@ -21,6 +23,7 @@ class SweepReport;
 struct SweepHit;
 class ShapeOwnerActor;
 struct SweptMeshInternal;
+class WheelShapeDescriptor;
 
 namespace api {
 
@@ -113,6 +116,23 @@ struct ShapeCoreRecord {
     Vector3 dimensions{0.0f, 0.0f, 0.0f};
     Vector3 planeNormal{0.0f, 0.0f, 0.0f};
     float planeNegatedDistance = 0.0f;
+    // The mesh kinds: the application's mesh object, the SDK-side data behind it (a convex mesh's data or
+    // a triangle mesh, never owned), the mesh flag word and a triangle mesh's mode word.
+    void* meshObject = nullptr;
+    const ConvexMeshData* convexMesh = nullptr;
+    TriangleMesh* triangleMesh = nullptr;
+    uint32_t meshFlags = 0;
+    uint32_t meshMode = 0;
+    // A heightfield's grid (shared, not owned), its three scales, material settings and flags.
+    const HeightFieldData* heightField = nullptr;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
+    uint16_t materialIndexHighBits = 0;
+    uint16_t auxMaterialIndex = 0;
+    uint32_t heightFieldFlags = 0;
+    // A wheel's descriptor (kind 4 only): the scene core takes every wheel value from it.
+    const WheelShapeDescriptor* wheel = nullptr;
 };
 
 // The record the actor core fills to create a body core.

@@ -187,6 +187,7 @@ void SdkScene::publishToDebugger(bool isNew, bool placeholders) {
         pose.rotation.setIdentity();
         pose.translation.setZero();
         link->sendPose(&pose, this, true, "pose", kSceneDebugGroup);
+        m_extension.announceCompartments(true);
     }
     publishSceneValues(isNew, placeholders);
 }
@@ -274,10 +275,12 @@ void SdkScene::withdrawSceneFromDebugger() {
     if (!link->isConnected()) {
         return;
     }
+    m_extension.withdrawCompartments();
     removeDebugObjects();
     removeMarkersFrom(0, m_debuggerBlocks.size() * kDebuggerBlockEntries);
     freeDebuggerBlocks();
-    // Without compartments the scene's own objects always go with it.
+    // The scene's own objects always go with it, whether or not it holds a default compartment: kept,
+    // they would stay at the tool after the scene is gone.
     link->removeObject(&m_materialCount, kSceneDebugGroup);
     link->removeObject(sceneDebugOffset(this, kSceneDebugObjectsGroup), kSceneDebugGroup);
     link->removeObject(sceneDebugOffset(this, kSceneDebugActorsGroup), kSceneDebugGroup);
@@ -355,6 +358,10 @@ void SdkScene::createDragAnchor(const Vector3& target) {
     descriptor.worldPose.translation = target;
     descriptor.body = &body;
     descriptor.shapes.pushBack(&sphere);
+    // In the picked actor's compartment: a joint joins bodies of one scene core only.
+    if (m_pickedActor != nullptr) {
+        descriptor.compartment = static_cast<api::ActorObject*>(m_pickedActor)->getCompartment();
+    }
     m_dragAnchorActor = createActor(descriptor);
     if (m_dragAnchorActor != nullptr) {
         m_dragAnchorActor->setName(kDragAnchorName);

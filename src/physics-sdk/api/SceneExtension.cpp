@@ -1,5 +1,9 @@
 #include "physics-sdk/api/SceneExtension.h"
 
+#include "physics-sdk/api/RemoteDebuggerLink.h"
+
+#include "physics-sdk/api/SdkScene.h"
+
 #include <chrono>
 
 namespace vireo::physicssdk {
@@ -57,17 +61,29 @@ void SceneExtension::stopFetchTimer() {
 }
 
 void SceneExtension::beginStep(float stepSize, uint32_t stepCount, float elapsed) {
-    // Without compartments there is nothing to refresh or start; the zone still times the pass.
     ScopedProfileZone zone(m_zones, kExtensionZoneBeginStep);
-    (void)stepSize;
-    (void)stepCount;
-    (void)elapsed;
+    if (m_compartments.getCount() != 0) {
+        m_compartments.startAllSteps(stepSize, stepCount, elapsed);
+    }
 }
 
 void SceneExtension::endStep() {
-    { ScopedProfileZone zone(m_zones, kExtensionZoneEndStep); }
+    {
+        ScopedProfileZone zone(m_zones, kExtensionZoneEndStep);
+        if (m_compartments.getCount() != 0 && m_scene != nullptr &&
+            (m_scene->getFlags() & kSceneFlagSynchronousCompartments) == 0) {
+            m_compartments.joinAllSteps();
+        }
+    }
     m_stepTimer = extensionNow() - m_stepTimer;
     getTimingRecord(kTimingRecordStep)->valid = 1;
+}
+
+void SceneExtension::announceCompartments(bool linkChildren) {
+    RemoteDebuggerLink* link = objectDebuggerLink();
+    if (link->isConnected()) {
+        m_compartments.announceAll(*link, linkChildren);
+    }
 }
 
 MirrorRecord* markMirrorChanged(MirrorRecord* record, uint32_t bits) {

@@ -1,9 +1,9 @@
 #pragma once
-// The part of a scene around its compartments: its own nine profiling zones, the fetch and step timers
-// with their timing records, and the points of the step where compartments are started and joined. A
-// scene here has no compartments yet, so the begin and end passes time the step and hand nothing on; the
-// scene calls them at the same fixed points either way.
+// The part of a scene around its compartments: the compartment list, its own nine profiling zones, the
+// fetch and step timers with their timing records, and the points of the step where compartments are
+// started (beginStep), joined (endStep) and fetched (fetchCompartments).
 
+#include "physics-sdk/api/Compartment.h"
 #include "physics-sdk/api/SceneProfileZones.h"
 
 #include <cstdint>
@@ -46,7 +46,10 @@ public:
     SceneExtension(const SceneExtension&) = delete;
     SceneExtension& operator=(const SceneExtension&) = delete;
 
-    void attachScene(SdkScene* scene) { m_scene = scene; }
+    void attachScene(SdkScene* scene) {
+        m_scene = scene;
+        m_compartments.attachScene(scene);
+    }
     SdkScene* getScene() const { return m_scene; }
     // The record of index 0, 1, 2 to 5 or 16; null for any other index.
     TimingRecord* getTimingRecord(uint32_t index);
@@ -54,13 +57,26 @@ public:
     void startStepTimers();
     // Once a step (while the fetch record is invalid): the fetch timer becomes the time since the start.
     void stopFetchTimer();
+    // Starts every compartment's step (zone 0).
     void beginStep(float stepSize, uint32_t stepCount, float elapsed);
-    // The step timer becomes the time since the start and its record valid.
+    // Joins the compartments' steps (zone 1) unless they step synchronously; then the step timer becomes
+    // the time since the start and its record valid.
     void endStep();
-    uint32_t getCompartmentCount() const { return 0; }
-    // The scene core of compartment index (below getCompartmentCount), which the scene's queries and
-    // enumerations continue into after its primary scene core.
-    SceneCore* getCompartmentScene(uint32_t) const { return nullptr; }
+    // The scene fetch's part: every compartment's step results and reports.
+    void fetchCompartments() { m_compartments.fetchAll(); }
+    SceneCompartment* createCompartment(const CompartmentDescriptor& descriptor) {
+        return m_compartments.create(descriptor);
+    }
+    // The actor compartments, which the scene's queries, settings and enumerations continue into after
+    // its primary scene core.
+    uint32_t getCompartmentCount() const { return m_compartments.actorCompartmentCount(); }
+    // The scene core of actor compartment index (below getCompartmentCount).
+    SceneCore* getCompartmentScene(uint32_t index) const { return m_compartments.actorSceneAt(index); }
+    // Only while a debugger is connected.
+    void announceCompartments(bool linkChildren);
+    void withdrawCompartments() { m_compartments.withdrawAll(); }
+    CompartmentList& compartments() { return m_compartments; }
+    const CompartmentList& compartments() const { return m_compartments; }
     uint64_t fetchTicks() const { return m_fetchTimer; }
     uint64_t stepTicks() const { return m_stepTimer; }
     ProfileZoneTable& zones() { return m_zones; }
@@ -71,6 +87,7 @@ private:
     uint64_t m_stepTimer = 0;
     TimingRecord m_records[kTimingRecordCount];
     SdkScene* m_scene = nullptr;
+    CompartmentList m_compartments{*this};
 };
 
 // ORs bits into the object's mirror record and answers it; null (nothing changed) for an object that is

@@ -180,9 +180,9 @@ PhysicsJoint* SdkScene::getNextJoint() {
     return nullptr;
 }
 
-void SdkScene::handleBrokenJoints() {
+void SdkScene::handleBrokenJointsOf(SceneCore& core) {
     ScopedProfileZone zone(m_profileZones, kSceneZoneBrokenJoints);
-    PointerArray& records = m_lowLevelScene->eventList;
+    PointerArray& records = core.eventList;
     SceneStepNotifier* notifier = getStepNotifier();
     for (uint32_t i = 0; i < records.size(); ++i) {
         auto* record = static_cast<JointBreakEvent*>(records.at(i));

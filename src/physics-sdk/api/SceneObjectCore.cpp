@@ -2,19 +2,24 @@
 
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/api/WheelShapeObject.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/cooking/TriangleMeshData.h"
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapeCreationRecord.h"
+#include "physics-sdk/geometry/WheelShape.h"
 #include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/HeightfieldShape.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
 #include "physics-sdk/simulation/QueryRegionCache.h"
 #include "physics-sdk/simulation/SceneQueries.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 #include "physics-sdk/simulation/TriangleBatchSweeps.h"
+#include "physics-sdk/simulation/TriangleMeshShape.h"
 
 #include <new>
 
@@ -297,7 +302,8 @@ public:
     SceneShapeCore(ShapeCore* shape, const ShapeCoreRecord& record, bool ownsStaticOwner)
         : m_shape(shape), m_object(record.object),
           m_interface(record.object != nullptr ? &record.object->getShapeInterface() : nullptr),
-          m_sweptMesh(record.sweptMesh), m_ownsStaticOwner(ownsStaticOwner) {
+          m_sweptMesh(record.sweptMesh), m_meshObject(record.meshObject), m_meshFlags(record.meshFlags),
+          m_meshMode(record.meshMode), m_ownsStaticOwner(ownsStaticOwner) {
         shape->interfaceObject = m_interface;
         if (m_sweptMesh != nullptr && m_sweptMesh->skeleton != nullptr) {
             shape->setSweptSkeleton(m_sweptMesh->skeleton);
@@ -429,6 +435,25 @@ public:
     void getPlane(Vector3& normal, float& negatedDistance) const override {
         m_shape->getPlaneGeometry(normal, negatedDistance);
     }
+    HeightfieldShape* heightfieldCore() const override { return kindOf<HeightfieldShape>(kShapeHeightfield); }
+
+    // ---- the mesh kinds ----
+    bool overlapTriangles(const MinMaxBox& bounds, uint32_t flags,
+                          TriangleIndexCollector& collector) override;
+    void* getMeshObject() const override { return m_meshObject; }
+    uint32_t getMeshFlags() const override { return m_meshFlags; }
+    uint32_t getMeshMode() const override { return m_meshMode; }
+    void setMeshParameter(uint32_t value) override { m_meshParameter = value; }
+    uint32_t getMeshParameter() const override { return m_meshParameter; }
+    bool getMeshTriangle(uint32_t triangle, Vector3 (&corners)[3], Vector3* edgeNormals, uint32_t* edgeFlags,
+                         bool worldSpace, bool useRotation) const override {
+        auto* mesh = kindOf<TriangleMeshShape>(kShapeTriangleMesh);
+        if (mesh == nullptr || mesh->mesh == nullptr || triangle >= mesh->meshData().triangleCount) {
+            return false;
+        }
+        mesh->getTriangle(triangle, corners, edgeNormals, edgeFlags, worldSpace, useRotation);
+        return true;
+    }
 
     // ---- the actor core's side ----
     void destroy() override {
@@ -480,10 +505,44 @@ private:
     ShapeObject* m_object;
     PhysicsShape* m_interface;
     SweptMeshInternal* m_sweptMesh;
+    void* m_meshObject;
+    uint32_t m_meshFlags;
+    uint32_t m_meshMode;
+    uint32_t m_meshParameter = 0;
     SceneCompoundCore* m_compound = nullptr;
     bool m_ownsStaticOwner;
     bool m_goingWithActor = false;
 };
+
+// Hands the triangle indices of the mesh's overlap report to the object layer's collector.
+class SceneTriangleReportAdapter final : public MeshTriangleReport {
+public:
+    explicit SceneTriangleReportAdapter(TriangleIndexCollector& collector) : m_collector(collector) {}
+    void reportTriangles(uint32_t count, const uint32_t* indices) override {
+        m_collector.collect(count, indices);
+    }
+
+private:
+    TriangleIndexCollector& m_collector;
+};
+
+bool SceneShapeCore::overlapTriangles(const MinMaxBox& bounds, uint32_t flags,
+                                      TriangleIndexCollector& collector) {
+    auto* mesh = kindOf<TriangleMeshShape>(kShapeTriangleMesh);
+    if (mesh == nullptr || mesh->mesh == nullptr) {
+        return false;
+    }
+    Vector3 centre;
+    Vector3 extents;
+    bounds.centerInto(centre);
+    bounds.extentsInto(extents);
+    Matrix3x3 identity;
+    identity.setIdentity();
+    OrientedBox box;
+    box.set(centre, extents, identity);
+    SceneTriangleReportAdapter report(collector);
+    return mesh->overlapBoxTriangles(box, flags, report);
+}
 
 void SceneCompoundCore::removeMember(ShapeCoreInterface* core) {
     for (uint32_t i = 0; i < m_members.size(); ++i) {
@@ -565,6 +624,19 @@ void objectCoreFillShape(const ShapeCoreRecord& in, ShapeCreationRecord& out) {
     out.halfExtents = in.dimensions;
     out.planeNormal = in.planeNormal;
     out.planeDistance = in.planeNegatedDistance;
+    out.convexMesh = in.convexMesh;
+    out.convexMeshFlags = in.meshFlags;
+    out.convexLowLevelWord = in.meshFlags;
+    out.triangleMesh = in.triangleMesh;
+    out.meshFlags = in.meshFlags;
+    out.meshPagingMode = in.meshMode;
+    out.heightField = in.heightField;
+    out.heightScale = in.heightScale;
+    out.rowScale = in.rowScale;
+    out.columnScale = in.columnScale;
+    out.materialIndexHighBits = in.materialIndexHighBits;
+    out.holeMaterial = in.auxMaterialIndex;
+    out.heightfieldFlags = in.heightFieldFlags;
 }
 
 } // namespace
@@ -613,6 +685,11 @@ ShapeCoreInterface* SceneObjectCore::createShapeCore(const ShapeCoreRecord& desc
     }
     ShapeCreationRecord record;
     objectCoreFillShape(descriptor, record);
+    WheelCoreDescriptor wheel;
+    if (descriptor.wheel != nullptr) {
+        fillWheelCoreDescriptor(*descriptor.wheel, wheel);
+        record.wheel = &wheel;
+    }
     if (record.body == nullptr && compound != nullptr) {
         record.ownerPart = compound->owner();
     }

@@ -44,7 +44,9 @@ public:
     // ---- SceneCoreInterface ----
     ActorScene* getScene() override { return this; }
     uint32_t getMode() const override;
-    const void* getCompartmentIdentity() const override { return nullptr; }
+    // The compartment whose scene core this is; null for the scene's own.
+    const void* getCompartmentIdentity() const override { return m_compartment; }
+    void setCompartmentIdentity(const void* compartment) { m_compartment = compartment; }
     // Null for a kind the scene core cannot build or unusable sizes (the scene core reports code 1), and
     // when memory fails.
     ShapeCoreInterface* createShapeCore(const ShapeCoreRecord& descriptor) override;
@@ -93,6 +95,7 @@ public:
 private:
     SdkScene* m_scene;
     SceneCore* m_sceneCore;
+    const void* m_compartment = nullptr;
     IdPool m_actorIds;
     GrowableArray m_triangleIndices;
     // The region cache of the sweep caches whose data the pointer is, looked up under the scene core's

@@ -48,8 +48,16 @@ PhysicsActor* SdkScene::createActor(const ActorDescriptor& descriptor) {
                            "PhysicsScene::createActor: the scene has no object core to build actors on");
         return nullptr;
     }
+    api::SceneCoreInterface* core = m_objectCore;
+    if (descriptor.compartment != nullptr) {
+        SceneCompartment* compartment = m_extension.compartments().routeActor(descriptor.compartment);
+        if (compartment == nullptr) {
+            return nullptr;
+        }
+        core = compartment->getObjectCore();
+    }
     // The descriptor check and the initialisation report their own code 1.
-    api::ActorObject* object = api::createActorObject(m_objectCore, m_writeLock, m_userData, descriptor);
+    api::ActorObject* object = api::createActorObject(core, m_writeLock, m_userData, descriptor);
     if (object == nullptr) {
         return nullptr;
     }
@@ -148,6 +156,7 @@ PhysicsMaterialObject* SdkScene::createMaterial(const MaterialDescriptor& descri
         return nullptr;
     }
     ++m_materialCount;
+    m_extension.compartments().forwardCreateMaterial(local);
     publishMaterialToDebugger(&entry->object);
     notifyChange({kSceneChangeMaterialCreated, &entry->object});
     return &entry->object;
@@ -197,9 +206,11 @@ void SdkScene::releaseMaterial(PhysicsMaterialObject* material) {
         if (material->getMaterialIndex() == 0) {
             return;
         }
+        const uint16_t index = material->getMaterialIndex();
         m_materials.removeSwapLast(listed, nullptr);
         destroyMaterialEntry(listed);
         --m_materialCount;
+        m_extension.compartments().forwardReleaseMaterial(index);
         publishMaterialToDebugger(nullptr);
         return;
     }
@@ -284,6 +295,9 @@ void SdkScene::storeMaterialValues(uint16_t index, const MaterialDescriptor& val
     MaterialCore* material = m_lowLevelScene->getMaterial(index);
     if (material != nullptr) {
         SceneMaterialCore(material).loadDescriptor(values);
+        if (const MaterialCoreDescriptor* stored = m_lowLevelScene->getMaterialParameters(index)) {
+            m_extension.compartments().forwardLoadMaterial(index, *stored);
+        }
     }
 }
 

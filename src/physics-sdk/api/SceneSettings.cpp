@@ -92,6 +92,7 @@ void SdkScene::setGravity(const Vector3& gravity) {
         m_lowLevelScene->setGravity(gravity);
     }
     m_descriptor.gravity = gravity;
+    m_extension.compartments().forwardGravity();
 }
 
 void SdkScene::getGravity(Vector3& out) const {
@@ -127,9 +128,14 @@ void SdkScene::getStepTiming(float& fixedSubStep, uint32_t& maxSubSteps, int32_t
 // ---- actor and shape pair flags ----
 
 ActorCore* SdkScene::lowLevelActorOf(PhysicsActor* actor) const {
-    if (actor == nullptr || m_sceneObjectCore == nullptr ||
-        m_objectCore != static_cast<api::SceneCoreInterface*>(m_sceneObjectCore) ||
-        actor->getScene() != this) {
+    if (actor == nullptr || actor->getScene() != this) {
+        return nullptr;
+    }
+    // An actor of a compartment was built on the compartment's object core, of the same kind.
+    const bool inCompartment =
+        m_extension.compartments().find(static_cast<api::ActorObject*>(actor)->getCompartment()) != nullptr;
+    if (!inCompartment && (m_sceneObjectCore == nullptr ||
+                           m_objectCore != static_cast<api::SceneCoreInterface*>(m_sceneObjectCore))) {
         return nullptr;
     }
     return api::sceneObjectLowLevelActor(static_cast<api::ActorObject*>(actor)->getCore());
@@ -227,6 +233,7 @@ uint32_t SdkScene::getShapePairFlags(PhysicsShape* a, PhysicsShape* b) const {
 void SdkScene::setStepNotifier(SceneStepNotifier* notifier) {
     VIREO_SCENE_SETTER_GUARD("PhysicsScene::setStepNotifier");
     m_descriptor.stepNotifier = notifier;
+    m_extension.compartments().forwardUserNotify(notifier);
 }
 
 SceneStepNotifier* SdkScene::getStepNotifier() const {
@@ -239,6 +246,7 @@ void SdkScene::setShapeEventInterface(void* events) {
         m_lowLevelScene->setShapeEventInterface(events);
     }
     m_descriptor.shapeEventInterface = events;
+    m_extension.compartments().forwardShapeEventInterface(events);
 }
 
 void SdkScene::setPairEventInterface(void* events) {
@@ -247,6 +255,7 @@ void SdkScene::setPairEventInterface(void* events) {
         m_lowLevelScene->setPairEventInterface(events);
     }
     m_descriptor.pairEventInterface = events;
+    m_extension.compartments().forwardPairEventInterface(events);
 }
 
 void SdkScene::setLowLevelInterfaceC(void* value) {
@@ -255,6 +264,7 @@ void SdkScene::setLowLevelInterfaceC(void* value) {
         m_lowLevelScene->setLowLevelInterfaceC(value);
     }
     m_descriptor.lowLevelInterfaceC = value;
+    m_extension.compartments().forwardLowLevelInterfaceC(value);
 }
 
 void SdkScene::setGroupCollision(uint16_t group1, uint16_t group2, bool enable) {
@@ -267,6 +277,7 @@ void SdkScene::setGroupCollision(uint16_t group1, uint16_t group2, bool enable) 
     if (m_lowLevelScene != nullptr) {
         m_lowLevelScene->setGroupCollisionFlag(group1, group2, enable);
     }
+    m_extension.compartments().forwardGroupCollisionFlag(group1, group2, enable);
 }
 
 bool SdkScene::getGroupCollision(uint16_t group1, uint16_t group2) const {
@@ -292,6 +303,7 @@ void SdkScene::setGroupPairWeights(uint16_t group1, uint16_t group2, const Group
     if (m_lowLevelScene != nullptr) {
         m_lowLevelScene->setDominancePair(group1, group2, weights.first, weights.second);
     }
+    m_extension.compartments().forwardGroupPairWeights(group1, group2, weights);
 }
 
 void SdkScene::getGroupPairWeights(GroupPairWeights& out, uint16_t group1, uint16_t group2) const {
@@ -323,6 +335,7 @@ void SdkScene::setActorGroupPairFlags(uint16_t group1, uint16_t group2, uint32_t
     if (m_lowLevelScene != nullptr) {
         m_lowLevelScene->setGroupPairFlags(group1, group2, flags);
     }
+    m_extension.compartments().forwardActorGroupPairFlags(group1, group2, flags);
 }
 
 uint32_t SdkScene::getActorGroupPairFlags(uint16_t group1, uint16_t group2) const {

@@ -96,8 +96,7 @@ void SdkScene::runSubSteps() {
     }
 }
 
-// Both of the effectors' step values are the sub-step length, 0 in a step without sub-steps. The scene
-// has no compartments whose own timing would replace them.
+// Both of the effectors' step values are the sub-step length, 0 in a step without sub-steps.
 void SdkScene::runEffectors() {
     if (m_effectors == nullptr) {
         return;
@@ -193,6 +192,7 @@ void SdkScene::deliverStepResults(uint32_t* errorWord) {
     handleBrokenJoints();
     m_lowLevelScene->finishFetch(errorWord);
     m_lowLevelScene->deliverCallbacks();
+    m_extension.fetchCompartments();
     deliverStepReports();
     reportSleepAndWake(sleepers, wakers);
 }
@@ -244,7 +244,7 @@ void SdkScene::publishDebugCounters(const DebugCounterRecord* records, uint32_t 
 
 // ---- sleep and wake reports ----
 
-void SdkScene::reportActorList(const PointerArray& lowLevelActors, bool slept) {
+void SdkScene::reportActorList(const PointerArray& lowLevelActors, bool slept, SceneStepNotifier* notifier) {
     SceneArray<PhysicsActor*> actors;
     for (uint32_t i = 0; i < lowLevelActors.size(); ++i) {
         const auto* core = static_cast<const ActorCore*>(lowLevelActors.at(i));
@@ -263,7 +263,7 @@ void SdkScene::reportActorList(const PointerArray& lowLevelActors, bool slept) {
             actors[unique++] = actors[i];
         }
     }
-    if (auto* notifier = static_cast<SceneStepNotifier*>(m_descriptor.stepNotifier)) {
+    if (notifier != nullptr) {
         if (slept) {
             notifier->actorsSlept(actors.data(), unique);
         } else {
@@ -281,8 +281,18 @@ void SdkScene::reportSleepAndWake(const PointerArray& sleepers, const PointerArr
     if (m_descriptor.stepNotifier == nullptr && !objectDebuggerLink()->isConnected()) {
         return;
     }
-    reportActorList(sleepers, true);
-    reportActorList(wakers, false);
+    auto* notifier = static_cast<SceneStepNotifier*>(m_descriptor.stepNotifier);
+    reportActorList(sleepers, true, notifier);
+    reportActorList(wakers, false, notifier);
+}
+
+void SdkScene::reportCompartmentSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers,
+                                             SceneStepNotifier* notifier) {
+    if (notifier == nullptr && !objectDebuggerLink()->isConnected()) {
+        return;
+    }
+    reportActorList(sleepers, true, notifier);
+    reportActorList(wakers, false, notifier);
 }
 
 // ---- the simulation thread ----

@@ -355,6 +355,9 @@ SdkScene::~SdkScene() {
     releaseJoints();
     releaseActors();
     releaseLinkObjects();
+    // The compartments' workers stop and their scene cores go once no actor is left on them.
+    m_extension.withdrawCompartments();
+    m_extension.compartments().destroyAll();
     api::destroySceneObjectCore(m_sceneObjectCore);
     m_sceneObjectCore = nullptr;
     releaseMaterials();

@@ -20,6 +20,7 @@
 //   SceneQueryOperations.cpp  the scene's queries over its primary scene core and its compartments
 //   SceneDebugger.cpp  the remote debugger: announcement, withdrawal, the frame, pair markers, dragging
 //   SceneDebugRenderable.cpp  the debug renderable the application draws
+//   Compartment.cpp    createCompartment (the compartments themselves live in the scene extension)
 //   SceneReportDelivery.cpp  the trigger and contact reports of a step
 
 #include "physics-sdk/api/MaterialObject.h"
@@ -387,6 +388,22 @@ public:
                              uint32_t& cursor) const override;
     SceneQueryBatch* createQueryBatch(const SceneQueryBatchDescriptor& descriptor) override;
     bool releaseQueryBatch(SceneQueryBatch* batch) override;
+    // ---- compartments (Compartment.cpp) ----
+    // Code 2 while another thread holds the write lock; else the compartment (null when the list refuses
+    // it), registered with the debugger link while one is connected.
+    SceneCompartment* createCompartment(const CompartmentDescriptor& descriptor);
+    // Every compartment, of every type.
+    uint32_t getAllCompartmentCount() const { return m_extension.compartments().getCount(); }
+    uint32_t getCompartments(SceneCompartment** buffer, uint32_t capacity, uint32_t& cursor) const {
+        return m_extension.compartments().copyOut(buffer, capacity, cursor);
+    }
+    // A compartment's fetch: its scene core's broken joints to the step notifier, as the scene's own.
+    void handleBrokenJointsOf(SceneCore& core);
+    // A compartment's sleep and wake lists: to the notifier when given, and to a connected debugger.
+    void reportCompartmentSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers,
+                                       SceneStepNotifier* notifier);
+    PhysicsMutex* getAuxiliaryLock() const { return m_auxiliaryLock; }
+
     // ---- MaterialScene: what the scene's materials use of it ----
     PhysicsMutex* getWriteLock() override { return m_writeLock; }
     uint32_t getIdentity() const override { return m_userData; }
@@ -509,7 +526,7 @@ private:
     void deliverStepResults(uint32_t* errorWord);
     // ---- SceneJointRegistry.cpp ----
     // Every break the scene core recorded in the step goes to the step notifier once; the records go.
-    void handleBrokenJoints();
+    void handleBrokenJoints() { handleBrokenJointsOf(*m_lowLevelScene); }
     void releaseJoints();
     // The listed joint whose core joint is this one, or null.
     PhysicsJoint* jointOfCore(const JointCore* core) const;
@@ -555,7 +572,7 @@ private:
     void removeDebugObjects();
     void announceDebugObject(const DebugObjectRecord& record);
     void publishDebugObject(const DebugObjectRecord& record, bool initial);
-    void reportActorList(const PointerArray& lowLevelActors, bool slept);
+    void reportActorList(const PointerArray& lowLevelActors, bool slept, SceneStepNotifier* notifier);
     // ---- SceneReportDelivery.cpp ----
     // The step's trigger and contact reports to the installed report objects.
     void deliverStepReports();

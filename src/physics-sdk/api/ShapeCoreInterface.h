@@ -12,6 +12,7 @@
 
 namespace vireo::physicssdk {
 
+class HeightfieldShape;
 class ShapeObject;
 
 // Receives the triangle indices a core's triangle-overlap query reports, in batches.
@@ -78,8 +79,22 @@ public:
         normal.setZero();
         negatedDistance = 0.0f;
     }
+    // The heightfield kind's simulation shape, which its shape object reads and sets; null for the others.
+    virtual HeightfieldShape* heightfieldCore() const { return nullptr; }
     // The mesh kinds' triangle-overlap query; false for the others.
     virtual bool overlapTriangles(const MinMaxBox&, uint32_t, TriangleIndexCollector&) { return false; }
+    // ---- the mesh kinds' values (kept as given; the other kinds answer null and 0) ----
+    // The application's mesh object the shape was made with, its flag word and mode word.
+    virtual void* getMeshObject() const { return nullptr; }
+    virtual uint32_t getMeshFlags() const { return 0; }
+    virtual uint32_t getMeshMode() const { return 0; }
+    virtual void setMeshParameter(uint32_t) {}
+    virtual uint32_t getMeshParameter() const { return 0; }
+    // A triangle mesh's stored triangle: its corners (in the world when worldSpace, turned by the shape's
+    // rotation when useRotation), with edge normals and edge flags when asked; false past the triangles.
+    virtual bool getMeshTriangle(uint32_t, Vector3 (&)[3], Vector3*, uint32_t*, bool, bool) const {
+        return false;
+    }
 
     // ---- what the actor core uses: the shape object, the actor's values, release ----
     // Frees the core the way its scene core made it; a member core leaves its compound.

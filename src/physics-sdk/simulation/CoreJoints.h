@@ -224,6 +224,10 @@ private:
     float angleOf(const Quaternion& orientation0, const Quaternion& orientation1) const;
     void buildSolverJoint();
     void buildMotorOrSpringRow();
+    void keepTurnedBodiesAwake();
+    // True while an active motor with a target speed turns the hinge: not locked, not held at the limit it
+    // turns towards.
+    bool motorTurnsHinge();
 
     JointLimitValue limitLow;
     JointLimitValue limitHigh;

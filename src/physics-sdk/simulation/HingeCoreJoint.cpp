@@ -17,6 +17,8 @@ namespace {
 
 constexpr float kHingeHalfTurn = 3.14159265358979f;
 constexpr float kHingeFullTurn = 6.28318530717959f;
+// A motor turning the hinge towards a limit this close (radians) is held there by it.
+constexpr float kHingeMotorLimitReach = 0.01f;
 
 // The rotation about the frame's x axis (the hinge axis) by the angle.
 Quaternion hingeTwist(float angle) {
@@ -208,11 +210,50 @@ void HingeCoreJoint::projectBody(RigidBodyCore* body) {
 
 // ---- update ----
 
+// The solver takes a body's constraints in the order they were made, and the last row of each pass has
+// the last word. The motor or spring row is made before the solver joint, so the joint's limit rows come
+// after it and hold the hinge within its range (or at its locked angle) against the motor's push. A row
+// made while a limited hinge's solver joint exists has the solver joint made again behind it; without
+// limits the order changes nothing and the row is made alone.
 void HingeCoreJoint::update() {
+    const bool rowMissing = handles[1] == 0;
+    buildMotorOrSpringRow();
+    if (rowMissing && handles[1] != 0 && (hingeFlags & kHingeLimitEnabled) != 0) {
+        releaseSolverJoint(handles[0]);
+    }
     if (handles[0] == 0) {
         buildSolverJoint();
     }
-    buildMotorOrSpringRow();
+    keepTurnedBodiesAwake();
+}
+
+// The sleep test sees only speeds: a motor turning slower than the rest speed would stop when its bodies
+// fell asleep. While the motor turns the hinge, its awake bodies keep their wake counters up; a motor held
+// at the limit it turns towards, or a locked hinge, lets them sleep. A sleeping body is left asleep.
+void HingeCoreJoint::keepTurnedBodiesAwake() {
+    if (!motorTurnsHinge()) {
+        return;
+    }
+    for (RigidBodyCore* body : bodies) {
+        if (body != nullptr && !body->isKinematic() && body->isAwake()) {
+            body->wakeUp(kDefaultWakeCounter);
+        }
+    }
+}
+
+bool HingeCoreJoint::motorTurnsHinge() {
+    if ((hingeFlags & kHingeMotorEnabled) == 0 || motor.maxForce == 0.0f || motor.targetVelocity == 0.0f) {
+        return false;
+    }
+    if ((hingeFlags & kHingeLimitEnabled) == 0) {
+        return true;
+    }
+    if (!(limitLow.value < limitHigh.value)) {
+        return false;
+    }
+    const float angle = getAngle();
+    return motor.targetVelocity > 0.0f ? angle < limitHigh.value - kHingeMotorLimitReach
+                                       : angle > limitLow.value + kHingeMotorLimitReach;
 }
 
 void HingeCoreJoint::buildSolverJoint() {
