@@ -3,6 +3,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
+#include "core/objects/ObjectReference.h"
 #include "gfx/mesh/CollisionMeshCache.h"
 #include "gfx/mesh/Mesh.h"
 #include "math/Matrix4x4.h"
@@ -14,6 +15,7 @@
 #include "physics/MeshCollider.h"
 #include "physics/MeshCooking.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
@@ -161,6 +163,12 @@ void EnginePhysicsModuleInterface::writeHeightfieldBlock(PhysicsHeightfield* hei
 
 void EnginePhysicsModuleInterface::releaseHeightfield(PhysicsHeightfield* heightfield) {
     releaseEngineHeightfield(heightfield);
+}
+
+int32_t EnginePhysicsModuleInterface::getPhysicsMaterialIndex(int32_t materialInstanceId) const {
+    const auto* material = static_cast<const PhysicsMaterial*>(
+        ObjectReference::resolveChecked(materialInstanceId, PhysicsMaterial::kClassId));
+    return material != nullptr && material->getSdkIndex() >= 0 ? material->getSdkIndex() : 0;
 }
 
 void installPhysicsModuleInterface() {
