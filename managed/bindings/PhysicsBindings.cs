@@ -41,6 +41,34 @@ namespace VireoEngine
         }
     }
 
+    // A vehicle wheel on a rigid body: its drive inputs, which last until changed or until the wheel's shape
+    // is rebuilt. Torques in newton metres (the brake's above 0 holds the wheel), the steering angle in
+    // degrees about the wheel's up axis.
+    public sealed partial class SuspensionWheelCollider : Collider
+    {
+        public extern float DriveTorque
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern float BrakingTorque
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern float SteeringAngle
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
+
     // A body the 3D physics moves: its velocity (world units a second), its mass and whether it sleeps.
     public sealed partial class RigidBody : Component
     {

@@ -34,6 +34,15 @@ namespace VireoEngineTests
                    body.IsSleeping;
         }
 
+        // A wheel's drive inputs set and read back: drive torque, braking torque, steering angle (degrees).
+        public static string DriveWheel(VireoEngine.SuspensionWheelCollider wheel)
+        {
+            wheel.DriveTorque = 3.0f;
+            wheel.BrakingTorque = 1.5f;
+            wheel.SteeringAngle = 30.0f;
+            return wheel.DriveTorque + "," + wheel.BrakingTorque + "," + System.Math.Round(wheel.SteeringAngle, 3);
+        }
+
         public static bool IsSleeping(VireoEngine.RigidBody body)
         {
             return body.IsSleeping;

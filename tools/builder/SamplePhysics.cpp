@@ -2,7 +2,8 @@
 // collider, a pyramid and a tower of boxes with a ball dropped on the tower, a ramp whose ball rolls through
 // a trigger into a box that changes colour when struck, a door on a motored hinge, balls dropped into the
 // terrain's hollows, a ramp of a mesh of its own under a triangle-mesh collider with a ball dropped onto its
-// top, each part drawn with the scene's lit shader in a colour of its own.
+// top, a cart on four suspension wheels driven by its script through a gate whose trigger adds points,
+// each part drawn with the scene's lit shader in a colour of its own.
 
 #include "SampleBuilder.h"
 #include "SamplePhysicsLayout.h"
@@ -18,6 +19,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/SuspensionWheelCollider.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/ScriptComponent.h"
 #include "world/Transform.h"
@@ -298,6 +300,68 @@ struct SamplePhysicsYard {
              kSampleMeshRampBallRadius, colour("yard mesh ramp ball", kSampleMeshRampBallColour));
     }
 
+    // The cart: an unscaled root with the body, its box collider and its script, facing +x (its own +z, the
+    // wheels' rolling direction); the drawn box a scaled child; the four wheels children at the body's
+    // bottom corners, each with a drawn ball of the wheel's size. Then the gate across its lane.
+    void cart() {
+        const float length = kSampleCartSize[0];
+        const float height = kSampleCartSize[1];
+        const float width = kSampleCartSize[2];
+        const float radius = kSampleCartWheelRadius;
+        // The wheels hang below the body's box (a suspension ray starting inside it would meet the cart's own
+        // collider); set down with the springs half compressed.
+        const float hang = 0.5f * height + kSampleCartWheelDrop;
+        const float rest = radius + 0.5f * kSampleCartWheelTravel + hang;
+        Entity* root =
+            part(kSampleCartName, Vector3{kSampleCartStart, rest, kSampleCartLane}, Vector3{1.0f, 1.0f, 1.0f},
+                 PrimitiveMeshShape::kCube, nullptr, Vector3{0.0f, 90.0f, 0.0f});
+        body(root, kSampleCartMass);
+        attach<BoxCollider>(root)->setSize(Vector3{width, height, length});
+        Entity* shell =
+            sampleBuilderEntity("Yard Cart Body", Vector3{0.0f, 0.0f, 0.0f}, root, package, nextLocalId);
+        static_cast<Transform*>(shell->getTransform())->setLocalScale(Vector3{width, height, length});
+        sampleBuilderMeshOn(shell, PrimitiveMeshShape::kCube, colour("yard cart", kSampleCartColour), package,
+                            nextLocalId);
+        Material* tyre = colour("yard cart wheel", kSampleCartWheelColour);
+        const float x = 0.5f * width - kSampleCartWheelInset;
+        const float z = 0.5f * length - kSampleCartWheelInset;
+        // The front pair first (the script steers those).
+        const Vector3 corners[4] = {{-x, -hang, z}, {x, -hang, z}, {-x, -hang, -z}, {x, -hang, -z}};
+        for (int32_t k = 0; k < 4; ++k) {
+            const std::string name = kSampleCartWheelPrefix + std::to_string(k);
+            Entity* wheelEntity = sampleBuilderEntity(name.c_str(), corners[k], root, package, nextLocalId);
+            auto* wheel = attach<SuspensionWheelCollider>(wheelEntity);
+            wheel->setRadius(radius);
+            wheel->setSuspensionRange(kSampleCartWheelTravel);
+            wheel->setWheelMass(kSampleCartWheelMass);
+            wheel->setSuspension(
+                physicssdk::SpringRecord{kSampleCartWheelSpring[0], kSampleCartWheelSpring[1], 0.0f});
+            const std::string drawn = name + " Tyre";
+            Entity* shown =
+                sampleBuilderEntity(drawn.c_str(), Vector3{0.0f, -0.5f * kSampleCartWheelTravel, 0.0f},
+                                    wheelEntity, package, nextLocalId);
+            static_cast<Transform*>(shown->getTransform())
+                ->setLocalScale(Vector3{0.5f * radius, 2.0f * radius, 2.0f * radius});
+            sampleBuilderMeshOn(shown, PrimitiveMeshShape::kSphere, tyre, package, nextLocalId);
+        }
+        script(root, scripts.asset("YardCart"));
+
+        Material* white = colour("yard cart gate", kSampleCartGateColour);
+        const Vector3 post{kSampleCartGatePostSize[0], kSampleCartGatePostSize[1],
+                           kSampleCartGatePostSize[2]};
+        for (const float side : {-0.5f, 0.5f}) {
+            const Vector3 at{kSampleCartGateX, 0.5f * post.y, kSampleCartLane + side * kSampleCartGateWidth};
+            box(part("Yard Cart Gate Post", at, post, PrimitiveMeshShape::kCube, white));
+        }
+        const Vector3 triggerSize{kSampleCartGateTriggerSize[0], kSampleCartGateTriggerSize[1],
+                                  kSampleCartGateTriggerSize[2]};
+        Entity* trigger =
+            part("Yard Cart Gate", Vector3{kSampleCartGateX, 0.5f * triggerSize.y, kSampleCartLane},
+                 triggerSize, PrimitiveMeshShape::kCube, nullptr);
+        box(trigger)->setTriggerMode(true);
+        script(trigger, scripts.asset("CartGate"));
+    }
+
     // The door: a panel with its body, its collider and its hinge, whose anchor is the panel's left edge
     // (in the panel's own scaled frame) and whose axis is vertical.
     void door() {
@@ -343,6 +407,7 @@ void sampleBuilderPhysicsYard(SampleBuilderPackage& package, SampleScripts& scri
     yard.door();
     yard.terrainBalls();
     yard.meshRamp();
+    yard.cart();
 }
 
 } // namespace vireo

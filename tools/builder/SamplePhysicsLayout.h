@@ -107,6 +107,30 @@ inline constexpr float kSampleMeshRampWidth = 0.5f;
 inline constexpr float kSampleMeshRampBallRadius = 0.1f;
 inline constexpr float kSampleMeshRampBallDrop = 0.8f;
 
+// The cart: a body of (length along x, height, width along z) resting on four suspension wheels of the
+// radius, mass and travel given (their springs' stiffness and damping), at x = kSampleCartStart in the lane
+// z = kSampleCartLane, facing +x; its script (tools/sample/YardCart.cs) drives it with the arrow keys. The
+// wheels stand at the body's corners, kSampleCartWheelInset in from its ends and sides, kSampleCartWheelDrop
+// below its bottom.
+inline constexpr float kSampleCartLane = -3.25f;
+inline constexpr float kSampleCartStart = 0.55f;
+inline constexpr float kSampleCartSize[3] = {0.4f, 0.08f, 0.26f};
+inline constexpr float kSampleCartMass = 1.0f;
+inline constexpr float kSampleCartWheelRadius = 0.05f;
+inline constexpr float kSampleCartWheelMass = 0.05f;
+inline constexpr float kSampleCartWheelTravel = 0.04f;
+inline constexpr float kSampleCartWheelSpring[2] = {150.0f, 15.0f};
+inline constexpr float kSampleCartWheelInset = 0.05f;
+inline constexpr float kSampleCartWheelDrop = 0.02f;
+// The gate the cart drives through: two posts kSampleCartGateWidth apart across the lane at x =
+// kSampleCartGateX, the trigger box between them (its size), and the points its script adds when the cart
+// enters it (tools/sample/CartGate.cs).
+inline constexpr float kSampleCartGateX = 1.0f;
+inline constexpr float kSampleCartGateWidth = 0.5f;
+inline constexpr float kSampleCartGatePostSize[3] = {0.04f, 0.3f, 0.04f};
+inline constexpr float kSampleCartGateTriggerSize[3] = {0.06f, 0.25f, 0.44f};
+inline constexpr int32_t kSampleCartGatePoints = 20;
+
 // The colours the parts are drawn in (RGBA, 0..1; the lit shader's colour input).
 inline constexpr float kSampleYardPyramidColour[4] = {0.2f, 0.35f, 0.95f, 1.0f};
 inline constexpr float kSampleYardTowerColour[4] = {0.25f, 0.75f, 0.3f, 1.0f};
@@ -119,10 +143,15 @@ inline constexpr float kSampleYardDoorColour[4] = {0.55f, 0.3f, 0.75f, 1.0f};
 inline constexpr float kSampleTerrainBallColour[4] = {0.1f, 0.8f, 0.9f, 1.0f};
 inline constexpr float kSampleMeshRampColour[4] = {0.85f, 0.55f, 0.7f, 1.0f};
 inline constexpr float kSampleMeshRampBallColour[4] = {0.1f, 0.8f, 0.9f, 1.0f};
+inline constexpr float kSampleCartColour[4] = {0.95f, 0.5f, 0.05f, 1.0f};
+inline constexpr float kSampleCartWheelColour[4] = {0.15f, 0.15f, 0.15f, 1.0f};
+inline constexpr float kSampleCartGateColour[4] = {0.9f, 0.9f, 0.9f, 1.0f};
 // The hit colour (StruckBox.cs sets the same).
 inline constexpr float kSampleYardHitColour[4] = {0.9f, 0.1f, 0.8f, 1.0f};
 
 // The names the scripts find the parts by.
 inline constexpr char kSampleYardRollingBallName[] = "Yard Rolling Ball";
+inline constexpr char kSampleCartName[] = "Yard Cart";
+inline constexpr char kSampleCartWheelPrefix[] = "Yard Cart Wheel ";
 
 } // namespace vireo

@@ -1,5 +1,6 @@
 // The 3D physics as scripts reach it: the collider base (its enabled and trigger switches and the body it is
-// on), the heightfield collider's terrain data, and the rigid body's velocity, mass and sleep state. Every
+// on), the heightfield collider's terrain data, a suspension wheel's drive inputs (drive and brake torque,
+// steering angle in degrees), and the rigid body's velocity, mass and sleep state. Every
 // receiver is resolved to a live engine object of the operation's class (a null or dead one raises the
 // managed null-reference exception); the native operation of the physics library runs and its result is
 // converted. Values from scripts go through the native setters, which clamp or refuse them; a velocity that
@@ -10,6 +11,7 @@
 #include "physics/Collider.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/RigidBody.h"
+#include "physics/SuspensionWheelCollider.h"
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
@@ -62,6 +64,32 @@ void heightfieldColliderBindingSetTerrainData(ManagedObject* self, ManagedObject
     collider->setTerrainAsset(reference);
 }
 
+// ---- SuspensionWheelCollider ----
+
+float wheelBindingDriveTorque(ManagedObject* self) {
+    return resolveBindingReceiver<SuspensionWheelCollider>(self)->getDriveTorque();
+}
+
+void wheelBindingSetDriveTorque(ManagedObject* self, float value) {
+    resolveBindingReceiver<SuspensionWheelCollider>(self)->setDriveTorque(value);
+}
+
+float wheelBindingBrakingTorque(ManagedObject* self) {
+    return resolveBindingReceiver<SuspensionWheelCollider>(self)->getBrakingTorque();
+}
+
+void wheelBindingSetBrakingTorque(ManagedObject* self, float value) {
+    resolveBindingReceiver<SuspensionWheelCollider>(self)->setBrakingTorque(value);
+}
+
+float wheelBindingSteeringAngle(ManagedObject* self) {
+    return resolveBindingReceiver<SuspensionWheelCollider>(self)->getSteeringAngle();
+}
+
+void wheelBindingSetSteeringAngle(ManagedObject* self, float degrees) {
+    resolveBindingReceiver<SuspensionWheelCollider>(self)->setSteeringAngle(degrees);
+}
+
 // ---- RigidBody ----
 
 void rigidBodyBindingReadVelocity(ManagedObject* self, Vector3* out) {
@@ -100,6 +128,12 @@ const BindingEntry kPhysicsBindingRows[] = {
     VIREO_PHYSICS_BINDING("Collider::get_AttachedRigidBody", colliderBindingAttachedRigidBody),
     VIREO_PHYSICS_BINDING("HeightfieldCollider::get_TerrainData", heightfieldColliderBindingTerrainData),
     VIREO_PHYSICS_BINDING("HeightfieldCollider::set_TerrainData", heightfieldColliderBindingSetTerrainData),
+    VIREO_PHYSICS_BINDING("SuspensionWheelCollider::get_DriveTorque", wheelBindingDriveTorque),
+    VIREO_PHYSICS_BINDING("SuspensionWheelCollider::set_DriveTorque", wheelBindingSetDriveTorque),
+    VIREO_PHYSICS_BINDING("SuspensionWheelCollider::get_BrakingTorque", wheelBindingBrakingTorque),
+    VIREO_PHYSICS_BINDING("SuspensionWheelCollider::set_BrakingTorque", wheelBindingSetBrakingTorque),
+    VIREO_PHYSICS_BINDING("SuspensionWheelCollider::get_SteeringAngle", wheelBindingSteeringAngle),
+    VIREO_PHYSICS_BINDING("SuspensionWheelCollider::set_SteeringAngle", wheelBindingSetSteeringAngle),
     VIREO_PHYSICS_BINDING("RigidBody::ReadVelocity", rigidBodyBindingReadVelocity),
     VIREO_PHYSICS_BINDING("RigidBody::WriteVelocity", rigidBodyBindingWriteVelocity),
     VIREO_PHYSICS_BINDING("RigidBody::get_Mass", rigidBodyBindingMass),

@@ -50,8 +50,9 @@ namespace {
 constexpr int kSampleRecordedClicks = 2;
 constexpr int kSamplePointsPerArrival = 10;
 constexpr int kSampleHudButtonPoints = 5;
-constexpr int kSampleRecordedScore =
-    kSampleRecordedClicks * kSamplePointsPerArrival + kSampleHudButtonPoints + kSampleYardTriggerPoints;
+constexpr int kSampleRecordedScore = kSampleRecordedClicks * kSamplePointsPerArrival +
+                                     kSampleHudButtonPoints + kSampleYardTriggerPoints +
+                                     kSampleCartGatePoints;
 constexpr float kSampleSecondClick[2] = {0.3952f, 0.5178f};
 constexpr int kSampleScreenshotFrames[3] = {3, 45, 110};
 constexpr int kSampleRunFrames = 120;
@@ -538,6 +539,7 @@ TEST_F(SampleGameRunTest, TheRecordingWinsItsPointsForEveryClickReached) {
     EXPECT_EQ(sampleGameFinalScore(run.log), kSampleRecordedScore) << run.log;
     EXPECT_EQ(sampleGameCount(run.log, "for the HUD button"), 1u) << run.log;
     EXPECT_EQ(sampleGameCount(run.log, "for the ball in the yard's trigger"), 1u) << run.log;
+    EXPECT_EQ(sampleGameCount(run.log, "for the cart through its gate"), 1u) << run.log;
     EXPECT_EQ(sampleGameCount(run.log, "for reaching the clicked point"),
               static_cast<size_t>(kSampleRecordedClicks))
         << run.log;
@@ -712,6 +714,65 @@ TEST_F(SampleGameRunTest, TheBallsDroppedOnTheTerrainAndOnTheMeshRampRestOnTheir
     const SampleRegion top = sampleBallTop(view, onRamp, kSampleMeshRampBallRadius);
     EXPECT_LE(sampleYardShare(first, top, kSampleMeshRampBallColour), kSampleYardGone) << "still falling";
     EXPECT_GE(sampleYardShare(last, top, kSampleMeshRampBallColour), kSampleYardShown) << "on the ramp's top";
+}
+
+namespace {
+
+// Where the pixels of a colour lie across a region: their mean column, and how many there are.
+struct SampleColourSpread {
+    double meanX = 0.0;
+    int64_t count = 0;
+};
+
+SampleColourSpread sampleColourSpread(const ImageView& shot, const SampleRegion& region,
+                                      const float colour[4]) {
+    SampleColourSpread spread;
+    double sum = 0.0;
+    for (int32_t y = region.bottom; y < region.top; ++y) {
+        for (int32_t x = region.left; x < region.right; ++x) {
+            if (sampleYardShows(samplePixel(shot, x, y), colour)) {
+                sum += x;
+                ++spread.count;
+            }
+        }
+    }
+    spread.meanX = spread.count > 0 ? sum / static_cast<double>(spread.count) : -1.0;
+    return spread;
+}
+
+} // namespace
+
+// The cart (tools/builder/SamplePhysicsLayout.h, tools/sample/YardCart.cs): the recording holds the up arrow,
+// which drives it forward, along +x. Across the strip of its lane from behind its start to well past its
+// gate, the pixels of its colour lie round its start in the first screenshot and, in the last, past the
+// gate by more than half its length (it drove through the gate, whose points are in the score).
+TEST_F(SampleGameRunTest, TheCartDrivenForwardByTheRecordingStandsPastItsGate) {
+    const SampleGameRun& run = desktopRun();
+    ASSERT_EQ(run.screenshots.size(), 3u) << run.log;
+    const ImageView& first = run.screenshots[0];
+    const ImageView& last = run.screenshots[2];
+    ASSERT_GT(first.width, 0) << run.log;
+    const SampleView view{first.width, first.height};
+    const float halfLength = 0.5f * kSampleCartSize[0];
+    const float halfWidth = 0.5f * kSampleCartSize[2];
+    const float top =
+        kSampleCartWheelRadius + kSampleCartWheelTravel + kSampleCartWheelDrop + kSampleCartSize[1];
+    const float stripLow[3] = {kSampleCartStart - 2.0f * halfLength, 0.0f, kSampleCartLane - halfWidth};
+    const float stripHigh[3] = {kSampleCartGateX + 6.0f * halfLength, top, kSampleCartLane + halfWidth};
+    const SampleRegion strip = view.box(stripLow, stripHigh);
+    const auto columnOf = [&](float x) {
+        const float point[3] = {x, 0.5f * top, kSampleCartLane};
+        float px = 0, py = 0;
+        view.project(point, &px, &py);
+        return static_cast<double>(px);
+    };
+    const SampleColourSpread before = sampleColourSpread(first, strip, kSampleCartColour);
+    const SampleColourSpread after = sampleColourSpread(last, strip, kSampleCartColour);
+    ASSERT_GT(before.count, 0) << "the cart at its start";
+    ASSERT_GT(after.count, 0) << "the cart after its drive";
+    EXPECT_GT(before.meanX, columnOf(kSampleCartStart - halfLength));
+    EXPECT_LT(before.meanX, columnOf(kSampleCartStart + halfLength));
+    EXPECT_GT(after.meanX, columnOf(kSampleCartGateX + halfLength)) << "through the gate";
 }
 
 TEST_F(SampleGameRunTest, TheSwatchShowsItsGeneratedColoursAndTheBackdropItsScriptSets) {

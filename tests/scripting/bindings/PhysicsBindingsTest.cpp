@@ -1,7 +1,8 @@
 // The 3D physics bindings driven by a C# script while the main scene is stepped for real: a script gives a
 // heightfield collider its terrain data (a sphere dropped on it then rests at the surface plus its radius),
 // reads and flips the collider's switches, sets a rigid body's velocity and mass (a velocity that is not
-// finite is refused and the last one stays) and reads its sleep state; a script that turns the collider
+// finite is refused and the last one stays) and reads its sleep state, and sets a suspension wheel's drive
+// inputs (the steering angle in degrees, as the wheel reads it back); a script that turns the collider
 // off lets the sphere fall through; a destroyed collider, or none, raises the null-reference exception.
 #include "physics-sdk/api/SdkScene.h"
 #include "physics/HeightfieldCollider.h"
@@ -10,6 +11,7 @@
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/SuspensionWheelCollider.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "support/ReportCapture.h"
@@ -36,6 +38,7 @@ void physicsBindingsRegisterClasses() {
     registerPrimitiveColliderClasses();
     registerTerrainDataAssetClass();
     registerHeightfieldColliderClass();
+    registerSuspensionWheelColliderClass();
 }
 
 // The terrain: 33 x 33 samples over 8 x 2 x 8 units, every sample a quarter of the height.
@@ -181,6 +184,21 @@ TEST_F(PhysicsBindingsTest, AScriptSetsABodysVelocityAndMassAndANonFiniteVelocit
     }
     EXPECT_TRUE(asleep);
     EXPECT_TRUE(body->isSleeping());
+}
+
+TEST_F(PhysicsBindingsTest, AScriptSetsAWheelsDriveTorqueBrakeAndSteeringInDegrees) {
+    Entity* cart = placed({0.0f, 1.0f, 0.0f});
+    add<RigidBody>(cart);
+    add<BoxCollider>(cart);
+    Entity* corner = makeEntity();
+    static_cast<Transform*>(corner->getTransform())->setParent(static_cast<Transform*>(cart->getTransform()));
+    static_cast<Transform*>(corner->getTransform())->setLocalPosition({0.3f, -0.6f, 0.3f});
+    auto* wheel = add<SuspensionWheelCollider>(corner);
+    ASSERT_NE(wheel->getLiveShape(), nullptr);
+    EXPECT_EQ(call("DriveWheel", {bindingWrapperResult(wheel)}), "3,1.5,30");
+    EXPECT_FLOAT_EQ(wheel->getDriveTorque(), 3.0f);
+    EXPECT_FLOAT_EQ(wheel->getBrakingTorque(), 1.5f);
+    EXPECT_NEAR(wheel->getSteeringAngle(), 30.0f, 1e-4f);
 }
 
 TEST_F(PhysicsBindingsTest, ADestroyedColliderOrNoneRaisesTheNullReferenceException) {
