@@ -34,12 +34,16 @@ namespace VireoEngineTests
                    body.IsSleeping;
         }
 
-        // A wheel's drive inputs set and read back: drive torque, braking torque, steering angle (degrees).
+        // A wheel's drive inputs set, then values that are not finite offered (refused: the first stay), read
+        // back: drive torque, braking torque, steering angle (degrees).
         public static string DriveWheel(VireoEngine.SuspensionWheelCollider wheel)
         {
             wheel.DriveTorque = 3.0f;
             wheel.BrakingTorque = 1.5f;
             wheel.SteeringAngle = 30.0f;
+            wheel.DriveTorque = float.NaN;
+            wheel.BrakingTorque = float.PositiveInfinity;
+            wheel.SteeringAngle = float.NaN;
             return wheel.DriveTorque + "," + wheel.BrakingTorque + "," + System.Math.Round(wheel.SteeringAngle, 3);
         }
 

@@ -3,8 +3,9 @@
 // steering angle in degrees), and the rigid body's velocity, mass and sleep state. Every
 // receiver is resolved to a live engine object of the operation's class (a null or dead one raises the
 // managed null-reference exception); the native operation of the physics library runs and its result is
-// converted. Values from scripts go through the native setters, which clamp or refuse them; a velocity that
-// is not finite is refused here with a report, since the body would take it as it stands.
+// converted. Values from scripts go through the native setters, which clamp or refuse them; a velocity, a
+// torque or a steering angle that is not finite is refused here with a report, since the body or the wheel
+// would take it as it stands and carry it into the simulation.
 
 #include "core/log/Log.h"
 #include "core/objects/ObjectReference.h"
@@ -26,6 +27,18 @@ namespace {
 
 constexpr char kPhysicsVelocityNotFiniteError[] =
     "RigidBody.Velocity: the velocity must be finite; the body keeps its velocity";
+constexpr char kWheelDriveNotFiniteError[] = "SuspensionWheelCollider: a drive torque, braking torque or "
+                                             "steering angle must be finite; the wheel keeps "
+                                             "its value";
+
+// True for a finite value; else the wheel's refusal is reported.
+bool wheelInputUsable(float value) {
+    if (std::isfinite(value)) {
+        return true;
+    }
+    VIREO_REPORT_ERROR(kWheelDriveNotFiniteError);
+    return false;
+}
 
 // ---- Collider ----
 
@@ -71,7 +84,10 @@ float wheelBindingDriveTorque(ManagedObject* self) {
 }
 
 void wheelBindingSetDriveTorque(ManagedObject* self, float value) {
-    resolveBindingReceiver<SuspensionWheelCollider>(self)->setDriveTorque(value);
+    SuspensionWheelCollider* wheel = resolveBindingReceiver<SuspensionWheelCollider>(self);
+    if (wheelInputUsable(value)) {
+        wheel->setDriveTorque(value);
+    }
 }
 
 float wheelBindingBrakingTorque(ManagedObject* self) {
@@ -79,7 +95,10 @@ float wheelBindingBrakingTorque(ManagedObject* self) {
 }
 
 void wheelBindingSetBrakingTorque(ManagedObject* self, float value) {
-    resolveBindingReceiver<SuspensionWheelCollider>(self)->setBrakingTorque(value);
+    SuspensionWheelCollider* wheel = resolveBindingReceiver<SuspensionWheelCollider>(self);
+    if (wheelInputUsable(value)) {
+        wheel->setBrakingTorque(value);
+    }
 }
 
 float wheelBindingSteeringAngle(ManagedObject* self) {
@@ -87,7 +106,10 @@ float wheelBindingSteeringAngle(ManagedObject* self) {
 }
 
 void wheelBindingSetSteeringAngle(ManagedObject* self, float degrees) {
-    resolveBindingReceiver<SuspensionWheelCollider>(self)->setSteeringAngle(degrees);
+    SuspensionWheelCollider* wheel = resolveBindingReceiver<SuspensionWheelCollider>(self);
+    if (wheelInputUsable(degrees)) {
+        wheel->setSteeringAngle(degrees);
+    }
 }
 
 // ---- RigidBody ----

@@ -2,8 +2,9 @@
 // heightfield collider its terrain data (a sphere dropped on it then rests at the surface plus its radius),
 // reads and flips the collider's switches, sets a rigid body's velocity and mass (a velocity that is not
 // finite is refused and the last one stays) and reads its sleep state, and sets a suspension wheel's drive
-// inputs (the steering angle in degrees, as the wheel reads it back); a script that turns the collider
-// off lets the sphere fall through; a destroyed collider, or none, raises the null-reference exception.
+// inputs (the steering angle in degrees, as the wheel reads it back; values that are not finite refused); a
+// script that turns the collider off lets the sphere fall through; a destroyed collider, or none, raises the
+// null-reference exception.
 #include "physics-sdk/api/SdkScene.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/PhysicsManager.h"
@@ -195,7 +196,10 @@ TEST_F(PhysicsBindingsTest, AScriptSetsAWheelsDriveTorqueBrakeAndSteeringInDegre
     static_cast<Transform*>(corner->getTransform())->setLocalPosition({0.3f, -0.6f, 0.3f});
     auto* wheel = add<SuspensionWheelCollider>(corner);
     ASSERT_NE(wheel->getLiveShape(), nullptr);
+    ReportCapture reports;
     EXPECT_EQ(call("DriveWheel", {bindingWrapperResult(wheel)}), "3,1.5,30");
+    EXPECT_EQ(reports.count(), 3u) << "each refusal reported";
+    EXPECT_TRUE(reports.contains("must be finite; the wheel keeps its value"));
     EXPECT_FLOAT_EQ(wheel->getDriveTorque(), 3.0f);
     EXPECT_FLOAT_EQ(wheel->getBrakingTorque(), 1.5f);
     EXPECT_NEAR(wheel->getSteeringAngle(), 30.0f, 1e-4f);
