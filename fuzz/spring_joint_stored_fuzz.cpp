@@ -11,6 +11,7 @@
 #include "physics/JointKinds.h"
 #include "serialize/TypeTree.h"
 #include "support/ObjectStreams.h"
+#include "support/PackageWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -74,8 +75,8 @@ void springFuzzWriteSeeds(FuzzSeeds& seeds) {
                 joint.breakingForce = 50.0f;
             }
             const uint8_t selector = static_cast<uint8_t>(swapped | 0x20u);
-            const DynamicArray<uint8_t> out =
-                fuzzStoredObjectSeed(joint, selector, swapped != 0 ? kTransferSwapBytes : 0);
+            // The swapped reader's seed is the stream in the other byte order.
+            const DynamicArray<uint8_t> out = fuzzStoredSeed(selector, writeObjectData(joint, swapped != 0));
             char name[40];
             std::snprintf(name, sizeof(name), "%s%s", variant == 0 ? "reset" : "reversed-band",
                           swapped ? "-swapped" : "");

@@ -20,4 +20,18 @@ namespace VireoEngine
         public Component Collider;
         public ContactPoint[] Contacts;
     }
+
+    // What a script method taking a character mover's hit message receives, one per shape a move touched:
+    // the mover, the touched shape's collider, the contact point and normal, the direction and length of the
+    // sweep that touched it. The last field is always null.
+    public class ControllerHit
+    {
+        public Component Mover;
+        public Component Collider;
+        public Vector3 Point;
+        public Vector3 Normal;
+        public Vector3 MoveDirection;
+        public float MoveLength;
+        public object Reserved;
+    }
 }

@@ -4,11 +4,28 @@
 // physics module (the particles' gravity, the terrain's heightfield) can reach the module without
 // depending on it.
 
+#include "core/objects/ObjectReference.h"
+#include "math/Quaternion.h"
 #include "math/Vector.h"
 
 #include <cstdint>
 
 namespace vireo {
+
+// Physics and mesh types the interface passes by pointer or reference; opaque below the physics module.
+class Collider;
+struct Matrix4x4;
+class MemoryStream;
+class Mesh;
+class RigidBody;
+
+// A rigid body's state as other subsystems read and write it (replication, cloth).
+struct RigidBodyState {
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 velocity{0.0f, 0.0f, 0.0f};
+    Vector3 angularVelocity{0.0f, 0.0f, 0.0f};
+};
 
 // The physics engine's heightfield object; opaque outside the physics module.
 class PhysicsHeightfield;
@@ -29,11 +46,79 @@ struct PhysicsHeightfieldDescription {
     int32_t reserved2 = 0;
 };
 
+// The operations keep the order in which other subsystems know them; a module without an operation keeps
+// its default, which does nothing and answers null, zero or false.
 class PhysicsModuleInterface {
 public:
     virtual ~PhysicsModuleInterface() = default;
+    // Position, rotation, velocity and angular velocity, set in that order (so that a kinematic body takes
+    // its pose as a teleport and a target before its velocities), and read back.
+    virtual void setRigidBodyState(RigidBody& body, const RigidBodyState& state) {
+        (void)body;
+        (void)state;
+    }
+    virtual void getRigidBodyState(const RigidBody& body, RigidBodyState& out) const {
+        (void)body;
+        out = RigidBodyState();
+    }
+    virtual Vector3 getRigidBodyVelocity(const RigidBody& body) const {
+        (void)body;
+        return Vector3{0.0f, 0.0f, 0.0f};
+    }
     // The world gravity acceleration, in world space.
     virtual Vector3 getGravity() const = 0;
+
+    // Meshes for collision: an SDK mesh made from a cooked stream (a convex or a triangle mesh; null on
+    // failure), and the release of each kind. SDK meshes are opaque handles here.
+    virtual void* createSdkMeshFromStream(bool convex, MemoryStream& stream) {
+        (void)convex;
+        (void)stream;
+        return nullptr;
+    }
+    virtual void releaseSdkTriangleMesh(void* mesh) { (void)mesh; }
+    virtual void releaseSdkConvexMesh(void* mesh) { (void)mesh; }
+    // The capsule collider's height, as the engine's primitive objects set it.
+    virtual void setCapsuleHeight(Collider& collider, float height) {
+        (void)collider;
+        (void)height;
+    }
+    // The mesh cooked into the stream with the transform applied when flags is not 0; false when it
+    // cannot be cooked.
+    virtual bool cookMesh(const Mesh& mesh, bool convex, const Matrix4x4& transform, uint32_t flags,
+                          MemoryStream& stream) {
+        (void)mesh;
+        (void)convex;
+        (void)transform;
+        (void)flags;
+        (void)stream;
+        return false;
+    }
+    // The collider's material reference.
+    virtual ObjectReference getColliderMaterial(const Collider& collider) const {
+        (void)collider;
+        return ObjectReference();
+    }
+    // A new stream holding the mesh cooked with the identity (empty when cooking failed); the caller hands
+    // it back to releaseCookedStream.
+    virtual MemoryStream* cookMeshToStream(const Mesh& mesh, bool convex) {
+        (void)mesh;
+        (void)convex;
+        return nullptr;
+    }
+    // The mesh reference of a mesh collider; none for a collider of another kind.
+    virtual ObjectReference getMeshColliderMesh(const Collider& collider) const {
+        (void)collider;
+        return ObjectReference();
+    }
+    // The SDK mesh cooked from the mesh (the transform applied when flags is not 0); null on failure.
+    virtual void* createSdkMesh(const Mesh& mesh, bool convex, const Matrix4x4& transform, uint32_t flags) {
+        (void)mesh;
+        (void)convex;
+        (void)transform;
+        (void)flags;
+        return nullptr;
+    }
+    virtual void releaseCookedStream(MemoryStream* stream) { (void)stream; }
 
     // Heightfields: made from a description (null when the module cannot), reloaded whole, rewritten by
     // block (firstRow, firstColumn, rows x columns samples, rowStrideBytes apart) and released. A module

@@ -197,7 +197,7 @@ void HeightfieldCollider::buildShape(RigidBody* excluded) {
     descriptor.rowScale = grid.scale.x;
     descriptor.columnScale = grid.scale.z;
     const auto surfaceWord = static_cast<uint32_t>(module->getPhysicsMaterialIndex(&grid));
-    descriptor.materialIndexHighBits = static_cast<uint16_t>(surfaceWord >> kHeightfieldSurfaceWordShift);
+    descriptor.materialIndexHighBits = static_cast<uint16_t>(surfaceWord & kHeightfieldSurfaceHighBits);
     descriptor.auxMaterialIndex = kHeightfieldColliderAuxMaterial;
     descriptor.heightFieldFlags = kHeightfieldColliderShapeFlags;
     Vector3 size;

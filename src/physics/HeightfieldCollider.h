@@ -33,12 +33,14 @@ struct PhysicsHeightfieldDescription;
 
 // The stored value that stands for the full height scale: a sample v lies at v x scale.y / this.
 inline constexpr double kHeightSampleRange = 32766.0;
-// What the collider gives its heightfield shape: triangles of material 1 are holes, and contact normals
-// are smoothed.
-inline constexpr uint16_t kHeightfieldColliderAuxMaterial = 1;
+// What the collider gives its heightfield shape: triangles of the auxiliary material are holes, so it is
+// the one material no terrain sample carries (127; a terrain's material index 1, the first a project's
+// physics material gets, would otherwise make the whole terrain a hole), and contact normals are smoothed.
+inline constexpr uint16_t kHeightfieldColliderAuxMaterial = 0x7F;
 inline constexpr uint32_t kHeightfieldColliderShapeFlags = 1;
-// The shift from the terrain's surface word to the shape's material high bits.
-inline constexpr uint32_t kHeightfieldSurfaceWordShift = 7;
+// The bits of the terrain's surface word that are the shape's material high bits: bits 7 to 15, kept in
+// place (shifted down, their low bits would be a triangle's own material, which the shape refuses).
+inline constexpr uint32_t kHeightfieldSurfaceHighBits = 0xFF80;
 // The terrain change value after which the shape goes (the terrain data is being destroyed).
 inline constexpr int32_t kHeightfieldColliderDropShapeChange = 256;
 

@@ -16,7 +16,7 @@ namespace physicssdk {
 class PhysicsStream;
 } // namespace physicssdk
 
-class Matrix4x4;
+struct Matrix4x4;
 class Mesh;
 class MemoryStream;
 

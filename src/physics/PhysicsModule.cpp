@@ -14,6 +14,7 @@
 #include "physics/Joint.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
+#include "physics/PhysicsModuleInterface.h"
 #include "physics/PhysicsQueries.h"
 #include "physics/PhysicsReports.h"
 #include "physics/PhysicsSdkBinding.h"
@@ -204,6 +205,8 @@ void moduleForgetBrokenJoint(Component& component) {
 } // namespace
 
 void initPhysicsModule() {
+    // Other subsystems reach the module through its interface whether or not the SDK starts.
+    installPhysicsModuleInterface();
     moduleRegisterFormerNames();
     setBrokenJointForgetHook(moduleForgetBrokenJoint);
     // The query service exists whether or not the SDK starts: without a scene it hits nothing.
@@ -221,9 +224,11 @@ void initPhysicsModule() {
 }
 
 void shutdownPhysicsModule() {
+    removePhysicsModuleInterface();
     removePhysicsQueryService();
     SdkRoot* sdk = getEnginePhysicsSdk();
     if (sdk == nullptr) {
+        releaseMeshCollisionCaches();
         return;
     }
     destroyControllerManagerHolder();
@@ -236,6 +241,7 @@ void shutdownPhysicsModule() {
     }
     moduleReleaseClothScenes(*sdk);
     g_clothScenePool.freeStorage();
+    releaseMeshCollisionCaches();
     stopPhysicsSdk();
 }
 

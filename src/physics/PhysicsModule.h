@@ -73,11 +73,11 @@ inline constexpr int kPhysicsFrameHookCount = 5;
 
 // Registers the manager class's callbacks: the class record, initPhysicsModule and shutdownPhysicsModule.
 void registerPhysicsManagerCallbacks();
-// The renamed manager setting, the SDK (one report when it cannot be made), its cooking library, SDK
-// parameter 98, the scenes, the five frame hooks and the scene-unload hook.
+// The module interface, the renamed manager setting, the SDK (one report when it cannot be made), its
+// cooking library, SDK parameter 98, the scenes, the five frame hooks and the scene-unload hook.
 void initPhysicsModule();
-// Saves and releases the materials, releases every scene, then the SDK and its services. Without an SDK,
-// nothing.
+// Removes the module interface, saves and releases the materials, releases every scene, the meshes' shared
+// collision meshes, then the SDK and its services. Without an SDK, nothing past the interface.
 void shutdownPhysicsModule();
 
 // ---- the scenes ----

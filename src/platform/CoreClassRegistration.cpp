@@ -37,11 +37,13 @@
 #include "physics/Collider.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
+#include "physics/MeshCollider.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics/SteadyForce.h"
+#include "physics/SuspensionWheelCollider.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
@@ -202,6 +204,10 @@ void registerPhysicsClasses(void*) {
     // The box's row registers the four primitive kinds.
     registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
                            nullptr);
+    registerClassCallbacks(SuspensionWheelCollider::kClassId, registerSuspensionWheelColliderClass, nullptr,
+                           nullptr, nullptr);
+    registerClassCallbacks(MeshCollider::kClassId, registerMeshColliderClass,
+                           registerMeshColliderMessageHandlers, nullptr, nullptr);
     registerPhysicsMaterialCallbacks();
     // The base joint's row registers the four joint kinds.
     registerClassCallbacks(Joint::kClassId, registerJointClasses, nullptr, nullptr, nullptr);

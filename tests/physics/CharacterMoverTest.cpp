@@ -2,20 +2,23 @@
 // capsule's sizes and contact margin give, steps below the step height climbed and higher ones not, the
 // slope limit's cosine (never negative), the last grounded speed kept in the air, its own transform update
 // leaving the fall speed alone while a teleport clears it, root motion with its gravity weight clamped,
-// scaled sizes and bounds, hit messages (and their end when a receiver disables the mover during delivery),
-// the trigger refusal, and what destruction and shutdown leave: no controller, no actor naming the mover,
-// each actor released once.
+// scaled sizes and bounds, fitting without a drawn box, hit messages (and their end when a receiver
+// disables the mover during delivery), a walk among falling boxes writing back bit-equal transforms with
+// the job queue at 0 and 4 workers, the trigger refusal, and what destruction and shutdown leave: no
+// controller, no actor naming the mover, each actor released once.
 
 #include "physics/CharacterMover.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/controller/Controller.h"
 #include "physics-sdk/foundation/controller/ControllerManager.h"
 #include "physics/PhysicsTestWorld.h"
+#include "support/JobQueueWorkers.h"
 #include "support/ReportCapture.h"
 #include "world/RootMotionMessage.h"
 #include "world/components/ObjectDestruction.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -292,6 +295,18 @@ TEST_F(CharacterMoverTest, ScaledSizesReachTheControllerAndTheBoundsStayUpright)
     EXPECT_EQ(capsule->getHeight(), kColliderMinimumDimension);
 }
 
+TEST_F(CharacterMoverTest, FittingWithoutADrawnBoxTakesHalfAMetreAndTheDefaultHeight) {
+    CharacterMover* mover = moverAt({0.0f, 5.0f, 0.0f});
+    mover->setRadius(0.1f);
+    mover->setHeight(0.5f);
+    mover->fitToBounds();
+    EXPECT_EQ(mover->getRadius(), kSweptMeshScale);
+    EXPECT_EQ(mover->getHeight(), kDefaultMoverHeight);
+    auto* capsule = static_cast<physicssdk::CapsuleController*>(mover->getController());
+    EXPECT_NEAR(capsule->getRadius(), kSweptMeshScale, 1e-6f);
+    EXPECT_NEAR(capsule->getHeight(), kDefaultMoverHeight - 2.0f * kSweptMeshScale, 1e-6f);
+}
+
 TEST_F(CharacterMoverTest, HitMessagesEndWhenAReceiverDisablesTheMoverDuringDelivery) {
     for (const bool disable : {false, true}) {
         SCOPED_TRACE(disable);
@@ -332,6 +347,58 @@ TEST_F(CharacterMoverTest, HitMessagesEndWhenAReceiverDisablesTheMoverDuringDeli
         destroyObjectImmediately(wall->getEntity(), false);
         MoverHitReceiver::count() = 0;
     }
+}
+
+TEST_F(CharacterMoverTest, AWalkAmongFallingBoxesWritesBackBitEqualTransformsAt0And4Workers) {
+    const auto walk = [this] {
+        std::vector<uint32_t> bits;
+        std::vector<Entity*> made{ground()->getEntity()};
+        std::vector<Transform*> watched;
+        for (int i = 0; i < 3; ++i) {
+            Entity* entity =
+                makeEntity({2.0f + 1.5f * static_cast<float>(i), 2.0f, 0.3f * static_cast<float>(i) - 0.3f});
+            add<RigidBody>(entity);
+            add<BoxCollider>(entity)->setSize({1.0f, 1.0f, 1.0f});
+            made.push_back(entity);
+            watched.push_back(transformOf(entity));
+        }
+        CharacterMover* mover = moverAt({0.0f, restHeight(0.0f), 0.0f});
+        made.push_back(mover->getEntity());
+        watched.push_back(transformOf(mover->getEntity()));
+        settle(*mover);
+        for (int s = 0; s < 150; ++s) {
+            mover->moveWithGravity({3.0f, 0.0f, 0.2f});
+            manager->simulateStep();
+            for (Transform* transform : watched) {
+                Vector3 position;
+                Quaternion rotation;
+                transform->getWorldPositionAndRotation(position, rotation);
+                for (const float value :
+                     {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w}) {
+                    uint32_t word = 0;
+                    std::memcpy(&word, &value, sizeof(word));
+                    bits.push_back(word);
+                }
+            }
+        }
+        for (Entity* entity : made) {
+            destroyObjectImmediately(entity, false);
+        }
+        // A fresh main scene for the next walk: the scene's contact solving depends on what it held before.
+        PhysicsTestShell::get().sceneUnloadedHook();
+        return bits;
+    };
+    ASSERT_EQ(getJobQueue(), nullptr);
+    const std::vector<uint32_t> alone = walk();
+    EXPECT_GE(startJobQueueWithWorkers(4), 1);
+    const std::vector<uint32_t> shared = walk();
+    destroyJobQueue();
+    ASSERT_EQ(alone.size(), shared.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < alone.size(); ++i) {
+        differing += alone[i] != shared[i] ? 1u : 0u;
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(CharacterMoverTest, AskingForATriggerIsOneErrorAndTheMoverStaysSolid) {

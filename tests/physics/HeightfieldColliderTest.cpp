@@ -59,6 +59,9 @@ public:
     void releaseHeightfield(PhysicsHeightfield* heightfield) override {
         releaseEngineHeightfield(heightfield);
     }
+    // The terrain's physics material index, as a project's material would give it.
+    int32_t getPhysicsMaterialIndex(int32_t) const override { return materialIndex; }
+    int32_t materialIndex = 0;
 };
 
 constexpr int32_t kTerrainSamples = 65;
@@ -208,10 +211,21 @@ TEST_F(HeightfieldColliderTest, TheShapeTakesTheGridsSettingsAndLiesUnrotatedAnd
     EXPECT_EQ(pose.rotation.m[0], 1.0f);
 }
 
-TEST_F(HeightfieldColliderTest, ASphereDroppedOnAFlatTerrainRestsAtTheSurfacePlusItsRadius) {
+class HeightfieldColliderMaterialTest : public HeightfieldColliderTest,
+                                        public testing::WithParamInterface<int32_t> {};
+
+TEST_P(HeightfieldColliderMaterialTest, ASphereDroppedOnAFlatTerrainRestsAtTheSurfacePlusItsRadius) {
+    wiring.materialIndex = GetParam();
     TerrainDataAsset* terrain = makeTerrain(0.5f);
+    terrain->heightGrid.setPhysicsMaterial(GetParam() != 0 ? 99 : 0);
     const Vector3 origin{-32.0f, 1.0f, -32.0f};
-    ASSERT_NE(addTerrainCollider(makeEntity(origin), terrain)->getLiveShape(), nullptr);
+    HeightfieldCollider* collider = addTerrainCollider(makeEntity(origin), terrain);
+    ASSERT_NE(collider->getLiveShape(), nullptr);
+    auto* shape = static_cast<PhysicsHeightfieldShape*>(
+        collider->getLiveShape()->isKind(physicssdk::kShapeHeightfield));
+    ASSERT_NE(shape, nullptr);
+    // The surface word's bits from 7 up are the shape's material high bits, in place.
+    EXPECT_EQ(shape->getMaterialIndexHighBits(), static_cast<uint16_t>(GetParam() & ~0x7F));
     const float surface = origin.y + storedSurface(*terrain);
     Entity* ball = makeEntity({0.4f, surface + 2.0f, -1.5f});
     auto* body = add<RigidBody>(ball);
@@ -222,6 +236,9 @@ TEST_F(HeightfieldColliderTest, ASphereDroppedOnAFlatTerrainRestsAtTheSurfacePlu
     EXPECT_NEAR(body->getPosition().x, 0.4f, 0.01f);
     EXPECT_NEAR(body->getPosition().z, -1.5f, 0.01f);
 }
+
+// The default material, index 1 (the first a project's physics material gets), and 1 with high bits above.
+INSTANTIATE_TEST_SUITE_P(TerrainMaterials, HeightfieldColliderMaterialTest, testing::Values(0, 1, 0x181));
 
 // ---- trees ----
 

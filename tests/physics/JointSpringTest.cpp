@@ -1,5 +1,6 @@
 // The spring joint over the SDK's distance joint: the band the SDK receives ordered whichever way it was
-// given (at creation and through the live setters), equal distances as both bounds; both bounds and the
+// given (at creation, through the live setters, and from a stored form of either byte order), equal
+// distances as both bounds; both bounds and the
 // spring switched on while the flag word's other bits and the spring's target are kept; stiffness and
 // damping reaching the live joint; values set without an SDK joint stored and used at the next creation;
 // the collision flag rewritten on the live joint; the reset's defaults; and two free bodies on a spring
@@ -10,6 +11,8 @@
 
 #include "physics-sdk/api/DistanceJoint.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
+#include "support/ObjectStreams.h"
+#include "support/PackageWriter.h"
 
 #include <cmath>
 #include <string>
@@ -89,6 +92,36 @@ TEST_P(JointSpringBand, ReachesTheSdkOrderedAtCreationAndThroughTheLiveSetters) 
 
 INSTANTIATE_TEST_SUITE_P(Rows, JointSpringBand, ::testing::ValuesIn(kSpringBandRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JointSpringTest, ABandStoredAsThreeToOneReachesTheSdkOrdered) {
+    SpringJoint stored(kMemLabelObject, kCreateRegistered);
+    stored.reset();
+    stored.minimumDistance = 3.0f;
+    stored.maximumDistance = 1.0f;
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian);
+        DynamicArray<uint8_t> bytes = writeObjectData(stored, bigEndian);
+        auto* spring = static_cast<SpringJoint*>(
+            produceObject(SpringJoint::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        if (!bigEndian) {
+            ASSERT_TRUE(readObjectStream(*spring, bytes));
+        } else {
+            ByteArrayPagedInput source(&bytes);
+            SwappedStreamReader reader;
+            reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
+            spring->transferStreamReadSwapped(reader);
+            ASSERT_FALSE(reader.cursor.hasFailed());
+        }
+        spring->validate();
+        RigidBody* body = makeBox({0.0f, 0.0f, 0.0f});
+        body->getEntity()->attachComponent(spring);
+        ASSERT_NE(spring->getSdkJoint(), nullptr);
+        const DistanceJointDescriptor built = live(*spring);
+        EXPECT_EQ(built.minDistance, 1.0f);
+        EXPECT_EQ(built.maxDistance, 3.0f);
+        EXPECT_EQ(spring->getMinimumDistance(), 3.0f);
+    }
+}
 
 // ---- the descriptor ----
 

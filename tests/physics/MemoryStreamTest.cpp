@@ -71,7 +71,8 @@ std::vector<uint8_t> streamPattern(uint32_t count, uint32_t seed) {
     return bytes;
 }
 
-constexpr uint32_t kWrappingRead = 0xFFFFFFF0u;
+// With the cursor at 4, the end of this read lies past 4 GB: in 32-bit arithmetic it wraps to 2.
+constexpr uint32_t kWrappingRead = 0xFFFFFFFEu;
 
 class MemoryStreamTableTest : public testing::TestWithParam<StreamCase> {};
 
@@ -114,7 +115,9 @@ TEST_P(MemoryStreamTableTest, FollowsTheGrowthAndReadRules) {
         ASSERT_EQ(stream.getReadPosition(), model.cursor);
         ASSERT_EQ(stream.bytesLeft(), model.written.size() - model.cursor);
         ASSERT_EQ(stream.readFailed(), model.failed);
-        ASSERT_EQ(0, std::memcmp(stream.data(), model.written.data(), model.written.size()));
+        if (!model.written.empty()) {
+            ASSERT_EQ(0, std::memcmp(stream.data(), model.written.data(), model.written.size()));
+        }
     }
     // The caller's buffer is the caller's: never written to (a grown stream writes its own copy).
     EXPECT_EQ(callerBuffer, callerCopy);

@@ -16,6 +16,7 @@
 #include "physics/Collider.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
+#include "physics/MeshCollider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsMessageRecorder.h"
@@ -24,6 +25,7 @@
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics/SteadyForce.h"
+#include "physics/SuspensionWheelCollider.h"
 #include "support/EntityTestWorld.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -84,6 +86,8 @@ protected:
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
+                registerSuspensionWheelColliderClass();
+                registerMeshColliderClass();
                 registerJointClasses();
                 registerSteadyForceClass();
                 registerHeightfieldColliderClass();
@@ -101,6 +105,7 @@ protected:
                 registerColliderMessageHandlers();
                 registerHeightfieldColliderMessageHandlers();
                 registerCharacterMoverMessageHandlers();
+                registerMeshColliderMessageHandlers();
                 if (extraMessageHandlers != nullptr) {
                     extraMessageHandlers();
                 }

@@ -48,6 +48,7 @@
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/SmallBlockAllocator.h"
+#include "physics/CharacterMover.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "platform/CommandLineOptions.h"
@@ -398,6 +399,8 @@ TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {
               std::end(sceneUnloaded.functions));
     // The character controllers sweep through the geometry entries' query object.
     EXPECT_EQ(physicssdk::getSdkRootSlot(), physicssdk::getGeometrySweepQueries());
+    // The character movers' controller manager was made with the scenes.
+    EXPECT_NE(getMoverControllerManager(), nullptr);
     // The module made its two scenes: the main one and the holder of inactive bodies.
     ASSERT_NE(getMainPhysicsScene(), nullptr);
     ASSERT_NE(getInactiveBodyScene(), nullptr);
@@ -408,6 +411,7 @@ TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {
     m_shutDown = true;
     EXPECT_EQ(getMainPhysicsScene(), nullptr);
     EXPECT_EQ(getInactiveBodyScene(), nullptr);
+    EXPECT_EQ(getMoverControllerManager(), nullptr);
     EXPECT_EQ(getEnginePhysicsSdk(), nullptr);
     EXPECT_EQ(physicssdk::getPhysicsSdk(), nullptr);
     EXPECT_EQ(physicssdk::findPhysicsServices(), nullptr);

@@ -11,14 +11,18 @@
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SharedGeometry.h"
+#include "physics-sdk/api/WheelShapeObject.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/cooking/MassProperties.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
 #include <atomic>
 #include <cmath>
 
 namespace vireo::physicssdk::api {
+
+static_assert(kBodyFlagHasWheel == kBodyCarriesWheels, "the body core reads the flag the actor core raises");
 
 namespace {
 
@@ -78,7 +82,7 @@ void actorDestroyShapeObject(ShapeObject* object) {
         return;
     }
     if (releaseHeightfieldShape(&object->getShapeInterface()) ||
-        releaseMeshShape(&object->getShapeInterface())) {
+        releaseMeshShape(&object->getShapeInterface()) || releaseWheelShape(&object->getShapeInterface())) {
         return;
     }
     releasePrimitiveShape(&object->getShapeInterface());
@@ -89,6 +93,8 @@ ShapeObject* actorConstructShapeObject(int32_t kind) {
     switch (kind) {
     case kShapeHeightfield:
         return constructHeightfieldShape();
+    case kShapeWheel:
+        return constructWheelShape();
     default:
         return constructPrimitiveShape(kind);
     }
@@ -100,6 +106,8 @@ PhysicsShape* actorInitialiseShapeObject(ShapeObject* object, const ShapeDescrip
     switch (descriptor.type) {
     case kShapeHeightfield:
         return initialiseHeightfieldShape(object, descriptor, core, owner);
+    case kShapeWheel:
+        return initialiseWheelShape(object, descriptor, core, owner);
     case kShapeConvex:
     case kShapeTriangleMesh:
         return initialiseMeshShape(object, descriptor, core, owner);
@@ -150,6 +158,9 @@ bool actorFillKindData(ShapeCoreRecord& record, const ShapeDescriptor& descripto
         return fillMeshShapeRecord(descriptor, record);
     case kShapeHeightfield:
         return actorFillHeightfieldData(record, static_cast<const HeightfieldShapeDescriptor&>(descriptor));
+    case kShapeWheel:
+        record.wheel = &static_cast<const WheelShapeDescriptor&>(descriptor);
+        return true;
     default:
         return false;
     }

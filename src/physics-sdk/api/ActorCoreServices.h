@@ -23,6 +23,7 @@ class SweepReport;
 struct SweepHit;
 class ShapeOwnerActor;
 struct SweptMeshInternal;
+class WheelShapeDescriptor;
 
 namespace api {
 
@@ -130,6 +131,8 @@ struct ShapeCoreRecord {
     uint16_t materialIndexHighBits = 0;
     uint16_t auxMaterialIndex = 0;
     uint32_t heightFieldFlags = 0;
+    // A wheel's descriptor (kind 4 only): the scene core takes every wheel value from it.
+    const WheelShapeDescriptor* wheel = nullptr;
 };
 
 // The record the actor core fills to create a body core.

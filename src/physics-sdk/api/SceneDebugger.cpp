@@ -358,6 +358,10 @@ void SdkScene::createDragAnchor(const Vector3& target) {
     descriptor.worldPose.translation = target;
     descriptor.body = &body;
     descriptor.shapes.pushBack(&sphere);
+    // In the picked actor's compartment: a joint joins bodies of one scene core only.
+    if (m_pickedActor != nullptr) {
+        descriptor.compartment = static_cast<api::ActorObject*>(m_pickedActor)->getCompartment();
+    }
     m_dragAnchorActor = createActor(descriptor);
     if (m_dragAnchorActor != nullptr) {
         m_dragAnchorActor->setName(kDragAnchorName);

@@ -5,6 +5,7 @@
 
 #include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/JointKinds.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
@@ -21,6 +22,26 @@ namespace {
 // The object layer's "never breaks" (kLargeBound and above) is the scene core's no-limit value.
 float sceneJointThreshold(float value) {
     return value >= kLargeBound ? kUnlimitedValue : value;
+}
+
+// The scene core a joint is made on: its bodies' (a compartment's for bodies in one), the scene's own for
+// a joint to the world. Null with code 2 when its two bodies live in different scene cores: one solver
+// would move a body another steps on its own thread.
+SceneCore* sceneJointCoreSceneOf(SdkScene& scene, const JointCommonCoreRecord& common) {
+    SceneCore* chosen = nullptr;
+    for (const BodyCoreInterface* side : common.bodies) {
+        const RigidBodyCore* body = sceneBodyOf(side);
+        if (body == nullptr) {
+            continue;
+        }
+        if (chosen != nullptr && body->bodyScene != chosen) {
+            reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                               "createJoint: the two actors are simulated in different compartments");
+            return nullptr;
+        }
+        chosen = body->bodyScene;
+    }
+    return chosen != nullptr ? chosen : scene.getLowLevelScene();
 }
 
 JointCoreDescriptor sceneJointDescriptor(const JointCommonCoreRecord& common) {
@@ -392,7 +413,7 @@ PhysicsScene* SceneJointCore::getScene() {
 
 JointCoreInterface* SceneJointCore::create(const JointCommonCoreRecord& common, const void* kindRecord,
                                            const SixAxisCoreRecord* sixAxis) {
-    SceneCore* sceneCore = m_scene != nullptr ? m_scene->getLowLevelScene() : nullptr;
+    SceneCore* sceneCore = m_scene != nullptr ? sceneJointCoreSceneOf(*m_scene, common) : nullptr;
     const uint32_t slot = jointCreationSlotOfType(common.type);
     if (sceneCore == nullptr || slot >= kJointCreationSlotCount) {
         return nullptr;

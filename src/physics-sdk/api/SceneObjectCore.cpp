@@ -2,6 +2,7 @@
 
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/api/WheelShapeObject.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/cooking/TriangleMeshData.h"
@@ -10,6 +11,7 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapeCreationRecord.h"
+#include "physics-sdk/geometry/WheelShape.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/HeightfieldShape.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
@@ -683,6 +685,11 @@ ShapeCoreInterface* SceneObjectCore::createShapeCore(const ShapeCoreRecord& desc
     }
     ShapeCreationRecord record;
     objectCoreFillShape(descriptor, record);
+    WheelCoreDescriptor wheel;
+    if (descriptor.wheel != nullptr) {
+        fillWheelCoreDescriptor(*descriptor.wheel, wheel);
+        record.wheel = &wheel;
+    }
     if (record.body == nullptr && compound != nullptr) {
         record.ownerPart = compound->owner();
     }

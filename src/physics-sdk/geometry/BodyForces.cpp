@@ -137,7 +137,7 @@ void RigidBodyCore::pushExternalAcceleration(float dt, float inverseDt, bool gra
         float share = 1.0f;
         if (inIsland) {
             setStateFlag(kBodyStateIslandFlag);
-            if (touchCount >= 2 && forcesShareAcceleration()) {
+            if (touchCount >= 2 && forcesShareAcceleration() && (bodyFlags & kBodyCarriesWheels) == 0) {
                 share = 1.0f / static_cast<float>(touchCount);
             }
         } else {

@@ -28,6 +28,9 @@ inline constexpr uint32_t kBodyKinematic = 0x80;
 inline constexpr uint32_t kBodyDebugLines = 0x100;
 inline constexpr uint32_t kBodySmoothedSleepVelocities = 0x400;
 inline constexpr uint32_t kBodyEnergySleep = 0x800;
+// A body that carries wheels: its wheels' ground touches solve no contacts, so its acceleration is never
+// shared among its touches.
+inline constexpr uint32_t kBodyCarriesWheels = 0x200000;
 inline constexpr uint32_t kBodyFreezeAny = 0x7E;
 inline constexpr uint32_t kBodyFreezeAnyRotation = 0x70;
 

@@ -215,8 +215,7 @@ void stepPreStep(SceneCore& scene) {
     scene.objectsToFinish.clear();
 }
 
-// The joints' per-step preparation, then each awake dynamic body's external acceleration, then the wheels'
-// contact rows.
+// The joints' per-step preparation, then each awake dynamic body's external acceleration.
 void stepBodyPass(SceneCore& scene) {
     for (JointCore* joint = scene.jointListHead; joint != nullptr; joint = joint->next) {
         joint->prepareStep(scene.timeStep);
@@ -231,7 +230,6 @@ void stepBodyPass(SceneCore& scene) {
                                        body->touchCount > 0, lastSubstep);
     }
     scene.gravityChanged = 0;
-    scene.updateWheelConstraints();
 }
 
 // A point-contact pair's turn: the points its contact routine handed it become its persistent contacts
@@ -321,6 +319,9 @@ void SceneCore::step() {
     stepBodyPass(*this);
     stepFinishGroup(*this, getSceneTaskCalls().startTimed(lowLevelContext, timeStep));
     stepInteractionPass(*this);
+    // The wheels build their rows from the contacts the interaction pass just recorded, before the dynamics
+    // solve them: built earlier, they would see only contacts that finishWheelStep already cleared.
+    updateWheelConstraints();
     stepFinishGroup(*this, getSceneTaskCalls().startFinal(lowLevelContext, timeStep));
     islandPass();
     if ((sceneFlags & kSceneFlagParameterDriven) != 0) {

@@ -36,7 +36,7 @@ void SceneCore::removeWheelShape(WheelShape* wheel) {
 void SceneCore::forgetWheelContactsWith(const ShapeCore* shape) {
     for (uint32_t i = 0; i < wheelShapes.size(); ++i) {
         auto* wheel = static_cast<WheelShape*>(wheelShapes.at(i));
-        for (WheelContact* contact : {&wheel->current, &wheel->published}) {
+        for (WheelContactState* contact : {&wheel->current, &wheel->published}) {
             if (contact->otherShape == shape) {
                 contact->otherShape = nullptr;
                 contact->contactPosition = kUnlimitedValue;

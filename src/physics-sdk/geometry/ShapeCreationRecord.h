@@ -13,7 +13,7 @@ class HeightFieldData;
 class RigidBodyCore;
 class SkeletonMesh;
 class TriangleMesh;
-struct WheelShapeDescriptor;
+struct WheelCoreDescriptor;
 class ConvexMeshData;
 
 struct ShapeCreationRecord {
@@ -48,7 +48,7 @@ struct ShapeCreationRecord {
     Vector3 planeNormal{0.0f, 1.0f, 0.0f};
     float planeDistance = 0.0f;
     // A wheel's own settings (kind 4 only; a wheel record without them is refused).
-    const WheelShapeDescriptor* wheel = nullptr;
+    const WheelCoreDescriptor* wheel = nullptr;
     // A heightfield's grid (kind 7 only; shared, not owned), its height, row and column scales, the
     // material bits above a triangle's seven, the hole material and the flags (bit 0: smoothed normals).
     const HeightFieldData* heightField = nullptr;

@@ -20,6 +20,10 @@ namespace vireo::physicssdk {
 namespace {
 
 constexpr float kHalfPi = 1.57079632679f;
+// Relative rounding of the rim speed below which the slip is taken as none.
+constexpr float kWheelSlipRounding = 1e-5f;
+// The spring value a low-level row takes as no spring at all (a rigid row).
+constexpr float kNoRowSpring = 0.0f;
 // Turns past which the rolling angle is reduced in one go rather than one turn at a time.
 constexpr float kWheelAngleWrapLoopLimit = 64.0f;
 
@@ -200,7 +204,7 @@ Matrix3x3 wheelMultiply(const Matrix3x3& a, const Matrix3x3& b) {
     return out;
 }
 
-void wheelClearContact(WheelContact& contact) {
+void wheelClearContact(WheelContactState& contact) {
     const Vector3 zero{0.0f, 0.0f, 0.0f};
     contact.point = zero;
     contact.normal = zero;
@@ -238,6 +242,15 @@ float wheelAsin(float x) {
     return std::asin(x);
 }
 
+// The rim's speed plus the ground speed. An axle that follows the ground turns its speed through the
+// radius and back: the few units of rounding that leaves are no slip, or every free-rolling wheel would
+// brake its body through its friction row.
+float wheelSlipVelocity(float rim, float groundSpeed) {
+    const float slip = rim + groundSpeed;
+    const float scale = std::max(std::fabs(rim), std::fabs(groundSpeed));
+    return std::fabs(slip) <= kWheelSlipRounding * scale ? 0.0f : slip;
+}
+
 } // namespace
 
 // ---- tire curve and descriptor ----
@@ -261,11 +274,11 @@ float TireCurve::evaluate(float x) const {
     return sign * ((3.0f * t * t - 2.0f * t * t * t) * (tailValue - peakValue) + peakValue);
 }
 
-WheelShapeDescriptor::WheelShapeDescriptor() : shapeType(kShapeWheel) {}
+WheelCoreDescriptor::WheelCoreDescriptor() : shapeType(kShapeWheel) {}
 
 // ---- record ----
 
-WheelShape::WheelShape(const ShapeCreationRecord& record, const WheelShapeDescriptor& descriptor,
+WheelShape::WheelShape(const ShapeCreationRecord& record, const WheelCoreDescriptor& descriptor,
                        SceneCore* owningScene, ActorCore* owner, uint32_t index)
     : ShapeCore(record, owningScene, owner, index), radius(descriptor.radius),
       suspensionTravel(descriptor.suspensionTravel), suspension{descriptor.spring, descriptor.damper,
@@ -615,7 +628,7 @@ void WheelShape::updateFrictionRows(const Vector3& axle, const Vector3& v, const
 
     // Tire forces.
     const float rim = -(radius * current.axleSpeed);
-    const float slipVelocity = rim + vLong;
+    const float slipVelocity = wheelSlipVelocity(rim, vLong);
     float slip = slipVelocity;
     if (std::fabs(rim) > 1.0f) {
         slip /= std::fabs(rim);
@@ -679,6 +692,15 @@ void WheelShape::updateFrictionRows(const Vector3& axle, const Vector3& v, const
             settings.spring = strength * stiffnessScale;
             settings.minImpulse = kNegativeUnlimited;
             settings.maxImpulse = kUnlimitedValue;
+            // The low level takes a row without a spring as rigid: a tyre with no force this step (no slip,
+            // no anchor offset) would otherwise lock the wheel's ground speed. Such a row is dropped.
+            if (!(settings.spring > kNoRowSpring)) {
+                if (*friction.row != 0) {
+                    releaseConstraintRow(*friction.row);
+                    *friction.row = 0;
+                }
+                continue;
+            }
         }
         writeRow(*friction.row, p0, p1, settings);
     }

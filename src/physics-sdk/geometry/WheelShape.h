@@ -86,10 +86,11 @@ public:
                                 uint16_t& otherMaterial, uint32_t contactFeature) = 0;
 };
 
-// The wheel shape's creation descriptor (shape type 4).
-struct WheelShapeDescriptor {
-    WheelShapeDescriptor();
-    ~WheelShapeDescriptor() = default;
+// The wheel core's creation values (shape type 4): the object layer's WheelShapeDescriptor turned into
+// the core's terms.
+struct WheelCoreDescriptor {
+    WheelCoreDescriptor();
+    ~WheelCoreDescriptor() = default;
 
     uint32_t shapeType;
     float radius = 1.0f;
@@ -107,7 +108,8 @@ struct WheelShapeDescriptor {
     WheelContactCallback* contactCallback = nullptr;
 };
 
-struct WheelContact {
+// The wheel's contact of a step as the core keeps it (the object layer's WheelContact is its public copy).
+struct WheelContactState {
     Vector3 point;
     Vector3 normal;
     Vector3 lateralDirection;
@@ -158,7 +160,7 @@ struct WheelQueryCapsule {
 
 class WheelShape final : public ShapeCore {
 public:
-    WheelShape(const ShapeCreationRecord& record, const WheelShapeDescriptor& descriptor, SceneCore* scene,
+    WheelShape(const ShapeCreationRecord& record, const WheelCoreDescriptor& descriptor, SceneCore* scene,
                ActorCore* owner, uint32_t index);
     ~WheelShape() override;
 
@@ -227,9 +229,9 @@ public:
     // Where the wheel sits in the scene core's wheelShapes list.
     uint32_t wheelIndex = 0;
 
-    WheelContact published;
-    WheelContact current;
-    WheelShapeDescriptor descriptorCopy;
+    WheelContactState published;
+    WheelContactState current;
+    WheelCoreDescriptor descriptorCopy;
     float radius;
     float suspensionTravel;
     float suspension[3];

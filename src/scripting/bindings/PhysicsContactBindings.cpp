@@ -2,7 +2,9 @@
 // methods taking a collision message receive, built on demand from the message's contact report for the
 // side it is delivered to. It describes the other party: its velocity minus the receiver's, its rigid body
 // and first collider, and one contact point per sample (the normal turned for the second party of the
-// pair, the receiver's collider first). Installed into the scripting bridge by this unit's registration.
+// pair, the receiver's collider first). Installed into the scripting bridge by this unit's registration,
+// with the maker of the character mover's hit object (ControllerHit) that its hit messages carry.
+#include "physics/CharacterMover.h"
 #include "physics/Collider.h"
 #include "physics/PhysicsReports.h"
 #include "physics/RigidBody.h"
@@ -31,6 +33,15 @@ constexpr char kPhysicsPointPositionField[] = "Point";
 constexpr char kPhysicsPointNormalField[] = "Normal";
 constexpr char kPhysicsPointThisField[] = "ThisCollider";
 constexpr char kPhysicsPointOtherField[] = "OtherCollider";
+
+// The managed class of a character mover's hit and its fields.
+constexpr char kPhysicsControllerHitClassName[] = "ControllerHit";
+constexpr char kPhysicsHitMoverField[] = "Mover";
+constexpr char kPhysicsHitColliderField[] = "Collider";
+constexpr char kPhysicsHitPointField[] = "Point";
+constexpr char kPhysicsHitNormalField[] = "Normal";
+constexpr char kPhysicsHitDirectionField[] = "MoveDirection";
+constexpr char kPhysicsHitLengthField[] = "MoveLength";
 
 ManagedObject* physicsContactWrapperOf(Object* native) {
     return native != nullptr ? asManagedObject(getOrCreateScriptWrapper(native)) : nullptr;
@@ -122,10 +133,45 @@ ManagedObject* physicsMakeScriptCollision(uintptr_t contactData) {
     return collision;
 }
 
+// The hit object of one shape a character mover's move touched.
+void* physicsMakeScriptControllerHit(CharacterMover& mover, const ControllerHitRecord& hit) {
+    ScriptManager* scripts = getScriptManager();
+    ManagedClass* hitClass = scripts != nullptr
+                                 ? scripts->findEngineNamespaceClass(kPhysicsControllerHitClassName, true)
+                                 : nullptr;
+    if (hitClass == nullptr) {
+        return nullptr;
+    }
+    // A class without one of the fields would have it written over the object's header.
+    for (const char* field : {kPhysicsHitMoverField, kPhysicsHitColliderField, kPhysicsHitPointField,
+                              kPhysicsHitNormalField, kPhysicsHitDirectionField, kPhysicsHitLengthField}) {
+        if (findManagedField(hitClass, field) == nullptr) {
+            return nullptr;
+        }
+    }
+    ManagedObject* object = newManagedObject(hitClass);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    char* base = reinterpret_cast<char*>(object);
+    const auto at = [hitClass, base](const char* field) {
+        return base + physicsContactFieldOffset(hitClass, field, 0);
+    };
+    ManagedRuntimeApi& api = getManagedRuntimeApi();
+    api.writeBarrierSetField(object, at(kPhysicsHitMoverField), physicsContactWrapperOf(&mover));
+    api.writeBarrierSetField(object, at(kPhysicsHitColliderField), physicsContactWrapperOf(hit.collider));
+    std::memcpy(at(kPhysicsHitPointField), &hit.point, sizeof(hit.point));
+    std::memcpy(at(kPhysicsHitNormalField), &hit.normal, sizeof(hit.normal));
+    std::memcpy(at(kPhysicsHitDirectionField), &hit.moveDirection, sizeof(hit.moveDirection));
+    std::memcpy(at(kPhysicsHitLengthField), &hit.moveLength, sizeof(hit.moveLength));
+    return object;
+}
+
 } // namespace
 
 void registerPhysicsContactBindings() {
     setPhysicsContactScriptConverter(physicsMakeScriptCollision);
+    setControllerHitScriptMaker(physicsMakeScriptControllerHit);
 }
 
 } // namespace vireo

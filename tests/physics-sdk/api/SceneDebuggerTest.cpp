@@ -6,18 +6,22 @@
 // announcement gives its statistics object, its objects and its values in their order, and one made while the
 // scene is inside its step reports code 2 and announces it all the same; a frame after a step gives
 // simulate's three values, the sub-step values, the awake actors' states and a pair marker per contact point
-// (keys, point, normal, value). Through a recording link: nothing at all is published without a connection
-// and no marker block is taken; 1025 markers take two blocks and a frame of 10 removes the other 1015; a pick
-// of another scene's actor or of a static actor makes no drag anchor; a picked dynamic actor gets a kinematic
-// anchor at the target, joined by a distance joint with a spring of its mass, is pulled to the target and
-// lets go when the pick goes; a drag target that is not finite or lies too far is ignored (no NaN reaches a
-// body) until a usable one comes; releasing the picked actor takes the drag joint with it; the debug objects
-// of a delivery (up to the first repeated key) are announced, updated or replaced; the debug renderable holds
-// only the scene core's geometry at visualization scale 0, and the actors, the world axes in their three
-// colours and the scene core's geometry otherwise, and is refused (code 2) while another thread holds the
-// write lock.
+// (keys, point, normal, value); 1025 markers fill two blocks and a following frame of 10 removes the other
+// 1015 entries as the peer reads them; compartments are announced with their five values under the scene,
+// when it is announced and when they are made, and withdrawn before it. Through a recording link: nothing at
+// all is published without a connection and no marker block is taken; 1025 markers take two blocks and a
+// frame of 10 removes the other 1015; a pick of another scene's actor or of a static actor makes no drag
+// anchor; a picked dynamic actor gets a kinematic anchor at the target, joined by a distance joint with a
+// spring of its mass, is pulled to the target and lets go when the pick goes; a drag target that is not
+// finite or lies too far is ignored (no NaN reaches a body) until a usable one comes; releasing the picked
+// actor takes the drag joint with it; a ball of a compartment is dragged by an anchor in its compartment; the
+// debug objects of a delivery (up to the first repeated key) are announced, updated or replaced; the debug
+// renderable holds only the scene core's geometry at visualization scale 0, and the actors, the world axes in
+// their three colours and the scene core's geometry otherwise, and is refused (code 2) while another thread
+// holds the write lock.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
+#include "physics-sdk/api/Compartment.h"
 #include "physics-sdk/api/DistanceJoint.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
@@ -510,6 +514,132 @@ TEST_F(SceneDebuggerWireTest, AFrameAfterAStepCarriesTheStepsValuesTheAwakeActor
     EXPECT_NEAR(normal.z, 0.0f, 1e-5f);
 }
 
+TEST_F(SceneDebuggerWireTest, PairMarkersFillTwoBlocksAndAFrameOfTenRemovesTheOtherEntriesAtThePeer) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    BoxShapeDescriptor box;
+    box.dimensions.set(40.0f, 0.5f, 40.0f);
+    ActorDescriptor groundActor;
+    groundActor.worldPose = debuggerTestPose(Vector3{0.0f, -0.5f, 0.0f});
+    groundActor.shapes.pushBack(&box);
+    ASSERT_NE(scene->createActor(groundActor), nullptr);
+    constexpr uint32_t kBalls = 1025;
+    constexpr uint32_t kKept = 10;
+    const float radius = 0.25f;
+    std::vector<PhysicsActor*> balls;
+    for (uint32_t i = 0; i < kBalls; ++i) {
+        SphereShapeDescriptor sphere;
+        sphere.radius = radius;
+        BodyDescriptor body;
+        body.wakeCountdown = 1e9f;
+        ActorDescriptor ballActor;
+        ballActor.worldPose = debuggerTestPose(Vector3{-32.0f + 0.625f * static_cast<float>(i % 64), radius,
+                                                       -32.0f + 0.625f * static_cast<float>(i / 64)});
+        ballActor.shapes.pushBack(&sphere);
+        ballActor.body = &body;
+        ballActor.density = 1.0f;
+        balls.push_back(scene->createActor(ballActor));
+        ASSERT_NE(balls.back(), nullptr);
+    }
+    connect();
+    // One contact point for each ball on the ground's face: two blocks of entries.
+    stepScene(scene, kDebuggerTestStep);
+    ASSERT_EQ(scene->getDebuggerBlockItems(), kBalls);
+    ASSERT_EQ(scene->getDebuggerBlockCount(), 2u);
+    std::map<uint32_t, uint32_t> entryOf;
+    for (uint32_t n = 0; n < kBalls; ++n) {
+        entryOf[debuggerTestId(scene->getDebuggerEntry(n))] = n;
+    }
+    for (uint32_t i = kKept; i < kBalls; ++i) {
+        scene->releaseActor(balls[i]);
+    }
+    stepScene(scene, kDebuggerTestStep);
+    EXPECT_EQ(scene->getDebuggerBlockItems(), kKept);
+    EXPECT_EQ(scene->getDebuggerBlockCount(), 2u) << "the blocks stay for later frames";
+    const std::vector<DebuggerMessage> messages = finish();
+    // What the peer read of the entries: created once each in the first frame, the ones past the kept
+    // markers removed once in the second, the kept ones neither removed nor created again.
+    std::vector<uint32_t> created(kBalls, 0);
+    std::vector<uint32_t> removed(kBalls, 0);
+    for (const DebuggerMessage& m : messages) {
+        if (m.kind == kDebuggerCreateObject) {
+            const auto found = entryOf.find(debuggerU32At(m.body, 1));
+            if (found != entryOf.end()) {
+                ++created[found->second];
+                EXPECT_EQ(DebuggerTestReader::className(m), "PairMarker");
+            }
+        } else if (m.kind == kDebuggerPairSecond && debuggerU32At(m.body, 4) == 0) {
+            const auto found = entryOf.find(debuggerU32At(m.body, 0));
+            if (found != entryOf.end()) {
+                ++removed[found->second];
+            }
+        }
+    }
+    for (uint32_t n = 0; n < kBalls; ++n) {
+        ASSERT_EQ(created[n], 1u) << n;
+        ASSERT_EQ(removed[n], n < kKept ? 0u : 1u) << n;
+        const DebuggerBlockEntry* entry = scene->getDebuggerEntry(n);
+        ASSERT_EQ(entry->firstKey != 0 && entry->secondKey != 0, n < kKept) << "a removed entry is zeroed";
+    }
+}
+
+TEST_F(SceneDebuggerWireTest, CompartmentsAreAnnouncedWithTheirValuesUnderTheSceneAndWithdrawnWithIt) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    CompartmentDescriptor descriptor;
+    descriptor.pagingCellSize = 2.5f;
+    descriptor.pagingBucketBits = 5;
+    descriptor.timeScale = 0.5f;
+    SceneCompartment* before = scene->createCompartment(descriptor);
+    ASSERT_NE(before, nullptr);
+    m_reader.nameObject(scene, "scene");
+    m_reader.nameObject(before, "before");
+    connect();
+    descriptor.setToDefault();
+    descriptor.type = kCompartmentTypeCloth;
+    descriptor.deviceCode = kDeviceCodeAnyDevice;
+    SceneCompartment* after = scene->createCompartment(descriptor);
+    ASSERT_NE(after, nullptr);
+    m_reader.nameObject(after, "after");
+    connection()->setEventMask(0xFFFFu);
+    const std::vector<std::string> lines = m_reader.lines(finish());
+    const auto values = [](const std::string& name, int32_t type, uint32_t code, float cell, int32_t bits,
+                           float scale) {
+        return std::vector<std::string>{
+            "create 0 " + name,
+            name + ".type=i:" + std::to_string(type),
+            name + ".deviceCode=i:" + std::to_string(static_cast<int32_t>(code)),
+            name + ".pagingCellSize=f:" + debuggerTestFloat(cell),
+            name + ".pagingBucketBits=i:" + std::to_string(bits),
+            name + ".timeScale=f:" + debuggerTestFloat(scale),
+            "child scene " + name,
+        };
+    };
+    const std::vector<std::string> first = values("before", 0, kDeviceCodeSoftware, 2.5f, 5, 0.5f);
+    const std::vector<std::string> second =
+        values("after", 2, 0, kCompartmentDefaultCellSize, kCompartmentDefaultBucketBits,
+               kCompartmentInitialTimeScale);
+    // At the connection, at creation, then withdrawn and announced again at the mask change.
+    const auto countOf = [&](const std::string& line) {
+        return std::count(lines.begin(), lines.end(), line);
+    };
+    EXPECT_EQ(countOf("create 0 before"), 2);
+    EXPECT_EQ(countOf("create 0 after"), 2);
+    EXPECT_EQ(countOf("remove before"), 1);
+    EXPECT_EQ(countOf("remove after"), 1);
+    for (const std::vector<std::string>* expected : {&first, &second}) {
+        const std::vector<std::string> from = debuggerTestFrom(lines, expected->front());
+        ASSERT_GE(from.size(), expected->size());
+        EXPECT_EQ(std::vector<std::string>(from.begin(), from.begin() + static_cast<long>(expected->size())),
+                  *expected);
+    }
+    // Withdrawn before the scene itself.
+    const auto removeBefore = std::find(lines.begin(), lines.end(), "remove before");
+    const auto removeScene = std::find(lines.begin(), lines.end(), "remove scene");
+    ASSERT_NE(removeScene, lines.end());
+    EXPECT_LT(removeBefore, removeScene);
+}
+
 // ---- through a recording link ----
 
 class SceneDebuggerTest : public SdkSceneFixture {
@@ -572,6 +702,18 @@ TEST_F(SceneDebuggerTest, WithoutADebuggerAWholeFramePublishesNothingAndTakesNoM
     ASSERT_NE(scene, nullptr);
     PhysicsActor* ground = addGround(scene, 5.0f);
     PhysicsActor* ball = addBall(scene, Vector3{0.0f, 0.5f, 0.0f}, 0.5f);
+    // A compartment with a ball of its own publishes nothing either.
+    SceneCompartment* compartment = scene->createCompartment(CompartmentDescriptor());
+    ASSERT_NE(compartment, nullptr);
+    SphereShapeDescriptor sphere;
+    BodyDescriptor body;
+    ActorDescriptor inCompartment;
+    inCompartment.worldPose = debuggerTestPose(Vector3{3.0f, 0.5f, 0.0f});
+    inCompartment.shapes.pushBack(&sphere);
+    inCompartment.body = &body;
+    inCompartment.density = 1.0f;
+    inCompartment.compartment = compartment;
+    ASSERT_NE(scene->createActor(inCompartment), nullptr);
     m_link.pickedObject = keyOf(ball);
     for (int i = 0; i < 5; ++i) {
         stepScene(scene, kDebuggerTestStep);
@@ -745,6 +887,43 @@ TEST_F(SceneDebuggerTest, APickedDynamicActorIsPulledToTheTargetByASpringJointTo
     EXPECT_EQ(scene->getDragJoint(), nullptr);
     EXPECT_EQ(scene->getActorCount(), 1u);
     EXPECT_EQ(scene->getJointCount(), 0u);
+}
+
+TEST_F(SceneDebuggerTest, ABallOfACompartmentIsDraggedByAnAnchorInTheSameCompartment) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    SceneCompartment* compartment = scene->createCompartment(CompartmentDescriptor());
+    ASSERT_NE(compartment, nullptr);
+    SphereShapeDescriptor sphere;
+    sphere.radius = 0.5f;
+    BodyDescriptor body;
+    body.wakeCountdown = 1e9f;
+    ActorDescriptor descriptor;
+    descriptor.worldPose = debuggerTestPose(Vector3{0.0f, 5.0f, 0.0f});
+    descriptor.shapes.pushBack(&sphere);
+    descriptor.body = &body;
+    descriptor.density = 1.0f;
+    descriptor.compartment = compartment;
+    PhysicsActor* ball = scene->createActor(descriptor);
+    ASSERT_NE(ball, nullptr);
+    const Vector3 target{1.0f, 6.0f, 0.0f};
+    m_link.dragTarget = target;
+    m_link.pickedObject = keyOf(ball);
+    stepScene(scene, kDebuggerTestStep);
+    PhysicsActor* anchor = scene->getDragAnchorActor();
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(static_cast<api::ActorObject*>(anchor)->getCompartment(), compartment);
+    ASSERT_NE(scene->getDragJoint(), nullptr) << "both ends in one scene core";
+    EXPECT_NE(compartment->getLowLevelScene()->jointListHead, nullptr);
+    for (int i = 0; i < 300; ++i) {
+        stepScene(scene, kDebuggerTestStep);
+    }
+    // Held by the point it was picked at, (1, 1, 0) from its centre: the centre hangs about that far from
+    // the target instead of having fallen for five seconds.
+    Vector3 offset;
+    positionOf(ball).subtractInto(offset, target);
+    EXPECT_LT(offset.length(), std::sqrt(2.0f) + 0.25f);
+    EXPECT_GT(positionOf(ball).y, 4.0f);
 }
 
 TEST_F(SceneDebuggerTest, ADragTargetThatIsNotFiniteOrTooFarIsIgnoredUntilAUsableOneComes) {

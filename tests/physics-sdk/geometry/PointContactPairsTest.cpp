@@ -136,7 +136,7 @@ TEST_F(PointContactPairsTest, AWheelPairStoresNoRecordsAndItsPointsGoToTheStream
     ShapeCreationRecord record;
     record.kind = kShapeWheel;
     record.body = body1;
-    WheelShapeDescriptor descriptor;
+    WheelCoreDescriptor descriptor;
     descriptor.radius = 0.5f;
     descriptor.suspensionTravel = 0.5f;
     shapes.push_back(

@@ -66,8 +66,7 @@ protected:
     }
 
     // A wheel of radius 0.5 and travel 0.5 on the body (or static), its centre at the position.
-    WheelShape* makeWheel(RigidBodyCore* body, const Vector3& position,
-                          WheelShapeDescriptor descriptor = {}) {
+    WheelShape* makeWheel(RigidBodyCore* body, const Vector3& position, WheelCoreDescriptor descriptor = {}) {
         descriptor.radius = 0.5f;
         descriptor.suspensionTravel = 0.5f;
         ShapeCreationRecord record;
@@ -121,7 +120,7 @@ double curveByDefinition(const TireCurve& c, double x) {
 } // namespace
 
 TEST_F(WheelShapeTest, TheSceneBuildsAWheelFromItsRecordAndListsItUntilItGoes) {
-    WheelShapeDescriptor descriptor;
+    WheelCoreDescriptor descriptor;
     descriptor.radius = 0.4f;
     descriptor.suspensionTravel = 0.3f;
     descriptor.motorTorque = 2.0f;
@@ -196,7 +195,7 @@ TEST_F(WheelShapeTest, AReleasedShapeIsNoLongerAnyWheelsCurrentOrPublishedContac
 
 TEST_F(WheelShapeTest, TheRollingAngleStaysWithinOneTurnForAnySpeed) {
     for (const float speed : {1.0f, 400.0f, -400.0f, 1e30f, -1e30f}) {
-        WheelShapeDescriptor descriptor;
+        WheelCoreDescriptor descriptor;
         descriptor.wheelFlags = kWheelAxleSpeedOverride;
         WheelShape* wheel = makeWheel(nullptr, Vector3{0, 2, 0}, descriptor);
         wheel->setAxleSpeed(speed);
@@ -272,7 +271,7 @@ TEST_F(WheelShapeTest, AHitWhoseNormalPointsAgainstTheUpAxisSwapsTheBodiesAndFli
 
 TEST_F(WheelShapeTest, AWheelWithoutAHitKeepsNoRowsReportsNoContactAndTurnsFromItsMotorAlone) {
     RigidBodyCore* carrier = makeBodyAt(Vector3{0, 0.8f, 0});
-    WheelShapeDescriptor descriptor;
+    WheelCoreDescriptor descriptor;
     descriptor.motorTorque = 3.0f;
     descriptor.inverseWheelMass = 0.5f;
     WheelShape* wheel = makeWheel(carrier, Vector3{0, 0, 0}, descriptor);
@@ -299,7 +298,7 @@ TEST_F(WheelShapeTest, AWheelWithoutAHitKeepsNoRowsReportsNoContactAndTurnsFromI
 
 TEST_F(WheelShapeTest, TheBrakeStopsTheAxleAtExactlyZeroAndNeverReversesIt) {
     for (const float torque : {4.0f, -4.0f}) {
-        WheelShapeDescriptor descriptor;
+        WheelCoreDescriptor descriptor;
         descriptor.motorTorque = torque;
         WheelShape* wheel = makeWheel(nullptr, Vector3{0, 2, 0}, descriptor);
         for (int i = 0; i < 3; ++i) {
@@ -327,7 +326,7 @@ TEST_F(WheelShapeTest, TheAxleSpeedIsSetOnlyWithTheOverrideFlag) {
         float expected;
     };
     for (const Case& c : {Case{0u, 0.0f}, Case{kWheelAxleSpeedOverride, 7.5f}}) {
-        WheelShapeDescriptor descriptor;
+        WheelCoreDescriptor descriptor;
         descriptor.wheelFlags = c.flags;
         WheelShape* wheel = makeWheel(nullptr, Vector3{0, 2, 0}, descriptor);
         wheel->setAxleSpeed(7.5f);
@@ -403,7 +402,7 @@ TEST_F(WheelShapeTest, TheContactPlaneDirectionsFollowTheAxleAndTheSteeringAngle
     // The wheel's axle is world x, its normal world y: lateral along the axle, longitudinal along x cross y.
     for (const double angle : {0.0, 0.3, -1.2}) {
         RigidBodyCore* carrier = makeBodyAt(Vector3{0, 0.8f, 0});
-        WheelShapeDescriptor descriptor;
+        WheelCoreDescriptor descriptor;
         descriptor.steerAngle = float(angle);
         WheelShape* wheel = makeWheel(carrier, Vector3{0, 0, 0}, descriptor);
         hitBelow(wheel, 0.8f, ground);
@@ -460,6 +459,9 @@ TEST_F(WheelShapeTest, AZeroStiffnessFactorRemovesThatFrictionRowOutsideClampedM
         RigidBodyCore* carrier = makeBodyAt(Vector3{0, 0.8f, 0});
         WheelShape* wheel = makeWheel(carrier, Vector3{0, 0, 0});
         wheel->setWheelFlags(c.flags);
+        // A driven wheel sliding along its axle under load: both tyre forces are there to be made rows.
+        wheel->setMotorTorque(5.0f);
+        carrier->setLinearVelocity(Vector3{1.0f, 0.0f, 0.0f});
         // Two steps: the second shows a row made in the first is dropped, not only never made.
         for (int step = 0; step < 2; ++step) {
             TireCurve curve;
@@ -470,6 +472,7 @@ TEST_F(WheelShapeTest, AZeroStiffnessFactorRemovesThatFrictionRowOutsideClampedM
             curve.stiffnessFactor = step == 0 ? 1.0f : c.lateral;
             wheel->setLateralCurve(curve);
             hitBelow(wheel, 0.8f, ground);
+            wheel->current.contactForce = 1.0f;
             scene->updateWheelConstraints();
             wheel->finishStep(kStep, 1.0f / kStep);
         }
@@ -510,7 +513,7 @@ TEST_F(WheelShapeTest, NoRimRowPastTheRadiusAndNoSuspensionRowWithoutTravel) {
 
 TEST_F(WheelShapeTest, AChangedSpringTakesEffectOnlyWhenTheSuspensionRowIsMadeAgain) {
     RigidBodyCore* carrier = makeBodyAt(Vector3{0, 0.8f, 0});
-    WheelShapeDescriptor descriptor;
+    WheelCoreDescriptor descriptor;
     descriptor.spring = 100.0f;
     descriptor.damper = 5.0f;
     WheelShape* wheel = makeWheel(carrier, Vector3{0, 0, 0}, descriptor);
@@ -796,7 +799,7 @@ TEST_F(WheelShapeTest, AWheelCarryingABodyOnFlatGroundSettlesAtTheCompressionOfI
 
     RigidBodyCore* carrier = makeBodyAt(Vector3{0, 0.9f, 0});
     carrier->lowLevelBody = lowBody->handle();
-    WheelShapeDescriptor descriptor;
+    WheelCoreDescriptor descriptor;
     descriptor.spring = spring;
     descriptor.damper = damper;
     descriptor.longitudinalCurve.stiffnessFactor = 0.0f;

@@ -60,7 +60,7 @@ class WheelContactsTest : public GeometryTestScene {
 protected:
     // A static wheel of radius 0.5 and travel 0.5 (a ray of length 1 straight down from its centre).
     WheelShape* wheelAt(const Vector3& position) {
-        WheelShapeDescriptor descriptor;
+        WheelCoreDescriptor descriptor;
         descriptor.radius = 0.5f;
         descriptor.suspensionTravel = 0.5f;
         ShapeCreationRecord record;
@@ -222,7 +222,7 @@ TEST_F(SceneWheelContactsTest, AWheelOnABodyAboveAStaticBoxGetsItsContactFromThe
     ASSERT_NE(ground, nullptr);
     RigidBodyCore* body = addBoxBody(core, Vector3{0.0f, 0.8f, 0.0f}, Vector3{0.2f, 0.1f, 0.2f});
     ASSERT_NE(body, nullptr);
-    WheelShapeDescriptor wheelDescriptor;
+    WheelCoreDescriptor wheelDescriptor;
     wheelDescriptor.radius = 0.5f;
     wheelDescriptor.suspensionTravel = 0.5f;
     ShapeCreationRecord record;
