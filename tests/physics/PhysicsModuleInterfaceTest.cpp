@@ -4,14 +4,18 @@
 // manager's; cooking a mesh into a stream, an SDK mesh made from the stream and released (the SDK's mesh
 // count back where it was), an SDK mesh cooked on demand; a mesh collider's mesh and a collider's material
 // references; the capsule height of a capsule collider; the meshes' shared collision cache built through it
-// once per mesh; the terrain's heightfield made and released through it, and its material's index.
+// once per mesh; a heightfield made and released through it and a physics material's SDK index (0 for none
+// and for another class), and a terrain's heightfield made through it for its heightfield collider.
 #include "physics/PhysicsModuleInterface.h"
 
 #include "math/Matrix4x4.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "physics-sdk/api/SdkRoot.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/MemoryStream.h"
 #include "physics/PhysicsTestWorld.h"
+#include "terrain/TerrainDataAsset.h"
+#include "terrain/render/TerrainModuleService.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +170,43 @@ TEST_F(PhysicsModuleInterfaceTest, TheTerrainsHeightfieldAndMaterialIndexComeThr
     Mesh* notAMaterial = makeQuadMesh();
     EXPECT_EQ(physics().getPhysicsMaterialIndex(notAMaterial->getInstanceId()), 0);
     EXPECT_EQ(physics().getPhysicsMaterialIndex(0), 0);
+}
+
+// With the terrain data class and the terrain's module service, as a program with terrains has them.
+class PhysicsModuleInterfaceTerrainTest : public PhysicsModuleInterfaceTest {
+protected:
+    void SetUp() override {
+        extraClasses = [] { registerTerrainDataAssetClass(); };
+        PhysicsModuleInterfaceTest::SetUp();
+        extraClasses = nullptr;
+        installTerrainModuleService();
+    }
+    void TearDown() override {
+        uninstallTerrainModuleService();
+        PhysicsModuleInterfaceTest::TearDown();
+    }
+};
+
+TEST_F(PhysicsModuleInterfaceTerrainTest, ATerrainGetsItsHeightfieldAndAMaterialItsIndexThroughIt) {
+    constexpr int32_t kSamples = 9;
+    auto* terrain = static_cast<TerrainDataAsset*>(
+        produceObject(TerrainDataAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    terrain->reset();
+    terrain->heightGrid.setResolution(kSamples);
+    terrain->heightGrid.setSize({8.0f, 2.0f, 8.0f});
+    const std::vector<float> heights(size_t{kSamples} * kSamples, 0.25f);
+    terrain->heightGrid.setHeights(0, 0, kSamples, kSamples, heights.data(), false);
+    auto* collider = add<HeightfieldCollider>(makeEntity());
+    collider->setTerrainAsset(ObjectReference{terrain->getInstanceId()});
+    ASSERT_NE(collider->getLiveShape(), nullptr);
+    EXPECT_NE(collider->getLiveShape()->isKind(physicssdk::kShapeHeightfield), nullptr);
+
+    PhysicsMaterial* material = makeMaterial("Grip");
+    EXPECT_EQ(physics().getPhysicsMaterialIndex(material->getInstanceId()),
+              static_cast<int32_t>(material->getShapeMaterialIndex()));
+    EXPECT_NE(physics().getPhysicsMaterialIndex(material->getInstanceId()), 0);
+    EXPECT_EQ(physics().getPhysicsMaterialIndex(0), 0);
+    EXPECT_EQ(physics().getPhysicsMaterialIndex(terrain->getInstanceId()), 0) << "not a physics material";
 }
 
 } // namespace
