@@ -125,6 +125,26 @@ ObjectReference EnginePhysicsModuleInterface::getColliderMaterial(const Collider
     return collider.getMaterial();
 }
 
+MemoryStream* EnginePhysicsModuleInterface::cookMeshToStream(const Mesh& mesh, bool convex) {
+    return cookMeshToNewStream(mesh, convex);
+}
+
+ObjectReference EnginePhysicsModuleInterface::getMeshColliderMesh(const Collider& collider) const {
+    if (!isDerivedFrom(collider.getClassId(), MeshCollider::kClassId)) {
+        return ObjectReference();
+    }
+    return static_cast<const MeshCollider&>(collider).getMesh();
+}
+
+void* EnginePhysicsModuleInterface::createSdkMesh(const Mesh& mesh, bool convex, const Matrix4x4& transform,
+                                                  uint32_t flags) {
+    return createSdkMeshFromMesh(mesh, convex, transform, flags);
+}
+
+void EnginePhysicsModuleInterface::releaseCookedStream(MemoryStream* stream) {
+    vireo::releaseCookedStream(stream);
+}
+
 PhysicsHeightfield*
 EnginePhysicsModuleInterface::createHeightfield(const PhysicsHeightfieldDescription& description) {
     return createEngineHeightfield(description);
@@ -148,28 +168,7 @@ void EnginePhysicsModuleInterface::releaseHeightfield(PhysicsHeightfield* height
 int32_t EnginePhysicsModuleInterface::getPhysicsMaterialIndex(int32_t materialInstanceId) const {
     const auto* material = static_cast<const PhysicsMaterial*>(
         ObjectReference::resolveChecked(materialInstanceId, PhysicsMaterial::kClassId));
-    // A material whose SDK material was never made has no index: 0, never the unsigned form of -1.
     return material != nullptr && material->getSdkIndex() >= 0 ? material->getSdkIndex() : 0;
-}
-
-MemoryStream* EnginePhysicsModuleInterface::cookMeshToStream(const Mesh& mesh, bool convex) {
-    return cookMeshToNewStream(mesh, convex);
-}
-
-ObjectReference EnginePhysicsModuleInterface::getMeshColliderMesh(const Collider& collider) const {
-    if (!isDerivedFrom(collider.getClassId(), MeshCollider::kClassId)) {
-        return ObjectReference();
-    }
-    return static_cast<const MeshCollider&>(collider).getMesh();
-}
-
-void* EnginePhysicsModuleInterface::createSdkMesh(const Mesh& mesh, bool convex, const Matrix4x4& transform,
-                                                  uint32_t flags) {
-    return createSdkMeshFromMesh(mesh, convex, transform, flags);
-}
-
-void EnginePhysicsModuleInterface::releaseCookedStream(MemoryStream* stream) {
-    vireo::releaseCookedStream(stream);
 }
 
 void installPhysicsModuleInterface() {

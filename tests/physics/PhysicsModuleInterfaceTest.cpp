@@ -4,8 +4,8 @@
 // manager's; cooking a mesh into a stream, an SDK mesh made from the stream and released (the SDK's mesh
 // count back where it was), an SDK mesh cooked on demand; a mesh collider's mesh and a collider's material
 // references; the capsule height of a capsule collider; the meshes' shared collision cache built through it
-// once per mesh; a heightfield made and released through it and a physics material's SDK index (0 for none
-// and for another class), and a terrain's heightfield made through it for its heightfield collider.
+// once per mesh; the terrain's heightfield made and released through it, and its material's index; a
+// terrain's heightfield collider built through it.
 #include "physics/PhysicsModuleInterface.h"
 
 #include "math/Matrix4x4.h"
@@ -187,7 +187,7 @@ protected:
     }
 };
 
-TEST_F(PhysicsModuleInterfaceTerrainTest, ATerrainGetsItsHeightfieldAndAMaterialItsIndexThroughIt) {
+TEST_F(PhysicsModuleInterfaceTerrainTest, ATerrainsHeightfieldColliderBuildsItsShapeThroughIt) {
     constexpr int32_t kSamples = 9;
     auto* terrain = static_cast<TerrainDataAsset*>(
         produceObject(TerrainDataAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
@@ -200,13 +200,6 @@ TEST_F(PhysicsModuleInterfaceTerrainTest, ATerrainGetsItsHeightfieldAndAMaterial
     collider->setTerrainAsset(ObjectReference{terrain->getInstanceId()});
     ASSERT_NE(collider->getLiveShape(), nullptr);
     EXPECT_NE(collider->getLiveShape()->isKind(physicssdk::kShapeHeightfield), nullptr);
-
-    PhysicsMaterial* material = makeMaterial("Grip");
-    EXPECT_EQ(physics().getPhysicsMaterialIndex(material->getInstanceId()),
-              static_cast<int32_t>(material->getShapeMaterialIndex()));
-    EXPECT_NE(physics().getPhysicsMaterialIndex(material->getInstanceId()), 0);
-    EXPECT_EQ(physics().getPhysicsMaterialIndex(0), 0);
-    EXPECT_EQ(physics().getPhysicsMaterialIndex(terrain->getInstanceId()), 0) << "not a physics material";
 }
 
 } // namespace

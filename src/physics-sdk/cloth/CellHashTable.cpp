@@ -1,5 +1,7 @@
 #include "physics-sdk/cloth/CellHashTable.h"
 
+#include <climits>
+
 namespace vireo::physicssdk {
 
 uint32_t hashCell(const CellKey& key) {
@@ -20,14 +22,16 @@ CellHashTable::CellHashTable() {
 }
 
 void CellHashTable::newGeneration() {
-    generation += 1;
-    if (generation < 0) {
+    // The count would wrap negative past the largest value: every bucket starts over at generation 1.
+    if (generation == INT32_MAX) {
         for (CellHashBucket& b : buckets) {
             b.first = -1;
             b.stamp = 0;
         }
         generation = 1;
+        return;
     }
+    generation += 1;
 }
 
 void CellHashTable::setCellSize(float size) {

@@ -20,6 +20,9 @@ namespace {
 
 // Stored contact points sit this far out along their normal.
 constexpr float kSweepPointOffset = 1.0e-5f;
+// A start this close outside a hull face (the stored points sit kSweepPointOffset out) still lies on it:
+// a particle resting on a face and sliding along it keeps its contact.
+constexpr float kSweepFaceTolerance = 2.0f * kSweepPointOffset;
 // Takes the place of a proximity value that is not below zero (a zero gap).
 constexpr float kSweepZeroProximity = -1.0e-6f;
 // Below this |a| the quadratic is solved as a linear equation.
@@ -221,10 +224,10 @@ bool sweepConvex(const ConvexHullData& hull, ParticleSweep& s, ShapeCore* shape)
             } else {
                 exit = minFloat(exit, t);
             }
-        } else if (dist > 0.0f) {
+        } else if (dist > kSweepFaceTolerance) {
             return false;
         }
-        if (dist <= 0.0f && dist > restingDistance) {
+        if (dist <= kSweepFaceTolerance && dist > restingDistance) {
             restingDistance = dist;
             restingFace = int32_t(i);
         }

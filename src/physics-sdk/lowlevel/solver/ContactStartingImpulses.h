@@ -17,8 +17,10 @@ namespace vireo::physicssdk {
 
 struct SolverBody;
 
-// The largest number of conjugate-gradient steps of one island's solve (fewer when the rows are fewer).
-inline constexpr uint32_t kStartingImpulseMostSteps = 64;
+// The largest number of conjugate-gradient steps of one island's solve (fewer when the rows are fewer). The
+// rows of a flat patch leave the system singular and the gradient stalls early: in a ten-layer pyramid it
+// stands near a thousandth of its first value after 32 steps as after 64, which cost twice the time.
+inline constexpr uint32_t kStartingImpulseMostSteps = 32;
 // The solve stops once the squared gradient of its least-squares problem falls below this fraction of its
 // first value.
 inline constexpr double kStartingImpulseTolerance = 1e-12;
