@@ -1,11 +1,12 @@
-// The suspension wheel collider: no shape (and one error) without a rigid body; the SDK radius and travel
-// scaled by the transform's y scale with the small value (not the minimum) in place of a size too small,
-// zero included; the descriptor it builds (inverse mass, options, material, spring and curves); the
-// steering angle read back in degrees and the drive inputs answering 0 without a shape; every setter
-// waking a sleeping body, also with an unchanged value; the stored form written and read back in both
-// byte orders; a table of damaged stored values each reported once and replaced by its reset value (tyre
-// curves whose first slip is at or past the second among them); and a four-wheeled body rolling freely
-// down a 10-degree ramp gaining speed as g sin(10 deg) t while its wheels turn at the speed's rate.
+// The suspension wheel collider: no shape (and an error for each attempt) without a rigid body; the SDK
+// radius and travel scaled by the transform's y scale with the small value (not the minimum) in place of
+// a size too small, zero included; the descriptor it builds (inverse mass, options, material, spring and
+// curves); the steering angle read back in degrees and the drive inputs answering 0 without a shape; every
+// setter waking a sleeping body, also with an unchanged value; the stored form written and read back in
+// both byte orders; a table of damaged stored values each reported once and replaced by its reset value
+// (tyre curves whose first slip is at or past the second among them); fitting without a drawn box; and a
+// four-wheeled body rolling freely down a 10-degree ramp gaining speed as g sin(10 deg) t while its wheels
+// turn at the speed's rate.
 
 #include "physics/SuspensionWheelCollider.h"
 #include "physics-sdk/api/SceneInterfaces.h"
@@ -173,6 +174,24 @@ TEST_F(SuspensionWheelColliderTest, TheSteeringAngleReadsBackInDegreesAndARebuil
     EXPECT_EQ(wheel->getSteeringAngle(), 0.0f);
     EXPECT_EQ(wheel->getDriveTorque(), 0.0f);
     EXPECT_EQ(wheel->getBrakingTorque(), 0.0f);
+}
+
+TEST_F(SuspensionWheelColliderTest, FittingWithoutADrawnBoxTakesTheResetSizesAndCurves) {
+    SuspensionWheelCollider* wheel = addWheelOnBody({0.0f, 5.0f, 0.0f});
+    wheel->setCenter({1.0f, 2.0f, 3.0f});
+    wheel->setRadius(0.25f);
+    wheel->setSuspensionRange(0.5f);
+    wheel->setLateralCurve({0.5f, 2.0f, 1.5f, 1.0f, 3.0f});
+    wheel->fitToBounds();
+    EXPECT_EQ(wheel->getCenter().x, 0.0f);
+    EXPECT_EQ(wheel->getCenter().y, 0.0f);
+    EXPECT_EQ(wheel->getCenter().z, 0.0f);
+    EXPECT_EQ(wheel->getRadius(), 1.0f);
+    EXPECT_EQ(wheel->getSuspensionRange(), kDefaultSuspensionRange);
+    EXPECT_EQ(wheel->getLateralCurve().firstValue, kEngineCurveFirstValue);
+    EXPECT_EQ(wheel->getLateralCurve().secondValue, kEngineCurveSecondValue);
+    EXPECT_EQ(sdkWheel(wheel)->getRadius(), 1.0f);
+    EXPECT_EQ(sdkWheel(wheel)->getLateralCurve().curveScale, 1.0f);
 }
 
 TEST_F(SuspensionWheelColliderTest, EverySetterWakesTheBodyAlsoWithAnUnchangedValue) {
