@@ -1,11 +1,12 @@
 // libFuzzer entry point for a scene stepped while a remote debugger tool sends it commands. The scene (a
-// static ground, three balls and a box on it, a static post) is announced to the tool; then the input is a
-// run of up to 64 operations, each a byte and its arguments: the tool picks one of the scene's actors,
-// the drag anchor or an id of its own with a drag target, sends a target alone, takes its pick back or
-// sends raw bytes (commands cut anywhere included); the scene steps (the connection reads what the tool
-// sent when the scene asks for the pick after the step); the picked actor is released; the tool
-// reconnects. Every float is drawn from a table of NaN, infinities, huge, tiny and plain values, or taken
-// raw from the input. The first byte sets the size of the pieces in which the tool's bytes arrive.
+// static ground, three balls and a box on it, a static post, and an actor compartment with a ground and a
+// ball of its own) is announced to the tool; then the input is a run of up to 64 operations, each a byte
+// and its arguments: the tool picks one of the scene's actors, the drag anchor or an id of its own with a
+// drag target, sends a target alone, takes its pick back or sends raw bytes (commands cut anywhere
+// included); the scene steps (the connection reads what the tool sent when the scene asks for the pick
+// after the step); the picked actor is released; the tool reconnects. Every float is drawn from a table
+// of NaN, infinities, huge, tiny and plain values, or taken raw from the input. The first byte sets the
+// size of the pieces in which the tool's bytes arrive.
 // Property: no crash, hang or undefined behaviour; after every step each actor's position and each
 // dynamic actor's velocity are finite (no NaN reaches a body from the tool), and a drag anchor exists only
 // while a dynamic actor of the scene other than the anchor is picked; after the withdrawal the scene has
@@ -15,6 +16,7 @@
 
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
+#include "physics-sdk/api/Compartment.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/api/SdkRoot.h"
@@ -182,6 +184,24 @@ void debuggerSceneBuild(SdkScene& scene) {
     BoxShapeDescriptor box;
     box.dimensions.set(0.4f, 0.4f, 0.4f);
     debuggerSceneAddDynamic(scene, box, Vector3{0.0f, 2.0f, 1.0f});
+    // An actor compartment with a ground and a ball of its own: a pick of its ball drags it there.
+    if (SceneCompartment* compartment = scene.createCompartment(CompartmentDescriptor())) {
+        BoxShapeDescriptor floor;
+        floor.dimensions.set(10.0f, 0.5f, 10.0f);
+        ActorDescriptor floorActor;
+        floorActor.worldPose = debuggerScenePose(0.0f, -0.5f, 0.0f);
+        floorActor.shapes.pushBack(&floor);
+        floorActor.compartment = compartment;
+        scene.createActor(floorActor);
+        BodyDescriptor body;
+        ActorDescriptor ballActor;
+        ballActor.worldPose = debuggerScenePose(5.0f, 0.5f, 5.0f);
+        ballActor.shapes.pushBack(&sphere);
+        ballActor.body = &body;
+        ballActor.density = 1.0f;
+        ballActor.compartment = compartment;
+        scene.createActor(ballActor);
+    }
 }
 
 bool debuggerSceneFinite(const Vector3& v) {

@@ -41,4 +41,26 @@ namespace VireoEngineTests
             return hits + "," + ownMover + "," + withCollider + "," + unitDirections;
         }
     }
+
+    // Drives a character mover through its script bindings: a step height set, twenty walking moves with
+    // gravity, then a motion that is not a number (refused).
+    public static class MoverDriver
+    {
+        // Grounded after the walk (1 or 0), the last walk's flags, the refused move's flags, the last walk's
+        // velocity along x and the step height read back.
+        public static string Drive(VireoEngine.CharacterMover mover)
+        {
+            mover.StepOffset = 0.3f;
+            bool grounded = false;
+            for (int i = 0; i < 20; i++)
+            {
+                grounded = mover.MoveWithGravity(new VireoEngine.Vector3 { X = 1.0f, Y = 7.0f, Z = 0.0f });
+            }
+            int flags = mover.MoveFlags;
+            int refused = mover.Move(new VireoEngine.Vector3 { X = float.NaN, Y = 0.0f, Z = 0.0f });
+            return (grounded && mover.IsOnGround ? 1 : 0) + "," + flags + "," + refused + "," +
+                   mover.Velocity.X.ToString("F2", System.Globalization.CultureInfo.InvariantCulture) + "," +
+                   mover.StepOffset.ToString("F2", System.Globalization.CultureInfo.InvariantCulture);
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include "math/Matrix4x4.h"
 #include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/SdkRoot.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/MeshCooking.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
@@ -362,9 +363,18 @@ bool meshColliderVertexUv(const Mesh& mesh, int32_t set, uint32_t vertex, Vector
 Vector2 computeHitTextureCoordinate(const Collider* collider, const Vector3& point,
                                     const Vector2& barycentric, uint32_t triangleIndex,
                                     int32_t coordinateSet) {
-    (void)point;
     const Vector2 none{0.0f, 0.0f};
-    if (collider == nullptr || !isDerivedFrom(collider->getClassId(), MeshCollider::kClassId)) {
+    if (collider == nullptr) {
+        return none;
+    }
+    if (isDerivedFrom(collider->getClassId(), HeightfieldCollider::kClassId)) {
+        const Vector3& inverseSize = static_cast<const HeightfieldCollider*>(collider)->getInverseSize();
+        Transform* transform = collider->getTransform();
+        const Vector3 position =
+            transform != nullptr ? transform->getWorldPosition() : Vector3{0.0f, 0.0f, 0.0f};
+        return Vector2{(point.x - position.x) * inverseSize.x, (point.z - position.z) * inverseSize.z};
+    }
+    if (!isDerivedFrom(collider->getClassId(), MeshCollider::kClassId)) {
         return none;
     }
     const Mesh* mesh = static_cast<const MeshCollider*>(collider)->resolveMesh();

@@ -84,8 +84,9 @@ private:
 
 // The texture coordinate of a ray hit on a collider: for a mesh collider, the triangle's three vertex
 // coordinates of the set (set 1 when asked for and present, else set 0 when present) weighted by the
-// barycentric pair (b0, b1) as uv(i1) b0 + uv(i2) b1 + uv(i0) (1 - b0 - b1); the zero pair for no collider,
-// a collider of another kind, a missing mesh, triangle or coordinate set.
+// barycentric pair (b0, b1) as uv(i1) b0 + uv(i2) b1 + uv(i0) (1 - b0 - b1); for a heightfield collider, the
+// point's x and z from the transform's world position times the terrain's inverse size; the zero pair for
+// no collider, a collider of another kind, a missing mesh, triangle or coordinate set.
 Vector2 computeHitTextureCoordinate(const Collider* collider, const Vector3& point,
                                     const Vector2& barycentric, uint32_t triangleIndex,
                                     int32_t coordinateSet);

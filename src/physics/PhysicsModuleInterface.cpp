@@ -3,16 +3,19 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
+#include "core/objects/ObjectReference.h"
 #include "gfx/mesh/CollisionMeshCache.h"
 #include "gfx/mesh/Mesh.h"
 #include "math/Matrix4x4.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics/Collider.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/MemoryStream.h"
 #include "physics/MeshCollider.h"
 #include "physics/MeshCooking.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
@@ -140,6 +143,32 @@ void* EnginePhysicsModuleInterface::createSdkMesh(const Mesh& mesh, bool convex,
 
 void EnginePhysicsModuleInterface::releaseCookedStream(MemoryStream* stream) {
     vireo::releaseCookedStream(stream);
+}
+
+PhysicsHeightfield*
+EnginePhysicsModuleInterface::createHeightfield(const PhysicsHeightfieldDescription& description) {
+    return createEngineHeightfield(description);
+}
+
+void EnginePhysicsModuleInterface::reloadHeightfield(PhysicsHeightfield* heightfield,
+                                                     const PhysicsHeightfieldDescription& description) {
+    reloadEngineHeightfield(heightfield, description);
+}
+
+void EnginePhysicsModuleInterface::writeHeightfieldBlock(PhysicsHeightfield* heightfield, int32_t firstRow,
+                                                         int32_t firstColumn, int32_t rows, int32_t columns,
+                                                         int32_t rowStrideBytes, const uint32_t* samples) {
+    writeEngineHeightfieldBlock(heightfield, firstRow, firstColumn, rows, columns, rowStrideBytes, samples);
+}
+
+void EnginePhysicsModuleInterface::releaseHeightfield(PhysicsHeightfield* heightfield) {
+    releaseEngineHeightfield(heightfield);
+}
+
+int32_t EnginePhysicsModuleInterface::getPhysicsMaterialIndex(int32_t materialInstanceId) const {
+    const auto* material = static_cast<const PhysicsMaterial*>(
+        ObjectReference::resolveChecked(materialInstanceId, PhysicsMaterial::kClassId));
+    return material != nullptr && material->getSdkIndex() >= 0 ? material->getSdkIndex() : 0;
 }
 
 void installPhysicsModuleInterface() {

@@ -1,10 +1,11 @@
 #pragma once
 // The 3D physics module's interface object: what other subsystems reach of physics through the physics
 // slot (math/PhysicsModuleInterface.h) while the module runs: rigid-body state, gravity, mesh cooking and
-// SDK meshes. It is installed first at the module's start-up (before the SDK, so it exists even when the
-// SDK cannot be made) and removed first at shutdown; every operation is one forwarding call and does
-// nothing (or answers null) without an SDK. The module also installs the builder of the meshes' shared
-// collision caches (gfx/mesh/CollisionMeshCache.h), which cooks through the same operations.
+// SDK meshes, the terrain's heightfields and its physics material's index. It is installed first at the
+// module's start-up (before the SDK, so it exists even when the SDK cannot be made) and removed first at
+// shutdown; every operation is one forwarding call and does nothing (or answers null) without an SDK. The
+// module also installs the builder of the meshes' shared collision caches (gfx/mesh/CollisionMeshCache.h),
+// which cooks through the same operations.
 
 #include "math/PhysicsModuleInterface.h"
 
@@ -30,6 +31,17 @@ public:
     ObjectReference getMeshColliderMesh(const Collider& collider) const override;
     void* createSdkMesh(const Mesh& mesh, bool convex, const Matrix4x4& transform, uint32_t flags) override;
     void releaseCookedStream(MemoryStream* stream) override;
+    // The engine heightfields of the heightfield collider (createEngineHeightfield and its kin).
+    PhysicsHeightfield* createHeightfield(const PhysicsHeightfieldDescription& description) override;
+    void reloadHeightfield(PhysicsHeightfield* heightfield,
+                           const PhysicsHeightfieldDescription& description) override;
+    void writeHeightfieldBlock(PhysicsHeightfield* heightfield, int32_t firstRow, int32_t firstColumn,
+                               int32_t rows, int32_t columns, int32_t rowStrideBytes,
+                               const uint32_t* samples) override;
+    void releaseHeightfield(PhysicsHeightfield* heightfield) override;
+    // The SDK index of the physics material of that instance id; 0 for none, another class or a material
+    // without an SDK material.
+    int32_t getPhysicsMaterialIndex(int32_t materialInstanceId) const override;
 };
 
 // Makes the interface object (physics memory label) and publishes it in the physics slot, with the

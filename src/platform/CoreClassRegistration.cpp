@@ -43,6 +43,7 @@
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics/SteadyForce.h"
+#include "physics/SuspensionWheelCollider.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
@@ -203,6 +204,8 @@ void registerPhysicsClasses(void*) {
     // The box's row registers the four primitive kinds.
     registerClassCallbacks(BoxCollider::kClassId, registerPrimitiveColliderClasses, nullptr, nullptr,
                            nullptr);
+    registerClassCallbacks(SuspensionWheelCollider::kClassId, registerSuspensionWheelColliderClass, nullptr,
+                           nullptr, nullptr);
     registerClassCallbacks(MeshCollider::kClassId, registerMeshColliderClass,
                            registerMeshColliderMessageHandlers, nullptr, nullptr);
     registerPhysicsMaterialCallbacks();

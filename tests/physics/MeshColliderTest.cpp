@@ -3,14 +3,18 @@
 // they go and goes with the mesh; under scale 2 each cooks its own mesh with the scale in it (the shape's
 // bounds twice the mesh's), and destroying the colliders brings the SDK's mesh and actor counts back to
 // where they started; a change of the mesh's data removes the shape until the next build request, which then
-// cooks privately; moving a collider under another body rebuilds its shape without cooking again; switching
-// convex with a live shape rebuilds at once and without one only stores the flag; setting the mesh already
-// built does nothing; the stored form reads back plain and byte-swapped. A ray hit on a textured mesh gives
-// the texture coordinate the test interpolates from the hit point, and the cases without one give zero.
+// cooks privately; a scale change cooks anew and a return to unit scale shares the mesh's cooked mesh again;
+// the mesh shape flag reaches both kinds' mesh flags; moving a collider under another body rebuilds its
+// shape without cooking again; switching convex with a live shape rebuilds at once and without one only
+// stores the flag; setting the mesh already built does nothing; the stored form reads back plain and
+// byte-swapped. A ray hit on a textured mesh gives the texture coordinate the test interpolates from the hit
+// point, a hit on a heightfield collider its plan offset times the terrain's inverse size, and the cases
+// without one give zero.
 #include "physics/MeshCollider.h"
 
 #include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/SdkRoot.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsTestWorld.h"
 #include "support/ObjectStreams.h"
@@ -232,6 +236,45 @@ TEST_F(MeshColliderTest, MovingUnderAnotherBodyRebuildsWithoutCookingAgain) {
     EXPECT_EQ(sdkMeshCount(true), count);
 }
 
+TEST_F(MeshColliderTest, AScaleChangeCooksAgainAndUnitScaleSharesOnceMore) {
+    Mesh* mesh = makeGridMesh();
+    Entity* entity = makeEntity();
+    MeshCollider* collider = addCollider(makeEntity({30.0f, 0.0f, 0.0f}), mesh, false);
+    MeshCollider* scaled = addCollider(entity, mesh, false);
+    ASSERT_TRUE(scaled->isUsingSharedMesh());
+    void* shared = shapeMesh(*scaled);
+    const uint32_t count = sdkMeshCount(false);
+    transformOf(entity)->setLocalScale({2.0f, 1.0f, 2.0f});
+    ASSERT_NE(scaled->getLiveShape(), nullptr);
+    EXPECT_FALSE(scaled->isUsingSharedMesh());
+    EXPECT_NE(shapeMesh(*scaled), shared);
+    EXPECT_EQ(sdkMeshCount(false), count + 1);
+    transformOf(entity)->setLocalScale({1.0f, 1.0f, 1.0f});
+    ASSERT_NE(scaled->getLiveShape(), nullptr);
+    EXPECT_TRUE(scaled->isUsingSharedMesh());
+    EXPECT_EQ(shapeMesh(*scaled), shared);
+    EXPECT_EQ(sdkMeshCount(false), count);
+    EXPECT_EQ(shapeMesh(*collider), shared);
+}
+
+TEST_F(MeshColliderTest, TheMeshShapeFlagReachesBothKindsMeshFlags) {
+    Mesh* mesh = makeGridMesh();
+    MeshCollider* collider = addCollider(makeEntity(), mesh, false);
+    collider->setMeshShapeFlag(true);
+    ASSERT_NE(collider->getLiveShape(), nullptr);
+    physicssdk::TriangleMeshShapeDescriptor triangles;
+    static_cast<physicssdk::PhysicsTriangleMeshShape*>(collider->getLiveShape())->writeDescriptor(triangles);
+    EXPECT_EQ(triangles.meshFlags, kMeshColliderShapeFlagBit);
+    collider->setBuildConvex(true);
+    ASSERT_NE(collider->getLiveShape(), nullptr);
+    physicssdk::ConvexShapeDescriptor convex;
+    static_cast<physicssdk::PhysicsConvexShape*>(collider->getLiveShape())->writeDescriptor(convex);
+    EXPECT_EQ(convex.meshFlags, kMeshColliderShapeFlagBit);
+    collider->setMeshShapeFlag(false);
+    static_cast<physicssdk::PhysicsConvexShape*>(collider->getLiveShape())->writeDescriptor(convex);
+    EXPECT_EQ(convex.meshFlags, 0u);
+}
+
 TEST_F(MeshColliderTest, SwitchingConvexRebuildsALiveShapeAndOnlyStoresTheFlagWithoutOne) {
     Mesh* mesh = makeGridMesh();
     MeshCollider* collider = addCollider(makeEntity(), mesh, false);
@@ -332,6 +375,15 @@ TEST_F(MeshColliderTest, HitsWithoutATextureCoordinateGiveZero) {
         EXPECT_EQ(uv.x, 0.0f);
         EXPECT_EQ(uv.y, 0.0f);
     }
+}
+
+TEST_F(MeshColliderTest, AHitOnAHeightfieldColliderIsItsPlanOffsetTimesTheInverseSize) {
+    auto* terrain = add<HeightfieldCollider>(makeEntity({10.0f, 0.0f, 20.0f}));
+    // Without a terrain asset the inverse size keeps its reset value.
+    const Vector3 inverse = terrain->getInverseSize();
+    const Vector2 uv = computeHitTextureCoordinate(terrain, {12.5f, 3.0f, 21.0f}, {0.3f, 0.3f}, 0, 0);
+    EXPECT_FLOAT_EQ(uv.x, 2.5f * inverse.x);
+    EXPECT_FLOAT_EQ(uv.y, 1.0f * inverse.z);
 }
 
 } // namespace

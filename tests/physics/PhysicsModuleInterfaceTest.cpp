@@ -3,15 +3,19 @@
 // rotation, velocity, angular velocity) and read back, and its velocity query; gravity as the physics
 // manager's; cooking a mesh into a stream, an SDK mesh made from the stream and released (the SDK's mesh
 // count back where it was), an SDK mesh cooked on demand; a mesh collider's mesh and a collider's material
-// references; the capsule height of a capsule collider; and the meshes' shared collision cache built
-// through it once per mesh.
+// references; the capsule height of a capsule collider; the meshes' shared collision cache built through it
+// once per mesh; the terrain's heightfield made and released through it, and its material's index; a
+// terrain's heightfield collider built through it.
 #include "physics/PhysicsModuleInterface.h"
 
 #include "math/Matrix4x4.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "physics-sdk/api/SdkRoot.h"
+#include "physics/HeightfieldCollider.h"
 #include "physics/MemoryStream.h"
 #include "physics/PhysicsTestWorld.h"
+#include "terrain/TerrainDataAsset.h"
+#include "terrain/render/TerrainModuleService.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +148,58 @@ TEST_F(PhysicsModuleInterfaceTest, ItAnswersAColliderMeshMaterialAndCapsuleHeigh
     EXPECT_EQ(capsule->getHeight(), 3.5f);
     // Not a capsule: nothing happens.
     physics().setCapsuleHeight(*meshCollider, 3.5f);
+}
+
+TEST_F(PhysicsModuleInterfaceTest, TheTerrainsHeightfieldAndMaterialIndexComeThroughIt) {
+    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
+    const uint32_t heightfields = sdk->getHeightFieldCount();
+    // 3 x 3 samples of height 100, material 0, with the sample's set bit.
+    std::vector<uint32_t> samples(9, 100u | (1u << 23));
+    PhysicsHeightfieldDescription description;
+    description.rowCount = 3;
+    description.columnCount = 3;
+    description.samples = samples.data();
+    PhysicsHeightfield* heightfield = physics().createHeightfield(description);
+    ASSERT_NE(heightfield, nullptr);
+    EXPECT_EQ(sdk->getHeightFieldCount(), heightfields + 1);
+    physics().releaseHeightfield(heightfield);
+    EXPECT_EQ(sdk->getHeightFieldCount(), heightfields);
+    PhysicsMaterial* material = makeMaterial("Turf");
+    ASSERT_GE(material->getSdkIndex(), 0);
+    EXPECT_EQ(physics().getPhysicsMaterialIndex(material->getInstanceId()), material->getSdkIndex());
+    Mesh* notAMaterial = makeQuadMesh();
+    EXPECT_EQ(physics().getPhysicsMaterialIndex(notAMaterial->getInstanceId()), 0);
+    EXPECT_EQ(physics().getPhysicsMaterialIndex(0), 0);
+}
+
+// With the terrain data class and the terrain's module service, as a program with terrains has them.
+class PhysicsModuleInterfaceTerrainTest : public PhysicsModuleInterfaceTest {
+protected:
+    void SetUp() override {
+        extraClasses = [] { registerTerrainDataAssetClass(); };
+        PhysicsModuleInterfaceTest::SetUp();
+        extraClasses = nullptr;
+        installTerrainModuleService();
+    }
+    void TearDown() override {
+        uninstallTerrainModuleService();
+        PhysicsModuleInterfaceTest::TearDown();
+    }
+};
+
+TEST_F(PhysicsModuleInterfaceTerrainTest, ATerrainsHeightfieldColliderBuildsItsShapeThroughIt) {
+    constexpr int32_t kSamples = 9;
+    auto* terrain = static_cast<TerrainDataAsset*>(
+        produceObject(TerrainDataAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    terrain->reset();
+    terrain->heightGrid.setResolution(kSamples);
+    terrain->heightGrid.setSize({8.0f, 2.0f, 8.0f});
+    const std::vector<float> heights(size_t{kSamples} * kSamples, 0.25f);
+    terrain->heightGrid.setHeights(0, 0, kSamples, kSamples, heights.data(), false);
+    auto* collider = add<HeightfieldCollider>(makeEntity());
+    collider->setTerrainAsset(ObjectReference{terrain->getInstanceId()});
+    ASSERT_NE(collider->getLiveShape(), nullptr);
+    EXPECT_NE(collider->getLiveShape()->isKind(physicssdk::kShapeHeightfield), nullptr);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics/SteadyForce.h"
+#include "physics/SuspensionWheelCollider.h"
 #include "support/EntityTestWorld.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -85,6 +86,7 @@ protected:
                 registerRigidBodyClass();
                 registerColliderClass();
                 registerPrimitiveColliderClasses();
+                registerSuspensionWheelColliderClass();
                 registerMeshColliderClass();
                 registerJointClasses();
                 registerSteadyForceClass();

@@ -2,17 +2,20 @@
 // every shape a move touches arrives as one ControllerHit naming the mover, the touched collider and the
 // sweep's unit direction and length; when the script deactivates the mover's entity inside a delivery, the
 // move's remaining hits are not delivered, the mover has no controller and its transform stays where it
-// was.
+// was. And a script driving a mover through its bindings: it walks with gravity on the ground, reads its
+// flags, velocity and step height back, and a motion that is not a number is refused with one error.
 #include "physics/CharacterMover.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PrimitiveColliders.h"
 #include "scripting/ScriptAsset.h"
+#include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingUnits.h"
 #include "world/EnableableComponent.h"
 #include "world/entities/NamedAsset.h"
 
 #include "ScriptComponentTestWorld.h"
+#include "support/ReportCapture.h"
 
 #include <string>
 #include <vector>
@@ -38,6 +41,7 @@ protected:
         ScriptComponentTestWorld::SetUp();
         registerScriptAssets = registerScriptAssetClass;
         registerPhysicsContactBindings();
+        registerCharacterMoverBindings();
         time->activeClock.deltaTime = kStep;
         time->activeClock.inverseDeltaTime = 1.0f / kStep;
         manager = static_cast<PhysicsManager*>(
@@ -123,6 +127,25 @@ TEST_F(CharacterMoverScriptTest, AScriptThatDeactivatesTheMoverEndsTheMovesHitMe
     EXPECT_EQ(mover->getController(), nullptr);
     EXPECT_EQ(static_cast<Transform*>(walker->getTransform())->getWorldPosition().x, before.x);
     EXPECT_FALSE(isDestroyDisallowed());
+}
+
+TEST_F(CharacterMoverScriptTest, AScriptWalksAMoverThroughItsBindingsAndANonNumberMotionIsRefused) {
+    block(-20.0f, 20.0f, 0.0f, 1.0f);
+    Entity* walker = placed({0.0f, kDefaultMoverHeight * 0.5f + kDefaultContactMargin, 0.0f});
+    auto* mover = add<CharacterMover>(walker);
+    ASSERT_TRUE(mover->moveWithGravity({0.0f, 0.0f, 0.0f}));
+    const float startX = static_cast<Transform*>(walker->getTransform())->getWorldPosition().x;
+    void* arguments[1] = {asManagedObject(getOrCreateScriptWrapper(mover))};
+    ReportCapture reports;
+    const std::string answer =
+        scriptingTestText(scriptingTestInvoke(scriptingTestMethod("MoverDriver", "Drive", 1), arguments));
+    EXPECT_EQ(reports.count(), 1u) << "the motion that is not a number";
+    // Grounded, the walk's flags touching below, nothing from the refused move, 1 m/s along x, the step
+    // height read back.
+    EXPECT_EQ(answer, "1," + std::to_string(kMoverFlagGrounded) + ",0,1.00,0.30");
+    EXPECT_FLOAT_EQ(mover->getStepHeight(), 0.3f);
+    // Twenty moves of 0.02 s at 1 m/s.
+    EXPECT_NEAR(static_cast<Transform*>(walker->getTransform())->getWorldPosition().x - startX, 0.4f, 1e-4f);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "navigation/NavObstacleComponent.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
+#include "physics/CharacterMover.h"
 #include "support/NavTileWriter.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
@@ -14,9 +15,9 @@ namespace vireo {
 
 // The ground's navigation: a mesh baked over the 16 x 16 ground (2 x 2 tiles of 8 x 8 cells), the scene's
 // navigation settings naming it, a short cylinder that carves itself out of the mesh, and a walker (a
-// skinned figure with a navigation agent) that the patrol script sends along a lane behind the player,
-// round the cylinder, and back. Both stay low, below the ground's far edge in the camera's view (where the
-// screenshot test expects the sky).
+// skinned figure with a navigation agent and a character mover) that the patrol script sends along a lane
+// behind the player, round the cylinder, and back. Both stay low, below the ground's far edge in the camera's
+// view (where the screenshot test expects the sky).
 namespace {
 
 inline constexpr float kSampleNavGroundHalfSize = 8.0f;
@@ -26,6 +27,10 @@ inline constexpr int32_t kSampleNavTilesPerSide = 2;
 inline constexpr int32_t kSampleNavPolygonsPerTile = 256;
 inline constexpr Vector3 kSampleNavObstaclePosition{1.0f, 0.25f, 1.5f};
 inline constexpr Vector3 kSampleNavObstacleScale{1.0f, 0.25f, 1.0f}; // the cylinder: radius 0.5, height 0.5
+// The walker's capsule: the figure's half width and height, and the step it climbs.
+inline constexpr float kSampleWalkerMoverRadius = 0.25f;
+inline constexpr float kSampleWalkerMoverHeight = 0.8f;
+inline constexpr float kSampleWalkerMoverStep = 0.2f;
 
 std::vector<uint8_t> sampleBuilderNavTileSet() {
     test::NavTestGrid grid;
@@ -84,6 +89,15 @@ void sampleBuilderNavigation(SampleBuilderPackage& package, SampleScripts& scrip
     agent->groundOffset = 0.0f;
     walker->attachComponent(agent);
     package.add(nextLocalId++, agent);
+    // The walker's character mover: an upright capsule of the figure's size standing on its feet, which
+    // walks it where the agent steers.
+    auto* mover = static_cast<CharacterMover*>(sampleBuilderMake(CharacterMover::kClassId));
+    mover->radius = kSampleWalkerMoverRadius;
+    mover->height = kSampleWalkerMoverHeight;
+    mover->center = Vector3{0.0f, kSampleWalkerMoverHeight * 0.5f, 0.0f};
+    mover->stepHeight = kSampleWalkerMoverStep;
+    walker->attachComponent(mover);
+    package.add(nextLocalId++, mover);
     sampleBuilderCharacterOn(walker, *material, scripts, package, nextLocalId);
 
     scripts.director("Nav Director", "NavPatrol", nextLocalId);

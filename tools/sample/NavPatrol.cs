@@ -3,8 +3,10 @@ using VireoEngine;
 // The sample game's walker: a navigation agent that goes where the player clicks on the ground. A press of
 // the left mouse button (away from the HUD) casts a ray from the camera through the pointer onto the ground
 // plane and sends the walker to that point over the navigation mesh (round the carving cylinder when it
-// stands in the way); reaching the point wins points. It writes each click, each arrival and, four times a second, the walker's
-// position (as its transform holds it) and its distance from the cylinder's axis to the log.
+// stands in the way); reaching the point wins points. The agent plans and steers, and the walker's character
+// mover walks it to where the agent's simulation has it each frame, sliding along what stands in the way. It
+// writes each click, each arrival and, four times a second, the walker's position (as its transform holds it)
+// and its distance from the cylinder's axis to the log.
 public class NavPatrol : ScriptComponent
 {
     public string walkerName = "Walker";
@@ -22,6 +24,7 @@ public class NavPatrol : ScriptComponent
     public const float GroundHeight = 0.0f;
 
     NavAgentComponent agent;
+    CharacterMover mover;
     Transform walker;
     Transform obstacle;
     Camera view;
@@ -45,6 +48,11 @@ public class NavPatrol : ScriptComponent
             return;
         }
         walker = found.Transform;
+        mover = found.GetComponent<CharacterMover>();
+        if (mover != null)
+        {
+            agent.DrivesPosition = false;
+        }
         agent.Speed = walkerSpeed;
         agent.Acceleration = walkerAcceleration;
     }
@@ -64,7 +72,20 @@ public class NavPatrol : ScriptComponent
             travelling = false;
             GameScore.Add(pointsPerArrival, "reaching the clicked point");
         }
+        Follow();
         Report();
+    }
+
+    // The mover walks the walker level to the agent's simulated point.
+    void Follow()
+    {
+        if (mover == null)
+        {
+            return;
+        }
+        Vector3 target = agent.SimulatedPosition;
+        Vector3 at = walker.Position;
+        mover.Move(new Vector3 { X = target.X - at.X, Y = 0.0f, Z = target.Z - at.Z });
     }
 
     // The planner answers from the frame after the request on.

@@ -440,7 +440,13 @@ void CompartmentList::destroyAll() {
 void CompartmentList::startAllSteps(float stepSize, uint32_t stepCount, float elapsed) {
     uint32_t largest = 0;
     for (uint32_t i = 0; i < compartments.size(); ++i) {
-        const uint32_t count = at(i)->getStepper()->computeSubSteps(stepSize, stepCount, elapsed);
+        CompartmentStepper* stepper = at(i)->getStepper();
+        // A step that was started and never joined (a time scale of 0) ends before its timing is written
+        // again: its worker reads it.
+        if (stepper->isStepPending()) {
+            stepper->waitDone(true);
+        }
+        const uint32_t count = stepper->computeSubSteps(stepSize, stepCount, elapsed);
         largest = count > largest ? count : largest;
     }
     for (uint32_t i = 0; i < compartments.size(); ++i) {
@@ -488,6 +494,9 @@ void CompartmentList::fetchAll() {
         if (compartment->getTimeScale() != 0.0f) {
             compartment->getStepper()->completeStep(*scene, true,
                                                     compartment->getType() == kCompartmentTypeActors, status);
+        } else {
+            // Not fetched, but its worker is done before the caller may touch its objects again.
+            compartment->getStepper()->waitDone(true);
         }
     }
     if (status != 0) {

@@ -144,8 +144,12 @@ void CompartmentStepper::startStep(uint32_t count) {
 void CompartmentStepper::runStep() {
     // The scene core runs its own sub-steps; stepsToRun is the scene's count of the step, the most that any
     // compartment runs, which the scene core here does not pace itself by.
-    lowLevelScene->setTimeStep(timeScale * subStepSize);
+    const float subStep = timeScale * subStepSize;
+    lowLevelScene->setTimeStep(subStep);
     lowLevelScene->simulate(subStepCount);
+    if (stepHook != nullptr) {
+        stepHook(*lowLevelScene, subStep, subStepCount, stepHookUser);
+    }
     if ((sceneFlags & kSceneFlagSynchronousCompartments) == 0) {
         updatePaging();
     }

@@ -19,6 +19,7 @@
 #include "physics-sdk/geometry/TriggerPairs.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vireo::physicssdk {
 
@@ -70,6 +71,11 @@ PhysicsActor* reportActorOf(const SceneArray<ReportActorEntry>& actors, const Ac
 }
 
 // What the pair's report flags ask of the events (the group pair's, the actor pair's and each actor's).
+// The scene core an actor lives in; fallback for none.
+const SceneCore& reportSceneOf(const ActorCore* actor, const SceneCore& fallback) {
+    return actor != nullptr && actor->scene != nullptr ? *actor->scene : fallback;
+}
+
 uint32_t reportWantedEvents(const SceneCore& scene, const ActorCore* a, const ActorCore* b) {
     if (a == nullptr || b == nullptr) {
         return 0;
@@ -186,9 +192,15 @@ void SdkScene::deliverTriggerReports(PhysicsTriggerReport& report) {
 // ---- contacts ----
 
 void SdkScene::deliverContactReports(PhysicsContactReport& report) {
-    ScenePairManager* pairs = m_lowLevelScene->stepPairManager;
-    if (pairs == nullptr) {
-        return;
+    // The primary scene core's pairs, then each actor compartment's: an actor lives in one scene core, so
+    // one comparison with the last step serves them all.
+    SceneCore* sceneCores[1 + kWaitSetCapacity] = {m_lowLevelScene};
+    uint32_t sceneCoreCount = 1;
+    for (uint32_t i = 0; i < m_extension.getCompartmentCount() && sceneCoreCount < std::size(sceneCores);
+         ++i) {
+        if (SceneCore* compartment = m_extension.getCompartmentScene(i)) {
+            sceneCores[sceneCoreCount++] = compartment;
+        }
     }
     // The scene's actors by their scene core actors.
     SceneArray<ReportActorEntry> actors;
@@ -203,17 +215,21 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
 
     // The touching shape pairs, grouped by actor pair in the order of their first pair.
     SceneArray<ReportTouchingPair> touchingPairs;
-    for (uint32_t i = 0; i < pairs->interactionCount(); ++i) {
-        PairInteraction* pair = pairs->interactionAt(i);
-        if (pair->kind == kPairKindJoint || !pair->hasTouch(kTouchFound)) {
-            continue;
+    uint32_t order = 0;
+    for (uint32_t c = 0; c < sceneCoreCount; ++c) {
+        ScenePairManager* pairs = sceneCores[c]->stepPairManager;
+        for (uint32_t i = 0; pairs != nullptr && i < pairs->interactionCount(); ++i, ++order) {
+            PairInteraction* pair = pairs->interactionAt(i);
+            if (pair->kind == kPairKindJoint || !pair->hasTouch(kTouchFound)) {
+                continue;
+            }
+            PhysicsActor* a = reportActorOf(actors, pair->actors[0]);
+            PhysicsActor* b = reportActorOf(actors, pair->actors[1]);
+            if (a == nullptr || b == nullptr || a == b) {
+                continue;
+            }
+            touchingPairs.pushBack(ReportTouchingPair{pair, {a, b}, std::min(a, b), std::max(a, b), order});
         }
-        PhysicsActor* a = reportActorOf(actors, pair->actors[0]);
-        PhysicsActor* b = reportActorOf(actors, pair->actors[1]);
-        if (a == nullptr || b == nullptr || a == b) {
-            continue;
-        }
-        touchingPairs.pushBack(ReportTouchingPair{pair, {a, b}, std::min(a, b), std::max(a, b), i});
     }
     std::sort(touchingPairs.data(), touchingPairs.data() + touchingPairs.size(),
               [](const ReportTouchingPair& a, const ReportTouchingPair& b) {
@@ -249,7 +265,8 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
         }
         const PairInteraction* first = touchingPairs[groupStarts[g]].pair;
         const uint32_t events = (touchedBefore ? kContactEventContinues : kContactEventStarted) &
-                                reportWantedEvents(*m_lowLevelScene, first->actors[0], first->actors[1]);
+                                reportWantedEvents(reportSceneOf(first->actors[0], *m_lowLevelScene),
+                                                   first->actors[0], first->actors[1]);
         if (events != 0) {
             pending.pushBack(ReportPending{
                 {current[g].actors[0], current[g].actors[1]}, events, g, current[g].order, 0, 0, {}});
@@ -257,11 +274,12 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
     }
     for (uint32_t i = 0; i < previous.size(); ++i) {
         const ReportedActorPair& pair = previous[i];
+        const ActorCore* firstCore = lowLevelActorOf(pair.actors[0]);
         const uint32_t events =
             matched[i] != 0
                 ? 0
-                : kContactEventEnded & reportWantedEvents(*m_lowLevelScene, lowLevelActorOf(pair.actors[0]),
-                                                          lowLevelActorOf(pair.actors[1]));
+                : kContactEventEnded & reportWantedEvents(reportSceneOf(firstCore, *m_lowLevelScene),
+                                                          firstCore, lowLevelActorOf(pair.actors[1]));
         if (events != 0) {
             pending.pushBack(ReportPending{
                 {pair.actors[0], pair.actors[1]}, events, kReportNoGroup, current.size() + i, 0, 0, {}});
@@ -277,7 +295,6 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
 
     // Every stream is written before any report object runs, so that what one does cannot reach the pairs
     // the others are read from.
-    const uint32_t lastStamp = (m_lowLevelScene->stepStamp + kReportStampMask) & kReportStampMask;
     ContactStreamWriter writer;
     GrowableArray streams;
     for (uint32_t p = 0; p < pending.size(); ++p) {
@@ -287,6 +304,10 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
              item.group != kReportNoGroup && i < groupStarts[item.group + 1]; ++i) {
             PairInteraction* shapePair = touchingPairs[i].pair;
             reportWritePair(writer, *shapePair);
+            // The stamp of the pair's own scene core's last sub-step.
+            const uint32_t lastStamp =
+                (reportSceneOf(shapePair->actors[0], *m_lowLevelScene).stepStamp + kReportStampMask) &
+                kReportStampMask;
             if (shapePair->forceRecord != nullptr && shapePair->forceRecord->stamp == lastStamp) {
                 item.totals[0].addInPlace(shapePair->forceRecord->sums[0]);
                 item.totals[1].addInPlace(shapePair->forceRecord->sums[1]);

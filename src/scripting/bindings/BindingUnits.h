@@ -50,6 +50,7 @@ void registerWorldTextBindings();          // WorldTextBindings.cpp: world-space
 void registerGuiBindings();                // GuiBindings.cpp: fonts, the screen GUI elements
 void registerPhysics2DContactBindings();   // Physics2DContactBindings.cpp: the script form of 2D contacts
 void registerPhysicsContactBindings();     // PhysicsContactBindings.cpp: the script form of 3D contacts
+void registerCharacterMoverBindings();     // CharacterMoverBindings.cpp: the character mover
 void registerImmediateGuiBindings();       // ImmediateGuiBindings.cpp: the immediate-mode GUI's state
 void registerGuiStyleBindings();           // GuiStyleBindings.cpp: control styles
 void registerTerrainBindings();            // TerrainBindings.cpp: terrain components and terrain data
@@ -125,6 +126,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerGuiBindings,
     registerPhysics2DContactBindings,
     registerPhysicsContactBindings,
+    registerCharacterMoverBindings,
     registerImmediateGuiBindings,
     registerGuiStyleBindings,
     registerTerrainBindings,

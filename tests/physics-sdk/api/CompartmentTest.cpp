@@ -13,7 +13,9 @@
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/DistanceJoint.h"
+#include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/api/SceneReports.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/geometry/SceneCore.h"
@@ -44,7 +46,10 @@ Matrix3x4 compartmentTestPose(const Vector3& position) {
 // Records the sleep reports it is given.
 class CompartmentTestNotifier final : public SceneStepNotifier {
 public:
-    bool jointBroken(float, PhysicsJoint*) override { return false; }
+    bool jointBroken(float, PhysicsJoint* joint) override {
+        broken.push_back(joint);
+        return releaseBroken;
+    }
     void actorsWoke(PhysicsActor* const* actors, uint32_t count) override {
         woke.insert(woke.end(), actors, actors + count);
     }
@@ -53,6 +58,8 @@ public:
     }
     std::vector<PhysicsActor*> woke;
     std::vector<PhysicsActor*> slept;
+    std::vector<PhysicsJoint*> broken;
+    bool releaseBroken = false;
 };
 
 class CompartmentTest : public SdkSceneFixture {
@@ -350,6 +357,42 @@ TEST_F(CompartmentTest, AJointIsMadeInItsBodiesCompartmentAndRefusedAcrossTwoSce
     scene->releaseJoint(toWorld);
 }
 
+TEST_F(CompartmentTest, AJointThatBreaksInACompartmentIsReleasedOrKeptAsTheNotifierAnswers) {
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release);
+        CompartmentTestNotifier notifier;
+        notifier.releaseBroken = release;
+        SdkScene* scene = makeScene();
+        ASSERT_NE(scene, nullptr);
+        scene->setStepNotifier(&notifier);
+        SceneCompartment* compartment = makeCompartment(scene, kCompartmentTypeActors);
+        ASSERT_NE(compartment, nullptr);
+        PhysicsActor* ball = addBall(scene, compartment, Vector3{0.0f, 2.0f, 0.0f}, 0.5f);
+        ASSERT_NE(ball, nullptr);
+        HingeJointDescriptor hinge;
+        hinge.actors[1] = ball;
+        hinge.localAnchors[0].set(0.0f, 2.0f, 0.0f);
+        // Far below the ball's weight over a step: it breaks in the first.
+        hinge.maxForce = 1e-3f;
+        PhysicsJoint* joint = scene->createJoint(hinge);
+        ASSERT_NE(joint, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            stepScene(scene, kCompartmentTestStep);
+        }
+        ASSERT_EQ(notifier.broken.size(), 1u) << "told once";
+        EXPECT_EQ(notifier.broken[0], joint);
+        if (release) {
+            EXPECT_EQ(scene->getJointCount(), 0u);
+            EXPECT_EQ(compartment->getLowLevelScene()->jointListHead, nullptr);
+        } else {
+            ASSERT_EQ(scene->getJointCount(), 1u);
+            EXPECT_EQ(joint->getState(), kJointStateBroken);
+        }
+        EXPECT_LT(velocityOf(ball).y, 0.0f) << "it falls free";
+        m_root->releaseScene(scene);
+    }
+}
+
 // ---- setters ----
 
 TEST_F(CompartmentTest, TheSettersKeepFlagFourRefuseUnusableScalesAndInheritTheScenesTiming) {
@@ -555,6 +598,57 @@ TEST_F(CompartmentTest, ACompartmentsSleepReportReachesItsNotifierWhenItsFlagAsk
     ASSERT_TRUE(sleeper->isSleeping());
     ASSERT_EQ(notifier.slept.size(), 1u);
     EXPECT_EQ(notifier.slept[0], sleeper);
+}
+
+// Records when each contact report came and what it said.
+class CompartmentTestContacts final : public PhysicsContactReport {
+public:
+    void onContactPair(const ContactPair& pair, uint32_t events) override {
+        seen.push_back({step, events, pair.actors[0] == ball || pair.actors[1] == ball});
+    }
+    struct Seen {
+        int step;
+        uint32_t events;
+        bool namesTheBall;
+        bool operator==(const Seen& o) const {
+            return step == o.step && events == o.events && namesTheBall == o.namesTheBall;
+        }
+    };
+    std::vector<Seen> seen;
+    int step = 0;
+    PhysicsActor* ball = nullptr;
+};
+
+TEST_F(CompartmentTest, AContactInACompartmentIsReportedAsTheSameContactInThePrimarySceneIs) {
+    std::vector<std::vector<CompartmentTestContacts::Seen>> runs;
+    for (const bool inCompartment : {false, true}) {
+        SCOPED_TRACE(inCompartment);
+        SdkScene* scene = makeScene();
+        ASSERT_NE(scene, nullptr);
+        void* compartment = inCompartment ? makeCompartment(scene, kCompartmentTypeActors) : nullptr;
+        PhysicsActor* ground = addGround(scene, compartment);
+        PhysicsActor* ball = addBall(scene, compartment, Vector3{0.0f, 1.5f, 0.0f}, 0.5f);
+        ASSERT_TRUE(ground && ball);
+        scene->setActorPairFlags(ball, ground, kContactEventStarted | kContactEventEnded);
+        CompartmentTestContacts contacts;
+        contacts.ball = ball;
+        scene->setContactReport(&contacts);
+        // It lands, lies, is thrown up and leaves the ground.
+        for (contacts.step = 0; contacts.step < 90; ++contacts.step) {
+            if (contacts.step == 60) {
+                ball->setLinearVelocity(Vector3{0.0f, 8.0f, 0.0f});
+            }
+            stepScene(scene, kCompartmentTestStep);
+        }
+        scene->setContactReport(nullptr);
+        runs.push_back(contacts.seen);
+        m_root->releaseScene(scene);
+    }
+    ASSERT_EQ(runs[0].size(), 2u) << "started, then ended";
+    EXPECT_EQ(runs[0][0].events, kContactEventStarted);
+    EXPECT_EQ(runs[0][1].events, kContactEventEnded);
+    EXPECT_TRUE(runs[0][0].namesTheBall);
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 // ---- forwarding ----

@@ -14,10 +14,11 @@
 // anchor; a picked dynamic actor gets a kinematic anchor at the target, joined by a distance joint with a
 // spring of its mass, is pulled to the target and lets go when the pick goes; a drag target that is not
 // finite or lies too far is ignored (no NaN reaches a body) until a usable one comes; releasing the picked
-// actor takes the drag joint with it; the debug objects of a delivery (up to the first repeated key) are
-// announced, updated or replaced; the debug renderable holds only the scene core's geometry at visualization
-// scale 0, and the actors, the world axes in their three colours and the scene core's geometry otherwise, and
-// is refused (code 2) while another thread holds the write lock.
+// actor takes the drag joint with it; a ball of a compartment is dragged by an anchor in its compartment; the
+// debug objects of a delivery (up to the first repeated key) are announced, updated or replaced; the debug
+// renderable holds only the scene core's geometry at visualization scale 0, and the actors, the world axes in
+// their three colours and the scene core's geometry otherwise, and is refused (code 2) while another thread
+// holds the write lock.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/Compartment.h"
@@ -886,6 +887,43 @@ TEST_F(SceneDebuggerTest, APickedDynamicActorIsPulledToTheTargetByASpringJointTo
     EXPECT_EQ(scene->getDragJoint(), nullptr);
     EXPECT_EQ(scene->getActorCount(), 1u);
     EXPECT_EQ(scene->getJointCount(), 0u);
+}
+
+TEST_F(SceneDebuggerTest, ABallOfACompartmentIsDraggedByAnAnchorInTheSameCompartment) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    SceneCompartment* compartment = scene->createCompartment(CompartmentDescriptor());
+    ASSERT_NE(compartment, nullptr);
+    SphereShapeDescriptor sphere;
+    sphere.radius = 0.5f;
+    BodyDescriptor body;
+    body.wakeCountdown = 1e9f;
+    ActorDescriptor descriptor;
+    descriptor.worldPose = debuggerTestPose(Vector3{0.0f, 5.0f, 0.0f});
+    descriptor.shapes.pushBack(&sphere);
+    descriptor.body = &body;
+    descriptor.density = 1.0f;
+    descriptor.compartment = compartment;
+    PhysicsActor* ball = scene->createActor(descriptor);
+    ASSERT_NE(ball, nullptr);
+    const Vector3 target{1.0f, 6.0f, 0.0f};
+    m_link.dragTarget = target;
+    m_link.pickedObject = keyOf(ball);
+    stepScene(scene, kDebuggerTestStep);
+    PhysicsActor* anchor = scene->getDragAnchorActor();
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(static_cast<api::ActorObject*>(anchor)->getCompartment(), compartment);
+    ASSERT_NE(scene->getDragJoint(), nullptr) << "both ends in one scene core";
+    EXPECT_NE(compartment->getLowLevelScene()->jointListHead, nullptr);
+    for (int i = 0; i < 300; ++i) {
+        stepScene(scene, kDebuggerTestStep);
+    }
+    // Held by the point it was picked at, (1, 1, 0) from its centre: the centre hangs about that far from
+    // the target instead of having fallen for five seconds.
+    Vector3 offset;
+    positionOf(ball).subtractInto(offset, target);
+    EXPECT_LT(offset.length(), std::sqrt(2.0f) + 0.25f);
+    EXPECT_GT(positionOf(ball).y, 4.0f);
 }
 
 TEST_F(SceneDebuggerTest, ADragTargetThatIsNotFiniteOrTooFarIsIgnoredUntilAUsableOneComes) {

@@ -6,20 +6,24 @@
 // setters' debugger parameters (the spring's target not sent, the options sent nowhere); a wheel that
 // touches nothing has no contact and one resting on the ground plane names the plane's shape; the mass
 // of the wheel's cylinder against its closed form, with and without the long-cylinder option; a setter
-// refused with code 2 while another thread holds the scene write lock; and a four-wheeled body rolling
-// freely down a 10-degree plane gaining speed as g sin(10 deg) t.
+// refused with code 2 while another thread holds the scene write lock; a four-wheeled body rolling
+// freely down a 10-degree plane gaining speed as g sin(10 deg) t; and a cart driven, steered and braked
+// over the ground plane giving bit-equal poses after every step with a job queue of 0 and of 4 workers.
 #include "physics-sdk/api/WheelShapeObject.h"
+#include "core/jobs/JobQueue.h"
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/PrimitiveShapes.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/geometry/WheelShape.h"
+#include "physics-sdk/simulation/JobQueueTaskScheduler.h"
 #include "support/PhysicsObjectDoubles.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -397,6 +401,79 @@ TEST_F(WheelShapeObjectTest, AFourWheeledBodyRollsDownATenDegreePlaneAsGTimesThe
     for (uint32_t i = 1; i <= 4; ++i) {
         WheelContact contact{};
         EXPECT_NE(wheelOf(car, i)->getContact(contact), nullptr) << "wheel " << i;
+    }
+}
+
+TEST_F(WheelShapeObjectTest, ADrivenCartGivesBitEqualPosesWithAJobQueueOfNoneAndOfFourWorkers) {
+    constexpr uint32_t kCartSteps = 240;
+    std::vector<std::vector<uint8_t>> runs;
+    for (int32_t workers : {0, 4}) {
+        SCOPED_TRACE(workers);
+        JobQueue queue(workers, 4, -1);
+        JobQueueTaskScheduler scheduler(queue);
+        SceneDescriptor descriptor;
+        descriptor.gravity.set(0.0f, -kWheelTestGravity, 0.0f);
+        descriptor.scheduler = &scheduler;
+        SdkScene* scene = createScene(descriptor);
+        ASSERT_NE(scene, nullptr);
+        PlaneShapeDescriptor plane;
+        ActorDescriptor ground;
+        ground.shapes.pushBack(&plane);
+        ASSERT_NE(scene->createActor(ground), nullptr);
+        std::vector<WheelShapeDescriptor> wheels(4);
+        const float corners[4][2] = {{-0.8f, 0.6f}, {0.8f, 0.6f}, {-0.8f, -0.6f}, {0.8f, -0.6f}};
+        for (uint32_t i = 0; i < 4; ++i) {
+            wheels[i].radius = 0.3f;
+            wheels[i].suspensionRange = 0.2f;
+            wheels[i].suspension = SpringRecord{400.0f, 40.0f, 0.0f};
+            wheels[i].wheelOptions = kWheelLateralSlipIsVelocity | kWheelLongitudinalSlipIsVelocity;
+            wheels[i].localPose = wheelTestPose(Vector3{corners[i][0], -0.2f, corners[i][1]});
+        }
+        ActorDescriptor actor;
+        actor.worldPose = wheelTestPose(Vector3{0.0f, 0.65f, 0.0f});
+        BoxShapeDescriptor box;
+        box.dimensions.set(1.0f, 0.15f, 0.5f);
+        actor.shapes.pushBack(&box);
+        for (WheelShapeDescriptor& wheel : wheels) {
+            actor.shapes.pushBack(&wheel);
+        }
+        BodyDescriptor body;
+        actor.body = &body;
+        actor.density = 1.0f;
+        PhysicsActor* cart = scene->createActor(actor);
+        ASSERT_NE(cart, nullptr);
+        std::vector<uint8_t> poses;
+        for (uint32_t step = 0; step < kCartSteps; ++step) {
+            // Front wheels (shapes 1 and 2) steer after a second, the rear ones (3 and 4) drive, then brake.
+            for (uint32_t i = 1; i <= 4; ++i) {
+                PhysicsWheelShape* wheel = wheelOf(cart, i);
+                if (i <= 2) {
+                    wheel->setSteeringAngle(step >= 60 ? 0.3f : 0.0f);
+                } else {
+                    wheel->setDriveTorque(step < 180 ? 2.0f : 0.0f);
+                    wheel->setBrakingTorque(step < 180 ? 0.0f : 5.0f);
+                }
+            }
+            cart->wakeUp(kWheelTestWakeCounter);
+            stepScene(scene, kWheelTestStep);
+            Matrix3x4 pose;
+            cart->getWorldPose(pose);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&pose);
+            poses.insert(poses.end(), bytes, bytes + sizeof(pose));
+        }
+        Vector3 position;
+        cart->getWorldPosition(position);
+        // The drive moved the cart: the comparison is of motion, not of a cart at rest.
+        EXPECT_GT(std::fabs(position.z) + std::fabs(position.x), 0.5f);
+        runs.push_back(poses);
+        m_root->releaseScene(scene);
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t step = 0; step < kCartSteps; ++step) {
+        const size_t size = sizeof(Matrix3x4);
+        ASSERT_EQ(std::memcmp(runs[0].data() + step * size, runs[1].data() + step * size, size), 0)
+            << "step " << step;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 
 namespace vireo::physicssdk {
@@ -29,11 +30,6 @@ StartVector startVector(const Vector3& v) {
 }
 double startDot(const StartVector& a, const StartVector& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-void startAddScaled(StartVector& to, const StartVector& v, double s) {
-    to.x += v.x * s;
-    to.y += v.y * s;
-    to.z += v.z * s;
 }
 
 // One contact normal row as the solve sees it: its axes, how much of an impulse each body takes, its own
@@ -59,20 +55,52 @@ struct StartBodyChange {
     StartVector linear, angular;
 };
 
+// What the first half of applying the system (the bodies' velocity changes) reads of one row, packed:
+// every conjugate-gradient step applies the system twice, each time walking all rows twice, and the rows'
+// full records would not stay in the nearest cache. The axes and inverse masses are kept in single
+// precision, as the stream holds them; widened, they are the doubles the solve works with.
+struct StartApplyRow {
+    int32_t body0, body1; // indices into the island's records, -1 for a body the row does not move
+    float inverseMass0, inverseMass1;
+    float linear0[3], inertia0[3];
+    float linear1[3], inertia1[3];
+    double scale; // the row's inverseRootOwn times its active
+};
+
+// Consecutive rows between the same two bodies (a contact patch's points): applying the system keeps the
+// two bodies' changes in locals across them. Each change still takes the rows' terms in row order.
+struct StartApplyRun {
+    uint32_t first, end;
+    int32_t body0, body1;
+};
+
+// The axes the second half of applying the system reads (linear 0, angular 0, linear 1, angular 1, x y z
+// each), one array of every row's value per component, so that two rows of a run are read and worked on
+// in the two lanes of one register.
+inline constexpr uint32_t kStartReadComponents = 12;
+
 struct StartSystem {
     StartRow* rows = nullptr;
+    StartApplyRow* applyRows = nullptr;
+    float* readAxes = nullptr; // kStartReadComponents arrays of rowCapacity entries
+    StartApplyRun* runs = nullptr;
+    uint32_t runCount = 0;
     uint32_t rowCount = 0;
     uint32_t rowCapacity = 0;
     StartBodyChange* changes = nullptr;
     uint32_t bodyCount = 0;
-    double* scratch = nullptr; // six vectors of rowCapacity entries: the solution, r, s, p, q and a spare
+    double* scratch = nullptr; // five vectors of rowCapacity entries: the solution, r, s, p and q
 
     ~StartSystem() {
         lowLevelFree(rows, __FILE__, __LINE__);
+        lowLevelFree(applyRows, __FILE__, __LINE__);
+        lowLevelFree(readAxes, __FILE__, __LINE__);
+        lowLevelFree(runs, __FILE__, __LINE__);
         lowLevelFree(changes, __FILE__, __LINE__);
         lowLevelFree(scratch, __FILE__, __LINE__);
     }
     double* vector(uint32_t k) const { return scratch + size_t(k) * rowCapacity; }
+    float* readAxis(uint32_t component) const { return readAxes + size_t(component) * rowCapacity; }
 };
 
 int32_t startBodyIndex(const SolverBody* body, const SolverBody* bodies, uint32_t bodyCount) {
@@ -166,6 +194,33 @@ bool startRowTakesPart(const StartRowSource& source, double& residual) {
     return *source.accumulated > 0.0f || residual > 0.0;
 }
 
+void startPackVector(float* to, const Vector3& v) {
+    to[0] = v.x;
+    to[1] = v.y;
+    to[2] = v.z;
+}
+
+void startPackRow(StartApplyRow& packed, const StartRow& row, const StartRowSource& source) {
+    packed.body0 = row.flag0 != 0.0 ? row.body0 : -1;
+    packed.body1 = row.flag1 != 0.0 ? row.body1 : -1;
+    packed.inverseMass0 = source.body0->inverseMass;
+    packed.inverseMass1 = source.body1->inverseMass;
+    startPackVector(packed.linear0, source.linear0);
+    startPackVector(packed.inertia0, source.inertia0);
+    startPackVector(packed.linear1, source.linear1);
+    startPackVector(packed.inertia1, source.inertia1);
+    packed.scale = row.inverseRootOwn * row.active;
+}
+
+void startPackReadAxes(const StartSystem& system, uint32_t i, const StartRowSource& source) {
+    const Vector3* axes[4] = {&source.linear0, &source.angular0, &source.linear1, &source.angular1};
+    for (uint32_t a = 0; a < 4; ++a) {
+        system.readAxis(3 * a)[i] = axes[a]->x;
+        system.readAxis(3 * a + 1)[i] = axes[a]->y;
+        system.readAxis(3 * a + 2)[i] = axes[a]->z;
+    }
+}
+
 // Adds a row that moves a body to the system.
 void startAddRow(StartSystem& system, const SolverBody* bodies, const StartRowSource& source) {
     StartRow& row = system.rows[system.rowCount];
@@ -193,6 +248,8 @@ void startAddRow(StartSystem& system, const SolverBody* bodies, const StartRowSo
     row.maximum = double(source.maximum);
     row.accumulated = source.accumulated;
     row.unbiased = source.unbiased;
+    startPackRow(system.applyRows[system.rowCount - 1], row, source);
+    startPackReadAxes(system, system.rowCount - 1, source);
 }
 
 // The velocity along a row from its bodies' current velocities (a body the row does not move may move all
@@ -208,34 +265,11 @@ double startRowVelocity(const StartRow& row) {
 
 // ---- the island's system ----
 
-// out = (J M^-1 J^T) impulses.
-void startApplySystem(const StartSystem& system, const double* impulses, double* out) {
-    std::memset(system.changes, 0, sizeof(StartBodyChange) * system.bodyCount);
-    for (uint32_t i = 0; i < system.rowCount; ++i) {
-        const StartRow& row = system.rows[i];
-        const double p = impulses[i];
-        if (row.flag0 != 0.0) {
-            startAddScaled(system.changes[row.body0].linear, row.linear0, p * row.inverseMass0);
-            startAddScaled(system.changes[row.body0].angular, row.inertia0, p);
-        }
-        if (row.flag1 != 0.0) {
-            startAddScaled(system.changes[row.body1].linear, row.linear1, -p * row.inverseMass1);
-            startAddScaled(system.changes[row.body1].angular, row.inertia1, -p);
-        }
-    }
-    for (uint32_t i = 0; i < system.rowCount; ++i) {
-        const StartRow& row = system.rows[i];
-        double v = 0.0;
-        if (row.flag0 != 0.0) {
-            v += startDot(row.linear0, system.changes[row.body0].linear) +
-                 startDot(row.angular0, system.changes[row.body0].angular);
-        }
-        if (row.flag1 != 0.0) {
-            v -= startDot(row.linear1, system.changes[row.body1].linear) +
-                 startDot(row.angular1, system.changes[row.body1].angular);
-        }
-        out[i] = v;
-    }
+// to += v s, v widened from single precision.
+inline void startAddScaledPacked(StartVector& to, const float* v, double s) {
+    to.x += double(v[0]) * s;
+    to.y += double(v[1]) * s;
+    to.z += double(v[2]) * s;
 }
 
 // ---- the conjugate-gradient solve ----
@@ -248,15 +282,111 @@ double startDotRows(const double* a, const double* b, uint32_t n) {
     return sum;
 }
 
-// out = S in with S = D^-1/2 A D^-1/2, D the rows' own terms: the system of the active rows scaled to a unit
-// diagonal (the other rows' entries are 0).
-void startApplyScaled(const StartSystem& system, const double* in, double* out, double* scratch) {
-    for (uint32_t i = 0; i < system.rowCount; ++i) {
-        scratch[i] = in[i] * system.rows[i].inverseRootOwn * system.rows[i].active;
+// The rows' velocity changes of one run, out[i] = (J dv)_i x scale_i, two rows at a time in the lanes of a
+// register: each lane does the arithmetic of one row, in the order the dot products are written in
+// (x, then y, then z; the linear part, then the angular part).
+inline __m128d startLoadPair(const float* values, uint32_t i) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + i))));
+}
+
+// a . b over the three components from first on, in both lanes.
+inline __m128d startDotLanes(const StartSystem& system, uint32_t first, uint32_t i, const __m128d* change) {
+    __m128d sum = _mm_mul_pd(startLoadPair(system.readAxis(first), i), change[0]);
+    sum = _mm_add_pd(sum, _mm_mul_pd(startLoadPair(system.readAxis(first + 1), i), change[1]));
+    return _mm_add_pd(sum, _mm_mul_pd(startLoadPair(system.readAxis(first + 2), i), change[2]));
+}
+
+inline double startDotRead(const StartSystem& system, uint32_t first, uint32_t i, const StartVector& change) {
+    return double(system.readAxis(first)[i]) * change.x + double(system.readAxis(first + 1)[i]) * change.y +
+           double(system.readAxis(first + 2)[i]) * change.z;
+}
+
+void startReadRun(const StartSystem& system, const StartApplyRun& run, double* out) {
+    const StartBodyChange none{};
+    const StartBodyChange& change0 = run.body0 >= 0 ? system.changes[run.body0] : none;
+    const StartBodyChange& change1 = run.body1 >= 0 ? system.changes[run.body1] : none;
+    const StartVector* parts[4] = {&change0.linear, &change0.angular, &change1.linear, &change1.angular};
+    __m128d lanes[kStartReadComponents];
+    for (uint32_t a = 0; a < 4; ++a) {
+        lanes[3 * a] = _mm_set1_pd(parts[a]->x);
+        lanes[3 * a + 1] = _mm_set1_pd(parts[a]->y);
+        lanes[3 * a + 2] = _mm_set1_pd(parts[a]->z);
     }
-    startApplySystem(system, scratch, out);
+    uint32_t i = run.first;
+    for (; i + 1 < run.end; i += 2) {
+        __m128d v = _mm_setzero_pd();
+        if (run.body0 >= 0) {
+            v = _mm_add_pd(
+                v, _mm_add_pd(startDotLanes(system, 0, i, lanes), startDotLanes(system, 3, i, lanes + 3)));
+        }
+        if (run.body1 >= 0) {
+            v = _mm_sub_pd(v, _mm_add_pd(startDotLanes(system, 6, i, lanes + 6),
+                                         startDotLanes(system, 9, i, lanes + 9)));
+        }
+        const __m128d scale = _mm_set_pd(system.applyRows[i + 1].scale, system.applyRows[i].scale);
+        _mm_storeu_pd(out + i, _mm_mul_pd(v, scale));
+    }
+    for (; i < run.end; ++i) {
+        double v = 0.0;
+        if (run.body0 >= 0) {
+            v += startDotRead(system, 0, i, change0.linear) + startDotRead(system, 3, i, change0.angular);
+        }
+        if (run.body1 >= 0) {
+            v -= startDotRead(system, 6, i, change1.linear) + startDotRead(system, 9, i, change1.angular);
+        }
+        out[i] = v * system.applyRows[i].scale;
+    }
+}
+
+// Groups the rows into runs between the same two bodies.
+void startFindRuns(StartSystem& system) {
+    system.runCount = 0;
     for (uint32_t i = 0; i < system.rowCount; ++i) {
-        out[i] *= system.rows[i].inverseRootOwn * system.rows[i].active;
+        const StartApplyRow& row = system.applyRows[i];
+        if (system.runCount > 0) {
+            StartApplyRun& last = system.runs[system.runCount - 1];
+            if (last.body0 == row.body0 && last.body1 == row.body1) {
+                last.end = i + 1;
+                continue;
+            }
+        }
+        system.runs[system.runCount++] = StartApplyRun{i, i + 1, row.body0, row.body1};
+    }
+}
+
+// out = S in with S = D^-1/2 A D^-1/2, D the rows' own terms: the system of the active rows scaled to a unit
+// diagonal (the other rows' entries are 0). A = J M^-1 J^T is applied as the bodies' velocity changes
+// under the impulses, then each row's velocity change.
+void startApplyScaled(const StartSystem& system, const double* in, double* out) {
+    const StartApplyRow* rows = system.applyRows;
+    StartBodyChange* changes = system.changes;
+    std::memset(changes, 0, sizeof(StartBodyChange) * system.bodyCount);
+    const StartBodyChange none{};
+    for (uint32_t k = 0; k < system.runCount; ++k) {
+        const StartApplyRun& run = system.runs[k];
+        StartBodyChange change0 = run.body0 >= 0 ? changes[run.body0] : none;
+        StartBodyChange change1 = run.body1 >= 0 ? changes[run.body1] : none;
+        for (uint32_t i = run.first; i < run.end; ++i) {
+            const StartApplyRow& row = rows[i];
+            const double p = in[i] * row.scale;
+            if (run.body0 >= 0) {
+                startAddScaledPacked(change0.linear, row.linear0, p * double(row.inverseMass0));
+                startAddScaledPacked(change0.angular, row.inertia0, p);
+            }
+            if (run.body1 >= 0) {
+                startAddScaledPacked(change1.linear, row.linear1, -p * double(row.inverseMass1));
+                startAddScaledPacked(change1.angular, row.inertia1, -p);
+            }
+        }
+        if (run.body0 >= 0) {
+            changes[run.body0] = change0;
+        }
+        if (run.body1 >= 0) {
+            changes[run.body1] = change1;
+        }
+    }
+    for (uint32_t k = 0; k < system.runCount; ++k) {
+        startReadRun(system, system.runs[k], out);
     }
 }
 
@@ -272,19 +402,18 @@ void startSolve(StartSystem& system) {
     double* s = system.vector(2);
     double* p = system.vector(3);
     double* q = system.vector(4);
-    double* scratch = system.vector(5);
     for (uint32_t i = 0; i < n; ++i) {
         y[i] = 0.0;
         const StartRow& row = system.rows[i];
         r[i] = (row.desired - startRowVelocity(row)) * row.inverseRootOwn * row.active;
     }
-    startApplyScaled(system, r, s, scratch);
+    startApplyScaled(system, r, s);
     std::memcpy(p, s, sizeof(double) * n);
     double gamma = startDotRows(s, s, n);
     const double stop = gamma * kStartingImpulseTolerance;
     const uint32_t steps = std::min(2 * n, kStartingImpulseMostSteps);
     for (uint32_t step = 0; step < steps && gamma > stop && gamma > 0.0; ++step) {
-        startApplyScaled(system, p, q, scratch);
+        startApplyScaled(system, p, q);
         const double qq = startDotRows(q, q, n);
         if (!(qq > 0.0)) {
             break;
@@ -294,7 +423,7 @@ void startSolve(StartSystem& system) {
             y[i] += alpha * p[i];
             r[i] -= alpha * q[i];
         }
-        startApplyScaled(system, r, s, scratch);
+        startApplyScaled(system, r, s);
         const double next = startDotRows(s, s, n);
         const double beta = next / gamma;
         gamma = next;
@@ -351,6 +480,7 @@ bool startLetGoOfPullingRows(StartSystem& system, SolverBody* bodies) {
     for (uint32_t i = 0; i < system.rowCount; ++i) {
         if (pulls(i) && (!anyOpening || opens(i))) {
             system.rows[i].active = 0.0;
+            system.applyRows[i].scale = system.rows[i].inverseRootOwn * 0.0;
             any = true;
         }
     }
@@ -382,11 +512,18 @@ bool startAllocate(StartSystem& system, uint32_t rowCount, uint32_t bodyCount) {
     system.rowCapacity = rowCount;
     system.bodyCount = bodyCount;
     system.rows = static_cast<StartRow*>(lowLevelAllocate(sizeof(StartRow) * rowCount, __FILE__, __LINE__));
+    system.applyRows =
+        static_cast<StartApplyRow*>(lowLevelAllocate(sizeof(StartApplyRow) * rowCount, __FILE__, __LINE__));
+    system.readAxes = static_cast<float*>(
+        lowLevelAllocate(sizeof(float) * kStartReadComponents * size_t(rowCount), __FILE__, __LINE__));
+    system.runs =
+        static_cast<StartApplyRun*>(lowLevelAllocate(sizeof(StartApplyRun) * rowCount, __FILE__, __LINE__));
     system.changes = static_cast<StartBodyChange*>(
         lowLevelAllocate(sizeof(StartBodyChange) * std::max(bodyCount, 1u), __FILE__, __LINE__));
     system.scratch =
-        static_cast<double*>(lowLevelAllocate(sizeof(double) * 6 * size_t(rowCount), __FILE__, __LINE__));
-    return system.rows != nullptr && system.changes != nullptr && system.scratch != nullptr;
+        static_cast<double*>(lowLevelAllocate(sizeof(double) * 5 * size_t(rowCount), __FILE__, __LINE__));
+    return system.rows != nullptr && system.applyRows != nullptr && system.readAxes != nullptr &&
+           system.runs != nullptr && system.changes != nullptr && system.scratch != nullptr;
 }
 
 } // namespace
@@ -417,6 +554,7 @@ bool solveContactStartingImpulses(SolverBody* bodies, uint32_t bodyCount, uint8_
             startAddRow(system, bodies, source);
         }
     });
+    startFindRuns(system);
     // Every row starts as pressing; rows that would pull are let go of and the rest solved again.
     for (uint32_t round = 1;; ++round) {
         startSolve(system);

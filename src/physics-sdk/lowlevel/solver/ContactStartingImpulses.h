@@ -17,8 +17,12 @@ namespace vireo::physicssdk {
 
 struct SolverBody;
 
-// The largest number of conjugate-gradient steps of one island's solve (fewer when the rows are fewer).
-inline constexpr uint32_t kStartingImpulseMostSteps = 64;
+// The largest number of conjugate-gradient steps of one island's solve (fewer when the rows are fewer). The
+// rows of a flat patch leave the system singular and the gradient stalls early: in a ten-layer pyramid it
+// stands between a hundredth and a thousandth of its first value after 20 steps, a few times above where 64
+// steps leave it, at a third of the time; a ten-box column still stands within a millimetre (16 steps leave
+// it just over).
+inline constexpr uint32_t kStartingImpulseMostSteps = 20;
 // The solve stops once the squared gradient of its least-squares problem falls below this fraction of its
 // first value.
 inline constexpr double kStartingImpulseTolerance = 1e-12;
