@@ -7,6 +7,7 @@
 #include "physics-sdk/foundation/CookedValues.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsStream.h"
+#include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 
 #include <cmath>
@@ -179,6 +180,34 @@ void CoreCloth::publishResults() {
         *r.dirtyFlagsOut = dirty;
     }
     resultsPending = 0;
+}
+
+// ---- the broad-phase proxy ----
+
+void CoreCloth::createBroadphaseProxy() {
+    SceneCore* scene = getScene();
+    if (scene == nullptr || broadphaseProxy != nullptr || clothBoxIsEmpty(publishedBounds)) {
+        return;
+    }
+    broadphaseProxy = scene->createBoundsHandle(this, publishedBounds, false);
+}
+
+void CoreCloth::updateBroadphaseProxy() {
+    if (broadphaseProxy == nullptr) {
+        return;
+    }
+    if (clothBoxIsEmpty(publishedBounds)) {
+        releaseBroadphaseProxy();
+        return;
+    }
+    getScene()->setBoundsHandleBox(broadphaseProxy, publishedBounds);
+}
+
+void CoreCloth::releaseBroadphaseProxy() {
+    if (broadphaseProxy != nullptr && getScene() != nullptr) {
+        getScene()->releaseBoundsHandle(broadphaseProxy);
+    }
+    broadphaseProxy = nullptr;
 }
 
 // ---- the state stream ----

@@ -1,4 +1,5 @@
-// What leaves a cloth and what comes back into it from outside: published receive buffers equal the
+// What leaves a cloth and what comes back into it from outside: a published cloth's broad-phase proxy
+// follows its bounds and goes when they are empty; published receive buffers equal the
 // particles through the user numbering (positions, normals, 32- and 16-bit indices, parents, dirty flags,
 // a smaller vertex budget, a second publication without a step); the 'CLTS' state stream saved and
 // loaded back restores every particle, and a table of damaged streams (cut at every value and inside
@@ -10,6 +11,7 @@
 // code 4; ray and box queries equal brute force over the cloth's triangles.
 #include "ClothTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/geometry/BroadPhaseClient.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,6 +112,27 @@ TEST_F(ClothOutputTest, ReceiveBuffersEqualTheParticlesThroughTheUserNumbering) 
     for (size_t i = 0; i < grid.triangles.size(); ++i) {
         EXPECT_EQ(shortIndices[i], uint16_t(grid.triangles[i]));
     }
+}
+
+TEST_F(ClothOutputTest, APublishedClothHasAProxyOfItsBoundsUntilTheyBecomeEmpty) {
+    CoreCloth* cloth = makeSheet();
+    ASSERT_NE(cloth, nullptr);
+    EXPECT_EQ(cloth->broadphaseProxy, nullptr);
+    stepCloths(registry, 2);
+    registry->publishResults();
+    ASSERT_NE(cloth->broadphaseProxy, nullptr);
+    EXPECT_EQ(cloth->broadphaseProxy->owner, cloth);
+    EXPECT_EQ(cloth->broadphaseProxy->box.minimum.y, cloth->publishedBounds.minimum.y);
+    stepCloths(registry, 2);
+    registry->publishResults();
+    EXPECT_EQ(cloth->broadphaseProxy->box.minimum.y, cloth->publishedBounds.minimum.y) << "updated";
+    // Every particle gone: the bounds are empty and the proxy goes.
+    for (ClothParticle& p : cloth->particles) {
+        p.flags |= kParticleRemoved;
+    }
+    stepCloths(registry, 1);
+    registry->publishResults();
+    EXPECT_EQ(cloth->broadphaseProxy, nullptr);
 }
 
 TEST_F(ClothOutputTest, AReceiveRecordWithoutAStrideOrCountIsRefusedWithCodeOne) {
