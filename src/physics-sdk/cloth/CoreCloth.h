@@ -23,6 +23,7 @@ namespace vireo::physicssdk {
 
 class ClothMeshData;
 class PhysicsStream;
+struct BoundsHandle;
 class RigidBodyCore;
 class SceneClothRegistry;
 class SceneCore;
@@ -165,6 +166,13 @@ public:
     bool raycast(const Vector3& origin, const Vector3& direction, Vector3& hitPoint, uint32_t& vertex) const;
     bool primitivesInBox(const MinMaxBox& box, uint32_t& count, const uint32_t*& list);
 
+    // ---- the broad-phase proxy of the published bounds ----
+    // Nothing when the published bounds are empty; else the scene makes a bounds handle owned by the cloth.
+    void createBroadphaseProxy();
+    // An empty box releases the proxy; else the proxy takes the published bounds.
+    void updateBroadphaseProxy();
+    void releaseBroadphaseProxy();
+
     // ---- self-collision and tearing ----
     void collideSelf(float dt);
     bool splitClothParticle(uint32_t p, const Vector3* normal);
@@ -224,6 +232,7 @@ public:
     MinMaxBox predictedBounds;
     MinMaxBox publishedBounds;
     uint32_t tearParity = 0;
+    BoundsHandle* broadphaseProxy = nullptr;
     ClothArray<ShapeCore*> nearbyShapes;
     ClothArray<ShapeCore*> nearbyUserShapes;
     uint32_t nearbyShapeCount = 0;
