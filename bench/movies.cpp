@@ -6,8 +6,9 @@
 // into a 32-bit buffer of the same size), in the same run. The movie texture decodes its sound only while
 // an audio channel plays it (none here), so the reference decodes no sound either; our side still cuts and
 // queues the sound's pages. The movie texture's last picture is checked against the reference's after every
-// round. The movie's clock follows a clock the benchmark moves half a frame per update, so no frame is
-// dropped. Counters: each side's milliseconds per movie, the frames we showed, ours_ratio
+// round. The movie's clock follows a clock the benchmark moves half a frame per update, two updates a
+// frame. Counters: each side's milliseconds per movie, the frames we showed (the reference converts every
+// frame it decodes; a frame the player decodes but does not show is not converted), ours_ratio
 // (ours / reference) and beside it ours_aim (at most 1 / 0.8).
 #include "audio/AudioModule.h"
 #include "audio/MovieTextureAsset.h"
