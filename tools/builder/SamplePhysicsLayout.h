@@ -89,10 +89,12 @@ inline void sampleTerrainSamplePosition(int32_t column, int32_t row, float out[3
 
 // The balls dropped onto the terrain: each above a grid sample (column, row) at the bottom of one of the
 // terrain's hollows, lower than every sample round it, where it comes to rest; dropped from this height
-// over its resting place, so that they still fall when the game has made the terrain and its collider.
+// over its resting place, so that they still fall when the game has made the terrain and its collider, and
+// high enough to be clear of that place in the first screenshot, yet low enough that the camera sees them
+// below the ground's far edge even at the start (the sky holds nothing but the sky).
 inline constexpr int32_t kSampleTerrainBallSamples[2][2] = {{20, 27}, {27, 18}};
-inline constexpr float kSampleTerrainBallRadius = 0.3f;
-inline constexpr float kSampleTerrainBallDrop = 1.2f;
+inline constexpr float kSampleTerrainBallRadius = 0.2f;
+inline constexpr float kSampleTerrainBallDrop = 0.45f;
 
 // The mesh ramp: a mesh of its own (a slope rising along +x to a flat top, then a wall down to the ground)
 // with a triangle-mesh collider; its foot on the ground at x = kSampleMeshRampFoot in the lane
