@@ -22,6 +22,7 @@
 namespace vireo::physicssdk {
 
 class ClothMeshData;
+class DebugRenderer;
 class PhysicsStream;
 struct BoundsHandle;
 class RigidBodyCore;
@@ -173,6 +174,11 @@ public:
     void updateBroadphaseProxy();
     void releaseBroadphaseProxy();
 
+    // ---- debug drawing (ClothDebugDrawing.cpp) ----
+    // Nothing without kClothVisualize; the SDK parameters choose the categories.
+    void visualize(DebugRenderer& renderer);
+    void drawClothCategories(DebugRenderer& renderer);
+
     // ---- self-collision and tearing ----
     void collideSelf(float dt);
     bool splitClothParticle(uint32_t p, const Vector3* normal);
@@ -298,6 +304,8 @@ private:
 // The self-collision bucket (0..255) of a point for a pass, or -1 when the point sits out that pass.
 int32_t selfCollisionCell(uint32_t pass, const Vector3& p, float cellSize, float inverseCellSize,
                           float thickness);
+// A small box around the position, coloured by the bit number of the flag value.
+void drawParticleMarker(DebugRenderer& renderer, uint32_t flagValue, const Vector3& position, float size);
 // The velocity of a body at a world point; zero for a null body.
 Vector3 bodyPointVelocity(const RigidBodyCore* body, const Vector3& point);
 
