@@ -6,7 +6,7 @@ namespace VireoEngine
     // Move takes a displacement and answers the move's collision flags (4: touching below);
     // MoveWithGravity takes a speed whose x and z it walks at while on the ground, falls with gravity and
     // answers whether it stands on the ground afterwards. Values that are not finite are refused.
-    public sealed partial class CharacterMover : Component
+    public sealed partial class CharacterMover : Collider
     {
         public int Move(Vector3 motion)
         {

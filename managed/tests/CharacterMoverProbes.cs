@@ -1,8 +1,8 @@
 namespace VireoEngineTests
 {
     // Counts the character mover hit messages its entity receives and checks what each one carried; when
-    // asked, the next hit deactivates the mover's entity, which takes the mover's controller away in the
-    // middle of the move's delivery.
+    // asked, the next hit disables the mover, which takes its controller away in the middle of the move's
+    // delivery.
     public class MoverHitCounter : VireoEngine.ScriptComponent
     {
         public static int hits, ownMover, withCollider, unitDirections;
@@ -19,7 +19,7 @@ namespace VireoEngineTests
             if (stopOnNextHit)
             {
                 stopOnNextHit = false;
-                hit.Mover.Entity.SetActive(false);
+                ((VireoEngine.CharacterMover)hit.Mover).Enabled = false;
             }
         }
 

@@ -1,7 +1,7 @@
 // A character mover's hit messages reaching a C# script while it walks into a wall on the real main scene:
 // every shape a move touches arrives as one ControllerHit naming the mover, the touched collider and the
-// sweep's unit direction and length; when the script deactivates the mover's entity inside a delivery, the
-// move's remaining hits are not delivered, the mover has no controller and its transform stays where it
+// sweep's unit direction and length; when the script disables the mover inside a delivery, the move's
+// remaining hits are not delivered, the mover has no controller and its transform stays where it
 // was. And a script driving a mover through its bindings: it walks with gravity on the ground, reads its
 // flags, velocity and step height back, and a motion that is not a number is refused with one error.
 #include "physics/CharacterMover.h"
@@ -42,6 +42,7 @@ protected:
         registerScriptAssets = registerScriptAssetClass;
         registerPhysicsContactBindings();
         registerCharacterMoverBindings();
+        registerPhysicsBindings();
         time->activeClock.deltaTime = kStep;
         time->activeClock.inverseDeltaTime = 1.0f / kStep;
         manager = static_cast<PhysicsManager*>(
