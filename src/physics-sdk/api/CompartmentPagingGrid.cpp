@@ -164,7 +164,7 @@ void PagingGrid::update() {
         PointerArray& actors = lowLevelScene->liveActors;
         for (uint32_t i = 0; i < actors.size(); ++i) {
             auto* actor = static_cast<ActorCore*>(actors.at(i));
-            if (actor == nullptr || actor->getShapeCount() == 0) {
+            if (actor == nullptr || actor->getShapeCount() == 0 || actor->excludedFromPaging) {
                 continue;
             }
             MinMaxBox bounds;

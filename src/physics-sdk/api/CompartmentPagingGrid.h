@@ -1,9 +1,9 @@
 #pragma once
 // The paging grid of an actor compartment: the cubic cells of edge cellSize that the compartment's own
-// actors cover. Each update marks the cells under every actor's world bounds, reports the cells that became
-// covered (added) and those that no longer are (removed) to its listener, in bucket order, and forgets
-// the removed ones. Cells are hashed by their three coordinates into a fixed power-of-two bucket array that
-// is never rehashed.
+// actors cover. Each update marks the cells under the world bounds of every actor (copies of the primary
+// scene's geometry, excludedFromPaging, aside), reports the cells that became covered (added) and those
+// that no longer are (removed) to its listener, in bucket order, and forgets the removed ones. Cells are
+// hashed by their three coordinates into a fixed power-of-two bucket array that is never rehashed.
 //
 // Bounds are checked before they drive the marking: a cell coordinate is clamped to +-kPagingCellIndexLimit
 // before its integer conversion, an actor whose bounds are not finite or would cover more than

@@ -4,6 +4,7 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
 
+#include <initializer_list>
 #include <new>
 
 namespace vireo::physicssdk {

@@ -60,20 +60,60 @@ void SceneExtension::stopFetchTimer() {
     }
 }
 
+void SceneExtension::attachScene(SdkScene* scene) {
+    m_scene = scene;
+    m_compartments.attachScene(scene);
+    m_compartments.setPagingTarget(&m_mirrors);
+    m_mirrors.attachScene(scene);
+}
+
+SceneCompartment* SceneExtension::createCompartment(const CompartmentDescriptor& descriptor) {
+    SceneCompartment* compartment = m_compartments.create(descriptor);
+    if (compartment != nullptr) {
+        m_mirrors.onCompartmentCreated(compartment);
+    }
+    return compartment;
+}
+
+void SceneExtension::releaseActorFromCompartments(PhysicsActor* actor) {
+    ScopedProfileZone zone(m_zones, kExtensionZoneActorRelease);
+    m_mirrors.forgetActor(actor);
+}
+
+void SceneExtension::releaseShapeFromCompartments(PhysicsShape* shape) {
+    ScopedProfileZone zone(m_zones, kExtensionZoneShapeRelease);
+    m_mirrors.forgetShape(shape);
+}
+
+bool SceneExtension::compartmentsStepSynchronously() const {
+    return m_scene != nullptr && (m_scene->getFlags() & kSceneFlagSynchronousCompartments) != 0;
+}
+
 void SceneExtension::beginStep(float stepSize, uint32_t stepCount, float elapsed) {
     ScopedProfileZone zone(m_zones, kExtensionZoneBeginStep);
+    m_mirrors.preStep();
     if (m_compartments.getCount() != 0) {
         m_compartments.startAllSteps(stepSize, stepCount, elapsed);
+    }
+    if (compartmentsStepSynchronously()) {
+        m_mirrors.postStepSync();
     }
 }
 
 void SceneExtension::endStep() {
-    {
+    if (compartmentsStepSynchronously()) {
+        m_mirrors.dropUnreferenced();
+        m_mirrors.applyBoundsChanges();
+    } else {
         ScopedProfileZone zone(m_zones, kExtensionZoneEndStep);
-        if (m_compartments.getCount() != 0 && m_scene != nullptr &&
-            (m_scene->getFlags() & kSceneFlagSynchronousCompartments) == 0) {
+        if (m_compartments.getCount() != 0) {
             m_compartments.joinAllSteps();
         }
+        m_mirrors.processQueuedCells();
+        m_mirrors.dropUnreferenced();
+        m_mirrors.applyBoundsChanges();
+        m_mirrors.postStepSync();
+        clearMirrorStepFlag();
     }
     m_stepTimer = extensionNow() - m_stepTimer;
     getTimingRecord(kTimingRecordStep)->valid = 1;

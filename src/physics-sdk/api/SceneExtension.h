@@ -1,9 +1,11 @@
 #pragma once
-// The part of a scene around its compartments: the compartment list, its own nine profiling zones, the
-// fetch and step timers with their timing records, and the points of the step where compartments are
-// started (beginStep), joined (endStep) and fetched (fetchCompartments).
+// The part of a scene around its compartments: the compartment list, the mirror manager that copies
+// primary-scene shapes into them, its own nine profiling zones, the fetch and step timers with their
+// timing records, and the points of the step where compartments are started (beginStep), joined
+// (endStep) and fetched (fetchCompartments), with the mirror passes around them.
 
 #include "physics-sdk/api/Compartment.h"
+#include "physics-sdk/api/CompartmentMirrorManager.h"
 #include "physics-sdk/api/SceneProfileZones.h"
 
 #include <cstdint>
@@ -46,10 +48,8 @@ public:
     SceneExtension(const SceneExtension&) = delete;
     SceneExtension& operator=(const SceneExtension&) = delete;
 
-    void attachScene(SdkScene* scene) {
-        m_scene = scene;
-        m_compartments.attachScene(scene);
-    }
+    // The list records the scene and the mirror manager (its paging target); the manager the scene.
+    void attachScene(SdkScene* scene);
     SdkScene* getScene() const { return m_scene; }
     // The record of index 0, 1, 2 to 5 or 16; null for any other index.
     TimingRecord* getTimingRecord(uint32_t index);
@@ -57,16 +57,27 @@ public:
     void startStepTimers();
     // Once a step (while the fetch record is invalid): the fetch timer becomes the time since the start.
     void stopFetchTimer();
-    // Starts every compartment's step (zone 0).
+    // The mirror's pre-step pass, then every compartment's step starts (zone 0); compartments stepped
+    // synchronously are synchronised with their mirrors at once.
     void beginStep(float stepSize, uint32_t stepCount, float elapsed);
-    // Joins the compartments' steps (zone 1) unless they step synchronously; then the step timer becomes
-    // the time since the start and its record valid.
+    // Joins the compartments' steps and runs the mirror's passes (zone 1; only the drop and bounds passes
+    // when the compartments step synchronously); then the step timer becomes the time since the start
+    // and its record valid.
     void endStep();
     // The scene fetch's part: every compartment's step results and reports.
     void fetchCompartments() { m_compartments.fetchAll(); }
-    SceneCompartment* createCompartment(const CompartmentDescriptor& descriptor) {
-        return m_compartments.create(descriptor);
-    }
+    // A new compartment is registered with the mirror manager.
+    SceneCompartment* createCompartment(const CompartmentDescriptor& descriptor);
+    // The actor's copies leave every compartment (zone 2); the shape's (zone 3).
+    void releaseActorFromCompartments(PhysicsActor* actor);
+    void releaseShapeFromCompartments(PhysicsShape* shape);
+    void registerEffectorGroup(void* object) { m_mirrors.registerEffectorGroup(object); }
+    void unregisterEffectorGroup(void* object) { m_mirrors.unregisterEffectorGroup(object); }
+    void queueBoundsChanged(void* object) { m_mirrors.queueBoundsChanged(object); }
+    void clearMirrorStepFlag() { m_mirrors.clearStepFlag(); }
+    // The scene's destructor: every copy goes while the compartments are still there.
+    void destroyMirrors() { m_mirrors.teardown(); }
+    CompartmentMirrorManager& mirrors() { return m_mirrors; }
     // The actor compartments, which the scene's queries, settings and enumerations continue into after
     // its primary scene core.
     uint32_t getCompartmentCount() const { return m_compartments.actorCompartmentCount(); }
@@ -82,12 +93,16 @@ public:
     ProfileZoneTable& zones() { return m_zones; }
 
 private:
+    // Scene flag kSceneFlagSynchronousCompartments.
+    bool compartmentsStepSynchronously() const;
+
     ProfileZoneTable m_zones;
     uint64_t m_fetchTimer = 0;
     uint64_t m_stepTimer = 0;
     TimingRecord m_records[kTimingRecordCount];
     SdkScene* m_scene = nullptr;
     CompartmentList m_compartments{*this};
+    CompartmentMirrorManager m_mirrors;
 };
 
 // ORs bits into the object's mirror record and answers it; null (nothing changed) for an object that is

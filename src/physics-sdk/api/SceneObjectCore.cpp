@@ -879,6 +879,12 @@ bool SceneObjectCore::releaseSweepCache(SweepCache* cache) {
     return true;
 }
 
+void SceneObjectCore::notifyObjectEvent(uint32_t event, void* object) {
+    if (event == kObjectEventShapeReleased && m_scene != nullptr) {
+        m_scene->getExtension().releaseShapeFromCompartments(static_cast<PhysicsShape*>(object));
+    }
+}
+
 void SceneObjectCore::updateSweepCache(SweepCache* cache, const MinMaxBox& sweptBounds) {
     RegionSweepCache* own = nullptr;
     {

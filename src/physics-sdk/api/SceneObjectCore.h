@@ -81,7 +81,8 @@ public:
     uint32_t getStepNumber() const override;
     SceneChangeTracker& getChangeTracker() override { return *this; }
     PhysicsScene* getInterface() override;
-    void notifyObjectEvent(uint32_t, void*) override {}
+    // A released shape's copies leave the scene's compartments (only its address is used).
+    void notifyObjectEvent(uint32_t event, void* object) override;
     const void* getDebuggerIdentity() const override { return m_scene; }
     GrowableArray& getTriangleIndexBuffer() override { return m_triangleIndices; }
 

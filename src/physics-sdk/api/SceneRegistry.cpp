@@ -98,6 +98,7 @@ void SdkScene::releaseActor(PhysicsActor* actor) {
         m_statistics.remove(m_statistics.dynamicActorCount);
     }
     m_statistics.remove(m_statistics.actorCount);
+    m_extension.releaseActorFromCompartments(actor);
     api::releaseActorObject(static_cast<api::ActorObject*>(actor));
 }
 

@@ -353,6 +353,8 @@ SdkScene::~SdkScene() {
     stopSimulationThread();
     releaseWorkerThreads();
     releaseJoints();
+    // The copies in the compartments name the primary scene's actors: they go first.
+    m_extension.destroyMirrors();
     releaseActors();
     releaseLinkObjects();
     // The compartments' workers stop and their scene cores go once no actor is left on them.

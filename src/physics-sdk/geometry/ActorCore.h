@@ -119,6 +119,9 @@ public:
     PointerArray shapes;
     PointerArray shapeGeometries;
     void* attachedObject = nullptr;
+    // A copy of another scene's geometry: a compartment's paging leaves it out, so that a copy never
+    // pages in further copies.
+    bool excludedFromPaging = false;
     ActorReleaseListeners releaseListeners;
 
 protected:
