@@ -4,7 +4,7 @@
 // iteration times all three; the counters ratio_vs_liblzma and ratio_vs_sdk are the engine's median time
 // over the peer's. Every side reads its input from the same warm memory and stores every decoded byte the
 // same way: steps of at most one output window, each copied into the same kind of page table the engine's
-// memory kind keeps.
+// memory kind keeps. The first round checks every side's decoded pages against the payload's hash.
 // The engine decodes this archive in place (its in-place ceiling is raised to the stream's size), into the
 // one block of pages that the memory kind reserves; the references store into a page table made by that
 // same call (the same allocator, the same large-page advice), so that all pay the same page faults.
@@ -38,7 +38,28 @@ struct ArchiveBenchData {
     // The LZMA stream alone (13-byte header and the stream).
     DynamicArray<uint8_t> stream;
     uint32_t decodedSize = 0;
+    // The decoded payload's hash, which every side's pages are checked against.
+    uint64_t decodedHash = 0;
 };
+
+// FNV-1a over bytes, continued from hash.
+uint64_t archiveBenchHash(uint64_t hash, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    return hash;
+}
+constexpr uint64_t kArchiveBenchHashStart = 0xCBF29CE484222325ull;
+
+// The hash of the first size bytes kept in a page table, or 0 where a page is missing.
+uint64_t archiveBenchPagesHash(const uint8_t* const* pages, uint32_t size) {
+    uint64_t hash = kArchiveBenchHashStart;
+    for (uint32_t at = 0, page = 0; at < size; at += kArchivePageSize, ++page) {
+        if (pages == nullptr || pages[page] == nullptr)
+            return 0;
+        hash = archiveBenchHash(hash, pages[page], std::min(kArchivePageSize, size - at));
+    }
+    return hash;
+}
 
 double archiveBenchSeconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -58,6 +79,7 @@ const ArchiveBenchData& archiveBenchData() {
         decoded.resize(tableSize + file.size());
         std::memcpy(decoded.data() + tableSize, file.data(), file.size());
         made.decodedSize = static_cast<uint32_t>(decoded.size());
+        made.decodedHash = archiveBenchHash(kArchiveBenchHashStart, decoded.data(), decoded.size());
         if (!encodeLzmaWithOutsideEncoder(decoded, made.stream, 1)) {
             std::fprintf(stderr, "the outside LZMA encoder (xz) could not be run\n");
             std::exit(1);
@@ -89,7 +111,8 @@ void archiveBenchFree(void*, void* block) {
     std::free(block);
 }
 
-double archiveBenchEngine(const ArchiveBenchData& data) {
+// Each side decodes the archive and, with check, compares its decoded pages with the payload after timing.
+double archiveBenchEngine(const ArchiveBenchData& data, bool check) {
     const auto start = std::chrono::steady_clock::now();
     StreamedArchive* archive = createStreamedArchive(nullptr, 0, 0);
     archive->retain();
@@ -100,13 +123,21 @@ double archiveBenchEngine(const ArchiveBenchData& data) {
         std::fprintf(stderr, "the archive did not decode: %s\n", archive->getErrorText().c_str());
         std::exit(1);
     }
+    if (check) {
+        const DynamicArray<ArchiveFileEntry> entries = archive->getDirectory()->copyEntries();
+        if (entries.size() != 1 ||
+            archiveBenchPagesHash(entries[0].pages, data.decodedSize) != data.decodedHash) {
+            std::fprintf(stderr, "the engine's decoded bytes differ from the payload\n");
+            std::exit(1);
+        }
+    }
     archive->release();
     return seconds;
 }
 
 // liblzma's decoder of the stream's format doing the engine's work: steps of at most one output window,
 // each stored into the page table.
-double archiveBenchLiblzma(const ArchiveBenchData& data) {
+double archiveBenchLiblzma(const ArchiveBenchData& data, bool check) {
     const auto start = std::chrono::steady_clock::now();
     lzma_stream stream = LZMA_STREAM_INIT;
     std::vector<uint8_t> window(kLzmaOutputWindow);
@@ -136,12 +167,16 @@ double archiveBenchLiblzma(const ArchiveBenchData& data) {
         std::fprintf(stderr, "liblzma could not decode the stream (%d)\n", static_cast<int>(result));
         std::exit(1);
     }
+    if (check && archiveBenchPagesHash(pages.table(), data.decodedSize) != data.decodedHash) {
+        std::fprintf(stderr, "liblzma's decoded bytes differ from the payload\n");
+        std::exit(1);
+    }
     return seconds;
 }
 
 // The SDK's own decode loop doing the engine's work: a dictionary of the stream's properties, steps of at
 // most one output window, each stored into the same kind of page table the engine's memory kind keeps.
-double archiveBenchSdk(const ArchiveBenchData& data) {
+double archiveBenchSdk(const ArchiveBenchData& data, bool check) {
     ISzAlloc allocator = {archiveBenchAllocate, archiveBenchFree};
     const auto start = std::chrono::steady_clock::now();
     CLzmaDec state;
@@ -177,6 +212,10 @@ double archiveBenchSdk(const ArchiveBenchData& data) {
         std::fprintf(stderr, "the SDK decoder failed (%d)\n", static_cast<int>(result));
         std::exit(1);
     }
+    if (check && archiveBenchPagesHash(pages.table(), data.decodedSize) != data.decodedHash) {
+        std::fprintf(stderr, "the SDK's decoded bytes differ from the payload\n");
+        std::exit(1);
+    }
     return seconds;
 }
 
@@ -191,9 +230,11 @@ void BM_DecodeLzmaArchive(benchmark::State& state) {
     std::vector<double> liblzma;
     std::vector<double> sdk;
     for (auto _ : state) {
-        engine.push_back(archiveBenchEngine(data));
-        liblzma.push_back(archiveBenchLiblzma(data));
-        sdk.push_back(archiveBenchSdk(data));
+        // The first round checks every side's bytes (after its timing).
+        const bool check = engine.empty();
+        engine.push_back(archiveBenchEngine(data, check));
+        liblzma.push_back(archiveBenchLiblzma(data, check));
+        sdk.push_back(archiveBenchSdk(data, check));
         state.SetIterationTime(engine.back());
     }
     const double engineTime = archiveBenchMedian(engine);

@@ -4,7 +4,8 @@
 // The reference routines are plain scalar code linked as the library's own routine is, so that neither
 // side pays a call the other does not: the products and inverses are out of line on both sides (the
 // library's live in its source file), the box transform and the frustum test inline on both (the
-// library's are inline in their header, as callers get them).
+// library's are inline in their header, as callers get them). Both sides' results are checked to agree
+// before timing (the products and inverses within float rounding, the boxes and culling exactly).
 
 #include "math/Bounds.h"
 #include "math/Frustum.h"
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -128,6 +130,17 @@ std::vector<CenterExtentBox> benchRandomBoxes(size_t count, unsigned seed) {
     return out;
 }
 
+// Whether two matrices agree within float rounding of their largest element: the library's product sums in
+// another order and its inverse takes another route than the cofactors, so exact equality is not expected.
+bool benchMatricesAgree(const Matrix4x4& a, const Matrix4x4& b, float tolerance) {
+    float largest = 0.0f, difference = 0.0f;
+    for (int i = 0; i < 16; ++i) {
+        largest = std::max(largest, std::fabs(a.m[i]));
+        difference = std::max(difference, std::fabs(a.m[i] - b.m[i]));
+    }
+    return difference <= tolerance * std::max(largest, 1.0f);
+}
+
 double benchSeconds(BenchClock::time_point a, BenchClock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
@@ -143,6 +156,15 @@ void BM_MatrixMultiply(benchmark::State& state) {
     const auto a = benchRandomMatrices(kBenchMatrices, 1);
     const auto b = benchRandomMatrices(kBenchMatrices, 2);
     std::vector<Matrix4x4> out(kBenchMatrices);
+    for (size_t i = 0; i < kBenchMatrices; ++i) {
+        Matrix4x4 ours = a[i];
+        ours.multiplyInPlace(b[i]);
+        benchReferenceMultiply(a[i], b[i], out[i]);
+        if (!benchMatricesAgree(ours, out[i], 1e-5f)) {
+            state.SkipWithError("the library's product differs from the reference's");
+            return;
+        }
+    }
     double lib = 0.0, ref = 0.0;
     for (auto _ : state) {
         auto t0 = BenchClock::now();
@@ -167,6 +189,14 @@ void BM_MatrixMultiply(benchmark::State& state) {
 void BM_MatrixInverse(benchmark::State& state) {
     const auto a = benchRandomMatrices(kBenchMatrices, 3);
     std::vector<Matrix4x4> out(kBenchMatrices);
+    for (size_t i = 0; i < kBenchMatrices; ++i) {
+        Matrix4x4 ours;
+        if (!invertMatrix4x4(a[i], ours) || !benchReferenceInverse(a[i], out[i]) ||
+            !benchMatricesAgree(ours, out[i], 1e-4f)) {
+            state.SkipWithError("the library's inverse differs from the reference's");
+            return;
+        }
+    }
     double lib = 0.0, ref = 0.0;
     for (auto _ : state) {
         auto t0 = BenchClock::now();

@@ -5,8 +5,10 @@
 // converted by the same BT.601 studio-range table conversion (8.8 fixed point, the picture upside down
 // into a 32-bit buffer of the same size), in the same run. The movie texture decodes its sound only while
 // an audio channel plays it (none here), so the reference decodes no sound either; our side still cuts and
-// queues the sound's pages. The movie's clock follows a clock the benchmark moves half a frame per update,
-// so no frame is dropped. Counters: each side's milliseconds per movie, the frames we showed, ours_ratio
+// queues the sound's pages. The movie texture's last picture is checked against the reference's after every
+// round. The movie's clock follows a clock the benchmark moves half a frame per update, two updates a
+// frame. Counters: each side's milliseconds per movie, the frames we showed (the reference converts every
+// frame it decodes; a frame the player decodes but does not show is not converted), ours_ratio
 // (ours / reference) and beside it ours_aim (at most 1 / 0.8).
 #include "audio/AudioModule.h"
 #include "audio/MovieTextureAsset.h"
@@ -209,6 +211,23 @@ int movieBenchReference(const std::vector<uint8_t>& bytes, const MovieBenchTable
     return decoder != nullptr ? frames : -1;
 }
 
+// Whether the movie texture's buffer holds the reference's picture: the same rows (bottom row first), each
+// buffer row one padding column wider than the picture.
+bool movieBenchSamePicture(vireo::MovieTextureAsset& movie, const std::vector<uint32_t>& pixels) {
+    const uint32_t* buffer = movie.getPixelBuffer();
+    const size_t width = static_cast<size_t>(movie.width), height = static_cast<size_t>(movie.height);
+    if (buffer == nullptr || width * height != pixels.size()) {
+        return false;
+    }
+    for (size_t row = 0; row < height; ++row) {
+        if (std::memcmp(buffer + row * static_cast<size_t>(movie.bufferWidth), pixels.data() + row * width,
+                        width * sizeof(uint32_t)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void movieBenchDecode(benchmark::State& state) {
     static MovieBenchFile file;
     if (file.bytes.empty()) {
@@ -259,6 +278,11 @@ void movieBenchDecode(benchmark::State& state) {
             break;
         }
         const auto end = MovieBenchClock::now();
+        // Stopping rewinds the movie but keeps the buffer, so its last picture is there to compare.
+        if (!movieBenchSamePicture(*movie, referencePixels)) {
+            state.SkipWithError("the movie texture's last picture differs from libtheora's");
+            break;
+        }
         ours += middle - start;
         theirs += end - middle;
         shown += frames;

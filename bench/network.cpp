@@ -1,7 +1,8 @@
 // A 100 MB download from a loopback server the benchmark starts: received whole into memory by a web
 // request, against libcurl's easy interface fetching the same route in this process, its write callback
 // appending every byte to one buffer sized once from the announced length, in the same run. Both read the
-// same bytes over the loopback interface from the same single-threaded server and keep the whole body.
+// same bytes over the loopback interface from the same single-threaded server and keep the whole body; an
+// untimed first download on each side checks that body against the server's.
 // Counters: each side's milliseconds per download, ours_ratio (ours / reference) and beside it ours_aim (at
 // most 1 / 0.9).
 #include "network/WebRequest.h"
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -122,6 +124,12 @@ bool networkBenchCurlDownload(const std::string& url, NetworkBenchCurlBody& body
     return result == CURLE_OK && body.bytes.size() == kNetworkBenchBodyBytes;
 }
 
+// Whether a received body is the server's: every byte of it 'v'.
+bool networkBenchServersBody(const uint8_t* bytes, size_t count) {
+    return bytes != nullptr && count == kNetworkBenchBodyBytes &&
+           std::all_of(bytes, bytes + count, [](uint8_t byte) { return byte == 'v'; });
+}
+
 NetworkBenchServer& networkBenchServer() {
     // Lives until the process ends: its thread serves for as long.
     static NetworkBenchServer* server = new NetworkBenchServer();
@@ -139,40 +147,45 @@ void networkBenchDownload(benchmark::State& state) {
     // the reference's buffer is global new's, which the memory manager serves, and the large block it frees
     // would otherwise be kept and handed, already touched, to its next download, while the web request's
     // body mapping goes back to the kernel; the untimed trim after each download gives kept blocks back.
-    auto downloadOurs = [&](NetworkBenchClock::duration& took) {
+    // With check, the body's bytes are compared with the server's after the timing.
+    auto downloadOurs = [&](NetworkBenchClock::duration& took, bool check) {
         const auto start = NetworkBenchClock::now();
         vireo::WebRequest* request = vireo::createWebRequest(url.c_str(), nullptr, -1, nullptr, false, 0, 0);
         request->waitForCompletion();
         took += NetworkBenchClock::now() - start;
         const bool whole =
-            request->sizeNoWait() == kNetworkBenchBodyBytes && request->getErrorText() == nullptr;
+            request->sizeNoWait() == kNetworkBenchBodyBytes && request->getErrorText() == nullptr &&
+            (!check || networkBenchServersBody(request->data(), static_cast<size_t>(request->sizeNoWait())));
         request->release();
         return whole;
     };
-    auto downloadTheirs = [&](NetworkBenchClock::duration& took) {
+    auto downloadTheirs = [&](NetworkBenchClock::duration& took, bool check) {
         bool whole = false;
         {
             const auto start = NetworkBenchClock::now();
             NetworkBenchCurlBody body;
             whole = networkBenchCurlDownload(url, body);
             took += NetworkBenchClock::now() - start;
+            whole = whole &&
+                    (!check || networkBenchServersBody(reinterpret_cast<const uint8_t*>(body.bytes.data()),
+                                                       body.bytes.size()));
         }
         vireo::trimSystemHeap();
         return whole;
     };
     // An untimed download on each side first: the process's first touches of the loopback and of fresh
-    // memory fall on neither side.
+    // memory fall on neither side, and each side's body is checked against the server's.
     NetworkBenchClock::duration ours{}, theirs{};
-    if (!downloadOurs(ours) || !downloadTheirs(theirs)) {
-        state.SkipWithError("a download did not receive the whole body");
+    if (!downloadOurs(ours, true) || !downloadTheirs(theirs, true)) {
+        state.SkipWithError("a download did not receive the server's whole body");
         return;
     }
     ours = theirs = {};
     // The order alternates between iterations so that neither side always follows the other's release.
     bool theirsFirst = false;
     for (auto _ : state) {
-        const bool whole = theirsFirst ? downloadTheirs(theirs) && downloadOurs(ours)
-                                       : downloadOurs(ours) && downloadTheirs(theirs);
+        const bool whole = theirsFirst ? downloadTheirs(theirs, false) && downloadOurs(ours, false)
+                                       : downloadOurs(ours, false) && downloadTheirs(theirs, false);
         if (!whole) {
             state.SkipWithError("a download did not receive the whole body");
             return;

@@ -3,8 +3,8 @@
 // filters, predelay taps, diffusers, early line, eight damped lines and rotation, written the obvious way:
 // rings of their exact lengths whose indices wrap by a compare, one frame at a time; a setting that changed
 // since the last block ramped over the block, as the core does, the others read as they are) in the same
-// run. Counters: "ratio" = reference time / core time, "core_cpu_per_second" and
-// "reference_cpu_per_second" (processor seconds per second of audio).
+// run; its output is checked to agree with the core's before timing. Counters: "ratio" = reference time /
+// core time, "core_cpu_per_second" and "reference_cpu_per_second" (processor seconds per second of audio).
 // BM_ReverbAgainstOpenAlReverb runs the same input through OpenAL Soft's reverb effect, the reverb a user
 // would pick: its loopback device rendering float stereo at 48 kHz on the calling thread, one looping
 // stereo source of the same input block sent to one effect slot holding the standard reverb (its decay and
@@ -105,12 +105,14 @@ struct ScalarReverb {
         early = ScalarRing(uint32_t(core.earlyLengths[kReverbEarlyTaps - 1]) + 1);
         for (int32_t j = 0; j < kReverbEarlyTaps; ++j)
             earlyTaps[j] = uint32_t(core.earlyLengths[j] - 1);
+        // A diffuser or line of length n gives back the sample written n - 1 frames before the frame that
+        // reads it (it is read before that frame writes).
         for (int32_t k = 0; k < 2; ++k) {
-            allpassDelays[k] = uint32_t(core.allpass[k].length);
+            allpassDelays[k] = uint32_t(core.allpass[k].length - 1);
             allpass[k] = ScalarRing(allpassDelays[k] + 1);
         }
         for (int32_t i = 0; i < kReverbLineCount; ++i) {
-            lineDelays[i] = uint32_t(core.lines[i].length);
+            lineDelays[i] = uint32_t(core.lines[i].length - 1);
             outputTaps[i] = uint32_t(core.lines[i].tapLength - 1);
             lines[i] = ScalarRing(lineDelays[i] + 1);
         }
@@ -237,6 +239,31 @@ void reverbBenchConfigure(ReverbCore& core, const ReverbBenchSettings& s) {
     core.shelfActive = -6.0f;
 }
 
+// Whether the straightforward implementation computes the core's output, within float rounding: a core whose
+// settings have ramped in, its lines then cleared, against a fresh reference over the same blocks (long
+// enough for every line to feed back several times).
+bool reverbBenchReferenceAgrees(const ReverbBenchSettings& settings, const std::vector<float>& input) {
+    ReverbCore core;
+    if (core.init(kReverbBenchRate) != 0 || core.setBlockCapacity(kReverbBenchBlock) != 0)
+        return false;
+    reverbBenchConfigure(core, settings);
+    std::vector<float> coreOut(input.size()), referenceOut(input.size());
+    for (int32_t i = 0; i < 64; ++i)
+        core.process(input.data(), coreOut.data(), kReverbBenchChannels, kReverbBenchBlock, settings.dryGain,
+                     0x3);
+    core.clear();
+    ScalarReverb reference(core);
+    for (int32_t block = 0; block < 32; ++block) {
+        core.process(input.data(), coreOut.data(), kReverbBenchChannels, kReverbBenchBlock, settings.dryGain,
+                     0x3);
+        reference.process(input.data(), referenceOut.data(), kReverbBenchChannels, kReverbBenchBlock);
+        for (size_t i = 0; i < input.size(); ++i)
+            if (!(std::fabs(coreOut[i] - referenceOut[i]) <= 1e-5f))
+                return false;
+    }
+    return true;
+}
+
 void BM_ReverbBlockProcessing(benchmark::State& state) {
     ReverbCore core;
     if (core.init(kReverbBenchRate) != 0 || core.setBlockCapacity(kReverbBenchBlock) != 0) {
@@ -251,6 +278,10 @@ void BM_ReverbBlockProcessing(benchmark::State& state) {
     std::vector<float> input(kReverbBenchBlock * kReverbBenchChannels);
     for (float& sample : input)
         sample = noise(random);
+    if (!reverbBenchReferenceAgrees(settings, input)) {
+        state.SkipWithError("the straightforward reverb's output differs from the core's");
+        return;
+    }
     std::vector<float> coreOut(input.size()), referenceOut(input.size());
     // The first blocks ramp the settings in.
     for (int32_t i = 0; i < 4; ++i)

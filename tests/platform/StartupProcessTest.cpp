@@ -231,7 +231,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 383 objects",
+                                     "Installed the start-up data and its first scene: 474 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch:
@@ -258,10 +258,15 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // pass, and so is the swatch's.
                                      // The physics yard's 25 boxes (12 over 24 each) and 2 balls (768
                                      // over 425 each) are drawn like the player's, in the base pass and the
-                                     // point light's.
+                                     // point light's; so are its later parts: the mesh ramp (12 over 24),
+                                     // the cart's body and its gate's two posts (boxes), and the same
+                                     // sphere for the ramp's ball, the cart's four wheels and the balls
+                                     // on the terrain, but for one of these two, out of the point light's
+                                     // range, drawn in its base pass only.
                                      // The HUD's overlay canvas draws after the cameras, outside these
                                      // counts.
-                                     "Frame draws: 86 draw calls, 0 batched, 9216 primitives, 11776 vertices",
+                                     "Frame draws: 107 draw calls, 0 batched, "
+                                     "19296 primitives, 17493 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {

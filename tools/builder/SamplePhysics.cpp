@@ -1,26 +1,35 @@
 // The sample scene's 3D physics yard (SamplePhysicsLayout.h says where each part stands): a static ground
 // collider, a pyramid and a tower of boxes with a ball dropped on the tower, a ramp whose ball rolls through
-// a trigger into a box that changes colour when struck, a door on a motored hinge, each part drawn with the
-// scene's lit shader in a colour of its own.
+// a trigger into a box that changes colour when struck, a door on a motored hinge, balls dropped into the
+// terrain's hollows, a ramp of a mesh of its own under a triangle-mesh collider with a ball dropped onto its
+// top, a cart on four suspension wheels driven by its script through a gate whose trigger adds points,
+// each part drawn with the scene's lit shader in a colour of its own.
 
 #include "SampleBuilder.h"
 #include "SamplePhysicsLayout.h"
 
 #include "core/names/NameId.h"
 #include "core/objects/ObjectReference.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "gfx/shaders/Material.h"
 #include "physics/JointKinds.h"
 #include "physics/JointRecords.h"
+#include "physics/MeshCollider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/SuspensionWheelCollider.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/ScriptComponent.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace vireo {
 
@@ -28,6 +37,68 @@ namespace {
 
 // The lit shader's colour input.
 constexpr char kSamplePhysicsColourName[] = "_Colour";
+
+// The mesh ramp's faces, flat-shaded: four corners each, with the outward normal; each face's two triangles
+// wound so that the normal faces out.
+struct SampleRampMesh {
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    std::vector<Vector2> uvs;
+    std::vector<uint16_t> indices;
+
+    void face(const Vector3 (&corners)[4], Vector3 normal) {
+        const auto first = static_cast<uint16_t>(positions.size());
+        for (const Vector3& corner : corners) {
+            positions.push_back(corner);
+            normals.push_back(normal);
+            uvs.push_back(Vector2{0.5f, 0.5f});
+        }
+        const Vector3 a = corners[1] - corners[0];
+        const Vector3 b = corners[2] - corners[0];
+        const Vector3 cross{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+        const bool outward = cross.x * normal.x + cross.y * normal.y + cross.z * normal.z > 0.0f;
+        const uint16_t order[6] = {0, 1, 2, 0, 2, 3};
+        const uint16_t flipped[6] = {0, 2, 1, 0, 3, 2};
+        for (const uint16_t k : outward ? order : flipped) {
+            indices.push_back(static_cast<uint16_t>(first + k));
+        }
+    }
+};
+
+// The ramp's closed mesh in its entity's frame (the foot's middle at the origin): the slope, the top, the
+// wall, the bottom and the two sides.
+Mesh* sampleRampMesh() {
+    const float slope = kSampleMeshRampSlope;
+    const float end = kSampleMeshRampSlope + kSampleMeshRampTop;
+    const float h = kSampleMeshRampHeight;
+    const float w = 0.5f * kSampleMeshRampWidth;
+    const float rise = std::sqrt(slope * slope + h * h);
+    SampleRampMesh shape;
+    shape.face({{0.0f, 0.0f, -w}, {0.0f, 0.0f, w}, {slope, h, w}, {slope, h, -w}},
+               Vector3{-h / rise, slope / rise, 0.0f});
+    shape.face({{slope, h, -w}, {slope, h, w}, {end, h, w}, {end, h, -w}}, Vector3{0.0f, 1.0f, 0.0f});
+    shape.face({{end, h, -w}, {end, h, w}, {end, 0.0f, w}, {end, 0.0f, -w}}, Vector3{1.0f, 0.0f, 0.0f});
+    shape.face({{end, 0.0f, -w}, {end, 0.0f, w}, {0.0f, 0.0f, w}, {0.0f, 0.0f, -w}},
+               Vector3{0.0f, -1.0f, 0.0f});
+    for (const float z : {-w, w}) {
+        shape.face({{0.0f, 0.0f, z}, {slope, h, z}, {end, h, z}, {end, 0.0f, z}},
+                   Vector3{0.0f, 0.0f, z > 0.0f ? 1.0f : -1.0f});
+    }
+    auto* mesh = static_cast<Mesh*>(sampleBuilderMake(Mesh::kClassId));
+    mesh->setName("yard mesh ramp");
+    const auto count = static_cast<uint32_t>(shape.positions.size());
+    const bool made = mesh->setVertices(shape.positions.data(), count) &&
+                      mesh->setNormals(shape.normals.data(), count) &&
+                      mesh->setUVs(0, shape.uvs.data(), count) &&
+                      mesh->setIndices(shape.indices.data(), static_cast<uint32_t>(shape.indices.size()), 0,
+                                       kMeshTopologyTriangles, kIndices16Bit);
+    if (!made) {
+        std::fprintf(stderr, "vireo_sample_builder: the mesh ramp's mesh cannot be made\n");
+        std::exit(1);
+    }
+    mesh->recalculateBounds();
+    return mesh;
+}
 
 struct SamplePhysicsYard {
     SampleBuilderPackage& package;
@@ -176,6 +247,121 @@ struct SamplePhysicsYard {
         script(struck, scripts.asset("StruckBox"));
     }
 
+    // A ball of the radius at the place, falling from the start.
+    void ball(const char* name, Vector3 position, float radius, Material* material) {
+        const float diameter = 2.0f * radius;
+        Entity* entity = part(name, position, Vector3{diameter, diameter, diameter},
+                              PrimitiveMeshShape::kSphere, material);
+        body(entity, 1.0f);
+        attach<SphereCollider>(entity)->setRadius(0.5f);
+    }
+
+    // The balls over the terrain's hollows. The terrain and its collider come from the game's script at its
+    // start; the balls fall from high enough to meet them.
+    void terrainBalls() {
+        Material* material = colour("terrain ball", kSampleTerrainBallColour);
+        int32_t index = 0;
+        for (const auto& sample : kSampleTerrainBallSamples) {
+            float surface[3] = {};
+            sampleTerrainSamplePosition(sample[0], sample[1], surface);
+            const std::string name = "Terrain Ball " + std::to_string(index++);
+            ball(name.c_str(),
+                 Vector3{surface[0], surface[1] + kSampleTerrainBallRadius + kSampleTerrainBallDrop,
+                         surface[2]},
+                 kSampleTerrainBallRadius, material);
+        }
+    }
+
+    // The mesh ramp, drawn with its own mesh and colliding through a triangle mesh cooked from the same
+    // mesh, and the ball dropped onto its top.
+    void meshRamp() {
+        Entity* entity = part("Yard Mesh Ramp", Vector3{kSampleMeshRampFoot, 0.0f, kSampleMeshRampLane},
+                              Vector3{1.0f, 1.0f, 1.0f}, PrimitiveMeshShape::kCube, nullptr);
+        Mesh* mesh = sampleRampMesh();
+        package.add(nextLocalId++, mesh);
+        auto* link = static_cast<MeshLink*>(sampleBuilderMake(MeshLink::kClassId));
+        auto* renderer = static_cast<UnskinnedRenderer*>(sampleBuilderMake(UnskinnedRenderer::kClassId));
+        entity->attachComponent(link);
+        entity->attachComponent(renderer);
+        link->setMeshFromObject(mesh);
+        renderer->setMaterialCount(1);
+        renderer->setMaterialAt(
+            ObjectReference{colour("yard mesh ramp", kSampleMeshRampColour)->getInstanceId()}, 0);
+        package.add(nextLocalId++, link);
+        package.add(nextLocalId++, renderer);
+        auto* collider = attach<MeshCollider>(entity);
+        collider->setBuildConvex(false);
+        collider->setMesh(ObjectReference{mesh->getInstanceId()});
+
+        const float topMiddle = kSampleMeshRampFoot + kSampleMeshRampSlope + 0.5f * kSampleMeshRampTop;
+        ball("Yard Mesh Ramp Ball",
+             Vector3{topMiddle, kSampleMeshRampHeight + kSampleMeshRampBallRadius + kSampleMeshRampBallDrop,
+                     kSampleMeshRampLane},
+             kSampleMeshRampBallRadius, colour("yard mesh ramp ball", kSampleMeshRampBallColour));
+    }
+
+    // The cart: an unscaled root with the body, its box collider and its script, facing +x (its own +z, the
+    // wheels' rolling direction); the drawn box a scaled child; the four wheels children at the body's
+    // bottom corners, each with a drawn ball of the wheel's size. Then the gate across its lane.
+    void cart() {
+        const float length = kSampleCartSize[0];
+        const float height = kSampleCartSize[1];
+        const float width = kSampleCartSize[2];
+        const float radius = kSampleCartWheelRadius;
+        // The wheels hang below the body's box (a suspension ray starting inside it would meet the cart's own
+        // collider); set down with the springs half compressed.
+        const float hang = 0.5f * height + kSampleCartWheelDrop;
+        const float rest = radius + 0.5f * kSampleCartWheelTravel + hang;
+        Entity* root =
+            part(kSampleCartName, Vector3{kSampleCartStart, rest, kSampleCartLane}, Vector3{1.0f, 1.0f, 1.0f},
+                 PrimitiveMeshShape::kCube, nullptr, Vector3{0.0f, 90.0f, 0.0f});
+        body(root, kSampleCartMass);
+        attach<BoxCollider>(root)->setSize(Vector3{width, height, length});
+        Entity* shell =
+            sampleBuilderEntity("Yard Cart Body", Vector3{0.0f, 0.0f, 0.0f}, root, package, nextLocalId);
+        static_cast<Transform*>(shell->getTransform())->setLocalScale(Vector3{width, height, length});
+        sampleBuilderMeshOn(shell, PrimitiveMeshShape::kCube, colour("yard cart", kSampleCartColour), package,
+                            nextLocalId);
+        Material* tyre = colour("yard cart wheel", kSampleCartWheelColour);
+        const float x = 0.5f * width - kSampleCartWheelInset;
+        const float z = 0.5f * length - kSampleCartWheelInset;
+        // The front pair first (the script steers those).
+        const Vector3 corners[4] = {{-x, -hang, z}, {x, -hang, z}, {-x, -hang, -z}, {x, -hang, -z}};
+        for (int32_t k = 0; k < 4; ++k) {
+            const std::string name = kSampleCartWheelPrefix + std::to_string(k);
+            Entity* wheelEntity = sampleBuilderEntity(name.c_str(), corners[k], root, package, nextLocalId);
+            auto* wheel = attach<SuspensionWheelCollider>(wheelEntity);
+            wheel->setRadius(radius);
+            wheel->setSuspensionRange(kSampleCartWheelTravel);
+            wheel->setWheelMass(kSampleCartWheelMass);
+            wheel->setSuspension(
+                physicssdk::SpringRecord{kSampleCartWheelSpring[0], kSampleCartWheelSpring[1], 0.0f});
+            const std::string drawn = name + " Tyre";
+            Entity* shown =
+                sampleBuilderEntity(drawn.c_str(), Vector3{0.0f, -0.5f * kSampleCartWheelTravel, 0.0f},
+                                    wheelEntity, package, nextLocalId);
+            static_cast<Transform*>(shown->getTransform())
+                ->setLocalScale(Vector3{0.5f * radius, 2.0f * radius, 2.0f * radius});
+            sampleBuilderMeshOn(shown, PrimitiveMeshShape::kSphere, tyre, package, nextLocalId);
+        }
+        script(root, scripts.asset("YardCart"));
+
+        Material* white = colour("yard cart gate", kSampleCartGateColour);
+        const Vector3 post{kSampleCartGatePostSize[0], kSampleCartGatePostSize[1],
+                           kSampleCartGatePostSize[2]};
+        for (const float side : {-0.5f, 0.5f}) {
+            const Vector3 at{kSampleCartGateX, 0.5f * post.y, kSampleCartLane + side * kSampleCartGateWidth};
+            box(part("Yard Cart Gate Post", at, post, PrimitiveMeshShape::kCube, white));
+        }
+        const Vector3 triggerSize{kSampleCartGateTriggerSize[0], kSampleCartGateTriggerSize[1],
+                                  kSampleCartGateTriggerSize[2]};
+        Entity* trigger =
+            part("Yard Cart Gate", Vector3{kSampleCartGateX, 0.5f * triggerSize.y, kSampleCartLane},
+                 triggerSize, PrimitiveMeshShape::kCube, nullptr);
+        box(trigger)->setTriggerMode(true);
+        script(trigger, scripts.asset("CartGate"));
+    }
+
     // The door: a panel with its body, its collider and its hinge, whose anchor is the panel's left edge
     // (in the panel's own scaled frame) and whose axis is vertical.
     void door() {
@@ -219,6 +405,9 @@ void sampleBuilderPhysicsYard(SampleBuilderPackage& package, SampleScripts& scri
     yard.tower();
     yard.ramp();
     yard.door();
+    yard.terrainBalls();
+    yard.meshRamp();
+    yard.cart();
 }
 
 } // namespace vireo

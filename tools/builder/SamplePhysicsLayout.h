@@ -4,9 +4,11 @@
 // static ground collider under the whole ground plane; a pyramid of boxes; a tower of boxes with a ball
 // dropped onto its top box at the start; a ramp down which a ball rolls through a trigger box (whose script
 // adds points to the score) into a box that takes a hit colour when struck; a door that its hinge's motor
-// opens. The builder places everything from these constants; the whole-run test reads the same constants
+// opens; balls dropped into hollows of the terrain; a ramp of a mesh of its own with a ball dropped onto
+// its top. The builder places everything from these constants; the whole-run test reads the same constants
 // to find each part in the screenshots.
 
+#include <cmath>
 #include <cstdint>
 
 namespace vireo {
@@ -66,6 +68,71 @@ inline constexpr float kSampleYardDoorSpeed = 60.0f;
 inline constexpr float kSampleYardDoorTorque = 2.0f;
 inline constexpr float kSampleYardDoorOpenDegrees = 100.0f;
 
+// The sample terrain (tools/sample/SampleTerrain.cs makes it when the game starts, with the same numbers, and
+// gives it a heightfield collider of its data): its entity's position, its world size, the samples per side
+// of its height grid, and the fraction of the height each sample holds.
+inline constexpr float kSampleTerrainPosition[3] = {-7.5f, -0.05f, -3.0f};
+inline constexpr float kSampleTerrainSize[3] = {5.0f, 0.7f, 6.0f};
+inline constexpr int32_t kSampleTerrainResolution = 33;
+inline float sampleTerrainHeightFraction(int32_t column, int32_t row) {
+    return 0.7f + 0.3f *
+                      static_cast<float>(std::sin(static_cast<double>(static_cast<float>(column) * 0.4f))) *
+                      static_cast<float>(std::cos(static_cast<double>(static_cast<float>(row) * 0.35f)));
+}
+// A grid sample's world position: column along x, row along z, the height over the entity's.
+inline void sampleTerrainSamplePosition(int32_t column, int32_t row, float out[3]) {
+    const float cells = static_cast<float>(kSampleTerrainResolution - 1);
+    out[0] = kSampleTerrainPosition[0] + kSampleTerrainSize[0] * static_cast<float>(column) / cells;
+    out[1] = kSampleTerrainPosition[1] + kSampleTerrainSize[1] * sampleTerrainHeightFraction(column, row);
+    out[2] = kSampleTerrainPosition[2] + kSampleTerrainSize[2] * static_cast<float>(row) / cells;
+}
+
+// The balls dropped onto the terrain: each above a grid sample (column, row) at the bottom of one of the
+// terrain's hollows, lower than every sample round it, where it comes to rest; dropped from this height
+// over its resting place, so that they still fall when the game has made the terrain and its collider, and
+// high enough to be clear of that place in the first screenshot, yet low enough that the camera sees them
+// below the ground's far edge even at the start (the sky holds nothing but the sky).
+inline constexpr int32_t kSampleTerrainBallSamples[2][2] = {{20, 27}, {27, 18}};
+inline constexpr float kSampleTerrainBallRadius = 0.2f;
+inline constexpr float kSampleTerrainBallDrop = 0.45f;
+
+// The mesh ramp: a mesh of its own (a slope rising along +x to a flat top, then a wall down to the ground)
+// with a triangle-mesh collider; its foot on the ground at x = kSampleMeshRampFoot in the lane
+// z = kSampleMeshRampLane, the slope's length along x and the top's, its height and its width along z. A
+// ball dropped from above the middle of the top comes to rest on it.
+inline constexpr float kSampleMeshRampFoot = 2.35f;
+inline constexpr float kSampleMeshRampLane = -2.6f;
+inline constexpr float kSampleMeshRampSlope = 0.5f;
+inline constexpr float kSampleMeshRampTop = 0.4f;
+inline constexpr float kSampleMeshRampHeight = 0.3f;
+inline constexpr float kSampleMeshRampWidth = 0.5f;
+inline constexpr float kSampleMeshRampBallRadius = 0.1f;
+inline constexpr float kSampleMeshRampBallDrop = 0.8f;
+
+// The cart: a body of (length along x, height, width along z) resting on four suspension wheels of the
+// radius, mass and travel given (their springs' stiffness and damping), at x = kSampleCartStart in the lane
+// z = kSampleCartLane, facing +x; its script (tools/sample/YardCart.cs) drives it with the arrow keys. The
+// wheels stand at the body's corners, kSampleCartWheelInset in from its ends and sides, kSampleCartWheelDrop
+// below its bottom.
+inline constexpr float kSampleCartLane = -3.25f;
+inline constexpr float kSampleCartStart = 0.55f;
+inline constexpr float kSampleCartSize[3] = {0.4f, 0.08f, 0.26f};
+inline constexpr float kSampleCartMass = 1.0f;
+inline constexpr float kSampleCartWheelRadius = 0.05f;
+inline constexpr float kSampleCartWheelMass = 0.05f;
+inline constexpr float kSampleCartWheelTravel = 0.04f;
+inline constexpr float kSampleCartWheelSpring[2] = {150.0f, 15.0f};
+inline constexpr float kSampleCartWheelInset = 0.05f;
+inline constexpr float kSampleCartWheelDrop = 0.02f;
+// The gate the cart drives through: two posts kSampleCartGateWidth apart across the lane at x =
+// kSampleCartGateX, the trigger box between them (its size), and the points its script adds when the cart
+// enters it (tools/sample/CartGate.cs).
+inline constexpr float kSampleCartGateX = 1.0f;
+inline constexpr float kSampleCartGateWidth = 0.5f;
+inline constexpr float kSampleCartGatePostSize[3] = {0.04f, 0.3f, 0.04f};
+inline constexpr float kSampleCartGateTriggerSize[3] = {0.06f, 0.25f, 0.44f};
+inline constexpr int32_t kSampleCartGatePoints = 20;
+
 // The colours the parts are drawn in (RGBA, 0..1; the lit shader's colour input).
 inline constexpr float kSampleYardPyramidColour[4] = {0.2f, 0.35f, 0.95f, 1.0f};
 inline constexpr float kSampleYardTowerColour[4] = {0.25f, 0.75f, 0.3f, 1.0f};
@@ -75,10 +142,18 @@ inline constexpr float kSampleYardRampColour[4] = {0.6f, 0.45f, 0.3f, 1.0f};
 inline constexpr float kSampleYardTriggerColour[4] = {0.95f, 0.85f, 0.2f, 1.0f};
 inline constexpr float kSampleYardStruckColour[4] = {0.85f, 0.85f, 0.85f, 1.0f};
 inline constexpr float kSampleYardDoorColour[4] = {0.55f, 0.3f, 0.75f, 1.0f};
+inline constexpr float kSampleTerrainBallColour[4] = {0.1f, 0.8f, 0.9f, 1.0f};
+inline constexpr float kSampleMeshRampColour[4] = {0.85f, 0.55f, 0.7f, 1.0f};
+inline constexpr float kSampleMeshRampBallColour[4] = {0.1f, 0.8f, 0.9f, 1.0f};
+inline constexpr float kSampleCartColour[4] = {0.95f, 0.5f, 0.05f, 1.0f};
+inline constexpr float kSampleCartWheelColour[4] = {0.15f, 0.15f, 0.15f, 1.0f};
+inline constexpr float kSampleCartGateColour[4] = {0.9f, 0.9f, 0.9f, 1.0f};
 // The hit colour (StruckBox.cs sets the same).
 inline constexpr float kSampleYardHitColour[4] = {0.9f, 0.1f, 0.8f, 1.0f};
 
 // The names the scripts find the parts by.
 inline constexpr char kSampleYardRollingBallName[] = "Yard Rolling Ball";
+inline constexpr char kSampleCartName[] = "Yard Cart";
+inline constexpr char kSampleCartWheelPrefix[] = "Yard Cart Wheel ";
 
 } // namespace vireo

@@ -44,10 +44,13 @@ public class InputReplay : ScriptComponent
 
     // Two clicks on the ground across the carving cylinder: the first beyond it on the walker's lane, the
     // second back before it, each reached round the cylinder; between them the space key reverses the
-    // player's turning. Then a click on the HUD's button.
+    // player's turning. Then a click on the HUD's button. Meanwhile the up arrow, held for a second, drives
+    // the yard's cart through its gate (YardCart.cs).
     public static readonly Step[] Recording = {
         Move(5, 0.7397f, 0.5237f),   Click(6, true),          Click(7, false),
+        Key(12, "UpArrow", true),
         Key(30, "Space", true),      Key(33, "Space", false),
+        Key(40, "UpArrow", false),
         Move(62, 0.3952f, 0.5178f),  Click(63, true),         Click(64, false),
         Move(90, 0.52f, 0.12f),      Click(91, true),         Click(93, false),
     };

@@ -2,11 +2,14 @@ using VireoEngine;
 
 // The sample game's terrain: a small field of low hills on the ground to the player's left, made and shaped
 // by script when the game starts: a 33 x 33 height grid over 5 x 6 units, 0.7 units high at most (low
-// enough to stay below the ground's far edge in the camera's view), drawn with the ground's material. Firs
-// (the builder's "Fir Prototype") stand on its near half, the nearest drawn as meshes and those past a few
-// units as billboards from the terrain's picture of the fir, short enough that none reaches above the
-// ground's far edge; tufts of grass grow in bands across it as camera-facing quads of a texture this script
-// paints.
+// enough to stay below the ground's far edge in the camera's view), its hollows a quarter of a unit above
+// the ground, drawn with the ground's material. Firs (the builder's "Fir Prototype") stand on its near
+// half, the nearest drawn as meshes and those past a few units as billboards from the terrain's picture of
+// the fir, short enough that none reaches above the ground's far edge; tufts of grass grow in bands across
+// it as camera-facing quads of a texture this script paints. A heightfield collider of the same data makes
+// the hills solid: the balls the builder drops into its hollows come to rest there, clear of the ground's
+// own collider. tools/builder/SamplePhysicsLayout.h holds the same placement, size, resolution and heights
+// for the builder and the whole-run test.
 public static class SampleTerrain
 {
     const int Resolution = 33;
@@ -38,6 +41,15 @@ public static class SampleTerrain
         PlantFirs(data);
         SowGrass(data);
         terrain.Data = data;
+        HeightfieldCollider collider = entity.AddComponent<HeightfieldCollider>();
+        if (collider == null)
+        {
+            ScriptLog.Error("SampleTerrain: the heightfield collider cannot be added");
+        }
+        else
+        {
+            collider.TerrainData = data;
+        }
         // The firs past 7.5 units turn into billboards of the terrain's picture of the fir, at once rather than
         // through a band of fading meshes (the picture matches the mesh closely at these distances); the grass
         // reaches across the whole terrain.
@@ -53,7 +65,7 @@ public static class SampleTerrain
         {
             for (int i = 0; i < Resolution; ++i)
             {
-                heights[j, i] = 0.5f + 0.5f * (float)System.Math.Sin(i * 0.4f) * (float)System.Math.Cos(j * 0.35f);
+                heights[j, i] = 0.7f + 0.3f * (float)System.Math.Sin(i * 0.4f) * (float)System.Math.Cos(j * 0.35f);
             }
         }
         return heights;

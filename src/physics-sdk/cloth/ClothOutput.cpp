@@ -7,6 +7,7 @@
 #include "physics-sdk/foundation/CookedValues.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsStream.h"
+#include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 
 #include <cmath>
@@ -24,6 +25,12 @@ constexpr uint32_t kStateStoredFlags = kParticleHeld | kParticleHeldRigidly | kP
                                        kParticleHoldTearable | kParticleNoBending | kParticleRemoved |
                                        kParticleSplitFailed | kParticleYielding;
 constexpr float kQueryFarAway = 3.0e38f;
+// Stored vectors and inverse masses beyond this size describe no cloth a scene can step (their squares
+// and corrections leave the float range within a few steps), so a stream carrying them is refused.
+constexpr float kStateLargestValue = 1.0e6f;
+// A stored inverse mass other than 0 below this (a particle of more than a million units of mass) is
+// refused too: the solver divides by sums of inverse masses.
+constexpr float kStateSmallestInverseMass = 1.0e-6f;
 
 void outputWriteIndex(void* base, uint32_t stride, uint32_t i, uint32_t value, bool sixteenBit) {
     uint8_t* at = static_cast<uint8_t*>(base) + size_t(i) * stride;
@@ -83,15 +90,23 @@ uint32_t stateReadParticle(ClothParticle& p, bool swap, PhysicsStream& stream) {
     return reference;
 }
 
-bool stateParticleIsFinite(const ClothParticle& p) {
+bool stateValueIsSound(float value) {
+    return value >= -kStateLargestValue && value <= kStateLargestValue;
+}
+
+// Every value finite and within kStateLargestValue (a NaN fails both comparisons); the inverse mass 0 or
+// at least kStateSmallestInverseMass.
+bool stateParticleIsSound(const ClothParticle& p) {
     const Vector3* vectors[] = {&p.position,      &p.predictedPosition, &p.velocity, &p.attachPosition,
                                 &p.contactNormal, &p.impulse,           &p.normal,   &p.restPosition};
     for (const Vector3* v : vectors) {
-        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z)) {
+        if (!stateValueIsSound(v->x) || !stateValueIsSound(v->y) || !stateValueIsSound(v->z)) {
             return false;
         }
     }
-    return std::isfinite(p.inverseMass) && p.inverseMass >= 0.0f && std::isfinite(p.contactPlaneOffset);
+    return stateValueIsSound(p.inverseMass) &&
+           (p.inverseMass == 0.0f || p.inverseMass >= kStateSmallestInverseMass) &&
+           stateValueIsSound(p.contactPlaneOffset);
 }
 
 } // namespace
@@ -165,6 +180,34 @@ void CoreCloth::publishResults() {
         *r.dirtyFlagsOut = dirty;
     }
     resultsPending = 0;
+}
+
+// ---- the broad-phase proxy ----
+
+void CoreCloth::createBroadphaseProxy() {
+    SceneCore* scene = getScene();
+    if (scene == nullptr || broadphaseProxy != nullptr || clothBoxIsEmpty(publishedBounds)) {
+        return;
+    }
+    broadphaseProxy = scene->createBoundsHandle(this, publishedBounds, false);
+}
+
+void CoreCloth::updateBroadphaseProxy() {
+    if (broadphaseProxy == nullptr) {
+        return;
+    }
+    if (clothBoxIsEmpty(publishedBounds)) {
+        releaseBroadphaseProxy();
+        return;
+    }
+    getScene()->setBoundsHandleBox(broadphaseProxy, publishedBounds);
+}
+
+void CoreCloth::releaseBroadphaseProxy() {
+    if (broadphaseProxy != nullptr && getScene() != nullptr) {
+        getScene()->releaseBoundsHandle(broadphaseProxy);
+    }
+    broadphaseProxy = nullptr;
 }
 
 // ---- the state stream ----
@@ -248,8 +291,8 @@ bool CoreCloth::loadState(PhysicsStream& stream) {
         if ((p.flags & ~(kStateStoredFlags | kParticlePinned)) != 0) {
             return refuse("particle flags that no particle carries");
         }
-        if (!stateParticleIsFinite(p)) {
-            return refuse("a value that is not a finite number");
+        if (!stateParticleIsSound(p)) {
+            return refuse("a value that is not a finite number of a sound size");
         }
         // A pin's timer is not stored: the particle comes back unpinned.
         p.flags &= ~kParticlePinned;

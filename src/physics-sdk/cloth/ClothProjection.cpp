@@ -47,9 +47,10 @@ float projectDistance(ClothParticle& p, ClothParticle& q, float wp, float wq, fl
     if (maxStretch > 0.0f && c >= 0.0f && l - c > restLength * maxStretch) {
         c = l - restLength * maxStretch;
     }
-    const float share = c / (wp + wq);
-    p.predictedPosition = clothMadd(p.predictedPosition, u, wp * share);
-    q.predictedPosition = clothMadd(q.predictedPosition, u, -wq * share);
+    // The shares are taken as ratios first: a tiny weight sum then gives no overflow.
+    const float total = wp + wq;
+    p.predictedPosition = clothMadd(p.predictedPosition, u, (wp / total) * c);
+    q.predictedPosition = clothMadd(q.predictedPosition, u, -(wq / total) * c);
     return l;
 }
 

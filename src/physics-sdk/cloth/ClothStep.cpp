@@ -99,7 +99,8 @@ bool CoreCloth::groupsCollide(uint16_t shapeGroup) const {
 }
 
 void CoreCloth::gatherNearbyShapes() {
-    if (registry == nullptr || (registry->getSceneFlags() & kClothSceneCollides) == 0) {
+    if (registry == nullptr || getScene() == nullptr ||
+        (registry->getSceneFlags() & kClothSceneCollides) == 0) {
         nearbyShapeCount = 0;
         return;
     }

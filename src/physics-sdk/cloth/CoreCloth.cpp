@@ -28,8 +28,45 @@ constexpr float kClothTetraVolumeShare = 1.0f / 6.0f;
 constexpr float kClothTetraCornerShare = 0.25f;
 // The enclosed volume of a closed surface is a sixth of its summed triple products.
 constexpr float kClothVolumeFactor = 1.0f / 6.0f;
+// A cooked mesh's coordinates, masses and record values beyond this size describe no cloth a scene can
+// step; a mass other than 0 below kClothSmallestMass is refused as well (its inverse would be huge).
+constexpr float kClothLargestMeshValue = 1.0e6f;
+constexpr float kClothSmallestMass = 1.0e-6f;
 // The vertex flag of a cooked mesh that attaches the vertex at its rest position.
 constexpr uint32_t kMeshVertexAttached = 0x1;
+
+bool clothMeshValueIsSound(float value) {
+    return value >= -kClothLargestMeshValue && value <= kClothLargestMeshValue;
+}
+
+// Positions, masses and the records' floats all finite and of a sound size.
+bool clothMeshValuesAreSound(const ClothMeshData& mesh) {
+    for (const Vector3& p : mesh.positions) {
+        if (!clothMeshValueIsSound(p.x) || !clothMeshValueIsSound(p.y) || !clothMeshValueIsSound(p.z)) {
+            return false;
+        }
+    }
+    for (float m : mesh.masses) {
+        if (!(m == 0.0f || (m >= kClothSmallestMass && m <= kClothLargestMeshValue))) {
+            return false;
+        }
+    }
+    for (const ClothConstraintGroup* group : mesh.groups) {
+        for (const ClothConstraintRecord& r : group->records) {
+            const float values[3] = {r.body.triangle.values[0], r.body.triangle.values[1],
+                                     r.body.triangle.values[2]};
+            for (float v : values) {
+                if (mesh.kind == kClothKindCloth && !clothMeshValueIsSound(v)) {
+                    return false;
+                }
+            }
+            if (mesh.kind == kClothKindSoftBody && !clothMeshValueIsSound(r.body.tetrahedron.volumeTerm)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 bool clothGone(const ClothArray<ClothParticle>& particles, int32_t index) {
     return index < 0 || uint32_t(index) >= particles.size() ||
@@ -411,7 +448,7 @@ bool CoreCloth::meshIsSound(const ClothMeshData& mesh) const {
             }
         }
     }
-    return true;
+    return clothMeshValuesAreSound(mesh);
 }
 
 bool CoreCloth::buildFromMesh(const ClothMeshData& mesh) {

@@ -22,7 +22,9 @@
 namespace vireo::physicssdk {
 
 class ClothMeshData;
+class DebugRenderer;
 class PhysicsStream;
+struct BoundsHandle;
 class RigidBodyCore;
 class SceneClothRegistry;
 class SceneCore;
@@ -165,6 +167,18 @@ public:
     bool raycast(const Vector3& origin, const Vector3& direction, Vector3& hitPoint, uint32_t& vertex) const;
     bool primitivesInBox(const MinMaxBox& box, uint32_t& count, const uint32_t*& list);
 
+    // ---- the broad-phase proxy of the published bounds ----
+    // Nothing when the published bounds are empty; else the scene makes a bounds handle owned by the cloth.
+    void createBroadphaseProxy();
+    // An empty box releases the proxy; else the proxy takes the published bounds.
+    void updateBroadphaseProxy();
+    void releaseBroadphaseProxy();
+
+    // ---- debug drawing (ClothDebugDrawing.cpp) ----
+    // Nothing without kClothVisualize; the SDK parameters choose the categories.
+    void visualize(DebugRenderer& renderer);
+    void drawClothCategories(DebugRenderer& renderer);
+
     // ---- self-collision and tearing ----
     void collideSelf(float dt);
     bool splitClothParticle(uint32_t p, const Vector3* normal);
@@ -224,6 +238,7 @@ public:
     MinMaxBox predictedBounds;
     MinMaxBox publishedBounds;
     uint32_t tearParity = 0;
+    BoundsHandle* broadphaseProxy = nullptr;
     ClothArray<ShapeCore*> nearbyShapes;
     ClothArray<ShapeCore*> nearbyUserShapes;
     uint32_t nearbyShapeCount = 0;
@@ -289,6 +304,8 @@ private:
 // The self-collision bucket (0..255) of a point for a pass, or -1 when the point sits out that pass.
 int32_t selfCollisionCell(uint32_t pass, const Vector3& p, float cellSize, float inverseCellSize,
                           float thickness);
+// A small box around the position, coloured by the bit number of the flag value.
+void drawParticleMarker(DebugRenderer& renderer, uint32_t flagValue, const Vector3& position, float size);
 // The velocity of a body at a world point; zero for a null body.
 Vector3 bodyPointVelocity(const RigidBodyCore* body, const Vector3& point);
 

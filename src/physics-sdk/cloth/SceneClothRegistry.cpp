@@ -63,6 +63,7 @@ void SceneClothRegistry::releaseCloth(CoreCloth* cloth) {
             begin[i] = begin[n - 1];
             static_cast<CoreCloth*>(begin[i])->registryIndex = i;
             m_cloths.popBack();
+            cloth->releaseBroadphaseProxy();
             cloth->~CoreCloth();
             physicsFree(cloth);
             return;
@@ -115,7 +116,13 @@ void SceneClothRegistry::step(float dt) {
 
 void SceneClothRegistry::publishResults() {
     for (uint32_t i = 0; i < m_cloths.size(); ++i) {
-        getCloth(i)->publishResults();
+        CoreCloth* cloth = getCloth(i);
+        cloth->publishResults();
+        if (cloth->broadphaseProxy == nullptr) {
+            cloth->createBroadphaseProxy();
+        } else {
+            cloth->updateBroadphaseProxy();
+        }
     }
 }
 

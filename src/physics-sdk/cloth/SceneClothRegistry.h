@@ -42,6 +42,7 @@ public:
     void releaseCloth(CoreCloth* cloth);
     // One step of every cloth: the five phases in order.
     void step(float dt);
+    // Every cloth publishes its results, then its broad-phase proxy is made or brought up to date.
     void publishResults();
     // Every cloth lets go of the shape (holds, contacts and nearby lists).
     void onShapeReleased(ShapeCore* shape);

@@ -295,17 +295,129 @@ bool sweepSphereTrianglesWithHint(const Vector3& d, uint32_t count, const Triang
 
 // ---- capsules ----
 
+namespace {
+
+// The part of a box sweep's region that an extruded triangle must reach to be hit: the sphere's path up to
+// L grown by the radius. A triangle wholly outside it cannot be met within L, so leaving it out of the
+// batch changes nothing the batch reports; the batch's own culls and sweeps run unchanged on the rest.
+struct BatchSweepReach {
+    Vector3 minimum, maximum;
+};
+
+// The margin of the reach over the exact path, relative to the size of the coordinates involved: it covers
+// the rounding of the sweeps, which place a hit on a large triangle to within a few float ulps of its size.
+constexpr float kSweepReachRelativeMargin = 1.0e-4f;
+
+float batchSweepLargestMagnitude(const Vector3& v) {
+    const float x = std::fabs(v.x);
+    const float y = std::fabs(v.y);
+    const float z = std::fabs(v.z);
+    return x > y ? (x > z ? x : z) : (y > z ? y : z);
+}
+
+// Path from centre along d to L plus the head-on bias a winning key may take off; grown by the radius, the
+// cull margin and the relative margin of the given coordinate size. A limit or size that is not finite
+// gives a reach that rejects nothing.
+BatchSweepReach batchSweepReachOf(const Vector3& centre, const Vector3& d, float L, float radius,
+                                  float size) {
+    const Vector3 end = madd(centre, d, L + kGeometryEpsilon);
+    const float grow = radius + kSweepCullMargin + kSweepReachRelativeMargin * (size + L + radius);
+    BatchSweepReach reach;
+    for (int k = 0; k < 3; ++k) {
+        const float a = centre[k];
+        const float b = end[k];
+        *reach.minimum.componentAt(k) = (a < b ? a : b) - grow;
+        *reach.maximum.componentAt(k) = (a < b ? b : a) + grow;
+    }
+    return reach;
+}
+
+// True only when the bounds [lo - grow, hi + grow] and the reach are apart on some axis (a NaN anywhere
+// keeps the candidate).
+bool batchSweepApart(const Vector3& lo, const Vector3& hi, const Vector3& grow,
+                     const BatchSweepReach& reach) {
+    for (int k = 0; k < 3; ++k) {
+        if (lo[k] - grow[k] > reach.maximum[k] || hi[k] + grow[k] < reach.minimum[k]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void batchSweepBoundsOf(const Vector3* points, uint32_t count, Vector3& lo, Vector3& hi) {
+    lo = hi = points[0];
+    for (uint32_t i = 1; i < count; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const float v = points[i][k];
+            if (v < lo[k]) {
+                *lo.componentAt(k) = v;
+            }
+            if (v > hi[k]) {
+                *hi.componentAt(k) = v;
+            }
+        }
+    }
+}
+
+bool batchSweepTriangleApart(const Triangle& t, const BatchSweepReach& reach) {
+    const Vector3 corners[3] = {t.a, t.b, t.c};
+    Vector3 lo, hi;
+    batchSweepBoundsOf(corners, 3, lo, hi);
+    return batchSweepApart(lo, hi, Vector3{0.0f, 0.0f, 0.0f}, reach);
+}
+
+// The box faces extruded as extrudeTrianglesAlong does, in the same order, keeping only the prisms and then
+// the extruded triangles that come within the reach.
+uint32_t batchSweepExtrudeWithinReach(const Triangle* faces, uint32_t count, const Vector3& h,
+                                      const Vector3& d, const BatchSweepReach& reach, Triangle* out) {
+    const Vector3 spread{std::fabs(h.x), std::fabs(h.y), std::fabs(h.z)};
+    Triangle* cursor = out;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Triangle& t = faces[i];
+        const Vector3 n = batchSweepRawNormal(t);
+        if (dot(n, d) > 0.0f) {
+            continue;
+        }
+        const Vector3 corners[3] = {t.a, t.b, t.c};
+        Vector3 lo, hi;
+        batchSweepBoundsOf(corners, 3, lo, hi);
+        if (batchSweepApart(lo, hi, spread, reach)) {
+            continue;
+        }
+        Triangle prism[kExtrudedPerTriangle];
+        Triangle* prismEnd = prism;
+        batchSweepExtrudeOne(t, n, h, d, prismEnd);
+        for (const Triangle* side = prism; side != prismEnd; ++side) {
+            if (!batchSweepTriangleApart(*side, reach)) {
+                *cursor++ = *side;
+            }
+        }
+    }
+    return static_cast<uint32_t>(cursor - out);
+}
+
+} // namespace
+
 bool sweepCapsuleBox(const SweepBox& box, const Capsule& capsule, const Vector3& d, float L, float& distance,
                      Vector3& normal) {
     const Vector3 h = scale(sub(capsule.segment.second, capsule.segment.first), 0.5f);
     const Vector3 centre = scale(add(capsule.segment.first, capsule.segment.second), 0.5f);
+    distance = L;
     Vector3 corners[kSweepBoxCornerCount];
     sweepBoxCorners(box, corners);
+    Vector3 lo, hi;
+    batchSweepBoundsOf(corners, kSweepBoxCornerCount, lo, hi);
+    const float size = batchSweepLargestMagnitude(lo) + batchSweepLargestMagnitude(hi) +
+                       batchSweepLargestMagnitude(centre) + batchSweepLargestMagnitude(h);
+    const BatchSweepReach reach = batchSweepReachOf(centre, d, L, capsule.radius, size);
+    if (batchSweepApart(lo, hi, Vector3{std::fabs(h.x), std::fabs(h.y), std::fabs(h.z)}, reach)) {
+        return false;
+    }
     Triangle faces[kBatchSweepBoxTriangles];
     batchSweepBoxTriangles(corners, faces);
     Triangle extruded[kBoxExtrudedTriangleCount];
-    uint32_t indices[kBoxExtrudedTriangleCount];
-    const uint32_t count = extrudeTrianglesAlong(extruded, faces, kBatchSweepBoxTriangles, h, indices, d);
+    const uint32_t count =
+        batchSweepExtrudeWithinReach(faces, kBatchSweepBoxTriangles, h, d, reach, extruded);
     if (count > kBoxExtrudedTriangleCount) {
         reportInvalidOperation("capsule-box sweep: more extruded box triangles than a box has", __FILE__,
                                __LINE__);
@@ -314,7 +426,6 @@ bool sweepCapsuleBox(const SweepBox& box, const Capsule& capsule, const Vector3&
     int32_t index = kSweepNoTriangle;
     float found = 0.0f;
     if (!sweepSphereTriangles(d, found, count, extruded, centre, capsule.radius, L, point, normal, index)) {
-        distance = L;
         return false;
     }
     distance = found;

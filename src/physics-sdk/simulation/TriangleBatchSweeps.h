@@ -62,7 +62,9 @@ bool sweepSphereTriangles(const Vector3& d, float& distance, uint32_t count, con
 bool sweepSphereTrianglesWithHint(const Vector3& d, uint32_t count, const Triangle* triangles,
                                   const Vector3& centre, float radius, float L, Vector3& point,
                                   Vector3& normal, float& distance, int32_t& index);
-// The capsule moving along unit d against the static box; distance = L when nothing is hit.
+// The capsule moving along unit d against the static box; distance = L when nothing is hit. The box's
+// extruded triangles that lie wholly outside the capsule's reach within L are left out of the sphere batch,
+// which answers the same without them.
 bool sweepCapsuleBox(const SweepBox& box, const Capsule& capsule, const Vector3& d, float L, float& distance,
                      Vector3& normal);
 // The capsule moving by motion against the triangles: fraction of the motion, normal, the point of the hit

@@ -60,6 +60,7 @@ void registerSimpleParticleBindings();     // SimpleParticleBindings.cpp: the ol
 void registerUiBindings();                 // UiBindings.cpp: the UI canvas classes (four tables)
 void registerAudioBindings();              // AudioBindings.cpp: audio settings, clips, sources, filters
 void registerPlanarPhysicsBindings();      // Physics2DBindings.cpp: the 2D world, bodies, joints
+void registerPhysicsBindings();            // PhysicsBindings.cpp: 3D colliders and rigid bodies
 void registerVideoTextureBindings();       // VideoTextureBindings.cpp: movie and camera textures
 void registerNavigationBindings();         // NavigationBindings.cpp, NavAgentBindings.cpp: navigation
 
@@ -137,6 +138,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerAudioBindings,
     registerVideoTextureBindings,
     registerPlanarPhysicsBindings,
+    registerPhysicsBindings,
     registerAnimationBindings3,
     registerAvatarBindings1,
     registerAvatarBindings2,

@@ -50,8 +50,9 @@ namespace {
 constexpr int kSampleRecordedClicks = 2;
 constexpr int kSamplePointsPerArrival = 10;
 constexpr int kSampleHudButtonPoints = 5;
-constexpr int kSampleRecordedScore =
-    kSampleRecordedClicks * kSamplePointsPerArrival + kSampleHudButtonPoints + kSampleYardTriggerPoints;
+constexpr int kSampleRecordedScore = kSampleRecordedClicks * kSamplePointsPerArrival +
+                                     kSampleHudButtonPoints + kSampleYardTriggerPoints +
+                                     kSampleCartGatePoints;
 constexpr float kSampleSecondClick[2] = {0.3952f, 0.5178f};
 constexpr int kSampleScreenshotFrames[3] = {3, 45, 110};
 constexpr int kSampleRunFrames = 120;
@@ -538,6 +539,7 @@ TEST_F(SampleGameRunTest, TheRecordingWinsItsPointsForEveryClickReached) {
     EXPECT_EQ(sampleGameFinalScore(run.log), kSampleRecordedScore) << run.log;
     EXPECT_EQ(sampleGameCount(run.log, "for the HUD button"), 1u) << run.log;
     EXPECT_EQ(sampleGameCount(run.log, "for the ball in the yard's trigger"), 1u) << run.log;
+    EXPECT_EQ(sampleGameCount(run.log, "for the cart through its gate"), 1u) << run.log;
     EXPECT_EQ(sampleGameCount(run.log, "for reaching the clicked point"),
               static_cast<size_t>(kSampleRecordedClicks))
         << run.log;
@@ -659,6 +661,118 @@ TEST_F(SampleGameRunTest, TheYardsPyramidStandsItsTowerFallsItsStruckBoxTakesThe
     for (const ImageView* shot : {&middle, &last}) {
         EXPECT_GT(sampleRegionDifference(first, *shot, door), kSampleMovedDifference) << "turned";
     }
+}
+
+namespace {
+
+// The upper part of a ball's outline (its centre and radius), seen from the camera: below its middle the
+// terrain's grass and the hollow's rim may hide it.
+SampleRegion sampleBallTop(const SampleView& view, const float centre[3], float radius) {
+    const float low[3] = {centre[0] - 0.4f * radius, centre[1] + 0.15f * radius, centre[2]};
+    const float high[3] = {centre[0] + 0.4f * radius, centre[1] + 0.65f * radius, centre[2]};
+    return view.box(low, high);
+}
+
+} // namespace
+
+// The balls dropped onto the terrain and onto the mesh ramp (tools/builder/SamplePhysicsLayout.h): none where
+// it comes to rest in the first screenshot (it is still falling from high above), each resting there in the
+// last. A terrain ball rests in its hollow, its centre its radius above the hollow's grid sample, whose
+// height the test takes from the terrain's heights (the sample lower than the eight round it, and well
+// above the ground); the ramp's ball rests on the ramp's flat top, its radius above it.
+TEST_F(SampleGameRunTest, TheBallsDroppedOnTheTerrainAndOnTheMeshRampRestOnTheirSurfaces) {
+    const SampleGameRun& run = desktopRun();
+    ASSERT_EQ(run.screenshots.size(), 3u) << run.log;
+    const ImageView& first = run.screenshots[0];
+    const ImageView& last = run.screenshots[2];
+    ASSERT_GT(first.width, 0) << run.log;
+    const SampleView view{first.width, first.height};
+    for (const auto& sample : kSampleTerrainBallSamples) {
+        const float lowest = sampleTerrainHeightFraction(sample[0], sample[1]);
+        for (int32_t dr = -1; dr <= 1; ++dr) {
+            for (int32_t dc = -1; dc <= 1; ++dc) {
+                if (dr != 0 || dc != 0) {
+                    ASSERT_LT(lowest, sampleTerrainHeightFraction(sample[0] + dc, sample[1] + dr))
+                        << sample[0] << ", " << sample[1];
+                }
+            }
+        }
+        float surface[3] = {};
+        sampleTerrainSamplePosition(sample[0], sample[1], surface);
+        // Well above the ground's collider (whose top is the ground plane): only the terrain's holds it
+        // there.
+        ASSERT_GT(surface[1], 0.5f * kSampleTerrainBallRadius);
+        const float centre[3] = {surface[0], surface[1] + kSampleTerrainBallRadius, surface[2]};
+        const SampleRegion top = sampleBallTop(view, centre, kSampleTerrainBallRadius);
+        EXPECT_LE(sampleYardShare(first, top, kSampleTerrainBallColour), kSampleYardGone)
+            << "still falling onto " << sample[0] << ", " << sample[1];
+        EXPECT_GE(sampleYardShare(last, top, kSampleTerrainBallColour), kSampleYardShown)
+            << "resting at " << centre[0] << ", " << centre[1] << ", " << centre[2];
+    }
+    const float onRamp[3] = {kSampleMeshRampFoot + kSampleMeshRampSlope + 0.5f * kSampleMeshRampTop,
+                             kSampleMeshRampHeight + kSampleMeshRampBallRadius, kSampleMeshRampLane};
+    const SampleRegion top = sampleBallTop(view, onRamp, kSampleMeshRampBallRadius);
+    EXPECT_LE(sampleYardShare(first, top, kSampleMeshRampBallColour), kSampleYardGone) << "still falling";
+    EXPECT_GE(sampleYardShare(last, top, kSampleMeshRampBallColour), kSampleYardShown) << "on the ramp's top";
+}
+
+namespace {
+
+// Where the pixels of a colour lie across a region: their mean column, and how many there are.
+struct SampleColourSpread {
+    double meanX = 0.0;
+    int64_t count = 0;
+};
+
+SampleColourSpread sampleColourSpread(const ImageView& shot, const SampleRegion& region,
+                                      const float colour[4]) {
+    SampleColourSpread spread;
+    double sum = 0.0;
+    for (int32_t y = region.bottom; y < region.top; ++y) {
+        for (int32_t x = region.left; x < region.right; ++x) {
+            if (sampleYardShows(samplePixel(shot, x, y), colour)) {
+                sum += x;
+                ++spread.count;
+            }
+        }
+    }
+    spread.meanX = spread.count > 0 ? sum / static_cast<double>(spread.count) : -1.0;
+    return spread;
+}
+
+} // namespace
+
+// The cart (tools/builder/SamplePhysicsLayout.h, tools/sample/YardCart.cs): the recording holds the up arrow,
+// which drives it forward, along +x. Across the strip of its lane from behind its start to well past its
+// gate, the pixels of its colour lie round its start in the first screenshot and, in the last, past the
+// gate by more than half its length (it drove through the gate, whose points are in the score).
+TEST_F(SampleGameRunTest, TheCartDrivenForwardByTheRecordingStandsPastItsGate) {
+    const SampleGameRun& run = desktopRun();
+    ASSERT_EQ(run.screenshots.size(), 3u) << run.log;
+    const ImageView& first = run.screenshots[0];
+    const ImageView& last = run.screenshots[2];
+    ASSERT_GT(first.width, 0) << run.log;
+    const SampleView view{first.width, first.height};
+    const float halfLength = 0.5f * kSampleCartSize[0];
+    const float halfWidth = 0.5f * kSampleCartSize[2];
+    const float top =
+        kSampleCartWheelRadius + kSampleCartWheelTravel + kSampleCartWheelDrop + kSampleCartSize[1];
+    const float stripLow[3] = {kSampleCartStart - 2.0f * halfLength, 0.0f, kSampleCartLane - halfWidth};
+    const float stripHigh[3] = {kSampleCartGateX + 6.0f * halfLength, top, kSampleCartLane + halfWidth};
+    const SampleRegion strip = view.box(stripLow, stripHigh);
+    const auto columnOf = [&](float x) {
+        const float point[3] = {x, 0.5f * top, kSampleCartLane};
+        float px = 0, py = 0;
+        view.project(point, &px, &py);
+        return static_cast<double>(px);
+    };
+    const SampleColourSpread before = sampleColourSpread(first, strip, kSampleCartColour);
+    const SampleColourSpread after = sampleColourSpread(last, strip, kSampleCartColour);
+    ASSERT_GT(before.count, 0) << "the cart at its start";
+    ASSERT_GT(after.count, 0) << "the cart after its drive";
+    EXPECT_GT(before.meanX, columnOf(kSampleCartStart - halfLength));
+    EXPECT_LT(before.meanX, columnOf(kSampleCartStart + halfLength));
+    EXPECT_GT(after.meanX, columnOf(kSampleCartGateX + halfLength)) << "through the gate";
 }
 
 TEST_F(SampleGameRunTest, TheSwatchShowsItsGeneratedColoursAndTheBackdropItsScriptSets) {

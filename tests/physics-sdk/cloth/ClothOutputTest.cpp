@@ -1,14 +1,17 @@
-// What leaves a cloth and what comes back into it from outside: published receive buffers equal the
+// What leaves a cloth and what comes back into it from outside: a published cloth's broad-phase proxy
+// follows its bounds and goes when they are empty; published receive buffers equal the
 // particles through the user numbering (positions, normals, 32- and 16-bit indices, parents, dirty flags,
 // a smaller vertex budget, a second publication without a step); the 'CLTS' state stream saved and
 // loaded back restores every particle, and a table of damaged streams (cut at every value and inside
-// particle k, a count one too many, version 0xFFFFFFFF, a flags word with every bit set, NaN floats) is
+// particle k, a count one too many, version 0xFFFFFFFF, a flags word with every bit set, NaN floats,
+// values far beyond any scene) is
 // refused with code 1 leaving the cloth unchanged, while a held-shape reference past the list comes back
 // as no hold; a table of damaged cloth meshes (a map entry of 0xFFFFFFFF, a sub-mesh reference past its
 // map, an index list of the wrong arity, a sub-mesh vertex past the particles) is refused at set-up with
 // code 4; ray and box queries equal brute force over the cloth's triangles.
 #include "ClothTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/geometry/BroadPhaseClient.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,6 +114,27 @@ TEST_F(ClothOutputTest, ReceiveBuffersEqualTheParticlesThroughTheUserNumbering) 
     }
 }
 
+TEST_F(ClothOutputTest, APublishedClothHasAProxyOfItsBoundsUntilTheyBecomeEmpty) {
+    CoreCloth* cloth = makeSheet();
+    ASSERT_NE(cloth, nullptr);
+    EXPECT_EQ(cloth->broadphaseProxy, nullptr);
+    stepCloths(registry, 2);
+    registry->publishResults();
+    ASSERT_NE(cloth->broadphaseProxy, nullptr);
+    EXPECT_EQ(cloth->broadphaseProxy->owner, cloth);
+    EXPECT_EQ(cloth->broadphaseProxy->box.minimum.y, cloth->publishedBounds.minimum.y);
+    stepCloths(registry, 2);
+    registry->publishResults();
+    EXPECT_EQ(cloth->broadphaseProxy->box.minimum.y, cloth->publishedBounds.minimum.y) << "updated";
+    // Every particle gone: the bounds are empty and the proxy goes.
+    for (ClothParticle& p : cloth->particles) {
+        p.flags |= kParticleRemoved;
+    }
+    stepCloths(registry, 1);
+    registry->publishResults();
+    EXPECT_EQ(cloth->broadphaseProxy, nullptr);
+}
+
 TEST_F(ClothOutputTest, AReceiveRecordWithoutAStrideOrCountIsRefusedWithCodeOne) {
     CoreCloth* cloth = makeSheet();
     ASSERT_NE(cloth, nullptr);
@@ -183,6 +207,11 @@ TEST_F(ClothOutputTest, DamagedStateStreamsAreRefusedWithCodeOneAndChangeNothing
     damages.push_back({"a NaN position", [](std::vector<uint8_t>& b, uint32_t) {
                            const float nan = std::numeric_limits<float>::quiet_NaN();
                            std::memcpy(b.data() + kStateHeaderBytes + 3 * kStateParticleBytes, &nan, 4);
+                       }});
+    damages.push_back({"a velocity far beyond any scene", [](std::vector<uint8_t>& b, uint32_t) {
+                           const float huge = 1.0e30f;
+                           std::memcpy(b.data() + kStateHeaderBytes + 5 * kStateParticleBytes + 9 * 4, &huge,
+                                       4);
                        }});
     damages.push_back({"an infinite inverse mass", [](std::vector<uint8_t>& b, uint32_t) {
                            const float inf = std::numeric_limits<float>::infinity();
