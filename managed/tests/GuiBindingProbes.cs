@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Reflection;
 using VireoEngine;
 
 namespace VireoEngineTests
@@ -185,6 +186,38 @@ namespace VireoEngineTests
             return text;
         }
     
+        // A text laid out again and again into one kept list, the way a HUD shows a changing text every
+        // frame: the records go into the list's own array while it holds them, so the frames leave no arrays
+        // behind for the collector. The list's count and the number of distinct arrays it has held after 100
+        // layouts of the first text, then one of the shorter and one of the longer text.
+        public static string TextGeneratorRefills(Font font, string first, string shorter, string longer)
+        {
+            TextGenerator generator = new TextGenerator();
+            Color white; white.R = 1; white.G = 1; white.B = 1; white.A = 1;
+            Vector2 extents; extents.X = 400; extents.Y = 50;
+            Vector2 pivot; pivot.X = 0; pivot.Y = 1;
+            FieldInfo items =
+                typeof(List<TextVertex>).GetField("_items", BindingFlags.NonPublic | BindingFlags.Instance);
+            List<TextVertex> kept = new List<TextVertex>();
+            List<object> held = new List<object>();
+            string text = "";
+            foreach (string markup in new string[] { first, shorter, longer })
+            {
+                int layouts = markup == first ? 100 : 1;
+                for (int i = 0; i < layouts; ++i)
+                {
+                    generator.Populate(markup, font, white, 0, 1, 1, 0, true, false, 0, 0, 0, 0, false, 0, extents,
+                                       pivot, false);
+                    generator.FillVertices(kept);
+                    object array = items.GetValue(kept);
+                    if (!held.Exists(seen => ReferenceEquals(seen, array)))
+                        held.Add(array);
+                }
+                text += (text.Length == 0 ? "" : " ") + kept.Count + " " + held.Count;
+            }
+            return text;
+        }
+
         // A style's state and offsets records by index: a state outside 0 to 7 is a state without a record
         // (reading it raises), and neither a state nor offsets outside their range are written; the record
         // pointers are as wide as the platform's.

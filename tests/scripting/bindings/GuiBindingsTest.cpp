@@ -9,6 +9,7 @@
 
 #include "gfx/mesh/Mesh.h"
 #include "gfx/textures/TextureClasses.h"
+#include "scripting/ManagedObjects.h"
 #include "scripting/bindings/GuiBindings.h"
 #include "ui/fonts/FontAsset.h"
 #include "ui/fonts/FontFaces.h"
@@ -198,6 +199,33 @@ TEST_F(GuiBindingsTest, AScriptsTextGeneratorLaysATextOutAsTheNativeLayoutDoes) 
                   number(expected.characters[3].advance) + " " + number(expected.vertices[4].position.x) +
                   " " + number(expected.vertices[4].position.y) + " 255 True 0 False 0 0 " + vertices +
                   " argument raised");
+}
+
+// A layout filled again and again into one kept list writes into the list's own array while it holds the
+// records, so showing a changing text every frame leaves no array behind per frame; only a layout larger than
+// the array takes a new one. Each text's count is the native layout's.
+TEST_F(GuiBindingsTest, RefillingAKeptListReusesItsArrayUntilALayoutOutgrowsIt) {
+    FontAsset* font = makeDynamicFont();
+    const char* texts[3] = {"Score 12345", "Hi", "Score 12345 and a longer line"};
+    ScriptTextSettings settings;
+    settings.extents = Vector2{400.0f, 50.0f};
+    settings.pivot = Vector2{0.0f, 1.0f};
+    size_t counts[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        ScriptTextLayout expected;
+        layoutTextForScript(expected, texts[i], font, settings);
+        ASSERT_EQ(expected.populated, 1) << texts[i];
+        counts[i] = expected.vertices.size();
+    }
+    ASSERT_LT(counts[1], counts[0]);
+    ASSERT_GT(counts[2], counts[0]);
+    std::vector<void*> arguments = {bindingWrapperResult(font)};
+    for (const char* text : texts) {
+        arguments.push_back(newManagedString(text));
+    }
+    EXPECT_EQ(run("TextGeneratorRefills", arguments), std::to_string(counts[0]) + " 1 " +
+                                                          std::to_string(counts[1]) + " 1 " +
+                                                          std::to_string(counts[2]) + " 2");
 }
 
 // The style's state (0 to 7) and offsets (0 to 3) indices are checked: one outside gives a state without a
