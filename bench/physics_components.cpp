@@ -14,16 +14,7 @@
 // Counters: the milliseconds of each side (the median of three passes), ours over Bullet's (below 1 means
 // ours is faster), and the pyramid's largest displacement and sleeping boxes on each side.
 
-#include "physics/PhysicsManager.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PrimitiveColliders.h"
-#include "physics/RigidBody.h"
-#include "support/EntityTestWorld.h"
-#include "world/EnableableComponent.h"
-#include "world/TimeManager.h"
-#include "world/Transform.h"
-#include "world/entities/ManagerTable.h"
-#include "world/entities/NamedAsset.h"
+#include "PhysicsBenchWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -38,8 +29,8 @@
 namespace vireo {
 namespace {
 
-constexpr float kComponentsBenchStep = 0.02f;
-constexpr float kComponentsBenchGravity = kPhysicsDefaultGravityY;
+constexpr float kComponentsBenchStep = kPhysicsBenchStep;
+constexpr float kComponentsBenchGravity = kPhysicsBenchGravity;
 constexpr int32_t kComponentsBenchSolverPasses = kPhysicsSolverPassesDefault;
 constexpr float kComponentsBenchFriction = kPhysicsDefaultSceneFriction;
 constexpr float kComponentsBenchMass = kRigidBodyDefaultMass;
@@ -60,15 +51,6 @@ struct BenchBox {
     btVector3 halfExtents;
 };
 
-double benchSeconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double benchMedian(std::vector<double> passes) {
-    std::sort(passes.begin(), passes.end());
-    return passes.empty() ? 0.0 : passes[passes.size() / 2];
-}
-
 // Layer i (from the ground up) holds kPyramidLayers - i unit boxes resting on the layer below.
 std::vector<BenchBox> pyramidBoxes() {
     std::vector<BenchBox> boxes;
@@ -87,80 +69,13 @@ std::vector<BenchBox> pyramidBoxes() {
 
 // ---- the engine's side ----
 
-// What the physics module hands the shell: the bench keeps the frame hooks and calls the fixed step's.
-PhysicsFrameHook g_componentsBenchHooks[kPhysicsFrameHookFirstSlot + kPhysicsFrameHookCount] = {};
-
-void componentsBenchSetHook(int slot, PhysicsFrameHook hook) {
-    if (slot >= 0 && slot < kPhysicsFrameHookFirstSlot + kPhysicsFrameHookCount) {
-        g_componentsBenchHooks[slot] = hook;
-    }
-}
-void componentsBenchAddUnloadHook(PhysicsFrameHook) {}
-int componentsBenchProcessors() {
-    return 1;
-}
-
-// The entity world with the time manager at the fixed step, the physics module started by the class
-// stages as the program starts it, and its manager in its slot.
-class EngineWorld {
+// The entity world of the physics components, with the pyramid's boxes added to it.
+class EngineWorld : public PhysicsBenchWorld {
 public:
-    EngineWorld() {
-        setPhysicsShellHooks(
-            {componentsBenchSetHook, componentsBenchAddUnloadHook, componentsBenchProcessors});
-        startEntityTestWorld(
-            [] {
-                registerTimeManagerClass();
-                registerEnableableComponentClass();
-                registerNamedAssetClass();
-                registerPhysicsManagerCallbacks();
-                registerRigidBodyClass();
-                registerColliderClass();
-                registerPrimitiveColliderClasses();
-            },
-            [] {
-                registerRigidBodyMessageHandlers();
-                registerColliderMessageHandlers();
-            });
-        auto* time = static_cast<TimeManager*>(
-            produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        setManagerInTable(kManagerSlotTime, time);
-        time->fixedClock.deltaTime = kComponentsBenchStep;
-        time->activeClock.deltaTime = kComponentsBenchStep;
-        runClassInitCallbacks();
-        manager = static_cast<PhysicsManager*>(
-            produceObject(PhysicsManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        manager->reset();
-        setManagerInTable(kManagerSlotPhysics, manager);
-        manager->awake(kAwakeDefault);
-        manager->setGravity({0.0f, kComponentsBenchGravity, 0.0f});
-        manager->setSolverPassCount(kComponentsBenchSolverPasses);
-        setGameRunning(true);
-    }
-    ~EngineWorld() {
-        setGameRunning(false);
-        runClassCleanupCallbacks();
-        setPhysicsShellHooks({});
-        stopEntityTestWorld([] {
-            setManagerInTable(kManagerSlotTime, nullptr);
-            setManagerInTable(kManagerSlotPhysics, nullptr);
-        });
-    }
-    EngineWorld(const EngineWorld&) = delete;
-    EngineWorld& operator=(const EngineWorld&) = delete;
-
     // An active entity at the box's pose with a box collider of its size, and a rigid body when dynamic.
     BoxCollider* addBox(const BenchBox& box, bool dynamic, RigidBody** body) {
-        auto* entity =
-            static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        entity->reset();
-        auto* transform = static_cast<Transform*>(
-            produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        transform->reset();
-        entity->attachComponent(transform);
-        transform->setWorldPositionAndRotationSilently(
-            {box.position.x(), box.position.y(), box.position.z()},
-            {box.rotation.x(), box.rotation.y(), box.rotation.z(), box.rotation.w()});
-        entity->activate();
+        Entity* entity = entityAt({box.position.x(), box.position.y(), box.position.z()},
+                                  {box.rotation.x(), box.rotation.y(), box.rotation.z(), box.rotation.w()});
         if (dynamic) {
             *body = add<RigidBody>(entity);
         }
@@ -168,18 +83,6 @@ public:
         collider->setSize(
             {2.0f * box.halfExtents.x(), 2.0f * box.halfExtents.y(), 2.0f * box.halfExtents.z()});
         return collider;
-    }
-    void fixedStep() { g_componentsBenchHooks[kPhysicsFrameHookFirstSlot](); }
-    bool hasFixedStepHook() const { return g_componentsBenchHooks[kPhysicsFrameHookFirstSlot] != nullptr; }
-    PhysicsManager* manager = nullptr;
-
-private:
-    template <typename T> static T* add(Entity* entity) {
-        auto* component = static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        component->reset();
-        entity->attachComponent(component);
-        component->awake(kAwakeDefault);
-        return component;
     }
 };
 

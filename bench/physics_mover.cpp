@@ -14,17 +14,8 @@
 // Counters: the milliseconds of each side (the median of three passes), ours over Bullet's (below 1 means
 // ours is faster), and where each character ended (x) and how high it climbed.
 
+#include "PhysicsBenchWorld.h"
 #include "physics/CharacterMover.h"
-#include "physics/PhysicsManager.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PrimitiveColliders.h"
-#include "physics/RigidBody.h"
-#include "support/EntityTestWorld.h"
-#include "world/EnableableComponent.h"
-#include "world/TimeManager.h"
-#include "world/Transform.h"
-#include "world/entities/ManagerTable.h"
-#include "world/entities/NamedAsset.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletDynamics/Character/btKinematicCharacterController.h>
@@ -41,8 +32,8 @@
 namespace vireo {
 namespace {
 
-constexpr float kMoverBenchStep = 0.02f;
-constexpr float kMoverBenchGravity = kPhysicsDefaultGravityY;
+constexpr float kMoverBenchStep = kPhysicsBenchStep;
+constexpr float kMoverBenchGravity = kPhysicsBenchGravity;
 constexpr float kMoverBenchSpeed = 5.0f;
 constexpr float kMoverBenchPathLength = 100.0f;
 constexpr uint32_t kMoverBenchSteps = 1000; // 100 m at 5 m/s in steps of 1/50 s
@@ -61,15 +52,6 @@ constexpr float kMoverBenchRiseTolerance = 0.02f;
 // Steps of standing still before the walk, for each character to come to rest on the ground.
 constexpr uint32_t kMoverBenchSettleSteps = 60;
 constexpr int kMoverBenchTimedPasses = 3;
-
-double benchSeconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double benchMedian(std::vector<double> passes) {
-    std::sort(passes.begin(), passes.end());
-    return passes.empty() ? 0.0 : passes[passes.size() / 2];
-}
 
 // One static box of the path: its x range and its top (each box runs from its top down by the depth).
 struct PathBox {
@@ -99,79 +81,12 @@ struct WalkOutcome {
 
 // ---- the engine's side ----
 
-PhysicsFrameHook g_moverBenchHooks[kPhysicsFrameHookFirstSlot + kPhysicsFrameHookCount] = {};
-
-void moverBenchSetHook(int slot, PhysicsFrameHook hook) {
-    if (slot >= 0 && slot < kPhysicsFrameHookFirstSlot + kPhysicsFrameHookCount) {
-        g_moverBenchHooks[slot] = hook;
-    }
-}
-void moverBenchAddUnloadHook(PhysicsFrameHook) {}
-int moverBenchProcessors() {
-    return 1;
-}
-
-// The entity world with the time manager at the fixed step, the physics module started by the class stages
-// as the program starts it, and its manager in its slot.
-class EngineWorld {
+// The entity world of the physics components with the character mover's class, the path's boxes and the
+// mover added to it.
+class EngineWorld : public PhysicsBenchWorld {
 public:
-    EngineWorld() {
-        setPhysicsShellHooks({moverBenchSetHook, moverBenchAddUnloadHook, moverBenchProcessors});
-        startEntityTestWorld(
-            [] {
-                registerTimeManagerClass();
-                registerEnableableComponentClass();
-                registerNamedAssetClass();
-                registerPhysicsManagerCallbacks();
-                registerRigidBodyClass();
-                registerColliderClass();
-                registerPrimitiveColliderClasses();
-                registerCharacterMoverClass();
-            },
-            [] {
-                registerRigidBodyMessageHandlers();
-                registerColliderMessageHandlers();
-                registerCharacterMoverMessageHandlers();
-            });
-        auto* time = static_cast<TimeManager*>(
-            produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        setManagerInTable(kManagerSlotTime, time);
-        time->fixedClock.deltaTime = kMoverBenchStep;
-        time->activeClock.deltaTime = kMoverBenchStep;
-        time->activeClock.inverseDeltaTime = 1.0f / kMoverBenchStep;
-        runClassInitCallbacks();
-        manager = static_cast<PhysicsManager*>(
-            produceObject(PhysicsManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        manager->reset();
-        setManagerInTable(kManagerSlotPhysics, manager);
-        manager->awake(kAwakeDefault);
-        manager->setGravity({0.0f, kMoverBenchGravity, 0.0f});
-        setGameRunning(true);
-    }
-    ~EngineWorld() {
-        setGameRunning(false);
-        runClassCleanupCallbacks();
-        setPhysicsShellHooks({});
-        stopEntityTestWorld([] {
-            setManagerInTable(kManagerSlotTime, nullptr);
-            setManagerInTable(kManagerSlotPhysics, nullptr);
-        });
-    }
-    EngineWorld(const EngineWorld&) = delete;
-    EngineWorld& operator=(const EngineWorld&) = delete;
+    EngineWorld() : PhysicsBenchWorld({registerCharacterMoverClass, registerCharacterMoverMessageHandlers}) {}
 
-    static Entity* entityAt(const Vector3& position) {
-        auto* entity =
-            static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        entity->reset();
-        auto* transform = static_cast<Transform*>(
-            produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        transform->reset();
-        entity->attachComponent(transform);
-        transform->setWorldPosition(position);
-        entity->activate();
-        return entity;
-    }
     void addBox(const PathBox& box) {
         auto* collider = add<BoxCollider>(
             entityAt({(box.minX + box.maxX) * 0.5f, box.top - kMoverBenchGroundDepth * 0.5f, 0.0f}));
@@ -184,18 +99,6 @@ public:
         mover->setStepHeight(kMoverBenchStepHeight);
         mover->setMaxSlopeAngle(kMoverBenchSlopeDegrees);
         return mover;
-    }
-    void fixedStep() { g_moverBenchHooks[kPhysicsFrameHookFirstSlot](); }
-    bool hasFixedStepHook() const { return g_moverBenchHooks[kPhysicsFrameHookFirstSlot] != nullptr; }
-    PhysicsManager* manager = nullptr;
-
-private:
-    template <typename T> static T* add(Entity* entity) {
-        auto* component = static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        component->reset();
-        entity->attachComponent(component);
-        component->awake(kAwakeDefault);
-        return component;
     }
 };
 

@@ -31,9 +31,8 @@
 // median pass), ours over Bullet's (below 1 means ours is faster), and each world's spheres that fell
 // through.
 
+#include "PhysicsBenchWorld.h"
 #include "PhysicsSdkBench.h"
-#include "math/ModuleInterfaceSlots.h"
-#include "math/PhysicsModuleInterface.h"
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/PhysicsShape.h"
@@ -49,18 +48,8 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics/HeightfieldCollider.h"
-#include "physics/PhysicsManager.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PrimitiveColliders.h"
-#include "physics/RigidBody.h"
-#include "support/EntityTestWorld.h"
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/render/TerrainModuleService.h"
-#include "world/EnableableComponent.h"
-#include "world/TimeManager.h"
-#include "world/Transform.h"
-#include "world/entities/ManagerTable.h"
-#include "world/entities/NamedAsset.h"
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -80,8 +69,8 @@
 namespace vireo {
 namespace {
 
-constexpr float kTerrainBenchStep = 0.02f;
-constexpr float kTerrainBenchGravity = kPhysicsDefaultGravityY;
+constexpr float kTerrainBenchStep = kPhysicsBenchStep;
+constexpr float kTerrainBenchGravity = kPhysicsBenchGravity;
 constexpr int32_t kTerrainBenchSolverPasses = kPhysicsSolverPassesDefault;
 constexpr float kTerrainBenchFriction = kPhysicsDefaultSceneFriction;
 constexpr float kTerrainBenchMass = kRigidBodyDefaultMass;
@@ -100,15 +89,6 @@ constexpr float kTerrainBenchDropHeight = 2.0f;
 constexpr uint32_t kTerrainBenchSteps = 600;
 constexpr float kTerrainBenchTolerance = 0.05f;
 constexpr int kTerrainBenchTimedPasses = 3;
-
-double terrainBenchSeconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double terrainBenchMedian(std::vector<double> passes) {
-    std::sort(passes.begin(), passes.end());
-    return passes.empty() ? 0.0 : passes[passes.size() / 2];
-}
 
 // The terrain's normalised heights, sample (i, j) at i * samples + j (i along x, j along z).
 std::vector<float> terrainBenchHeights() {
@@ -139,87 +119,18 @@ std::vector<Vector3> terrainBenchStarts() {
 
 // ---- the engine's side ----
 
-PhysicsFrameHook g_terrainBenchHooks[kPhysicsFrameHookFirstSlot + kPhysicsFrameHookCount] = {};
-
-void terrainBenchSetHook(int slot, PhysicsFrameHook hook) {
-    if (slot >= 0 && slot < kPhysicsFrameHookFirstSlot + kPhysicsFrameHookCount) {
-        g_terrainBenchHooks[slot] = hook;
-    }
-}
-void terrainBenchAddUnloadHook(PhysicsFrameHook) {}
-int terrainBenchProcessors() {
-    return 1;
+void registerTerrainBenchClasses() {
+    registerHeightfieldColliderClass();
+    registerTerrainDataAssetClass();
 }
 
-// The physics module's heightfield operations as its module interface forwards them.
-class TerrainBenchWiring final : public PhysicsModuleInterface {
+// The entity world of the physics components with the heightfield collider's and the terrain data's classes
+// and the terrain module's service, the terrain and the spheres added to it.
+class EngineWorld : public PhysicsBenchWorld {
 public:
-    Vector3 getGravity() const override { return {0.0f, kTerrainBenchGravity, 0.0f}; }
-    PhysicsHeightfield* createHeightfield(const PhysicsHeightfieldDescription& description) override {
-        return createEngineHeightfield(description);
-    }
-    void reloadHeightfield(PhysicsHeightfield* heightfield,
-                           const PhysicsHeightfieldDescription& description) override {
-        reloadEngineHeightfield(heightfield, description);
-    }
-    void releaseHeightfield(PhysicsHeightfield* heightfield) override {
-        releaseEngineHeightfield(heightfield);
-    }
-};
-
-// The entity world with the time manager at the fixed step, the physics module started by the class
-// stages as the program starts it, its manager in its slot, and the terrain module's service.
-class EngineWorld {
-public:
-    EngineWorld() {
-        setPhysicsShellHooks({terrainBenchSetHook, terrainBenchAddUnloadHook, terrainBenchProcessors});
-        startEntityTestWorld(
-            [] {
-                registerTimeManagerClass();
-                registerEnableableComponentClass();
-                registerNamedAssetClass();
-                registerPhysicsManagerCallbacks();
-                registerRigidBodyClass();
-                registerColliderClass();
-                registerPrimitiveColliderClasses();
-                registerHeightfieldColliderClass();
-                registerTerrainDataAssetClass();
-            },
-            [] {
-                registerRigidBodyMessageHandlers();
-                registerColliderMessageHandlers();
-                registerHeightfieldColliderMessageHandlers();
-            });
-        auto* time = static_cast<TimeManager*>(
-            produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        setManagerInTable(kManagerSlotTime, time);
-        time->fixedClock.deltaTime = kTerrainBenchStep;
-        time->activeClock.deltaTime = kTerrainBenchStep;
-        runClassInitCallbacks();
-        setPhysicsModuleInterface(&wiring);
-        installTerrainModuleService();
-        manager = static_cast<PhysicsManager*>(
-            produceObject(PhysicsManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        manager->reset();
-        setManagerInTable(kManagerSlotPhysics, manager);
-        manager->awake(kAwakeDefault);
-        manager->setGravity({0.0f, kTerrainBenchGravity, 0.0f});
-        manager->setSolverPassCount(kTerrainBenchSolverPasses);
-        setGameRunning(true);
-    }
-    ~EngineWorld() {
-        setGameRunning(false);
-        uninstallTerrainModuleService();
-        runClassCleanupCallbacks();
-        setPhysicsModuleInterface(nullptr);
-        setPhysicsShellHooks({});
-        stopEntityTestWorld([] {
-            setManagerInTable(kManagerSlotTime, nullptr);
-            setManagerInTable(kManagerSlotPhysics, nullptr);
-        });
-    }
-    EngineWorld(const EngineWorld&) = delete;
-    EngineWorld& operator=(const EngineWorld&) = delete;
+    EngineWorld()
+        : PhysicsBenchWorld({registerTerrainBenchClasses, registerHeightfieldColliderMessageHandlers,
+                             installTerrainModuleService, uninstallTerrainModuleService}) {}
 
     TerrainDataAsset* addTerrain(const std::vector<float>& heights) {
         auto* terrain = static_cast<TerrainDataAsset*>(
@@ -239,41 +150,15 @@ public:
                                        false);
         ObjectReference reference;
         reference.instanceId = terrain->getInstanceId();
-        add<HeightfieldCollider>(makeEntity({0.0f, 0.0f, 0.0f}))->setTerrainAsset(reference);
+        add<HeightfieldCollider>(entityAt({0.0f, 0.0f, 0.0f}))->setTerrainAsset(reference);
         return terrain;
     }
     RigidBody* addSphere(const Vector3& position) {
-        Entity* entity = makeEntity(position);
+        Entity* entity = entityAt(position);
         RigidBody* body = add<RigidBody>(entity);
         add<SphereCollider>(entity)->setRadius(kTerrainBenchRadius);
         return body;
     }
-    void fixedStep() { g_terrainBenchHooks[kPhysicsFrameHookFirstSlot](); }
-    bool hasFixedStepHook() const { return g_terrainBenchHooks[kPhysicsFrameHookFirstSlot] != nullptr; }
-    PhysicsManager* manager = nullptr;
-
-private:
-    static Entity* makeEntity(const Vector3& position) {
-        auto* entity =
-            static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        entity->reset();
-        auto* transform = static_cast<Transform*>(
-            produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        transform->reset();
-        entity->attachComponent(transform);
-        transform->setWorldPositionAndRotationSilently(position, kQuaternionIdentity);
-        entity->activate();
-        return entity;
-    }
-    template <typename T> static T* add(Entity* entity) {
-        auto* component = static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        component->reset();
-        entity->attachComponent(component);
-        component->awake(kAwakeDefault);
-        return component;
-    }
-
-    TerrainBenchWiring wiring;
 };
 
 // ---- Bullet's side ----
@@ -395,7 +280,7 @@ TerrainOutcome engineTerrain(const std::vector<float>& heights, const std::vecto
     for (uint32_t s = 0; s < kTerrainBenchSteps; ++s) {
         world.fixedStep();
     }
-    outcome.seconds = terrainBenchSeconds(begin);
+    outcome.seconds = benchSeconds(begin);
     for (RigidBody* body : bodies) {
         // What the game sees: the transform the write-back left.
         const Vector3 p = body->getTransform()->getWorldPosition();
@@ -423,7 +308,7 @@ TerrainOutcome bulletTerrain(const StoredTerrain& stored, const std::vector<Vect
     for (uint32_t s = 0; s < kTerrainBenchSteps; ++s) {
         world.step();
     }
-    outcome.seconds = terrainBenchSeconds(begin);
+    outcome.seconds = benchSeconds(begin);
     for (btRigidBody* body : bodies) {
         btTransform pose;
         body->getMotionState()->getWorldTransform(pose);
@@ -450,8 +335,8 @@ void BM_SpheresOnATerrainThroughTheComponentsAgainstBullet(benchmark::State& sta
     if (!(engineOutcome.largestMiss <= kTerrainBenchTolerance)) {
         state.SkipWithError("the engine's spheres did not come to rest on the terrain");
     }
-    const double ourSeconds = terrainBenchMedian(ours);
-    const double bulletSeconds = terrainBenchMedian(bullet);
+    const double ourSeconds = benchMedian(ours);
+    const double bulletSeconds = benchMedian(bullet);
     state.counters["ms_ours"] = ourSeconds * 1e3;
     state.counters["ms_bullet"] = bulletSeconds * 1e3;
     state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
@@ -695,12 +580,7 @@ template <typename World> double meshBenchRun(World& world) {
     for (uint32_t s = 0; s < kMeshBenchSteps; ++s) {
         world.step();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
-double meshBenchMedian(std::vector<double> passes) {
-    std::sort(passes.begin(), passes.end());
-    return passes.empty() ? 0.0 : passes[passes.size() / 2];
+    return benchSeconds(begin);
 }
 
 PhysicsTriangleMesh* meshBenchCookTerrain(SdkRoot& root, const PhysicsBenchWavyGrid& grid) {
@@ -763,8 +643,8 @@ void BM_SpheresOnATerrainMeshAgainstBullet(benchmark::State& state) {
                 break;
             }
         }
-        const double ourSeconds = meshBenchMedian(ourPasses);
-        const double bulletSeconds = meshBenchMedian(bulletPasses);
+        const double ourSeconds = benchMedian(ourPasses);
+        const double bulletSeconds = benchMedian(bulletPasses);
         state.counters["us_per_step_ours"] = ourSeconds / kMeshBenchSteps * 1e6;
         state.counters["us_per_step_bullet"] = bulletSeconds / kMeshBenchSteps * 1e6;
         state.counters["ratio_vs_bullet"] = bulletSeconds > 0.0 ? ourSeconds / bulletSeconds : 0.0;
