@@ -145,6 +145,11 @@ private:
     // The joint frames in world space, as the projection measures its error between them, and the local
     // frames too.
     void jointFrames(RigidPose local[2], RigidPose world[2]) const;
+    // True while a velocity drive with a force and a non-zero target moves an axis that is neither locked
+    // nor held at the limit the target points to.
+    bool velocityDriveMoves() const;
+    bool linearDriveMoves(uint32_t i, const Vector3& offset) const;
+    bool angularDriveMoves(uint32_t i, const JointDriveRecord& drive, const Quaternion& relative) const;
 
     uint32_t motion[6] = {};
     JointLimitRecord linearLimit;
@@ -295,6 +300,9 @@ private:
     void copyFields(const PulleyCoreDescriptor& pulley);
     void updateMotor(const Vector3 segment[2], const float length[2]);
     void updateRope(const Vector3 segment[2]);
+    // True while the motor's ramped speed winds the rope: on, with a force and a target speed, and not
+    // within the last hundredth of the ramp at the end it winds towards.
+    bool motorWinds(float length0) const;
 
     Vector3 pulley[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     float restLength = 0.0f;

@@ -202,6 +202,14 @@ bool CoreJointKind::createSolverJoint(LowLevelHandle& handle, const LowLevelSixA
     return handle != 0;
 }
 
+void CoreJointKind::keepAwakeBodiesAwake() {
+    for (RigidBodyCore* body : bodies) {
+        if (body != nullptr && !body->isKinematic() && body->isAwake()) {
+            body->wakeUp(kDefaultWakeCounter);
+        }
+    }
+}
+
 void CoreJointKind::releaseRow(LowLevelHandle& handle) {
     if (handle != 0) {
         getJointSolverCalls().releaseRow(handle);

@@ -174,6 +174,10 @@ protected:
     void buildCylindricalRows(LowLevelHandle* handles);
     bool breaksByForce() const { return maxForce < kUnlimitedValue; }
     bool breaksByTorque() const { return maxTorque < kUnlimitedValue; }
+    // Raises the wake counters of the joint's awake dynamic bodies; a sleeping body is left asleep. A motor
+    // or drive moving its bodies slower than their rest speed calls it, since the sleep test sees only
+    // speeds and would stop them.
+    void keepAwakeBodiesAwake();
 
 private:
     int32_t jointType;

@@ -231,13 +231,8 @@ void HingeCoreJoint::update() {
 // fell asleep. While the motor turns the hinge, its awake bodies keep their wake counters up; a motor held
 // at the limit it turns towards, or a locked hinge, lets them sleep. A sleeping body is left asleep.
 void HingeCoreJoint::keepTurnedBodiesAwake() {
-    if (!motorTurnsHinge()) {
-        return;
-    }
-    for (RigidBodyCore* body : bodies) {
-        if (body != nullptr && !body->isKinematic() && body->isAwake()) {
-            body->wakeUp(kDefaultWakeCounter);
-        }
+    if (motorTurnsHinge()) {
+        keepAwakeBodiesAwake();
     }
 }
 

@@ -18,6 +18,8 @@ namespace {
 // The world side's direction of a one-body motor row (the world does not move, so it only has to be a
 // valid direction).
 const Vector3 kPulleyWorldSideDirection{1.0f, 0.0f, 0.0f};
+// The share of the motor's ramp next to the end of the rope within which the motor counts as stopped.
+constexpr float kPulleyMotorHeldShare = 0.01f;
 
 } // namespace
 
@@ -104,6 +106,20 @@ void PulleyCoreJoint::update() {
         releaseRow(handles[2]);
     }
     updateRope(segment);
+    if (motorWinds(length[0])) {
+        keepAwakeBodiesAwake();
+    }
+}
+
+bool PulleyCoreJoint::motorWinds(float length0) const {
+    if ((pulleyFlags & kPulleyMotorEnabled) == 0 || motor.maxForce == 0.0f || motor.targetVelocity == 0.0f) {
+        return false;
+    }
+    // The ramp slows the motor in proportion to what is left of the rope at the end it winds towards, so
+    // it only nears that end; within the held share of the ramp it counts as stopped.
+    const float held = restLength * kPulleyMotorRampFraction * kPulleyMotorHeldShare;
+    const float left = motor.targetVelocity > 0.0f ? length0 : restLength - length0;
+    return left > held;
 }
 
 void PulleyCoreJoint::updateMotor(const Vector3 segment[2], const float length[2]) {

@@ -102,6 +102,18 @@ Quaternion sixAxisTwistOfQuarterTan(float t) {
     return Quaternion{s, 0.0f, 0.0f, c};
 }
 
+// A velocity drive turning towards an angular limit this close (radians) is held there by it.
+constexpr float kSixAxisDriveLimitReach = 0.01f;
+// A linear drive pushing outwards within this share of the linear limit's distance is held there by it.
+constexpr float kSixAxisDriveLimitReachShare = 0.01f;
+
+// The drive moves its axis towards a velocity target: the axis is not locked, the drive has its velocity
+// part and a force, and the target is not zero.
+bool velocityDriveActive(uint32_t motion, const JointDriveRecord& drive, float target) {
+    return motion != kJointMotionLocked && (drive.driveType & 2u) != 0 && drive.forceLimit != 0.0f &&
+           target != 0.0f;
+}
+
 } // namespace
 
 // ---- construction ----
@@ -349,6 +361,84 @@ void SixAxisCoreJoint::update() {
     if (handles[0] == 0) {
         buildSolverJoint();
     }
+    if (velocityDriveMoves()) {
+        keepAwakeBodiesAwake();
+    }
+}
+
+bool SixAxisCoreJoint::velocityDriveMoves() const {
+    RigidPose local[2];
+    RigidPose world[2];
+    jointFrames(local, world);
+    const RigidPose relative = sixAxisCompose(sixAxisInverse(world[0]), world[1]);
+    for (uint32_t i = 0; i < 3; ++i) {
+        if (linearDriveMoves(i, relative.position)) {
+            return true;
+        }
+    }
+    // The whole-orientation drive replaces the twist and swing drives while no angular axis is locked.
+    bool anyAngularLocked = false;
+    for (uint32_t i = 3; i < 6; ++i) {
+        anyAngularLocked = anyAngularLocked || motion[i] == kJointMotionLocked;
+    }
+    const bool wholeOrientation = (options & kSixAxisOptionOrientationDrive) != 0 &&
+                                  orientationDrive.driveType != 0 && !anyAngularLocked;
+    for (uint32_t i = 0; i < 3; ++i) {
+        const JointDriveRecord& drive = wholeOrientation ? orientationDrive
+                                        : i == 0         ? twistDrive
+                                                         : swingDrive;
+        if (angularDriveMoves(i, drive, relative.rotation)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SixAxisCoreJoint::linearDriveMoves(uint32_t i, const Vector3& offset) const {
+    const JointDriveRecord& drive = linearDrive[i];
+    const float target = driveTargetLinearVelocity[static_cast<int>(i)];
+    if (!velocityDriveActive(motion[i], drive, target)) {
+        return false;
+    }
+    if (motion[i] != kJointMotionLimited) {
+        return true;
+    }
+    // The limit is a distance over the limited axes together: a drive pushing outwards at it is held.
+    float distanceSquared = 0.0f;
+    for (uint32_t k = 0; k < 3; ++k) {
+        distanceSquared += motion[k] == kJointMotionLimited
+                               ? offset[static_cast<int>(k)] * offset[static_cast<int>(k)]
+                               : 0.0f;
+    }
+    const float reach = linearLimit.value * (1.0f - kSixAxisDriveLimitReachShare);
+    return offset[static_cast<int>(i)] * target <= 0.0f || distanceSquared < reach * reach;
+}
+
+bool SixAxisCoreJoint::angularDriveMoves(uint32_t i, const JointDriveRecord& drive,
+                                         const Quaternion& relative) const {
+    const float target = driveTargetAngularVelocity[static_cast<int>(i)];
+    if (!velocityDriveActive(motion[3 + i], drive, target)) {
+        return false;
+    }
+    if (motion[3 + i] != kJointMotionLimited) {
+        return true;
+    }
+    Quaternion swing;
+    Quaternion twist;
+    splitSwingTwist(relative, swing, twist);
+    float angle = 0.0f;
+    float low = 0.0f;
+    float high = 0.0f;
+    if (i == 0) {
+        angle = 2.0f * std::atan2(twist.x, twist.w);
+        low = twistLimitLow.value;
+        high = twistLimitHigh.value;
+    } else {
+        angle = 2.0f * std::atan2(i == 1 ? swing.y : swing.z, swing.w);
+        high = i == 1 ? swing1Limit.value : swing2Limit.value;
+        low = -high;
+    }
+    return target > 0.0f ? angle < high - kSixAxisDriveLimitReach : angle > low + kSixAxisDriveLimitReach;
 }
 
 void SixAxisCoreJoint::buildSolverJoint() {

@@ -3,10 +3,12 @@
 // ball, joint spring, swing cone, swing lock, twist range, twist lock and springs), the fully locked pair's
 // anchors, the pulley's rows per rope and motor state, a creation refused at each handle in turn made again
 // alone at the next step; under the real step an all-locked six-axis pair keeping its relative pose under
-// gravity, six-axis drives converging to their targets, the spherical cone and twist limits holding, a pulley
+// gravity, six-axis drives converging to their targets, slow velocity drives keeping their body awake until
+// a limit holds it (and never waking a sleeping one), the spherical cone and twist limits holding, a pulley
 // rope never longer than its rest length and a one-sided pulley motor slowing to a stop at the end of its
-// rope; the six-axis projection (linear and angular, its no-op cases) and the spherical projection; and every
-// type's debug drawing into a recording renderer, with its gates.
+// rope, a slow one keeping its body awake until then; the six-axis projection (linear and angular, its no-op
+// cases) and the spherical projection; and every type's debug drawing into a recording renderer, with its
+// gates.
 
 #include "CoreJointTestScene.h"
 #include "physics-sdk/simulation/ArticulatedCoreJoints.h"
@@ -379,6 +381,106 @@ INSTANTIATE_TEST_SUITE_P(Drives, SixAxisDriveTest, testing::ValuesIn(kDriveCases
                          [](const testing::TestParamInfo<DriveCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A slow velocity drive: the axis of the case is free (or limited, with its limit where the drive's travel
+// reaches half way through the run), the others locked, and the target half the sleepy body's rest speed.
+enum class SlowAxis { Linear, Twist, Swing };
+
+struct SlowDriveCase {
+    const char* name;
+    SlowAxis axis;
+    bool limited;
+};
+
+class SixAxisSlowDriveTest : public CoreJointTestScene, public testing::WithParamInterface<SlowDriveCase> {};
+
+TEST_P(SixAxisSlowDriveTest, ADriveSlowerThanTheRestSpeedKeepsMovingItsBodyUntilALimitHoldsIt) {
+    const SlowDriveCase& c = GetParam();
+    constexpr int kSteps = 600;
+    const float dt = 1.0f / 60.0f;
+    makeStepScene(Vector3{0, 0, 0});
+    const BodyCoreDescriptor sleepy =
+        boxBodyDescriptor(Vector3{0.2f, 0.2f, 0.2f}, Vector3{0, 0, 0}, 1.0f, true);
+    RigidBodyCore* body = makeBody(sleepy);
+    const bool linear = c.axis == SlowAxis::Linear;
+    const float speed =
+        0.5f * std::sqrt(linear ? sleepy.sleepLinearVelocitySq : sleepy.sleepAngularVelocitySq);
+    const float limit = speed * dt * (kSteps / 2);
+    SixAxisCoreDescriptor six;
+    for (uint32_t& m : six.motion) {
+        m = kJointMotionLocked;
+    }
+    const int axis = c.axis == SlowAxis::Linear ? 0 : c.axis == SlowAxis::Twist ? 3 : 4;
+    six.motion[axis] = c.limited ? kJointMotionLimited : kJointMotionFree;
+    six.linearLimit.value = limit;
+    six.twistLimitLow.value = -limit;
+    six.twistLimitHigh.value = limit;
+    six.swing1Limit.value = limit;
+    JointDriveRecord drive;
+    drive.driveType = 2u;
+    drive.damping = 30.0f;
+    six.linearDrive[0] = drive;
+    six.twistDrive = drive;
+    six.swingDrive = drive;
+    // The frame's x axis (the twist axis and linear x) is world y, its y axis (swing 1) world x.
+    const WorldJointFrame frame{Vector3{0, 0, 0}, Vector3{0, 1, 0}, Vector3{1, 0, 0}};
+    auto* joint = join<SixAxisCoreJoint>(kJointTypeSixAxis, describe(nullptr, body, frame), &six);
+    ASSERT_NE(joint, nullptr);
+    if (linear) {
+        joint->setDriveLinearVelocity(Vector3{speed, 0, 0});
+    } else {
+        joint->setDriveAngularVelocity(c.axis == SlowAxis::Twist ? Vector3{speed, 0, 0}
+                                                                 : Vector3{0, speed, 0});
+    }
+    // How far the body has gone along or about the driven axis.
+    const auto travel = [&] {
+        return linear ? double(body->massPose.position.y)
+                      : turnAbout(body, c.axis == SlowAxis::Twist ? Vector3{0, 1, 0} : Vector3{1, 0, 0});
+    };
+    for (int step = 1; step <= kSteps; ++step) {
+        stepOnce(dt);
+        if (!c.limited || travel() < 0.95 * limit) {
+            ASSERT_TRUE(body->isAwake()) << "step " << step << ", travel " << travel();
+        }
+    }
+    if (c.limited) {
+        // Held at its limit, the drive no longer moves the body, which goes to sleep.
+        EXPECT_NEAR(travel(), limit, 0.05 * limit);
+        EXPECT_FALSE(body->isAwake());
+    } else {
+        EXPECT_NEAR(travel(), speed * dt * kSteps, 0.02 * speed * dt * kSteps);
+    }
+}
+
+const SlowDriveCase kSlowDriveCases[] = {
+    {"Linear", SlowAxis::Linear, false}, {"LinearUpToItsLimit", SlowAxis::Linear, true},
+    {"Twist", SlowAxis::Twist, false},   {"TwistUpToItsLimit", SlowAxis::Twist, true},
+    {"Swing", SlowAxis::Swing, false},   {"SwingUpToItsLimit", SlowAxis::Swing, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drives, SixAxisSlowDriveTest, testing::ValuesIn(kSlowDriveCases),
+                         [](const testing::TestParamInfo<SlowDriveCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ArticulatedCoreJointTest, AVelocityDriveLeavesASleepingBodyAsleep) {
+    const float dt = 1.0f / 60.0f;
+    makeStepScene(Vector3{0, 0, 0});
+    BodyCoreDescriptor asleep = boxBodyDescriptor(Vector3{0.2f, 0.2f, 0.2f}, Vector3{0, 0, 0}, 1.0f, true);
+    asleep.wakeCounter = 0.0f;
+    RigidBodyCore* body = makeBody(asleep);
+    ASSERT_FALSE(body->isAwake());
+    SixAxisCoreDescriptor six;
+    six.linearDrive[0].driveType = 2u;
+    six.linearDrive[0].damping = 30.0f;
+    six.driveTargetLinearVelocity = Vector3{0.1f, 0, 0};
+    join(kJointTypeSixAxis, describe(nullptr, body, WorldJointFrame{}), &six);
+    for (int step = 0; step < 60; ++step) {
+        stepOnce(dt);
+    }
+    EXPECT_FALSE(body->isAwake());
+    EXPECT_EQ(body->massPose.position.x, 0.0f);
+}
 
 // ---- projection ----
 
@@ -754,6 +856,41 @@ TEST_F(ArticulatedCoreJointTest, AOneSidedPulleyMotorSlowsToAStopAsItsSegmentRea
         }
     }
     EXPECT_LT(body->linearVelocity.length(), 0.05) << "the motor has stopped";
+}
+
+TEST_F(ArticulatedCoreJointTest, APulleyMotorSlowerThanTheRestSpeedKeepsWindingItsBodyToTheEndOfItsRope) {
+    const float dt = 1.0f / 60.0f, restLength = 2.0f;
+    makeStepScene(Vector3{0, -kGravity, 0});
+    // As above: the body winds itself up towards pulley 0 at (0, 1, 0), here at half its rest speed.
+    const BodyCoreDescriptor sleepy =
+        boxBodyDescriptor(Vector3{0.05f, 0.05f, 0.05f}, Vector3{0, 0, 0}, 1.0f, true);
+    RigidBodyCore* body = makeBody(sleepy);
+    const float speed = 0.5f * std::sqrt(sleepy.sleepLinearVelocitySq);
+    JointCoreDescriptor d = describe(body, nullptr, WorldJointFrame{});
+    d.localAnchor[0].setZero();
+    d.localAnchor[1] = Vector3{3, 0.5f, 0};
+    PulleyCoreDescriptor rope;
+    rope.pulley[0] = Vector3{0, 1, 0};
+    rope.pulley[1] = Vector3{3, 1, 0};
+    rope.restLength = restLength;
+    rope.flags = kPulleyMotorEnabled;
+    rope.motor = JointMotorValues{speed, 1000.0f, 1};
+    join(kJointTypePulley, d, &rope);
+    // Within the ramp the motor's speed falls with the segment left, so the segment shrinks by the factor
+    // exp(-speed t / ramp): the run lasts the full-speed travel and the ramp's fall to a thousandth.
+    const double ramp = restLength * kPulleyMotorRampFraction;
+    const int steps = int(((1.0 - ramp) / speed + std::log(1000.0) * ramp / speed) / dt);
+    double l0 = 1.0;
+    for (int step = 1; step <= steps; ++step) {
+        stepOnce(dt);
+        l0 = 1.0 - body->massPose.position.y;
+        if (l0 > 0.05 * ramp) {
+            ASSERT_TRUE(body->isAwake()) << "step " << step << ", segment " << l0;
+        }
+    }
+    // Stopped at the end of its rope, the motor lets the body sleep.
+    EXPECT_LT(l0, 0.05 * ramp);
+    EXPECT_FALSE(body->isAwake());
 }
 
 // ---- debug drawing ----
