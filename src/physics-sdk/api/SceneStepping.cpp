@@ -1,6 +1,7 @@
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/api/SceneEffectors.h"
+#include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/SceneSimulationThread.h"
 #include "physics-sdk/api/SceneSubSteps.h"
 #include "physics-sdk/api/SdkRoot.h"
@@ -114,6 +115,10 @@ void SdkScene::runStep() {
         sdkLock->lock();
     }
     m_writeLock->lock();
+    // The fields' forces act in the step they are computed for.
+    if (m_forceFields != nullptr) {
+        m_forceFields->step(m_lastElapsedTime);
+    }
     runSubSteps();
     m_rigidDoneEvent.set();
     m_extension.endStep();
