@@ -90,6 +90,11 @@ void SdkScene::runSubSteps() {
                         m_descriptor.subStepMethod, m_timeAccumulator);
     m_subStepSize = subSteps.stepLength;
     m_subStepCount = subSteps.count;
+    // The fields' forces act in the sub-steps of the step they are computed for; a step without sub-steps
+    // integrates nothing, so it gets none (they would pile up in the bodies for the next one).
+    if (m_forceFields != nullptr && m_subStepCount != 0) {
+        m_forceFields->step(m_subStepSize * static_cast<float>(m_subStepCount));
+    }
     m_extension.beginStep(m_subStepSize, m_subStepCount, m_lastElapsedTime);
     if (m_lowLevelScene != nullptr) {
         m_lowLevelScene->setTimeStep(m_subStepSize);
@@ -115,10 +120,6 @@ void SdkScene::runStep() {
         sdkLock->lock();
     }
     m_writeLock->lock();
-    // The fields' forces act in the step they are computed for.
-    if (m_forceFields != nullptr) {
-        m_forceFields->step(m_lastElapsedTime);
-    }
     runSubSteps();
     m_rigidDoneEvent.set();
     m_extension.endStep();

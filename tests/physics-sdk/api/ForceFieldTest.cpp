@@ -1,5 +1,6 @@
 // Force fields made through a scene, with their kernels and shape groups: a body in a constant field gains
-// F/m x t, or F x t as a plain kind, or nothing as kind 4 (a table); a body in two overlapping include
+// F/m x t, or F x t as a plain kind, or nothing as kind 4 (a table), and the gain follows the simulated
+// time for steps of half, one and two sub-steps (a table); a body in two overlapping include
 // groups is pushed once; two fields sharing a kernel share one working copy, kept while either uses it;
 // setKernel(null) and the refused addShapeGroup cases report code 1 and change nothing; sampling puts a
 // point inside an include group and a later exclude group outside, runs the spherical, cylindrical and
@@ -179,6 +180,43 @@ TEST_P(ForceFieldBodyKind, ABodyInAConstantFieldGainsTheForceOverTime) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ForceFieldBodyKind, testing::ValuesIn(kBodyKindRows),
                          [](const testing::TestParamInfo<BodyKindRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct StepLengthRow {
+    const char* name;
+    float elapsed;
+    uint32_t calls;
+};
+
+// Each row simulates two seconds at the scene's sub-step of 1/60: half steps (every other one runs no
+// sub-step), whole steps and double steps (two sub-steps each).
+const StepLengthRow kStepLengthRows[] = {
+    {"HalfSteps", 1.0f / 120.0f, 240},
+    {"WholeSteps", 1.0f / 60.0f, 120},
+    {"DoubleSteps", 1.0f / 30.0f, 60},
+};
+
+class ForceFieldStepLength : public ForceFieldTest, public testing::WithParamInterface<StepLengthRow> {};
+
+TEST_P(ForceFieldStepLength, TheGainFollowsTheSimulatedTimeWhateverTheSubSteps) {
+    const StepLengthRow& row = GetParam();
+    const Vector3 force{4.0f, 0.0f, 0.0f};
+    const float mass = 2.0f;
+    ASSERT_NE(boxField(constantKernel(force), 20.0f), nullptr);
+    PhysicsActor* body = boxBody(Vector3{0.0f, 0.0f, 0.0f}, mass);
+    ASSERT_NE(body, nullptr);
+    for (uint32_t i = 0; i < row.calls; ++i) {
+        stepScene(scene, row.elapsed);
+    }
+    const float want = force.x / mass * 2.0f;
+    Vector3 velocity;
+    body->getLinearVelocity(velocity);
+    EXPECT_NEAR(velocity.x, want, 1e-4f * want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ForceFieldStepLength, testing::ValuesIn(kStepLengthRows),
+                         [](const testing::TestParamInfo<StepLengthRow>& info) {
                              return std::string(info.param.name);
                          });
 
