@@ -3,6 +3,7 @@
 #include "physics-sdk/api/ForceFieldKernel.h"
 #include "physics-sdk/api/ForceFieldShapeGroup.h"
 #include "physics-sdk/api/ObjectNameTable.h"
+#include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -43,6 +44,7 @@ PhysicsForceField::PhysicsForceField(SceneForceFields& owner) : scene(&owner) {
 }
 
 PhysicsForceField::~PhysicsForceField() {
+    withdrawFromDebugger();
     unregisterObjectName(this);
     // The groups of the scene forget the field; the own group goes with it.
     for (uint32_t i = 0; i < shapeGroups.size(); ++i) {
@@ -161,6 +163,7 @@ void PhysicsForceField::addShapeGroup(ForceFieldShapeGroup& group) {
     }
     groupsSorted = 0;
     boundsValid = 0;
+    reportToDebugger(true);
 }
 
 void PhysicsForceField::removeShapeGroup(ForceFieldShapeGroup& group) {
@@ -169,10 +172,12 @@ void PhysicsForceField::removeShapeGroup(ForceFieldShapeGroup& group) {
     }
     for (uint32_t i = 0; i < shapeGroups.size(); ++i) {
         if (shapeGroups.at(i) == &group) {
+            withdrawGroupShapes(group);
             shapeGroups.eraseRange(i, i + 1);
             group.dropForceField(this);
             groupsSorted = 0;
             boundsValid = 0;
+            reportToDebugger(false);
             return;
         }
     }
@@ -247,8 +252,13 @@ void PhysicsForceField::writeDescriptor(ForceFieldDescriptor& out) const {
 }
 
 void PhysicsForceField::setName(const char* name) {
-    if (name != nullptr) {
-        setObjectName(this, name);
+    if (name == nullptr) {
+        return;
+    }
+    setObjectName(this, name);
+    RemoteDebuggerLink& link = *objectDebuggerLink();
+    if (link.isConnected()) {
+        link.sendString(name, this, false, "name", kFieldDebugGroupValues);
     }
 }
 

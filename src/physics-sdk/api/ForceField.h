@@ -53,6 +53,12 @@ inline constexpr uint32_t kForceFieldScratchOnStack = 256;
 inline constexpr uint32_t kForceFieldBoundsColour = 0xFFFFFFFFu;
 inline constexpr uint32_t kForceFieldElementColour = 0xFFFF0000u;
 
+// The field and its shapes at the remote debugger: their type code and group words.
+inline constexpr uint32_t kFieldDebugTypeCode = 18;
+inline constexpr uint32_t kFieldDebugGroupObject = 1;
+inline constexpr uint32_t kFieldDebugGroupPose = 2;
+inline constexpr uint32_t kFieldDebugGroupValues = 4;
+
 // Element object kinds (their kind word as scene pair objects).
 inline constexpr uint32_t kElementKindSecondOwned = 3;
 inline constexpr uint32_t kElementKindSecond = 4;
@@ -147,6 +153,13 @@ public:
     bool hasIncludeGroupsBeyondOwn() const { return hasIncludeGroups != 0; }
     // The bounds brought up to date (the evaluation's first move).
     void updateBounds();
+    // ---- ForceFieldDebugger.cpp: nothing while no debugger is connected ----
+    // The field under its scene with its values; an initial report announces it and every shape of its
+    // groups with its geometry.
+    void reportToDebugger(bool initial);
+    void withdrawGroupShapes(ForceFieldShapeGroup& group);
+    // Every group's shapes, then the field.
+    void withdrawFromDebugger();
 
     uint32_t userData = 0;
     SceneForceFields* scene;

@@ -5,6 +5,7 @@
 #include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/ShapeCoreInterface.h"
 #include "physics-sdk/api/SharedGeometry.h"
@@ -122,6 +123,9 @@ ForceFieldShape* ForceFieldShapeGroup::createShapeUnlocked(const ShapeDescriptor
     // The volume's setters take the scene's write lock, as every other checked operation of the scene.
     volume->mutex = m_base.getSceneWriteLock();
     markForceFieldsDirty();
+    if (PhysicsForceField* owner = getForceField()) {
+        owner->reportToDebugger(true);
+    }
     return &volume->userInterface();
 }
 
@@ -137,6 +141,10 @@ void ForceFieldShapeGroup::releaseShape(ForceFieldShape& shape) {
     VIREO_SCENE_WRITE_GUARD(guard, m_base, "ForceFieldShapeGroup::releaseShape");
     if (!guard.isLocked()) {
         return;
+    }
+    RemoteDebuggerLink& link = *objectDebuggerLink();
+    if (link.isConnected()) {
+        link.removeObject(&shape, kFieldDebugGroupObject);
     }
     VolumeShape* volume = shape.getVolume();
     for (uint32_t i = 0; i < m_volumes.volumeCount(); ++i) {

@@ -135,6 +135,7 @@ public:
     void dropForceField(PhysicsForceField* field);
     uint32_t getForceFieldCount() const { return forceFields.size(); }
     ShapeGroupSide& pairSide() { return m_side; }
+    VolumeShape* volumeAt(uint32_t index) const { return m_volumes.volumeAt(index); }
     SceneForceFields* getScene() const { return scene; }
     PhysicsMutex* getSceneWriteLock() const { return m_base.getSceneWriteLock(); }
 

@@ -320,6 +320,7 @@ void SceneForceFields::releaseForceField(PhysicsForceField* field) {
     if (m_scene != nullptr) {
         m_scene->notifyChange({kSceneChangeForceFieldReleased, field});
     }
+    field->reportToDebugger(false);
     forceFieldsUnlist(m_fields, field);
     forceFieldsDestroy(field);
 }

@@ -8,7 +8,8 @@
 // positions; element objects get their scaled vectors in the mode their kind and flags pick, through an
 // allocated scratch past 256 elements, owners once per step; the shape group's containment, iteration,
 // refused kinds and overlap registry, reached through the scene's task queue; a destroyed field leaves
-// the name table.
+// the name table; at a connected debugger a field is announced under its scene with its values and each
+// shape's geometry block (a table of the three solid kinds), and withdrawn with its shapes.
 
 #include "physics-sdk/api/ForceField.h"
 #include "physics-sdk/api/ActorDescriptors.h"
@@ -18,11 +19,13 @@
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/ShapeCoreInterface.h"
+#include "support/PhysicsObjectDoubles.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -620,6 +623,99 @@ TEST_F(ForceFieldTest, ADestroyedFieldLeavesTheNameTable) {
     scene->releaseForceField(field);
     EXPECT_EQ(getObjectName(address), nullptr);
 }
+
+// ---- the remote debugger ----
+
+struct GeometryBlockRow {
+    const char* name;
+    uint32_t kind;
+    uint32_t bytes;
+    float firstSize;
+};
+
+const GeometryBlockRow kGeometryBlockRows[] = {
+    {"Sphere", kVolumeKindSphere, 60, 0.5f},
+    {"Box", kVolumeKindBox, 68, 0.25f},
+    {"Capsule", kVolumeKindCapsule, 64, 0.75f},
+};
+
+class ForceFieldDebugger : public ForceFieldTest, public testing::WithParamInterface<GeometryBlockRow> {
+protected:
+    void SetUp() override {
+        ForceFieldTest::SetUp();
+        installObjectDebuggerLink(&link);
+    }
+    void TearDown() override {
+        installObjectDebuggerLink(nullptr);
+        ForceFieldTest::TearDown();
+    }
+    const RecordingDebuggerLink::Call* lastCall(const char* operation, const void* identity) const {
+        const RecordingDebuggerLink::Call* found = nullptr;
+        for (const auto& call : link.calls) {
+            if (call.operation == operation && call.identity == identity) {
+                found = &call;
+            }
+        }
+        return found;
+    }
+
+    RecordingDebuggerLink link;
+};
+
+TEST_P(ForceFieldDebugger, AFieldIsAnnouncedWithItsShapesGeometryAndWithdrawnWithThem) {
+    const GeometryBlockRow& row = GetParam();
+    SphereShapeDescriptor sphere;
+    sphere.radius = 0.5f;
+    BoxShapeDescriptor box;
+    box.dimensions.set(0.25f, 1.0f, 2.0f);
+    CapsuleShapeDescriptor capsule;
+    capsule.radius = 0.75f;
+    capsule.height = 2.0f;
+    const ShapeDescriptor* shape =
+        row.kind == kVolumeKindSphere ? static_cast<const ShapeDescriptor*>(&sphere)
+        : row.kind == kVolumeKindBox  ? static_cast<const ShapeDescriptor*>(&box)
+                                      : static_cast<const ShapeDescriptor*>(&capsule);
+    ForceFieldDescriptor d;
+    d.kernel = constantKernel(Vector3{1.0f, 0.0f, 0.0f});
+    d.includeShapes = &shape;
+    d.includeShapeCount = 1;
+    d.pose = fieldPoseAt(1.0f, 2.0f, 3.0f);
+    PhysicsForceField* field = scene->createForceField(d);
+    ASSERT_NE(field, nullptr);
+    const RecordingDebuggerLink::Call* created = lastCall("createObject", field);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->typeCode, kFieldDebugTypeCode);
+    bool attached = false;
+    for (const auto& call : link.calls) {
+        attached |= call.operation == "attachObject" && call.other == field &&
+                    call.identity == reinterpret_cast<const char*>(scene) + 2;
+    }
+    EXPECT_TRUE(attached) << "under the scene's identity plus two";
+    ForceFieldShape* volume = field->getIncludeGroup()->getShape(0);
+    ASSERT_NE(volume, nullptr);
+    const RecordingDebuggerLink::Call* block = lastCall("sendBuffer", volume);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->bytes.size(), row.bytes);
+    uint32_t words[2];
+    std::memcpy(words, block->bytes.data(), sizeof(words));
+    EXPECT_EQ(words[0], row.bytes);
+    EXPECT_EQ(words[1], row.kind);
+    float position[3];
+    std::memcpy(position, block->bytes.data() + 8 + 36, sizeof(position));
+    EXPECT_EQ(position[0], 1.0f) << "the shape's world position follows the field's pose";
+    EXPECT_EQ(position[2], 3.0f);
+    float firstSize = 0.0f;
+    std::memcpy(&firstSize, block->bytes.data() + 8 + 48, sizeof(firstSize));
+    EXPECT_EQ(firstSize, row.firstSize);
+    scene->releaseForceField(field);
+    EXPECT_NE(lastCall("removeObject", volume), nullptr);
+    EXPECT_NE(lastCall("removeObject", field), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ForceFieldDebugger, testing::ValuesIn(kGeometryBlockRows),
+                         [](const testing::TestParamInfo<GeometryBlockRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace vireo::physicssdk
