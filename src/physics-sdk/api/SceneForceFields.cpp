@@ -414,6 +414,14 @@ void SceneForceFields::step(float stepLength) {
     }
 }
 
+void SceneForceFields::visualize(DebugRenderer& renderer) {
+    for (uint32_t i = 0; i < m_fields.size(); ++i) {
+        auto* field = static_cast<PhysicsForceField*>(m_fields.at(i));
+        field->updateBounds();
+        field->visualize(renderer);
+    }
+}
+
 bool SceneForceFields::groupPairCollides(uint16_t a, uint16_t b) const {
     if (m_scene == nullptr || m_scene->getLowLevelScene() == nullptr) {
         return true;

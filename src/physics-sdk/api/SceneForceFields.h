@@ -15,6 +15,7 @@
 
 namespace vireo::physicssdk {
 
+class DebugRenderer;
 class ForceFieldKernel;
 class ForceFieldShapeGroup;
 class LinearForceFieldKernel;
@@ -89,6 +90,8 @@ public:
     // ---- what the fields use of the scene ----
     // The overlap refresh, then every field's application with the step length.
     void step(float stepLength);
+    // Every field's bounds, groups and element entries.
+    void visualize(DebugRenderer& renderer);
     PhysicsMutex* getWriteLock() const;
     uint32_t getIdentity() const;
     SdkScene* getSdkScene() const { return m_scene; }

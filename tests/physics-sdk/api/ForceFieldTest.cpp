@@ -9,7 +9,10 @@
 // allocated scratch past 256 elements, owners once per step; the shape group's containment, iteration,
 // refused kinds and overlap registry, reached through the scene's task queue; a destroyed field leaves
 // the name table; at a connected debugger a field is announced under its scene with its values and each
-// shape's geometry block (a table of the three solid kinds), and withdrawn with its shapes.
+// shape's geometry block (a table of the three solid kinds), and withdrawn with its shapes; the scene's
+// debug view draws a field's bounds only while visualization is on; checked setters are refused with code
+// 2 while another thread holds the write lock; a noisy field gives a body the same push whether or not
+// another scene's noisy field steps between its steps.
 
 #include "physics-sdk/api/ForceField.h"
 #include "physics-sdk/api/ActorDescriptors.h"
@@ -17,8 +20,10 @@
 #include "physics-sdk/api/ForceFieldShapeGroup.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/api/SceneDebugRenderable.h"
 #include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/ShapeCoreInterface.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
 #include "support/PhysicsObjectDoubles.h"
 #include "support/SdkSceneFixture.h"
 
@@ -622,6 +627,89 @@ TEST_F(ForceFieldTest, ADestroyedFieldLeavesTheNameTable) {
     const void* address = field;
     scene->releaseForceField(field);
     EXPECT_EQ(getObjectName(address), nullptr);
+}
+
+// ---- the scene's debug view, the write lock and the noise word ----
+
+uint32_t linesOfColour(const DebugRenderableView* view, uint32_t colour) {
+    uint32_t count = 0;
+    for (uint32_t i = 0; view != nullptr && i < view->lineCount; ++i) {
+        count += view->lines[i].colour == colour ? 1u : 0u;
+    }
+    return count;
+}
+
+TEST_F(ForceFieldTest, TheDebugViewDrawsAFieldsBoundsOnlyWhileVisualizationIsOn) {
+    ASSERT_NE(boxField(constantKernel(Vector3{1.0f, 0.0f, 0.0f}), 1.0f), nullptr);
+    ASSERT_TRUE(m_root->setParameter(kSdkParameterVisualizationScale, 0.0f));
+    EXPECT_EQ(linesOfColour(scene->getDebugRenderable(), kForceFieldBoundsColour), 0u);
+    ASSERT_TRUE(m_root->setParameter(kSdkParameterVisualizationScale, 1.0f));
+    EXPECT_EQ(linesOfColour(scene->getDebugRenderable(), kForceFieldBoundsColour), 12u) << "a box's edges";
+}
+
+TEST_F(ForceFieldTest, CheckedSettersAreRefusedWhileAnotherThreadHoldsTheWriteLock) {
+    LinearForceFieldKernel* kernel = constantKernel(Vector3{1.0f, 0.0f, 0.0f});
+    PhysicsForceField* field = boxField(kernel, 1.0f);
+    ASSERT_NE(field, nullptr);
+    WriteLockHolder holder(*scene->getWriteLock());
+    ASSERT_TRUE(holder.acquired());
+    kernel->setConstant(Vector3{5.0f, 0.0f, 0.0f});
+    EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidOperation);
+    field->setFlags(kForceFieldFlagBodyAcceleration);
+    EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidOperation);
+    holder.release();
+    Vector3 constant;
+    EXPECT_EQ(kernel->getConstant(constant).x, 1.0f);
+    EXPECT_EQ(field->getFlags(), 0u);
+}
+
+TEST_F(ForceFieldTest, ANoisyFieldPushesTheSameWhetherOrNotAnotherScenesFieldStepsBetween) {
+    SceneDescriptor descriptor;
+    descriptor.gravity.set(0.0f, 0.0f, 0.0f);
+    auto noisyScene = [&](SdkScene* into, PhysicsActor*& body) {
+        ForceFieldKernelDescriptor d;
+        d.constant.set(1.0f, 1.0f, 1.0f);
+        d.noise.set(0.5f, 0.5f, 0.5f);
+        BoxShapeDescriptor box = fieldBox(Vector3{20.0f, 20.0f, 20.0f}, Vector3{0.0f, 0.0f, 0.0f});
+        const ShapeDescriptor* shapes[] = {&box};
+        ForceFieldDescriptor field;
+        field.kernel = into->createForceFieldKernel(d);
+        field.includeShapes = shapes;
+        field.includeShapeCount = 1;
+        ASSERT_NE(into->createForceField(field), nullptr);
+        SdkScene* kept = scene;
+        scene = into;
+        body = boxBody(Vector3{0.0f, 0.0f, 0.0f}, 1.0f);
+        scene = kept;
+        ASSERT_NE(body, nullptr);
+    };
+    SdkScene* alone = createScene(descriptor);
+    SdkScene* first = createScene(descriptor);
+    SdkScene* second = createScene(descriptor);
+    ASSERT_NE(alone, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    PhysicsActor* aloneBody = nullptr;
+    PhysicsActor* firstBody = nullptr;
+    PhysicsActor* secondBody = nullptr;
+    noisyScene(alone, aloneBody);
+    noisyScene(first, firstBody);
+    noisyScene(second, secondBody);
+    for (int i = 0; i < 30; ++i) {
+        stepScene(alone, kFieldStep);
+    }
+    for (int i = 0; i < 30; ++i) {
+        stepScene(first, kFieldStep);
+        stepScene(second, kFieldStep);
+    }
+    Vector3 want;
+    Vector3 got;
+    aloneBody->getLinearVelocity(want);
+    firstBody->getLinearVelocity(got);
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.z, want.z);
+    EXPECT_NE(want.x, want.y) << "the noise changed the push";
 }
 
 // ---- the remote debugger ----
