@@ -1,18 +1,18 @@
 // Force fields made through a scene, with their kernels and shape groups: a body in a constant field gains
-// F/m x t, or F x t as a plain kind, or nothing as kind 4 (a table), and the gain follows the simulated
-// time for steps of half, one and two sub-steps (a table); a body in two overlapping include
-// groups is pushed once; two fields sharing a kernel share one working copy, kept while either uses it;
-// setKernel(null) and the refused addShapeGroup cases report code 1 and change nothing; sampling puts a
-// point inside an include group and a later exclude group outside, runs the spherical, cylindrical and
-// posed cartesian frames, follows an actor, skips torques without a buffer and writes nothing without
-// positions; element objects get their scaled vectors in the mode their kind and flags pick, through an
-// allocated scratch past 256 elements, owners once per step; the shape group's containment, iteration,
-// refused kinds and overlap registry, reached through the scene's task queue; a destroyed field leaves
-// the name table; at a connected debugger a field is announced under its scene with its values and each
-// shape's geometry block (a table of the three solid kinds), and withdrawn with its shapes; the scene's
-// debug view draws a field's bounds only while visualization is on; checked setters are refused with code
-// 2 while another thread holds the write lock; a noisy field gives a body the same push whether or not
-// another scene's noisy field steps between its steps.
+// F/m x t, or F x t as a plain kind, or nothing as kind 4 (a table), and the gain follows the simulated time
+// for steps of half, one and two sub-steps (a table); a body in two overlapping include groups is pushed
+// once; two fields sharing a kernel share one working copy, kept while either uses it; setKernel(null) and
+// the refused addShapeGroup cases report code 1 and change nothing; a kernel still in use is not released
+// (code 2); sampling puts a point inside an include group and a later exclude group outside, runs the
+// spherical, cylindrical and posed cartesian frames, follows an actor, skips torques without a buffer and
+// writes nothing without positions; element objects get their scaled vectors in the mode their kind and
+// flags pick, through an allocated scratch past 256 elements, owners once per step; the shape group's
+// containment, iteration, refused kinds and overlap registry, reached through the scene's task queue; a
+// destroyed field leaves the name table; at a connected debugger a field is announced under its scene with
+// its values and each shape's geometry block (a table of the three solid kinds), and withdrawn with its
+// shapes; the scene's debug view draws a field's bounds only while visualization is on; checked setters are
+// refused with code 2 while another thread holds the write lock; a noisy field gives a body the same push
+// whether or not another scene's noisy field steps between its steps.
 
 #include "physics-sdk/api/ForceField.h"
 #include "physics-sdk/api/ActorDescriptors.h"
@@ -304,6 +304,22 @@ TEST_F(ForceFieldTest, SetKernelWithNullReportsCodeOneAndKeepsThePreviousKernel)
     field->setKernel(nullptr);
     EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidParameter);
     EXPECT_EQ(field->getKernel(), kernel);
+}
+
+TEST_F(ForceFieldTest, AKernelAFieldStillUsesIsNotReleased) {
+    LinearForceFieldKernel* kernel = constantKernel(Vector3{1.0f, 0.0f, 0.0f});
+    PhysicsForceField* field = boxField(kernel, 1.0f);
+    ASSERT_NE(field, nullptr);
+    scene->releaseForceFieldKernel(kernel);
+    EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidOperation);
+    EXPECT_EQ(scene->getForceFields()->getKernelCount(), 1u);
+    const Vector3 point{0.0f, 0.0f, 0.0f};
+    Vector3 force;
+    field->samplePoints(1, &point, nullptr, &force, nullptr);
+    EXPECT_EQ(force.x, 1.0f);
+    scene->releaseForceField(field);
+    scene->releaseForceFieldKernel(kernel);
+    EXPECT_EQ(scene->getForceFields()->getKernelCount(), 0u);
 }
 
 TEST_F(ForceFieldTest, ARefusedDescriptorMakesNoField) {
