@@ -317,13 +317,11 @@ public:
                                                                             descriptor.kind, m_copy, false)
                                  : nullptr;
     }
+    // The copy's body is kinematic: it is moved to the pose over the compartment's coming step, so that the
+    // compartment's bodies touching it meet its velocity (a ball on a rising copy is lifted, a box on a
+    // sliding one is carried by friction) instead of a copy that jumps under them.
     void setPose(const Vector3& position, const Quaternion& orientation) override {
-        if (m_copy != nullptr) {
-            Matrix3x4 pose;
-            pose.rotation.fromQuaternion(orientation);
-            pose.translation = position;
-            m_copy->setWorldPose(pose);
-        }
+        setKinematicTarget(position, orientation);
     }
     void setKinematicTarget(const Vector3& position, const Quaternion& orientation) override {
         if (m_copy != nullptr) {
@@ -369,6 +367,13 @@ public:
     void releaseMesh(void*) override {}
     MirrorClientActor* createActor(const MirrorBodyDescriptor& body) override {
         return mirrorManagerNew<CompartmentMirrorActor>(kPhysicsTagMirrorAdapter, m_compartment, body);
+    }
+
+    // The scene's coming step, which the copies look ahead by: a moving source is where its velocity takes
+    // it at the step's end, and its copy gets there over the compartment's step.
+    float stepLength() const override {
+        const SdkScene* scene = m_compartment->getScene();
+        return scene->getSubStepSize() * static_cast<float>(scene->getSubStepCount());
     }
 
 private:

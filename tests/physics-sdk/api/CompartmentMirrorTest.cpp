@@ -4,6 +4,7 @@
 // compartments has no client, no cell and no copy; a scene with a compartment runs the mirror passes.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/Compartment.h"
+#include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "support/SdkSceneFixture.h"
@@ -22,6 +23,7 @@ constexpr float kMirrorTestBallRadius = 0.5f;
 constexpr float kMirrorTestBallStartY = 2.0f;
 // The box's top face is at y = 0.5.
 constexpr float kMirrorTestBoxTop = 0.5f;
+constexpr float kMirrorTestSmallBox = 0.25f;
 
 // Where a ball dropped from rest at y0 would be after t seconds of free fall.
 float mirrorTestFreeFall(float y0, float t) {
@@ -57,6 +59,31 @@ protected:
         }
         return scene->createActor(actor);
     }
+    // A kinematic actor of the primary scene with one box of half extents (1.5, 0.5, 1.5) at the position.
+    PhysicsActor* addKinematicBox(const Vector3& position) {
+        BoxShapeDescriptor box;
+        box.dimensions = Vector3{1.5f, 0.5f, 1.5f};
+        BodyDescriptor body;
+        body.flags |= api::kBodyFlagKinematic;
+        ActorDescriptor actor;
+        actor.worldPose.rotation.setIdentity();
+        actor.worldPose.translation = position;
+        actor.shapes.pushBack(&box);
+        actor.body = &body;
+        actor.density = 1.0f;
+        return scene->createActor(actor);
+    }
+    // Moves the kinematic actor by the displacement over each of count steps.
+    void moveKinematic(PhysicsActor* actor, const Vector3& perStep, int count) {
+        for (int i = 0; i < count; ++i) {
+            Matrix3x4 pose;
+            actor->getWorldPose(pose);
+            pose.translation.set(pose.translation.x + perStep.x, pose.translation.y + perStep.y,
+                                 pose.translation.z + perStep.z);
+            actor->moveToPose(pose);
+            stepScene(scene, kMirrorTestStep);
+        }
+    }
     PhysicsActor* addBall(const Vector3& position, void* into) {
         SphereShapeDescriptor sphere;
         sphere.radius = kMirrorTestBallRadius;
@@ -70,6 +97,29 @@ protected:
         actor.density = 1.0f;
         actor.compartment = into;
         return scene->createActor(actor);
+    }
+    // A dynamic box of half extents (0.25, 0.25, 0.25) in the compartment.
+    PhysicsActor* addSmallBox(const Vector3& position) {
+        BoxShapeDescriptor box;
+        box.dimensions = Vector3{kMirrorTestSmallBox, kMirrorTestSmallBox, kMirrorTestSmallBox};
+        BodyDescriptor body;
+        body.wakeCountdown = 1e9f;
+        ActorDescriptor actor;
+        actor.worldPose.rotation.setIdentity();
+        actor.worldPose.translation = position;
+        actor.shapes.pushBack(&box);
+        actor.body = &body;
+        actor.density = 1.0f;
+        actor.compartment = compartment;
+        return scene->createActor(actor);
+    }
+    Vector3 positionOf(const PhysicsActor* actor) const {
+        Vector3 position;
+        return actor->getWorldPosition(position);
+    }
+    Vector3 velocityOf(const PhysicsActor* actor) const {
+        Vector3 velocity;
+        return actor->getLinearVelocity(velocity);
     }
     float heightOf(const PhysicsActor* actor) const {
         Vector3 position;
@@ -150,6 +200,60 @@ TEST_F(CompartmentMirrorTest, ABallLeavingItsCellTakesTheCopyAwayAndABoxAddedLat
     steps(1);
     EXPECT_EQ(mirrors().heldCellCount(), 1u) << "the new cell only";
     EXPECT_EQ(mirrors().mirroredObjectCount(), 0u);
+}
+
+TEST_F(CompartmentMirrorTest, AKinematicPrimaryBoxRisingUnderACompartmentBallLiftsIt) {
+    makeScene(true);
+    PhysicsActor* box = addKinematicBox(Vector3{1.0f, 0.0f, 1.0f});
+    ASSERT_NE(box, nullptr);
+    PhysicsActor* ball =
+        addBall(Vector3{1.0f, kMirrorTestBoxTop + kMirrorTestBallRadius + 0.05f, 1.0f}, compartment);
+    ASSERT_NE(ball, nullptr);
+    steps(60);
+    ASSERT_EQ(mirrors().mirroredObjectCount(), 1u);
+    const float resting = heightOf(ball);
+    ASSERT_NEAR(resting, kMirrorTestBoxTop + kMirrorTestBallRadius, 0.05f) << "resting on the copy";
+    // 1 m/s upwards for one second: the box's top rises by 1.
+    const float speed = 1.0f;
+    const int count = 60;
+    moveKinematic(box, Vector3{0.0f, speed * kMirrorTestStep, 0.0f}, count);
+    const float lift = speed * kMirrorTestStep * count;
+    ASSERT_NEAR(positionOf(box).y, lift, 1e-4f) << "the test's own check: the box followed its targets";
+    EXPECT_NEAR(heightOf(ball), resting + lift, 0.005f)
+        << "carried by the copy, which keeps up with its source";
+    EXPECT_NEAR(velocityOf(ball).y, speed, 0.05f);
+    EXPECT_NEAR(positionOf(ball).x, 1.0f, 1e-3f);
+}
+
+TEST_F(CompartmentMirrorTest, AKinematicPrimaryBoxSlidingUnderACompartmentBoxCarriesIt) {
+    makeScene(true);
+    PhysicsMaterialObject* material = scene->getMaterialFromIndex(0);
+    ASSERT_NE(material, nullptr);
+    material->setStaticFriction(0.8f);
+    material->setDynamicFriction(0.6f);
+    const float friction = material->getDynamicFriction();
+    PhysicsActor* box = addKinematicBox(Vector3{1.0f, 0.0f, 1.0f});
+    ASSERT_NE(box, nullptr);
+    PhysicsActor* rider = addSmallBox(Vector3{0.0f, kMirrorTestBoxTop + kMirrorTestSmallBox + 0.01f, 1.0f});
+    ASSERT_NE(rider, nullptr);
+    steps(60);
+    const Vector3 start = positionOf(rider);
+    ASSERT_NEAR(start.y, kMirrorTestBoxTop + kMirrorTestSmallBox, 0.05f) << "resting on the copy";
+    // 0.5 m/s along x for two seconds.
+    const float speed = 0.5f;
+    const int count = 120;
+    moveKinematic(box, Vector3{speed * kMirrorTestStep, 0.0f, 0.0f}, count);
+    const float path = speed * kMirrorTestStep * count;
+    ASSERT_NEAR(positionOf(box).x, 1.0f + path, 1e-4f)
+        << "the test's own check: the box followed its targets";
+    EXPECT_NEAR(velocityOf(rider).x, speed, 0.02f) << "riding along at the box's speed";
+    // Sliding friction brings the rider to the box's speed: it slips behind by at most v^2 / (2 mu g), and
+    // by one step of the motion while the copy learns the box's speed.
+    const float slip = speed * speed / (2.0f * friction * -kMirrorTestGravity) + speed * kMirrorTestStep;
+    const float moved = positionOf(rider).x - start.x;
+    EXPECT_GT(moved, path - slip - 0.01f);
+    EXPECT_LT(moved, path + 0.01f);
+    EXPECT_NEAR(positionOf(rider).y, start.y, 0.01f);
 }
 
 TEST_F(CompartmentMirrorTest, WithoutCompartmentsNothingIsMirrored) {
