@@ -4,6 +4,8 @@
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/Compartment.h"
+#include "physics-sdk/api/HeightfieldShapeObject.h"
+#include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SdkScene.h"
@@ -55,7 +57,8 @@ public:
         return m_mask;
     }
     bool actorQueryEight() const override { return false; }
-    const void* meshData() const override { return nullptr; }
+    // The shared mesh or heightfield data of the mesh kinds (null for the others).
+    const void* meshData() const override;
     void getWorldBounds(MinMaxBox& out) const override { m_shape->getWorldBounds(out); }
     void queryWorldTriangles(const MinMaxBox&, MirrorTriangleSink&) const override {}
     void allWorldTriangles(MirrorTriangleSink&) const override {}
@@ -171,8 +174,45 @@ void SceneMirrorShape::describeKind(MirrorShapeDescriptor& descriptor) const {
         descriptor.radius = static_cast<PhysicsCapsuleShape*>(m_shape)->getRadius();
         descriptor.height = static_cast<PhysicsCapsuleShape*>(m_shape)->getHeight();
         break;
+    case kShapeConvex: {
+        const auto* convex = static_cast<PhysicsConvexShape*>(m_shape);
+        descriptor.meshData = convex->getMesh();
+        descriptor.meshFlags = convex->getMeshFlags();
+        break;
+    }
+    case kShapeTriangleMesh: {
+        const auto* mesh = static_cast<PhysicsTriangleMeshShape*>(m_shape);
+        descriptor.meshData = mesh->getMesh();
+        descriptor.meshFlags = mesh->getMeshFlags();
+        descriptor.meshSetting = mesh->getMeshMode();
+        break;
+    }
+    case kShapeHeightfield: {
+        const auto* field = static_cast<PhysicsHeightfieldShape*>(m_shape);
+        descriptor.meshData = field->getHeightField();
+        descriptor.meshFlags = field->getHeightFieldFlags();
+        descriptor.heightScale = field->getHeightScale();
+        descriptor.rowScale = field->getRowScale();
+        descriptor.columnScale = field->getColumnScale();
+        descriptor.materialIndexHighBits = field->getMaterialIndexHighBits();
+        descriptor.auxMaterialIndex = field->getAuxMaterialIndex();
+        break;
+    }
     default:
         break;
+    }
+}
+
+const void* SceneMirrorShape::meshData() const {
+    switch (m_shape->getType()) {
+    case kShapeConvex:
+        return static_cast<PhysicsConvexShape*>(m_shape)->getMesh();
+    case kShapeTriangleMesh:
+        return static_cast<PhysicsTriangleMeshShape*>(m_shape)->getMesh();
+    case kShapeHeightfield:
+        return static_cast<PhysicsHeightfieldShape*>(m_shape)->getHeightField();
+    default:
+        return nullptr;
     }
 }
 
@@ -222,15 +262,25 @@ private:
 
 namespace {
 
-// A copy is an actor of the compartment's object core on a kinematic body: it holds still, bodies of the
-// compartment collide with it, and it is an actor of its own, which the compartment's paging leaves out
-// (a copy's bounds must not page in further copies). A plane cannot be on a body: its copy is static.
+bool mirrorManagerIsMeshKind(uint32_t kind) {
+    return kind == kMirrorShapeConvex || kind == kMirrorShapeTriangleMesh || kind == kMirrorShapeHeightfield;
+}
+
+// A copy is an actor of the compartment's object core on a kinematic body (withBody): it moves only as its
+// source does, bodies of the compartment collide with it, and it is an actor of its own, which the
+// compartment's paging leaves out (a copy's bounds must not page in further copies). A plane cannot be on
+// a body: its copy is static. Convex and triangle meshes and heightfields share their source's data.
+
 api::ActorObject* mirrorManagerMakeCopy(SceneCompartment& compartment, const MirrorShapeDescriptor& shape,
-                                        const Matrix3x4& actorPose, const Matrix3x4& shapePose) {
+                                        const Matrix3x4& actorPose, const Matrix3x4& shapePose,
+                                        bool withBody) {
     PlaneShapeDescriptor plane;
     SphereShapeDescriptor sphere;
     BoxShapeDescriptor box;
     CapsuleShapeDescriptor capsule;
+    ConvexShapeDescriptor convex;
+    TriangleMeshShapeDescriptor mesh;
+    HeightfieldShapeDescriptor field;
     ShapeDescriptor* chosen = nullptr;
     switch (shape.kind) {
     case kMirrorShapePlane:
@@ -251,7 +301,33 @@ api::ActorObject* mirrorManagerMakeCopy(SceneCompartment& compartment, const Mir
         capsule.height = shape.height;
         chosen = &capsule;
         break;
+    case kMirrorShapeConvex:
+        convex.mesh = const_cast<PhysicsConvexMesh*>(static_cast<const PhysicsConvexMesh*>(shape.meshData));
+        convex.meshFlags = shape.meshFlags;
+        chosen = &convex;
+        break;
+    case kMirrorShapeTriangleMesh:
+        mesh.mesh = const_cast<PhysicsTriangleMesh*>(static_cast<const PhysicsTriangleMesh*>(shape.meshData));
+        mesh.meshFlags = shape.meshFlags;
+        mesh.meshMode = shape.meshSetting;
+        chosen = &mesh;
+        break;
+    case kMirrorShapeHeightfield:
+        field.heightField =
+            const_cast<PhysicsHeightField*>(static_cast<const PhysicsHeightField*>(shape.meshData));
+        field.heightFieldFlags = shape.meshFlags;
+        field.heightScale = shape.heightScale;
+        field.rowScale = shape.rowScale;
+        field.columnScale = shape.columnScale;
+        field.materialIndexHighBits = shape.materialIndexHighBits;
+        field.auxMaterialIndex = shape.auxMaterialIndex;
+        chosen = &field;
+        break;
     default:
+        return nullptr;
+    }
+    // The mesh kinds' shared data is the source's own: the copy holds a reference on it like any shape.
+    if (mirrorManagerIsMeshKind(shape.kind) && shape.meshData == nullptr) {
         return nullptr;
     }
     chosen->localPose = shapePose;
@@ -262,9 +338,12 @@ api::ActorObject* mirrorManagerMakeCopy(SceneCompartment& compartment, const Mir
     ActorDescriptor actor;
     actor.worldPose = actorPose;
     actor.shapes.pushBack(chosen);
-    if (shape.kind != kMirrorShapePlane) {
+    if (withBody) {
         actor.body = &body;
-        actor.density = 1.0f;
+        // A kinematic body's mass plays no part; the mesh kinds need not have any mass information.
+        body.mass = 1.0f;
+        body.principalInertia = Vector3{1.0f, 1.0f, 1.0f};
+        actor.density = 0.0f;
     }
     SdkScene* scene = compartment.getScene();
     api::ActorObject* made = api::createActorObject(compartment.getObjectCore(), scene->getWriteLock(),
@@ -312,7 +391,8 @@ public:
         Matrix3x4 pose;
         pose.rotation.fromQuaternion(m_body.orientation);
         pose.translation = m_body.position;
-        m_copy = mirrorManagerMakeCopy(*m_compartment, descriptor, pose, descriptor.localPose);
+        m_copy = mirrorManagerMakeCopy(*m_compartment, descriptor, pose, descriptor.localPose,
+                                       descriptor.kind != kMirrorShapePlane);
         return m_copy != nullptr ? mirrorManagerNew<CompartmentMirrorShape>(kPhysicsTagMirrorAdapter,
                                                                             descriptor.kind, m_copy, false)
                                  : nullptr;
@@ -354,8 +434,8 @@ public:
     // A shape of a source without a body: its pose is in the descriptor.
     MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) override {
         const Matrix3x4 identity = Matrix3x4().initOptionalIdentity(1);
-        api::ActorObject* copy =
-            mirrorManagerMakeCopy(*m_compartment, descriptor, descriptor.localPose, identity);
+        api::ActorObject* copy = mirrorManagerMakeCopy(*m_compartment, descriptor, descriptor.localPose,
+                                                       identity, descriptor.kind != kMirrorShapePlane);
         return copy != nullptr ? mirrorManagerNew<CompartmentMirrorShape>(kPhysicsTagMirrorAdapter,
                                                                           descriptor.kind, copy, true)
                                : nullptr;
@@ -368,7 +448,6 @@ public:
     MirrorClientActor* createActor(const MirrorBodyDescriptor& body) override {
         return mirrorManagerNew<CompartmentMirrorActor>(kPhysicsTagMirrorAdapter, m_compartment, body);
     }
-
     // The scene's coming step, which the copies look ahead by: a moving source is where its velocity takes
     // it at the step's end, and its copy gets there over the compartment's step.
     float stepLength() const override {

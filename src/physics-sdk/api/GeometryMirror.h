@@ -265,7 +265,15 @@ struct MirrorShapeDescriptor {
     float radius = 0.0f;
     float height = 0.0f;
     Vector3 dimensions{0.0f, 0.0f, 0.0f};
+    // Convex and triangle meshes and heightfields: the source's shared mesh or heightfield data, its
+    // mesh flags (a heightfield's flags), and a heightfield's five settings.
     const void* meshData = nullptr;
+    uint32_t meshFlags = 0;
+    float heightScale = 0.0f;
+    float rowScale = 0.0f;
+    float columnScale = 0.0f;
+    uint16_t materialIndexHighBits = 0;
+    uint16_t auxMaterialIndex = 0;
 };
 
 // What the mirror hands a client to make a mirrored body from: the source body's pose, wake counter and
@@ -602,8 +610,9 @@ public:
 
     // ---- client objects ----
     // Fills the entry's object from the source shape (and its actor from the source body): planes,
-    // spheres, boxes, capsules and convex shapes, and triangle meshes (their data for clients of kind 4
-    // only). False for other types or when the client refuses.
+    // spheres, boxes, capsules and convex shapes; triangle meshes with their data for clients of kind 4
+    // and, as the direct routines give them, of kind 1; heightfields with their data and settings for
+    // clients of kind 1. False for other types or when the client refuses.
     bool createClientObject(MirrorSourceShape* source, MirrorClient* client, MirrorClientObject& entry);
     // The client's object of the source with one more use, made on the first; null when it cannot be made.
     MirrorClientShape* acquireClientObject(MirrorClient* client, MirrorSourceShape* source);

@@ -957,9 +957,17 @@ bool GeometryMirror::createClientObject(MirrorSourceShape* source, MirrorClient*
         source->describeKind(descriptor);
         break;
     case kMirrorShapeTriangleMesh:
-        if (client->kind() == kMirrorClientStaticShapes) {
+        if (client->kind() == kMirrorClientStaticShapes || client->kind() == kMirrorClientDirect) {
             source->describeKind(descriptor);
         }
+        break;
+    case kMirrorShapeHeightfield:
+        // A client of kind 1 takes a heightfield whole, as its direct routine gives it; others have no
+        // object of one.
+        if (client->kind() != kMirrorClientDirect) {
+            return false;
+        }
+        source->describeKind(descriptor);
         break;
     default:
         return false;

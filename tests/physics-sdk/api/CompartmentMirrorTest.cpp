@@ -4,14 +4,22 @@
 // compartments has no client, no cell and no copy; a scene with a compartment runs the mirror passes.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/Compartment.h"
+#include "physics-sdk/api/HeightfieldShapeObject.h"
 #include "physics-sdk/api/MaterialObject.h"
+#include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/api/SharedGeometry.h"
+#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
+#include "physics-sdk/geometry/HeightFieldData.h"
+#include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "support/PhysicsByteStream.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <vector>
 
 namespace vireo::physicssdk {
 
@@ -98,8 +106,9 @@ protected:
         actor.compartment = into;
         return scene->createActor(actor);
     }
-    // A dynamic box of half extents (0.25, 0.25, 0.25) in the compartment.
-    PhysicsActor* addSmallBox(const Vector3& position) {
+    // A dynamic box of half extents (0.25, 0.25, 0.25) in the compartment (or the one given).
+    PhysicsActor* addSmallBox(const Vector3& position) { return addSmallBox(position, compartment); }
+    PhysicsActor* addSmallBox(const Vector3& position, void* into) {
         BoxShapeDescriptor box;
         box.dimensions = Vector3{kMirrorTestSmallBox, kMirrorTestSmallBox, kMirrorTestSmallBox};
         BodyDescriptor body;
@@ -110,7 +119,7 @@ protected:
         actor.shapes.pushBack(&box);
         actor.body = &body;
         actor.density = 1.0f;
-        actor.compartment = compartment;
+        actor.compartment = into;
         return scene->createActor(actor);
     }
     Vector3 positionOf(const PhysicsActor* actor) const {
@@ -254,6 +263,135 @@ TEST_F(CompartmentMirrorTest, AKinematicPrimaryBoxSlidingUnderACompartmentBoxCar
     EXPECT_GT(moved, path - slip - 0.01f);
     EXPECT_LT(moved, path + 0.01f);
     EXPECT_NEAR(positionOf(rider).y, start.y, 0.01f);
+}
+
+// Static primary geometry of the mesh kinds, each with its top surface at kMirrorTestMeshTop over
+// [0, 8] x [0, 4]: the compartment's body falls in the paging cell at x 0 to 4, a primary-scene twin of it
+// at x 4 to 8, so the twin is in no cell the compartment holds (and has no copy of its own there).
+constexpr float kMirrorTestMeshTop = 0.25f;
+constexpr uint32_t kMirrorTestMeshCellsX = 8;
+constexpr uint32_t kMirrorTestMeshCellsZ = 4;
+constexpr float kMirrorTestTwinOffset = 4.0f;
+
+class CompartmentMirrorMeshTest : public CompartmentMirrorTest {
+protected:
+    void SetUp() override {
+        CompartmentMirrorTest::SetUp();
+        ASSERT_TRUE(initPhysicsCooking(&m_allocator, &m_stream));
+    }
+    void TearDown() override {
+        closePhysicsCooking();
+        CompartmentMirrorTest::TearDown();
+    }
+
+public:
+    // A hull of the box [0, 8] x [top - 1, top] x [0, 4].
+    PhysicsActor* addHull() {
+        std::vector<Vector3> points;
+        for (int i = 0; i < 8; ++i) {
+            points.push_back({(i & 1) ? static_cast<float>(kMirrorTestMeshCellsX) : 0.0f,
+                              (i & 2) ? kMirrorTestMeshTop : kMirrorTestMeshTop - 1.0f,
+                              (i & 4) ? static_cast<float>(kMirrorTestMeshCellsZ) : 0.0f});
+        }
+        MeshDescription description;
+        description.vertexCount = 8;
+        description.pointStride = sizeof(Vector3);
+        description.points = points.data();
+        description.flags = kConvexFlagComputeHull;
+        PhysicsByteStream cooked;
+        if (!cookConvexMesh(description, cooked)) {
+            return nullptr;
+        }
+        ConvexShapeDescriptor shape;
+        shape.mesh = m_root->createConvexMesh(cooked);
+        return shape.mesh != nullptr ? addStatic(shape) : nullptr;
+    }
+    // A grid of unit squares (two triangles each) at y = top, facing up.
+    PhysicsActor* addTriangleGrid() {
+        const uint32_t nx = kMirrorTestMeshCellsX, nz = kMirrorTestMeshCellsZ;
+        std::vector<Vector3> points;
+        for (uint32_t z = 0; z <= nz; ++z) {
+            for (uint32_t x = 0; x <= nx; ++x) {
+                points.push_back({static_cast<float>(x), kMirrorTestMeshTop, static_cast<float>(z)});
+            }
+        }
+        std::vector<uint32_t> indices;
+        for (uint32_t z = 0; z < nz; ++z) {
+            for (uint32_t x = 0; x < nx; ++x) {
+                const uint32_t a = z * (nx + 1) + x, b = a + 1, c = a + nx + 1, d = c + 1;
+                indices.insert(indices.end(), {a, c, b, b, c, d});
+            }
+        }
+        MeshDescription description;
+        description.vertexCount = static_cast<uint32_t>(points.size());
+        description.triangleCount = static_cast<uint32_t>(indices.size() / 3);
+        description.pointStride = sizeof(Vector3);
+        description.triangleStride = 3 * sizeof(uint32_t);
+        description.points = points.data();
+        description.triangles = indices.data();
+        PhysicsByteStream cooked;
+        if (!cookTriangleMesh(description, cooked)) {
+            return nullptr;
+        }
+        TriangleMeshShapeDescriptor shape;
+        shape.mesh = m_root->createTriangleMesh(cooked);
+        return shape.mesh != nullptr ? addStatic(shape) : nullptr;
+    }
+    // A flat heightfield (rows along x, columns along z) whose samples of 250 at a height scale of 0.001
+    // put its surface at y = top.
+    PhysicsActor* addHeightfield() {
+        const uint32_t rows = kMirrorTestMeshCellsX + 1, columns = kMirrorTestMeshCellsZ + 1;
+        std::vector<HeightfieldSample> samples(size_t{rows} * columns, HeightfieldSample{250, 1, 1});
+        HeightFieldDescriptor grid;
+        grid.rowCount = rows;
+        grid.columnCount = columns;
+        grid.sampleStride = sizeof(HeightfieldSample);
+        grid.samples = samples.data();
+        HeightfieldShapeDescriptor shape;
+        shape.heightField = m_root->createHeightField(grid, samples.size() * sizeof(HeightfieldSample));
+        shape.heightScale = 0.001f;
+        return shape.heightField != nullptr ? addStatic(shape) : nullptr;
+    }
+    PhysicsActor* addStatic(ShapeDescriptor& shape) {
+        ActorDescriptor actor;
+        actor.worldPose.rotation.setIdentity();
+        actor.worldPose.translation = Vector3{0.0f, 0.0f, 0.0f};
+        actor.shapes.pushBack(&shape);
+        return scene->createActor(actor);
+    }
+};
+
+// The copy collides as its source does: the compartment's body comes to rest where its twin does on the
+// source in the primary scene (the twin in free fall would be far below).
+TEST_F(CompartmentMirrorMeshTest, ACompartmentBodyRestsOnTheCopyOfAStaticHullMeshOrHeightfieldAsOnItsSource) {
+    struct Row {
+        const char* name;
+        PhysicsActor* (CompartmentMirrorMeshTest::*add)();
+        bool ball;
+    };
+    const Row rows[] = {{"convex hull", &CompartmentMirrorMeshTest::addHull, false},
+                        {"triangle mesh", &CompartmentMirrorMeshTest::addTriangleGrid, true},
+                        {"heightfield", &CompartmentMirrorMeshTest::addHeightfield, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeScene(true);
+        ASSERT_NE((this->*row.add)(), nullptr);
+        const Vector3 start{1.3f, kMirrorTestBallStartY, 1.7f};
+        const Vector3 twinStart{start.x + kMirrorTestTwinOffset, start.y, start.z};
+        PhysicsActor* body = row.ball ? addBall(start, compartment) : addSmallBox(start, compartment);
+        PhysicsActor* twin = row.ball ? addBall(twinStart, nullptr) : addSmallBox(twinStart, nullptr);
+        ASSERT_NE(body, nullptr);
+        ASSERT_NE(twin, nullptr);
+        const int count = 90;
+        steps(count);
+        EXPECT_EQ(mirrors().mirroredObjectCount(), 1u) << "the geometry's copy only";
+        ASSERT_GT(heightOf(twin), mirrorTestFreeFall(kMirrorTestBallStartY, count * kMirrorTestStep) + 5.0f)
+            << "the test's own check: the twin rests on the source";
+        EXPECT_NEAR(heightOf(body), heightOf(twin), 1e-3f) << "resting on the copy as the twin on the source";
+        m_root->releaseScene(scene);
+        scene = nullptr;
+        compartment = nullptr;
+    }
 }
 
 TEST_F(CompartmentMirrorTest, WithoutCompartmentsNothingIsMirrored) {

@@ -1345,10 +1345,14 @@ TEST_F(GeometryMirrorTest, AClientObjectTakesTheKindsOwnValuesOfTheTypesItCanBeM
         {kMirrorShapeBox, 2, true, true},
         {kMirrorShapeCapsule, 2, true, true},
         {kMirrorShapeConvex, 2, true, true},
-        // A triangle mesh's data goes to clients of kind 4 only.
+        // A triangle mesh's data goes to clients of kind 4, and whole to clients of kind 1 as their direct
+        // routine gives it; a heightfield is made for clients of kind 1 only.
         {kMirrorShapeTriangleMesh, 2, true, false},
         {kMirrorShapeTriangleMesh, 4, true, true},
+        {kMirrorShapeTriangleMesh, 1, true, true},
         {kMirrorShapeHeightfield, 2, false, false},
+        {kMirrorShapeHeightfield, 4, false, false},
+        {kMirrorShapeHeightfield, 1, true, true},
         {kMirrorShapeWheel, 2, false, false},
     };
     for (const Case& c : cases) {
