@@ -34,7 +34,7 @@ struct CompartmentMirrorCell;
 inline constexpr int32_t kPhysicsTagMirrorAdapter = 173;
 inline constexpr int32_t kPhysicsTagMirrorCell = 174;
 
-class CompartmentMirrorManager final : public CompartmentPagingTarget {
+class CompartmentMirrorManager final : public CompartmentPagingTarget, public PagingListener {
 public:
     CompartmentMirrorManager();
     ~CompartmentMirrorManager();
@@ -72,6 +72,13 @@ public:
     void addCellStage2(PagingGrid*, const MinMaxBox&, uint32_t) override {}
     void addCell(PagingGrid* grid, const MinMaxBox& box, uint32_t userWord) override;
     void removeCell(PagingGrid* grid, const MinMaxBox& box) override;
+    // Compartments stepped synchronously report their grids' cells here at once (their steps have ended
+    // on the scene's step thread by then): an added cell is filled, a removed one emptied.
+    PagingListener* synchronousListener() override { return this; }
+    void cellAdded(PagingGrid* grid, const MinMaxBox& box, uint32_t userWord) override {
+        addCell(grid, box, userWord);
+    }
+    void cellRemoved(PagingGrid* grid, const MinMaxBox& box) override { removeCell(grid, box); }
 
     // Appended to by objects whose bounds changed; read by applyBoundsChanges.
     void queueBoundsChanged(void* object) { m_boundsChanged.pushBack(object); }

@@ -4,6 +4,7 @@
 // compartments has no client, no cell and no copy; a scene with a compartment runs the mirror passes.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/Compartment.h"
+#include "physics-sdk/api/CompartmentStepper.h"
 #include "physics-sdk/api/HeightfieldShapeObject.h"
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/MeshShapes.h"
@@ -40,9 +41,10 @@ float mirrorTestFreeFall(float y0, float t) {
 
 class CompartmentMirrorTest : public SdkSceneFixture {
 protected:
-    void makeScene(bool withCompartment) {
+    void makeScene(bool withCompartment, uint32_t sceneFlags = 0) {
         SceneDescriptor descriptor;
         descriptor.gravity = Vector3{0.0f, kMirrorTestGravity, 0.0f};
+        descriptor.flags |= sceneFlags;
         scene = createScene(descriptor);
         ASSERT_NE(scene, nullptr);
         if (withCompartment) {
@@ -388,6 +390,38 @@ TEST_F(CompartmentMirrorMeshTest, ACompartmentBodyRestsOnTheCopyOfAStaticHullMes
         ASSERT_GT(heightOf(twin), mirrorTestFreeFall(kMirrorTestBallStartY, count * kMirrorTestStep) + 5.0f)
             << "the test's own check: the twin rests on the source";
         EXPECT_NEAR(heightOf(body), heightOf(twin), 1e-3f) << "resting on the copy as the twin on the source";
+        m_root->releaseScene(scene);
+        scene = nullptr;
+        compartment = nullptr;
+    }
+}
+
+// A compartment's paging update reports its cells to the mirror manager at once when the compartments step
+// synchronously; otherwise they wait in the stepper's queue until it is flushed.
+TEST_F(CompartmentMirrorTest, SynchronousCompartmentsPageStraightIntoTheMirrorManager) {
+    struct Row {
+        uint32_t sceneFlags;
+        bool direct;
+    };
+    const Row rows[] = {{0, false}, {kSceneFlagSynchronousCompartments, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sceneFlags);
+        makeScene(true, row.sceneFlags);
+        ASSERT_NE(addStaticBoxes({Vector3{101.0f, 0.0f, 101.0f}}), nullptr);
+        PhysicsActor* ball = addBall(Vector3{1.0f, kMirrorTestBallStartY, 1.0f}, compartment);
+        ASSERT_NE(ball, nullptr);
+        steps(1);
+        ASSERT_EQ(mirrors().heldCellCount(), 1u);
+        ASSERT_EQ(mirrors().mirroredObjectCount(), 0u) << "no primary shape in the first cell";
+        // Into the box's cell, then the paging update alone (outside a step).
+        ball->setWorldPosition(Vector3{101.0f, kMirrorTestBallStartY, 101.0f});
+        CompartmentStepper* stepper = compartment->getStepper();
+        stepper->updatePaging();
+        EXPECT_EQ(stepper->getPagingEventCount(), row.direct ? 0u : 2u);
+        EXPECT_EQ(mirrors().mirroredObjectCount(), row.direct ? 1u : 0u) << "the new cell is filled at once";
+        stepper->flushPagingEvents();
+        EXPECT_EQ(mirrors().heldCellCount(), 1u) << "the new cell only";
+        EXPECT_EQ(mirrors().mirroredObjectCount(), 1u);
         m_root->releaseScene(scene);
         scene = nullptr;
         compartment = nullptr;
