@@ -7,12 +7,14 @@
 #include "physics-sdk/api/HeightfieldShapeObject.h"
 #include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/api/SceneExtension.h"
 #include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ActorCore.h"
 
+#include <cstring>
 #include <new>
 
 namespace vireo::physicssdk {
@@ -67,6 +69,7 @@ public:
     void getLocalPose(Matrix3x4& out) const override;
     void describeKind(MirrorShapeDescriptor& descriptor) const override;
     uint16_t materialIndex() const override { return m_shape->getMaterialIndex(); }
+    float skinWidth() const override { return m_shape->getContactTolerance(); }
 
 private:
     PhysicsShape* m_shape;
@@ -140,11 +143,14 @@ public:
     uint32_t bodyFlags() const override { return 0; }
     MirrorActorRecord* mirrorRecord() const override { return m_record; }
     void setMirrorRecord(MirrorActorRecord* record) override { m_record = record; }
+    // What the actor's and its shapes' setters changed since the last step began.
+    MirrorRecord& changes() { return m_changes; }
 
 private:
     PhysicsActor* m_actor;
     PointerArray m_shapes;
     MirrorActorRecord* m_record = nullptr;
+    MirrorRecord m_changes;
 };
 
 MirrorSourceActor* SceneMirrorShape::actor() const {
@@ -333,6 +339,8 @@ api::ActorObject* mirrorManagerMakeCopy(SceneCompartment& compartment, const Mir
     chosen->localPose = shapePose;
     chosen->group = shape.collisionGroup;
     chosen->materialIndex = shape.materialIndex;
+    chosen->contactTolerance = shape.skinWidth;
+    std::memcpy(chosen->filterMask, shape.groupsMask, sizeof(chosen->filterMask));
     BodyDescriptor body;
     body.flags |= api::kBodyFlagKinematic;
     ActorDescriptor actor;
@@ -357,6 +365,40 @@ api::ActorObject* mirrorManagerMakeCopy(SceneCompartment& compartment, const Mir
     return made;
 }
 
+void mirrorManagerRefreshShape(PhysicsShape& shape, uint32_t changes, const MirrorShapeDescriptor& source) {
+    if ((changes & kMirrorChangeShapeGroup) != 0) {
+        shape.setGroup(source.collisionGroup);
+    }
+    if ((changes & kMirrorChangeGroupsMask) != 0) {
+        shape.setFilterMask(source.groupsMask);
+    }
+    if ((changes & kMirrorChangeMaterial) != 0) {
+        shape.setMaterialIndex(source.materialIndex);
+    }
+    if ((changes & kMirrorChangeSkinWidth) != 0) {
+        shape.setContactTolerance(source.skinWidth);
+    }
+    if ((changes & kMirrorChangeLocalPose) != 0) {
+        shape.setLocalPose(source.localPose);
+    }
+    if ((changes & kMirrorChangeDimensions) == 0 || static_cast<uint32_t>(shape.getType()) != source.kind) {
+        return;
+    }
+    switch (source.kind) {
+    case kMirrorShapeSphere:
+        static_cast<PhysicsSphereShape&>(shape).setRadius(source.radius);
+        break;
+    case kMirrorShapeBox:
+        static_cast<PhysicsBoxShape&>(shape).setDimensions(source.dimensions);
+        break;
+    case kMirrorShapeCapsule:
+        static_cast<PhysicsCapsuleShape&>(shape).setDimensions(source.radius, source.height);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 class CompartmentMirrorShape final : public MirrorClientShape {
@@ -366,6 +408,14 @@ public:
         : m_type(type), m_copy(copy), m_owned(owned) {}
     uint32_t type() const override { return m_type; }
     bool hasBody() const override { return false; }
+    // The source's changed values reach the copy's shape (its flags stay the copy's own).
+    void refresh(uint32_t changes, const MirrorShapeDescriptor& source) override {
+        PhysicsShape* const* shapes = m_copy != nullptr ? m_copy->getShapes() : nullptr;
+        if (shapes == nullptr || m_copy->getShapeCount() == 0) {
+            return;
+        }
+        mirrorManagerRefreshShape(*shapes[0], changes, source);
+    }
     void release() override {
         if (m_owned) {
             api::releaseActorObject(m_copy);
@@ -671,7 +721,20 @@ void CompartmentMirrorManager::forgetShape(PhysicsShape* shape) {
 
 // ---- the passes of a step ----
 
+void CompartmentMirrorManager::markChanged(const PhysicsActor* actor, uint32_t bits) {
+    SceneMirrorActor* entry = findActor(actor, nullptr);
+    markMirrorChanged(entry != nullptr ? &entry->changes() : nullptr, bits);
+}
+
 void CompartmentMirrorManager::preStep() {
+    // The copies take what their sources' setters changed, with the bits as the mirror reads them.
+    for (uint32_t i = 0; i < m_actors.size(); ++i) {
+        auto* entry = static_cast<SceneMirrorActor*>(m_actors.at(i));
+        if (entry->changes().changeMask != 0) {
+            m_mirror.refreshClientObjectsOfActor(entry, entry->changes().changeMask);
+            entry->changes().changeMask = 0;
+        }
+    }
     for (uint32_t i = 0; i < m_cells.size(); ++i) {
         fillCell(*static_cast<CompartmentMirrorCell*>(m_cells.at(i)));
     }

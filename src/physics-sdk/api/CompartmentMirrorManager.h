@@ -47,6 +47,10 @@ public:
     // The actor's (or the shape's) copies go from every compartment, and the manager forgets it.
     void forgetActor(PhysicsActor* actor);
     void forgetShape(PhysicsShape* shape);
+    // The setters of a primary actor and of its shapes mark what they changed (one bit each, shape bits
+    // as the mirror's kMirrorChange* shape bits); the copies take the changed values at the next step's
+    // start. Nothing for an actor that was never mirrored.
+    void markChanged(const PhysicsActor* actor, uint32_t bits);
     // Effector groups and cloths have no copies of their own here.
     void registerEffectorGroup(void*) {}
     void unregisterEffectorGroup(void*) {}

@@ -625,6 +625,10 @@ public:
     void releaseAllClientObjects();
     void releaseClientObjectsOfActor(const MirrorSourceActor* actor);
     void releaseClientObjectsOfShape(const MirrorSourceShape* shape);
+    // The source actor's changes (kMirrorChange* bits) reach the client objects made from its shapes: the
+    // shape bits refresh each object from its source, the actor bits its actor; with kMirrorChangePrune an
+    // object whose source no longer passes its client's shape filter is released. Under the lock.
+    void refreshClientObjectsOfActor(const MirrorSourceActor* actor, uint32_t changes);
     uint32_t clientObjectCount() const { return m_clientObjects.size(); }
 
     // ---- bounds proxies ----
@@ -689,6 +693,10 @@ private:
                                             uint32_t* count);
     // The values every mirrored shape takes from its source (flags with kMirrorShapeFlagMirrored).
     static void describeCommon(MirrorShapeDescriptor& descriptor, const MirrorSourceShape& source);
+    // A client object's descriptor from its source: the common values and those of its kind that the
+    // client takes; false for a type no client object is made of.
+    static bool describeClientObject(MirrorShapeDescriptor& descriptor, const MirrorSourceShape& source,
+                                     const MirrorClient& client);
     MirrorProxyHolder* findProxyHolder(const MirrorSourceActor* actor, uint32_t* index) const;
     // One pair brought up to date with the actor's state.
     static void updateProxyPair(MirrorProxyHolder& holder, uint32_t pair);

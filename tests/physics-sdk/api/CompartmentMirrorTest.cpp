@@ -396,6 +396,49 @@ TEST_F(CompartmentMirrorMeshTest, ACompartmentBodyRestsOnTheCopyOfAStaticHullMes
     }
 }
 
+// What a source's setters change reaches its copy at the next step: the ball resting on the copy of a box
+// follows the box's top to where the change puts it.
+TEST_F(CompartmentMirrorTest, ACopyTakesItsSourcesChangedDimensionsAndLocalPose) {
+    struct Row {
+        const char* name;
+        bool kinematic;
+        void (*change)(PhysicsShape& box);
+        float newTop;
+    };
+    const Row rows[] = {
+        {"static box made twice as high", false,
+         [](PhysicsShape& box) {
+             static_cast<PhysicsBoxShape&>(box).setDimensions(Vector3{1.5f, 1.0f, 1.5f});
+         },
+         1.0f},
+        {"kinematic box's shape lowered by 0.5", true,
+         [](PhysicsShape& box) {
+             box.setLocalPosition(Vector3{0.0f, -0.5f, 0.0f});
+         },
+         0.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeScene(true);
+        PhysicsActor* box = row.kinematic ? addKinematicBox(Vector3{1.0f, 0.0f, 1.0f})
+                                          : addStaticBoxes({Vector3{1.0f, 0.0f, 1.0f}});
+        ASSERT_NE(box, nullptr);
+        PhysicsActor* ball =
+            addBall(Vector3{1.0f, kMirrorTestBoxTop + kMirrorTestBallRadius + 0.05f, 1.0f}, compartment);
+        ASSERT_NE(ball, nullptr);
+        steps(60);
+        const float offset = heightOf(ball) - kMirrorTestBoxTop;
+        ASSERT_NEAR(offset, kMirrorTestBallRadius, 0.05f) << "resting on the copy";
+        row.change(*box->getShapes()[0]);
+        steps(90);
+        EXPECT_EQ(mirrors().mirroredObjectCount(), 1u);
+        EXPECT_NEAR(heightOf(ball), row.newTop + offset, 0.01f);
+        m_root->releaseScene(scene);
+        scene = nullptr;
+        compartment = nullptr;
+    }
+}
+
 // A compartment's paging update reports its cells to the mirror manager at once when the compartments step
 // synchronously; otherwise they wait in the stepper's queue until it is flushed.
 TEST_F(CompartmentMirrorTest, SynchronousCompartmentsPageStraightIntoTheMirrorManager) {
