@@ -9,10 +9,14 @@
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/api/PrimitiveShapes.h"
+#include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/api/SharedGeometry.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/geometry/HeightFieldData.h"
+#include "physics-sdk/geometry/ManagedObjectTable.h"
+#include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
 #include "support/PhysicsByteStream.h"
 #include "support/SdkSceneFixture.h"
@@ -20,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <new>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -394,6 +399,70 @@ TEST_F(CompartmentMirrorMeshTest, ACompartmentBodyRestsOnTheCopyOfAStaticHullMes
         scene = nullptr;
         compartment = nullptr;
     }
+}
+
+// A simulation object of a compartment's scene core that records the shapes it is told to drop.
+class ShapeDropRecorder final : public ManagedObject {
+public:
+    ShapeDropRecorder(ManagedObjectTable* table, uint32_t id, std::vector<ShapeCore*>* dropped)
+        : ManagedObject(table, id), m_dropped(dropped) {}
+    uint32_t getIterationCount() const override { return 1; }
+    bool isIdle() const override { return true; }
+    uint32_t getStateFlags() const override { return 0; }
+    void onShapeRemoved(ShapeCore* shape) override { m_dropped->push_back(shape); }
+    void onShapeRemovedLate(ShapeCore*) override {}
+    bool initialise(const ManagedObjectDescriptor&) override { return true; }
+    bool visualise(void*) override { return false; }
+    void onRelease(uint32_t) override {}
+    void prepare() override {}
+    void integrate(float) override {}
+    void setupConstraints() override {}
+    void solve(float) override {}
+    void finish(float) override {}
+    void fetchResults() override {}
+    void afterBroadPhase() override {}
+    void runPendingHook() override {}
+    void onLinkedShapeRemoved(ShapeCore*) override {}
+
+private:
+    std::vector<ShapeCore*>* m_dropped;
+};
+
+ShapeCore* mirrorTestShapeCore(PhysicsShape* shape) {
+    return api::sceneObjectLowLevelShape(shapeObjectOf(shape)->getCore());
+}
+
+// The shapes of a released primary actor are dropped by the simulation objects of the compartments; a
+// compartment actor's shape is dropped once, by its own scene core's release.
+TEST_F(CompartmentMirrorTest, TheCompartmentsObjectsDropTheShapesOfAReleasedActor) {
+    makeScene(true);
+    static std::vector<ShapeCore*>* dropped = nullptr;
+    std::vector<ShapeCore*> log;
+    dropped = &log;
+    ManagedObjectDescriptor descriptor;
+    descriptor.objectSize = sizeof(ShapeDropRecorder);
+    descriptor.construct = [](void* memory, ManagedObjectTable* table, uint32_t id,
+                              const ManagedObjectDescriptor&) -> ManagedObject* {
+        return new (memory) ShapeDropRecorder(table, id, dropped);
+    };
+    ASSERT_NE(compartment->getLowLevelScene()->registerManagedObject(descriptor), nullptr);
+    // Both boxes away from the ball's cell: they have no copies, whose release the compartment's scene core
+    // would tell its objects of as well.
+    PhysicsActor* boxes = addStaticBoxes({Vector3{20.0f, 0.0f, 20.0f}, Vector3{40.0f, 0.0f, 40.0f}});
+    PhysicsActor* ball = addBall(Vector3{1.0f, kMirrorTestBallStartY, 1.0f}, compartment);
+    ASSERT_NE(boxes, nullptr);
+    ASSERT_NE(ball, nullptr);
+    steps(1);
+    ASSERT_TRUE(log.empty());
+    ShapeCore* first = mirrorTestShapeCore(boxes->getShapes()[0]);
+    ShapeCore* second = mirrorTestShapeCore(boxes->getShapes()[1]);
+    scene->releaseActor(boxes);
+    EXPECT_EQ(log, std::vector<ShapeCore*>({first, second}));
+    log.clear();
+    ShapeCore* ballShape = mirrorTestShapeCore(ball->getShapes()[0]);
+    scene->releaseActor(ball);
+    EXPECT_EQ(log, std::vector<ShapeCore*>({ballShape}));
+    dropped = nullptr;
 }
 
 // What a source's setters change reaches its copy at the next step: the ball resting on the copy of a box
