@@ -148,6 +148,90 @@ TEST_F(JointKindSceneTest, APendulumOnABallAndSocketJointKeepsItsAttachmentOnThe
     EXPECT_GT(widest, 0.2f);
 }
 
+TEST_F(JointKindSceneTest, ThePulleyAndTheBallAndSocketSaveWhatTheirCoreJointsWereLoadedWith) {
+    PhysicsActor* first = addBox(Vector3{0.0f, 0.0f, 0.0f}, 1.0f, 0.1f);
+    PhysicsActor* second = addBox(Vector3{1.0f, 0.0f, 0.0f}, 1.0f, 0.1f);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    PulleyJointDescriptor pulley;
+    pulley.actors[0] = first;
+    pulley.actors[1] = second;
+    pulley.pulleyPoints[0] = {0.0f, 3.0f, 0.5f};
+    pulley.pulleyPoints[1] = {1.0f, 3.5f, -0.5f};
+    pulley.pulleyValueA = 6.5f;
+    pulley.pulleyValueB = 0.75f;
+    pulley.pulleyValueC = 1.25f;
+    pulley.pulleyFlags = kPulleyJointFlagRigid | kPulleyJointFlagMotor;
+    pulley.motor = MotorRecord{0.5f, 12.0f, 1};
+    PhysicsJoint* pulleyJoint = scene->createJoint(pulley);
+    ASSERT_NE(pulleyJoint, nullptr);
+    PulleyJointDescriptor pulleySaved;
+    pulleyJoint->writeDescriptor(pulleySaved);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(pulleySaved.pulleyPoints[i].x, pulley.pulleyPoints[i].x);
+        EXPECT_EQ(pulleySaved.pulleyPoints[i].y, pulley.pulleyPoints[i].y);
+        EXPECT_EQ(pulleySaved.pulleyPoints[i].z, pulley.pulleyPoints[i].z);
+    }
+    EXPECT_EQ(pulleySaved.pulleyValueA, pulley.pulleyValueA);
+    EXPECT_EQ(pulleySaved.pulleyValueB, pulley.pulleyValueB);
+    EXPECT_EQ(pulleySaved.pulleyValueC, pulley.pulleyValueC);
+    EXPECT_EQ(pulleySaved.pulleyFlags, pulley.pulleyFlags);
+    EXPECT_EQ(pulleySaved.motor.targetVelocity, pulley.motor.targetVelocity);
+    EXPECT_EQ(pulleySaved.motor.maxForce, pulley.motor.maxForce);
+    EXPECT_EQ(pulleySaved.motor.motorFlag, pulley.motor.motorFlag);
+
+    BallSocketJointDescriptor ball;
+    ball.actors[0] = first;
+    ball.actors[1] = second;
+    ball.swingReferenceAxis = {0.0f, 0.6f, 0.8f};
+    ball.correctionDistance = 0.3f;
+    ball.twistLimits = {{-0.4f, 0.1f, 0.9f}, {0.6f, 0.2f, 0.8f}};
+    ball.swingLimit = {0.7f, 0.3f, 0.6f};
+    ball.twistSpring = {1.0f, 2.0f, 0.1f};
+    ball.swingSpring = {3.0f, 4.0f, 0.2f};
+    ball.combinedSpring = {5.0f, 6.0f, 0.3f};
+    ball.ballSocketFlags = kBallSocketFlagTwistLimit | kBallSocketFlagSwingSpring;
+    ball.correctionMode = 1;
+    PhysicsJoint* ballJoint = scene->createJoint(ball);
+    ASSERT_NE(ballJoint, nullptr);
+    BallSocketJointDescriptor ballSaved;
+    ballJoint->writeDescriptor(ballSaved);
+    EXPECT_EQ(ballSaved.swingReferenceAxis.y, ball.swingReferenceAxis.y);
+    EXPECT_EQ(ballSaved.swingReferenceAxis.z, ball.swingReferenceAxis.z);
+    EXPECT_EQ(ballSaved.correctionDistance, ball.correctionDistance);
+    const JointLimitBound* savedBounds[3] = {&ballSaved.twistLimits.low, &ballSaved.twistLimits.high,
+                                             &ballSaved.swingLimit};
+    const JointLimitBound* givenBounds[3] = {&ball.twistLimits.low, &ball.twistLimits.high, &ball.swingLimit};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(savedBounds[i]->value, givenBounds[i]->value);
+        EXPECT_EQ(savedBounds[i]->coefficient1, givenBounds[i]->coefficient1);
+        EXPECT_EQ(savedBounds[i]->coefficient2, givenBounds[i]->coefficient2);
+    }
+    const SpringRecord* savedSprings[3] = {&ballSaved.twistSpring, &ballSaved.swingSpring,
+                                           &ballSaved.combinedSpring};
+    const SpringRecord* givenSprings[3] = {&ball.twistSpring, &ball.swingSpring, &ball.combinedSpring};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(savedSprings[i]->stiffness, givenSprings[i]->stiffness);
+        EXPECT_EQ(savedSprings[i]->damping, givenSprings[i]->damping);
+        EXPECT_EQ(savedSprings[i]->springTarget, givenSprings[i]->springTarget);
+    }
+    EXPECT_EQ(ballSaved.ballSocketFlags, ball.ballSocketFlags);
+    EXPECT_EQ(ballSaved.correctionMode, ball.correctionMode);
+
+    // A load replaces them, and the kind's setters reach the same core values.
+    ball.ballSocketFlags = kBallSocketFlagCombinedSpring;
+    ball.swingLimit.value = 0.25f;
+    ballJoint->applyDescriptor(ball);
+    static_cast<PhysicsBallSocketJoint*>(ballJoint)->setCorrectionMode(0);
+    ballJoint->writeDescriptor(ballSaved);
+    EXPECT_EQ(ballSaved.ballSocketFlags, kBallSocketFlagCombinedSpring);
+    EXPECT_EQ(ballSaved.swingLimit.value, 0.25f);
+    EXPECT_EQ(ballSaved.correctionMode, 0);
+    static_cast<PhysicsPulleyJoint*>(pulleyJoint)->setFlags(kPulleyJointFlagRigid);
+    EXPECT_EQ(static_cast<PhysicsPulleyJoint*>(pulleyJoint)->getFlags(), kPulleyJointFlagRigid);
+}
+
 // What a plain kind holds, measured from the poses: the largest position error and rotation error (the
 // angle between the axes that must stay parallel, or of the whole rotation) of one step.
 struct PlainKindErrors {

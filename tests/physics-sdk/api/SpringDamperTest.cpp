@@ -282,17 +282,26 @@ TEST_F(SpringDamperTest, WhileAnotherThreadHoldsTheWriteLockCreationAndTheSetter
     ASSERT_NE(made, nullptr);
     made->setLinearSpring(1.0f, 2.0f, 3.0f, 4.0f, 5.0f);
 
-    std::atomic<bool> held{false};
+    // The holder takes the lock, says whether it got it, and keeps it until told.
+    std::atomic<int> holding{0}; // 0 trying, 1 held, 2 refused
     std::atomic<bool> done{false};
     std::thread holder([&] {
-        held.store(scene->getWriteLock()->tryLockForWrite());
+        const bool taken = scene->getWriteLock()->tryLockForWrite();
+        holding.store(taken ? 1 : 2);
         while (!done.load()) {
             std::this_thread::yield();
         }
-        scene->getWriteLock()->unlock();
+        if (taken) {
+            scene->getWriteLock()->unlock();
+        }
     });
-    while (!held.load()) {
+    while (holding.load() == 0) {
         std::this_thread::yield();
+    }
+    if (holding.load() != 1) {
+        done.store(true);
+        holder.join();
+        FAIL() << "the holder could not take the write lock";
     }
     const size_t warnings = warningCount();
     EXPECT_EQ(scene->createSpringDamper(d), nullptr);
