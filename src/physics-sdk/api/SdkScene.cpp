@@ -353,6 +353,7 @@ SdkScene::~SdkScene() {
     stopSimulationThread();
     releaseWorkerThreads();
     releaseJoints();
+    releaseSpringDampers();
     // The copies in the compartments name the primary scene's actors: they go first.
     m_extension.destroyMirrors();
     releaseActors();
