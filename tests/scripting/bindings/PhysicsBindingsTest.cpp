@@ -168,7 +168,8 @@ TEST_F(PhysicsBindingsTest, AScriptSetsABodysVelocityAndMassAndANonFiniteVelocit
     ReportCapture reports;
     EXPECT_EQ(call("DriveRigidBody", {bindingWrapperResult(body), bindingWrapperResult(sphere)}),
               "1,2,3,1,2.5,on,False");
-    EXPECT_TRUE(reports.contains("the velocity must be finite")) << "the refusal is reported";
+    EXPECT_TRUE(reports.contains("RigidBody.Velocity: the value from the script is not finite"))
+        << "the refusal is reported";
     EXPECT_FLOAT_EQ(body->getMass(), 2.5f);
     const Vector3 velocity = body->getVelocity();
     EXPECT_FLOAT_EQ(velocity.x, 1.0f);
