@@ -1,0 +1,348 @@
+// The whole 3D physics script interface from C# under the managed runtime:
+// - every instance call of every physics class reaches its native function and, on a wrapper that stands
+//   for nothing or for a destroyed object, raises the null-reference exception; every name the physics
+//   tables register for those classes is among the calls made (the static ones aside);
+// - ray results name the collider they hit, with the distance, point and normal the boxes' placement
+//   gives, in the single-hit form and in every element of the all-hits array; a collider's own ray test
+//   names itself; the overlap test lists the colliders the sphere reaches;
+// - a zero or too short direction finds nothing in any ray cast, capsule cast or body sweep;
+// - a hit on a heightfield carries its texture coordinate;
+// - an impulse at a point gives the body the velocity and turn its lever arm gives;
+// - script-made materials, the settings, the refusal of unusable values, and ignoring a pair with a
+//   missing collider.
+#include "scripting/bindings/PhysicsBindingSupport.h"
+#include "support/ReportCapture.h"
+#include "world/components/ObjectDestruction.h"
+
+#include "PhysicsBindingsTestWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+constexpr char kApiProbe[] = "PhysicsScriptApiProbe";
+// The calls that take no receiver: the material's creation and the two collider calls on their arguments.
+const std::set<std::string> kStaticCalls = {"Collider::IgnoreCollision",
+                                            "Collider::ComputeHitTextureCoordinateByRef",
+                                            "PhysicsMaterial::CreateNative"};
+
+std::vector<std::string> apiSplit(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, separator)) {
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+std::vector<float> apiNumbers(const std::string& text) {
+    std::vector<float> numbers;
+    for (const std::string& word : apiSplit(text, ' ')) {
+        numbers.push_back(std::strtof(word.c_str(), nullptr));
+    }
+    return numbers;
+}
+
+void apiCollectName(const char* name, void* context) {
+    static_cast<std::vector<std::string>*>(context)->push_back(name);
+}
+
+class PhysicsScriptApiTest : public PhysicsBindingsTestWorld {
+protected:
+    std::string probe(const char* method, std::vector<void*> arguments) {
+        return call(method, std::move(arguments), kApiProbe);
+    }
+    BoxCollider* staticBox(const Vector3& position, const Vector3& size) {
+        auto* box = add<BoxCollider>(placed(position));
+        box->setSize(size);
+        return box;
+    }
+    // The three static boxes the ray tests aim at, left to right.
+    struct Boxes {
+        Vector3 centre[3] = {{-3.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {3.0f, 0.0f, 0.0f}};
+        Vector3 size[3] = {{1.0f, 1.0f, 1.0f}, {2.0f, 2.0f, 2.0f}, {1.5f, 1.5f, 1.5f}};
+        BoxCollider* box[3] = {};
+    };
+    Boxes makeBoxes() {
+        Boxes boxes;
+        for (int i = 0; i < 3; ++i) {
+            boxes.box[i] = staticBox(boxes.centre[i], boxes.size[i]);
+        }
+        return boxes;
+    }
+    // Every line of the dead-receiver probe, checked: the call raised the null-reference exception.
+    std::set<std::string> expectEveryCallRaises(Object* object, bool unbound, const char* what) {
+        const std::string lines = probe("CallEveryInstanceCall", {bindingWrapperResult(object), &unbound});
+        std::set<std::string> called;
+        for (const std::string& line : apiSplit(lines, '\n')) {
+            EXPECT_EQ(line.find('!'), std::string::npos) << what << ": " << line;
+            called.insert(line.substr(0, line.find(' ')));
+        }
+        EXPECT_FALSE(called.empty()) << what;
+        return called;
+    }
+};
+
+// Every registered name of a class that the calls reached: the class part of each call's name.
+void expectEveryRegisteredNameCalled(const std::set<std::string>& called, const char* what) {
+    std::set<std::string> classes;
+    for (const std::string& name : called) {
+        classes.insert(name.substr(0, name.find("::")));
+    }
+    std::vector<std::string> registered;
+    forEachRegisteredBindingName(apiCollectName, &registered);
+    for (const std::string& full : registered) {
+        const std::string name = full.substr(std::string("VireoEngine.").size());
+        const std::string owner = name.substr(0, name.find("::"));
+        if (full.rfind("VireoEngine.", 0) == 0 && classes.count(owner) != 0 &&
+            kStaticCalls.count(name) == 0) {
+            EXPECT_EQ(called.count(name), 1u) << what << ": " << name << " was not called";
+        }
+    }
+}
+
+TEST_F(PhysicsScriptApiTest, EveryPhysicsCallOnANullOrDestroyedWrapperRaisesTheNullReferenceException) {
+    Entity* bodyEntity = placed({0.0f, 5.0f, 0.0f});
+    add<RigidBody>(bodyEntity);
+    add<BoxCollider>(bodyEntity);
+    Entity* wheelEntity = makeEntity();
+    static_cast<Transform*>(wheelEntity->getTransform())
+        ->setParent(static_cast<Transform*>(bodyEntity->getTransform()));
+    auto* material = static_cast<PhysicsMaterial*>(
+        produceObject(PhysicsMaterial::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    material->reset();
+    material->awake(kAwakeDefault);
+    struct Case {
+        const char* what;
+        Object* object;
+    };
+    const std::vector<Case> cases = {
+        {"RigidBody", bodyEntity->findComponentDerivedFrom(RigidBody::kClassId)},
+        {"BoxCollider", add<BoxCollider>(placed({5.0f, 0.0f, 0.0f}))},
+        {"SphereCollider", add<SphereCollider>(placed({6.0f, 0.0f, 0.0f}))},
+        {"CapsuleCollider", add<CapsuleCollider>(placed({7.0f, 0.0f, 0.0f}))},
+        {"SegmentCollider", add<SegmentCollider>(placed({8.0f, 0.0f, 0.0f}))},
+        {"MeshCollider", add<MeshCollider>(placed({9.0f, 0.0f, 0.0f}))},
+        {"HeightfieldCollider", add<HeightfieldCollider>(placed({10.0f, 0.0f, 0.0f}))},
+        {"CharacterMover", add<CharacterMover>(placed({11.0f, 0.0f, 0.0f}))},
+        {"SuspensionWheelCollider", add<SuspensionWheelCollider>(wheelEntity)},
+        {"HingeJoint", add<HingeJoint>(bodyEntity)},
+        {"SpringJoint", add<SpringJoint>(bodyEntity)},
+        {"SwingTwistJoint", add<SwingTwistJoint>(bodyEntity)},
+        {"SixDofJoint", add<SixDofJoint>(bodyEntity)},
+        {"SteadyForce", add<SteadyForce>(bodyEntity)},
+        {"PhysicsMaterial", material},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.object, nullptr) << c.what;
+        ASSERT_NE(bindingWrapperResult(c.object), nullptr) << c.what;
+        expectEveryRegisteredNameCalled(expectEveryCallRaises(c.object, true, c.what), c.what);
+    }
+    // Destroyed in reverse, so that the wheel and the joints go before the body they are on.
+    for (auto it = cases.rbegin(); it != cases.rend(); ++it) {
+        ManagedObject* wrapper = bindingWrapperResult(it->object);
+        destroyObjectImmediately(it->object, true);
+        bool bound = false;
+        const std::string lines = probe("CallEveryInstanceCall", {wrapper, &bound});
+        EXPECT_EQ(lines.find('!'), std::string::npos) << it->what << ":\n" << lines;
+    }
+}
+
+TEST_F(PhysicsScriptApiTest, RayResultsNameTheColliderTheyHitWithItsDistancePointAndNormal) {
+    const Boxes boxes = makeBoxes();
+    step();
+    constexpr float kAbove = 10.0f;
+    for (int i = 0; i < 3; ++i) {
+        Vector3 origin{boxes.centre[i].x, kAbove, 0.0f};
+        Vector3 down{0.0f, -1.0f, 0.0f};
+        const float top = boxes.centre[i].y + 0.5f * boxes.size[i].y;
+        const std::vector<std::string> fields =
+            apiSplit(probe("Closest", {&origin, &down, bindingWrapperResult(boxes.box[i])}), ',');
+        ASSERT_EQ(fields.size(), 4u) << i;
+        EXPECT_EQ(fields[0], "same") << i;
+        EXPECT_NEAR(std::strtof(fields[1].c_str(), nullptr), kAbove - top, 1e-4f) << i;
+        const std::vector<float> point = apiNumbers(fields[2]);
+        const std::vector<float> normal = apiNumbers(fields[3]);
+        EXPECT_NEAR(point[0], origin.x, 1e-4f);
+        EXPECT_NEAR(point[1], top, 1e-4f);
+        EXPECT_NEAR(normal[1], 1.0f, 1e-4f);
+    }
+
+    // Through all three from the left: one element per box, each at the box's left face.
+    Vector3 start{-10.0f, 0.2f, 0.1f};
+    Vector3 right{1.0f, 0.0f, 0.0f};
+    const std::vector<std::string> hits = apiSplit(probe("Every", {&start, &right}), ';');
+    ASSERT_EQ(hits.size(), 3u);
+    std::set<int32_t> seen;
+    for (const std::string& hit : hits) {
+        const std::vector<std::string> fields = apiSplit(hit, ',');
+        ASSERT_EQ(fields.size(), 4u) << hit;
+        const int32_t id = std::atoi(fields[0].c_str());
+        const int i =
+            static_cast<int>(std::find_if(std::begin(boxes.box), std::end(boxes.box),
+                                          [id](BoxCollider* b) { return b->getInstanceId() == id; }) -
+                             std::begin(boxes.box));
+        ASSERT_LT(i, 3) << "the hit names no box: " << hit;
+        seen.insert(id);
+        const float face = boxes.centre[i].x - 0.5f * boxes.size[i].x;
+        EXPECT_NEAR(std::strtof(fields[1].c_str(), nullptr), face - start.x, 1e-4f) << hit;
+        EXPECT_NEAR(apiNumbers(fields[2])[0], face, 1e-4f) << hit;
+        EXPECT_NEAR(apiNumbers(fields[3])[0], -1.0f, 1e-4f) << hit;
+    }
+    EXPECT_EQ(seen.size(), 3u);
+
+    // A collider's own ray test names the collider; it misses a ray that passes it by.
+    Vector3 aboveFirst{boxes.centre[0].x, 5.0f, 0.0f};
+    Vector3 aboveMiddle{0.0f, 5.0f, 0.0f};
+    Vector3 down{0.0f, -1.0f, 0.0f};
+    const std::vector<std::string> own =
+        apiSplit(probe("OwnRay", {bindingWrapperResult(boxes.box[0]), &aboveFirst, &down}), ',');
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0], "self");
+    EXPECT_NEAR(std::strtof(own[1].c_str(), nullptr), aboveFirst.y - 0.5f * boxes.size[0].y, 1e-4f);
+    EXPECT_EQ(probe("OwnRay", {bindingWrapperResult(boxes.box[0]), &aboveMiddle, &down}), "miss");
+
+    // The sphere round the middle box reaches it alone.
+    Vector3 centre{0.0f, 0.0f, 0.0f};
+    float radius = 1.2f;
+    EXPECT_EQ(probe("Overlapping", {&centre, &radius}), std::to_string(boxes.box[1]->getInstanceId()));
+}
+
+TEST_F(PhysicsScriptApiTest, AZeroOrTooShortDirectionFindsNothingInAnyCastOrSweep) {
+    makeBoxes();
+    Entity* ball = placed({3.0f, 5.0f, 0.0f});
+    RigidBody* body = add<RigidBody>(ball);
+    add<SphereCollider>(ball)->setRadius(0.25f);
+    body->setGravityEnabled(false);
+    step();
+    Vector3 origin{0.0f, 5.0f, 0.0f};
+    struct Case {
+        Vector3 direction;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{0.0f, -1.0f, 0.0f}, "True,True,True,1,1,True,1"},
+        // Just above the least length: still a direction, cast at unit length.
+        {{0.0f, -2.0f * kMinimumRayDirectionLength, 0.0f}, "True,True,True,1,1,True,1"},
+        {{0.0f, 0.0f, 0.0f}, "False,False,False,0,0,False,0"},
+        {{0.0f, -0.5f * kMinimumRayDirectionLength, 0.0f}, "False,False,False,0,0,False,0"},
+        {{0.3f * kMinimumRayDirectionLength, 0.0f, -0.3f * kMinimumRayDirectionLength},
+         "False,False,False,0,0,False,0"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Vector3 direction = cases[i].direction;
+        EXPECT_EQ(probe("AlongDirection", {&origin, &direction, bindingWrapperResult(body)}),
+                  cases[i].expected)
+            << i;
+    }
+}
+
+TEST_F(PhysicsScriptApiTest, AHeightfieldHitCarriesTheTextureCoordinateOfItsPlace) {
+    TerrainDataAsset* terrain = makeTerrain();
+    auto* collider = add<HeightfieldCollider>(placed(kPhysicsBindingsTerrainPlace));
+    ObjectReference reference;
+    reference.instanceId = terrain->getInstanceId();
+    collider->setTerrainAsset(reference);
+    step();
+    const float across = 2.0f;
+    const float along = 6.0f;
+    Vector3 origin{kPhysicsBindingsTerrainPlace.x + across, 10.0f, kPhysicsBindingsTerrainPlace.z + along};
+    const std::vector<std::string> fields =
+        apiSplit(probe("TextureCoordinateBelow", {&origin, bindingWrapperResult(collider)}), ',');
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0], "same");
+    EXPECT_NEAR(std::strtof(fields[1].c_str(), nullptr), across / kPhysicsBindingsTerrainSide, 1e-5f);
+    EXPECT_NEAR(std::strtof(fields[2].c_str(), nullptr), along / kPhysicsBindingsTerrainSide, 1e-5f);
+}
+
+TEST_F(PhysicsScriptApiTest, AnImpulseAtAPointPushesAndTurnsTheBodyAsItsLeverArmSays) {
+    const Vector3 centre{10.0f, 5.0f, 0.0f};
+    Entity* entity = placed(centre);
+    RigidBody* body = add<RigidBody>(entity);
+    add<BoxCollider>(entity)->setSize({1.0f, 1.0f, 1.0f});
+    body->setGravityEnabled(false);
+    body->setAngularResistance(0.0f);
+    // Far above the turn the impulse gives, which the body's default limit would clamp.
+    body->setAngularSpeedLimit(100.0f);
+    constexpr float kMass = 2.0f;
+    body->setMass(kMass);
+    Vector3 impulse{0.0f, 0.0f, 4.0f};
+    const Vector3 arm{0.5f, 0.0f, 0.0f};
+    Vector3 point{centre.x + arm.x, centre.y + arm.y, centre.z + arm.z};
+    // A unit cube's principal inertia is m / 6 about every axis; the turn is the arm's moment over it.
+    const float inertia = kMass / 6.0f;
+    const Vector3 moment{arm.y * impulse.z - arm.z * impulse.y, arm.z * impulse.x - arm.x * impulse.z,
+                         arm.x * impulse.y - arm.y * impulse.x};
+    void* push[] = {bindingWrapperResult(body), &impulse, &point};
+    scriptingTestInvoke(scriptingTestMethod(kApiProbe, "PushAtPoint", 3), push);
+    // The impulse reaches the velocities in the next step; nothing else acts on the body (no gravity, no
+    // resistance), and a cube keeps turning about the axis it turns about.
+    step();
+    const std::vector<std::string> fields = apiSplit(probe("Motion", {bindingWrapperResult(body)}), ',');
+    ASSERT_EQ(fields.size(), 2u);
+    const std::vector<float> velocity = apiNumbers(fields[0]);
+    const std::vector<float> turn = apiNumbers(fields[1]);
+    const float expectedVelocity[3] = {impulse.x / kMass, impulse.y / kMass, impulse.z / kMass};
+    const float expectedTurn[3] = {moment.x / inertia, moment.y / inertia, moment.z / inertia};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(velocity[axis], expectedVelocity[axis], 1e-4f) << axis;
+        EXPECT_NEAR(turn[axis], expectedTurn[axis], 1e-3f) << axis;
+    }
+}
+
+TEST_F(PhysicsScriptApiTest, AScriptMadeMaterialIsSharedAndACollidersOwnMaterialIsItsCopy) {
+    BoxCollider* box = staticBox({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+    EXPECT_EQ(probe("MaterialOf", {bindingWrapperResult(box)}),
+              "Ice,shared,Ice (Instance),0.05,0.5,0.25,kept");
+}
+
+TEST_F(PhysicsScriptApiTest, TheSettingsReadBackWhatTheyKeep) {
+    EXPECT_EQ(probe("Settings", {}),
+              "0 -3 1," + std::to_string(kPhysicsSolverPassesMax) + ",True,False,False");
+    EXPECT_FLOAT_EQ(manager->getGravity().y, -3.0f);
+}
+
+TEST_F(PhysicsScriptApiTest, UnusableValuesAreRefusedWithAReportAndChangeNothing) {
+    BoxCollider* box = staticBox({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+    auto* capsule = add<CapsuleCollider>(placed({4.0f, 0.0f, 0.0f}));
+    Entity* bodyEntity = placed({8.0f, 5.0f, 0.0f});
+    RigidBody* body = add<RigidBody>(bodyEntity);
+    add<SphereCollider>(bodyEntity);
+    body->setGravityEnabled(false);
+    auto* joint = add<HingeJoint>(bodyEntity);
+    ReportCapture reports;
+    EXPECT_EQ(probe("Refusals", {bindingWrapperResult(box), bindingWrapperResult(capsule),
+                                 bindingWrapperResult(body), bindingWrapperResult(joint)}),
+              "2 2 2,2,1,0 0 0,10,Infinity");
+    EXPECT_EQ(reports.count(), 5u);
+    EXPECT_TRUE(reports.contains("BoxCollider.Size: the value from the script is not finite"));
+    EXPECT_TRUE(reports.contains("CapsuleCollider.Direction: 3 lies outside 0..2"));
+    EXPECT_TRUE(reports.contains("RigidBody.Interpolation: 300 lies outside 0..2"));
+    EXPECT_TRUE(reports.contains("RigidBody.AddForce: 9 lies outside 0..5"));
+    EXPECT_TRUE(reports.contains("Joint.BreakForce: the threshold from the script is negative"));
+    EXPECT_FLOAT_EQ(box->getSize().x, 2.0f);
+    EXPECT_EQ(capsule->getAxis(), kCapsuleAxisZ);
+}
+
+TEST_F(PhysicsScriptApiTest, IgnoringAPairWithAMissingColliderRaisesTheNullReferenceException) {
+    BoxCollider* first = staticBox({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+    BoxCollider* second = staticBox({3.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+    BoxCollider* gone = staticBox({6.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+    ManagedObject* goneWrapper = bindingWrapperResult(gone);
+    destroyObjectImmediately(gone, true);
+    EXPECT_EQ(probe("IgnoreWith", {bindingWrapperResult(first), nullptr}), "null reference");
+    EXPECT_EQ(probe("IgnoreWith", {nullptr, bindingWrapperResult(second)}), "null reference");
+    EXPECT_EQ(probe("IgnoreWith", {bindingWrapperResult(first), goneWrapper}), "null reference");
+    EXPECT_EQ(probe("IgnoreWith", {bindingWrapperResult(first), bindingWrapperResult(second)}), "done");
+}
+
+} // namespace
+} // namespace vireo
