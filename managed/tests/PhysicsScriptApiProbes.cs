@@ -216,6 +216,16 @@ namespace VireoEngineTests
                    Vector(body.Velocity) + "," + force + "," + Number(joint.BreakForce);
         }
 
+        // A wheel's ground contact: whether it has one, whether it names the expected collider, its point's
+        // height and its normal's y.
+        public static string GroundHit(SuspensionWheelCollider wheel, Collider expected)
+        {
+            WheelHit hit;
+            bool touching = wheel.GetGroundHit(out hit);
+            return touching + "," + wheel.IsGrounded + "," + (ReferenceEquals(hit.Collider, expected) ? "same" : "other") +
+                   "," + Number(hit.Point.Y) + "," + Number(hit.Normal.Y);
+        }
+
         // Ignoring two colliders' collisions with one of them null or gone.
         public static string IgnoreWith(Collider first, Collider second)
         {

@@ -6,7 +6,7 @@
 //   gives, in the single-hit form and in every element of the all-hits array; a collider's own ray test
 //   names itself; the overlap test lists the colliders the sphere reaches;
 // - a zero or too short direction finds nothing in any ray cast, capsule cast or body sweep;
-// - a hit on a heightfield carries its texture coordinate;
+// - a hit on a heightfield carries its texture coordinate; a wheel's ground contact names the ground;
 // - an impulse at a point gives the body the velocity and turn its lever arm gives;
 // - script-made materials, the settings, the refusal of unusable values, and ignoring a pair with a
 //   missing collider.
@@ -296,6 +296,33 @@ TEST_F(PhysicsScriptApiTest, AnImpulseAtAPointPushesAndTurnsTheBodyAsItsLeverArm
         EXPECT_NEAR(velocity[axis], expectedVelocity[axis], 1e-4f) << axis;
         EXPECT_NEAR(turn[axis], expectedTurn[axis], 1e-3f) << axis;
     }
+}
+
+TEST_F(PhysicsScriptApiTest, AWheelsGroundContactNamesTheGroundItStandsOn) {
+    // Ground whose top is at height 0; a cart resting on one wheel of radius 0.3 below its centre.
+    BoxCollider* ground = staticBox({0.0f, -0.5f, 0.0f}, {20.0f, 1.0f, 20.0f});
+    Entity* cart = placed({0.0f, 0.6f, 0.0f});
+    add<RigidBody>(cart);
+    add<BoxCollider>(cart)->setSize({1.0f, 0.2f, 1.0f});
+    Entity* corner = makeEntity();
+    static_cast<Transform*>(corner->getTransform())->setParent(static_cast<Transform*>(cart->getTransform()));
+    static_cast<Transform*>(corner->getTransform())->setLocalPosition({0.0f, -0.2f, 0.0f});
+    auto* wheel = add<SuspensionWheelCollider>(corner);
+    wheel->setRadius(0.3f);
+    bool grounded = false;
+    for (int i = 0; i < 100 && !grounded; ++i) {
+        step();
+        grounded = wheel->hasGroundContact();
+    }
+    ASSERT_TRUE(grounded);
+    const std::vector<std::string> fields =
+        apiSplit(probe("GroundHit", {bindingWrapperResult(wheel), bindingWrapperResult(ground)}), ',');
+    ASSERT_EQ(fields.size(), 5u);
+    EXPECT_EQ(fields[0], "True");
+    EXPECT_EQ(fields[1], "True");
+    EXPECT_EQ(fields[2], "same");
+    EXPECT_NEAR(std::strtof(fields[3].c_str(), nullptr), 0.0f, 1e-3f);
+    EXPECT_NEAR(std::strtof(fields[4].c_str(), nullptr), 1.0f, 1e-4f);
 }
 
 TEST_F(PhysicsScriptApiTest, AScriptMadeMaterialIsSharedAndACollidersOwnMaterialIsItsCopy) {
