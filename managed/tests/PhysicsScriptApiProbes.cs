@@ -44,21 +44,10 @@ namespace VireoEngineTests
                     {
                         continue;
                     }
-                    ParameterInfo[] parameters = method.GetParameters();
-                    var arguments = new object[parameters.Length];
-                    for (int i = 0; i < parameters.Length; ++i)
-                    {
-                        Type parameter = parameters[i].ParameterType;
-                        if (parameter.IsByRef)
-                        {
-                            parameter = parameter.GetElementType();
-                        }
-                        arguments[i] = parameter.IsValueType ? Activator.CreateInstance(parameter) : null;
-                    }
                     string line = t.Name + "::" + method.Name;
                     try
                     {
-                        method.Invoke(receiver, arguments);
+                        method.Invoke(receiver, ZeroArguments(method));
                         line += " !returned";
                     }
                     catch (TargetInvocationException e)
@@ -76,6 +65,60 @@ namespace VireoEngineTests
                 }
             }
             return string.Join("\n", lines.ToArray());
+        }
+
+        // Calls every static internal call of the Physics class and the Collider class with zero or null
+        // arguments (zero vectors: no direction, no radius). One line per call, " !" and what it raised
+        // appended when it raised anything but the null-reference exception of a missing collider.
+        public static string CallEveryStaticCall()
+        {
+            const BindingFlags flags = BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic |
+                                       BindingFlags.DeclaredOnly;
+            var lines = new List<string>();
+            foreach (Type type in new[] { typeof(Physics), typeof(Collider) })
+            {
+                foreach (MethodInfo method in type.GetMethods(flags))
+                {
+                    if ((method.GetMethodImplementationFlags() & MethodImplAttributes.InternalCall) == 0)
+                    {
+                        continue;
+                    }
+                    string line = type.Name + "::" + method.Name;
+                    try
+                    {
+                        method.Invoke(null, ZeroArguments(method));
+                    }
+                    catch (TargetInvocationException e)
+                    {
+                        if (!(e.InnerException is NullReferenceException))
+                        {
+                            line += " !" + e.InnerException.GetType().Name;
+                        }
+                    }
+                    catch (Exception e)
+                    {
+                        line += " !" + e.GetType().Name;
+                    }
+                    lines.Add(line);
+                }
+            }
+            return string.Join("\n", lines.ToArray());
+        }
+
+        static object[] ZeroArguments(MethodInfo method)
+        {
+            ParameterInfo[] parameters = method.GetParameters();
+            var arguments = new object[parameters.Length];
+            for (int i = 0; i < parameters.Length; ++i)
+            {
+                Type parameter = parameters[i].ParameterType;
+                if (parameter.IsByRef)
+                {
+                    parameter = parameter.GetElementType();
+                }
+                arguments[i] = parameter.IsValueType ? Activator.CreateInstance(parameter) : null;
+            }
+            return arguments;
         }
 
         // The closest hit of a ray: "miss", or whether its collider is the expected one, then the distance,

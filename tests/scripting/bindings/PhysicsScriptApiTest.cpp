@@ -1,7 +1,8 @@
 // The whole 3D physics script interface from C# under the managed runtime:
 // - every instance call of every physics class reaches its native function and, on a wrapper that stands
 //   for nothing or for a destroyed object, raises the null-reference exception; every name the physics
-//   tables register for those classes is among the calls made (the static ones aside);
+//   tables register for those classes is among the calls made; every static call reaches its function
+//   (the material's creation is the material test's);
 // - ray results name the collider they hit, with the distance, point and normal the boxes' placement
 //   gives, in the single-hit form and in every element of the all-hits array; a collider's own ray test
 //   names itself; the overlap test lists the colliders the sphere reaches;
@@ -153,6 +154,22 @@ TEST_F(PhysicsScriptApiTest, EveryPhysicsCallOnANullOrDestroyedWrapperRaisesTheN
         bool bound = false;
         const std::string lines = probe("CallEveryInstanceCall", {wrapper, &bound});
         EXPECT_EQ(lines.find('!'), std::string::npos) << it->what << ":\n" << lines;
+    }
+}
+
+TEST_F(PhysicsScriptApiTest, EveryStaticPhysicsCallReachesItsNativeFunction) {
+    std::set<std::string> called;
+    for (const std::string& line : apiSplit(probe("CallEveryStaticCall", {}), '\n')) {
+        EXPECT_EQ(line.find('!'), std::string::npos) << line;
+        called.insert(line.substr(0, line.find(' ')));
+    }
+    std::vector<std::string> registered;
+    forEachRegisteredBindingName(apiCollectName, &registered);
+    for (const std::string& full : registered) {
+        const std::string name = full.substr(full.find('.') + 1);
+        if (full.rfind("VireoEngine.Physics::", 0) == 0 || kStaticCalls.count(name) != 0) {
+            EXPECT_TRUE(called.count(name) != 0 || name == "PhysicsMaterial::CreateNative") << name;
+        }
     }
 }
 
