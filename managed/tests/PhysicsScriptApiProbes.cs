@@ -269,6 +269,11 @@ namespace VireoEngineTests
                    "," + Number(hit.Point.Y) + "," + Number(hit.Normal.Y);
         }
 
+        public static Vector3[] ClothVertices(ClothComponent cloth)
+        {
+            return cloth.Vertices;
+        }
+
         // Ignoring two colliders' collisions with one of them null or gone.
         public static string IgnoreWith(Collider first, Collider second)
         {

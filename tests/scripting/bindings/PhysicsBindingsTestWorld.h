@@ -1,11 +1,14 @@
 #pragma once
 // The world of the 3D physics binding tests: the script world with the physics classes registered (the
-// colliders of every kind, rigid bodies, joints, the steady force, the material, the terrain data), the
+// colliders of every kind, rigid bodies, joints, the steady force, the material, the terrain data, meshes
+// and the cloth components), the
 // physics manager in its slot and the module started, its main scene with gravity (0, -10, 0) stepped by
 // step(); components made and attached as the engine makes them; the probes of the test scripts called
 // with call().
+#include "gfx/mesh/Mesh.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics/CharacterMover.h"
+#include "physics/FreeCloth.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
 #include "physics/MeshCollider.h"
@@ -45,6 +48,8 @@ inline void physicsBindingsRegisterClasses() {
     registerJointClasses();
     registerSteadyForceClass();
     registerPhysicsMaterialClass();
+    registerMeshClass();
+    registerFreeClothClass();
 }
 
 // The terrain: 33 x 33 samples over 8 x 2 x 8 units, every sample a quarter of the height.

@@ -8,6 +8,7 @@
 //   names itself; the overlap test lists the colliders the sphere reaches;
 // - a zero or too short direction finds nothing in any ray cast, capsule cast or body sweep;
 // - a hit on a heightfield carries its texture coordinate; a wheel's ground contact names the ground;
+// - a cloth's vertices are its simulated positions;
 // - an impulse at a point gives the body the velocity and turn its lever arm gives;
 // - script-made materials, the settings, the refusal of unusable values, and ignoring a pair with a
 //   missing collider.
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -140,6 +142,7 @@ TEST_F(PhysicsScriptApiTest, EveryPhysicsCallOnANullOrDestroyedWrapperRaisesTheN
         {"SwingTwistJoint", add<SwingTwistJoint>(bodyEntity)},
         {"SixDofJoint", add<SixDofJoint>(bodyEntity)},
         {"SteadyForce", add<SteadyForce>(bodyEntity)},
+        {"FreeCloth", add<FreeCloth>(placed({12.0f, 0.0f, 0.0f}))},
         {"PhysicsMaterial", material},
     };
     for (const Case& c : cases) {
@@ -340,6 +343,56 @@ TEST_F(PhysicsScriptApiTest, AWheelsGroundContactNamesTheGroundItStandsOn) {
     EXPECT_EQ(fields[2], "same");
     EXPECT_NEAR(std::strtof(fields[3].c_str(), nullptr), 0.0f, 1e-3f);
     EXPECT_NEAR(std::strtof(fields[4].c_str(), nullptr), 1.0f, 1e-4f);
+}
+
+TEST_F(PhysicsScriptApiTest, AClothsVerticesAreItsSimulatedPositions) {
+    // A 2 x 2 quad grid of spacing 0.5 in the plane z = 0, moved into world space at the entity.
+    constexpr uint32_t kSide = 3;
+    constexpr float kSpacing = 0.5f;
+    const Vector3 place{1.0f, 2.0f, 3.0f};
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals(kSide * kSide, Vector3{0.0f, 0.0f, 1.0f});
+    for (uint32_t r = 0; r < kSide; ++r) {
+        for (uint32_t c = 0; c < kSide; ++c) {
+            positions.push_back({static_cast<float>(c) * kSpacing, static_cast<float>(r) * kSpacing, 0.0f});
+        }
+    }
+    std::vector<uint32_t> triangles;
+    for (uint32_t r = 0; r + 1 < kSide; ++r) {
+        for (uint32_t c = 0; c + 1 < kSide; ++c) {
+            const uint32_t a = r * kSide + c;
+            triangles.insert(triangles.end(), {a, a + 1, a + kSide + 1, a, a + kSide + 1, a + kSide});
+        }
+    }
+    auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    mesh->reset();
+    ASSERT_TRUE(mesh->setVertices(positions.data(), static_cast<uint32_t>(positions.size())));
+    ASSERT_TRUE(mesh->setNormals(normals.data(), static_cast<uint32_t>(normals.size())));
+    mesh->setSubMeshCount(1, false);
+    ASSERT_TRUE(mesh->setIndices(triangles.data(), static_cast<uint32_t>(triangles.size()), 0,
+                                 kMeshTopologyTriangles, 0));
+    Entity* entity = placed(place);
+    auto* cloth =
+        static_cast<FreeCloth*>(produceObject(FreeCloth::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    cloth->reset();
+    cloth->mesh.instanceId = mesh->getInstanceId();
+    entity->attachComponent(cloth);
+    // The simulated set is built as the cloth is made, in world space.
+    cloth->awake(kAwakeDefault);
+
+    void* arguments[] = {bindingWrapperResult(cloth)};
+    auto* vertices = reinterpret_cast<ManagedArray*>(
+        scriptingTestInvoke(scriptingTestMethod(kApiProbe, "ClothVertices", 1), arguments));
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_EQ(managedArrayLength(vertices), cloth->simulatedPositions.size());
+    ASSERT_GE(managedArrayLength(vertices), positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        Vector3 vertex;
+        std::memcpy(&vertex, managedArrayElementAddress(vertices, i, sizeof(Vector3)), sizeof(vertex));
+        EXPECT_FLOAT_EQ(vertex.x, positions[i].x + place.x) << i;
+        EXPECT_FLOAT_EQ(vertex.y, positions[i].y + place.y) << i;
+        EXPECT_FLOAT_EQ(vertex.z, positions[i].z + place.z) << i;
+    }
 }
 
 TEST_F(PhysicsScriptApiTest, AScriptMadeMaterialIsSharedAndACollidersOwnMaterialIsItsCopy) {
