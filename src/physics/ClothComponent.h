@@ -18,6 +18,8 @@
 #include "core/containers/DynamicArray.h"
 #include "core/objects/ObjectReference.h"
 #include "math/Vector.h"
+#include "physics-sdk/api/ClothDescriptor.h"
+#include "physics-sdk/cloth/ClothRecords.h"
 #include "serialize/ObjectTransfer.h"
 #include "world/ComponentUpdateList.h"
 #include "world/EnableableComponent.h"
@@ -30,7 +32,6 @@ namespace physicssdk {
 class PhysicsCloth;
 class PhysicsClothMesh;
 class PhysicsScene;
-struct ClothDescriptor;
 struct ClothReceiveBuffers;
 } // namespace physicssdk
 
@@ -40,23 +41,23 @@ class Mesh;
 inline constexpr uint32_t kClothMaxVertices = 65536;
 // The SDK cloth's own defaults that the engine's settings start from: kClothDefaultA of two unit
 // coefficients, kClothDefaultB of valueD and coefficientI, and the wake counter of every wake-up.
-inline constexpr float kClothDefaultA = 0.2f;
-inline constexpr float kClothDefaultB = 1.0f;
-inline constexpr float kClothWakeCounter = 0.4f;
+inline constexpr float kClothDefaultA = physicssdk::kClothDefaultCoefficient;
+inline constexpr float kClothDefaultB = physicssdk::kClothDefaultResponse;
+inline constexpr float kClothWakeCounter = physicssdk::kClothDefaultWakeCountdown;
 // The fixed-step list order key of the cloth components.
 inline constexpr int32_t kClothFixedStepOrder = -1;
 
-// The SDK cloth flags the engine drives (read-modify-write of the whole word). The bits' effect is the
-// SDK cloth's; the names say which setting drives each.
-inline constexpr uint32_t kClothFlagAmountF = 0x1;        // FreeCloth amountF above 0, not torn
-inline constexpr uint32_t kClothFlagPausedFirst = 0x2;    // set while a FreeCloth is paused
-inline constexpr uint32_t kClothFlagPausedSecond = 0x4;   // the same; always set on a skin-attached cloth
-inline constexpr uint32_t kClothFlagSwitchB = 0x8;        // switchB
-inline constexpr uint32_t kClothFlagSwitchA = 0x20;       // switchA
-inline constexpr uint32_t kClothFlagCoefficientA = 0x40;  // coefficientA above 0
-inline constexpr uint32_t kClothFlagCoefficientC = 0x100; // coefficientC above 0
-inline constexpr uint32_t kClothFlagAmountG = 0x200;      // FreeCloth amountG above 0
-inline constexpr uint32_t kClothFlagTearable = 0x1000;    // FreeCloth tearAmount above 0 (fixed at creation)
+// The SDK cloth flags the engine drives (read-modify-write of the whole word), named by the setting that
+// drives each; what they do is the SDK cloth's business.
+inline constexpr uint32_t kClothFlagAmountF = physicssdk::kClothPressure;   // FreeCloth amountF > 0, not torn
+inline constexpr uint32_t kClothFlagPausedFirst = physicssdk::kClothStatic; // while a FreeCloth is paused
+inline constexpr uint32_t kClothFlagPausedSecond = physicssdk::kClothNoShapeCollision; // the same
+inline constexpr uint32_t kClothFlagSwitchB = physicssdk::kClothSelfCollision;
+inline constexpr uint32_t kClothFlagSwitchA = physicssdk::kClothGravity;
+inline constexpr uint32_t kClothFlagCoefficientA = physicssdk::kClothBending;   // coefficientA > 0
+inline constexpr uint32_t kClothFlagCoefficientC = physicssdk::kClothDamping;   // coefficientC > 0
+inline constexpr uint32_t kClothFlagAmountG = physicssdk::kClothTwoWayContacts; // FreeCloth amountG > 0
+inline constexpr uint32_t kClothFlagTearable = physicssdk::kClothTearable;      // fixed at creation
 
 // The cooking record of a cloth mesh: 16-bit triangles, in the tearable form on request.
 inline constexpr uint32_t kClothCookIndices16 = 0x2;

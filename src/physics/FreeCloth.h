@@ -19,8 +19,8 @@ inline constexpr int kClothPlainCapacityFactor = 1;
 // The attachment flags of pinToShape: the two switches of an attachment.
 inline constexpr uint32_t kClothPinFirst = 1;
 inline constexpr uint32_t kClothPinSecond = 2;
-// A stored attachment's stream form: the collider reference (file id and path id) and two bytes, aligned.
-inline constexpr uint32_t kClothAttachmentStoredBytes = 12;
+// A stored attachment's stream form: the collider reference (two 32-bit words) and the two switch bytes.
+inline constexpr uint32_t kClothAttachmentStoredBytes = 10;
 inline constexpr char kClothAttachmentMissingCollider[] =
     "A free cloth's attachment names a collider that does not exist; the attachment is skipped";
 

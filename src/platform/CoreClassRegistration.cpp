@@ -34,7 +34,9 @@
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/CharacterMover.h"
+#include "physics/ClothComponent.h"
 #include "physics/Collider.h"
+#include "physics/FreeCloth.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
 #include "physics/MeshCollider.h"
@@ -192,10 +194,19 @@ void physicsAddSceneUnloadedHook(PhysicsFrameHook hook) {
     sceneUnloaded.add(hook);
 }
 
+void physicsAddSceneLoadedHook(PhysicsFrameHook hook) {
+    getGlobalHookLists().sceneLoaded.add(hook);
+}
+
+void physicsRemoveSceneLoadedHook(PhysicsFrameHook hook) {
+    getGlobalHookLists().sceneLoaded.remove(hook);
+}
+
 // The 3D physics module's classes in the module's order (class 55's initialisation starts the module and
 // its clean-up stops it), after the shell services its start-up installs its hooks through.
 void registerPhysicsClasses(void*) {
-    setPhysicsShellHooks({setFrameHook, physicsAddSceneUnloadedHook, getProcessorCount});
+    setPhysicsShellHooks({setFrameHook, physicsAddSceneUnloadedHook, getProcessorCount,
+                          physicsAddSceneLoadedHook, physicsRemoveSceneLoadedHook});
     registerClassCallbacks(RigidBody::kClassId, registerRigidBodyClass, registerRigidBodyMessageHandlers,
                            nullptr, nullptr);
     registerPhysicsManagerCallbacks();
@@ -212,6 +223,8 @@ void registerPhysicsClasses(void*) {
     // The base joint's row registers the four joint kinds.
     registerClassCallbacks(Joint::kClassId, registerJointClasses, nullptr, nullptr, nullptr);
     registerClassCallbacks(SteadyForce::kClassId, registerSteadyForceClass, nullptr, nullptr, nullptr);
+    registerClothComponentCallbacks();
+    registerClassCallbacks(FreeCloth::kClassId, registerFreeClothClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(HeightfieldCollider::kClassId, registerHeightfieldColliderClass,
                            registerHeightfieldColliderMessageHandlers, nullptr, nullptr);
     registerClassCallbacks(CharacterMover::kClassId, registerCharacterMoverClass,
