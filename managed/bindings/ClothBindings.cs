@@ -59,4 +59,29 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void UnpinFromCollider(Collider collider);
     }
+
+    // One simulated vertex's coefficients of a skin-attached cloth; the first is blended in and out with
+    // the cloth's activation.
+    public struct ClothSkinCoefficient
+    {
+        public float First, Second, Third, Fourth;
+    }
+
+    // A cloth driven by the skinned vertices of the skinning renderer on its entity.
+    public sealed partial class SkinAttachedCloth : ClothComponent
+    {
+        // One record per simulated vertex; an array of another length is refused with a report.
+        public extern ClothSkinCoefficient[] VertexCoefficients { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float WorldMotionVelocityFactor { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float WorldMotionAccelerationFactor { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // Blends the cloth in (or out, after which it disables itself) over the duration in seconds.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetActive(bool on, float duration);
+    }
+
+    // Draws the free cloth on its entity; while hidden it can pause the cloth.
+    public sealed partial class ClothMeshRenderer : Renderer
+    {
+        public extern bool PauseWhileHidden { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
 }

@@ -35,7 +35,7 @@ namespace VireoEngineTests
                                        BindingFlags.DeclaredOnly;
             var lines = new List<string>();
             for (Type t = type; t != typeof(Component) && t != typeof(EnableableComponent) &&
-                                t != typeof(VireoEngine.Object);
+                                t != typeof(Renderer) && t != typeof(VireoEngine.Object);
                  t = t.BaseType)
             {
                 foreach (MethodInfo method in t.GetMethods(flags))
@@ -272,6 +272,29 @@ namespace VireoEngineTests
         public static Vector3[] ClothVertices(ClothComponent cloth)
         {
             return cloth.Vertices;
+        }
+
+        // A skin-attached cloth's coefficient records, "first second third fourth" each, ';' between.
+        public static string Coefficients(SkinAttachedCloth cloth)
+        {
+            var entries = new List<string>();
+            foreach (ClothSkinCoefficient record in cloth.VertexCoefficients)
+            {
+                entries.Add(Number(record.First) + " " + Number(record.Second) + " " + Number(record.Third) + " " +
+                            Number(record.Fourth));
+            }
+            return string.Join(";", entries.ToArray());
+        }
+
+        // Gives the cloth count records: record i is (first + i, 0.5, 0.25, -i).
+        public static void SetCoefficients(SkinAttachedCloth cloth, int count, float first)
+        {
+            var records = new ClothSkinCoefficient[count];
+            for (int i = 0; i < count; ++i)
+            {
+                records[i] = new ClothSkinCoefficient { First = first + i, Second = 0.5f, Third = 0.25f, Fourth = -i };
+            }
+            cloth.VertexCoefficients = records;
         }
 
         // Ignoring two colliders' collisions with one of them null or gone.

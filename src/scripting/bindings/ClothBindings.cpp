@@ -4,10 +4,13 @@
 // renderer's pause switch. Values that are not finite are refused with a report (PhysicsBindingSupport.h).
 
 #include "core/log/Log.h"
+#include "core/strings/StringUtilities.h"
 #include "gfx/mesh/Mesh.h"
 #include "physics/ClothComponent.h"
+#include "physics/ClothMeshRenderer.h"
 #include "physics/Collider.h"
 #include "physics/FreeCloth.h"
+#include "physics/SkinAttachedCloth.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/bindings/PhysicsBindingSupport.h"
 
@@ -76,6 +79,99 @@ void freeClothBindingUnpin(ManagedObject* self, ManagedObject* collider) {
     cloth->unpinFromCollider(resolveBindingArgument<Collider>(collider));
 }
 
+// ---- the skin-attached cloth ----
+
+constexpr char kClothCoefficientClassName[] = "ClothSkinCoefficient";
+constexpr char kClothCoefficientLayoutError[] =
+    "The engine's script assembly has no usable ClothSkinCoefficient structure; the coefficients are not "
+    "passed";
+constexpr char kClothCoefficientCountError[] =
+    "SkinAttachedCloth.VertexCoefficients: the array holds %u records but the cloth has %u; nothing changes";
+constexpr char kClothCoefficientNotFiniteError[] =
+    "SkinAttachedCloth.VertexCoefficients: record %u holds a value that is not finite; nothing changes";
+
+// Where the four values of the managed coefficient structure lie inside one element, and its size.
+struct ClothCoefficientLayout {
+    ManagedClass* recordClass = nullptr;
+    size_t elementSize = 0;
+    size_t fields[4] = {};
+};
+
+bool clothCoefficientLayout(ClothCoefficientLayout& layout) {
+    ScriptManager* scripts = getScriptManager();
+    layout.recordClass =
+        scripts != nullptr ? scripts->findEngineNamespaceClass(kClothCoefficientClassName, true) : nullptr;
+    const char* const names[4] = {"First", "Second", "Third", "Fourth"};
+    bool complete = layout.recordClass != nullptr;
+    for (int i = 0; complete && i < 4; ++i) {
+        complete = physicsValueFieldOffset(layout.recordClass, names[i], layout.fields[i]);
+    }
+    if (!complete) {
+        VIREO_REPORT_ERROR(kClothCoefficientLayoutError);
+        return false;
+    }
+    layout.elementSize =
+        static_cast<size_t>(managedArrayClassElementSize(managedArrayClass(layout.recordClass, 1)));
+    return true;
+}
+
+ManagedArray* skinClothBindingCoefficients(ManagedObject* self) {
+    const DynamicArray<SkinVertexCoefficients>& records =
+        resolveBindingReceiver<SkinAttachedCloth>(self)->getVertexCoefficients();
+    ClothCoefficientLayout layout;
+    if (!clothCoefficientLayout(layout)) {
+        return nullptr;
+    }
+    ManagedArray* array =
+        newManagedArray(layout.recordClass, static_cast<int32_t>(layout.elementSize), records.size());
+    for (size_t i = 0; array != nullptr && i < records.size(); ++i) {
+        char* element = managedArrayElementAddress(array, i, layout.elementSize);
+        const float values[4] = {records[i].first, records[i].second, records[i].third, records[i].fourth};
+        for (int k = 0; k < 4; ++k) {
+            std::memcpy(element + layout.fields[k], &values[k], sizeof(float));
+        }
+    }
+    return array;
+}
+
+// One record per simulated vertex, all finite, or nothing changes.
+void skinClothBindingSetCoefficients(ManagedObject* self, ManagedArray* array) {
+    SkinAttachedCloth* cloth = resolveBindingReceiver<SkinAttachedCloth>(self);
+    const uint32_t given = managedArrayLength(array);
+    const auto expected = static_cast<uint32_t>(cloth->getVertexCoefficients().size());
+    String message;
+    if (given != expected) {
+        formatString(message, kClothCoefficientCountError, given, expected);
+        VIREO_REPORT_ERROR(message.c_str());
+        return;
+    }
+    ClothCoefficientLayout layout;
+    if (!clothCoefficientLayout(layout)) {
+        return;
+    }
+    DynamicArray<SkinVertexCoefficients> records(kMemLabelTemp);
+    records.resize(given);
+    for (uint32_t i = 0; i < given; ++i) {
+        const char* element = managedArrayElementAddress(array, i, layout.elementSize);
+        float values[4];
+        for (int k = 0; k < 4; ++k) {
+            std::memcpy(&values[k], element + layout.fields[k], sizeof(float));
+        }
+        records[i] = SkinVertexCoefficients{values[0], values[1], values[2], values[3]};
+        if (!records[i].isFinite()) {
+            formatString(message, kClothCoefficientNotFiniteError, i);
+            VIREO_REPORT_ERROR(message.c_str());
+            return;
+        }
+    }
+    cloth->setVertexCoefficients(records.data());
+}
+
+// The component decides what a duration that is not above 0 (or not a number) means: an immediate switch.
+void skinClothBindingSetActive(ManagedObject* self, uint32_t on, float duration) {
+    resolveBindingReceiver<SkinAttachedCloth>(self)->setActive(bindingBoolArgument(on), duration);
+}
+
 // ---- the table ----
 
 #define VIREO_CLOTH_FLOAT(cls, prop, getter, setter)                                                         \
@@ -116,6 +212,16 @@ const BindingEntry kClothBindingRows[] = {
     VIREO_PHYSICS_ROW("FreeCloth::ApplyForceActionByRef", freeClothBindingApplyForce),
     VIREO_PHYSICS_ROW("FreeCloth::PinToCollider", freeClothBindingPin),
     VIREO_PHYSICS_ROW("FreeCloth::UnpinFromCollider", freeClothBindingUnpin),
+    // the skin-attached cloth
+    VIREO_PHYSICS_ROW("SkinAttachedCloth::get_VertexCoefficients", skinClothBindingCoefficients),
+    VIREO_PHYSICS_ROW("SkinAttachedCloth::set_VertexCoefficients", skinClothBindingSetCoefficients),
+    VIREO_CLOTH_FLOAT(SkinAttachedCloth, "WorldMotionVelocityFactor", getWorldMotionVelocityFactor,
+                      setWorldMotionVelocityFactor),
+    VIREO_CLOTH_FLOAT(SkinAttachedCloth, "WorldMotionAccelerationFactor", getWorldMotionAccelerationFactor,
+                      setWorldMotionAccelerationFactor),
+    VIREO_PHYSICS_ROW("SkinAttachedCloth::SetActive", skinClothBindingSetActive),
+    // the cloth renderer
+    VIREO_CLOTH_BOOL(ClothMeshRenderer, "PauseWhileHidden", getPauseWhileHidden, setPauseWhileHidden),
 };
 
 #undef VIREO_CLOTH_VALUE

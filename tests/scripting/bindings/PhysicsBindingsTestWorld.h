@@ -8,6 +8,7 @@
 #include "gfx/mesh/Mesh.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics/CharacterMover.h"
+#include "physics/ClothMeshRenderer.h"
 #include "physics/FreeCloth.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
@@ -18,6 +19,7 @@
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/SkinAttachedCloth.h"
 #include "physics/SteadyForce.h"
 #include "physics/SuspensionWheelCollider.h"
 #include "scripting/ScriptAsset.h"
@@ -50,6 +52,8 @@ inline void physicsBindingsRegisterClasses() {
     registerPhysicsMaterialClass();
     registerMeshClass();
     registerFreeClothClass();
+    registerSkinAttachedClothClass();
+    registerClothMeshRendererClass();
 }
 
 // The terrain: 33 x 33 samples over 8 x 2 x 8 units, every sample a quarter of the height.

@@ -8,7 +8,8 @@
 //   names itself; the overlap test lists the colliders the sphere reaches;
 // - a zero or too short direction finds nothing in any ray cast, capsule cast or body sweep;
 // - a hit on a heightfield carries its texture coordinate; a wheel's ground contact names the ground;
-// - a cloth's vertices are its simulated positions;
+// - a cloth's vertices are its simulated positions; skin-cloth coefficients of the wrong length or not
+//   finite are refused with a report and change nothing;
 // - an impulse at a point gives the body the velocity and turn its lever arm gives;
 // - script-made materials, the settings, the refusal of unusable values, and ignoring a pair with a
 //   missing collider.
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -143,6 +145,8 @@ TEST_F(PhysicsScriptApiTest, EveryPhysicsCallOnANullOrDestroyedWrapperRaisesTheN
         {"SixDofJoint", add<SixDofJoint>(bodyEntity)},
         {"SteadyForce", add<SteadyForce>(bodyEntity)},
         {"FreeCloth", add<FreeCloth>(placed({12.0f, 0.0f, 0.0f}))},
+        {"SkinAttachedCloth", add<SkinAttachedCloth>(placed({13.0f, 0.0f, 0.0f}))},
+        {"ClothMeshRenderer", add<ClothMeshRenderer>(placed({14.0f, 0.0f, 0.0f}))},
         {"PhysicsMaterial", material},
     };
     for (const Case& c : cases) {
@@ -393,6 +397,47 @@ TEST_F(PhysicsScriptApiTest, AClothsVerticesAreItsSimulatedPositions) {
         EXPECT_FLOAT_EQ(vertex.y, positions[i].y + place.y) << i;
         EXPECT_FLOAT_EQ(vertex.z, positions[i].z + place.z) << i;
     }
+}
+
+TEST_F(PhysicsScriptApiTest, SkinClothCoefficientsOfTheWrongLengthOrNotFiniteAreRefusedAndChangeNothing) {
+    auto* cloth = add<SkinAttachedCloth>(placed({0.0f, 0.0f, 0.0f}));
+    // Three simulated vertices with a record each, as a made cloth has them.
+    constexpr uint32_t kRecords = 3;
+    cloth->simulatedVertexCount = kRecords;
+    cloth->vertexCoefficients.resize(kRecords);
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        cloth->vertexCoefficients[i] = {static_cast<float>(i) + 2.0f, 1.0f, 0.5f, 0.0f};
+    }
+    const std::string before = probe("Coefficients", {bindingWrapperResult(cloth)});
+    EXPECT_EQ(before, "2 1 0.5 0;3 1 0.5 0;4 1 0.5 0");
+    struct Case {
+        int32_t count;
+        float first;
+        const char* report;
+    };
+    const Case refused[] = {
+        {2, 7.0f, "the array holds 2 records but the cloth has 3"},
+        {4, 7.0f, "the array holds 4 records but the cloth has 3"},
+        {0, 7.0f, "the array holds 0 records but the cloth has 3"},
+        {3, std::numeric_limits<float>::quiet_NaN(), "record 0 holds a value that is not finite"},
+        {3, std::numeric_limits<float>::infinity(), "record 0 holds a value that is not finite"},
+    };
+    for (const Case& c : refused) {
+        ReportCapture reports;
+        int32_t count = c.count;
+        float first = c.first;
+        void* arguments[] = {bindingWrapperResult(cloth), &count, &first};
+        scriptingTestInvoke(scriptingTestMethod(kApiProbe, "SetCoefficients", 3), arguments);
+        EXPECT_EQ(reports.count(), 1u) << c.report;
+        EXPECT_TRUE(reports.contains(c.report)) << c.report;
+        EXPECT_EQ(probe("Coefficients", {bindingWrapperResult(cloth)}), before) << c.report;
+    }
+    int32_t count = kRecords;
+    float first = 7.0f;
+    void* arguments[] = {bindingWrapperResult(cloth), &count, &first};
+    scriptingTestInvoke(scriptingTestMethod(kApiProbe, "SetCoefficients", 3), arguments);
+    EXPECT_EQ(probe("Coefficients", {bindingWrapperResult(cloth)}),
+              "7 0.5 0.25 0;8 0.5 0.25 -1;9 0.5 0.25 -2");
 }
 
 TEST_F(PhysicsScriptApiTest, AScriptMadeMaterialIsSharedAndACollidersOwnMaterialIsItsCopy) {
