@@ -304,6 +304,13 @@ public:
     uint32_t allocateActorId() { return m_actorIds.allocate(); }
     SweepCache* createSweepCache() override;
     void releaseSweepCache(SweepCache* cache) override;
+    // ---- PhysicsScene: cloths (SceneCloths.cpp) ----
+    PhysicsCloth* createCloth(const ClothDescriptor& descriptor) override;
+    void releaseCloth(PhysicsCloth* cloth) override;
+    uint32_t getClothCount() const override { return m_cloths.size(); }
+    PhysicsCloth* const* getCloths() const override {
+        return reinterpret_cast<PhysicsCloth* const*>(m_cloths.begin());
+    }
     // ---- PhysicsScene: joints (SceneJointRegistry.cpp) ----
     // The joint of the descriptor's kind (code 2 while another thread holds the write lock, code 1 for a
     // refused descriptor, null without a report for a type the factory does not build or a failed
