@@ -355,6 +355,7 @@ SdkScene::~SdkScene() {
     stopSimulationThread();
     releaseWorkerThreads();
     releaseJoints();
+    releaseSpringDampers();
     // The force fields name actors and their groups hold the actors' shape cores.
     destroySceneForceFields(m_forceFields);
     m_forceFields = nullptr;

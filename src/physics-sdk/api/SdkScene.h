@@ -17,6 +17,7 @@
 //   SceneRegistry.cpp  actors, the change records and the low-level actors' ids
 //   SceneJointRegistry.cpp  joints: creation, release, enumeration and the broken joints of a step
 //   SceneLinkObjects.cpp  link objects: creation, release, enumeration and the typed-object creation
+//   SceneSpringDampers.cpp  spring-dampers: creation and release
 //   SceneQueryOperations.cpp  the scene's queries over its primary scene core and its compartments
 //   SceneDebugger.cpp  the remote debugger: announcement, withdrawal, the frame, pair markers, dragging
 //   SceneDebugRenderable.cpp  the debug renderable the application draws
@@ -303,6 +304,13 @@ public:
     uint32_t allocateActorId() { return m_actorIds.allocate(); }
     SweepCache* createSweepCache() override;
     void releaseSweepCache(SweepCache* cache) override;
+    // ---- PhysicsScene: cloths (SceneCloths.cpp) ----
+    PhysicsCloth* createCloth(const ClothDescriptor& descriptor) override;
+    void releaseCloth(PhysicsCloth* cloth) override;
+    uint32_t getClothCount() const override { return m_cloths.size(); }
+    PhysicsCloth* const* getCloths() const override {
+        return reinterpret_cast<PhysicsCloth* const*>(m_cloths.begin());
+    }
     // ---- PhysicsScene: joints (SceneJointRegistry.cpp) ----
     // The joint of the descriptor's kind (code 2 while another thread holds the write lock, code 1 for a
     // refused descriptor, null without a report for a type the factory does not build or a failed
@@ -324,6 +332,11 @@ public:
     PhysicsLinkObject* getNextLinkObject() override;
     // Called after every link object creation and release; nothing depends on it yet.
     void onLinkObjectsChanged() {}
+    // ---- PhysicsScene: spring-dampers (SceneSpringDampers.cpp) ----
+    // Listed and told as change kind 4 (kind 20 at release, before it goes).
+    PhysicsSpringDamper* createSpringDamper(const SpringDamperDescriptor& descriptor) override;
+    void releaseSpringDamper(PhysicsSpringDamper* damper) override;
+    uint32_t getSpringDamperCount() const { return m_springDampers.size(); }
     // ---- PhysicsScene: queries (SceneQueryOperations.cpp) ----
     bool raycastAnyBounds(const Ray& ray, uint32_t shapeTypes, uint32_t groups, float maxDistance,
                           const GroupMask* groupFilterMask) override;
@@ -559,6 +572,8 @@ private:
     // of the core it stays on, or null at the end.
     PhysicsLinkObject* linkObjectAtCursor();
     void releaseLinkObjects();
+    // ---- SceneSpringDampers.cpp ----
+    void releaseSpringDampers();
     void reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers);
     // ---- SceneDebugger.cpp ----
     friend class SceneMarkerForwarder;
@@ -621,6 +636,8 @@ private:
     uint8_t m_objectCursorInPrimary = 0;
     // The link object enumeration's next link core.
     LinkCore* m_secondaryCursor = nullptr;
+    // The spring-dampers made by createSpringDamper (SpringDamperObject*).
+    PointerArray m_springDampers;
     // The query batches made by createQueryBatch (SceneQueryBatch*).
     PointerArray m_queryBatches;
     PointerArray m_cloths;
