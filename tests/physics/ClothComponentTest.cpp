@@ -360,5 +360,51 @@ TEST_F(ClothComponentTest, TheDescriptorCarriesTheSharedSettingsAndTheOwnersLaye
     getEnginePhysicsSdk()->releaseClothMesh(const_cast<physicssdk::PhysicsClothMesh*>(descriptor.mesh));
 }
 
+TEST_F(ClothComponentTest, CoefficientAAboveZeroReachesTheClothWithItsFlagAndZeroClearsTheFlagOnly) {
+    FreeCloth* cloth = makeFreeCloth(makeMesh(ClothGridMesh::grid(2, 2, 0.5f)));
+    physicssdk::PhysicsCloth* sdk = cloth->getCloth();
+    ASSERT_NE(sdk, nullptr);
+    cloth->setCoefficientA(0.5f);
+    EXPECT_EQ(sdk->getUnitCoefficientA(), 0.5f);
+    EXPECT_NE(sdk->getFlags() & kClothFlagCoefficientA, 0u);
+    cloth->setCoefficientA(0.0f);
+    EXPECT_EQ(sdk->getFlags() & kClothFlagCoefficientA, 0u);
+    EXPECT_EQ(sdk->getUnitCoefficientA(), 0.5f);
+    cloth->setValueD(0.75f);
+    EXPECT_EQ(sdk->getMagnitudeB(), 0.75f);
+    EXPECT_EQ(sdk->getMagnitudeC(), 0.75f);
+    cloth->setSwitchB(true);
+    EXPECT_NE(sdk->getFlags() & kClothFlagSwitchB, 0u);
+    cloth->setSwitchA(false);
+    EXPECT_EQ(sdk->getFlags() & kClothFlagSwitchA, 0u);
+}
+
+TEST_F(ClothComponentTest, ADisabledClothStaysPausedUntilEnabledAndWhileARendererAsks) {
+    Mesh* mesh = makeMesh(ClothGridMesh::grid(2, 2, 0.5f));
+    Entity* entity = makeEntity();
+    auto* cloth =
+        static_cast<FreeCloth*>(produceObject(FreeCloth::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    cloth->reset();
+    cloth->mesh.instanceId = mesh->getInstanceId();
+    cloth->enabled = false;
+    entity->attachComponent(cloth);
+    cloth->awake(kAwakeDefault);
+    ASSERT_NE(cloth->getCloth(), nullptr);
+    EXPECT_TRUE(cloth->getCloth()->isSleeping());
+    EXPECT_EQ(cloth->sleptByEngine, 1);
+    cloth->setEnabled(true);
+    EXPECT_FALSE(cloth->getCloth()->isSleeping());
+    cloth->changePauseCount(true);
+    EXPECT_TRUE(cloth->getCloth()->isSleeping());
+    const uint32_t paused = kClothFlagPausedFirst | kClothFlagPausedSecond;
+    EXPECT_EQ(cloth->getCloth()->getFlags() & paused, paused);
+    cloth->setEnabled(false);
+    cloth->setEnabled(true);
+    EXPECT_TRUE(cloth->getCloth()->isSleeping());
+    cloth->changePauseCount(false);
+    EXPECT_FALSE(cloth->getCloth()->isSleeping());
+    EXPECT_EQ(cloth->getCloth()->getFlags() & paused, 0u);
+}
+
 } // namespace
 } // namespace vireo
