@@ -145,6 +145,23 @@ TEST_F(ClothScenePoolTest, TheFirstPassStepsByThePlainDeltaAndLaterPassesBySmoot
     EXPECT_EQ(manager->smoothedFrameDelta, expected);
 }
 
+// The program reaches the pass through the module's cloth frame hook (the shell calls it late in a rendered
+// frame): the pool scene's cloth falls, and a pool scene left empty goes.
+TEST_F(ClothScenePoolTest, TheModulesClothFrameHookRunsThePass) {
+    PhysicsFrameHook hook = PhysicsTestShell::get().frameHooks[kPhysicsFrameHookFirstSlot + 3];
+    ASSERT_NE(hook, nullptr);
+    PoolCloth made = makeCloth(pickClothScene(), 3, 1.0f);
+    const float start = made.cloth->getVertexValueA(0).y;
+    makeCloth(pickClothScene(), 3);
+    releaseCloth(cloths[1]);
+    for (int pass = 0; pass < 10; ++pass) {
+        hook();
+    }
+    EXPECT_LT(made.cloth->getVertexValueA(0).y, start);
+    EXPECT_EQ(getClothScenePool()[1], nullptr);
+    EXPECT_EQ(manager->smoothedFrameDelta, kStep);
+}
+
 class ClothPoolOneEntryTest : public ClothPoolWorld {
 protected:
     int processorCount() const override { return 1; }

@@ -203,6 +203,19 @@ TEST_F(FreeClothTest, AStoredAttachmentNamingAMissingColliderIsReportedAndTheOth
     EXPECT_NE(cloth->getCloth()->getCoreValueF(0), 0u);
 }
 
+// A scene unload that leaves only a free cloth in the main scene keeps the scene (its component holds the
+// cloth); once the cloth is gone the scene is made anew.
+TEST_F(FreeClothTest, AMainSceneHoldingAClothIsNotReplaced) {
+    FreeCloth* cloth = makeFreeCloth(makeMesh(ClothGridMesh::grid(2, 2, 0.25f)));
+    ASSERT_NE(cloth->getCloth(), nullptr);
+    physicssdk::PhysicsScene* scene = getMainPhysicsScene();
+    EXPECT_FALSE(isMainPhysicsSceneEmpty());
+    recreatePhysicsScene(*manager);
+    EXPECT_EQ(getMainPhysicsScene(), scene);
+    cloth->destroyCloth();
+    EXPECT_TRUE(isMainPhysicsSceneEmpty());
+}
+
 TEST_F(FreeClothTest, ATearingClothPastSixteenBitIndicesIsRefusedWithAReport) {
     Mesh* mesh = makeMesh(ClothGridMesh::grid(181, 181, 0.01f));
     ReportCapture reports;
