@@ -10,6 +10,7 @@
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PhysicsSdkMath.h"
+#include "physics/SkinAttachedCloth.h"
 #include "world/TimeManager.h"
 
 #include <cstdint>
@@ -146,6 +147,8 @@ void PhysicsManager::beginClothPass() {
         return;
     }
     skinVisibleRenderers(true, &clothSkinningWork);
+    // Hand-overs made off the main thread that need their cloths made anew, before any scene steps.
+    completeSkinnedClothHandOvers();
     if (queue != nullptr) {
         clothJobGroup = queue->createGroup(static_cast<int32_t>(pool.size()));
     }

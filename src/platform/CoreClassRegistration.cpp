@@ -35,6 +35,7 @@
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/CharacterMover.h"
 #include "physics/ClothComponent.h"
+#include "physics/ClothMeshRenderer.h"
 #include "physics/Collider.h"
 #include "physics/FreeCloth.h"
 #include "physics/HeightfieldCollider.h"
@@ -44,6 +45,7 @@
 #include "physics/PhysicsModule.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/SkinAttachedCloth.h"
 #include "physics/SteadyForce.h"
 #include "physics/SuspensionWheelCollider.h"
 #include "physics2d/PlanarPhysicsSettings.h"
@@ -229,6 +231,10 @@ void registerPhysicsClasses(void*) {
                            registerHeightfieldColliderMessageHandlers, nullptr, nullptr);
     registerClassCallbacks(CharacterMover::kClassId, registerCharacterMoverClass,
                            registerCharacterMoverMessageHandlers, nullptr, nullptr);
+    registerClassCallbacks(SkinAttachedCloth::kClassId, registerSkinAttachedClothClass, nullptr, nullptr,
+                           nullptr);
+    registerClassCallbacks(ClothMeshRenderer::kClassId, registerClothMeshRendererClass, nullptr, nullptr,
+                           nullptr);
 }
 // The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a
 // scene's objects were destroyed.
