@@ -95,6 +95,10 @@ void SceneExtension::releaseShapeFromCompartments(PhysicsShape* shape) {
 
 // Runs before the actor's release, while its shapes and their scene-core shapes still exist.
 void SceneExtension::tellCompartmentObjects(PhysicsShape* shape) {
+    // Without compartments no other scene core holds objects of the shape.
+    if (m_compartments.getCount() == 0) {
+        return;
+    }
     ShapeObject* object = shape != nullptr ? shapeObjectOf(shape) : nullptr;
     ShapeCore* core = object != nullptr ? api::sceneObjectLowLevelShape(object->getCore()) : nullptr;
     if (core == nullptr) {
