@@ -4,8 +4,8 @@
 // capacity past 16-bit indices), the fold of torn vertices and new triangles into the render arrays, the
 // setters' clamps and reports, a vector set to its own value not counting as a change, the shared random
 // state (seed words and the z, y, x draw order, against a second xorshift written here), the step's
-// acceleration with its random part and the wake-up after a change, the flags and
-// SDK values the setters reach on a live cloth, and pausing by the enabled switch and renderer requests.
+// acceleration with its random part and the wake-up after a change, the flags and SDK values the setters
+// reach on a live cloth, and pausing by the enabled switch and renderer requests.
 
 #include "ClothTestWorld.h"
 
