@@ -355,6 +355,8 @@ SdkScene::~SdkScene() {
     stopSimulationThread();
     releaseWorkerThreads();
     releaseJoints();
+    // The cloths hold shapes and live on the compartments' scene cores: they go before either.
+    releaseCloths();
     releaseSpringDampers();
     // The force fields name actors and their groups hold the actors' shape cores.
     destroySceneForceFields(m_forceFields);

@@ -26,6 +26,7 @@
 
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneArrays.h"
+#include "physics-sdk/api/SceneClothRegistries.h"
 #include "physics-sdk/api/SceneDebugRenderable.h"
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/api/SceneExtension.h"
@@ -48,6 +49,7 @@ class ActorCore;
 class JointCore;
 class LinkCore;
 class MaterialCore;
+class SceneClothRegistry;
 class SceneCore;
 class ShapeCore;
 class SceneEffectors;
@@ -109,6 +111,8 @@ inline constexpr uint32_t kSceneChangeJointCreated = 2;
 inline constexpr uint32_t kSceneChangeTypedObjectCreated = 3;
 inline constexpr uint32_t kSceneChangeLinkObjectCreated = 4;
 inline constexpr uint32_t kSceneChangeMaterialCreated = 10;
+inline constexpr uint32_t kSceneChangeClothCreated = 15;
+inline constexpr uint32_t kSceneChangeClothReleased = 32;
 inline constexpr uint32_t kSceneChangeActorReleased = 17;
 inline constexpr uint32_t kSceneChangeJointReleased = 19;
 inline constexpr uint32_t kSceneChangeLinkObjectReleased = 20;
@@ -527,6 +531,16 @@ public:
     ActorCore* lowLevelActorOf(PhysicsActor* actor) const;
 
 private:
+    // ---- SceneCloths.cpp ----
+    // The square root of SDK parameter 2 (0 without a root or for a parameter not above 0).
+    float defaultClothSleepSpeed() const;
+    // The cloth registry of the scene core (the scene's own or a cloth compartment's), made on first use.
+    SceneClothRegistry* clothRegistryOf(SceneCore* core);
+    // Change kind 32, the mesh's count of cloths lowered, the simulation's cloth released, the cloth
+    // unlisted and destroyed.
+    void destroyCloth(PhysicsCloth* cloth);
+    // Every cloth, then every cloth registry.
+    void releaseCloths();
     // ---- SceneSettings.cpp ----
     // The scene core's shape behind a shape of an actor that lowLevelActorOf answers for; null otherwise.
     ShapeCore* lowLevelShapeOf(PhysicsShape* shape) const;
@@ -640,7 +654,9 @@ private:
     PointerArray m_springDampers;
     // The query batches made by createQueryBatch (SceneQueryBatch*).
     PointerArray m_queryBatches;
+    // The cloth objects (PhysicsCloth*) and the registries of their simulation objects.
     PointerArray m_cloths;
+    SceneClothRegistries m_clothRegistries;
     IdPool m_rowIds;
     IdPool m_columnIds;
     // The effectors, their shape objects, groups and scale table, and the stepper that runs them.
