@@ -24,6 +24,8 @@ constexpr float kClothPressureGain = -6.0f;
 constexpr float kClothWakeEpsilon = 1.0e-6f;
 // The scene flag bit that lets cloths gather shapes.
 constexpr uint32_t kClothSceneCollides = 0x1;
+// The hierarchical solver moves the particles all the way onto its level constraints.
+constexpr float kClothHierarchyStiffness = 1.0f;
 
 } // namespace
 
@@ -187,12 +189,27 @@ void CoreCloth::predict(float dt) {
     if ((flags & kClothPressure) != 0) {
         applyPressure();
     }
+    solveHierarchy();
     if ((flags & kClothTethers) != 0) {
         particleGraph.applyTethers(particles.size(), particles.data(), tetherScale);
     }
     if ((flags & kClothShapeMatching) != 0) {
         smoothFoldedRings(particleGraph, particles.size(), particles.data());
     }
+}
+
+void CoreCloth::solveHierarchy() {
+    if (hierarchy.levelCount <= 0 || hierarchicalIterations == 0 || particles.empty()) {
+        return;
+    }
+    ClothParticle* base = particles.data();
+    // The solver runs the count times the level on each level: kept within a signed word.
+    constexpr uint32_t kMostIterations = 0x7FFFFFFFu / uint32_t(kClothMaxLevels);
+    const auto iterations =
+        int32_t(hierarchicalIterations > kMostIterations ? kMostIterations : hierarchicalIterations);
+    hierarchy.solve(particles.size(), &base->predictedPosition, kClothParticleStride, &base->flags,
+                    kClothParticleStride, &base->inverseMass, kClothParticleStride, iterations, true, true,
+                    kClothHierarchyStiffness);
 }
 
 void CoreCloth::sweepPhase() {

@@ -16,6 +16,7 @@
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/foundation/cooking/ClothArray.h"
+#include "physics-sdk/foundation/cooking/ClothLevelData.h"
 
 #include <cstdint>
 
@@ -78,6 +79,8 @@ public:
     // ---- the step (ClothStep.cpp) ----
     void gatherNearbyShapes();
     void predict(float dt);
+    // The mesh's levels solved over the predicted positions (nothing without levels or iterations).
+    void solveHierarchy();
     void sweepPhase();
     void iterate(float dt);
     void finish(float dt);
@@ -275,6 +278,8 @@ public:
     float clock = 0.0f;
     ClothArray<ClothPin> pins;
     ParticleGraph particleGraph;
+    // The levels of the hierarchical solver, copied from the mesh at set-up.
+    ClothLevelData hierarchy;
     uint32_t passCounter = 0;
 
 private:
@@ -298,6 +303,8 @@ private:
     void renumberUserIndices(uint32_t particle, const int32_t* fans, const uint32_t* entries, uint32_t count,
                              uint32_t firstNew);
     bool tearCapacityAllows(uint32_t copies);
+    // The hierarchy and the particle graph let go of a split particle's links.
+    void tellSplit(uint32_t p);
     float scaledStiffness(float k) const;
 };
 

@@ -16,9 +16,16 @@ constexpr int32_t kPhysicsTagCloth = 310;
 
 } // namespace
 
-SceneClothRegistry::SceneClothRegistry(SceneCore* scene) : m_scene(scene) {}
+SceneClothRegistry::SceneClothRegistry(SceneCore* scene) : m_scene(scene) {
+    if (m_scene != nullptr && m_scene->clothClient == nullptr) {
+        m_scene->clothClient = this;
+    }
+}
 
 SceneClothRegistry::~SceneClothRegistry() {
+    if (m_scene != nullptr && m_scene->clothClient == this) {
+        m_scene->clothClient = nullptr;
+    }
     while (m_cloths.size() != 0) {
         releaseCloth(getCloth(m_cloths.size() - 1));
     }

@@ -19,6 +19,7 @@
 #include "physics-sdk/geometry/NarrowPhaseContextPool.h"
 #include "physics-sdk/geometry/PairFlagMap.h"
 #include "physics-sdk/geometry/SceneCallbacks.h"
+#include "physics-sdk/geometry/SceneClothClient.h"
 #include "physics-sdk/geometry/SceneDebugBuffer.h"
 #include "physics-sdk/geometry/TriggerPairs.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
@@ -534,6 +535,8 @@ public:
     PointerArray deferredUnmapShapes;
     uint32_t simulationKind = 0;
     ManagedObjectTable* optionalManager = nullptr;
+    // The scene core's cloth registry, when one was made for it.
+    SceneClothClient* clothClient = nullptr;
     SweptPairLists* sweptPairLists = nullptr;
 
     uint32_t gravityChanged = 1;
