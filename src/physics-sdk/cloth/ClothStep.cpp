@@ -108,7 +108,8 @@ void CoreCloth::gatherNearbyShapes() {
     }
     MinMaxBox box = bounds;
     box.include(predictedBounds);
-    inflateBox(box, 2.0f * halfThickness);
+    // A core's push moves the particles by its length into what lies around.
+    inflateBox(box, 2.0f * halfThickness + (hasCore() ? coreLink.pushDistance : 0.0f));
     if (registry->getMirror() == nullptr) {
         nearbyShapeCount = 0;
         SceneCore* scene = getScene();
@@ -147,7 +148,7 @@ void CoreCloth::gatherNearbyShapes() {
 // ---- predict ----
 
 void CoreCloth::predict(float dt) {
-    if (dt == 0.0f) {
+    if (dt == 0.0f || hasCore()) {
         return;
     }
     if ((flags & kClothSelfCollision) != 0) {
@@ -213,12 +214,15 @@ void CoreCloth::solveHierarchy() {
 }
 
 void CoreCloth::sweepPhase() {
-    if ((flags & kClothNoShapeCollision) == 0) {
+    if (!hasCore() && (flags & kClothNoShapeCollision) == 0) {
         sweepAgainstShapes(Vector3{0.0f, 0.0f, 0.0f});
     }
 }
 
 void CoreCloth::iterate(float dt) {
+    if (hasCore()) {
+        return;
+    }
     if (kind == kClothKindCloth) {
         projectClothConstraints();
     } else {
@@ -234,6 +238,10 @@ void CoreCloth::iterate(float dt) {
 
 void CoreCloth::finish(float dt) {
     if ((flags & kClothStatic) != 0) {
+        return;
+    }
+    if (hasCore()) {
+        finishCore(dt);
         return;
     }
     expirePins(dt);
@@ -267,6 +275,7 @@ void CoreCloth::finish(float dt) {
     }
     rebuildNormals(false);
     recomputeBounds(dt);
+    reportPagingCells();
 }
 
 void CoreCloth::finishContacts(float dt) {

@@ -92,7 +92,12 @@ void SceneClothRegistry::step(float dt) {
         CoreCloth* cloth = getCloth(i);
         largestIterations =
             cloth->constraintIterations > largestIterations ? cloth->constraintIterations : largestIterations;
-        if ((cloth->flags & kClothStatic) == 0 && !cloth->isSleeping()) {
+        if (cloth->hasCore()) {
+            // A cloth with a rigid core takes its own road in place of prediction, sweep and iteration.
+            if ((cloth->flags & kClothStatic) == 0) {
+                cloth->coreStep(dt);
+            }
+        } else if ((cloth->flags & kClothStatic) == 0 && !cloth->isSleeping()) {
             cloth->predict(dt);
         }
     }
@@ -136,6 +141,7 @@ void SceneClothRegistry::publishResults() {
 void SceneClothRegistry::onShapeReleased(ShapeCore* shape) {
     for (uint32_t i = 0; i < m_cloths.size(); ++i) {
         CoreCloth* cloth = getCloth(i);
+        cloth->dropCoreShape(shape);
         cloth->detachFromShape(shape);
         for (ClothParticle& p : cloth->particles) {
             if (p.heldShape == shape) {
