@@ -1,11 +1,11 @@
 // The spring joint over the SDK's distance joint: the band the SDK receives ordered whichever way it was
 // given (at creation, through the live setters, and from a stored form of either byte order), equal
-// distances as both bounds; both bounds and the
-// spring switched on while the flag word's other bits and the spring's target are kept; stiffness and
-// damping reaching the live joint; values set without an SDK joint stored and used at the next creation;
-// the collision flag rewritten on the live joint; the reset's defaults; and two free bodies on a spring
-// whose band is one rest length, pulled in or pushed out, settling at that length within 1 % (and within
-// the joint's position tolerance), at rest relative to each other, their centre of mass unmoved.
+// distances as both bounds; both bounds and the spring switched on while the flag word's other bits and
+// the spring's target are kept; stiffness and damping reaching the live joint; a moved anchor reframing
+// the live joint in place; values set without an SDK joint stored and used at the next creation; the
+// collision flag rewritten on the live joint; the reset's defaults; and two free bodies on a spring whose
+// band is one rest length, pulled in or pushed out, settling at that length within 1 % (and within the
+// joint's position tolerance), at rest relative to each other, their centre of mass unmoved.
 
 #include "JointTestWorld.h"
 
@@ -183,6 +183,24 @@ TEST_F(JointSpringTest, TheCollisionSetterRewritesTheLiveFlag) {
     spring->setBodiesCollide(false);
     EXPECT_EQ(live(*spring).jointFlags & physicssdk::kJointFlagCollision, 0u);
     EXPECT_EQ(live(*spring).actors[1], other->getActor());
+}
+
+TEST_F(JointSpringTest, MovingTheAnchorReframesTheLiveJointAndKeepsItsBandAndSpring) {
+    RigidBody* own = makeBox({1.0f, 0.0f, 0.0f});
+    RigidBody* other = makeBox({1.0f, 3.0f, 0.0f});
+    SpringJoint* spring = addSpring(own, other, 2.0f, 1.0f, 7.0f, 0.5f);
+    ASSERT_NE(spring->getSdkJoint(), nullptr);
+    physicssdk::PhysicsJoint* before = spring->getSdkJoint();
+    spring->setAnchor({0.0f, 0.5f, 0.0f});
+    EXPECT_EQ(spring->getSdkJoint(), before);
+    const DistanceJointDescriptor moved = live(*spring);
+    expectNear(moved.localAnchors[0], {0.0f, 0.5f, 0.0f}, 1e-6f);
+    // The other anchor is not derived: the other body's centre.
+    expectNear(moved.localAnchors[1], {0.0f, 0.0f, 0.0f}, 1e-6f);
+    EXPECT_EQ(moved.minDistance, 1.0f);
+    EXPECT_EQ(moved.maxDistance, 2.0f);
+    EXPECT_EQ(moved.spring.stiffness, 7.0f);
+    EXPECT_EQ(moved.distanceFlags, kSpringTestAllFlags);
 }
 
 TEST_F(JointSpringTest, TheResetGivesTheDefaultBandAndSpring) {
