@@ -95,6 +95,11 @@ void SceneExtension::releaseShapeFromCompartments(PhysicsShape* shape) {
 
 // Runs before the actor's release, while its shapes and their scene-core shapes still exist.
 void SceneExtension::tellCompartmentObjects(PhysicsShape* shape) {
+    // Without compartments there is no one to tell (and the shape's core is not looked into: a scene
+    // over another object core keeps shape cores of its own kind).
+    if (m_compartments.getCount() == 0) {
+        return;
+    }
     ShapeObject* object = shape != nullptr ? shapeObjectOf(shape) : nullptr;
     ShapeCore* core = object != nullptr ? api::sceneObjectLowLevelShape(object->getCore()) : nullptr;
     if (core == nullptr) {

@@ -104,8 +104,13 @@ bool CoreBodyLink::attach(ShapeCore* core, float impulseThreshold, float push, f
         return false;
     }
     shape = core;
-    actor->actorFlags |= kActorFlagClothCore;
-    actor->markPairs(kCoreRefreshReasons, nullptr, &isContactPair);
+    if (RigidBodyCore* body = actor->getBody()) {
+        body->setStateFlag(kBodyStateNotifyContacts);
+    }
+    // The contact pairs are listed by the actor's shapes.
+    for (uint32_t i = 0; i < actor->shapes.size(); ++i) {
+        static_cast<ShapeCore*>(actor->shapes.at(i))->markPairs(kCoreRefreshReasons, nullptr, &isContactPair);
+    }
     impulseThresholdSquared = impulseThreshold * impulseThreshold;
     pushDistance = push;
     maxDeformation = deformation;
@@ -169,17 +174,21 @@ bool CoreBodyLink::checkImpulse(float dt) {
     float largest = 0.0f;
     Vector3 force{0.0f, 0.0f, 0.0f};
     const PairInteraction* chosen = nullptr;
-    for (uint32_t i = 0; i < actor->pairs.size(); ++i) {
-        const PairInteraction* pair = PairInteraction::fromElement(actor->pairs.at(i));
-        if (pair == nullptr || pair->kind > 2 || !pair->hasTouch(kTouchFound)) {
-            continue;
-        }
-        const Vector3 f = pair->actors[0] == actor ? pair->force0() : pair->force1();
-        const float ff = clothLengthSq(f);
-        if (ff > largest) {
-            largest = ff;
-            force = f;
-            chosen = pair;
+    for (uint32_t s = 0; s < actor->shapes.size(); ++s) {
+        const ShapeElement& element = static_cast<const ShapeCore*>(actor->shapes.at(s))->element;
+        for (uint32_t i = 0; i < element.pairs.size(); ++i) {
+            const PairInteraction* pair = PairInteraction::fromElement(element.pairs.at(i));
+            if (pair == nullptr || pair->kind > 2 || !pair->hasTouch(kTouchFound)) {
+                continue;
+            }
+            // The normal and the tangential sums together (the sign is settled below).
+            const Vector3 f = clothAdd(pair->force0(), pair->force1());
+            const float ff = clothLengthSq(f);
+            if (ff > largest) {
+                largest = ff;
+                force = f;
+                chosen = pair;
+            }
         }
     }
     if (chosen == nullptr || !(impulseThresholdSquared < largest * dt * dt)) {

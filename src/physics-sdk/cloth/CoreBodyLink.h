@@ -19,8 +19,6 @@ class ActorCore;
 class RigidBodyCore;
 class ShapeCore;
 
-// The actor flag of an actor that is a cloth's rigid core.
-inline constexpr uint32_t kActorFlagClothCore = 0x40000;
 // The steps an impulse check waits after it triggered.
 inline constexpr int32_t kCoreImpulseCoolDown = 10;
 // The most cells a compound fit lays over the particles.
@@ -36,7 +34,8 @@ public:
     CoreBodyLink(const CoreBodyLink&) = delete;
     CoreBodyLink& operator=(const CoreBodyLink&) = delete;
 
-    // False (nothing changed) for a shape without an actor.
+    // False (nothing changed) for a shape without an actor. The core's body reports its contacts (with
+    // their forces, which the impulse check reads).
     bool attach(ShapeCore* core, float impulseThreshold, float push, float deformation);
     // The link lets go of its core (the actor keeps its flag).
     void detach();

@@ -1,7 +1,8 @@
 // A cloth on a rigid core: attaching a flat sheet to a sphere, box or capsule body sizes the core to the
 // sheet's half extents plus the half thickness (the flat axis keeps that depth), moves the body onto the
 // sheet's centre with its mass kept and the inertia of the new shape, and leaves the particles where they
-// were; moving the body carries every particle by the same offset; a static cloth raises the core's body
+// were; moving the body carries every particle by the same offset; a core resting on the ground with
+// its weight pushes the cloth upwards, at most once in ten steps; a static cloth raises the core's body
 // flag; a shape the scene core releases that is a sub-shape of a compound core drops the core. The compound
 // fit's cells stay few and finite for coincident particles and long thin spreads, and coincident particles
 // give every sub-shape a finite place and a size of at least half the minimum extent.
@@ -69,7 +70,7 @@ TEST_F(ClothRigidCoreTest, AttachingSizesTheCoreToTheSheetAndMovesItsBodyOntoThe
         ShapeCore* core = firstShape(body);
         ASSERT_TRUE(cloth->attachCore(core, 1.0f, 0.1f, 0.0f));
         EXPECT_TRUE(cloth->hasCore());
-        EXPECT_NE(body->actorFlags & kActorFlagClothCore, 0u);
+        EXPECT_TRUE(body->hasStateFlag(kBodyStateNotifyContacts)) << "the core reports its contacts";
         // The sheet spans 0.4 in x and z and nothing in y; the core takes the half thickness on top.
         const float t = cloth->halfThickness;
         const float half = 0.5f * float(kCoreSheetCells) * kCoreSheetSpacing;
@@ -140,6 +141,39 @@ TEST_F(ClothRigidCoreTest, TheBodysMotionCarriesEveryParticle) {
         EXPECT_NEAR(cloth->particles[i].position.x, before[i].x + offset.x, 1e-5f) << i;
         EXPECT_NEAR(cloth->particles[i].position.y, before[i].y + offset.y, 1e-5f) << i;
         EXPECT_NEAR(cloth->particles[i].position.z, before[i].z + offset.z, 1e-5f) << i;
+    }
+}
+
+TEST_F(ClothRigidCoreTest, AnImpulseOnTheCorePushesTheClothAwayFromWhatItHitsAtMostOnceInTenSteps) {
+    SceneDescriptor descriptor;
+    descriptor.gravity.set(0.0f, kClothTestGravity, 0.0f);
+    SdkScene* scene = createScene(descriptor);
+    ASSERT_NE(scene, nullptr);
+    sceneCore = scene->getLowLevelScene();
+    registries.push_back(std::make_unique<SceneClothRegistry>(sceneCore));
+    SceneClothRegistry* resting = registries.back().get();
+    ASSERT_NE(addStaticBox(sceneCore, Vector3{0.0f, -0.5f, 0.0f}, Vector3{2.0f, 0.5f, 2.0f}), nullptr);
+    const ClothMeshData* mesh = cookClothMesh(clothFlatGrid(4, 4, 0.1f, Vector3{0.0f, 0.03f, 0.0f}));
+    ASSERT_NE(mesh, nullptr);
+    CoreCloth* cloth = makeCloth(resting, mesh);
+    ASSERT_NE(cloth, nullptr);
+    RigidBodyCore* body = coreBody(uint32_t(kShapeBox));
+    const float pushDistance = 0.01f;
+    // The body's weight over a step is about 0.16: far above the threshold.
+    ASSERT_TRUE(cloth->attachCore(firstShape(body), 0.01f, pushDistance, 0.0f));
+    std::vector<int> triggers;
+    for (int i = 0; i < 40; ++i) {
+        stepScene(scene, kClothTestStep);
+        if (cloth->coreLink.coolDown == kCoreImpulseCoolDown - 1) {
+            triggers.push_back(i);
+            const Vector3& push = cloth->coreLink.pushVector;
+            EXPECT_GT(push.y, 0.0f) << "away from the ground";
+            EXPECT_NEAR(std::sqrt(push.x * push.x + push.y * push.y + push.z * push.z), pushDistance, 1e-6f);
+        }
+    }
+    ASSERT_FALSE(triggers.empty()) << "the core rests on the ground with its weight";
+    for (size_t i = 1; i < triggers.size(); ++i) {
+        EXPECT_GE(triggers[i] - triggers[i - 1], kCoreImpulseCoolDown);
     }
 }
 
