@@ -5,7 +5,9 @@
 // its weight pushes the cloth upwards, at most once in ten steps; a static cloth raises the core's body
 // flag; a shape the scene core releases that is a sub-shape of a compound core drops the core. The compound
 // fit's cells stay few and finite for coincident particles and long thin spreads, and coincident particles
-// give every sub-shape a finite place and a size of at least half the minimum extent.
+// give every sub-shape a finite place and a size of at least half the minimum extent. A particle past
+// the deformation limit comes back onto it; a mirrored core reports the cells of its grown bounds, then
+// only changes.
 #include "ClothTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
@@ -194,6 +196,68 @@ TEST_F(ClothRigidCoreTest, AStaticClothRaisesTheCoresBodyFlagAndAReleasedCoreSha
     // The scene core tells its cloths of the released shape.
     sceneCore->onShapeReleased(subShape);
     EXPECT_FALSE(cloth->hasCore());
+}
+
+TEST_F(ClothRigidCoreTest, ParticlesStrayingPastTheDeformationLimitComeBackOntoIt) {
+    RigidBodyCore* body = coreBody(uint32_t(kShapeSphere));
+    CoreBodyLink link;
+    const float limit = 0.05f;
+    ASSERT_TRUE(link.attach(firstShape(body), 1.0f, 0.1f, limit));
+    std::vector<Vector3> rest = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    // The first pass only takes the rest offsets.
+    std::vector<Vector3> points = rest;
+    link.constrainParticles(points.data(), uint32_t(points.size()), sizeof(Vector3),
+                            Vector3{0.0f, 0.0f, 0.0f});
+    ASSERT_EQ(link.restOffsets.size(), rest.size());
+    // Then one particle within the limit, one past it; the centre shift moves the rest offsets.
+    const Vector3 shift{0.0f, 0.0f, 0.1f};
+    points[0] = Vector3{0.0f, 0.02f, -0.1f};
+    points[1] = Vector3{1.3f, 0.0f, -0.1f};
+    points[2] = Vector3{0.0f, 1.0f, -0.1f};
+    link.constrainParticles(points.data(), uint32_t(points.size()), sizeof(Vector3), shift);
+    EXPECT_NEAR(points[0].y, 0.02f, 1e-6f) << "within the limit: left alone";
+    // Rest offset (1, 0, -0.1): the particle 0.3 past it along x ends 0.05 past it.
+    EXPECT_NEAR(points[1].x, 1.0f + limit, 1e-5f);
+    EXPECT_NEAR(points[1].z, -0.1f, 1e-6f);
+    EXPECT_NEAR(points[2].y, 1.0f, 1e-6f);
+}
+
+TEST_F(ClothRigidCoreTest, AMirroredCoreReportsTheCellsOfItsGrownBoundsAndThenOnlyTheChanges) {
+    struct CellMirror final : public ClothCompartmentMirror {
+        ShapeCore* acquireMirror(CoreCloth*, ShapeCore* s) override { return s; }
+        ShapeCore* findMirror(CoreCloth*, ShapeCore* s) override { return s; }
+        void releaseMirror(CoreCloth*, ShapeCore*) override {}
+        void reportCells(CoreCloth*, const MinMaxBox* r, uint32_t rn, const MinMaxBox* a,
+                         uint32_t an) override {
+            removed.assign(r, r + rn);
+            added.assign(a, a + an);
+        }
+        std::vector<MinMaxBox> removed, added;
+    } mirror;
+    CoreCloth* cloth = sheet();
+    ASSERT_NE(cloth, nullptr);
+    cloth->cellSize = 0.5f;
+    RigidBodyCore* body = coreBody(uint32_t(kShapeSphere));
+    registry->setMirror(&mirror);
+    ASSERT_TRUE(cloth->attachCore(firstShape(body), 1.0f, 0.1f, 0.0f));
+    // Cells of twice the cloth's size over the bounds grown by half such a cell.
+    const float size = 1.0f;
+    MinMaxBox grown = cloth->bounds;
+    const float grow = 0.5f * size;
+    grown.minimum.set(grown.minimum.x - grow, grown.minimum.y - grow, grown.minimum.z - grow);
+    grown.maximum.set(grown.maximum.x + grow, grown.maximum.y + grow, grown.maximum.z + grow);
+    uint64_t expected = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+        expected *=
+            uint64_t(std::floor(grown.maximum[axis] / size) - std::floor(grown.minimum[axis] / size) + 1);
+    }
+    EXPECT_EQ(mirror.added.size(), expected);
+    EXPECT_TRUE(mirror.removed.empty());
+    // Standing still changes no cell.
+    stepCloths(registry, 1);
+    registry->setMirror(nullptr);
+    EXPECT_TRUE(mirror.added.empty());
+    EXPECT_TRUE(mirror.removed.empty());
 }
 
 TEST_F(ClothRigidCoreTest, CompoundCellsStayFewAndFinite) {
