@@ -95,8 +95,7 @@ void SceneExtension::releaseShapeFromCompartments(PhysicsShape* shape) {
 
 // Runs before the actor's release, while its shapes and their scene-core shapes still exist.
 void SceneExtension::tellCompartmentObjects(PhysicsShape* shape) {
-    // Without compartments there is no one to tell (and the shape's core is not looked into: a scene
-    // over another object core keeps shape cores of its own kind).
+    // Without compartments no other scene core holds objects of the shape.
     if (m_compartments.getCount() == 0) {
         return;
     }
