@@ -11,6 +11,7 @@
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/cloth/CoreCloth.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
 #include "support/PhysicsByteStream.h"
 #include "support/PhysicsObjectDoubles.h"
 #include "support/SdkSceneFixture.h"
@@ -812,6 +813,36 @@ TEST_F(ClothObjectTest, TheFullReportAnnouncesTheClothUnderTheSceneAndSendsItsVa
     EXPECT_EQ(removed[0].operation, "removeObject");
     EXPECT_EQ(removed[0].identity, reinterpret_cast<const char*>(cloth) + 1);
     EXPECT_EQ(removed[1].identity, cloth);
+}
+
+TEST_F(ClothObjectTest, TheScenesAnnouncementReportsEveryClothAfresh) {
+    PhysicsCloth* cloth = makeCloth();
+    ASSERT_NE(cloth, nullptr);
+    link.calls.clear();
+    scene->announceAllToDebugger();
+    const auto calls = callsFor(cloth);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].operation, "createObject");
+    EXPECT_EQ(calls[0].typeCode, kClothDebugTypeCode);
+}
+
+TEST_F(ClothObjectTest, TheScenesDebugViewDrawsEachClothThatAsksToBeDrawn) {
+    // Visualisation on, with the cloth mesh category: three lines a triangle.
+    const float scale = m_root->getParameter(kSdkParameterVisualizationScale);
+    const float meshCategory = m_root->getParameter(63);
+    ASSERT_TRUE(m_root->setParameter(kSdkParameterVisualizationScale, 1.0f));
+    ASSERT_TRUE(m_root->setParameter(63, 1.0f));
+    PhysicsCloth* cloth = makeCloth([](ClothDescriptor& d) { d.flags |= kClothVisualize; });
+    ASSERT_NE(cloth, nullptr);
+    const DebugRenderableView* drawn = scene->getDebugRenderable();
+    ASSERT_NE(drawn, nullptr);
+    const uint32_t withCloth = drawn->lineCount;
+    cloth->setFlags(cloth->getFlags() & ~kClothVisualize);
+    drawn = scene->getDebugRenderable();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(withCloth - drawn->lineCount, 3u * 2u * kClothColumns * kClothRows);
+    m_root->setParameter(kSdkParameterVisualizationScale, scale);
+    m_root->setParameter(63, meshCategory);
 }
 
 TEST_F(ClothObjectTest, WithNoDebuggerConnectedTheFullReportSendsNothing) {
