@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -302,6 +303,48 @@ TEST_F(ClothObjectTest, TheDestroyedClothDropsItsNameSoNoLaterObjectInheritsIt) 
     PhysicsCloth* next = makeCloth();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->getName(), nullptr);
+}
+
+TEST_F(ClothObjectTest, ASheetPinnedAlongOneEdgeSwingsDownAndComesToRestThroughTheScenesSteps) {
+    // The sheet turned a quarter about x lies flat at height kClothTop, its rows kClothSpacing apart
+    // along z.
+    PhysicsCloth* cloth = makeCloth([](ClothDescriptor& d) {
+        d.worldPose.rotation.setIdentity();
+        d.worldPose.rotation.m[4] = 0.0f;
+        d.worldPose.rotation.m[5] = -1.0f;
+        d.worldPose.rotation.m[7] = 1.0f;
+        d.worldPose.rotation.m[8] = 0.0f;
+        d.worldPose.translation = Vector3{0.0f, kClothTop, 0.0f};
+        d.flags |= kClothDamping;
+    });
+    ASSERT_NE(cloth, nullptr);
+    float highest = -1e30f;
+    float lowest = 1e30f;
+    for (uint32_t v = 0; v < kClothVertexCount; ++v) {
+        highest = std::max(highest, cloth->getVertexValueA(v).y);
+        lowest = std::min(lowest, cloth->getVertexValueA(v).y);
+    }
+    ASSERT_NEAR(highest - lowest, 0.0f, 1e-5f) << "the sheet starts flat";
+    const float pinnedHeight = highest;
+    for (uint32_t c = 0; c <= kClothColumns; ++c) {
+        cloth->pinVertexAtWorldPosition(c, cloth->getVertexValueA(c));
+    }
+    for (int i = 0; i < 300; ++i) {
+        stepScene(scene, kClothObjectStep);
+    }
+    float fastest = 0.0f;
+    float lowestRow = 1e30f;
+    for (uint32_t v = 0; v < kClothVertexCount; ++v) {
+        const Vector3 u = cloth->getVertexValueB(v);
+        fastest = std::max(fastest, std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z));
+    }
+    for (uint32_t c = 0; c <= kClothColumns; ++c) {
+        lowestRow = std::min(lowestRow, cloth->getVertexValueA(kClothRows * (kClothColumns + 1) + c).y);
+        EXPECT_NEAR(cloth->getVertexValueA(c).y, pinnedHeight, 1e-4f);
+    }
+    EXPECT_LT(fastest, 1e-3f);
+    // Hanging, the free edge lies near a sheet's length below the pinned one.
+    EXPECT_LT(lowestRow, pinnedHeight - 0.5f * kClothRows * kClothSpacing);
 }
 
 // ---- the float setters ----
@@ -749,6 +792,44 @@ TEST_F(ClothObjectTest, EveryCheckedOperationIsRefusedWithCodeTwoWhileAnotherThr
         scene->getWriteLock()->unlock();
         scene->releaseCloth(cloth);
     }
+}
+
+TEST_F(ClothObjectTest, NoSetterAllocatesWithNoDebuggerConnected) {
+    link.connected = false;
+    PhysicsCloth* cloth = makeCloth();
+    ASSERT_NE(cloth, nullptr);
+    const size_t requests = m_allocator.requests().size();
+    for (const ClothFloatSetter& setter : kClothFloatSetters) {
+        (cloth->*setter.set)(setter.rule == ClothSetterRule::AboveOne ? 2.0f : 1.0f);
+    }
+    cloth->setIterationCount(3);
+    cloth->setCollisionGroup(4);
+    cloth->setRestLinearSpeed(-1.0f);
+    cloth->setVectorA(Vector3{0.0f, 1.0f, 0.0f});
+    cloth->setFlags(kClothGravity | kClothDamping);
+    cloth->wakeUp(1.0f);
+    EXPECT_EQ(m_allocator.requests().size(), requests);
+}
+
+TEST_F(ClothObjectTest, ReleaseIsRefusedWithCodeTwoWhileAnotherThreadHoldsTheLock) {
+    PhysicsCloth* cloth = makeCloth();
+    ASSERT_NE(cloth, nullptr);
+    {
+        WriteLockHolder holder(*scene->getWriteLock());
+        ASSERT_TRUE(holder.acquired());
+        scene->releaseCloth(cloth);
+        EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidOperation);
+        EXPECT_EQ(scene->getClothCount(), 1u);
+        EXPECT_EQ(mesh->getReferenceCount(), 1u);
+    }
+    // A cloth that is not one of the scene's changes nothing.
+    const size_t reports = reportCount();
+    uint32_t notACloth = 0;
+    scene->releaseCloth(reinterpret_cast<PhysicsCloth*>(&notACloth));
+    EXPECT_EQ(scene->getClothCount(), 1u);
+    EXPECT_EQ(reportCount(), reports);
+    scene->releaseCloth(cloth);
+    EXPECT_EQ(scene->getClothCount(), 0u);
 }
 
 TEST_F(ClothObjectTest, ARefusedArgumentFreesTheLockForTheNextThread) {
