@@ -5,9 +5,9 @@
 // on the compartment's worker through the stepper's hook. Each registry publishes its cloths' results after
 // its steps.
 //
-// Every scene core a registry lives on tells this set of each shape it releases, and every registry of
-// the scene lets go of it: a cloth may hold or touch a shape of the scene's own scene core from any
-// registry.
+// The scene's own scene core and every scene core a registry lives on tell this set of each shape they
+// release, and every registry of the scene lets go of it: a cloth of any registry may hold a shape of the
+// scene's own scene core.
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/geometry/SceneCore.h"
@@ -30,6 +30,9 @@ public:
     // The registry of the scene core, made on first use with the default sleep speed (null when memory
     // fails). A compartment's registry takes over the compartment stepper's hook.
     SceneClothRegistry* registryFor(SceneCore* core, SceneCompartment* compartment, float defaultSleepSpeed);
+    // The scene's own scene core, whose shapes any registry's cloths may hold: it tells this set of each
+    // shape it releases from now until releaseAll.
+    void listenToSceneCore(SceneCore* core);
     // The registry of the scene core when one was made; null otherwise.
     SceneClothRegistry* findRegistry(const SceneCore* core) const;
     // One step of the registry of the scene's own scene core (nothing without one), then its publication.
@@ -47,6 +50,7 @@ private:
     };
     // Entry*, in the order they were made.
     PointerArray m_entries;
+    SceneCore* m_sceneCore = nullptr;
 };
 
 } // namespace vireo::physicssdk

@@ -942,13 +942,22 @@ TEST_F(ClothObjectTest, AReleasedShapeLetsGoOfEveryClothVertexItHeld) {
     const Vector3 half{0.5f, 0.02f, 0.5f};
     // The bottom row lies inside the box; no other row comes near it.
     const uint32_t bottomRow = kClothColumns + 1;
+    CompartmentDescriptor clothKind;
+    clothKind.type = kCompartmentTypeCloth;
+    SceneCompartment* compartment = scene->createCompartment(clothKind);
+    ASSERT_NE(compartment, nullptr);
     struct {
         const char* name;
         bool releaseWholeActor;
-    } cases[] = {{"the static actor released", true}, {"one shape of two released", false}};
+        bool inCompartment;
+    } cases[] = {// First, while the scene has no cloth of its own.
+                 {"the actor of a compartment's cloth released", true, true},
+                 {"the static actor released", true, false},
+                 {"one shape of two released", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PhysicsCloth* cloth = makeCloth();
+        PhysicsCloth* cloth =
+            makeCloth([&](ClothDescriptor& d) { d.compartment = c.inCompartment ? compartment : nullptr; });
         ASSERT_NE(cloth, nullptr);
         BoxShapeDescriptor box;
         box.dimensions = half;
