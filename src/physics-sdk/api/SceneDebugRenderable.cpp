@@ -3,6 +3,7 @@
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/JointObject.h"
 #include "physics-sdk/api/PhysicsCloth.h"
+#include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
@@ -118,6 +119,9 @@ const DebugRenderableView* SdkScene::getDebugRenderable() {
         PhysicsCloth* const* cloths = getCloths();
         for (uint32_t i = 0; i < getClothCount(); ++i) {
             cloths[i]->visualize(m_debugRenderable.lowLevelTarget());
+        }
+        if (m_forceFields != nullptr) {
+            m_forceFields->visualize(m_debugRenderable.lowLevelTarget());
         }
     }
     if (m_lowLevelScene != nullptr) {
