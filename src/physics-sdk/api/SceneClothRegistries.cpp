@@ -20,6 +20,13 @@ SceneClothRegistries::~SceneClothRegistries() {
     releaseAll();
 }
 
+void SceneClothRegistries::listenToSceneCore(SceneCore* core) {
+    m_sceneCore = core;
+    if (core != nullptr) {
+        core->shapeReleaseListener = this;
+    }
+}
+
 SceneClothRegistry* SceneClothRegistries::findRegistry(const SceneCore* core) const {
     for (uint32_t i = 0; i < m_entries.size(); ++i) {
         const auto* entry = static_cast<const Entry*>(m_entries.at(i));
@@ -74,6 +81,10 @@ void SceneClothRegistries::releaseAll() {
         physicsFree(entry);
     }
     m_entries.release();
+    if (m_sceneCore != nullptr && m_sceneCore->shapeReleaseListener == this) {
+        m_sceneCore->shapeReleaseListener = nullptr;
+    }
+    m_sceneCore = nullptr;
 }
 
 } // namespace vireo::physicssdk

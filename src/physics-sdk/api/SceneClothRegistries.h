@@ -4,9 +4,9 @@
 // core steps it at the end of every sub-step (a compartment's on the compartment's worker) and has it
 // publish at the fetch.
 //
-// Every scene core a registry lives on tells this set of each shape it releases, and every other registry
-// of the scene lets go of it: a cloth may hold or touch a shape of the scene's own scene core from any
-// registry.
+// The scene's own scene core and every scene core a registry lives on tell this set of each shape they
+// release, and every other registry of the scene lets go of it (the releasing scene core's own registry
+// hears of it as its cloth client): a cloth of any registry may hold a shape of the scene's own scene core.
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/geometry/SceneCore.h"
@@ -29,6 +29,9 @@ public:
     // The registry of the scene core, made on first use with the default sleep speed (null when memory
     // fails).
     SceneClothRegistry* registryFor(SceneCore* core, SceneCompartment* compartment, float defaultSleepSpeed);
+    // The scene's own scene core, whose shapes any registry's cloths may hold: it tells this set of each
+    // shape it releases from now until releaseAll.
+    void listenToSceneCore(SceneCore* core);
     // The registry of the scene core when one was made; null otherwise.
     SceneClothRegistry* findRegistry(const SceneCore* core) const;
     // Every registry but the releasing scene core's lets go of the shape.
@@ -44,6 +47,7 @@ private:
     };
     // Entry*, in the order they were made.
     PointerArray m_entries;
+    SceneCore* m_sceneCore = nullptr;
 };
 
 } // namespace vireo::physicssdk

@@ -17,6 +17,7 @@
 //   SceneRegistry.cpp  actors, the change records and the low-level actors' ids
 //   SceneJointRegistry.cpp  joints: creation, release, enumeration and the broken joints of a step
 //   SceneLinkObjects.cpp  link objects: creation, release, enumeration and the typed-object creation
+//   SceneCloths.cpp    cloths: creation on the scene core their compartment chooses, release
 //   SceneSpringDampers.cpp  spring-dampers: creation and release
 //   SceneQueryOperations.cpp  the scene's queries over its primary scene core and its compartments
 //   SceneDebugger.cpp  the remote debugger: announcement, withdrawal, the frame, pair markers, dragging
