@@ -49,6 +49,7 @@
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/SmallBlockAllocator.h"
 #include "physics/CharacterMover.h"
+#include "physics/ClothComponent.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "platform/CommandLineOptions.h"
@@ -397,6 +398,11 @@ TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {
     EXPECT_NE(std::find(std::begin(sceneUnloaded.functions), std::end(sceneUnloaded.functions),
                         &onSceneObjectsUnloaded),
               std::end(sceneUnloaded.functions));
+    // The cloth components' class start-up put the cloth random reseed on the scene-loaded hooks.
+    const HookList& sceneLoaded = getGlobalHookLists().sceneLoaded;
+    EXPECT_NE(
+        std::find(std::begin(sceneLoaded.functions), std::end(sceneLoaded.functions), &reseedClothRandom),
+        std::end(sceneLoaded.functions));
     // The character controllers sweep through the geometry entries' query object.
     EXPECT_EQ(physicssdk::getSdkRootSlot(), physicssdk::getGeometrySweepQueries());
     // The character movers' controller manager was made with the scenes.

@@ -7,22 +7,6 @@ namespace vireo::physicssdk {
 
 namespace {
 
-// Each range rule is written so that a value that is not finite fails it.
-bool clothAtLeastZero(float value) {
-    return std::isfinite(value) && value >= 0.0f;
-}
-bool clothAboveZero(float value) {
-    return std::isfinite(value) && value > 0.0f;
-}
-bool clothAboveOne(float value) {
-    return std::isfinite(value) && value > 1.0f;
-}
-bool clothUnitClosed(float value) {
-    return std::isfinite(value) && value >= 0.0f && value <= 1.0f;
-}
-bool clothUnitOpenBelow(float value) {
-    return std::isfinite(value) && value > 0.0f && value <= 1.0f;
-}
 bool clothAnyValue(float) {
     return true;
 }
@@ -34,14 +18,14 @@ struct ClothScalarField {
 };
 // The numbered scalars 1 to 16 in field order with their rules.
 constexpr ClothScalarField kClothScalarFields[] = {
-    {&ClothDescriptor::scalar1, clothAtLeastZero},   {&ClothDescriptor::scalar2, clothAboveZero},
-    {&ClothDescriptor::scalar3, clothAboveZero},     {&ClothDescriptor::scalar4, clothUnitClosed},
-    {&ClothDescriptor::scalar5, clothUnitOpenBelow}, {&ClothDescriptor::scalar6, clothAnyValue},
-    {&ClothDescriptor::scalar7, clothUnitClosed},    {&ClothDescriptor::scalar8, clothUnitClosed},
-    {&ClothDescriptor::scalar9, clothAtLeastZero},   {&ClothDescriptor::scalar10, clothAboveOne},
-    {&ClothDescriptor::scalar11, clothAtLeastZero},  {&ClothDescriptor::scalar12, clothUnitClosed},
-    {&ClothDescriptor::scalar13, clothAboveOne},     {&ClothDescriptor::scalar14, clothAtLeastZero},
-    {&ClothDescriptor::scalar15, clothAtLeastZero},  {&ClothDescriptor::scalar16, clothAtLeastZero},
+    {&ClothDescriptor::scalar1, clothRuleAtLeastZero},   {&ClothDescriptor::scalar2, clothRuleAboveZero},
+    {&ClothDescriptor::scalar3, clothRuleAboveZero},     {&ClothDescriptor::scalar4, clothRuleUnitClosed},
+    {&ClothDescriptor::scalar5, clothRuleUnitOpenBelow}, {&ClothDescriptor::scalar6, clothAnyValue},
+    {&ClothDescriptor::scalar7, clothRuleUnitClosed},    {&ClothDescriptor::scalar8, clothRuleUnitClosed},
+    {&ClothDescriptor::scalar9, clothRuleAtLeastZero},   {&ClothDescriptor::scalar10, clothRuleAboveOne},
+    {&ClothDescriptor::scalar11, clothRuleAtLeastZero},  {&ClothDescriptor::scalar12, clothRuleUnitClosed},
+    {&ClothDescriptor::scalar13, clothRuleAboveOne},     {&ClothDescriptor::scalar14, clothRuleAtLeastZero},
+    {&ClothDescriptor::scalar15, clothRuleAtLeastZero},  {&ClothDescriptor::scalar16, clothRuleAtLeastZero},
 };
 
 } // namespace
@@ -87,7 +71,7 @@ bool ClothDescriptor::isValid() const {
             return false;
         }
     }
-    if (iterationCount == 0 || !clothAtLeastZero(wakeCountdown)) {
+    if (iterationCount == 0 || !clothRuleAtLeastZero(wakeCountdown)) {
         return false;
     }
     if (!meshData.isValid() || !secondRecord.isValid()) {

@@ -12,6 +12,7 @@
 #include "physics-sdk/cloth/ClothRecords.h"
 #include "physics-sdk/foundation/SdkMath.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace vireo::physicssdk {
@@ -39,6 +40,26 @@ inline constexpr uint32_t kClothDefaultIterationCount = 5;
 inline constexpr int32_t kClothDefaultIntegerValue = 2;
 inline constexpr uint32_t kClothDefaultFlags = kClothGravity;
 
+// The float rules of the cloth's checked values; each refuses a value that is not finite.
+inline bool clothRuleAtLeastZero(float v) {
+    return std::isfinite(v) && v >= 0.0f;
+}
+inline bool clothRuleAboveZero(float v) {
+    return std::isfinite(v) && v > 0.0f;
+}
+inline bool clothRuleAtLeastOne(float v) {
+    return std::isfinite(v) && v >= 1.0f;
+}
+inline bool clothRuleAboveOne(float v) {
+    return std::isfinite(v) && v > 1.0f;
+}
+inline bool clothRuleUnitClosed(float v) {
+    return std::isfinite(v) && v >= 0.0f && v <= 1.0f;
+}
+inline bool clothRuleUnitOpenBelow(float v) {
+    return std::isfinite(v) && v > 0.0f && v <= 1.0f;
+}
+
 class ClothDescriptor {
 public:
     ClothDescriptor() { setToDefault(); }
@@ -51,7 +72,7 @@ public:
     // True when every rule holds; the rules are tried in field order and the first failure ends the test.
     virtual bool isValid() const;
 
-    const PhysicsClothMesh* mesh;
+    PhysicsClothMesh* mesh;
     Matrix3x4 worldPose;
     float scalar1;
     float scalar2;

@@ -353,6 +353,8 @@ SdkScene::~SdkScene() {
     stopSimulationThread();
     releaseWorkerThreads();
     releaseJoints();
+    // The cloths hold shapes and live on the compartments' scene cores: they go before either.
+    releaseCloths();
     // The copies in the compartments name the primary scene's actors: they go first.
     m_extension.destroyMirrors();
     releaseActors();

@@ -25,6 +25,7 @@
 
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneArrays.h"
+#include "physics-sdk/api/SceneClothRegistries.h"
 #include "physics-sdk/api/SceneDebugRenderable.h"
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/api/SceneExtension.h"
@@ -47,6 +48,7 @@ class ActorCore;
 class JointCore;
 class LinkCore;
 class MaterialCore;
+class SceneClothRegistry;
 class SceneCore;
 class ShapeCore;
 class SceneEffectors;
@@ -100,6 +102,8 @@ inline constexpr uint32_t kSceneChangeJointCreated = 2;
 inline constexpr uint32_t kSceneChangeTypedObjectCreated = 3;
 inline constexpr uint32_t kSceneChangeLinkObjectCreated = 4;
 inline constexpr uint32_t kSceneChangeMaterialCreated = 10;
+inline constexpr uint32_t kSceneChangeClothCreated = 15;
+inline constexpr uint32_t kSceneChangeClothReleased = 32;
 inline constexpr uint32_t kSceneChangeActorReleased = 17;
 inline constexpr uint32_t kSceneChangeJointReleased = 19;
 inline constexpr uint32_t kSceneChangeLinkObjectReleased = 20;
@@ -503,6 +507,16 @@ public:
     ActorCore* lowLevelActorOf(PhysicsActor* actor) const;
 
 private:
+    // ---- SceneCloths.cpp ----
+    // The square root of SDK parameter 2 (0 without a root or for a parameter not above 0).
+    float defaultClothSleepSpeed() const;
+    // The cloth registry of the scene core (the scene's own or a cloth compartment's), made on first use.
+    SceneClothRegistry* clothRegistryOf(SceneCore* core);
+    // Change kind 32, the mesh's count of cloths lowered, the simulation's cloth released, the cloth
+    // unlisted and destroyed.
+    void destroyCloth(PhysicsCloth* cloth);
+    // Every cloth, then every cloth registry.
+    void releaseCloths();
     // ---- SceneSettings.cpp ----
     // The scene core's shape behind a shape of an actor that lowLevelActorOf answers for; null otherwise.
     ShapeCore* lowLevelShapeOf(PhysicsShape* shape) const;
@@ -612,7 +626,9 @@ private:
     LinkCore* m_secondaryCursor = nullptr;
     // The query batches made by createQueryBatch (SceneQueryBatch*).
     PointerArray m_queryBatches;
+    // The cloth objects (PhysicsCloth*) and the registries of their simulation objects.
     PointerArray m_cloths;
+    SceneClothRegistries m_clothRegistries;
     IdPool m_rowIds;
     IdPool m_columnIds;
     // The effectors, their shape objects, groups and scale table, and the stepper that runs them.

@@ -186,6 +186,13 @@ struct PairFlagRecord {
 // The flag bit that marks an actor pair's record.
 inline constexpr uint32_t kPairFlagRecordActorPair = 0x80000000u;
 
+// What wants to hear of each shape a scene core releases (while the shape is still whole).
+class ShapeReleaseListener {
+public:
+    virtual ~ShapeReleaseListener() = default;
+    virtual void shapeReleased(ShapeCore* shape) = 0;
+};
+
 class SceneCore {
 public:
     // A scene from its descriptor with a low-level scene of its own (released with it): the owned objects,
@@ -534,6 +541,9 @@ public:
     PointerArray deferredUnmapShapes;
     uint32_t simulationKind = 0;
     ManagedObjectTable* optionalManager = nullptr;
+    // Told of every shape the scene core releases, before it goes; set by the layer that keeps objects
+    // holding the scene core's shapes (the scene's cloths), which owns it.
+    ShapeReleaseListener* shapeReleaseListener = nullptr;
     SweptPairLists* sweptPairLists = nullptr;
 
     uint32_t gravityChanged = 1;
@@ -620,7 +630,7 @@ public:
     uint32_t getKind() const { return sceneKind; }
     // The low-level scene's capability word (bit 0: the hardware path).
     uint32_t getLowLevelCapabilities() const { return kLowLevelCapabilities; }
-    // Told when a shape is released: the managed objects forget it.
+    // Told when a shape is released: the managed objects and the shape release listener forget it.
     void onShapeReleased(ShapeCore* shape);
     // A query record for the descriptor's target (non-null) and mode (below 2), listed in releaseQueue;
     // null otherwise or when it cannot be allocated.

@@ -17,14 +17,14 @@ namespace {
 
 // Stands for the cloth mesh and any buffer: the rules read addresses only.
 uint32_t g_clothWords[16] = {};
-const auto* const kClothSomeMesh = reinterpret_cast<const PhysicsClothMesh*>(&g_clothWords[0]);
+auto* const kClothSomeMesh = reinterpret_cast<PhysicsClothMesh*>(&g_clothWords[0]);
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-const float kBelowZero = std::nextafter(0.0f, -1.0f);
-const float kAboveZero = std::nextafter(0.0f, 1.0f);
-const float kAboveOne = std::nextafter(1.0f, 2.0f);
-const float kBelowOne = std::nextafter(1.0f, 0.0f);
+constexpr float kClothDescriptorNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kClothDescriptorInfinity = std::numeric_limits<float>::infinity();
+const float kClothBelowZero = std::nextafter(0.0f, -1.0f);
+const float kClothAboveZero = std::nextafter(0.0f, 1.0f);
+const float kClothAboveOne = std::nextafter(1.0f, 2.0f);
+const float kClothBelowOne = std::nextafter(1.0f, 0.0f);
 
 ClothDescriptor clothValidDescriptor() {
     ClothDescriptor d;
@@ -55,36 +55,38 @@ std::vector<ClothBoundary> clothBoundaries(ClothRule rule) {
     switch (rule) {
     case ClothRule::AtLeastZero:
         return {{"0", 0.0f, true},
-                {"below 0", kBelowZero, false},
+                {"below 0", kClothBelowZero, false},
                 {"1e30", 1e30f, true},
-                {"infinity", kInfinity, false},
-                {"NaN", kNaN, false}};
+                {"infinity", kClothDescriptorInfinity, false},
+                {"NaN", kClothDescriptorNaN, false}};
     case ClothRule::AboveZero:
         return {{"0", 0.0f, false},
-                {"just above 0", kAboveZero, true},
+                {"just above 0", kClothAboveZero, true},
                 {"1e30", 1e30f, true},
-                {"infinity", kInfinity, false},
-                {"NaN", kNaN, false}};
+                {"infinity", kClothDescriptorInfinity, false},
+                {"NaN", kClothDescriptorNaN, false}};
     case ClothRule::UnitClosed:
         return {{"0", 0.0f, true},
-                {"below 0", kBelowZero, false},
+                {"below 0", kClothBelowZero, false},
                 {"1", 1.0f, true},
-                {"above 1", kAboveOne, false},
-                {"NaN", kNaN, false}};
+                {"above 1", kClothAboveOne, false},
+                {"NaN", kClothDescriptorNaN, false}};
     case ClothRule::UnitOpenBelow:
         return {{"0", 0.0f, false},
-                {"just above 0", kAboveZero, true},
+                {"just above 0", kClothAboveZero, true},
                 {"1", 1.0f, true},
-                {"above 1", kAboveOne, false},
-                {"NaN", kNaN, false}};
+                {"above 1", kClothAboveOne, false},
+                {"NaN", kClothDescriptorNaN, false}};
     case ClothRule::AboveOne:
         return {{"1", 1.0f, false},
-                {"below 1", kBelowOne, false},
-                {"just above 1", kAboveOne, true},
-                {"infinity", kInfinity, false},
-                {"NaN", kNaN, false}};
+                {"below 1", kClothBelowOne, false},
+                {"just above 1", kClothAboveOne, true},
+                {"infinity", kClothDescriptorInfinity, false},
+                {"NaN", kClothDescriptorNaN, false}};
     case ClothRule::None:
-        return {{"-1e30", -1e30f, true}, {"infinity", kInfinity, true}, {"NaN", kNaN, true}};
+        return {{"-1e30", -1e30f, true},
+                {"infinity", kClothDescriptorInfinity, true},
+                {"NaN", kClothDescriptorNaN, true}};
     }
     return {};
 }
@@ -125,17 +127,18 @@ std::vector<ClothCase> clothOtherCases() {
     return {
         {"unchanged", [](ClothDescriptor&) {}, true},
         {"no mesh", [](ClothDescriptor& d) { d.mesh = nullptr; }, false},
-        {"pose translation infinite", [](ClothDescriptor& d) { d.worldPose.translation.y = kInfinity; },
+        {"pose translation infinite",
+         [](ClothDescriptor& d) { d.worldPose.translation.y = kClothDescriptorInfinity; }, false},
+        {"pose rotation NaN", [](ClothDescriptor& d) { d.worldPose.rotation.m[4] = kClothDescriptorNaN; },
          false},
-        {"pose rotation NaN", [](ClothDescriptor& d) { d.worldPose.rotation.m[4] = kNaN; }, false},
         {"pose far but finite", [](ClothDescriptor& d) { d.worldPose.translation.x = 1e30f; }, true},
         {"iterationCount 0", [](ClothDescriptor& d) { d.iterationCount = 0; }, false},
         {"iterationCount 1", [](ClothDescriptor& d) { d.iterationCount = 1; }, true},
         {"integerValue and vectors unchecked",
          [](ClothDescriptor& d) {
              d.integerValue = -7;
-             d.vector1.x = kNaN;
-             d.vector2.z = kInfinity;
+             d.vector1.x = kClothDescriptorNaN;
+             d.vector2.z = kClothDescriptorInfinity;
          },
          true},
         // The receive-buffer record.
@@ -252,8 +255,8 @@ std::vector<ClothCase> clothOtherCases() {
         {"scalar19 at its minimum", [](ClothDescriptor& d) { d.scalar19 = kClothMinimumGridSpacing; }, true},
         {"scalar19 below its minimum",
          [](ClothDescriptor& d) { d.scalar19 = std::nextafter(kClothMinimumGridSpacing, 0.0f); }, false},
-        {"scalar19 infinite", [](ClothDescriptor& d) { d.scalar19 = kInfinity; }, false},
-        {"scalar19 NaN", [](ClothDescriptor& d) { d.scalar19 = kNaN; }, false},
+        {"scalar19 infinite", [](ClothDescriptor& d) { d.scalar19 = kClothDescriptorInfinity; }, false},
+        {"scalar19 NaN", [](ClothDescriptor& d) { d.scalar19 = kClothDescriptorNaN; }, false},
         {"flag bit 22 alone", [](ClothDescriptor& d) { d.flags = 0x400000; }, false},
         {"flag bit 22 with the others", [](ClothDescriptor& d) { d.flags |= 0x400000; }, false},
         {"every other flag bit", [](ClothDescriptor& d) { d.flags = ~0x400000u; }, true},
@@ -261,7 +264,7 @@ std::vector<ClothCase> clothOtherCases() {
          [](ClothDescriptor& d) {
              d.filterMask[0] = d.filterMask[3] = 0xFFFFFFFFu;
              d.word18 = 0xDEADBEEFu;
-             d.validBounds.minimum.x = kNaN;
+             d.validBounds.minimum.x = kClothDescriptorNaN;
              d.userData = clothWord(11);
              d.name = "cloth";
              d.compartment = clothWord(12);
