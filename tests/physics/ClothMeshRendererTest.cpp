@@ -389,4 +389,27 @@ TEST_F(ClothMeshRendererTest, DamagedStoredFormsGiveOneClearErrorAndAllocateNoth
     }
 }
 
+TEST_F(ClothMeshRendererTest, AHiddenRendererPutsItsClothToSleepAndASeenOneWakesItUnlessItIsDisabled) {
+    Entity* entity = makeEntity({0.0f, 4.0f, 0.0f});
+    Mesh* mesh = makeClothTestQuad();
+    auto* cloth =
+        static_cast<FreeCloth*>(produceObject(FreeCloth::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    cloth->reset();
+    cloth->mesh.instanceId = mesh->getInstanceId();
+    entity->attachComponent(cloth);
+    cloth->awake(kAwakeDefault);
+    ASSERT_NE(cloth->getCloth(), nullptr);
+    auto* renderer = add<ClothMeshRenderer>(entity);
+    EXPECT_FALSE(cloth->getCloth()->isSleeping());
+    renderer->onLeaveView();
+    EXPECT_TRUE(cloth->getCloth()->isSleeping());
+    EXPECT_NE(cloth->getCloth()->getFlags() & (kClothFlagPausedFirst | kClothFlagPausedSecond), 0u);
+    renderer->onEnterView();
+    EXPECT_FALSE(cloth->getCloth()->isSleeping());
+    cloth->setEnabled(false);
+    renderer->onLeaveView();
+    renderer->onEnterView();
+    EXPECT_TRUE(cloth->getCloth()->isSleeping()) << "still disabled";
+}
+
 } // namespace vireo
