@@ -1,8 +1,9 @@
 // The skin-attached cloth on the skinned strip of tests/support/SkinnedCharacter.h (eight vertices, no two
 // at one position): created in the first pool scene from the renderer's mesh, attached to the renderer,
 // with flag 0x4 and one default coefficient record per simulated vertex; the blend of setActive(true, 2)
-// from weight 0 to 1 over two seconds of frame time with `first` of every record the SDK cloth holds
-// scaled by the weight each frame, and setActive(false, 0) disabling the component (detached, paused) in
+// from weight 0 to 1 over two seconds of frame time and of setActive(false, 0.5) back to 0 (disabled in the
+// frame that reaches it), with `first` of every record the SDK cloth holds scaled by the weight each
+// frame, and setActive(false, 0) disabling the component (detached, paused) in
 // the post-update that takes the weight to 0; the hand-over of skinned vertices (the SDK positions set at
 // the first one, the targets at each, the streams remembered) and the write-back turned into the root's
 // orientation, normals only when a normals stream is given; a renderer whose mesh changed re-creates the
@@ -202,7 +203,7 @@ TEST_F(SkinAttachedClothTest, ReleasingThePoolScenesTakesTheClothFromItsComponen
 
 // ---- the blend ----
 
-TEST_F(SkinAttachedClothTest, SetActiveBlendsTheWeightToOneOverTheDurationAndScalesFirst) {
+TEST_F(SkinAttachedClothTest, SetActiveBlendsTheWeightInAndOutOverTheDurationAndScalesFirst) {
     SkinnedCharacter character;
     SkinAttachedCloth* cloth = addCloth(character);
     cloth->setEnabled(false);
@@ -233,6 +234,21 @@ TEST_F(SkinAttachedClothTest, SetActiveBlendsTheWeightToOneOverTheDurationAndSca
     }
     EXPECT_EQ(cloth->getCoefficientWeight(), 1.0f);
     EXPECT_TRUE(cloth->isEnabled());
+    // Blended out over half a second in frames of an eighth: four frames down to 0, disabled in the fourth.
+    constexpr float kEighth = 0.125f;
+    time->activeClock.deltaTime = kEighth;
+    time->activeClock.inverseDeltaTime = 1.0f / kEighth;
+    cloth->setActive(false, 0.5f);
+    for (int frame = 1; frame <= 4; ++frame) {
+        postUpdate();
+        const float weight = 1.0f - static_cast<float>(frame) * kEighth / 0.5f;
+        ASSERT_NEAR(cloth->getCoefficientWeight(), weight, 1e-6f) << "frame " << frame;
+        EXPECT_EQ(cloth->isEnabled(), frame < 4) << "frame " << frame;
+        if (frame < 4) {
+            EXPECT_NEAR(sdkCoefficientsOf(*cloth)[2].first, records[2].first * weight, 1e-5f) << frame;
+        }
+    }
+    EXPECT_EQ(character.renderer->attachedCloth, nullptr);
 }
 
 TEST_F(SkinAttachedClothTest, SetActiveFalseWithNoDurationDisablesTheClothInTheNextPostUpdate) {
