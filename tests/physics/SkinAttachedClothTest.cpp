@@ -441,6 +441,19 @@ TEST_F(SkinAttachedClothTest, AHandOverFromAnotherThreadLeavesTheNewClothToTheMa
         expectNearVector(cloth->simulatedPositions[cloth->vertexRemap[v]], streams[v].position, 0.0f,
                          "target", v);
     }
+    // A second worker's hand-over after another change goes the same way (the list of waiting cloths
+    // outlives the workers that filled it).
+    auto* third = produceSkinnedCharacterObject<Mesh>();
+    buildSkinnedCharacterMesh(*third);
+    character.renderer->setMesh(third);
+    Thread second;
+    second.run(&SkinClothWorkerHandOver::run, &handOver, 0, -1);
+    second.waitForExit(false);
+    EXPECT_TRUE(cloth->isRecreationPending());
+    completeSkinnedClothHandOvers();
+    EXPECT_FALSE(cloth->isRecreationPending());
+    EXPECT_EQ(cloth->mesh.instanceId, third->getInstanceId());
+    EXPECT_EQ(cloth->skinPositionsOut, positionsOf(streams));
 }
 
 TEST_F(SkinAttachedClothTest, TheClothPassFeedsTheClothTheSkinnedPoseAndUploadsTheSimulatedOne) {
