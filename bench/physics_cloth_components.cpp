@@ -9,7 +9,6 @@
 #include "PhysicsBenchWorld.h"
 
 #include "gfx/mesh/Mesh.h"
-#include "gfx/mesh/MeshRenderers.h"
 #include "physics/ClothComponent.h"
 #include "physics/FreeCloth.h"
 #include "world/ComponentUpdateList.h"
@@ -54,7 +53,6 @@ void clothComponentsRegister() {
     registerClothComponentCallbacks();
     registerFreeClothClass();
     registerMeshClass();
-    registerMeshLinkClassCallbacks();
 }
 
 void clothComponentsStart() {

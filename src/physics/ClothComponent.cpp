@@ -77,6 +77,22 @@ bool clothVectorsDiffer(const Vector3& a, const Vector3& b) {
     return a.x != b.x || a.y != b.y || a.z != b.z;
 }
 
+// The main scene or a scene of the cloth pool.
+bool clothSceneIsLive(const physicssdk::PhysicsScene* scene) {
+    if (scene == nullptr) {
+        return false;
+    }
+    if (scene == getMainPhysicsScene()) {
+        return true;
+    }
+    for (const physicssdk::PhysicsScene* entry : getClothScenePool()) {
+        if (entry == scene) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool clothVectorFinite(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -225,14 +241,16 @@ void ClothComponent::onDisable() {
 }
 
 void ClothComponent::destroyCloth() {
-    if (cloth != nullptr) {
+    // A scene released before the component (at shutdown, or the pool's scenes when the main scene is made
+    // anew) took its cloths with it: only a scene still in use releases the cloth.
+    if (cloth != nullptr && clothSceneIsLive(scene)) {
         PhysicsClothMesh* clothMesh = cloth->getClothMesh();
         scene->releaseCloth(cloth);
         if (physicssdk::SdkRoot* sdk = getEnginePhysicsSdk(); sdk != nullptr && clothMesh != nullptr) {
             sdk->releaseClothMesh(clothMesh);
         }
-        cloth = nullptr;
     }
+    cloth = nullptr;
     simulatedVertexCount = 0;
     receivedVertexCount = 0;
     renderVertexCount = 0;
@@ -467,7 +485,6 @@ VIREO_IMPLEMENT_OBJECT_TRANSFERS(ClothComponent, ClothComponent::kClassName);
 namespace {
 
 void clothComponentStart() {
-    reseedClothRandom();
     addPhysicsSceneLoadedHook(reseedClothRandom);
 }
 

@@ -356,7 +356,9 @@ bool isMainPhysicsSceneEmpty() {
     if (g_mainPhysicsScene == nullptr) {
         return true;
     }
-    if (g_mainPhysicsScene->getActorCount() != 0 || g_mainPhysicsScene->getJointCount() != 0) {
+    // A cloth (a free cloth's) holds the scene too: its component still points at it.
+    if (g_mainPhysicsScene->getActorCount() != 0 || g_mainPhysicsScene->getJointCount() != 0 ||
+        g_mainPhysicsScene->getClothCount() != 0) {
         return false;
     }
     physicssdk::SceneEffectors* effectors = g_mainPhysicsScene->getEffectors();

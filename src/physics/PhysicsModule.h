@@ -108,12 +108,12 @@ int32_t clothScenePoolSizeFor(int32_t processors);
 // step timing, report flags, the self-ignoring group and its two materials; sizes the cloth pool. Nothing
 // without an SDK.
 void createPhysicsScenes();
-// Makes the main scene anew, keeping the PhysicsMaterial assets' values, when it holds no actor, joint or
-// effector; otherwise (or without an SDK) nothing.
+// Makes the main scene anew, keeping the PhysicsMaterial assets' values, when it holds no actor, joint,
+// cloth or effector; otherwise (or without an SDK) nothing.
 void recreatePhysicsScene(PhysicsManager& manager);
 // The scene-unload hook: recreatePhysicsScene with the loaded manager.
 void onSceneObjectsUnloaded();
-// True when the main scene holds no actor, no joint and no effector (and when there is none).
+// True when the main scene holds no actor, no joint, no cloth and no effector (and when there is none).
 bool isMainPhysicsSceneEmpty();
 // Wakes every dynamic actor of the main scene with the counter.
 void wakeMainSceneDynamicActors(float wakeCounter);

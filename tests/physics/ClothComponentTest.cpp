@@ -3,8 +3,9 @@
 // the move into world space, capacities and the parent buffer by capacity factor, the refusal of a
 // capacity past 16-bit indices), the fold of torn vertices and new triangles into the render arrays, the
 // setters' clamps and reports, a vector set to its own value not counting as a change, the shared random
-// state (seed words and the z, y, x draw order, against a second xorshift written here), the flags and
-// SDK values the setters reach on a live cloth, and pausing by the enabled switch and renderer requests.
+// state (seed words and the z, y, x draw order, against a second xorshift written here), the step's
+// acceleration with its random part and the wake-up after a change, the flags and SDK values the setters
+// reach on a live cloth, and pausing by the enabled switch and renderer requests.
 
 #include "ClothTestWorld.h"
 
@@ -333,6 +334,36 @@ TEST_F(ClothComponentTest, TheRandomStateIsSeededWithOneAndDrawsZThenYThenX) {
 
 // ---- on a live cloth ----
 
+TEST_F(ClothComponentTest, EachStepHandsTheClothItsAccelerationWithTheRandomPartAndWakesItAfterAChange) {
+    FreeCloth* cloth = makeFreeCloth(makeMesh(ClothGridMesh::grid(2, 2, 0.5f)));
+    physicssdk::PhysicsCloth* sdk = cloth->getCloth();
+    ASSERT_NE(sdk, nullptr);
+    cloth->setConstantAcceleration({0.0f, -1.0f, 2.0f});
+    cloth->setJitterAcceleration({3.0f, 0.0f, 0.5f});
+    reseedClothRandom();
+    // The seed-1 words and three draws of the second model: z, then y, then x.
+    uint32_t model[4] = {1u, 0x6C078966u, 0x714ACB3Fu, 0xDBFFE6DCu};
+    const float amplitude[3] = {3.0f, 0.0f, 0.5f};
+    float drawn[3];
+    for (int k = 2; k >= 0; --k) {
+        const float t = static_cast<float>((clothTestNext(model) & 0x7FFFFFu) / 8388608.0);
+        drawn[k] = amplitude[k] * (1.0f - t) + (-amplitude[k]) * t;
+    }
+    const Vector3 jitter{drawn[0], drawn[1], drawn[2]};
+    sdk->forceSleep();
+    cloth->stepUpdate();
+    const physicssdk::Vector3 handed = sdk->getAcceleration();
+    EXPECT_EQ(handed.x, 0.0f + jitter.x);
+    EXPECT_EQ(handed.y, -1.0f + jitter.y);
+    EXPECT_EQ(handed.z, 2.0f + jitter.z);
+    EXPECT_FALSE(sdk->isSleeping());
+    EXPECT_EQ(cloth->settingsChanged, 0);
+    // Without a change a sleeping cloth stays asleep.
+    sdk->forceSleep();
+    cloth->stepUpdate();
+    EXPECT_TRUE(sdk->isSleeping());
+}
+
 TEST_F(ClothComponentTest, TheDescriptorCarriesTheSharedSettingsAndTheOwnersLayer) {
     FreeCloth* cloth = makeIdleCloth(makeMesh(ClothGridMesh::grid(1, 1, 1.0f)));
     cloth->getEntity()->setLayer(5);
@@ -358,6 +389,52 @@ TEST_F(ClothComponentTest, TheDescriptorCarriesTheSharedSettingsAndTheOwnersLaye
     EXPECT_EQ(descriptor.flags & kClothFlagSwitchA, 0u);
     EXPECT_EQ(descriptor.meshData.maxVertices, cloth->simulatedPositions.size());
     getEnginePhysicsSdk()->releaseClothMesh(const_cast<physicssdk::PhysicsClothMesh*>(descriptor.mesh));
+}
+
+TEST_F(ClothComponentTest, CoefficientAAboveZeroReachesTheClothWithItsFlagAndZeroClearsTheFlagOnly) {
+    FreeCloth* cloth = makeFreeCloth(makeMesh(ClothGridMesh::grid(2, 2, 0.5f)));
+    physicssdk::PhysicsCloth* sdk = cloth->getCloth();
+    ASSERT_NE(sdk, nullptr);
+    cloth->setCoefficientA(0.5f);
+    EXPECT_EQ(sdk->getUnitCoefficientA(), 0.5f);
+    EXPECT_NE(sdk->getFlags() & kClothFlagCoefficientA, 0u);
+    cloth->setCoefficientA(0.0f);
+    EXPECT_EQ(sdk->getFlags() & kClothFlagCoefficientA, 0u);
+    EXPECT_EQ(sdk->getUnitCoefficientA(), 0.5f);
+    cloth->setValueD(0.75f);
+    EXPECT_EQ(sdk->getMagnitudeB(), 0.75f);
+    EXPECT_EQ(sdk->getMagnitudeC(), 0.75f);
+    cloth->setSwitchB(true);
+    EXPECT_NE(sdk->getFlags() & kClothFlagSwitchB, 0u);
+    cloth->setSwitchA(false);
+    EXPECT_EQ(sdk->getFlags() & kClothFlagSwitchA, 0u);
+}
+
+TEST_F(ClothComponentTest, ADisabledClothStaysPausedUntilEnabledAndWhileARendererAsks) {
+    Mesh* mesh = makeMesh(ClothGridMesh::grid(2, 2, 0.5f));
+    Entity* entity = makeEntity();
+    auto* cloth =
+        static_cast<FreeCloth*>(produceObject(FreeCloth::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    cloth->reset();
+    cloth->mesh.instanceId = mesh->getInstanceId();
+    cloth->enabled = false;
+    entity->attachComponent(cloth);
+    cloth->awake(kAwakeDefault);
+    ASSERT_NE(cloth->getCloth(), nullptr);
+    EXPECT_TRUE(cloth->getCloth()->isSleeping());
+    EXPECT_EQ(cloth->sleptByEngine, 1);
+    cloth->setEnabled(true);
+    EXPECT_FALSE(cloth->getCloth()->isSleeping());
+    cloth->changePauseCount(true);
+    EXPECT_TRUE(cloth->getCloth()->isSleeping());
+    const uint32_t paused = kClothFlagPausedFirst | kClothFlagPausedSecond;
+    EXPECT_EQ(cloth->getCloth()->getFlags() & paused, paused);
+    cloth->setEnabled(false);
+    cloth->setEnabled(true);
+    EXPECT_TRUE(cloth->getCloth()->isSleeping());
+    cloth->changePauseCount(false);
+    EXPECT_FALSE(cloth->getCloth()->isSleeping());
+    EXPECT_EQ(cloth->getCloth()->getFlags() & paused, 0u);
 }
 
 } // namespace
