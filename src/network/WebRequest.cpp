@@ -48,10 +48,6 @@ constexpr uint32_t kWebRequestUpFrontReserveLimit = 16u << 20;
 // The longest announced length whose address space is reserved; a longer body grows in the heap.
 constexpr uint64_t kWebRequestAddressReserveLimit = uint64_t{1} << 36;
 constexpr double kWebRequestMinimumElapsedSeconds = 0.001;
-// The most libcurl reads from the connection per call, and so the largest block it hands over at once. Its
-// default of 16 kB makes a fast transfer pay a wait, a read and a hand-over per 16 kB; a read still returns
-// whatever has arrived, so a slow transfer's bytes reach the body as soon as before.
-constexpr long kWebRequestReceiveBlockBytes = 512l << 10;
 
 // libcurl's process-wide set-up, once, before the first handle.
 void webRequestInitCurl() {
