@@ -6,11 +6,13 @@
 #include "core/strings/StringUtilities.h"
 #include "physics-sdk/api/EffectorRegistry.h"
 #include "physics-sdk/api/MaterialObject.h"
+#include "physics-sdk/api/PhysicsCloth.h"
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/api/SceneEffectors.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics/CharacterMover.h"
+#include "physics/ClothComponent.h"
 #include "physics/Joint.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
@@ -131,9 +133,27 @@ void moduleSizeClothPool() {
     g_clothScenePool.resize(static_cast<size_t>(clothScenePoolSizeFor(processors)), nullptr);
 }
 
+// The cloth components whose cloths a scene holds let go of them (cloth and cloth mesh released, the
+// pointers cleared) before the scene goes, so that none keeps a cloth its scene took with it. A cloth
+// without a component that releases it is released here.
+void moduleReleaseComponentCloths(PhysicsScene& scene) {
+    while (scene.getClothCount() != 0) {
+        const uint32_t before = scene.getClothCount();
+        physicssdk::PhysicsCloth* cloth = scene.getCloths()[before - 1];
+        auto* owner = static_cast<ClothComponent*>(cloth->userData);
+        if (owner != nullptr && owner->getCloth() == cloth) {
+            owner->destroyCloth();
+        }
+        if (scene.getClothCount() == before) {
+            scene.releaseCloth(cloth);
+        }
+    }
+}
+
 void moduleReleaseClothScenes(SdkRoot& sdk) {
     for (PhysicsScene*& scene : g_clothScenePool) {
         if (scene != nullptr) {
+            moduleReleaseComponentCloths(*scene);
             sdk.releaseScene(static_cast<SdkScene*>(scene));
             scene = nullptr;
         }
@@ -177,6 +197,7 @@ void moduleRecreateSceneMaterials(const DynamicArray<ModuleSavedMaterial>& saved
 
 void moduleReleaseMainScene(SdkRoot& sdk) {
     if (g_mainPhysicsScene != nullptr) {
+        moduleReleaseComponentCloths(*g_mainPhysicsScene);
         sdk.releaseScene(g_mainPhysicsScene);
         g_mainPhysicsScene = nullptr;
     }

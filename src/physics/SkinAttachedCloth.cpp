@@ -389,10 +389,15 @@ const float* SkinAttachedCloth::takeSkinnedVertices(const float* positions, cons
 }
 
 void completeSkinnedClothHandOvers() {
+    // Taken out under the lock; the list keeps its own storage and label (a worker may append to it).
     DynamicArray<SkinAttachedCloth*> pending(kMemLabelTemp);
     {
         MutexLock hold(skinClothPendingLock());
-        std::swap(pending, skinClothPendingList());
+        DynamicArray<SkinAttachedCloth*>& list = skinClothPendingList();
+        for (SkinAttachedCloth* cloth : list) {
+            pending.pushBack(cloth);
+        }
+        list.clear();
     }
     for (SkinAttachedCloth* cloth : pending) {
         const float* positions = nullptr;

@@ -7,7 +7,8 @@
 // switch that turns them off (a request made stays until the renderer is seen again); nothing drawn and
 // zero bounds without a free cloth; the stored form in both byte orders and damaged stored forms. With the
 // SDK's cloth: a hidden renderer puts its cloth to sleep and a seen one wakes it, unless the cloth is also
-// disabled.
+// disabled; the render loop's draw of a falling cloth uploads the channels of its mesh and the colour, and
+// the bounds are the box around the vertices it drew.
 #include "physics/ClothMeshRenderer.h"
 
 #include "gfx/device/BufferedVertexBuffer.h"
@@ -387,6 +388,68 @@ TEST_F(ClothMeshRendererTest, DamagedStoredFormsGiveOneClearErrorAndAllocateNoth
         EXPECT_TRUE(reports.contains("claims"));
         EXPECT_EQ(read->materials.capacity(), 0u);
     }
+}
+
+TEST_F(ClothMeshRendererTest, AHiddenRendererPutsItsClothToSleepAndASeenOneWakesItUnlessItIsDisabled) {
+    Entity* entity = makeEntity({0.0f, 4.0f, 0.0f});
+    Mesh* mesh = makeClothTestQuad();
+    auto* cloth =
+        static_cast<FreeCloth*>(produceObject(FreeCloth::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    cloth->reset();
+    cloth->mesh.instanceId = mesh->getInstanceId();
+    entity->attachComponent(cloth);
+    cloth->awake(kAwakeDefault);
+    ASSERT_NE(cloth->getCloth(), nullptr);
+    auto* renderer = add<ClothMeshRenderer>(entity);
+    EXPECT_FALSE(cloth->getCloth()->isSleeping());
+    renderer->onLeaveView();
+    EXPECT_TRUE(cloth->getCloth()->isSleeping());
+    EXPECT_NE(cloth->getCloth()->getFlags() & (kClothFlagPausedFirst | kClothFlagPausedSecond), 0u);
+    renderer->onEnterView();
+    EXPECT_FALSE(cloth->getCloth()->isSleeping());
+    cloth->setEnabled(false);
+    renderer->onLeaveView();
+    renderer->onEnterView();
+    EXPECT_TRUE(cloth->getCloth()->isSleeping()) << "still disabled";
+}
+
+TEST_F(ClothMeshRendererTest, TheRenderLoopsDrawShowsTheSimulatedClothWithinItsNewBounds) {
+    Entity* entity = makeEntity({0.0f, 4.0f, 0.0f});
+    Mesh* mesh = makeClothTestQuad();
+    auto* cloth =
+        static_cast<FreeCloth*>(produceObject(FreeCloth::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    cloth->reset();
+    cloth->mesh.instanceId = mesh->getInstanceId();
+    entity->attachComponent(cloth);
+    cloth->awake(kAwakeDefault);
+    ASSERT_NE(cloth->getCloth(), nullptr);
+    auto* renderer = add<ClothMeshRenderer>(entity);
+    // A few steps of the main scene: the cloth falls.
+    for (int step = 0; step < 10; ++step) {
+        getFixedStepComponentList()->update();
+        getMainPhysicsScene()->simulate(kStep);
+        getMainPhysicsScene()->completeStep(physicssdk::kStepStatusFinished, true, nullptr);
+    }
+    ASSERT_NE(cloth->receivedVertexCount, 0u);
+    clearDraws();
+    renderer->drawSubMesh(0);
+    EXPECT_EQ(draws().drawCalls, 1);
+    EXPECT_EQ(draws().primitives, 8) << "the grid's eight triangles";
+    // The mesh has positions and normals; the colour comes with every cloth.
+    EXPECT_EQ(renderer->getUploadedChannels(), kChannelBitPosition | kChannelBitNormal | kChannelBitColor);
+    // The box around the vertices the draw uploaded.
+    MinMaxBox box;
+    box.min = box.max = (*cloth->currentPositions)[0];
+    for (uint32_t i = 1; i < cloth->simulatedVertexCount; ++i) {
+        box.encapsulate((*cloth->currentPositions)[i]);
+    }
+    EXPECT_LT(box.max.y, 4.0f) << "fallen";
+    const CenterExtentBox& world = renderer->getWorldBounds();
+    EXPECT_EQ(world.center, (box.min + box.max) * 0.5f);
+    EXPECT_EQ(world.extent, (box.max - box.min) * 0.5f);
+    Vector3 first;
+    std::memcpy(&first, bufferBytes(*renderer).data(), sizeof(first));
+    EXPECT_EQ(first, (*cloth->currentPositions)[0]);
 }
 
 } // namespace vireo
