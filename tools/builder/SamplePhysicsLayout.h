@@ -186,7 +186,7 @@ inline constexpr float kSampleCartWheelColour[4] = {0.15f, 0.15f, 0.15f, 1.0f};
 inline constexpr float kSampleCartGateColour[4] = {0.9f, 0.9f, 0.9f, 1.0f};
 inline constexpr float kSampleYardPoleColour[4] = {0.35f, 0.3f, 0.25f, 1.0f};
 inline constexpr float kSampleYardFlagColour[4] = {0.9f, 0.15f, 0.1f, 1.0f};
-inline constexpr float kSampleYardRopeColour[4] = {0.7f, 0.6f, 0.4f, 1.0f};
+inline constexpr float kSampleYardRopeColour[4] = {0.95f, 0.5f, 0.0f, 1.0f};
 inline constexpr float kSampleYardTargetColour[4] = {0.95f, 0.0f, 0.55f, 1.0f};
 // The hit colour (StruckBox.cs sets the same).
 inline constexpr float kSampleYardHitColour[4] = {0.9f, 0.1f, 0.8f, 1.0f};
