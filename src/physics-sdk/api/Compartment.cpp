@@ -575,7 +575,20 @@ SceneCompartment* SdkScene::createCompartment(const CompartmentDescriptor& descr
     if (!guard.isLocked()) {
         return nullptr;
     }
-    return m_extension.createCompartment(descriptor);
+    SceneCompartment* compartment = m_extension.createCompartment(descriptor);
+    if (compartment != nullptr) {
+        notifyChange(SceneChangeRecord{kSceneChangeCompartmentCreated, compartment});
+    }
+    return compartment;
+}
+
+uint32_t SdkScene::getCompartments(SceneCompartment** buffer, uint32_t capacity, uint32_t& cursor) const {
+    if (buffer == nullptr || capacity == 0) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::getCompartments: no room to write into");
+        return 0;
+    }
+    return m_extension.compartments().copyOut(buffer, capacity, cursor);
 }
 
 } // namespace vireo::physicssdk

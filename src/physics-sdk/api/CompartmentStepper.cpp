@@ -150,10 +150,8 @@ void CompartmentStepper::runStep() {
     // compartment runs, which the scene core here does not pace itself by.
     const float subStep = timeScale * subStepSize;
     lowLevelScene->setTimeStep(subStep);
+    // The scene core's cloths step inside its sub-steps.
     lowLevelScene->simulate(subStepCount);
-    if (stepHook != nullptr) {
-        stepHook(*lowLevelScene, subStep, subStepCount, stepHookUser);
-    }
     if ((sceneFlags & kSceneFlagSynchronousCompartments) == 0) {
         updatePaging();
     }

@@ -84,10 +84,6 @@ private:
     CompartmentStepper* m_stepper;
 };
 
-// What else steps inside a compartment's scene core (its cloths): called on the compartment's worker after
-// the scene core's sub-steps, with the sub-step length (the time scale applied) and the sub-step count.
-using CompartmentStepHook = void (*)(SceneCore& scene, float subStep, uint32_t subSteps, void* user);
-
 class CompartmentStepper final : public PagingListener {
 public:
     // The timing defaults, both events (done raising signal), the worker started with the affinity, and
@@ -137,11 +133,6 @@ public:
     bool isStepPending() const { return stepPending != 0; }
     bool hasWorker() const { return worker != nullptr; }
     void setMirrors(CompartmentPagingTarget* target) { mirrors = target; }
-    // Null removes the hook. Set while no step runs (under the scene's write lock).
-    void setStepHook(CompartmentStepHook hook, void* user) {
-        stepHook = hook;
-        stepHookUser = user;
-    }
     // The scene core's compartment option as applyFlags last set it (the scene core here keeps no use
     // of it).
     bool getCompartmentOption() const { return compartmentOption; }
@@ -175,8 +166,6 @@ private:
     SceneExtension* extension;
     uint8_t stepPending = 0;
     bool compartmentOption = false;
-    CompartmentStepHook stepHook = nullptr;
-    void* stepHookUser = nullptr;
     // The scene's descriptor flags at creation (bit 0x100: the compartments step synchronously).
     uint32_t sceneFlags;
 };

@@ -5,6 +5,8 @@
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/cooking/ConvexMesh.h"
 
 #include <cstring>
 
@@ -70,6 +72,46 @@ bool fieldShapeBlock(const VolumeShape& volume, FieldShapeBlock& out) {
     return true;
 }
 
+// A convex volume's block: its size, kind, then for every face of the hull and every edge of the face (from
+// corner k - 1 to corner k, the last edge closing the face) the two end points in the world. Sent and
+// freed here; nothing when memory fails.
+void fieldSendConvexBlock(RemoteDebuggerLink& link, const VolumeConvex& volume, const void* identity) {
+    if (volume.mesh == nullptr) {
+        return;
+    }
+    const ConvexHullData& hull = volume.mesh->hull;
+    uint32_t edges = 0;
+    for (uint32_t f = 0; f < hull.polygonCount; ++f) {
+        edges += hull.polygons[f].vertexCount;
+    }
+    const uint32_t size = 8 + 24 * edges;
+    auto* words = static_cast<uint32_t*>(physicsAllocate(size, kPhysicsTagForceFieldScratch));
+    if (words == nullptr) {
+        return;
+    }
+    words[0] = size;
+    words[1] = kVolumeKindConvex;
+    Matrix3x4 world;
+    volume.getWorldPose(world);
+    auto* out = reinterpret_cast<float*>(words + 2);
+    for (uint32_t f = 0; f < hull.polygonCount; ++f) {
+        const HullPolygon& face = hull.polygons[f];
+        for (uint32_t k = 0; k < face.vertexCount; ++k) {
+            const uint32_t from = face.corners[(k + face.vertexCount - 1) % face.vertexCount];
+            const uint32_t to = face.corners[k];
+            Vector3 a;
+            Vector3 b;
+            world.transformPointInto(hull.vertices[from], a);
+            world.transformPointInto(hull.vertices[to], b);
+            const float pair[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
+            std::memcpy(out, pair, sizeof(pair));
+            out += 6;
+        }
+    }
+    link.sendBuffer(words, identity, true, "geometry", kFieldDebugGroupObject);
+    physicsFree(words);
+}
+
 void fieldSendInteger(RemoteDebuggerLink& link, uint32_t value, const void* identity, bool initial,
                       const char* name) {
     const int32_t word = static_cast<int32_t>(value);
@@ -128,6 +170,8 @@ void PhysicsForceField::reportToDebugger(bool initial) {
             FieldShapeBlock block;
             if (fieldShapeBlock(volume, block)) {
                 link.sendBuffer(block.words, identity, true, "geometry", kFieldDebugGroupObject);
+            } else if (volume.getKind() == kVolumeKindConvex) {
+                fieldSendConvexBlock(link, static_cast<const VolumeConvex&>(volume), identity);
             }
         }
     }

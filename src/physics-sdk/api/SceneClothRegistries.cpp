@@ -1,9 +1,9 @@
 #include "physics-sdk/api/SceneClothRegistries.h"
 
 #include "physics-sdk/api/Compartment.h"
-#include "physics-sdk/api/CompartmentStepper.h"
 #include "physics-sdk/cloth/SceneClothRegistry.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/ShapeCore.h"
 
 #include <new>
 
@@ -14,25 +14,17 @@ namespace {
 // The allocation tag of a registry entry and of its registry.
 constexpr int32_t kPhysicsTagClothRegistry = 97;
 
-void clothRegistryStepAndPublish(SceneClothRegistry& registry, float subStep, uint32_t subSteps) {
-    if (registry.getClothCount() == 0) {
-        return;
-    }
-    for (uint32_t i = 0; i < subSteps; ++i) {
-        registry.step(subStep);
-    }
-    registry.publishResults();
-}
-
-// A compartment's cloths step on its worker, after its scene core's sub-steps.
-void compartmentClothStep(SceneCore&, float subStep, uint32_t subSteps, void* user) {
-    clothRegistryStepAndPublish(*static_cast<SceneClothRegistry*>(user), subStep, subSteps);
-}
-
 } // namespace
 
 SceneClothRegistries::~SceneClothRegistries() {
     releaseAll();
+}
+
+void SceneClothRegistries::listenToSceneCore(SceneCore* core) {
+    m_sceneCore = core;
+    if (core != nullptr) {
+        core->shapeReleaseListener = this;
+    }
 }
 
 SceneClothRegistry* SceneClothRegistries::findRegistry(const SceneCore* core) const {
@@ -64,21 +56,16 @@ SceneClothRegistry* SceneClothRegistries::registryFor(SceneCore* core, SceneComp
     registry->setDefaultSleepSpeed(defaultSleepSpeed);
     new (entryMemory) Entry{core, compartment, registry};
     core->shapeReleaseListener = this;
-    if (compartment != nullptr) {
-        compartment->getStepper()->setStepHook(&compartmentClothStep, registry);
-    }
     return registry;
 }
 
-void SceneClothRegistries::stepSceneCore(const SceneCore* core, float subStep, uint32_t subSteps) {
-    if (SceneClothRegistry* registry = findRegistry(core)) {
-        clothRegistryStepAndPublish(*registry, subStep, subSteps);
-    }
-}
-
 void SceneClothRegistries::shapeReleased(ShapeCore* shape) {
+    // The registry of the releasing scene core has heard of it as that scene core's cloth client.
     for (uint32_t i = 0; i < m_entries.size(); ++i) {
-        static_cast<Entry*>(m_entries.at(i))->registry->onShapeReleased(shape);
+        auto* entry = static_cast<Entry*>(m_entries.at(i));
+        if (entry->core != shape->scene) {
+            entry->registry->onShapeReleased(shape);
+        }
     }
 }
 
@@ -86,9 +73,6 @@ void SceneClothRegistries::releaseAll() {
     while (m_entries.size() != 0) {
         auto* entry = static_cast<Entry*>(m_entries.at(m_entries.size() - 1));
         m_entries.popBack();
-        if (entry->compartment != nullptr) {
-            entry->compartment->getStepper()->setStepHook(nullptr, nullptr);
-        }
         if (entry->core->shapeReleaseListener == this) {
             entry->core->shapeReleaseListener = nullptr;
         }
@@ -97,6 +81,10 @@ void SceneClothRegistries::releaseAll() {
         physicsFree(entry);
     }
     m_entries.release();
+    if (m_sceneCore != nullptr && m_sceneCore->shapeReleaseListener == this) {
+        m_sceneCore->shapeReleaseListener = nullptr;
+    }
+    m_sceneCore = nullptr;
 }
 
 } // namespace vireo::physicssdk

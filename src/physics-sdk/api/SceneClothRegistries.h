@@ -1,13 +1,12 @@
 #pragma once
 // The cloth registries of one scene: one for each scene core that cloths are made on (the scene's own and
-// each cloth compartment's), made on first use. The scene's own registry steps inside the scene's step,
-// after the scene core's sub-steps, with the same sub-step length and count; a compartment's registry steps
-// on the compartment's worker through the stepper's hook. Each registry publishes its cloths' results after
-// its steps.
+// each cloth compartment's), made on first use. Each registry is its scene core's cloth client: the scene
+// core steps it at the end of every sub-step (a compartment's on the compartment's worker) and has it
+// publish at the fetch.
 //
-// Every scene core a registry lives on tells this set of each shape it releases, and every registry of
-// the scene lets go of it: a cloth may hold or touch a shape of the scene's own scene core from any
-// registry.
+// The scene's own scene core and every scene core a registry lives on tell this set of each shape they
+// release, and every other registry of the scene lets go of it (the releasing scene core's own registry
+// hears of it as its cloth client): a cloth of any registry may hold a shape of the scene's own scene core.
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/geometry/SceneCore.h"
@@ -28,15 +27,16 @@ public:
     SceneClothRegistries& operator=(const SceneClothRegistries&) = delete;
 
     // The registry of the scene core, made on first use with the default sleep speed (null when memory
-    // fails). A compartment's registry takes over the compartment stepper's hook.
+    // fails).
     SceneClothRegistry* registryFor(SceneCore* core, SceneCompartment* compartment, float defaultSleepSpeed);
+    // The scene's own scene core, whose shapes any registry's cloths may hold: it tells this set of each
+    // shape it releases from now until releaseAll.
+    void listenToSceneCore(SceneCore* core);
     // The registry of the scene core when one was made; null otherwise.
     SceneClothRegistry* findRegistry(const SceneCore* core) const;
-    // One step of the registry of the scene's own scene core (nothing without one), then its publication.
-    void stepSceneCore(const SceneCore* core, float subStep, uint32_t subSteps);
-    // Every registry lets go of the shape.
+    // Every registry but the releasing scene core's lets go of the shape.
     void shapeReleased(ShapeCore* shape) override;
-    // Every registry with its cloths goes; the hooks and listeners they set are taken back.
+    // Every registry with its cloths goes; the listeners they set are taken back.
     void releaseAll();
 
 private:
@@ -47,6 +47,7 @@ private:
     };
     // Entry*, in the order they were made.
     PointerArray m_entries;
+    SceneCore* m_sceneCore = nullptr;
 };
 
 } // namespace vireo::physicssdk

@@ -78,6 +78,7 @@ SceneClothRegistry* SdkScene::clothRegistryOf(SceneCore* core) {
             compartment = compartments.at(i);
         }
     }
+    m_clothRegistries.listenToSceneCore(m_lowLevelScene);
     return m_clothRegistries.registryFor(core, compartment, defaultClothSleepSpeed());
 }
 

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/JointObject.h"
+#include "physics-sdk/api/PhysicsCloth.h"
 #include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -113,6 +114,11 @@ const DebugRenderableView* SdkScene::getDebugRenderable() {
                 (joint->core->getJointFlags() & kJointFlagVisualization) != 0) {
                 joint->visualize(m_debugRenderable);
             }
+        }
+        // Each cloth draws what its own flags and the SDK parameters ask for.
+        PhysicsCloth* const* cloths = getCloths();
+        for (uint32_t i = 0; i < getClothCount(); ++i) {
+            cloths[i]->visualize(m_debugRenderable.lowLevelTarget());
         }
         if (m_forceFields != nullptr) {
             m_forceFields->visualize(m_debugRenderable.lowLevelTarget());

@@ -8,6 +8,7 @@
 #include "physics-sdk/api/DistanceJoint.h"
 #include "physics-sdk/api/JointObject.h"
 #include "physics-sdk/api/MaterialObject.h"
+#include "physics-sdk/api/PhysicsCloth.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -246,6 +247,10 @@ void SdkScene::announceAllToDebugger() {
         if (JointObject* joint = jointObjectOf(getJoint(i))) {
             joint->mirrorKind(true, false, true);
         }
+    }
+    PhysicsCloth* const* cloths = getCloths();
+    for (uint32_t i = 0; i < getClothCount(); ++i) {
+        cloths[i]->reportToDebugger(true);
     }
 }
 

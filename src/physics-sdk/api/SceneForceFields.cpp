@@ -127,7 +127,7 @@ LinearForceFieldKernel* SceneForceFields::createKernel(const ForceFieldKernelDes
         return nullptr;
     }
     PhysicsWriteGuard guard(getWriteLock(), "PhysicsScene::createForceFieldKernel", __FILE__, __LINE__);
-    if (m_scene != nullptr && !guard.isLocked()) {
+    if (!guard.isLocked()) {
         return nullptr;
     }
     auto* kernel =
@@ -221,7 +221,7 @@ ForceFieldShapeGroup* SceneForceFields::createShapeGroup(const ForceFieldShapeGr
         return nullptr;
     }
     PhysicsWriteGuard guard(getWriteLock(), "PhysicsScene::createForceFieldShapeGroup", __FILE__, __LINE__);
-    if (m_scene != nullptr && !guard.isLocked()) {
+    if (!guard.isLocked()) {
         return nullptr;
     }
     auto* group = forceFieldsMake<ForceFieldShapeGroup>(kPhysicsTagForceFieldShapeGroup, descriptor, this,
@@ -246,7 +246,7 @@ void SceneForceFields::releaseShapeGroup(ForceFieldShapeGroup* group) {
         return;
     }
     PhysicsWriteGuard guard(getWriteLock(), "PhysicsScene::releaseForceFieldShapeGroup", __FILE__, __LINE__);
-    if (m_scene != nullptr && !guard.isLocked()) {
+    if (!guard.isLocked()) {
         return;
     }
     // The fields that use the group let it go first: none keeps a freed group in its list.

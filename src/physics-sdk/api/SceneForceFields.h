@@ -41,7 +41,7 @@ inline constexpr uint32_t kForceFieldRandomSeed = 0x12345678u;
 
 class SceneForceFields {
 public:
-    // scene may be null: a set of kernels outside any scene (no lock, no groups, no fields).
+    // The set of the scene that owns it (never null).
     explicit SceneForceFields(SdkScene* scene);
     // Fields, groups, kernels and copies destroyed.
     ~SceneForceFields();

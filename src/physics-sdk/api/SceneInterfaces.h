@@ -72,6 +72,8 @@ struct BodyDescriptor;
 struct ActorDescriptor;
 
 class PhysicsScene;
+class SceneCompartment;
+struct CompartmentDescriptor;
 class PhysicsMaterialObject;
 class PhysicsLinkObject;
 class PhysicsSpringDamper;
@@ -327,6 +329,15 @@ public:
                                       PhysicsShape** out, void* callback, uint32_t activeGroups,
                                       const uint32_t* groupsMask, void* cache) = 0;
     virtual uint32_t pairFlags(const PhysicsShape* a, const PhysicsShape* b) const = 0;
+    // ---- compartments: simulation cores beside the primary one, stepped with the scene ----
+    // A compartment of the descriptor (code 1, null, for a refused descriptor; code 2 while another thread
+    // holds the write lock); it lives until the scene goes.
+    virtual SceneCompartment* createCompartment(const CompartmentDescriptor&) { return nullptr; }
+    // Every compartment, of every type.
+    virtual uint32_t getCompartmentCount() const { return 0; }
+    // The compartments from the cursor on, at most capacity (the cursor moves past those written); a null
+    // array or a capacity of 0: code 1 and 0.
+    virtual uint32_t getCompartments(SceneCompartment**, uint32_t, uint32_t&) const { return 0; }
     // The joint of the descriptor's kind between its actors, or null (code 2 while another thread holds
     // the scene write lock, code 1 for a refused descriptor); released only through releaseJoint.
     virtual PhysicsJoint* createJoint(const JointDescriptor&) { return nullptr; }

@@ -1,14 +1,16 @@
 // The trigger and contact reports of a step (SceneReports.h), handed out inside completeStep after the
 // scene core's own callbacks:
-// - triggers: the overlaps that the interaction manager's last narrow-phase pass found go into the pair
-//   manager's trigger buffers, which compare them with the previous step's (enter, stay, leave; a pair that
-//   stopped overlapping because both sides fell asleep stays);
+// - triggers: the overlaps that each scene core's interaction manager (the primary's, then every
+//   compartment's) found in its last narrow-phase pass go into that scene core's trigger buffers, which
+//   compare them with the previous step's (enter, stay, leave; a pair that stopped overlapping because both
+//   sides fell asleep stays);
 // - contacts: the scene core's touching shape pairs are gathered by actor pair and compared with the actor
 //   pairs that touched at the end of the previous step (started, continues, ended), each pair's events
 //   filtered by its report flags, its points written into one contact stream per actor pair.
 // A step that ran no sub-step reports nothing.
 
 #include "physics-sdk/api/InteractionManager.h"
+#include "physics-sdk/api/InteractionSceneLink.h"
 #include "physics-sdk/api/SceneReports.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/ActorCore.h"
@@ -158,28 +160,43 @@ void SdkScene::deliverStepReports() {
 // ---- triggers ----
 
 void SdkScene::deliverTriggerReports(PhysicsTriggerReport& report) {
-    ScenePairManager* pairs = m_lowLevelScene->stepPairManager;
-    if (pairs == nullptr) {
-        return;
-    }
-    TriggerPairBuffers& buffers = pairs->triggerBuffers;
-    if (m_interactionManager != nullptr) {
-        const auto& overlaps = *m_interactionManager->triggerEventsFilling;
-        for (uint32_t i = 0; i < overlaps.size(); ++i) {
-            const api::TriggerEventRecord& overlap = overlaps[i];
-            if (overlap.trigger->volumeType != api::kVolumeShape ||
-                overlap.other->volumeType != api::kVolumeShape) {
-                continue;
-            }
-            auto* trigger = static_cast<ShapeCore*>(overlap.trigger->core);
-            auto* other = static_cast<ShapeCore*>(overlap.other->core);
-            buffers.append(TriggerRecord{trigger, other,
-                                         static_cast<uint8_t>(shapeActorAsleep(trigger) ? 1 : 0),
-                                         static_cast<uint8_t>(shapeActorAsleep(other) ? 1 : 0)});
+    // The primary scene core's triggers, then each compartment's, every scene core comparing its own
+    // overlaps with its last step's; every answer is gathered before any report object runs.
+    SceneCore* sceneCores[1 + kWaitSetCapacity] = {m_lowLevelScene};
+    uint32_t sceneCoreCount = 1;
+    for (uint32_t i = 0; i < m_extension.getCompartmentCount() && sceneCoreCount < std::size(sceneCores);
+         ++i) {
+        if (SceneCore* compartment = m_extension.getCompartmentScene(i)) {
+            sceneCores[sceneCoreCount++] = compartment;
         }
     }
     TriggerReportArray reports;
-    updateTriggerReports(buffers, reports);
+    for (uint32_t c = 0; c < sceneCoreCount; ++c) {
+        ScenePairManager* pairs = sceneCores[c]->stepPairManager;
+        if (pairs == nullptr) {
+            continue;
+        }
+        TriggerPairBuffers& buffers = pairs->triggerBuffers;
+        api::InteractionSceneLink* link = c == 0 ? nullptr : api::interactionSceneLinkOf(sceneCores[c]);
+        api::InteractionManager* manager =
+            c == 0 ? m_interactionManager : (link != nullptr ? &link->getManager() : nullptr);
+        if (manager != nullptr) {
+            const auto& overlaps = *manager->triggerEventsFilling;
+            for (uint32_t i = 0; i < overlaps.size(); ++i) {
+                const api::TriggerEventRecord& overlap = overlaps[i];
+                if (overlap.trigger->volumeType != api::kVolumeShape ||
+                    overlap.other->volumeType != api::kVolumeShape) {
+                    continue;
+                }
+                auto* trigger = static_cast<ShapeCore*>(overlap.trigger->core);
+                auto* other = static_cast<ShapeCore*>(overlap.other->core);
+                buffers.append(TriggerRecord{trigger, other,
+                                             static_cast<uint8_t>(shapeActorAsleep(trigger) ? 1 : 0),
+                                             static_cast<uint8_t>(shapeActorAsleep(other) ? 1 : 0)});
+            }
+        }
+        updateTriggerReports(buffers, reports);
+    }
     for (uint32_t i = 0; i < reports.size(); ++i) {
         auto* trigger = static_cast<PhysicsShape*>(reports[i].trigger->interfaceObject);
         auto* other = static_cast<PhysicsShape*>(reports[i].other->interfaceObject);

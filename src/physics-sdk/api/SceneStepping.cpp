@@ -99,7 +99,6 @@ void SdkScene::runSubSteps() {
     if (m_lowLevelScene != nullptr) {
         m_lowLevelScene->setTimeStep(m_subStepSize);
         m_lowLevelScene->simulate(m_subStepCount);
-        m_clothRegistries.stepSceneCore(m_lowLevelScene, m_subStepSize, m_subStepCount);
     }
 }
 

@@ -17,6 +17,7 @@
 //   SceneRegistry.cpp  actors, the change records and the low-level actors' ids
 //   SceneJointRegistry.cpp  joints: creation, release, enumeration and the broken joints of a step
 //   SceneLinkObjects.cpp  link objects: creation, release, enumeration and the typed-object creation
+//   SceneCloths.cpp    cloths: creation on the scene core their compartment chooses, release
 //   SceneSpringDampers.cpp  spring-dampers: creation and release
 //   SceneQueryOperations.cpp  the scene's queries over its primary scene core and its compartments
 //   SceneDebugger.cpp  the remote debugger: announcement, withdrawal, the frame, pair markers, dragging
@@ -110,6 +111,7 @@ inline constexpr uint32_t kSceneChangeActorCreated = 0;
 inline constexpr uint32_t kSceneChangeJointCreated = 2;
 inline constexpr uint32_t kSceneChangeTypedObjectCreated = 3;
 inline constexpr uint32_t kSceneChangeLinkObjectCreated = 4;
+inline constexpr uint32_t kSceneChangeCompartmentCreated = 5;
 inline constexpr uint32_t kSceneChangeMaterialCreated = 10;
 inline constexpr uint32_t kSceneChangeClothCreated = 15;
 inline constexpr uint32_t kSceneChangeClothReleased = 32;
@@ -415,13 +417,10 @@ public:
     bool releaseQueryBatch(SceneQueryBatch* batch) override;
     // ---- compartments (Compartment.cpp) ----
     // Code 2 while another thread holds the write lock; else the compartment (null when the list refuses
-    // it), registered with the debugger link while one is connected.
-    SceneCompartment* createCompartment(const CompartmentDescriptor& descriptor);
-    // Every compartment, of every type.
-    uint32_t getAllCompartmentCount() const { return m_extension.compartments().getCount(); }
-    uint32_t getCompartments(SceneCompartment** buffer, uint32_t capacity, uint32_t& cursor) const {
-        return m_extension.compartments().copyOut(buffer, capacity, cursor);
-    }
+    // it), registered with the debugger link while one is connected, and change kind 5.
+    SceneCompartment* createCompartment(const CompartmentDescriptor& descriptor) override;
+    uint32_t getCompartmentCount() const override { return m_extension.compartments().getCount(); }
+    uint32_t getCompartments(SceneCompartment** buffer, uint32_t capacity, uint32_t& cursor) const override;
     // A compartment's fetch: its scene core's broken joints to the step notifier, as the scene's own.
     void handleBrokenJointsOf(SceneCore& core);
     // A compartment's sleep and wake lists: to the notifier when given, and to a connected debugger.

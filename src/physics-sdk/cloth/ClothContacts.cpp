@@ -36,7 +36,7 @@ Vector3 bodyPointVelocity(const RigidBodyCore* body, const Vector3& point) {
 }
 
 bool CoreCloth::shapePassesSweepFilter(ShapeCore& shape) const {
-    if (kind == kClothKindSoftBody && softBodyShapeLinks.contains(&shape)) {
+    if ((kind == kClothKindSoftBody && softBodyShapeLinks.contains(&shape)) || coreLink.isCoreShape(&shape)) {
         return false;
     }
     if (!groupsCollide(shape.group) || shape.hasAnyFlag(kShapeFlagNoCollision | kShapeFlagTriggers)) {

@@ -24,6 +24,8 @@ constexpr float kClothPressureGain = -6.0f;
 constexpr float kClothWakeEpsilon = 1.0e-6f;
 // The scene flag bit that lets cloths gather shapes.
 constexpr uint32_t kClothSceneCollides = 0x1;
+// The hierarchical solver moves the particles all the way onto its level constraints.
+constexpr float kClothHierarchyStiffness = 1.0f;
 
 } // namespace
 
@@ -106,7 +108,8 @@ void CoreCloth::gatherNearbyShapes() {
     }
     MinMaxBox box = bounds;
     box.include(predictedBounds);
-    inflateBox(box, 2.0f * halfThickness);
+    // A core's push moves the particles by its length into what lies around.
+    inflateBox(box, 2.0f * halfThickness + (hasCore() ? coreLink.pushDistance : 0.0f));
     if (registry->getMirror() == nullptr) {
         nearbyShapeCount = 0;
         SceneCore* scene = getScene();
@@ -145,7 +148,7 @@ void CoreCloth::gatherNearbyShapes() {
 // ---- predict ----
 
 void CoreCloth::predict(float dt) {
-    if (dt == 0.0f) {
+    if (dt == 0.0f || hasCore()) {
         return;
     }
     if ((flags & kClothSelfCollision) != 0) {
@@ -187,6 +190,7 @@ void CoreCloth::predict(float dt) {
     if ((flags & kClothPressure) != 0) {
         applyPressure();
     }
+    solveHierarchy();
     if ((flags & kClothTethers) != 0) {
         particleGraph.applyTethers(particles.size(), particles.data(), tetherScale);
     }
@@ -195,13 +199,30 @@ void CoreCloth::predict(float dt) {
     }
 }
 
+void CoreCloth::solveHierarchy() {
+    if (hierarchy.levelCount <= 0 || hierarchicalIterations == 0 || particles.empty()) {
+        return;
+    }
+    ClothParticle* base = particles.data();
+    // The solver runs the count times the level on each level: kept within a signed word.
+    constexpr uint32_t kMostIterations = 0x7FFFFFFFu / uint32_t(kClothMaxLevels);
+    const auto iterations =
+        int32_t(hierarchicalIterations > kMostIterations ? kMostIterations : hierarchicalIterations);
+    hierarchy.solve(particles.size(), &base->predictedPosition, kClothParticleStride, &base->flags,
+                    kClothParticleStride, &base->inverseMass, kClothParticleStride, iterations, true, true,
+                    kClothHierarchyStiffness);
+}
+
 void CoreCloth::sweepPhase() {
-    if ((flags & kClothNoShapeCollision) == 0) {
+    if (!hasCore() && (flags & kClothNoShapeCollision) == 0) {
         sweepAgainstShapes(Vector3{0.0f, 0.0f, 0.0f});
     }
 }
 
 void CoreCloth::iterate(float dt) {
+    if (hasCore()) {
+        return;
+    }
     if (kind == kClothKindCloth) {
         projectClothConstraints();
     } else {
@@ -217,6 +238,10 @@ void CoreCloth::iterate(float dt) {
 
 void CoreCloth::finish(float dt) {
     if ((flags & kClothStatic) != 0) {
+        return;
+    }
+    if (hasCore()) {
+        finishCore(dt);
         return;
     }
     expirePins(dt);
@@ -250,6 +275,7 @@ void CoreCloth::finish(float dt) {
     }
     rebuildNormals(false);
     recomputeBounds(dt);
+    reportPagingCells();
 }
 
 void CoreCloth::finishContacts(float dt) {

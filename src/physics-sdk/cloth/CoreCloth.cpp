@@ -209,6 +209,7 @@ void CoreCloth::initialiseMasses() {
 void CoreCloth::markRemoved(uint32_t particle) {
     if ((particles[particle].flags & kParticleRemoved) == 0) {
         particles[particle].flags |= kParticleRemoved;
+        hierarchy.disableParticle(int32_t(particle));
         particleGraph.removeParticle(int32_t(particle));
     }
 }
@@ -598,6 +599,12 @@ void CoreCloth::resetParticles() {
         restVolume = volume * kClothVolumeFactor;
     } else if ((meshFlags & kClothMeshTearable) != 0) {
         buildTetraAdjacency();
+    }
+    // The cloth's own copy of the mesh's levels: removals and tears disable level constraints in it.
+    hierarchy.reset();
+    if (mesh.levelData.levelCount > 0 && mesh.levelData.particleCount() <= particles.size() &&
+        !hierarchy.assign(mesh.levelData)) {
+        hierarchy.reset();
     }
     initialiseMasses();
     if ((flags & (kClothTethers | kClothShapeMatching)) != 0) {

@@ -7,15 +7,18 @@
 // Sections of the implementation: CoreCloth.cpp (construction, masses, activity refresh, set-up),
 // ClothStep.cpp (the five phases and their passes), ClothProjection.cpp (constraints), ClothContacts.cpp
 // (shapes and holds), ClothInterface.cpp (particles, holds, forces, pins, parameters), ClothOutput.cpp
-// (publication, state stream, queries), ClothSelfCollision.cpp, ClothTearing.cpp.
+// (publication, state stream, queries), ClothSelfCollision.cpp, ClothTearing.cpp, ClothPaging.cpp (paging
+// cells), ClothRigidCore.cpp (the road of a cloth with a rigid core, CoreBodyLink.h).
 
 #include "physics-sdk/cloth/CellHashTable.h"
 #include "physics-sdk/cloth/ClothRecords.h"
+#include "physics-sdk/cloth/CoreBodyLink.h"
 #include "physics-sdk/cloth/CoreClothDescriptor.h"
 #include "physics-sdk/cloth/ParticleGraph.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/foundation/cooking/ClothArray.h"
+#include "physics-sdk/foundation/cooking/ClothLevelData.h"
 
 #include <cstdint>
 
@@ -78,6 +81,8 @@ public:
     // ---- the step (ClothStep.cpp) ----
     void gatherNearbyShapes();
     void predict(float dt);
+    // The mesh's levels solved over the predicted positions (nothing without levels or iterations).
+    void solveHierarchy();
     void sweepPhase();
     void iterate(float dt);
     void finish(float dt);
@@ -173,6 +178,23 @@ public:
     // An empty box releases the proxy; else the proxy takes the published bounds.
     void updateBroadphaseProxy();
     void releaseBroadphaseProxy();
+
+    // ---- paging cells and the rigid core (ClothPaging.cpp, ClothRigidCore.cpp) ----
+    // The cells removed and added since the last update (valid until the next call).
+    void updatePagingCells(const MinMaxBox*& removed, const MinMaxBox*& added, uint32_t& removedOut,
+                           uint32_t& addedOut);
+    // When mirrored: the cells updated and the compartment's mirror told of them.
+    void reportPagingCells();
+    // Whether the process has had its one warning of paging cells past a cloth's budget.
+    static bool pagingOverflowReported();
+    // True for the first caller in the process: it reports the warning.
+    static bool claimPagingWarning();
+    // The whole step of a cloth with a rigid core.
+    virtual void coreStep(float dt);
+    bool attachCore(ShapeCore* shape, float impulseThreshold, float pushDistance, float maxDeformation);
+    // The core link goes when the shape is the core shape or one of its sub-shapes; whether it was.
+    bool dropCoreShape(ShapeCore* shape);
+    bool hasCore() const { return coreLink.getShape() != nullptr; }
 
     // ---- debug drawing (ClothDebugDrawing.cpp) ----
     // Nothing without kClothVisualize; the SDK parameters choose the categories.
@@ -275,6 +297,13 @@ public:
     float clock = 0.0f;
     ClothArray<ClothPin> pins;
     ParticleGraph particleGraph;
+    CoreBodyLink coreLink;
+    ClothArray<CellEntry> activeCells;
+    ClothArray<MinMaxBox> removedCells;
+    ClothArray<MinMaxBox> addedCells;
+    uint8_t cellsFromBounds = 1;
+    // The levels of the hierarchical solver, copied from the mesh at set-up.
+    ClothLevelData hierarchy;
     uint32_t passCounter = 0;
 
 private:
@@ -298,6 +327,16 @@ private:
     void renumberUserIndices(uint32_t particle, const int32_t* fans, const uint32_t* entries, uint32_t count,
                              uint32_t firstNew);
     bool tearCapacityAllows(uint32_t copies);
+    float pagingCellSize() const;
+    void markPagingCell(const CellKey& key, uint32_t age);
+    void markPagingRange(const MinMaxBox& box, uint32_t age);
+    void updateParticlePagingCells();
+    void updateCorePagingCells();
+    void finishCore(float dt);
+    // The core actor's pose (the core shape's world pose for a core without a body).
+    Matrix3x4 corePose() const;
+    // The hierarchy and the particle graph let go of a split particle's links.
+    void tellSplit(uint32_t p);
     float scaledStiffness(float k) const;
 };
 

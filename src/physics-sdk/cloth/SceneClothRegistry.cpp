@@ -16,9 +16,16 @@ constexpr int32_t kPhysicsTagCloth = 310;
 
 } // namespace
 
-SceneClothRegistry::SceneClothRegistry(SceneCore* scene) : m_scene(scene) {}
+SceneClothRegistry::SceneClothRegistry(SceneCore* scene) : m_scene(scene) {
+    if (m_scene != nullptr && m_scene->clothClient == nullptr) {
+        m_scene->clothClient = this;
+    }
+}
 
 SceneClothRegistry::~SceneClothRegistry() {
+    if (m_scene != nullptr && m_scene->clothClient == this) {
+        m_scene->clothClient = nullptr;
+    }
     while (m_cloths.size() != 0) {
         releaseCloth(getCloth(m_cloths.size() - 1));
     }
@@ -85,7 +92,12 @@ void SceneClothRegistry::step(float dt) {
         CoreCloth* cloth = getCloth(i);
         largestIterations =
             cloth->constraintIterations > largestIterations ? cloth->constraintIterations : largestIterations;
-        if ((cloth->flags & kClothStatic) == 0 && !cloth->isSleeping()) {
+        if (cloth->hasCore()) {
+            // A cloth with a rigid core takes its own road in place of prediction, sweep and iteration.
+            if ((cloth->flags & kClothStatic) == 0) {
+                cloth->coreStep(dt);
+            }
+        } else if ((cloth->flags & kClothStatic) == 0 && !cloth->isSleeping()) {
             cloth->predict(dt);
         }
     }
@@ -129,6 +141,7 @@ void SceneClothRegistry::publishResults() {
 void SceneClothRegistry::onShapeReleased(ShapeCore* shape) {
     for (uint32_t i = 0; i < m_cloths.size(); ++i) {
         CoreCloth* cloth = getCloth(i);
+        cloth->dropCoreShape(shape);
         cloth->detachFromShape(shape);
         for (ClothParticle& p : cloth->particles) {
             if (p.heldShape == shape) {

@@ -6,6 +6,7 @@
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/SceneClothClient.h"
 
 #include <cstdint>
 
@@ -29,7 +30,9 @@ public:
                              const MinMaxBox* added, uint32_t addedCount) = 0;
 };
 
-class SceneClothRegistry {
+// A registry made for a scene core that has none yet becomes that scene core's cloth client: the scene
+// core's sub-steps then step its cloths, its fetch publishes them and its shape releases reach them.
+class SceneClothRegistry final : public SceneClothClient {
 public:
     explicit SceneClothRegistry(SceneCore* scene);
     ~SceneClothRegistry();
@@ -44,8 +47,12 @@ public:
     void step(float dt);
     // Every cloth publishes its results, then its broad-phase proxy is made or brought up to date.
     void publishResults();
-    // Every cloth lets go of the shape (holds, contacts and nearby lists).
+    // Every cloth lets go of the shape (holds, contacts, nearby lists and a core made of it).
     void onShapeReleased(ShapeCore* shape);
+
+    void stepCloths(float dt) override { step(dt); }
+    void publishCloths() override { publishResults(); }
+    void clothShapeReleased(ShapeCore* shape) override { onShapeReleased(shape); }
 
     SceneCore* getScene() const { return m_scene; }
     float getStepLength() const { return m_stepLength; }

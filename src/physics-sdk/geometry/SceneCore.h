@@ -19,6 +19,7 @@
 #include "physics-sdk/geometry/NarrowPhaseContextPool.h"
 #include "physics-sdk/geometry/PairFlagMap.h"
 #include "physics-sdk/geometry/SceneCallbacks.h"
+#include "physics-sdk/geometry/SceneClothClient.h"
 #include "physics-sdk/geometry/SceneDebugBuffer.h"
 #include "physics-sdk/geometry/TriggerPairs.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
@@ -186,7 +187,8 @@ struct PairFlagRecord {
 // The flag bit that marks an actor pair's record.
 inline constexpr uint32_t kPairFlagRecordActorPair = 0x80000000u;
 
-// What wants to hear of each shape a scene core releases (while the shape is still whole).
+// What wants to hear of each shape a scene core releases (while the shape is still whole), besides the
+// scene core's own cloth client.
 class ShapeReleaseListener {
 public:
     virtual ~ShapeReleaseListener() = default;
@@ -541,8 +543,10 @@ public:
     PointerArray deferredUnmapShapes;
     uint32_t simulationKind = 0;
     ManagedObjectTable* optionalManager = nullptr;
-    // Told of every shape the scene core releases, before it goes; set by the layer that keeps objects
-    // holding the scene core's shapes (the scene's cloths), which owns it.
+    // The scene core's cloth registry, when one was made for it.
+    SceneClothClient* clothClient = nullptr;
+    // Told of every shape the scene core releases, after its cloth client; set by the layer that keeps
+    // objects of other scene cores holding this one's shapes (the scene's cloths in compartments).
     ShapeReleaseListener* shapeReleaseListener = nullptr;
     SweptPairLists* sweptPairLists = nullptr;
 

@@ -25,6 +25,9 @@ void SceneCore::onShapeReleased(ShapeCore* shape) {
     if (optionalManager != nullptr) {
         optionalManager->onShapeRemoved(shape);
     }
+    if (clothClient != nullptr) {
+        clothClient->clothShapeReleased(shape);
+    }
     if (shapeReleaseListener != nullptr) {
         shapeReleaseListener->shapeReleased(shape);
     }

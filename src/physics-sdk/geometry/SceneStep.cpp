@@ -116,6 +116,9 @@ void SceneCore::simulate(uint32_t substeps) {
         }
         if (mode != kStepModeManagersOnly) {
             step();
+            if (clothClient != nullptr && timeStep > 0.0f) {
+                clothClient->stepCloths(timeStep);
+            }
         }
         if (optionalManager != nullptr) {
             optionalManager->step(timeStep);
@@ -399,6 +402,9 @@ void SceneCore::finishFetch(uint32_t* outError) {
     wakingActors.clear();
     if (optionalManager != nullptr) {
         optionalManager->fetchResults();
+    }
+    if (clothClient != nullptr) {
+        clothClient->publishCloths();
     }
     workBoundsQueue();
     pruningManager.commit();

@@ -11,12 +11,14 @@
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/cloth/CoreCloth.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
 #include "support/PhysicsByteStream.h"
 #include "support/PhysicsObjectDoubles.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -301,6 +303,48 @@ TEST_F(ClothObjectTest, TheDestroyedClothDropsItsNameSoNoLaterObjectInheritsIt) 
     PhysicsCloth* next = makeCloth();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->getName(), nullptr);
+}
+
+TEST_F(ClothObjectTest, ASheetPinnedAlongOneEdgeSwingsDownAndComesToRestThroughTheScenesSteps) {
+    // The sheet turned a quarter about x lies flat at height kClothTop, its rows kClothSpacing apart
+    // along z.
+    PhysicsCloth* cloth = makeCloth([](ClothDescriptor& d) {
+        d.worldPose.rotation.setIdentity();
+        d.worldPose.rotation.m[4] = 0.0f;
+        d.worldPose.rotation.m[5] = -1.0f;
+        d.worldPose.rotation.m[7] = 1.0f;
+        d.worldPose.rotation.m[8] = 0.0f;
+        d.worldPose.translation = Vector3{0.0f, kClothTop, 0.0f};
+        d.flags |= kClothDamping;
+    });
+    ASSERT_NE(cloth, nullptr);
+    float highest = -1e30f;
+    float lowest = 1e30f;
+    for (uint32_t v = 0; v < kClothVertexCount; ++v) {
+        highest = std::max(highest, cloth->getVertexValueA(v).y);
+        lowest = std::min(lowest, cloth->getVertexValueA(v).y);
+    }
+    ASSERT_NEAR(highest - lowest, 0.0f, 1e-5f) << "the sheet starts flat";
+    const float pinnedHeight = highest;
+    for (uint32_t c = 0; c <= kClothColumns; ++c) {
+        cloth->pinVertexAtWorldPosition(c, cloth->getVertexValueA(c));
+    }
+    for (int i = 0; i < 300; ++i) {
+        stepScene(scene, kClothObjectStep);
+    }
+    float fastest = 0.0f;
+    float lowestRow = 1e30f;
+    for (uint32_t v = 0; v < kClothVertexCount; ++v) {
+        const Vector3 u = cloth->getVertexValueB(v);
+        fastest = std::max(fastest, std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z));
+    }
+    for (uint32_t c = 0; c <= kClothColumns; ++c) {
+        lowestRow = std::min(lowestRow, cloth->getVertexValueA(kClothRows * (kClothColumns + 1) + c).y);
+        EXPECT_NEAR(cloth->getVertexValueA(c).y, pinnedHeight, 1e-4f);
+    }
+    EXPECT_LT(fastest, 1e-3f);
+    // Hanging, the free edge lies near a sheet's length below the pinned one.
+    EXPECT_LT(lowestRow, pinnedHeight - 0.5f * kClothRows * kClothSpacing);
 }
 
 // ---- the float setters ----
@@ -750,6 +794,44 @@ TEST_F(ClothObjectTest, EveryCheckedOperationIsRefusedWithCodeTwoWhileAnotherThr
     }
 }
 
+TEST_F(ClothObjectTest, NoSetterAllocatesWithNoDebuggerConnected) {
+    link.connected = false;
+    PhysicsCloth* cloth = makeCloth();
+    ASSERT_NE(cloth, nullptr);
+    const size_t requests = m_allocator.requests().size();
+    for (const ClothFloatSetter& setter : kClothFloatSetters) {
+        (cloth->*setter.set)(setter.rule == ClothSetterRule::AboveOne ? 2.0f : 1.0f);
+    }
+    cloth->setIterationCount(3);
+    cloth->setCollisionGroup(4);
+    cloth->setRestLinearSpeed(-1.0f);
+    cloth->setVectorA(Vector3{0.0f, 1.0f, 0.0f});
+    cloth->setFlags(kClothGravity | kClothDamping);
+    cloth->wakeUp(1.0f);
+    EXPECT_EQ(m_allocator.requests().size(), requests);
+}
+
+TEST_F(ClothObjectTest, ReleaseIsRefusedWithCodeTwoWhileAnotherThreadHoldsTheLock) {
+    PhysicsCloth* cloth = makeCloth();
+    ASSERT_NE(cloth, nullptr);
+    {
+        WriteLockHolder holder(*scene->getWriteLock());
+        ASSERT_TRUE(holder.acquired());
+        scene->releaseCloth(cloth);
+        EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidOperation);
+        EXPECT_EQ(scene->getClothCount(), 1u);
+        EXPECT_EQ(mesh->getReferenceCount(), 1u);
+    }
+    // A cloth that is not one of the scene's changes nothing.
+    const size_t reports = reportCount();
+    uint32_t notACloth = 0;
+    scene->releaseCloth(reinterpret_cast<PhysicsCloth*>(&notACloth));
+    EXPECT_EQ(scene->getClothCount(), 1u);
+    EXPECT_EQ(reportCount(), reports);
+    scene->releaseCloth(cloth);
+    EXPECT_EQ(scene->getClothCount(), 0u);
+}
+
 TEST_F(ClothObjectTest, ARefusedArgumentFreesTheLockForTheNextThread) {
     PhysicsCloth* cloth = makeCloth();
     ASSERT_NE(cloth, nullptr);
@@ -814,6 +896,36 @@ TEST_F(ClothObjectTest, TheFullReportAnnouncesTheClothUnderTheSceneAndSendsItsVa
     EXPECT_EQ(removed[1].identity, cloth);
 }
 
+TEST_F(ClothObjectTest, TheScenesAnnouncementReportsEveryClothAfresh) {
+    PhysicsCloth* cloth = makeCloth();
+    ASSERT_NE(cloth, nullptr);
+    link.calls.clear();
+    scene->announceAllToDebugger();
+    const auto calls = callsFor(cloth);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].operation, "createObject");
+    EXPECT_EQ(calls[0].typeCode, kClothDebugTypeCode);
+}
+
+TEST_F(ClothObjectTest, TheScenesDebugViewDrawsEachClothThatAsksToBeDrawn) {
+    // Visualisation on, with the cloth mesh category: three lines a triangle.
+    const float scale = m_root->getParameter(kSdkParameterVisualizationScale);
+    const float meshCategory = m_root->getParameter(63);
+    ASSERT_TRUE(m_root->setParameter(kSdkParameterVisualizationScale, 1.0f));
+    ASSERT_TRUE(m_root->setParameter(63, 1.0f));
+    PhysicsCloth* cloth = makeCloth([](ClothDescriptor& d) { d.flags |= kClothVisualize; });
+    ASSERT_NE(cloth, nullptr);
+    const DebugRenderableView* drawn = scene->getDebugRenderable();
+    ASSERT_NE(drawn, nullptr);
+    const uint32_t withCloth = drawn->lineCount;
+    cloth->setFlags(cloth->getFlags() & ~kClothVisualize);
+    drawn = scene->getDebugRenderable();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(withCloth - drawn->lineCount, 3u * 2u * kClothColumns * kClothRows);
+    m_root->setParameter(kSdkParameterVisualizationScale, scale);
+    m_root->setParameter(63, meshCategory);
+}
+
 TEST_F(ClothObjectTest, WithNoDebuggerConnectedTheFullReportSendsNothing) {
     link.connected = false;
     PhysicsCloth* cloth = makeCloth();
@@ -830,13 +942,22 @@ TEST_F(ClothObjectTest, AReleasedShapeLetsGoOfEveryClothVertexItHeld) {
     const Vector3 half{0.5f, 0.02f, 0.5f};
     // The bottom row lies inside the box; no other row comes near it.
     const uint32_t bottomRow = kClothColumns + 1;
+    CompartmentDescriptor clothKind;
+    clothKind.type = kCompartmentTypeCloth;
+    SceneCompartment* compartment = scene->createCompartment(clothKind);
+    ASSERT_NE(compartment, nullptr);
     struct {
         const char* name;
         bool releaseWholeActor;
-    } cases[] = {{"the static actor released", true}, {"one shape of two released", false}};
+        bool inCompartment;
+    } cases[] = {// First, while the scene has no cloth of its own.
+                 {"the actor of a compartment's cloth released", true, true},
+                 {"the static actor released", true, false},
+                 {"one shape of two released", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PhysicsCloth* cloth = makeCloth();
+        PhysicsCloth* cloth =
+            makeCloth([&](ClothDescriptor& d) { d.compartment = c.inCompartment ? compartment : nullptr; });
         ASSERT_NE(cloth, nullptr);
         BoxShapeDescriptor box;
         box.dimensions = half;

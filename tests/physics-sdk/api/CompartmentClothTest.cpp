@@ -1,7 +1,7 @@
-// Cloths stepped inside a compartment: a sheet dropped onto a sphere in a cloth compartment, its registry
-// stepped by the compartment's worker through the stepper's hook once per sub-step, gives bit-equal
-// particle positions with one and with four worker threads of the scene, and the same positions as the
-// registry stepped by hand on a scene core of its own.
+// Cloths step with the scene core they live in: a sheet dropped onto a sphere in a cloth compartment (its
+// registry stepped by the compartment's worker inside the scene core's sub-steps) gives bit-equal particle
+// positions with one and with four worker threads of the scene, the same as in the primary scene stepped
+// through the scene, and the same as the registry stepped by hand on a scene core of its own.
 #include "physics-sdk/api/Compartment.h"
 #include "physics-sdk/cloth/ClothTestScene.h"
 
@@ -13,12 +13,6 @@ namespace vireo::physicssdk {
 namespace {
 
 constexpr uint32_t kCompartmentClothSteps = 90;
-
-void compartmentClothStep(SceneCore&, float subStep, uint32_t subSteps, void* user) {
-    for (uint32_t i = 0; i < subSteps; ++i) {
-        static_cast<SceneClothRegistry*>(user)->step(subStep);
-    }
-}
 
 class CompartmentClothTest : public ClothTestScene {
 protected:
@@ -58,19 +52,31 @@ TEST_F(CompartmentClothTest, ASheetInACompartmentFallsAlikeWithOneAndFourWorkers
         ASSERT_NE(compartment, nullptr);
         registries.push_back(std::make_unique<SceneClothRegistry>(compartment->getLowLevelScene()));
         SceneClothRegistry* registry = registries.back().get();
-        compartment->getStepper()->setStepHook(&compartmentClothStep, registry);
         runs.push_back(dropSheet(registry, compartment->getLowLevelScene(),
                                  [&]() { stepScene(scene, kClothTestStep); }));
+        ASSERT_FALSE(runs.back().empty());
+    }
+    // In the primary scene: its scene core's step steps the cloths.
+    {
+        SceneDescriptor descriptor;
+        descriptor.gravity.set(0.0f, kClothTestGravity, 0.0f);
+        SdkScene* scene = createScene(descriptor);
+        ASSERT_NE(scene, nullptr);
+        registries.push_back(std::make_unique<SceneClothRegistry>(scene->getLowLevelScene()));
+        SceneClothRegistry* registry = registries.back().get();
+        runs.push_back(
+            dropSheet(registry, scene->getLowLevelScene(), [&]() { stepScene(scene, kClothTestStep); }));
         ASSERT_FALSE(runs.back().empty());
     }
     // By hand: the registry of a scene core of its own, one step of the scene's sub-step each time.
     SceneClothRegistry* registry = makeClothScene();
     ASSERT_NE(registry, nullptr);
     runs.push_back(dropSheet(registry, sceneCore, [&]() { registry->step(kClothTestStep); }));
-    ASSERT_EQ(runs[0].size(), runs[1].size());
-    ASSERT_EQ(runs[0].size(), runs[2].size());
-    EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(Vector3)), 0);
-    EXPECT_EQ(std::memcmp(runs[0].data(), runs[2].data(), runs[0].size() * sizeof(Vector3)), 0);
+    for (size_t r = 1; r < runs.size(); ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(runs[0].size(), runs[r].size());
+        EXPECT_EQ(std::memcmp(runs[0].data(), runs[r].data(), runs[0].size() * sizeof(Vector3)), 0);
+    }
     // It fell from its height and lies on the sphere's top.
     float highest = -1e30f;
     for (const Vector3& p : runs[0]) {

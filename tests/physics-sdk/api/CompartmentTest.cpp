@@ -8,7 +8,8 @@
 // scales the sub-step, a time scale of 0 keeps a compartment from moving and from being fetched, and one
 // and four worker threads give bit-equal compartments; forwarding: a ray that hits only in a compartment,
 // an overlap whose buffer the first compartment fills, gravity and group settings reaching the
-// compartments, the materials' index limit; the sleep report of a compartment reaching its notifier.
+// compartments, the materials' index limit; the sleep report of a compartment reaching its notifier. The
+// scene interface creates, counts and lists compartments (change kind 5; no room to write into: code 1).
 #include "physics-sdk/api/Compartment.h"
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
@@ -171,7 +172,7 @@ TEST_F(CompartmentTest, CreationStoresTheDescriptorAndRefusesWhatCannotWork) {
             EXPECT_EQ(lastReportCode(), c.code);
         }
         if (compartment == nullptr) {
-            EXPECT_EQ(scene->getAllCompartmentCount(), madeCount) << "nothing listed";
+            EXPECT_EQ(scene->getCompartmentCount(), madeCount) << "nothing listed";
             continue;
         }
         ++madeCount;
@@ -199,7 +200,7 @@ TEST_F(CompartmentTest, CreationStoresTheDescriptorAndRefusesWhatCannotWork) {
             EXPECT_EQ(stepper->getPagingGrid()->getBucketCount(), 1u << (c.bucketBits % 32));
         }
     }
-    EXPECT_EQ(scene->getAllCompartmentCount(), madeCount);
+    EXPECT_EQ(scene->getCompartmentCount(), madeCount);
 }
 
 TEST_F(CompartmentTest, TheFirstCompartmentOfATypeAndDeviceClassIsItsDefault) {
@@ -254,6 +255,33 @@ TEST_F(CompartmentTest, ACopyFromTheCursorAtTheCountCopiesNothingAndLeavesTheCur
     EXPECT_EQ(cursor, 7u);
 }
 
+TEST_F(CompartmentTest, TheSceneInterfaceCreatesCountsAndListsCompartments) {
+    SdkScene* made = makeScene();
+    ASSERT_NE(made, nullptr);
+    PhysicsScene* scene = made;
+    CompartmentDescriptor descriptor;
+    descriptor.type = kCompartmentTypeActors;
+    SceneCompartment* compartment = scene->createCompartment(descriptor);
+    ASSERT_NE(compartment, nullptr);
+    EXPECT_EQ(made->lastChange().kind, kSceneChangeCompartmentCreated);
+    EXPECT_EQ(made->lastChange().subject, compartment);
+    EXPECT_EQ(scene->getCompartmentCount(), 1u);
+    SceneCompartment* out[2] = {};
+    uint32_t cursor = 0;
+    EXPECT_EQ(scene->getCompartments(out, 2, cursor), 1u);
+    EXPECT_EQ(out[0], compartment);
+    cursor = 0;
+    const size_t before = m_stream.reports.size();
+    EXPECT_EQ(scene->getCompartments(nullptr, 2, cursor), 0u);
+    EXPECT_EQ(scene->getCompartments(out, 0, cursor), 0u);
+    ASSERT_EQ(m_stream.reports.size(), before + 2);
+    EXPECT_EQ(m_stream.reports.back().code, kPhysicsErrorInvalidParameter);
+    EXPECT_EQ(cursor, 0u);
+    descriptor.type = 3;
+    EXPECT_EQ(scene->createCompartment(descriptor), nullptr);
+    EXPECT_EQ(scene->getCompartmentCount(), 1u);
+}
+
 // ---- routing ----
 
 TEST_F(CompartmentTest, ActorsAndClothsGoOnlyWhereTheirCompartmentTakesThem) {
@@ -300,12 +328,12 @@ TEST_F(CompartmentTest, ActorsAndClothsGoOnlyWhereTheirCompartmentTakesThem) {
     EXPECT_EQ(list.routeCloth(cloth, 0), cloth->getLowLevelScene());
     EXPECT_EQ(list.routeCloth(nullptr, 0), scene->getLowLevelScene());
     // The device flag without a compartment makes the default device cloth compartment once.
-    const uint32_t before = scene->getAllCompartmentCount();
+    const uint32_t before = scene->getCompartmentCount();
     SceneCore* device = list.routeCloth(nullptr, kClothFlagDevice);
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(scene->getAllCompartmentCount(), before + 1);
+    EXPECT_EQ(scene->getCompartmentCount(), before + 1);
     EXPECT_EQ(list.routeCloth(nullptr, kClothFlagDevice), device);
-    EXPECT_EQ(scene->getAllCompartmentCount(), before + 1);
+    EXPECT_EQ(scene->getCompartmentCount(), before + 1);
     SceneCompartment* made = list.getDefault(kCompartmentTypeCloth, true);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->getDeviceCode(), 0u);

@@ -1,29 +1,34 @@
 // Force fields made through a scene, with their kernels and shape groups: a body in a constant field gains
-// F/m x t, or F x t as a plain kind, or nothing as kind 4 (a table), and the gain follows the simulated
-// time for steps of half, one and two sub-steps (a table); a body in two overlapping include
-// groups is pushed once; two fields sharing a kernel share one working copy, kept while either uses it;
-// setKernel(null) and the refused addShapeGroup cases report code 1 and change nothing; sampling puts a
-// point inside an include group and a later exclude group outside, runs the spherical, cylindrical and
-// posed cartesian frames, follows an actor, skips torques without a buffer and writes nothing without
-// positions; element objects get their scaled vectors in the mode their kind and flags pick, through an
-// allocated scratch past 256 elements, owners once per step; the shape group's containment, iteration,
-// refused kinds and overlap registry, reached through the scene's task queue; a destroyed field leaves
-// the name table; at a connected debugger a field is announced under its scene with its values and each
-// shape's geometry block (a table of the three solid kinds), and withdrawn with its shapes; the scene's
-// debug view draws a field's bounds only while visualization is on; checked setters are refused with code
-// 2 while another thread holds the write lock; a noisy field gives a body the same push whether or not
-// another scene's noisy field steps between its steps.
+// F/m x t, or F x t as a plain kind, or nothing as kind 4 (a table), and the gain follows the simulated time
+// for steps of half, one and two sub-steps (a table); a body in two overlapping include groups is pushed
+// once; two fields sharing a kernel share one working copy, kept while either uses it; setKernel(null) and
+// the refused addShapeGroup cases report code 1 and change nothing; a kernel still in use is not released
+// (code 2); sampling puts a point inside an include group and a later exclude group outside, runs the
+// spherical, cylindrical and posed cartesian frames, follows an actor, skips torques without a buffer and
+// writes nothing without positions; element objects get their scaled vectors in the mode their kind and
+// flags pick, through an allocated scratch past 256 elements, owners once per step; the shape group's
+// containment, iteration, refused kinds and overlap registry, reached through the scene's task queue; a
+// destroyed field leaves the name table; at a connected debugger a field is announced under its scene with
+// its values and each shape's geometry block (a table of the three solid kinds; a convex hull's block holds
+// both ends of every face edge), and withdrawn with its shapes; the scene's debug view draws a field's bounds
+// only while visualization is on; checked setters are refused with code 2 while another thread holds the
+// write lock; a noisy field gives a body the same push whether or not another scene's noisy field steps
+// between its steps.
 
 #include "physics-sdk/api/ForceField.h"
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ForceFieldKernel.h"
 #include "physics-sdk/api/ForceFieldShapeGroup.h"
+#include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneDebugRenderable.h"
 #include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/ShapeCoreInterface.h"
+#include "physics-sdk/api/SharedGeometry.h"
+#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
+#include "support/PhysicsByteStream.h"
 #include "support/PhysicsObjectDoubles.h"
 #include "support/SdkSceneFixture.h"
 
@@ -304,6 +309,22 @@ TEST_F(ForceFieldTest, SetKernelWithNullReportsCodeOneAndKeepsThePreviousKernel)
     field->setKernel(nullptr);
     EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidParameter);
     EXPECT_EQ(field->getKernel(), kernel);
+}
+
+TEST_F(ForceFieldTest, AKernelAFieldStillUsesIsNotReleased) {
+    LinearForceFieldKernel* kernel = constantKernel(Vector3{1.0f, 0.0f, 0.0f});
+    PhysicsForceField* field = boxField(kernel, 1.0f);
+    ASSERT_NE(field, nullptr);
+    scene->releaseForceFieldKernel(kernel);
+    EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidOperation);
+    EXPECT_EQ(scene->getForceFields()->getKernelCount(), 1u);
+    const Vector3 point{0.0f, 0.0f, 0.0f};
+    Vector3 force;
+    field->samplePoints(1, &point, nullptr, &force, nullptr);
+    EXPECT_EQ(force.x, 1.0f);
+    scene->releaseForceField(field);
+    scene->releaseForceFieldKernel(kernel);
+    EXPECT_EQ(scene->getForceFields()->getKernelCount(), 0u);
 }
 
 TEST_F(ForceFieldTest, ARefusedDescriptorMakesNoField) {
@@ -798,6 +819,54 @@ TEST_P(ForceFieldDebugger, AFieldIsAnnouncedWithItsShapesGeometryAndWithdrawnWit
     scene->releaseForceField(field);
     EXPECT_NE(lastCall("removeObject", volume), nullptr);
     EXPECT_NE(lastCall("removeObject", field), nullptr);
+}
+
+using ForceFieldDebuggerConvex = ForceFieldDebugger;
+
+TEST_F(ForceFieldDebuggerConvex, AConvexShapesBlockHoldsBothEndsOfEveryFaceEdgeInTheWorld) {
+    ASSERT_TRUE(initPhysicsCooking(&m_allocator, &m_stream));
+    std::vector<Vector3> points;
+    for (int i = 0; i < 8; ++i) {
+        points.push_back({(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f});
+    }
+    MeshDescription description;
+    description.vertexCount = 8;
+    description.pointStride = sizeof(Vector3);
+    description.points = points.data();
+    description.flags = kConvexFlagComputeHull;
+    PhysicsByteStream cooked;
+    ASSERT_TRUE(cookConvexMesh(description, cooked));
+    PhysicsConvexMesh* mesh = m_root->createConvexMesh(cooked);
+    ASSERT_NE(mesh, nullptr);
+    ConvexShapeDescriptor convex;
+    convex.mesh = mesh;
+    const ShapeDescriptor* shape = &convex;
+    ForceFieldDescriptor d;
+    d.kernel = constantKernel(Vector3{1.0f, 0.0f, 0.0f});
+    d.includeShapes = &shape;
+    d.includeShapeCount = 1;
+    d.pose = fieldPoseAt(10.0f, 0.0f, 0.0f);
+    PhysicsForceField* field = scene->createForceField(d);
+    ASSERT_NE(field, nullptr);
+    const RecordingDebuggerLink::Call* block = lastCall("sendBuffer", field->getIncludeGroup()->getShape(0));
+    ASSERT_NE(block, nullptr);
+    // The box's hull: six faces of four edges each.
+    ASSERT_EQ(block->bytes.size(), 8u + 24u * 24u);
+    std::vector<float> ends((block->bytes.size() - 8) / 4);
+    std::memcpy(ends.data(), block->bytes.data() + 8, block->bytes.size() - 8);
+    for (size_t e = 0; e < ends.size(); e += 6) {
+        // Each end is a corner of the box about (10, 0, 0); the two ends of an edge differ on one axis.
+        int differing = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const float centre = axis == 0 ? 10.0f : 0.0f;
+            EXPECT_NEAR(std::fabs(ends[e + axis] - centre), 1.0f, 1e-5f);
+            differing += std::fabs(ends[e + axis] - ends[e + 3 + axis]) > 1.0f ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 1) << "edge " << e / 6;
+    }
+    scene->releaseForceField(field);
+    m_root->releaseConvexMesh(mesh);
+    closePhysicsCooking();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ForceFieldDebugger, testing::ValuesIn(kGeometryBlockRows),

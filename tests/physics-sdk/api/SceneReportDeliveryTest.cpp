@@ -4,10 +4,12 @@
 // on every later step while it lies there, ended once when it is lifted away), each started and continues
 // report naming the two actors with a contact stream whose points lie on the box's top face with a
 // vertical normal and whose references name the two shapes; a ball falling through a trigger box enters
-// once, stays while it is inside and leaves once, on the steps whose starting poses overlap; an actor
+// once, stays while it is inside and leaves once, on the steps whose starting poses overlap, in the primary
+// scene and in an actor compartment alike; an actor
 // released while touching, and a shape released inside a trigger, give no further report (nothing of
 // theirs is read again); a step that runs no sub-step reports nothing.
 #include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/Compartment.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneReports.h"
 #include "physics-sdk/api/SceneSubSteps.h"
@@ -138,6 +140,7 @@ protected:
         ActorDescriptor actor;
         actor.worldPose = reportScenePose(position);
         actor.shapes.pushBack(&shape);
+        actor.compartment = actorCompartment;
         BodyDescriptor body;
         if (dynamic) {
             actor.body = &body;
@@ -166,6 +169,9 @@ protected:
         scene->setActorGroupPairFlags(kReportGroundGroup, kReportBallGroup, flags);
     }
     void step() { stepScene(scene, kReportSceneStep); }
+    void triggerFallThrough();
+    // The compartment new actors go into (null: the primary scene).
+    void* actorCompartment = nullptr;
     static Vector3 positionOf(const PhysicsActor* actor) {
         Vector3 out;
         actor->getWorldPosition(out);
@@ -290,7 +296,7 @@ TEST_F(SceneReportDeliveryTest, AnActorReleasedWhileTouchingGivesNoFurtherReport
     EXPECT_TRUE(report.step.empty());
 }
 
-TEST_F(SceneReportDeliveryTest, ABallFallingThroughATriggerEntersStaysAndLeavesOnTheStepsItOverlaps) {
+void SceneReportDeliveryTest::triggerFallThrough() {
     constexpr Vector3 kHalf{1.0f, 0.5f, 1.0f};
     PhysicsActor* box = addStaticBox({0.0f, 0.0f, 0.0f}, kHalf, kShapeFlagTriggers);
     PhysicsActor* ball = addBall({0.0f, 1.5f, 0.0f});
@@ -331,6 +337,24 @@ TEST_F(SceneReportDeliveryTest, ABallFallingThroughATriggerEntersStaysAndLeavesO
     }
     EXPECT_EQ(enters, 1);
     EXPECT_EQ(leaves, 1);
+    scene->setTriggerReport(nullptr);
+}
+
+TEST_F(SceneReportDeliveryTest, ABallFallingThroughATriggerEntersStaysAndLeavesOnTheStepsItOverlaps) {
+    for (const bool inCompartment : {false, true}) {
+        SCOPED_TRACE(inCompartment ? "in an actor compartment" : "in the primary scene");
+        if (inCompartment) {
+            SceneDescriptor descriptor;
+            descriptor.gravity.set(0.0f, kReportSceneGravity, 0.0f);
+            scene = createScene(descriptor);
+            ASSERT_NE(scene, nullptr);
+            CompartmentDescriptor compartment;
+            compartment.type = kCompartmentTypeActors;
+            actorCompartment = scene->createCompartment(compartment);
+            ASSERT_NE(actorCompartment, nullptr);
+        }
+        triggerFallThrough();
+    }
 }
 
 TEST_F(SceneReportDeliveryTest, AShapeReleasedInsideATriggerGivesNoFurtherReport) {

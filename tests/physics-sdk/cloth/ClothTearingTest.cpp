@@ -190,3 +190,193 @@ TEST_F(ClothTearingTest, AnEdgeStretchedPastTheTearLimitSplitsInAStep) {
 }
 
 } // namespace vireo::physicssdk
+
+namespace vireo::physicssdk {
+
+namespace {
+
+// Two tetrahedra on the shared face (A, B, C) in the plane y = 0: one with its apex D above, one with its
+// apex E below.
+const std::vector<Vector3> kTwoTetraCorners = {
+    {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.3f, 1.0f, 0.3f}, {0.3f, -1.0f, 0.3f}};
+const uint32_t kTwoTetraIndices[8] = {0, 1, 2, 3, 0, 2, 1, 4};
+
+struct SoftTearCase {
+    const char* name;
+    uint32_t tearableMask; // bit i: corner i is tearable
+    bool splits;
+};
+
+} // namespace
+
+class SoftBodyTearingTest : public ClothTearingTest {
+protected:
+    CoreCloth* makeTwoTetrahedra(uint32_t tearableMask, uint32_t maxVertices) {
+        registry = makeClothScene(0.0f);
+        std::vector<uint32_t> vertexFlags(kTwoTetraCorners.size(), 0);
+        for (size_t i = 0; i < vertexFlags.size(); ++i) {
+            vertexFlags[i] = (tearableMask >> i & 1) != 0 ? kParticleTearable : 0;
+        }
+        ClothMeshDescription d;
+        d.kind = kClothPrimitiveTetrahedra;
+        d.vertexCount = uint32_t(kTwoTetraCorners.size());
+        d.positionStride = sizeof(Vector3);
+        d.positions = kTwoTetraCorners.data();
+        d.tetrahedronCount = 2;
+        d.tetrahedronStride = 16;
+        d.tetrahedra = kTwoTetraIndices;
+        d.vertexFlags = vertexFlags.data();
+        d.vertexFlagStride = 4;
+        auto mesh = std::make_unique<ClothMeshData>();
+        if (!mesh->cook(d)) {
+            return nullptr;
+        }
+        mesh->flags |= kClothMeshTearable;
+        clothMeshes.push_back(std::move(mesh));
+        positions.assign(3 * maxVertices, 0.0f);
+        parents.assign(maxVertices, 0xFFFFFFFFu);
+        splits.assign(16, ClothSplitRecord{});
+        CoreClothDescriptor descriptor;
+        descriptor.kind = kClothKindSoftBody;
+        descriptor.softBodyMesh = clothMeshes.back().get();
+        descriptor.thickness = 0.02f;
+        descriptor.sleepLinearVelocity = 0.0f;
+        descriptor.wakeUpCounter = 1.0e6f;
+        descriptor.flags = kClothTearable;
+        descriptor.receiveBuffers.positions = positions.data();
+        descriptor.receiveBuffers.positionStride = 12;
+        descriptor.receiveBuffers.maxVertices = maxVertices;
+        descriptor.receiveBuffers.vertexCountOut = &vertexCount;
+        descriptor.receiveBuffers.parentIndices = parents.data();
+        descriptor.receiveBuffers.parentIndexStride = 4;
+        descriptor.receiveBuffers.maxParentIndices = maxVertices;
+        descriptor.receiveBuffers.parentIndexCountOut = &parentCount;
+        descriptor.softBodySplitBuffer.maxRecords = uint32_t(splits.size());
+        descriptor.softBodySplitBuffer.records = splits.data();
+        descriptor.softBodySplitBuffer.recordStride = sizeof(ClothSplitRecord);
+        descriptor.softBodySplitBuffer.recordCountOut = &splitCount;
+        return registry->createCloth(descriptor);
+    }
+
+    // The faces (face numbers of the two tetrahedra) whose three particles are the same, from the
+    // cloth's own corner lists.
+    static std::vector<TearExpectedRecord> sharedFaces(const CoreCloth& body) {
+        std::vector<TearExpectedRecord> out;
+        for (uint32_t fa = 0; fa < 4; ++fa) {
+            for (uint32_t fb = 0; fb < 4; ++fb) {
+                std::set<uint32_t> a, b;
+                for (uint32_t k = 0; k < 3; ++k) {
+                    a.insert(body.primitiveIndices[kTetraFaceCorners[fa][k]]);
+                    b.insert(body.primitiveIndices[4 + kTetraFaceCorners[fb][k]]);
+                }
+                if (a == b) {
+                    out.push_back({0, 1, fa, fb});
+                }
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(SoftBodyTearingTest, ACutThroughTheSharedFaceSplitsOnlyWhereTheFaceCanTear) {
+    const SoftTearCase cases[] = {
+        {"every corner tearable", 0x1F, true},
+        {"the shared face's other corners hold", 0x19, false},
+    };
+    for (const SoftTearCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreCloth* body = makeTwoTetrahedra(c.tearableMask, 16);
+        ASSERT_NE(body, nullptr);
+        const uint32_t particlesBefore = body->getParticleCount();
+        const uint32_t usersBefore = body->getUserVertexCount();
+        const uint32_t a = body->externalToInternal[0];
+        const std::vector<TearExpectedRecord> expected = sharedFaces(*body);
+        ASSERT_EQ(expected.size(), 1u) << "the two tetrahedra share one face";
+        const Vector3 cut{0.0f, 1.0f, 0.0f};
+        ASSERT_EQ(body->tearParticle(0, &cut), c.splits);
+        if (!c.splits) {
+            EXPECT_EQ(body->getParticleCount(), particlesBefore);
+            EXPECT_TRUE(body->softBodySplitRecords.empty());
+            continue;
+        }
+        // A splits into one copy per side; B and C, left in two fans that share no face, split too.
+        EXPECT_EQ(body->getParticleCount(), particlesBefore + 3);
+        ASSERT_EQ(body->getUserVertexCount(), usersBefore + 3);
+        EXPECT_EQ(body->parentIndices[usersBefore], 0u) << "the new vertex's parent is the split vertex";
+        EXPECT_EQ(body->externalToInternal[usersBefore], particlesBefore);
+        ASSERT_EQ(body->softBodySplitRecords.size(), 1u);
+        const ClothSplitRecord& r = body->softBodySplitRecords[0];
+        EXPECT_EQ(r.primitiveA, expected[0].first);
+        EXPECT_EQ(r.primitiveB, expected[0].second);
+        EXPECT_EQ(r.sideA, expected[0].firstSide);
+        EXPECT_EQ(r.sideB, expected[0].secondSide);
+        // The first tetrahedron (above the cut) keeps A, the second takes the copy in its corners, its
+        // constraint record and the copy's own list of tetrahedra.
+        const uint32_t* first = &body->primitiveIndices[0];
+        const uint32_t* second = &body->primitiveIndices[4];
+        EXPECT_EQ(std::count(first, first + 4, a), 1);
+        EXPECT_EQ(std::count(second, second + 4, a), 0);
+        EXPECT_EQ(std::count(second, second + 4, particlesBefore), 1);
+        for (const ClothConstraint& record : body->constraints) {
+            std::set<uint32_t> recordCorners, tetraCorners;
+            for (uint32_t k = 0; k < 4; ++k) {
+                recordCorners.insert(record.corner(k));
+                tetraCorners.insert(second[k]);
+            }
+            if (recordCorners.count(particlesBefore) != 0) {
+                EXPECT_EQ(recordCorners, tetraCorners);
+            }
+        }
+        ASSERT_GE(body->tetraRangeOfVertex.size(), 2u * (particlesBefore + 1));
+        EXPECT_EQ(body->tetraRangeOfVertex[2 * a + 1], 1u);
+        EXPECT_EQ(body->tetraRangeOfVertex[2 * particlesBefore + 1], 1u);
+        EXPECT_EQ(body->tetraOfVertex[body->tetraRangeOfVertex[2 * particlesBefore]], 1u);
+        registry->publishResults();
+        EXPECT_EQ(parentCount, usersBefore + 3);
+        EXPECT_EQ(parents[usersBefore], 0u);
+        EXPECT_EQ(splitCount, 1u);
+    }
+}
+
+TEST_F(SoftBodyTearingTest, ASplitPastTheVertexBudgetMarksTheParticleAndIsNeverTriedAgain) {
+    CoreCloth* body = makeTwoTetrahedra(0x1F, 5);
+    ASSERT_NE(body, nullptr);
+    const Vector3 cut{0.0f, 1.0f, 0.0f};
+    const size_t warnings = reportsOf(kPhysicsErrorWarning);
+    EXPECT_FALSE(body->tearParticle(0, &cut));
+    EXPECT_EQ(reportsOf(kPhysicsErrorWarning), warnings + 1);
+    EXPECT_NE(body->particles[body->externalToInternal[0]].flags & kParticleSplitFailed, 0u);
+    EXPECT_FALSE(body->tearParticle(0, &cut));
+    EXPECT_EQ(reportsOf(kPhysicsErrorWarning), warnings + 1) << "a marked particle is not tried again";
+    EXPECT_EQ(body->getParticleCount(), 5u);
+}
+
+TEST_F(SoftBodyTearingTest, AnEdgeStretchedPastTheTearLimitSplitsInTheFinish) {
+    // Only the shared face's corners can tear: a stretched edge to an apex splits its face corner.
+    CoreCloth* body = makeTwoTetrahedra(0x07, 16);
+    ASSERT_NE(body, nullptr);
+    body->tearStretchLimit = 1.5f;
+    const uint32_t users = body->getUserVertexCount();
+    const uint32_t particlesBefore = body->getParticleCount();
+    // The apexes end the step far above and far below: their edges to the face stretch past the limit.
+    const float apexHeights[2] = {10.0f, -10.0f};
+    for (uint32_t k = 0; k < 2; ++k) {
+        ClothParticle& apex = body->particles[body->externalToInternal[3 + k]];
+        apex.predictedPosition.y = apexHeights[k];
+    }
+    for (ClothParticle& p : body->particles) {
+        p.position = p.predictedPosition;
+    }
+    body->finish(kClothTestStep);
+    ASSERT_GT(body->getUserVertexCount(), users) << "a stretched edge tore";
+    ASSERT_FALSE(body->softBodySplitRecords.empty());
+    for (uint32_t u = users; u < body->getUserVertexCount(); ++u) {
+        EXPECT_LT(body->parentIndices[u], 3u) << "a new vertex's parent is a corner of the shared face";
+        EXPECT_GE(body->externalToInternal[u], particlesBefore);
+    }
+    registry->publishResults();
+    EXPECT_EQ(parentCount, body->getUserVertexCount());
+    EXPECT_GT(splitCount, 0u);
+}
+
+} // namespace vireo::physicssdk
