@@ -168,6 +168,10 @@ inline constexpr float kSampleYardPickPointer[2] = {0.5f, 0.4f};
 inline constexpr float kSampleYardPickPush[3] = {-2.5f, 1.5f, 0.0f};
 inline constexpr float kSampleYardPickReach = 0.4f;
 inline constexpr int32_t kSampleYardPickPoints = 25;
+// Where the picking script shows its lines on the HUD: the first line's left and top and the lines' width
+// as fractions of the frame from its top-left corner, and each line's height in pixels.
+inline constexpr float kSampleYardPickLines[3] = {0.02f, 0.12f, 0.6f};
+inline constexpr float kSampleYardPickLineHeight = 18.0f;
 
 // The colours the parts are drawn in (RGBA, 0..1; the lit shader's colour input).
 inline constexpr float kSampleYardPyramidColour[4] = {0.2f, 0.35f, 0.95f, 1.0f};

@@ -16,7 +16,8 @@ public class YardPicker : ScriptComponent
     public float pushZ = 0.0f;
     public float reach = 0.4f;
 
-    // The HUD's lines: their place as fractions of the window (left, top, width) and their height.
+    // The HUD's lines: their place as fractions of the window (left, top, width) and their height
+    // (tools/builder/SamplePhysicsLayout.h holds the same for the whole-run test).
     public const float Left = 0.02f, Top = 0.12f, Width = 0.6f;
     public const float LineHeight = 18.0f;
     public static readonly Color LineColor = new Color { R = 0.1f, G = 0.1f, B = 0.1f, A = 1.0f };

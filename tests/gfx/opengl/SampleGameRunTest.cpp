@@ -802,8 +802,9 @@ TEST_F(SampleGameRunTest, TheCartDrivenForwardByTheRecordingStandsPastItsGate) {
 // and not in the rows just above the top (the pole holds it there), and its place differs between the two
 // (it flaps). The rope's lowest link hangs where its joints hold it, nothing of the rope below it. The
 // recording's right-click points where the camera's ray meets the target box's face; the box shows there in
-// the first screenshot and has gone in the last (the pick pushed it), the log names the box hit, lists the
-// colliders within reach of the hit point (the box and the ground under it) and the score line names the box.
+// the first screenshot and has gone in the last (the pick pushed it), the pick's lines stand on the HUD in
+// the second and the last, the log names the box hit, lists the colliders within reach of the hit point (the
+// box and the ground under it) and the score line names the box.
 TEST_F(SampleGameRunTest, TheYardsFlagFlapsBelowItsPoleTopAndTheRightClickPushesTheBoxItAimsAt) {
     const SampleGameRun& run = desktopRun();
     ASSERT_EQ(run.screenshots.size(), 3u) << run.log;
@@ -866,6 +867,21 @@ TEST_F(SampleGameRunTest, TheYardsFlagFlapsBelowItsPoleTopAndTheRightClickPushes
     const SampleRegion target = sampleYardFront(view, centre, half);
     EXPECT_GE(sampleYardShare(first, target, kSampleYardTargetColour), kSampleYardShown) << "where it starts";
     EXPECT_LE(sampleYardShare(last, target, kSampleYardTargetColour), kSampleYardGone) << "pushed away";
+
+    // The picking lines on the HUD: the rows of their first three lines (the fourth's neighbours the sign's
+    // text) hold glyphs once the pick was made, only the sky before it.
+    const auto lineRow = [&](float lines) {
+        return view.height - static_cast<int32_t>(kSampleYardPickLines[1] * static_cast<float>(view.height) +
+                                                  lines * kSampleYardPickLineHeight);
+    };
+    const SampleRegion lines =
+        view.clip({static_cast<int32_t>(kSampleYardPickLines[0] * view.width), lineRow(3.0f),
+                   static_cast<int32_t>((kSampleYardPickLines[0] + kSampleYardPickLines[2]) * view.width),
+                   lineRow(0.0f)});
+    EXPECT_EQ(sampleMarks(first, lines).marked, 0) << "before the pick";
+    for (const ImageView* shot : {&middle, &last}) {
+        EXPECT_GT(sampleMarks(*shot, lines).marked, 30) << "the pick's lines";
+    }
 
     const std::string hit = std::string("YardPicker: hit ") + kSampleYardTargetName + " at ";
     ASSERT_EQ(sampleGameCount(run.log, hit.c_str()), 1u) << run.log;
