@@ -1,7 +1,8 @@
-// Dynamic spheres and boxes dropped on static cooked geometry in the SDK root's scene, made and stepped as
-// an application does (actors from descriptors, cooked hulls and meshes through the root, simulate and the
-// blocking fetch): on a convex hull shaped as a slab and on a flat triangle grid (cooked in either winding,
-// the flip flag making both face up), each placed by its actor's pose. After two seconds each body rests
+// Dynamic spheres, boxes and lying capsules dropped on static cooked geometry in the SDK root's scene, made
+// and stepped as an application does (actors from descriptors, cooked hulls and meshes through the root,
+// simulate and the blocking fetch): on a convex hull shaped as a slab and on a flat triangle grid (cooked in
+// either winding, the flip flag making both face up), each placed by its actor's pose; and a box cooked as a
+// dynamic hull dropped on a static plane. After two seconds each body rests
 // with its centre one radius or one half extent above the surface the test placed, less what the pair is
 // meant to sink: a body on a triangle mesh is held at a separation of minus both shapes' skin widths (its
 // point contacts aim at the separation plus both skins), a body on a hull a fixed depth of a few
@@ -30,7 +31,9 @@ constexpr float kRestingStep = 1.0f / 60.0f;
 constexpr int kRestingSteps = 120;
 constexpr float kRestingSphereRadius = 0.5f;
 constexpr float kRestingBoxHalfExtent = 0.25f;
-constexpr float kRestingDropHeight = 1.0f; // of the body's lowest point over the surface
+constexpr float kRestingCapsuleRadius = 0.3f;
+constexpr float kRestingCapsuleHeight = 1.5f; // between its end centres, laid along the world x axis
+constexpr float kRestingDropHeight = 1.0f;    // of the body's lowest point over the surface
 // The geometry's local surface: the top of the slab [-4, 4] x [-1, 0] x [-3, 3], or the grid at y = 0
 // over [-4, 4] x [-3, 3] in unit cells.
 constexpr int kGridHalfX = 4;
@@ -44,8 +47,8 @@ constexpr float kRestingTolerance = 1e-3f;
 constexpr float kEngineSkinWidth = 0.01f;
 constexpr uint32_t kSdkParameterDefaultSkinWidth = 1;
 
-enum class Ground { Hull, GridWound, GridFlipped };
-enum class Body { Sphere, Box };
+enum class Ground { Hull, GridWound, GridFlipped, Plane };
+enum class Body { Sphere, Box, Capsule, Hull };
 
 struct RestingCase {
     const char* name;
@@ -79,11 +82,12 @@ protected:
         actor.shapes.pushBack(&shape);
         return scene->createActor(actor);
     }
-    PhysicsActor* addSlabHull(const Matrix3x4& pose) {
+    // The hull of the box [lowX, highX] x [lowY, highY] x [lowZ, highZ].
+    PhysicsConvexMesh* cookBoxHull(float lowX, float highX, float lowY, float highY, float lowZ,
+                                   float highZ) {
         std::vector<Vector3> points;
         for (int i = 0; i < 8; ++i) {
-            points.push_back({(i & 1) ? float(kGridHalfX) : -float(kGridHalfX), (i & 2) ? 0.0f : -1.0f,
-                              (i & 4) ? float(kGridHalfZ) : -float(kGridHalfZ)});
+            points.push_back({(i & 1) ? highX : lowX, (i & 2) ? highY : lowY, (i & 4) ? highZ : lowZ});
         }
         MeshDescription description;
         description.vertexCount = 8;
@@ -94,9 +98,23 @@ protected:
         if (!cookConvexMesh(description, cooked)) {
             return nullptr;
         }
+        return m_root->createConvexMesh(cooked);
+    }
+    PhysicsActor* addSlabHull(const Matrix3x4& pose) {
         ConvexShapeDescriptor shape;
-        shape.mesh = m_root->createConvexMesh(cooked);
+        shape.mesh = cookBoxHull(-float(kGridHalfX), float(kGridHalfX), -1.0f, 0.0f, -float(kGridHalfZ),
+                                 float(kGridHalfZ));
         return shape.mesh != nullptr ? addStatic(shape, pose) : nullptr;
+    }
+    // The plane y = height (the ground's own pose is not applied to it).
+    PhysicsActor* addPlane(float height) {
+        PlaneShapeDescriptor shape;
+        shape.normal = Vector3{0.0f, 1.0f, 0.0f};
+        shape.d = height;
+        Matrix3x4 identity;
+        identity.rotation.setIdentity();
+        identity.translation = Vector3{0.0f, 0.0f, 0.0f};
+        return addStatic(shape, identity);
     }
     // Unit cells of two triangles each at y = 0; wound to face up, or the other way with the flag that
     // takes each triangle's corners first, third, second.
@@ -140,13 +158,31 @@ protected:
         sphere.radius = kRestingSphereRadius;
         BoxShapeDescriptor box;
         box.dimensions = Vector3{kRestingBoxHalfExtent, kRestingBoxHalfExtent, kRestingBoxHalfExtent};
-        sphere.contactTolerance = skin;
-        box.contactTolerance = skin;
+        CapsuleShapeDescriptor capsule;
+        capsule.radius = kRestingCapsuleRadius;
+        capsule.height = kRestingCapsuleHeight;
+        ConvexShapeDescriptor hull;
+        if (kind == Body::Hull) {
+            const float h = kRestingBoxHalfExtent;
+            hull.mesh = cookBoxHull(-h, h, -h, h, -h, h);
+            if (hull.mesh == nullptr) {
+                return nullptr;
+            }
+        }
+        ShapeDescriptor* shapes[] = {&sphere, &box, &capsule, &hull};
+        ShapeDescriptor* shape = shapes[static_cast<int>(kind)];
+        shape->contactTolerance = skin;
         BodyDescriptor body;
         ActorDescriptor actor;
-        actor.worldPose.rotation.setIdentity();
+        // A capsule's axis is its local y: a quarter turn about z lays it along x.
+        if (kind == Body::Capsule) {
+            actor.worldPose.rotation.setRows(Vector3{0.0f, -1.0f, 0.0f}, Vector3{1.0f, 0.0f, 0.0f},
+                                             Vector3{0.0f, 0.0f, 1.0f});
+        } else {
+            actor.worldPose.rotation.setIdentity();
+        }
         actor.worldPose.translation = position;
-        actor.shapes.pushBack(kind == Body::Sphere ? static_cast<ShapeDescriptor*>(&sphere) : &box);
+        actor.shapes.pushBack(shape);
         actor.body = &body;
         actor.density = 1.0f;
         return scene->createActor(actor);
@@ -166,19 +202,23 @@ TEST_P(StaticHullMeshRestingTest, TheBodyRestsOnTheSurfaceAtItsRadiusOrHalfExten
         skin = kShapeValueUnset;
     }
     const float shapeSkin = c.sdkDefaultSkin ? m_root->getParameter(kSdkParameterDefaultSkinWidth) : skin;
-    const float sinking = c.ground == Ground::Hull ? 0.0f : 2.0f * shapeSkin;
+    const bool meshGround = c.ground == Ground::GridWound || c.ground == Ground::GridFlipped;
+    const float sinking = meshGround ? 2.0f * shapeSkin : 0.0f;
     Matrix3x4 groundPose;
     const float cosine = std::cos(c.groundTurn), sine = std::sin(c.groundTurn);
     groundPose.rotation.setRows(Vector3{cosine, 0.0f, sine}, Vector3{0.0f, 1.0f, 0.0f},
                                 Vector3{-sine, 0.0f, cosine});
     groundPose.translation = c.groundPosition;
-    PhysicsActor* ground = c.ground == Ground::Hull ? addSlabHull(groundPose)
-                                                    : addGrid(groundPose, c.ground == Ground::GridFlipped);
+    PhysicsActor* ground = c.ground == Ground::Hull    ? addSlabHull(groundPose)
+                           : c.ground == Ground::Plane ? addPlane(c.groundPosition.y)
+                                                       : addGrid(groundPose, c.ground == Ground::GridFlipped);
     ASSERT_NE(ground, nullptr);
     // The drop point in world space: the ground's pose applied to (dropX, 0, dropZ).
     const Vector3 onSurface{c.groundPosition.x + cosine * c.dropX + sine * c.dropZ, c.groundPosition.y,
                             c.groundPosition.z - sine * c.dropX + cosine * c.dropZ};
-    const float size = c.body == Body::Sphere ? kRestingSphereRadius : kRestingBoxHalfExtent;
+    const float size = c.body == Body::Sphere    ? kRestingSphereRadius
+                       : c.body == Body::Capsule ? kRestingCapsuleRadius
+                                                 : kRestingBoxHalfExtent;
     PhysicsActor* body =
         addDynamic(c.body, Vector3{onSurface.x, onSurface.y + size + kRestingDropHeight, onSurface.z});
     ASSERT_NE(body, nullptr);
@@ -231,6 +271,18 @@ INSTANTIATE_TEST_SUITE_P(
                     kQuarterTurn,
                     -2.2f,
                     1.1f},
+        RestingCase{"CapsuleOnHull", Ground::Hull, Body::Capsule, {0, 0, 0}, 0.0f, 0.3f, -0.7f},
+        RestingCase{
+            "CapsuleOnMovedTurnedHull", Ground::Hull, Body::Capsule, {3, -1, 2}, kQuarterTurn, -2.2f, 1.1f},
+        RestingCase{"CapsuleHangingOverTheHullsEdge",
+                    Ground::Hull,
+                    Body::Capsule,
+                    {0, 0, 0},
+                    0.0f,
+                    float(kGridHalfX) - 0.4f,
+                    0.5f},
+        RestingCase{"HullOnPlane", Ground::Plane, Body::Hull, {0, 0, 0}, 0.0f, 0.3f, -0.7f},
+        RestingCase{"HullOnLoweredPlane", Ground::Plane, Body::Hull, {0, -1, 0}, 0.0f, -2.2f, 1.1f},
         RestingCase{"SphereOnGridWithTheSdkDefaultSkins",
                     Ground::GridWound,
                     Body::Sphere,

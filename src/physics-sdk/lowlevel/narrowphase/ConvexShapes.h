@@ -58,12 +58,35 @@ const TriangleMeshGeometry* triangleMeshGeometryOf(const ShapeRecord& shape);
 bool collideSphereConvex(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
                          const ShapePose& pose1, ContactSink& sink, float margin);
 
-// The kernel table's entries of the convex and mesh pairs: sphere-convex, box-convex, convex-convex,
-// box-mesh, convex-mesh and capsule-mesh, each with its separations moved by kKernelRestingDepth less the
-// pair's contact distance as the box-box entry does, so a resting pair settles kKernelRestingDepth deep.
+// The contacts of a capsule (shape 0) and a hull (shape 1) from the closest points of the capsule's segment
+// and the hull (for a segment reaching into the hull, from the face it reaches least deep behind); a
+// segment lying along a face, within kCapsuleConvexFlatCosine of parallel, touches it at the two ends of
+// its stretch over the face. None when the separation passes margin.
+bool collideCapsuleConvex(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
+                          const ShapePose& pose1, ContactSink& sink, float margin);
+
+// The contacts of a plane (shape 0) and a hull (shape 1): the hull vertices within margin of the plane's
+// front, the deepest kMaxPlaneConvexContacts of them.
+bool collidePlaneConvex(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
+                        const ShapePose& pose1, ContactSink& sink, float margin);
+
+inline constexpr float kCapsuleConvexFlatCosine = 0.999f;
+inline constexpr float kCapsuleConvexStretchMinimum = 1e-4f; // the shortest stretch given two contacts
+inline constexpr uint32_t kMaxPlaneConvexContacts = 8;
+
+// The kernel table's entries of the convex and mesh pairs: sphere-convex, capsule-convex, plane-convex,
+// box-convex, convex-convex, box-mesh, convex-mesh and capsule-mesh, each with its separations moved by
+// kKernelRestingDepth less the pair's contact distance as the box-box entry does, so a resting pair settles
+// kKernelRestingDepth deep.
 bool collideSphereConvexInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
                                 const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
                                 const NarrowPhaseContext& workContext);
+bool collideCapsuleConvexInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
+                                 const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
+                                 const NarrowPhaseContext& workContext);
+bool collidePlaneConvexInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
+                               const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
+                               const NarrowPhaseContext& workContext);
 bool collideBoxConvexInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
                              const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
                              const NarrowPhaseContext& workContext);
