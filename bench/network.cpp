@@ -2,9 +2,12 @@
 // request, against libcurl's easy interface fetching the same route in this process, its write callback
 // appending every byte to one buffer sized once from the announced length, in the same run. Both read the
 // same bytes over the loopback interface from the same single-threaded server and keep the whole body; an
-// untimed first download on each side checks that body against the server's.
-// Counters: each side's milliseconds per download, ours_ratio (ours / reference) and beside it ours_aim (at
-// most 1 / 0.9).
+// untimed first download on each side checks that body against the server's. libcurl runs twice: with its
+// default read block, as a user would call it, and with the web request's larger block, so that the second
+// ratio shows the web request's own costs apart from that setting.
+// Counters: each side's milliseconds per download, ours_ratio (ours / libcurl's default) and
+// ours_ratio_same_block (ours / libcurl with the web request's block), and beside them ours_aim (at most
+// 1 / 0.9).
 #include "network/WebRequest.h"
 
 #include "core/memory/MemoryManager.h"
@@ -110,7 +113,8 @@ size_t networkBenchKeepBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-bool networkBenchCurlDownload(const std::string& url, NetworkBenchCurlBody& body) {
+// A block of 0 keeps libcurl's default read block.
+bool networkBenchCurlDownload(const std::string& url, long block, NetworkBenchCurlBody& body) {
     body.handle = curl_easy_init();
     if (body.handle == nullptr) {
         return false;
@@ -118,6 +122,9 @@ bool networkBenchCurlDownload(const std::string& url, NetworkBenchCurlBody& body
     curl_easy_setopt(body.handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(body.handle, CURLOPT_WRITEFUNCTION, networkBenchKeepBody);
     curl_easy_setopt(body.handle, CURLOPT_WRITEDATA, &body);
+    if (block > 0) {
+        curl_easy_setopt(body.handle, CURLOPT_BUFFERSIZE, block);
+    }
     const CURLcode result = curl_easy_perform(body.handle);
     curl_easy_cleanup(body.handle);
     body.handle = nullptr;
@@ -143,11 +150,11 @@ void networkBenchDownload(benchmark::State& state) {
         return;
     }
     const std::string url = server.url();
-    // One download on each side, the web request's and libcurl's. Each side's body comes from fresh pages:
-    // the reference's buffer is global new's, which the memory manager serves, and the large block it frees
-    // would otherwise be kept and handed, already touched, to its next download, while the web request's
-    // body mapping goes back to the kernel; the untimed trim after each download gives kept blocks back.
-    // With check, the body's bytes are compared with the server's after the timing.
+    // One download on each side, the web request's and libcurl's (with the given read block). Each side's
+    // body comes from fresh pages: the reference's buffer is global new's, which the memory manager serves,
+    // and the large block it frees would otherwise be kept and handed, already touched, to its next download,
+    // while the web request's body mapping goes back to the kernel; the untimed trim after each download
+    // gives kept blocks back. With check, the body's bytes are compared with the server's after the timing.
     auto downloadOurs = [&](NetworkBenchClock::duration& took, bool check) {
         const auto start = NetworkBenchClock::now();
         vireo::WebRequest* request = vireo::createWebRequest(url.c_str(), nullptr, -1, nullptr, false, 0, 0);
@@ -159,12 +166,12 @@ void networkBenchDownload(benchmark::State& state) {
         request->release();
         return whole;
     };
-    auto downloadTheirs = [&](NetworkBenchClock::duration& took, bool check) {
+    auto downloadTheirs = [&](NetworkBenchClock::duration& took, long block, bool check) {
         bool whole = false;
         {
             const auto start = NetworkBenchClock::now();
             NetworkBenchCurlBody body;
-            whole = networkBenchCurlDownload(url, body);
+            whole = networkBenchCurlDownload(url, block, body);
             took += NetworkBenchClock::now() - start;
             whole = whole &&
                     (!check || networkBenchServersBody(reinterpret_cast<const uint8_t*>(body.bytes.data()),
@@ -175,34 +182,53 @@ void networkBenchDownload(benchmark::State& state) {
     };
     // An untimed download on each side first: the process's first touches of the loopback and of fresh
     // memory fall on neither side, and each side's body is checked against the server's.
-    NetworkBenchClock::duration ours{}, theirs{};
-    if (!downloadOurs(ours, true) || !downloadTheirs(theirs, true)) {
+    NetworkBenchClock::duration ours{}, theirs{}, theirsSameBlock{};
+    constexpr long kSameBlock = vireo::kWebRequestReceiveBlockBytes;
+    if (!downloadOurs(ours, true) || !downloadTheirs(theirs, 0, true) ||
+        !downloadTheirs(theirsSameBlock, kSameBlock, true)) {
         state.SkipWithError("a download did not receive the server's whole body");
         return;
     }
-    ours = theirs = {};
-    // The order alternates between iterations so that neither side always follows the other's release.
-    bool theirsFirst = false;
+    ours = theirs = theirsSameBlock = {};
+    // The order turns between iterations so that no side always follows the same other side's release.
+    int first = 0;
     for (auto _ : state) {
-        const bool whole = theirsFirst ? downloadTheirs(theirs, false) && downloadOurs(ours, false)
-                                       : downloadOurs(ours, false) && downloadTheirs(theirs, false);
+        bool whole = true;
+        for (int turn = 0; turn < 3 && whole; ++turn) {
+            switch ((first + turn) % 3) {
+            case 0:
+                whole = downloadOurs(ours, false);
+                break;
+            case 1:
+                whole = downloadTheirs(theirs, 0, false);
+                break;
+            default:
+                whole = downloadTheirs(theirsSameBlock, kSameBlock, false);
+                break;
+            }
+        }
         if (!whole) {
             state.SkipWithError("a download did not receive the whole body");
             return;
         }
-        theirsFirst = !theirsFirst;
+        first = (first + 1) % 3;
     }
     const double iterations = double(state.iterations());
-    state.counters["ours_ms"] = std::chrono::duration<double>(ours).count() * 1e3 / iterations;
-    state.counters["reference_ms"] = std::chrono::duration<double>(theirs).count() * 1e3 / iterations;
-    state.counters["ours_ratio"] =
-        std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    auto milliseconds = [&](NetworkBenchClock::duration took) {
+        return std::chrono::duration<double>(took).count() * 1e3 / iterations;
+    };
+    state.counters["ours_ms"] = milliseconds(ours);
+    state.counters["reference_ms"] = milliseconds(theirs);
+    state.counters["reference_same_block_ms"] = milliseconds(theirsSameBlock);
+    state.counters["ours_ratio"] = milliseconds(ours) / milliseconds(theirs);
+    state.counters["ours_ratio_same_block"] = milliseconds(ours) / milliseconds(theirsSameBlock);
     state.counters["ours_aim"] = kNetworkBenchAim;
-    std::printf(
-        "100 MB download over the loopback: web request %.1f ms, libcurl into memory %.1f ms, ratio %.2f "
-        "(aim at most %.2f)\n",
-        state.counters["ours_ms"].value, state.counters["reference_ms"].value,
-        state.counters["ours_ratio"].value, kNetworkBenchAim);
+    std::printf("100 MB download over the loopback: web request %.1f ms, libcurl into memory %.1f ms, ratio "
+                "%.2f; libcurl with the web request's %ld kB read block %.1f ms, ratio %.2f (aim at most "
+                "%.2f)\n",
+                milliseconds(ours), milliseconds(theirs), milliseconds(ours) / milliseconds(theirs),
+                kSameBlock >> 10, milliseconds(theirsSameBlock),
+                milliseconds(ours) / milliseconds(theirsSameBlock), kNetworkBenchAim);
 }
 
 } // namespace

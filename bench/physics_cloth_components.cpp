@@ -3,12 +3,14 @@
 // module's fixed-step hook and the cloth's fold of its receive buffers) against Bullet's soft body made
 // with btSoftBodyHelpers::CreatePatch in a btSoftRigidDynamicsWorld, in the same run. Both have 33 x 33
 // particles, five position iterations, the engine's fixed step and gravity, the same thickness and friction.
-// Both sides' outcomes (the lowest and the mean particle height) are reported next to the times, so that
-// the two do comparable work; the ratio of our time to Bullet's is printed (below 1 means ours is faster).
+// Our cloth is kept awake, as Bullet's patch never sleeps. Both sides' outcomes (the lowest and the mean
+// particle height) are reported next to the times, so that the two do comparable work; the ratio of our time
+// to Bullet's is printed (below 1 means ours is faster).
 
 #include "PhysicsBenchWorld.h"
 
 #include "gfx/mesh/Mesh.h"
+#include "physics-sdk/api/PhysicsCloth.h"
 #include "physics/ClothComponent.h"
 #include "physics/FreeCloth.h"
 #include "world/ComponentUpdateList.h"
@@ -108,7 +110,14 @@ public:
         m_cloth->coefficientE = kClothComponentsFriction;
         entity->attachComponent(m_cloth);
         m_cloth->awake(kAwakeDefault);
+        // Bullet's patch never sleeps: ours is kept awake for the whole run, so both step every particle
+        // of every step.
+        if (physicssdk::PhysicsCloth* cloth = m_cloth->getCloth()) {
+            cloth->setRestLinearSpeed(0.0f);
+            cloth->wakeUp(1.0e6f);
+        }
     }
+    bool asleep() const { return m_cloth->getCloth() != nullptr && m_cloth->getCloth()->isSleeping(); }
     bool ready() const { return m_cloth->getCloth() != nullptr && m_world.hasFixedStepHook(); }
     void step() {
         getFixedStepComponentList()->update();
@@ -208,6 +217,10 @@ void BM_FreeClothOnASphereAgainstBulletPatch(benchmark::State& state) {
                 }
                 ours.push_back(clothComponentsRun(scene));
                 ourOutcome = scene.outcome();
+                if (scene.asleep()) {
+                    state.SkipWithError("the free cloth fell asleep: it must step as long as Bullet's");
+                    return;
+                }
             }
             BulletClothScene scene;
             bullet.push_back(clothComponentsRun(scene));

@@ -11,7 +11,11 @@
 // The second benchmark does the same through the actor object of a dynamic actor: 100,000 calls per pass,
 // a fifth each of its world pose, linear velocity, angular velocity, mass and linear damping, against
 // btRigidBody's world transform, velocities, mass properties and damping; our body core keeps the values
-// in the forms the actor stores (inverse mass, squared speeds).
+// in the forms the actor stores (inverse mass, squared speeds). Our pose and velocity setters wake the
+// body (the velocity ones when the new speed reaches the body's rest speed), so Bullet's side activates
+// its body in the same cases: after each pose, and after a velocity whose squared length reaches the
+// square of the body's sleeping threshold. Bullet has no mass-only setter: setMassProps also takes the
+// (unchanged) inertia, a little more work than our one reciprocal.
 
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
@@ -378,6 +382,12 @@ void runActorBenchPasses(benchmark::State& state, const ObjectsBenchStream& stre
     btSphereShape bulletSphere(1.0f);
     btRigidBody body(1.0f, nullptr, &bulletSphere);
     const btVector3 bulletInertia(1.0f, 1.0f, 1.0f);
+    // Both bodies wake at the same speeds. Bullet keeps its sleeping thresholds as speeds and ours keeps
+    // their squares, so both compare squares.
+    body.setSleepingThresholds(actor->getRestLinearSpeed(), actor->getRestAngularSpeed());
+    const btScalar bulletLinearRest = body.getLinearSleepingThreshold() * body.getLinearSleepingThreshold();
+    const btScalar bulletAngularRest =
+        body.getAngularSleepingThreshold() * body.getAngularSleepingThreshold();
 
     std::vector<double> ours;
     std::vector<double> bullets;
@@ -401,10 +411,18 @@ void runActorBenchPasses(benchmark::State& state, const ObjectsBenchStream& stre
                 const btMatrix3x3 basis(p.rotation.m[0], p.rotation.m[1], p.rotation.m[2], p.rotation.m[3],
                                         p.rotation.m[4], p.rotation.m[5], p.rotation.m[6], p.rotation.m[7],
                                         p.rotation.m[8]);
-                body.setWorldTransform(
-                    btTransform(basis, btVector3(p.translation.x, p.translation.y, p.translation.z)));
-                body.setLinearVelocity(btVector3(p.translation.x, p.translation.y, p.translation.z));
-                body.setAngularVelocity(btVector3(value, 0.0f, value));
+                const btVector3 linear(p.translation.x, p.translation.y, p.translation.z);
+                body.setWorldTransform(btTransform(basis, linear));
+                body.activate();
+                body.setLinearVelocity(linear);
+                if (linear.length2() >= bulletLinearRest) {
+                    body.activate();
+                }
+                const btVector3 angular(value, 0.0f, value);
+                body.setAngularVelocity(angular);
+                if (angular.length2() >= bulletAngularRest) {
+                    body.activate();
+                }
                 body.setMassProps(1.0f + value, bulletInertia);
                 body.setDamping(value, body.getAngularDamping());
             }

@@ -278,6 +278,7 @@ int32_t WebRequest::perform() {
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, webRequestWriteCallback);
+        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kWebRequestReceiveBlockBytes);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, kWebRequestAcceptEncodings);

@@ -49,6 +49,10 @@ inline constexpr char kWebRequestFileUrlPrefix[] = "file://";
 inline constexpr uint32_t kWebRequestErrorBufferSize = 256;
 // Seconds libcurl may take to connect.
 inline constexpr long kWebRequestConnectTimeoutSeconds = 30;
+// The most libcurl reads from the connection per call, and so the largest block it hands over at once. Its
+// default of 16 kB makes a fast transfer pay a wait, a read and a hand-over per 16 kB; a read still returns
+// whatever has arrived, so a slow transfer's bytes reach the body as soon as before.
+inline constexpr long kWebRequestReceiveBlockBytes = 512l << 10;
 // The time-remaining estimate before anything has arrived.
 inline constexpr double kWebRequestSecondsRemainingUnknown = -1.0;
 // The environment variable naming a proxy for every request.

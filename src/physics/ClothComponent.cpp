@@ -137,7 +137,8 @@ ClothComponent::ClothComponent(MemoryLabel label, ObjectCreationMode mode)
       currentNormals(&simulatedNormals), simulatedIndices(kMemLabelPhysicsSdk),
       renderIndices(kMemLabelPhysicsSdk), currentIndices(&simulatedIndices), tangents(kMemLabelPhysicsSdk),
       uv0(kMemLabelPhysicsSdk), uv1(kMemLabelPhysicsSdk), colors(kMemLabelPhysicsSdk),
-      parentIndices(kMemLabelCookingArrays), vertexRemap(kMemLabelCookingArrays), fixedStepLink(this) {}
+      parentIndices(kMemLabelCookingArrays), vertexRemap(kMemLabelCookingArrays), fixedStepLink(this),
+      tornRenderSources(kMemLabelCookingArrays) {}
 
 ClothComponent::~ClothComponent() {
     // The derived destructor has run: release the SDK cloth here without its overrides.

@@ -219,6 +219,9 @@ public:
     DynamicArray<uint16_t> parentIndices;
     DynamicArray<uint16_t> vertexRemap;
     UpdateListNode fixedStepLink;
+    // With a split render set: for each render vertex made after the mesh's (for a torn corner), the mesh
+    // vertex whose texture coordinates, colour and tangent it carries.
+    DynamicArray<uint16_t> tornRenderSources;
 
 protected:
     // Reads a flag word of the cloth, sets or clears bits and writes it back; nothing without a cloth.
@@ -234,9 +237,18 @@ private:
     void fillSimulatedNormals(const Mesh& source);
     void copyRenderAttributes(const Mesh& source, uint32_t attributeCapacity);
     void moveSimulatedSetToWorld(const Mesh& source);
-    // The torn vertices' remap entries and attributes, then the counts.
+    // The torn vertices' attributes (render set = simulated set), then the counts.
     void adoptTornVertices();
     void refreshSplitRenderSet();
+    // The split render set's triangles re-pointed as the SDK re-pointed the simulated ones, and its
+    // triangles appended after the SDK's appended ones; both in render vertices.
+    void followSimulatedTriangles();
+    void appendSimulatedTriangles(uint32_t received);
+    // The render vertex drawing simulated vertex s with the attributes of mesh vertex source, made (with
+    // its attributes) when there is none; -1 when the render set cannot grow.
+    int32_t renderVertexFor(uint16_t s, uint16_t source);
+    uint16_t renderSourceOf(uint16_t renderVertex) const;
+    bool growRenderArrays(uint32_t wanted);
 };
 
 // Registers class 183 (abstract), registering class 8 first when it is missing.

@@ -86,6 +86,7 @@ bool ClothComponent::rebuildVertexChannels(bool toWorld, bool keepRemap, int cap
             vertexRemap.freeStorage();
         }
     }
+    tornRenderSources.freeStorage();
     const uint32_t vertexCapacity =
         std::max({simulatedVertexCount, receivedVertexCount, static_cast<uint32_t>(wanted)});
     simulatedPositions.resize(vertexCapacity);
@@ -235,7 +236,7 @@ uint32_t ClothComponent::fetchSimulationResults() {
     if (receivedVertexCount > simulatedVertexCount) {
         adoptTornVertices();
     }
-    if (!vertexRemap.empty()) {
+    if (currentPositions == &renderPositions && !vertexRemap.empty()) {
         refreshSplitRenderSet();
     } else if (receivedIndexCount > simulatedIndexCount) {
         simulatedIndexCount = std::min(receivedIndexCount, static_cast<uint32_t>(simulatedIndices.size()));
@@ -244,44 +245,49 @@ uint32_t ClothComponent::fetchSimulationResults() {
     return receivedIndexCount;
 }
 
-// The SDK split vertices: each new simulated vertex takes the attributes of the vertex it was split from
-// and, with a split render set, a render vertex of its own after the mesh's. Counts the SDK reports past
-// the buffers it was given are cut to them.
+// The SDK split vertices. With the simulated set as the render set each new vertex takes the attributes of
+// the vertex it was split from (a parent comes before its copies, so a parent torn in the same step has
+// its attributes already). A split render set makes its render vertices when it follows the re-pointed
+// triangles. Counts the SDK reports past the buffers it was given are cut to them.
 void ClothComponent::adoptTornVertices() {
     const uint32_t received = std::min(receivedVertexCount, static_cast<uint32_t>(simulatedPositions.size()));
     if (received <= simulatedVertexCount) {
         return;
     }
     const uint32_t n = received - simulatedVertexCount;
-    uint32_t base = simulatedVertexCount;
-    if (!vertexRemap.empty()) {
-        base = static_cast<uint32_t>(vertexRemap.size());
-        for (uint32_t k = 0; k < n; ++k) {
-            vertexRemap.pushBack(static_cast<uint16_t>(simulatedVertexCount + k));
-        }
-    }
-    const auto inherit = [&](auto& attribute) {
-        if (attribute.empty()) {
-            return;
-        }
-        for (uint32_t k = 0; k < n; ++k) {
-            const size_t parentSlot = static_cast<size_t>(simulatedVertexCount) + k;
-            const uint32_t parent = parentSlot < parentIndices.size() ? parentIndices[parentSlot] : 0u;
-            if (base + k < attribute.size() && parent < attribute.size()) {
-                attribute[base + k] = attribute[parent];
+    if (currentPositions != &renderPositions) {
+        const auto inherit = [&](auto& attribute) {
+            if (attribute.empty()) {
+                return;
             }
-        }
-    };
-    inherit(uv0);
-    inherit(uv1);
-    inherit(colors);
-    inherit(tangents);
-    renderVertexCount += n;
+            for (uint32_t k = 0; k < n; ++k) {
+                const size_t slot = static_cast<size_t>(simulatedVertexCount) + k;
+                const uint32_t parent = slot < parentIndices.size() ? parentIndices[slot] : 0u;
+                if (slot < attribute.size() && parent < attribute.size()) {
+                    attribute[slot] = attribute[parent];
+                }
+            }
+        };
+        inherit(uv0);
+        inherit(uv1);
+        inherit(colors);
+        inherit(tangents);
+        renderVertexCount += n;
+    }
     simulatedVertexCount = received;
 }
 
+// The render triangles correspond corner by corner to the simulated ones (both lists come from the
+// mesh's triangles in the same order): a corner the SDK moved to another simulated vertex moves to a
+// render vertex of that vertex carrying the attributes the corner had, so every drawn triangle keeps the
+// texture coordinates and colours of the mesh triangle it came from.
 void ClothComponent::refreshSplitRenderSet() {
-    const size_t count = std::min(vertexRemap.size(), renderPositions.size());
+    followSimulatedTriangles();
+    const uint32_t received = std::min(receivedIndexCount, static_cast<uint32_t>(simulatedIndices.size()));
+    if (received > simulatedIndexCount) {
+        appendSimulatedTriangles(received);
+    }
+    const size_t count = std::min({vertexRemap.size(), renderPositions.size(), renderNormals.size()});
     for (size_t i = 0; i < count; ++i) {
         const uint16_t s = vertexRemap[i];
         if (s < simulatedPositions.size()) {
@@ -289,16 +295,128 @@ void ClothComponent::refreshSplitRenderSet() {
             renderNormals[i] = simulatedNormals[s];
         }
     }
-    const uint32_t received = std::min(receivedIndexCount, static_cast<uint32_t>(simulatedIndices.size()));
-    if (received > simulatedIndexCount) {
-        const uint32_t added = std::min(received - simulatedIndexCount,
-                                        static_cast<uint32_t>(renderIndices.size()) - renderIndexCount);
-        for (uint32_t k = 0; k < added; ++k) {
-            renderIndices[renderIndexCount + k] = simulatedIndices[simulatedIndexCount + k];
+}
+
+void ClothComponent::followSimulatedTriangles() {
+    const uint32_t corners =
+        std::min({simulatedIndexCount, renderIndexCount, static_cast<uint32_t>(simulatedIndices.size()),
+                  static_cast<uint32_t>(renderIndices.size())}) /
+        3 * 3;
+    for (uint32_t t = 0; t < corners; t += 3) {
+        const uint16_t* s = &simulatedIndices[t];
+        uint16_t* r = &renderIndices[t];
+        for (uint32_t c = 0; c < 3; ++c) {
+            if (r[c] < vertexRemap.size() && vertexRemap[r[c]] == s[c]) {
+                continue;
+            }
+            const int32_t moved = renderVertexFor(s[c], renderSourceOf(r[c]));
+            if (moved >= 0) {
+                r[c] = static_cast<uint16_t>(moved);
+            }
         }
-        renderIndexCount += added;
-        simulatedIndexCount = received;
+        // A triangle the SDK collapsed onto one vertex is drawn collapsed too, without render vertices of
+        // its own.
+        if (s[0] == s[1] && s[1] == s[2]) {
+            r[1] = r[0];
+            r[2] = r[0];
+        }
     }
+}
+
+// Triangles the SDK adds have no mesh triangle behind them: each corner takes a render vertex of its
+// simulated vertex (for a torn vertex without one, that of its nearest ancestor that has one).
+void ClothComponent::appendSimulatedTriangles(uint32_t received) {
+    const auto firstRenderVertexOf = [this](uint16_t s) -> int32_t {
+        for (size_t v = 0; v < vertexRemap.size(); ++v) {
+            if (vertexRemap[v] == s) {
+                return static_cast<int32_t>(v);
+            }
+        }
+        return -1;
+    };
+    const uint32_t room = static_cast<uint32_t>(renderIndices.size()) - renderIndexCount;
+    const uint32_t added = std::min(received - simulatedIndexCount, room) / 3 * 3;
+    for (uint32_t k = 0; k < added; ++k) {
+        const uint16_t s = simulatedIndices[simulatedIndexCount + k];
+        int32_t drawn = firstRenderVertexOf(s);
+        uint16_t ancestor = s;
+        // Parents come before their copies, so the walk ends; the bound guards a damaged buffer.
+        for (size_t hops = 0; drawn < 0 && ancestor < parentIndices.size() && hops < parentIndices.size();
+             ++hops) {
+            const uint16_t parent = parentIndices[ancestor];
+            if (parent == ancestor) {
+                break;
+            }
+            ancestor = parent;
+            const int32_t source = firstRenderVertexOf(ancestor);
+            if (source >= 0) {
+                drawn = renderVertexFor(s, renderSourceOf(static_cast<uint16_t>(source)));
+            }
+        }
+        renderIndices[renderIndexCount + k] = static_cast<uint16_t>(drawn >= 0 ? drawn : 0);
+    }
+    renderIndexCount += added;
+    simulatedIndexCount = received;
+}
+
+uint16_t ClothComponent::renderSourceOf(uint16_t renderVertex) const {
+    const size_t meshVertices = vertexRemap.size() - tornRenderSources.size();
+    if (renderVertex < meshVertices) {
+        return renderVertex;
+    }
+    const size_t torn = renderVertex - meshVertices;
+    return torn < tornRenderSources.size() ? tornRenderSources[torn] : 0;
+}
+
+int32_t ClothComponent::renderVertexFor(uint16_t s, uint16_t source) {
+    const size_t meshVertices = vertexRemap.size() - tornRenderSources.size();
+    if (source < meshVertices && vertexRemap[source] == s) {
+        return source;
+    }
+    for (size_t k = 0; k < tornRenderSources.size(); ++k) {
+        if (tornRenderSources[k] == source && vertexRemap[meshVertices + k] == s) {
+            return static_cast<int32_t>(meshVertices + k);
+        }
+    }
+    const uint32_t made = static_cast<uint32_t>(vertexRemap.size());
+    if (made >= renderPositions.size() && !growRenderArrays(made + 1)) {
+        return -1;
+    }
+    vertexRemap.pushBack(s);
+    tornRenderSources.pushBack(source);
+    const auto inherit = [made, source](auto& attribute) {
+        if (made < attribute.size() && source < attribute.size()) {
+            attribute[made] = attribute[source];
+        }
+    };
+    inherit(uv0);
+    inherit(uv1);
+    inherit(colors);
+    inherit(tangents);
+    renderVertexCount = made + 1;
+    return static_cast<int32_t>(made);
+}
+
+// A seam running through torn vertices can need more render vertices than the head-room made at creation;
+// the render arrays (and the attribute arrays beside them) then grow, never past what 16-bit indices name.
+bool ClothComponent::growRenderArrays(uint32_t wanted) {
+    if (wanted > kClothMaxVertices) {
+        return false;
+    }
+    const size_t old = renderPositions.size();
+    const size_t grown = std::min<size_t>(kClothMaxVertices, std::max<size_t>(wanted, old + old / 2));
+    const auto grow = [old, grown](auto& array) {
+        if (array.size() == old) {
+            array.resize(grown);
+        }
+    };
+    grow(uv0);
+    grow(uv1);
+    grow(colors);
+    grow(tangents);
+    renderPositions.resize(grown);
+    renderNormals.resize(grown);
+    return true;
 }
 
 } // namespace vireo

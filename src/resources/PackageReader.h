@@ -138,6 +138,8 @@ public:
     // Why the entry of localId cannot be loaded, as the end of a sentence about it ("is marked destroyed in
     // its package's table", ...); empty when it can be, or when the program destroyed it (not damage).
     String describeUnloadableEntry(int32_t localId) const;
+    // The same for an entry of the table (as findObject answers it).
+    String describeUnloadableEntry(const PackageObjectEntry& entry) const;
     // The local id of the last entry; 0 for an empty table.
     int32_t highestLocalId() const;
     // Between the two (they nest), an object read straight from the stream leaves the page it ended on
@@ -203,7 +205,6 @@ private:
     uint32_t closeDirectCursor(StreamReadCursor& cursor, bool keepPage);
     void reportSizeMismatch(const Object& object, const PackageObjectEntry& entry, uint64_t consumed) const;
     String describeSource() const;
-    String describeUnloadableEntry(const PackageObjectEntry& entry) const;
 };
 
 } // namespace vireo

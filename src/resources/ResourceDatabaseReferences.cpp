@@ -115,18 +115,20 @@ String ResourceDatabase::describeBrokenReference(int32_t instanceId, int32_t exp
         packages[location.index].file == nullptr) {
         return why;
     }
-    const String path = pathOfPackage(location.index);
+    // The entry is looked up once, and the package's path is made only for a message.
     const PackageFile& file = *packages[location.index].file;
-    if (const String unloadable = file.describeUnloadableEntry(location.localId); !unloadable.empty()) {
-        formatString(why, "names local id %d of '%s', which %s", location.localId, path.c_str(),
-                     unloadable.c_str());
+    const PackageObjectEntry* entry = file.findObject(location.localId);
+    const String unloadable =
+        entry != nullptr ? file.describeUnloadableEntry(*entry) : String("is not in its package's table");
+    if (!unloadable.empty()) {
+        formatString(why, "names local id %d of '%s', which %s", location.localId,
+                     pathOfPackage(location.index).c_str(), unloadable.c_str());
         return why;
     }
-    const int32_t storedClass = file.classIdOf(location.localId);
-    if (file.hasObject(location.localId) && wrongClass(storedClass)) {
+    if (entry->destroyed == 0 && wrongClass(entry->classId)) {
         formatString(why, "names local id %d of '%s', an object of class '%s' where it takes a '%s'",
-                     location.localId, path.c_str(), getClassName(storedClass).c_str(),
-                     getClassName(expectedClassId).c_str());
+                     location.localId, pathOfPackage(location.index).c_str(),
+                     getClassName(entry->classId).c_str(), getClassName(expectedClassId).c_str());
     }
     return why;
 }

@@ -7,22 +7,26 @@
 namespace vireo {
 
 ReferenceRemapper::ReferenceRemapper(uint32_t transferFlags, bool writeBackIds)
-    : flags(transferFlags), metaFlagStack(kMemLabelTemp), writeBack(writeBackIds ? 1 : 0) {
-    metaFlagStack.reserve(4);
-    metaFlagStack.pushBack(0);
-}
+    : flags(transferFlags), metaFlagStack(kMemLabelTemp), writeBack(writeBackIds ? 1 : 0) {}
 
 void ReferenceRemapper::pushMetaFlags(uint32_t metaFlags) {
     currentMetaFlags |= metaFlags;
-    metaFlagStack.pushBack(currentMetaFlags);
+    if (inlineMetaFlagCount < kInlineMetaFlagDepth) {
+        inlineMetaFlags[inlineMetaFlagCount++] = currentMetaFlags;
+    } else {
+        metaFlagStack.pushBack(currentMetaFlags);
+    }
 }
 
 void ReferenceRemapper::popMetaFlags() {
     // Pushes and pops are balanced by the transfers; an extra pop never removes the bottom entry.
-    if (metaFlagStack.size() > 1) {
+    if (!metaFlagStack.empty()) {
         metaFlagStack.popBack();
+    } else if (inlineMetaFlagCount > 1) {
+        --inlineMetaFlagCount;
     }
-    currentMetaFlags = metaFlagStack.back();
+    currentMetaFlags =
+        !metaFlagStack.empty() ? metaFlagStack.back() : inlineMetaFlags[inlineMetaFlagCount - 1];
 }
 
 void ReferenceRemapper::remapReference(LazyObjectReference& reference, uint32_t metaFlags) {

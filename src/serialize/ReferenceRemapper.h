@@ -11,6 +11,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/TreeMap.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo {
@@ -32,7 +33,10 @@ public:
     static constexpr bool kIsWriting = false;
     static constexpr bool kSwapsBytes = false;
 
-    // functor null, meta-flag stack {0}. The stack lives in the calling thread's temporary memory.
+    // functor null, meta-flag stack {0}. The stack's first kInlineMetaFlagDepth entries live in the
+    // remapper itself, so that a walk over one object's few nested fields allocates nothing; deeper entries
+    // live in the calling thread's temporary memory.
+    static constexpr size_t kInlineMetaFlagDepth = 4;
     ReferenceRemapper(uint32_t transferFlags, bool writeBackIds);
     ReferenceRemapper(const ReferenceRemapper&) = delete;
     ReferenceRemapper& operator=(const ReferenceRemapper&) = delete;
@@ -61,7 +65,7 @@ public:
     bool hasFlag(uint32_t flag) const { return (flags & flag) != 0; }
 
     uint32_t getCurrentMetaFlags() const { return currentMetaFlags; }
-    size_t metaFlagDepth() const { return metaFlagStack.size(); }
+    size_t metaFlagDepth() const { return inlineMetaFlagCount + metaFlagStack.size(); }
     bool isWritingBack() const { return writeBack != 0; }
 
     uint32_t flags;
@@ -71,6 +75,9 @@ public:
     // it; null when the transfer remaps a reference without naming it.
     const char* currentFieldName = nullptr;
     const char* currentTypeName = nullptr;
+    // The bottom of the meta-flag stack (entry 0 is the bottom's 0) and the entries above it.
+    uint32_t inlineMetaFlags[kInlineMetaFlagDepth] = {};
+    uint32_t inlineMetaFlagCount = 1;
     DynamicArray<uint32_t> metaFlagStack;
     uint32_t currentMetaFlags = 0;
     uint8_t writeBack;

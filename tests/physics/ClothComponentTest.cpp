@@ -1,7 +1,8 @@
 // The cloth base: the simulated and render vertex sets built from a mesh (the weld, the split test with
 // one row per attribute, a mesh whose repeated positions come early, normals from the last mesh vertex,
 // the move into world space, capacities and the parent buffer by capacity factor, the refusal of a
-// capacity past 16-bit indices), the fold of torn vertices and new triangles into the render arrays, the
+// capacity past 16-bit indices), the fold of torn vertices and new triangles into the render arrays (a
+// split render set following re-pointed triangles past its head-room), the
 // setters' clamps and reports, a vector set to its own value not counting as a change, the shared random
 // state (seed words and the z, y, x draw order, against a second xorshift written here), the step's
 // acceleration with its random part and the wake-up after a change, the flags and SDK values the setters
@@ -225,6 +226,49 @@ TEST_F(ClothComponentTest, TornVerticesTakeTheirParentsAttributesAndNewTriangles
     EXPECT_EQ(cloth->uv0[welded + 1].x, grid.uv0[1].x);
     EXPECT_EQ(cloth->renderIndexCount, indices + 3);
     EXPECT_EQ(cloth->simulatedIndexCount, indices + 3);
+}
+
+// A split render set follows the SDK's re-pointed triangles even when the torn corners need more render
+// vertices than the creation's head-room: here every corner of the seamed grid is moved, as the SDK
+// writes it, onto one of nine new simulated vertices, so most (new vertex, mesh corner) pairs are new.
+TEST_F(ClothComponentTest, ASplitRenderSetGrowsPastItsHeadRoomToFollowRePointedTriangles) {
+    std::vector<uint32_t> welded;
+    const ClothGridMesh seam = ClothGridMesh::seamed(welded);
+    FreeCloth* cloth = makeIdleCloth(makeMesh(seam));
+    ASSERT_TRUE(cloth->rebuildVertexChannels(false, false, 2));
+    ASSERT_EQ(cloth->currentIndices, &cloth->renderIndices);
+    const uint32_t weldedCount = cloth->simulatedVertexCount;
+    const size_t headRoom = cloth->renderPositions.size();
+    const uint32_t corners = cloth->simulatedIndexCount;
+    cloth->receivedVertexCount = 2 * weldedCount;
+    cloth->receivedIndexCount = corners;
+    for (uint32_t k = 0; k < weldedCount; ++k) {
+        cloth->parentIndices[weldedCount + k] = static_cast<uint16_t>(k);
+        cloth->simulatedPositions[weldedCount + k] = {static_cast<float>(k), 7.0f, 0.0f};
+    }
+    for (uint32_t j = 0; j < corners; ++j) {
+        cloth->simulatedIndices[j] = static_cast<uint16_t>(weldedCount + j % weldedCount);
+    }
+    cloth->fetchSimulationResults();
+    EXPECT_GT(cloth->renderVertexCount, headRoom);
+    for (const size_t size :
+         {cloth->renderNormals.size(), cloth->uv0.size(), cloth->uv1.size(), cloth->colors.size()}) {
+        EXPECT_EQ(size, cloth->renderPositions.size());
+    }
+    ASSERT_LE(cloth->renderVertexCount, cloth->renderPositions.size());
+    ASSERT_EQ(cloth->renderIndexCount, corners);
+    for (uint32_t j = 0; j < corners; ++j) {
+        SCOPED_TRACE(j);
+        const uint32_t source = seam.triangles[j];
+        const uint16_t drawn = cloth->renderIndices[j];
+        ASSERT_LT(drawn, cloth->renderVertexCount);
+        EXPECT_EQ(cloth->vertexRemap[drawn], weldedCount + j % weldedCount);
+        EXPECT_EQ(cloth->uv0[drawn].x, seam.uv0[source].x);
+        EXPECT_EQ(cloth->uv0[drawn].y, seam.uv0[source].y);
+        EXPECT_EQ(cloth->colors[drawn], seam.colors[source]);
+        EXPECT_EQ(cloth->renderPositions[drawn].x, static_cast<float>(j % weldedCount));
+        EXPECT_EQ(cloth->renderPositions[drawn].y, 7.0f);
+    }
 }
 
 TEST_F(ClothComponentTest, TheSDKsReportedCountsAreCutToTheBuffersItWasGiven) {

@@ -55,6 +55,35 @@ struct ClothGridMesh {
         m.colors.assign(m.positions.size(), 0xFFFFFFFFu);
         return m;
     }
+
+    // A 2 x 2 grid of spacing 0.25 whose middle column is a texture seam: the right-hand quads (triangles
+    // 2, 3, 6 and 7) use copies 9, 10, 11 of the middle column's vertices 1, 4, 7, which carry u + 10 and
+    // a red colour, so the weld merges positions drawn with different coordinates. welded gives each
+    // mesh vertex the number the weld gives it.
+    static ClothGridMesh seamed(std::vector<uint32_t>& welded) {
+        ClothGridMesh m = grid(2, 2, 0.25f);
+        constexpr uint32_t kMiddle[] = {1, 4, 7};
+        welded.resize(m.positions.size());
+        for (uint32_t v = 0; v < welded.size(); ++v) {
+            welded[v] = v;
+        }
+        std::vector<uint32_t> copyOf = welded;
+        for (uint32_t v : kMiddle) {
+            copyOf[v] = static_cast<uint32_t>(m.positions.size());
+            welded.push_back(v);
+            m.positions.push_back(m.positions[v]);
+            m.normals.push_back(m.normals[v]);
+            m.uv0.push_back({m.uv0[v].x + 10.0f, m.uv0[v].y});
+            m.uv1.push_back(m.uv1[v]);
+            m.colors.push_back(0xFF0000FFu);
+        }
+        for (uint32_t t : {2u, 3u, 6u, 7u}) {
+            for (uint32_t c = 0; c < 3; ++c) {
+                m.triangles[3 * t + c] = copyOf[m.triangles[3 * t + c]];
+            }
+        }
+        return m;
+    }
 };
 
 class ClothTestWorld : public PhysicsTestWorld {

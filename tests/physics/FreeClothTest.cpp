@@ -4,7 +4,8 @@
 // tearing, twice it with, the tear factor and the tearing flag); amountH's default and given factor; a
 // tear amount switched on re-creates the cloth while one changed keeps it; amountF after the cloth tore;
 // setMesh with the mesh in use; live pins and their release; stored attachments, one naming a missing
-// collider (reported, the others still pinned); a tearing mesh past 16-bit indices refused.
+// collider (reported, the others still pinned); a texture seam torn across, drawn with every triangle's
+// own coordinates on the SDK's re-pointed triangles; a tearing mesh past 16-bit indices refused.
 
 #include "ClothTestWorld.h"
 
@@ -214,6 +215,73 @@ TEST_F(FreeClothTest, AMainSceneHoldingAClothIsNotReplaced) {
     EXPECT_EQ(getMainPhysicsScene(), scene);
     cloth->destroyCloth();
     EXPECT_TRUE(isMainPhysicsSceneEmpty());
+}
+
+// A grid with a texture seam down its middle column has a split render set. Torn across the seam at the
+// centre (and, by the tear's spread, at its free neighbours), every drawn corner keeps the coordinates of the
+// mesh triangle it came from, sits where the SDK put the corner of that triangle, and stands for a simulated
+// vertex the parent buffer traces back to the mesh corner's welded vertex.
+TEST_F(FreeClothTest, ATornSeamDrawsEveryTriangleWithItsOwnTextureCoordinatesWhereTheSdkPutIt) {
+    std::vector<uint32_t> welded;
+    const ClothGridMesh seam = ClothGridMesh::seamed(welded);
+    FreeCloth* cloth = makeFreeCloth(makeMesh(seam), {}, 0.5f);
+    physicssdk::PhysicsCloth* sdk = cloth->getCloth();
+    ASSERT_NE(sdk, nullptr);
+    ASSERT_EQ(cloth->currentPositions, &cloth->renderPositions);
+    const uint32_t weldedCount = cloth->simulatedVertexCount;
+    ASSERT_EQ(weldedCount, 9u);
+
+    const physicssdk::Vector3 across{0.0f, 1.0f, 0.0f};
+    ASSERT_TRUE(sdk->queryPair(4, &across));
+    fixedStep({cloth});
+    ASSERT_GT(cloth->simulatedVertexCount, weldedCount);
+    ASSERT_TRUE(cloth->isTorn());
+
+    ASSERT_EQ(cloth->renderIndexCount, seam.triangles.size());
+    ASSERT_EQ(cloth->simulatedIndexCount, seam.triangles.size());
+    const auto descendsFrom = [&](uint32_t s, uint32_t root) {
+        for (uint32_t hops = 0; hops <= cloth->simulatedVertexCount; ++hops) {
+            if (s == root) {
+                return true;
+            }
+            if (s < weldedCount || s >= cloth->receivedParentCount) {
+                return false;
+            }
+            s = cloth->parentIndices[s];
+        }
+        return false;
+    };
+    bool cornerMoved = false;
+    // The u coordinates each torn vertex is drawn with: a torn vertex on the seam needs two.
+    std::vector<std::vector<float>> tornDrawnU(cloth->simulatedVertexCount);
+    for (uint32_t corner = 0; corner < seam.triangles.size(); ++corner) {
+        SCOPED_TRACE(corner);
+        const uint32_t source = seam.triangles[corner];
+        const uint16_t drawn = cloth->renderIndices[corner];
+        const uint16_t simulated = cloth->simulatedIndices[corner];
+        ASSERT_LT(drawn, cloth->renderVertexCount);
+        EXPECT_EQ(cloth->uv0[drawn].x, seam.uv0[source].x);
+        EXPECT_EQ(cloth->uv0[drawn].y, seam.uv0[source].y);
+        EXPECT_EQ(cloth->colors[drawn], seam.colors[source]);
+        EXPECT_TRUE(descendsFrom(simulated, welded[source]));
+        ASSERT_LT(drawn, cloth->vertexRemap.size());
+        EXPECT_EQ(cloth->vertexRemap[drawn], simulated);
+        const Vector3& at = cloth->renderPositions[drawn];
+        const Vector3& expected = cloth->simulatedPositions[simulated];
+        EXPECT_EQ(at.x, expected.x);
+        EXPECT_EQ(at.y, expected.y);
+        EXPECT_EQ(at.z, expected.z);
+        cornerMoved = cornerMoved || simulated != welded[source];
+        if (simulated >= weldedCount) {
+            std::vector<float>& u = tornDrawnU[simulated];
+            if (std::find(u.begin(), u.end(), seam.uv0[source].x) == u.end()) {
+                u.push_back(seam.uv0[source].x);
+            }
+        }
+    }
+    EXPECT_TRUE(cornerMoved);
+    EXPECT_TRUE(std::any_of(tornDrawnU.begin(), tornDrawnU.end(),
+                            [](const std::vector<float>& u) { return u.size() >= 2; }));
 }
 
 TEST_F(FreeClothTest, ATearingClothPastSixteenBitIndicesIsRefusedWithAReport) {

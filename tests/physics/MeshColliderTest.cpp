@@ -18,6 +18,7 @@
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsTestWorld.h"
 #include "support/ObjectStreams.h"
+#include "world/components/ObjectDestruction.h"
 
 #include <gtest/gtest.h>
 

@@ -231,7 +231,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 474 objects",
+                                     "Installed the start-up data and its first scene: 537 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch:
@@ -262,11 +262,14 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // the cart's body and its gate's two posts (boxes), and the same
                                      // sphere for the ramp's ball, the cart's four wheels and the balls
                                      // on the terrain, but for one of these two, out of the point light's
-                                     // range, drawn in its base pass only.
+                                     // range, drawn in its base pass only. Its flag's pole and its
+                                     // target box (boxes), its rope's five capsules (816 triangles over
+                                     // 500 vertices each) and its flag's cloth (a grid of 11 x 7: 120
+                                     // triangles over 77 vertices) are drawn in both passes too.
                                      // The HUD's overlay canvas draws after the cameras, outside these
                                      // counts.
-                                     "Frame draws: 107 draw calls, 0 batched, "
-                                     "19296 primitives, 17493 vertices",
+                                     "Frame draws: 123 draw calls, 0 batched, "
+                                     "27744 primitives, 22743 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {

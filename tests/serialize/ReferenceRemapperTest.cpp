@@ -89,7 +89,7 @@ TEST(ReferenceRemapperTest, NestedPushesCombineAndPopsRestoreDownToTheBottomEntr
     remapper.pushMetaFlags(0x800);
     remapper.pushMetaFlags(0x1);
     EXPECT_EQ(remapper.getCurrentMetaFlags(), 0x801u);
-    // Deeper than the four reserved entries.
+    // Deeper than the entries kept in the remapper itself.
     remapper.pushMetaFlags(0x10);
     remapper.pushMetaFlags(0x10000);
     remapper.pushMetaFlags(0x40);

@@ -3,7 +3,9 @@
 // a trigger into a box that changes colour when struck, a door on a motored hinge, balls dropped into the
 // terrain's hollows, a ramp of a mesh of its own under a triangle-mesh collider with a ball dropped onto its
 // top, a cart on four suspension wheels driven by its script through a gate whose trigger adds points,
-// each part drawn with the scene's lit shader in a colour of its own.
+// a flag of free cloth pinned to a pole, a rope of capsules on swing-twist joints, and a target box whose
+// script pushes it when the recording right-clicks it, each part drawn with the scene's lit shader in a
+// colour of its own.
 
 #include "SampleBuilder.h"
 #include "SamplePhysicsLayout.h"
@@ -13,6 +15,8 @@
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/shaders/Material.h"
+#include "physics/ClothMeshRenderer.h"
+#include "physics/FreeCloth.h"
 #include "physics/JointKinds.h"
 #include "physics/JointRecords.h"
 #include "physics/MeshCollider.h"
@@ -94,6 +98,52 @@ Mesh* sampleRampMesh() {
                                        kMeshTopologyTriangles, kIndices16Bit);
     if (!made) {
         std::fprintf(stderr, "vireo_sample_builder: the mesh ramp's mesh cannot be made\n");
+        std::exit(1);
+    }
+    mesh->recalculateBounds();
+    return mesh;
+}
+
+// The flag's grid in its entity's frame: kSampleYardFlagColumns x kSampleYardFlagRows vertices over
+// (0, 0) to the flag's size in the x-y plane, the normal towards -z (the camera), each cell two triangles
+// wound to face it.
+Mesh* sampleFlagMesh() {
+    const int32_t columns = kSampleYardFlagColumns;
+    const int32_t rows = kSampleYardFlagRows;
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    std::vector<Vector2> uvs;
+    std::vector<uint16_t> indices;
+    for (int32_t row = 0; row < rows; ++row) {
+        for (int32_t column = 0; column < columns; ++column) {
+            const float u = static_cast<float>(column) / static_cast<float>(columns - 1);
+            const float v = static_cast<float>(row) / static_cast<float>(rows - 1);
+            positions.push_back(Vector3{u * kSampleYardFlagSize[0], v * kSampleYardFlagSize[1], 0.0f});
+            normals.push_back(Vector3{0.0f, 0.0f, -1.0f});
+            uvs.push_back(Vector2{u, v});
+        }
+    }
+    // Seen from -z, +x runs right and +y up: (low left, high left, high right) turns clockwise, the front.
+    for (int32_t row = 0; row + 1 < rows; ++row) {
+        for (int32_t column = 0; column + 1 < columns; ++column) {
+            const auto lowLeft = static_cast<uint16_t>(row * columns + column);
+            const auto lowRight = static_cast<uint16_t>(lowLeft + 1);
+            const auto highLeft = static_cast<uint16_t>(lowLeft + columns);
+            const auto highRight = static_cast<uint16_t>(highLeft + 1);
+            for (const uint16_t k : {lowLeft, highLeft, highRight, lowLeft, highRight, lowRight}) {
+                indices.push_back(k);
+            }
+        }
+    }
+    auto* mesh = static_cast<Mesh*>(sampleBuilderMake(Mesh::kClassId));
+    mesh->setName("yard flag");
+    const auto count = static_cast<uint32_t>(positions.size());
+    const bool made = mesh->setVertices(positions.data(), count) && mesh->setNormals(normals.data(), count) &&
+                      mesh->setUVs(0, uvs.data(), count) &&
+                      mesh->setIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0,
+                                       kMeshTopologyTriangles, kIndices16Bit);
+    if (!made) {
+        std::fprintf(stderr, "vireo_sample_builder: the flag's mesh cannot be made\n");
         std::exit(1);
     }
     mesh->recalculateBounds();
@@ -362,6 +412,76 @@ struct SamplePhysicsYard {
         script(trigger, scripts.asset("CartGate"));
     }
 
+    // The flag: the pole (a static box), and the free cloth of the flag's grid whose stored attachment
+    // to the pole's collider pins the column inside it, drawn by its cloth renderer.
+    void flag() {
+        const Vector3 poleSize{kSampleYardPoleSize[0], kSampleYardPoleSize[1], kSampleYardPoleSize[2]};
+        Entity* pole =
+            part("Yard Flag Pole", Vector3{kSampleYardPole[0], 0.5f * poleSize.y, kSampleYardPole[1]},
+                 poleSize, PrimitiveMeshShape::kCube, colour("yard flag pole", kSampleYardPoleColour));
+        BoxCollider* holder = box(pole);
+
+        const float bottom = poleSize.y - kSampleYardFlagDrop - kSampleYardFlagSize[1];
+        Entity* entity = part("Yard Flag", Vector3{kSampleYardPole[0], bottom, kSampleYardPole[1]},
+                              Vector3{1.0f, 1.0f, 1.0f}, PrimitiveMeshShape::kCube, nullptr);
+        Mesh* mesh = sampleFlagMesh();
+        package.add(nextLocalId++, mesh);
+        auto* cloth = attach<FreeCloth>(entity);
+        cloth->mesh = ObjectReference{mesh->getInstanceId()};
+        cloth->constantAcceleration =
+            Vector3{kSampleYardFlagWind[0], kSampleYardFlagWind[1], kSampleYardFlagWind[2]};
+        cloth->jitterAcceleration =
+            Vector3{kSampleYardFlagJitter[0], kSampleYardFlagJitter[1], kSampleYardFlagJitter[2]};
+        cloth->attachments.pushBack({ObjectReference{holder->getInstanceId()}, 0, 0});
+        auto* renderer = attach<ClothMeshRenderer>(entity);
+        renderer->setPauseWhileHidden(true);
+        renderer->setMaterialCount(1);
+        renderer->setMaterialAt(ObjectReference{colour("yard flag", kSampleYardFlagColour)->getInstanceId()},
+                                0);
+    }
+
+    // The rope: capsules end to end down from the fixed point, each with its body, its collider and a
+    // swing-twist joint at its top end (its own frame's (0, 1, 0)) about the rope's line: the top one to
+    // the world, each other one to the link above.
+    void rope() {
+        Material* material = colour("yard rope", kSampleYardRopeColour);
+        const float diameter = 2.0f * kSampleYardRopeRadius;
+        RigidBody* above = nullptr;
+        for (int32_t k = 0; k < kSampleYardRopeLinks; ++k) {
+            const float centre =
+                kSampleYardRopeTop[1] - kSampleYardRopeLinkLength * (0.5f + static_cast<float>(k));
+            const std::string name = "Yard Rope " + std::to_string(k);
+            // The capsule mesh and collider are 2 high and 1 across at unit scale.
+            Entity* link = part(name.c_str(), Vector3{kSampleYardRopeTop[0], centre, kSampleYardRopeTop[2]},
+                                Vector3{diameter, 0.5f * kSampleYardRopeLinkLength, diameter},
+                                PrimitiveMeshShape::kCapsule, material);
+            RigidBody* linkBody = body(link, 0.1f);
+            auto* collider = attach<CapsuleCollider>(link);
+            collider->setRadius(0.5f);
+            collider->setHeight(2.0f);
+            auto* joint = attach<SwingTwistJoint>(link);
+            joint->setAnchor(Vector3{0.0f, 1.0f, 0.0f});
+            joint->setAxis(Vector3{0.0f, 1.0f, 0.0f});
+            joint->setBodiesCollide(false);
+            if (above != nullptr) {
+                joint->setOtherBody(ObjectReference{above->getInstanceId()});
+            }
+            above = linkBody;
+        }
+    }
+
+    // The target box and the picking script on it.
+    void target() {
+        const float side = kSampleYardTargetSide;
+        Entity* entity =
+            part(kSampleYardTargetName, Vector3{kSampleYardTarget[0], 0.5f * side, kSampleYardTarget[1]},
+                 Vector3{side, side, side}, PrimitiveMeshShape::kCube,
+                 colour("yard target box", kSampleYardTargetColour));
+        body(entity, 1.0f);
+        box(entity);
+        script(entity, scripts.asset("YardPicker"));
+    }
+
     // The door: a panel with its body, its collider and its hinge, whose anchor is the panel's left edge
     // (in the panel's own scaled frame) and whose axis is vertical.
     void door() {
@@ -408,6 +528,9 @@ void sampleBuilderPhysicsYard(SampleBuilderPackage& package, SampleScripts& scri
     yard.terrainBalls();
     yard.meshRamp();
     yard.cart();
+    yard.flag();
+    yard.rope();
+    yard.target();
 }
 
 } // namespace vireo

@@ -5,8 +5,9 @@
 // dropped onto its top box at the start; a ramp down which a ball rolls through a trigger box (whose script
 // adds points to the score) into a box that takes a hit colour when struck; a door that its hinge's motor
 // opens; balls dropped into hollows of the terrain; a ramp of a mesh of its own with a ball dropped onto
-// its top. The builder places everything from these constants; the whole-run test reads the same constants
-// to find each part in the screenshots.
+// its top; a flag of free cloth on a pole; a rope of capsules hung from a fixed point; a target box that
+// the yard's picking script pushes on the recording's right-click. The builder places everything from these
+// constants; the whole-run test reads the same constants to find each part in the screenshots.
 
 #include <cmath>
 #include <cstdint>
@@ -133,6 +134,45 @@ inline constexpr float kSampleCartGatePostSize[3] = {0.04f, 0.3f, 0.04f};
 inline constexpr float kSampleCartGateTriggerSize[3] = {0.06f, 0.25f, 0.44f};
 inline constexpr int32_t kSampleCartGatePoints = 20;
 
+// The flag: a static pole of (width, height, depth) standing on the ground at (x, z), and a free cloth of
+// (width, height) in the x-y plane facing the camera, its left column inside the pole (which pins it),
+// its top row kSampleYardFlagDrop below the pole's top; a grid of the columns and rows of vertices given.
+// A wind along +x and a random jitter make it flap; its renderer pauses it while no camera sees it.
+inline constexpr float kSampleYardPole[2] = {-1.35f, -2.4f};
+inline constexpr float kSampleYardPoleSize[3] = {0.04f, 1.2f, 0.04f};
+inline constexpr float kSampleYardFlagSize[2] = {0.5f, 0.3f};
+inline constexpr float kSampleYardFlagDrop = 0.04f;
+inline constexpr int32_t kSampleYardFlagColumns = 11;
+inline constexpr int32_t kSampleYardFlagRows = 7;
+inline constexpr float kSampleYardFlagWind[3] = {8.0f, 0.0f, 1.5f};
+inline constexpr float kSampleYardFlagJitter[3] = {6.0f, 3.0f, 10.0f};
+
+// The rope: kSampleYardRopeLinks capsules of the radius and length given (end to end, along y) hanging
+// down from the fixed point, the top one joined to the world there and each to the one above by a
+// swing-twist joint at the point where they meet.
+inline constexpr float kSampleYardRopeTop[3] = {0.65f, 1.4f, -0.9f};
+inline constexpr int32_t kSampleYardRopeLinks = 5;
+inline constexpr float kSampleYardRopeRadius = 0.025f;
+inline constexpr float kSampleYardRopeLinkLength = 0.16f;
+
+// The target box: a body of the side given resting on the ground at (x, z), in the camera's own column
+// (x = 0), so that its place in the frame does not depend on the frame's width. The recording moves the
+// pointer to kSampleYardPickPointer (fractions of the frame from its bottom-left corner), where the box's
+// face shows, and right-clicks; the picking script (tools/sample/YardPicker.cs) casts the ray from the
+// mouse, pushes the box it hits at the hit point with the impulse given (sideways and up, so that it
+// slides clear of where it stood, away from the other parts), lists the colliders within
+// kSampleYardPickReach of the hit point and adds kSampleYardPickPoints naming the collider hit.
+inline constexpr float kSampleYardTarget[2] = {0.0f, -1.1f};
+inline constexpr float kSampleYardTargetSide = 0.2f;
+inline constexpr float kSampleYardPickPointer[2] = {0.5f, 0.4f};
+inline constexpr float kSampleYardPickPush[3] = {-2.5f, 1.5f, 0.0f};
+inline constexpr float kSampleYardPickReach = 0.4f;
+inline constexpr int32_t kSampleYardPickPoints = 25;
+// Where the picking script shows its lines on the HUD: the first line's left and top and the lines' width
+// as fractions of the frame from its top-left corner, and each line's height in pixels.
+inline constexpr float kSampleYardPickLines[3] = {0.02f, 0.12f, 0.6f};
+inline constexpr float kSampleYardPickLineHeight = 18.0f;
+
 // The colours the parts are drawn in (RGBA, 0..1; the lit shader's colour input).
 inline constexpr float kSampleYardPyramidColour[4] = {0.2f, 0.35f, 0.95f, 1.0f};
 inline constexpr float kSampleYardTowerColour[4] = {0.25f, 0.75f, 0.3f, 1.0f};
@@ -148,6 +188,10 @@ inline constexpr float kSampleMeshRampBallColour[4] = {0.1f, 0.8f, 0.9f, 1.0f};
 inline constexpr float kSampleCartColour[4] = {0.95f, 0.5f, 0.05f, 1.0f};
 inline constexpr float kSampleCartWheelColour[4] = {0.15f, 0.15f, 0.15f, 1.0f};
 inline constexpr float kSampleCartGateColour[4] = {0.9f, 0.9f, 0.9f, 1.0f};
+inline constexpr float kSampleYardPoleColour[4] = {0.35f, 0.3f, 0.25f, 1.0f};
+inline constexpr float kSampleYardFlagColour[4] = {0.9f, 0.15f, 0.1f, 1.0f};
+inline constexpr float kSampleYardRopeColour[4] = {0.95f, 0.5f, 0.0f, 1.0f};
+inline constexpr float kSampleYardTargetColour[4] = {0.95f, 0.0f, 0.55f, 1.0f};
 // The hit colour (StruckBox.cs sets the same).
 inline constexpr float kSampleYardHitColour[4] = {0.9f, 0.1f, 0.8f, 1.0f};
 
@@ -155,5 +199,6 @@ inline constexpr float kSampleYardHitColour[4] = {0.9f, 0.1f, 0.8f, 1.0f};
 inline constexpr char kSampleYardRollingBallName[] = "Yard Rolling Ball";
 inline constexpr char kSampleCartName[] = "Yard Cart";
 inline constexpr char kSampleCartWheelPrefix[] = "Yard Cart Wheel ";
+inline constexpr char kSampleYardTargetName[] = "Yard Target Box";
 
 } // namespace vireo

@@ -37,6 +37,11 @@ public class InputReplay : ScriptComponent
         return new Step { Frame = frame, Kind = StepKind.Button, Button = 0, Down = down };
     }
 
+    static Step RightClick(int frame, bool down)
+    {
+        return new Step { Frame = frame, Kind = StepKind.Button, Button = 1, Down = down };
+    }
+
     static Step Key(int frame, string key, bool down)
     {
         return new Step { Frame = frame, Kind = StepKind.Key, Key = key, Down = down };
@@ -45,10 +50,12 @@ public class InputReplay : ScriptComponent
     // Two clicks on the ground across the carving cylinder: the first beyond it on the walker's lane, the
     // second back before it, each reached round the cylinder; between them the space key reverses the
     // player's turning. Then a click on the HUD's button. Meanwhile the up arrow, held for a second, drives
-    // the yard's cart through its gate (YardCart.cs).
+    // the yard's cart through its gate (YardCart.cs), and a right-click on the yard's target box picks and
+    // pushes it (YardPicker.cs; tools/builder/SamplePhysicsLayout.h holds the same place).
     public static readonly Step[] Recording = {
         Move(5, 0.7397f, 0.5237f),   Click(6, true),          Click(7, false),
         Key(12, "UpArrow", true),
+        Move(20, 0.5f, 0.4f),        RightClick(21, true),    RightClick(22, false),
         Key(30, "Space", true),      Key(33, "Space", false),
         Key(40, "UpArrow", false),
         Move(62, 0.3952f, 0.5178f),  Click(63, true),         Click(64, false),

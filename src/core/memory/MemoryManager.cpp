@@ -1629,10 +1629,6 @@ size_t growableBlockMappedBytes(size_t reserve) {
     return (reserve + kSystemHeapLargePage - 1) & ~(kSystemHeapLargePage - 1);
 }
 
-size_t growableBlockPageBytes(size_t bytes) {
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) & ~(page - 1);
-}
 } // namespace
 
 void* reserveGrowableBlock(size_t reserve) {
@@ -1663,8 +1659,10 @@ bool commitGrowableBlock(void* block, size_t reserve, size_t committed, size_t w
     if (block == nullptr || wanted > reserve) {
         return false;
     }
-    const size_t from = growableBlockPageBytes(committed);
-    const size_t to = growableBlockPageBytes(wanted);
+    // Usable in whole large pages: a boundary inside one would leave that page's range to small pages when
+    // it is touched, and they stay small after the block grows past it.
+    const size_t from = growableBlockMappedBytes(committed);
+    const size_t to = growableBlockMappedBytes(wanted);
     if (to > from && ::mprotect(static_cast<char*>(block) + from, to - from, PROT_READ | PROT_WRITE) != 0) {
         return false;
     }

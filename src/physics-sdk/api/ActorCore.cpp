@@ -733,15 +733,15 @@ void ActorCore::moveShapes(const Matrix3x4& newPose) {
 // ---- sleep and energy ----
 
 void ActorCore::wakeUp() {
-    if (body == nullptr) {
+    // An awake body needs neither the scene's step number nor a change; it is asked first because the
+    // setters that wake mostly find their body awake.
+    if (body == nullptr || !(body->getWakeCounter() < kWakeCounterResetValue)) {
         return;
     }
     if (sleepStamp == static_cast<int32_t>(sceneCore->getScene()->getStepNumber())) {
         return;
     }
-    if (body->getWakeCounter() < kWakeCounterResetValue) {
-        body->setWakeCounter(kWakeCounterResetValue);
-    }
+    body->setWakeCounter(kWakeCounterResetValue);
 }
 
 void ActorCore::setSleepStamp(bool now) {

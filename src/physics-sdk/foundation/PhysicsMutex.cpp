@@ -1,26 +1,11 @@
 #include "physics-sdk/foundation/PhysicsMutex.h"
 
-#include "core/threads/Semaphore.h"
-#include "core/threads/ThreadId.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 
-#include <atomic>
 #include <new>
 
 namespace vireo::physicssdk {
-
-// The re-entrant critical section is a benaphore: the count of threads holding or waiting for it, taken
-// and given with one atomic operation each while nobody waits, and a semaphore that hands it from the
-// leaving holder to one waiting thread. The holder's id and its nesting depth are written only by the
-// holder; other threads read the id (and the locked flag) to refuse or to wait.
-struct PhysicsMutexRecord {
-    std::atomic<int32_t> contenders{0};
-    std::atomic<uint32_t> locked{0};
-    std::atomic<ThreadId> owner{0};
-    uint32_t depth = 0;
-    Semaphore handOff;
-};
 
 namespace {
 
@@ -63,38 +48,15 @@ bool PhysicsMutex::lock() {
     return true;
 }
 
-bool PhysicsMutex::unlock() {
-    if (m_record == nullptr) {
-        return false;
-    }
-    // Only the holder leaves; another thread's unlock would give away a section it does not hold.
-    if (m_record->owner.load(std::memory_order_relaxed) != currentThreadId()) {
-        return false;
-    }
-    m_record->locked.store(0, std::memory_order_relaxed);
-    if (--m_record->depth != 0) {
-        return true;
-    }
-    m_record->owner.store(0, std::memory_order_relaxed);
-    if (m_record->contenders.fetch_sub(1, std::memory_order_release) != 1) {
-        m_record->handOff.signal();
-    }
-    return true;
+void PhysicsMutex::handOffToWaiter(PhysicsMutexRecord& record) {
+    record.handOff.signal();
 }
 
-bool PhysicsMutex::tryLockForWrite() {
+bool PhysicsMutex::tryLockForWriteHeld() {
     if (m_record == nullptr) {
         return false;
     }
     const ThreadId self = currentThreadId();
-    int32_t free = 0;
-    if (m_record->contenders.compare_exchange_strong(free, 1, std::memory_order_acquire,
-                                                     std::memory_order_relaxed)) {
-        m_record->owner.store(self, std::memory_order_relaxed);
-        m_record->depth = 1;
-        m_record->locked.store(1, std::memory_order_relaxed);
-        return true;
-    }
     if (m_record->owner.load(std::memory_order_relaxed) == self) {
         ++m_record->depth;
         m_record->locked.store(1, std::memory_order_relaxed);
@@ -124,21 +86,10 @@ void ScopedPhysicsLock::release() {
     }
 }
 
-PhysicsWriteGuard::PhysicsWriteGuard(PhysicsMutex* mutex, const char* operation, const char* file,
-                                     int32_t line) {
-    if (mutex != nullptr && mutex->tryLockForWrite()) {
-        m_mutex = mutex;
-        return;
-    }
+void PhysicsWriteGuard::reportRefused(const char* operation, const char* file, int32_t line) {
     if (findPhysicsServices() != nullptr) {
         reportPhysicsError(kPhysicsErrorInvalidOperation, file, line, nullptr,
                            "%s: another thread holds the write lock", operation);
-    }
-}
-
-PhysicsWriteGuard::~PhysicsWriteGuard() {
-    if (m_mutex != nullptr) {
-        m_mutex->unlock();
     }
 }
 

@@ -26,6 +26,10 @@ namespace {
 constexpr float kSurfaceSceneStep = 1.0f / 60.0f;
 constexpr uint32_t kSurfaceSceneSteps = 600;
 constexpr uint32_t kSurfaceCells = 12;
+// The heightfield is larger, its heap in the middle: spheres the heap's hulls and boxes knock aside roll
+// on for the rest of the run (nearly 2 m/s at most), and must stay over it; 20 m to every edge.
+constexpr uint32_t kFieldCells = 40;
+constexpr float kFieldHeapX = 22.0f;
 
 // The surfaces' bumps: a few centimetres to either side of zero.
 float surfaceBump(uint32_t x, uint32_t z) {
@@ -97,9 +101,9 @@ protected:
         hull.userObject = &hull;
         ASSERT_TRUE(hull.load(cooked));
     }
-    // (kSurfaceCells + 1)^2 samples of the bumps in steps of 0.01.
+    // (kFieldCells + 1)^2 samples of the bumps in steps of 0.01.
     void loadHeightfield() {
-        constexpr uint32_t kLines = kSurfaceCells + 1;
+        constexpr uint32_t kLines = kFieldCells + 1;
         for (uint32_t r = 0; r < kLines; ++r) {
             for (uint32_t c = 0; c < kLines; ++c) {
                 samples.push_back(
@@ -126,7 +130,7 @@ protected:
         fieldRecord.heightScale = 0.01f;
         // Material 0 is the samples' own; the hole material is one no sample uses.
         fieldRecord.holeMaterial = 127;
-        fieldRecord.localPosition.set(2.0f, 0.0f, -6.0f);
+        fieldRecord.localPosition.set(kFieldHeapX - 0.5f * kFieldCells, 0.0f, -0.5f * kFieldCells);
         ASSERT_NE(keepShape(scene->createShape(fieldRecord)), nullptr);
     }
     RigidBodyCore* addKindBody(SceneCore* scene, uint32_t kind, const Vector3& position,
@@ -182,7 +186,8 @@ TEST_F(SceneSurfaceDeterminismTest, BodiesOnAMeshAndAHeightfieldGiveBitEqualPose
         const uint32_t fieldKinds[] = {kShapeSphere, kShapeCapsule, kShapeBox, kShapeConvex};
         std::vector<RigidBodyCore*> bodies;
         // Over the mesh (centred on (-8, 0)) a spread grid, each body landing on the mesh alone; over the
-        // heightfield's centre (8, 0) a heap in a narrow column, so that the bodies also land on each other.
+        // heightfield's centre (kFieldHeapX, 0) a heap in a narrow column, so that the bodies also land on
+        // each other.
         for (uint32_t i = 0; i < 12; ++i) {
             const Vector3 position{-9.63f + 1.0f * static_cast<float>(i % 4),
                                    0.6f + 0.1f * static_cast<float>(i),
@@ -193,7 +198,7 @@ TEST_F(SceneSurfaceDeterminismTest, BodiesOnAMeshAndAHeightfieldGiveBitEqualPose
             ASSERT_NE(bodies.back(), nullptr);
         }
         for (uint32_t i = 0; i < 12; ++i) {
-            const Vector3 position{8.0f + 0.3f * static_cast<float>(i % 3) - 0.3f,
+            const Vector3 position{kFieldHeapX + 0.3f * static_cast<float>(i % 3) - 0.3f,
                                    0.6f + 0.7f * static_cast<float>(i), 0.25f * static_cast<float>(i % 2)};
             const float angle = 0.35f * static_cast<float>(i);
             const Quaternion tilt{std::sin(angle) * 0.6f, 0.0f, std::sin(angle) * 0.8f, std::cos(angle)};

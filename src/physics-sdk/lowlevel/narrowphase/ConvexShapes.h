@@ -52,9 +52,18 @@ bool makeTriangleMeshGeometry(TriangleMeshGeometry& out, const TriangleMeshData&
 const ConvexGeometry* convexGeometryOf(const ShapeRecord& shape);
 const TriangleMeshGeometry* triangleMeshGeometryOf(const ShapeRecord& shape);
 
-// The kernel table's entries of the convex and mesh pairs: box-convex, convex-convex, box-mesh,
-// convex-mesh and capsule-mesh, each with its separations moved by kKernelRestingDepth less the pair's
-// contact distance as the box-box entry does, so a resting pair settles kKernelRestingDepth deep.
+// The contact of a sphere (shape 0) and a hull (shape 1): from the hull's nearest point to the sphere's
+// centre, or, for a centre inside the hull, from the face it lies least deep behind; none when the
+// separation passes margin. The table's sphere-convex entry runs it with kKernelContactMargin.
+bool collideSphereConvex(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
+                         const ShapePose& pose1, ContactSink& sink, float margin);
+
+// The kernel table's entries of the convex and mesh pairs: sphere-convex, box-convex, convex-convex,
+// box-mesh, convex-mesh and capsule-mesh, each with its separations moved by kKernelRestingDepth less the
+// pair's contact distance as the box-box entry does, so a resting pair settles kKernelRestingDepth deep.
+bool collideSphereConvexInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
+                                const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
+                                const NarrowPhaseContext& workContext);
 bool collideBoxConvexInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
                              const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
                              const NarrowPhaseContext& workContext);
