@@ -10,9 +10,13 @@
 #include "physics-sdk/api/SceneExtension.h"
 #include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/cloth/CoreCloth.h"
+#include "physics-sdk/cloth/SceneClothRegistry.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/cooking/ClothArray.h"
 #include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/ShapeCore.h"
 
 #include <cstring>
 #include <new>
@@ -36,6 +40,17 @@ template <typename T> void mirrorManagerDelete(T* object) {
 bool mirrorManagerIsPrimaryActor(PhysicsActor* actor) {
     return actor != nullptr && static_cast<api::ActorObject*>(actor)->getCompartment() == nullptr;
 }
+
+// Set while a copy is being released: a cloth that held the copy hears of its release and lets go of it,
+// and that use goes with the copy.
+thread_local uint32_t t_copyReleaseDepth = 0;
+
+struct CopyReleaseScope {
+    CopyReleaseScope() { ++t_copyReleaseDepth; }
+    ~CopyReleaseScope() { --t_copyReleaseDepth; }
+    CopyReleaseScope(const CopyReleaseScope&) = delete;
+    CopyReleaseScope& operator=(const CopyReleaseScope&) = delete;
+};
 
 bool mirrorManagerSameCorner(const MinMaxBox& a, const MinMaxBox& b) {
     return a.minimum.x == b.minimum.x && a.minimum.y == b.minimum.y && a.minimum.z == b.minimum.z;
@@ -418,9 +433,18 @@ public:
     }
     void release() override {
         if (m_owned) {
+            CopyReleaseScope scope;
             api::releaseActorObject(m_copy);
         }
         mirrorManagerDelete(this);
+    }
+    // The scene core shape of the copy, which the compartment's cloths collide with.
+    ShapeCore* copyCore() const {
+        PhysicsShape* const* shapes = m_copy != nullptr ? m_copy->getShapes() : nullptr;
+        if (shapes == nullptr || m_copy->getShapeCount() == 0) {
+            return nullptr;
+        }
+        return api::sceneObjectLowLevelShape(shapes[0]->getCoreCopy());
     }
 
 private:
@@ -463,6 +487,7 @@ public:
     }
     void setWakeCounter(float) override {}
     void release() override {
+        CopyReleaseScope scope;
         api::releaseActorObject(m_copy);
         mirrorManagerDelete(this);
     }
@@ -473,9 +498,45 @@ private:
     api::ActorObject* m_copy = nullptr;
 };
 
-class CompartmentMirrorClient final : public MirrorClient {
+// A cell a cloth reported, waiting for the step thread.
+struct ClothCellReport {
+    CoreCloth* cloth;
+    MinMaxBox box;
+    uint32_t added;
+};
+
+class CompartmentMirrorClient final : public MirrorClient, public ClothCompartmentMirror {
 public:
-    explicit CompartmentMirrorClient(SceneCompartment* compartment) : m_compartment(compartment) {}
+    CompartmentMirrorClient(SceneCompartment* compartment, CompartmentMirrorManager* manager)
+        : m_compartment(compartment), m_manager(manager) {}
+
+    bool isCloth() const { return m_compartment->getType() == kCompartmentTypeCloth; }
+    ClothArray<ClothCellReport>& clothReports() { return m_clothReports; }
+
+    // ---- the compartment's cloths ----
+    ShapeCore* acquireMirror(CoreCloth*, ShapeCore* shape) override {
+        return m_manager->acquireClothMirror(this, shape);
+    }
+    ShapeCore* findMirror(CoreCloth*, ShapeCore* shape) override {
+        return m_manager->findClothMirror(this, shape);
+    }
+    void releaseMirror(CoreCloth*, ShapeCore* shape) override { m_manager->releaseClothMirror(this, shape); }
+    // Called at the end of the compartment's step on its worker, or by a core's attachment under the
+    // write lock: only this compartment's cloths append here, one at a time, while the step thread waits.
+    void reportCells(CoreCloth* cloth, const MinMaxBox* removed, uint32_t removedCount,
+                     const MinMaxBox* added, uint32_t addedCount) override {
+        bool lost = false;
+        for (uint32_t i = 0; removed != nullptr && i < removedCount; ++i) {
+            lost |= !m_clothReports.pushBack(ClothCellReport{cloth, removed[i], 0});
+        }
+        for (uint32_t i = 0; added != nullptr && i < addedCount; ++i) {
+            lost |= !m_clothReports.pushBack(ClothCellReport{cloth, added[i], 1});
+        }
+        if (lost) {
+            reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                               "no memory for a cloth's paging cells");
+        }
+    }
 
     SceneCompartment* compartment() const { return m_compartment; }
     PagingGrid* grid() const { return m_compartment->getStepper()->getPagingGrid(); }
@@ -507,11 +568,23 @@ public:
 
 private:
     SceneCompartment* m_compartment;
+    CompartmentMirrorManager* m_manager;
+    ClothArray<ClothCellReport> m_clothReports;
 };
 
-// A paging cell of a client and the source shapes it holds a use of the copy of.
+namespace {
+
+ShapeCore* mirrorManagerCopyCore(MirrorClientShape* object) {
+    return object != nullptr ? static_cast<CompartmentMirrorShape*>(object)->copyCore() : nullptr;
+}
+
+} // namespace
+
+// A paging cell of a client (of one of its cloths in a cloth compartment) and the source shapes it holds a
+// use of the copy of.
 struct CompartmentMirrorCell {
     CompartmentMirrorClient* client = nullptr;
+    CoreCloth* cloth = nullptr;
     MinMaxBox box{};
     PointerArray shapes;
 };
@@ -533,14 +606,38 @@ void CompartmentMirrorManager::attachScene(SdkScene* scene) {
 }
 
 void CompartmentMirrorManager::onCompartmentCreated(SceneCompartment* compartment) {
-    if (compartment == nullptr || compartment->getType() != kCompartmentTypeActors ||
+    if (compartment == nullptr) {
+        return;
+    }
+    // A cloth compartment's copies are actors on an object core of its own scene core, made here; the
+    // compartment list destroys it with the compartment.
+    if (compartment->getType() == kCompartmentTypeCloth && compartment->getObjectCore() == nullptr &&
+        m_scene != nullptr && compartment->getLowLevelScene() != nullptr) {
+        api::SceneObjectCore* core = api::createSceneObjectCore(m_scene, compartment->getLowLevelScene());
+        compartment->setObjectCore(core);
+        if (core != nullptr) {
+            core->setCompartmentIdentity(compartment);
+        }
+    }
+    const int32_t type = compartment->getType();
+    if ((type != kCompartmentTypeActors && type != kCompartmentTypeCloth) ||
         compartment->getObjectCore() == nullptr) {
         return;
     }
-    auto* client = mirrorManagerNew<CompartmentMirrorClient>(kPhysicsTagMirrorAdapter, compartment);
+    auto* client = mirrorManagerNew<CompartmentMirrorClient>(kPhysicsTagMirrorAdapter, compartment, this);
     if (client != nullptr && !m_clients.pushBack(client)) {
         mirrorManagerDelete(client);
     }
+}
+
+ClothCompartmentMirror* CompartmentMirrorManager::clothMirrorOf(const SceneCompartment* compartment) const {
+    for (uint32_t i = 0; compartment != nullptr && i < m_clients.size(); ++i) {
+        auto* client = static_cast<CompartmentMirrorClient*>(m_clients.at(i));
+        if (client->compartment() == compartment && client->isCloth()) {
+            return client;
+        }
+    }
+    return nullptr;
 }
 
 SceneMirrorActor* CompartmentMirrorManager::findActor(const PhysicsActor* actor, uint32_t* index) const {
@@ -580,7 +677,7 @@ SceneMirrorShape* CompartmentMirrorManager::sourceShapeOf(PhysicsShape* shape) {
 CompartmentMirrorClient* CompartmentMirrorManager::clientOfGrid(const PagingGrid* grid) const {
     for (uint32_t i = 0; grid != nullptr && i < m_clients.size(); ++i) {
         auto* client = static_cast<CompartmentMirrorClient*>(m_clients.at(i));
-        if (client->grid() == grid) {
+        if (!client->isCloth() && client->grid() == grid) {
             return client;
         }
     }
@@ -588,10 +685,11 @@ CompartmentMirrorClient* CompartmentMirrorManager::clientOfGrid(const PagingGrid
 }
 
 CompartmentMirrorCell* CompartmentMirrorManager::findCell(const CompartmentMirrorClient* client,
-                                                          const MinMaxBox& box, uint32_t* index) const {
+                                                          const CoreCloth* cloth, const MinMaxBox& box,
+                                                          uint32_t* index) const {
     for (uint32_t i = 0; i < m_cells.size(); ++i) {
         auto* cell = static_cast<CompartmentMirrorCell*>(m_cells.at(i));
-        if (cell->client == client && mirrorManagerSameCorner(cell->box, box)) {
+        if (cell->client == client && cell->cloth == cloth && mirrorManagerSameCorner(cell->box, box)) {
             if (index != nullptr) {
                 *index = i;
             }
@@ -624,21 +722,44 @@ void CompartmentMirrorManager::fillCell(CompartmentMirrorCell& cell) {
             if (source == nullptr || held) {
                 continue;
             }
-            if (m_mirror.acquireClientObject(cell.client, source) == nullptr) {
+            MirrorClientShape* copy = m_mirror.acquireClientObject(cell.client, source);
+            if (copy == nullptr) {
                 continue;
             }
             if (!cell.shapes.pushBack(source)) {
-                m_mirror.releaseClientObject(m_mirror.findClientObject(cell.client, source));
+                m_mirror.releaseClientObject(copy);
+            } else if (cell.cloth != nullptr) {
+                cell.cloth->addNearbyShape(mirrorManagerCopyCore(copy));
             }
         }
     }
 }
 
-void CompartmentMirrorManager::emptyCellAt(uint32_t index) {
+bool CompartmentMirrorManager::clothHoldsElsewhere(const CompartmentMirrorCell& cell,
+                                                   const SceneMirrorShape* source) const {
+    for (uint32_t c = 0; c < m_cells.size(); ++c) {
+        const auto* other = static_cast<const CompartmentMirrorCell*>(m_cells.at(c));
+        if (other == &cell || other->cloth != cell.cloth || other->client != cell.client) {
+            continue;
+        }
+        for (uint32_t h = 0; h < other->shapes.size(); ++h) {
+            if (other->shapes.at(h) == source) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CompartmentMirrorManager::emptyCellAt(uint32_t index, bool tellCloth) {
     auto* cell = static_cast<CompartmentMirrorCell*>(m_cells.at(index));
     for (uint32_t i = 0; i < cell->shapes.size(); ++i) {
         auto* source = static_cast<SceneMirrorShape*>(cell->shapes.at(i));
         if (MirrorClientShape* object = m_mirror.findClientObject(cell->client, source)) {
+            // The cloth keeps colliding with a copy that another of its cells still holds.
+            if (tellCloth && cell->cloth != nullptr && !clothHoldsElsewhere(*cell, source)) {
+                cell->cloth->removeNearbyShape(mirrorManagerCopyCore(object));
+            }
             m_mirror.releaseClientObject(object);
         }
     }
@@ -654,7 +775,7 @@ uintptr_t CompartmentMirrorManager::addCellNow(PagingGrid* grid, const MinMaxBox
 
 void CompartmentMirrorManager::addCell(PagingGrid* grid, const MinMaxBox& box, uint32_t) {
     CompartmentMirrorClient* client = clientOfGrid(grid);
-    if (client == nullptr || findCell(client, box, nullptr) != nullptr) {
+    if (client == nullptr || findCell(client, nullptr, box, nullptr) != nullptr) {
         return;
     }
     auto* cell = mirrorManagerNew<CompartmentMirrorCell>(kPhysicsTagMirrorCell);
@@ -674,14 +795,151 @@ void CompartmentMirrorManager::addCell(PagingGrid* grid, const MinMaxBox& box, u
 
 void CompartmentMirrorManager::removeCell(PagingGrid* grid, const MinMaxBox& box) {
     uint32_t index = 0;
-    if (findCell(clientOfGrid(grid), box, &index) != nullptr) {
-        emptyCellAt(index);
+    if (findCell(clientOfGrid(grid), nullptr, box, &index) != nullptr) {
+        emptyCellAt(index, true);
+    }
+}
+
+void CompartmentMirrorManager::addClothCell(CompartmentMirrorClient* client, CoreCloth* cloth,
+                                            const MinMaxBox& box) {
+    if (findCell(client, cloth, box, nullptr) != nullptr) {
+        return;
+    }
+    auto* cell = mirrorManagerNew<CompartmentMirrorCell>(kPhysicsTagMirrorCell);
+    if (cell == nullptr) {
+        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                           "no memory for a cloth's mirrored paging cell");
+        return;
+    }
+    cell->client = client;
+    cell->cloth = cloth;
+    cell->box = box;
+    if (!m_cells.pushBack(cell)) {
+        mirrorManagerDelete(cell);
+        return;
+    }
+    fillCell(*cell);
+}
+
+void CompartmentMirrorManager::removeClothCell(CompartmentMirrorClient* client, CoreCloth* cloth,
+                                               const MinMaxBox& box) {
+    uint32_t index = 0;
+    if (findCell(client, cloth, box, &index) != nullptr) {
+        emptyCellAt(index, true);
+    }
+}
+
+void CompartmentMirrorManager::takeClothReports() {
+    for (uint32_t c = 0; c < m_clients.size(); ++c) {
+        auto* client = static_cast<CompartmentMirrorClient*>(m_clients.at(c));
+        ClothArray<ClothCellReport>& reports = client->clothReports();
+        for (uint32_t i = 0; i < reports.size(); ++i) {
+            const ClothCellReport& report = reports[i];
+            if (report.added != 0) {
+                addClothCell(client, report.cloth, report.box);
+            } else {
+                removeClothCell(client, report.cloth, report.box);
+            }
+        }
+        reports.clear();
+    }
+}
+
+void CompartmentMirrorManager::forgetCloth(CoreCloth* cloth) {
+    if (cloth == nullptr) {
+        return;
+    }
+    for (uint32_t c = 0; c < m_clients.size(); ++c) {
+        ClothArray<ClothCellReport>& reports =
+            static_cast<CompartmentMirrorClient*>(m_clients.at(c))->clothReports();
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < reports.size(); ++i) {
+            if (reports[i].cloth != cloth) {
+                reports[kept++] = reports[i];
+            }
+        }
+        reports.resize(kept);
+    }
+    for (uint32_t i = m_cells.size(); i-- != 0;) {
+        if (static_cast<CompartmentMirrorCell*>(m_cells.at(i))->cloth == cloth) {
+            emptyCellAt(i, true);
+        }
+    }
+}
+
+uint32_t CompartmentMirrorManager::clothCellCount(const CoreCloth* cloth) const {
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < m_cells.size(); ++i) {
+        count += static_cast<const CompartmentMirrorCell*>(m_cells.at(i))->cloth == cloth ? 1u : 0u;
+    }
+    return count;
+}
+
+SceneMirrorShape* CompartmentMirrorManager::sourceOfCore(const ShapeCore* shape) {
+    for (uint32_t i = 0; shape != nullptr && m_scene != nullptr && i < m_scene->getActorCount(); ++i) {
+        PhysicsActor* actor = m_scene->getActor(i);
+        if (!mirrorManagerIsPrimaryActor(actor) || actor->getShapes() == nullptr) {
+            continue;
+        }
+        for (uint32_t s = 0; s < actor->getShapeCount(); ++s) {
+            PhysicsShape* candidate = actor->getShapes()[s];
+            if (api::sceneObjectLowLevelShape(candidate->getCoreCopy()) == shape) {
+                return sourceShapeOf(candidate);
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A hold of a compartment's cloth on a primary shape holds a use of the shape's copy, which is what the
+// cloth then holds.
+ShapeCore* CompartmentMirrorManager::acquireClothMirror(CompartmentMirrorClient* client, ShapeCore* shape) {
+    SceneMirrorShape* source = sourceOfCore(shape);
+    if (source == nullptr) {
+        // A shape of the compartment's own scene core (a copy among them) is held as it is.
+        return shape != nullptr && shape->scene == client->compartment()->getLowLevelScene() ? shape
+                                                                                             : nullptr;
+    }
+    return mirrorManagerCopyCore(m_mirror.acquireClientObject(client, source));
+}
+
+ShapeCore* CompartmentMirrorManager::findClothMirror(CompartmentMirrorClient* client, ShapeCore* shape) {
+    SceneMirrorShape* source = sourceOfCore(shape);
+    if (source == nullptr) {
+        return shape != nullptr && shape->scene == client->compartment()->getLowLevelScene() ? shape
+                                                                                             : nullptr;
+    }
+    return mirrorManagerCopyCore(m_mirror.findClientObject(client, source));
+}
+
+// The cloth names the copy it held; the use is given back on the copy's source.
+void CompartmentMirrorManager::releaseClothMirror(CompartmentMirrorClient* client, ShapeCore* shape) {
+    if (t_copyReleaseDepth != 0) {
+        return;
+    }
+    for (uint32_t a = 0; shape != nullptr && a < m_actors.size(); ++a) {
+        auto* entry = static_cast<SceneMirrorActor*>(m_actors.at(a));
+        for (uint32_t s = 0; s < entry->adapterCount(); ++s) {
+            MirrorClientShape* object = m_mirror.findClientObject(client, entry->adapterAt(s));
+            if (object != nullptr && mirrorManagerCopyCore(object) == shape) {
+                m_mirror.releaseClientObject(object);
+                return;
+            }
+        }
     }
 }
 
 void CompartmentMirrorManager::dropSourceShape(SceneMirrorShape* shape) {
     for (uint32_t i = 0; i < m_cells.size(); ++i) {
         auto* cell = static_cast<CompartmentMirrorCell*>(m_cells.at(i));
+        bool held = false;
+        for (uint32_t h = 0; h < cell->shapes.size() && !held; ++h) {
+            held = cell->shapes.at(h) == shape;
+        }
+        if (held && cell->cloth != nullptr) {
+            cell->cloth->removeNearbyShape(
+                mirrorManagerCopyCore(m_mirror.findClientObject(cell->client, shape)));
+        }
         cell->shapes.removeSwapLast(shape, nullptr);
     }
     m_mirror.releaseClientObjectsOfShape(shape);
@@ -735,6 +993,7 @@ void CompartmentMirrorManager::preStep() {
             entry->changes().changeMask = 0;
         }
     }
+    takeClothReports();
     for (uint32_t i = 0; i < m_cells.size(); ++i) {
         fillCell(*static_cast<CompartmentMirrorCell*>(m_cells.at(i)));
     }
@@ -758,12 +1017,16 @@ void CompartmentMirrorManager::applyBoundsChanges() {
 }
 
 void CompartmentMirrorManager::processQueuedCells() {
+    takeClothReports();
     m_mirror.processPendingNotifications();
 }
 
 void CompartmentMirrorManager::teardown() {
     while (m_cells.size() != 0) {
-        emptyCellAt(m_cells.size() - 1);
+        emptyCellAt(m_cells.size() - 1, false);
+    }
+    for (uint32_t i = 0; i < m_clients.size(); ++i) {
+        static_cast<CompartmentMirrorClient*>(m_clients.at(i))->clothReports().release();
     }
     m_mirror.releaseAllClientObjects();
     m_mirror.clear();

@@ -6,7 +6,10 @@
 // a client adapter that makes the copies as actors on the compartment's object core.
 //
 // A cell holds one use of the copy of every primary shape whose world bounds meet the cell box; the copy
-// goes when its last cell is freed or when its source actor or shape is released. The scene extension
+// goes when its last cell is freed or when its source actor or shape is released. Cloth compartments are
+// clients too: each of their cloths reports the cells it occupies (from the compartment's worker, queued
+// per compartment and taken in after the join or at the next step's start), and the copies its cells hold
+// are the cloth's nearby shapes. The scene extension
 // runs the passes of a step (preStep at its beginning, the others after the compartments are joined).
 // Everything runs on the thread that holds the scene's write lock or on the scene's step thread while
 // the compartment workers are idle.
@@ -34,6 +37,10 @@ struct CompartmentMirrorCell;
 inline constexpr int32_t kPhysicsTagMirrorAdapter = 173;
 inline constexpr int32_t kPhysicsTagMirrorCell = 174;
 
+class ClothCompartmentMirror;
+class CoreCloth;
+class ShapeCore;
+
 class CompartmentMirrorManager final : public CompartmentPagingTarget, public PagingListener {
 public:
     CompartmentMirrorManager();
@@ -42,8 +49,10 @@ public:
     CompartmentMirrorManager& operator=(const CompartmentMirrorManager&) = delete;
 
     void attachScene(SdkScene* scene);
-    // Actor compartments become mirror clients; other kinds get no copies.
+    // Actor and cloth compartments become mirror clients; other kinds get no copies.
     void onCompartmentCreated(SceneCompartment* compartment);
+    // What the cloths of a cloth compartment report their cells to; null for other compartments.
+    ClothCompartmentMirror* clothMirrorOf(const SceneCompartment* compartment) const;
     // The actor's (or the shape's) copies go from every compartment, and the manager forgets it.
     void forgetActor(PhysicsActor* actor);
     void forgetShape(PhysicsShape* shape);
@@ -51,10 +60,11 @@ public:
     // as the mirror's kMirrorChange* shape bits); the copies take the changed values at the next step's
     // start. Nothing for an actor that was never mirrored.
     void markChanged(const PhysicsActor* actor, uint32_t bits);
-    // Effector groups and cloths have no copies of their own here.
+    // Effector groups have no copies of their own here.
     void registerEffectorGroup(void*) {}
     void unregisterEffectorGroup(void*) {}
-    void forgetCloth(void*) {}
+    // The cells of a cloth that is being released go with their uses; its queued reports are dropped.
+    void forgetCloth(CoreCloth* cloth);
 
     // ---- the passes of a scene step ----
     // Cells held since an earlier step take copies of primary shapes that came into them since; then the
@@ -97,17 +107,32 @@ public:
     uint32_t boundsChangedCount() const { return m_boundsChanged.size(); }
     // The adapter of a primary shape, made on first use; null for a shape of a compartment actor.
     SceneMirrorShape* sourceShapeOf(PhysicsShape* shape);
+    // The cells the cloth holds.
+    uint32_t clothCellCount(const CoreCloth* cloth) const;
+
+    // ---- the cloth mirrors' operations (CompartmentMirrorClient forwards to them) ----
+    ShapeCore* acquireClothMirror(CompartmentMirrorClient* client, ShapeCore* shape);
+    ShapeCore* findClothMirror(CompartmentMirrorClient* client, ShapeCore* shape);
+    void releaseClothMirror(CompartmentMirrorClient* client, ShapeCore* shape);
 
 private:
     CompartmentMirrorClient* clientOfGrid(const PagingGrid* grid) const;
-    CompartmentMirrorCell* findCell(const CompartmentMirrorClient* client, const MinMaxBox& box,
-                                    uint32_t* index) const;
+    CompartmentMirrorCell* findCell(const CompartmentMirrorClient* client, const CoreCloth* cloth,
+                                    const MinMaxBox& box, uint32_t* index) const;
     // The cell takes a copy of every primary shape whose bounds meet its box that it holds none of.
     void fillCell(CompartmentMirrorCell& cell);
-    // The cell's uses are given back; the cell record goes.
-    void emptyCellAt(uint32_t index);
+    // The cell's uses are given back (its cloth, when told, stops colliding with copies no other of its
+    // cells holds); the cell record goes.
+    void emptyCellAt(uint32_t index, bool tellCloth);
+    bool clothHoldsElsewhere(const CompartmentMirrorCell& cell, const SceneMirrorShape* source) const;
     // Every cell forgets the shape (its uses are dropped with its copies), and the adapter goes.
     void dropSourceShape(SceneMirrorShape* shape);
+    // The queued cell reports of every cloth compartment are taken in, in the order they were made.
+    void takeClothReports();
+    void addClothCell(CompartmentMirrorClient* client, CoreCloth* cloth, const MinMaxBox& box);
+    void removeClothCell(CompartmentMirrorClient* client, CoreCloth* cloth, const MinMaxBox& box);
+    // The adapter of the primary shape whose scene core shape this is; null when there is none.
+    SceneMirrorShape* sourceOfCore(const ShapeCore* shape);
     SceneMirrorActor* findActor(const PhysicsActor* actor, uint32_t* index) const;
     SceneMirrorActor* actorOf(PhysicsActor* actor);
 

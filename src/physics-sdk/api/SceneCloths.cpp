@@ -3,6 +3,7 @@
 #include "physics-sdk/api/ClothDescriptor.h"
 #include "physics-sdk/api/ClothObject.h"
 #include "physics-sdk/api/Compartment.h"
+#include "physics-sdk/api/CompartmentMirrorManager.h"
 #include "physics-sdk/api/HullAndClothMeshes.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/SdkRoot.h"
@@ -79,7 +80,14 @@ SceneClothRegistry* SdkScene::clothRegistryOf(SceneCore* core) {
         }
     }
     m_clothRegistries.listenToSceneCore(m_lowLevelScene);
-    return m_clothRegistries.registryFor(core, compartment, defaultClothSleepSpeed());
+    SceneClothRegistry* registry = m_clothRegistries.registryFor(core, compartment, defaultClothSleepSpeed());
+    // A cloth compartment's cloths collide with copies of the primary scene's shapes in their cells; the
+    // mirror is set before the first cloth is made, which sizes its nearby-shape list by it.
+    if (registry != nullptr && compartment != nullptr && registry->getMirror() == nullptr &&
+        registry->getClothCount() == 0) {
+        registry->setMirror(m_extension.mirrors().clothMirrorOf(compartment));
+    }
+    return registry;
 }
 
 PhysicsCloth* SdkScene::createCloth(const ClothDescriptor& descriptor) {
@@ -150,6 +158,7 @@ void SdkScene::destroyCloth(PhysicsCloth* cloth) {
         mesh != nullptr && mesh->internal.referenceCount != 0) {
         --mesh->internal.referenceCount;
     }
+    m_extension.mirrors().forgetCloth(core);
     core->registry->releaseCloth(core);
     m_cloths.removeSwapLast(cloth, nullptr);
     object->~ClothObject();
