@@ -1,8 +1,8 @@
 #pragma once
 // Doubles for the tests of the SDK's joints, standing in for what a joint object calls:
 // - RecordingJointCore: a joint core that keeps every value it is given (the loads' common record and the
-//   kind's record included), answers them back unchanged, records the name of every call that changes
-//   something, and can be told it has broken.
+//   kind's record included, of every kind), answers them back unchanged, records the name of every call that
+//   changes something, and can be told it has broken.
 // - JointTestActor: an actor as a joint sees it: its scene, a world pose, a body or none (with an angular
 //   velocity and a body-core token) and a count of the automatic wake-ups it was given.
 // - JointDoubleScene: a scene with a write lock, an identity word and a joint list, whose createJoint takes
@@ -11,9 +11,12 @@
 //   told to fail) and keeps every core it built with the records it was built from. Its SDK root answers
 //   the drawing parameters it was given (0 for the others).
 // - RecordingRenderBuffer: every line and arrow drawn, in order.
+#include "physics-sdk/api/BallSocketJoint.h"
 #include "physics-sdk/api/DistanceJoint.h"
 #include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/JointObject.h"
+#include "physics-sdk/api/PlainJoints.h"
+#include "physics-sdk/api/PulleyJoint.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SixAxisJoint.h"
 #include "support/NullPhysicsActor.h"
@@ -44,6 +47,8 @@ public:
     HingeCoreRecord hinge;
     SixAxisCoreRecord sixAxis;
     DistanceCoreRecord distance;
+    PulleyCoreRecord pulley;
+    BallSocketCoreRecord ballSocket;
     int32_t state = 1;
     bool released = false;
     Vector3 limitOrigin{0.0f, 0.0f, 0.0f};
@@ -73,6 +78,21 @@ public:
         record_("loadDistanceJoint");
         common = descriptor;
         distance = record;
+    }
+    void loadPulleyJoint(const JointCommonCoreRecord& descriptor, const PulleyCoreRecord& record) override {
+        record_("loadPulleyJoint");
+        common = descriptor;
+        pulley = record;
+    }
+    void loadBallSocketJoint(const JointCommonCoreRecord& descriptor,
+                             const BallSocketCoreRecord& record) override {
+        record_("loadBallSocketJoint");
+        common = descriptor;
+        ballSocket = record;
+    }
+    void loadPlainJoint(const JointCommonCoreRecord& descriptor) override {
+        record_("loadPlainJoint");
+        common = descriptor;
     }
     void release() override {
         record_("release");
@@ -110,8 +130,12 @@ public:
         record_("setCorrectionMode");
         hinge.correctionMode = mode;
         sixAxis.correctionMode = mode;
+        ballSocket.correctionMode = mode;
     }
     int32_t getCorrectionMode() const override {
+        if (common.type == kJointTypeSpherical) {
+            return ballSocket.correctionMode;
+        }
         return common.type == kJointTypeSixAxis ? sixAxis.correctionMode : hinge.correctionMode;
     }
     void setLimitOrigin(const Vector3& point, uint8_t flag) override {
@@ -170,9 +194,10 @@ public:
     void setKindMotor(const MotorRecord& motor) override {
         record_("setKindMotor");
         hinge.motor = motor;
+        pulley.motor = motor;
     }
     bool getKindMotor(MotorRecord& out) const override {
-        out = hinge.motor;
+        out = common.type == kJointTypePulley ? pulley.motor : hinge.motor;
         return true;
     }
     void setKindSpring(const SpringRecord& spring) override {
@@ -192,9 +217,20 @@ public:
         record_("setKindFlags");
         hinge.hingeFlags = flags;
         sixAxis.sixAxisFlags = flags;
+        pulley.pulleyFlags = flags;
+        ballSocket.ballSocketFlags = flags;
     }
     uint32_t getKindFlags() const override {
-        return common.type == kJointTypeSixAxis ? sixAxis.sixAxisFlags : hinge.hingeFlags;
+        switch (common.type) {
+        case kJointTypeSixAxis:
+            return sixAxis.sixAxisFlags;
+        case kJointTypePulley:
+            return pulley.pulleyFlags;
+        case kJointTypeSpherical:
+            return ballSocket.ballSocketFlags;
+        default:
+            return hinge.hingeFlags;
+        }
     }
 
     float getMaxDistance() const override { return distance.maxDistance; }
@@ -245,6 +281,37 @@ public:
         record_("setDriveGoalAngularVelocity");
         sixAxis.targetAngularVelocity = velocity;
     }
+
+    Vector3& getPulleyPoint(Vector3& out, uint32_t index) const override {
+        return out = pulley.pulleyPoints[index];
+    }
+    float getPulleyValueA() const override { return pulley.pulleyValueA; }
+    float getPulleyValueB() const override { return pulley.pulleyValueB; }
+    float getPulleyValueC() const override { return pulley.pulleyValueC; }
+    bool getBallSocketTwistLimits(JointLimitPair& out) const override {
+        out = ballSocket.twistLimits;
+        return true;
+    }
+    bool getBallSocketSwingLimit(JointLimitBound& out) const override {
+        out = ballSocket.swingLimit;
+        return true;
+    }
+    bool getBallSocketTwistSpring(SpringRecord& out) const override {
+        out = ballSocket.twistSpring;
+        return true;
+    }
+    bool getBallSocketSwingSpring(SpringRecord& out) const override {
+        out = ballSocket.swingSpring;
+        return true;
+    }
+    bool getBallSocketCombinedSpring(SpringRecord& out) const override {
+        out = ballSocket.combinedSpring;
+        return true;
+    }
+    Vector3& getBallSocketSwingReferenceAxis(Vector3& out) const override {
+        return out = ballSocket.swingReferenceAxis;
+    }
+    float getBallSocketCorrectionDistance() const override { return ballSocket.correctionDistance; }
 
 private:
     void record_(const char* name) { calls.emplace_back(name); }
@@ -314,6 +381,8 @@ public:
         SixAxisCoreRecord sixAxis;
         std::unique_ptr<RecordingJointCore> core;
         DistanceCoreRecord distance{};
+        PulleyCoreRecord pulley{};
+        BallSocketCoreRecord ballSocket{};
     };
 
     PhysicsMutex writeLock;
@@ -382,6 +451,40 @@ public:
         BuiltCore built{kJointTypeDistance, common, {}, {}, nullptr, record};
         built.core = std::make_unique<RecordingJointCore>(common, kJointTypeDistance);
         built.core->distance = record;
+        cores.push_back(std::move(built));
+        return cores.back().core.get();
+    }
+
+    JointCoreInterface* createPulleyJointCore(const JointCommonCoreRecord& common,
+                                              const PulleyCoreRecord& record) override {
+        if (failCores) {
+            return nullptr;
+        }
+        BuiltCore built{kJointTypePulley, common, {}, {}, nullptr};
+        built.pulley = record;
+        built.core = std::make_unique<RecordingJointCore>(common, kJointTypePulley);
+        built.core->pulley = record;
+        cores.push_back(std::move(built));
+        return cores.back().core.get();
+    }
+    JointCoreInterface* createBallSocketJointCore(const JointCommonCoreRecord& common,
+                                                  const BallSocketCoreRecord& record) override {
+        if (failCores) {
+            return nullptr;
+        }
+        BuiltCore built{kJointTypeSpherical, common, {}, {}, nullptr};
+        built.ballSocket = record;
+        built.core = std::make_unique<RecordingJointCore>(common, kJointTypeSpherical);
+        built.core->ballSocket = record;
+        cores.push_back(std::move(built));
+        return cores.back().core.get();
+    }
+    JointCoreInterface* createPlainJointCore(const JointCommonCoreRecord& common) override {
+        if (failCores) {
+            return nullptr;
+        }
+        BuiltCore built{common.type, common, {}, {}, nullptr};
+        built.core = std::make_unique<RecordingJointCore>(common, common.type);
         cores.push_back(std::move(built));
         return cores.back().core.get();
     }

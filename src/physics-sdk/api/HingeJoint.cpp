@@ -11,16 +11,10 @@ namespace {
 
 constexpr const char* kHingeClassText = "HingeJoint";
 constexpr const char* kHingeParamLimitsOn = "limitsEnabled";
-constexpr const char* kHingeParamMotorOn = "motorEnabled";
 constexpr const char* kHingeParamHighValue = "limitHigh";
 constexpr const char* kHingeParamHighCoefficient = "limitHighRestitution";
 constexpr const char* kHingeParamLowValue = "limitLow";
 constexpr const char* kHingeParamLowCoefficient = "limitLowRestitution";
-constexpr const char* kHingeParamMotorFlag = "motorFreeSpin";
-constexpr const char* kHingeParamMotorForce = "motorMaxForce";
-constexpr const char* kHingeParamMotorVelocity = "motorTargetVelocity";
-// MotorRecord::motorFlag value that means set.
-constexpr int32_t kHingeMotorFlagSet = 1;
 
 bool hingeUnitInterval(float value) {
     return value >= 0.0f && value <= 1.0f;
@@ -45,22 +39,6 @@ void hingeSendLimits(RemoteDebuggerLink* link, const void* identity, bool initia
                     kJointDebugValueGroup);
 }
 
-void hingeSendMotor(RemoteDebuggerLink* link, const void* identity, bool initial, const MotorRecord& motor,
-                    bool zeroValues) {
-    const bool flagSet = !zeroValues && motor.motorFlag == kHingeMotorFlagSet;
-    link->sendBool(&flagSet, identity, initial, kHingeParamMotorFlag, kJointDebugValueGroup);
-    link->sendFloat(&motor.maxForce, identity, initial, kHingeParamMotorForce, kJointDebugValueGroup);
-    link->sendFloat(&motor.targetVelocity, identity, initial, kHingeParamMotorVelocity,
-                    kJointDebugValueGroup);
-}
-
-void hingeSendSpring(RemoteDebuggerLink* link, const void* identity, bool initial,
-                     const SpringRecord& spring) {
-    link->sendFloat(&spring.stiffness, identity, initial, kJointParamSpringStiffness, kJointDebugValueGroup);
-    link->sendFloat(&spring.damping, identity, initial, kJointParamSpringDamping, kJointDebugValueGroup);
-    link->sendFloat(&spring.springTarget, identity, initial, kJointParamSpringTarget, kJointDebugValueGroup);
-}
-
 constexpr uint32_t kHingeColourAxis = 0xFFFFFF;
 constexpr uint32_t kHingeColourFrames[2][3] = {{0x902020, 0x209020, 0x202090},
                                                {0xE05050, 0x50E050, 0x5050E0}};
@@ -80,6 +58,24 @@ Vector3 hingeAlong(const Vector3& origin, const Vector3& direction, float length
 }
 
 } // namespace
+
+// ---- the debugger values shared by the kinds ----
+
+void jointSendMotor(RemoteDebuggerLink* link, const void* identity, bool initial, const MotorRecord& motor,
+                    bool zeroValues) {
+    const bool flagSet = !zeroValues && motor.motorFlag == kJointMotorFlagSet;
+    link->sendBool(&flagSet, identity, initial, kJointParamMotorFlag, kJointDebugValueGroup);
+    link->sendFloat(&motor.maxForce, identity, initial, kJointParamMotorForce, kJointDebugValueGroup);
+    link->sendFloat(&motor.targetVelocity, identity, initial, kJointParamMotorVelocity,
+                    kJointDebugValueGroup);
+}
+
+void jointSendSpring(RemoteDebuggerLink* link, const void* identity, bool initial,
+                     const SpringRecord& spring) {
+    link->sendFloat(&spring.stiffness, identity, initial, kJointParamSpringStiffness, kJointDebugValueGroup);
+    link->sendFloat(&spring.damping, identity, initial, kJointParamSpringDamping, kJointDebugValueGroup);
+    link->sendFloat(&spring.springTarget, identity, initial, kJointParamSpringTarget, kJointDebugValueGroup);
+}
 
 // ---- descriptor ----
 
@@ -165,11 +161,11 @@ void HingeJointImpl::mirrorKind(bool create, bool zeroValues, bool includeCommon
         core->getKindSpring(shown.spring);
     }
     link->sendBool(&shown.limitsOn, identity, create, kHingeParamLimitsOn, kJointDebugValueGroup);
-    link->sendBool(&shown.motorOn, identity, create, kHingeParamMotorOn, kJointDebugValueGroup);
+    link->sendBool(&shown.motorOn, identity, create, kJointParamMotorOn, kJointDebugValueGroup);
     link->sendBool(&shown.springOn, identity, create, kJointParamSpringOn, kJointDebugValueGroup);
     hingeSendLimits(link, identity, create, shown.limits);
-    hingeSendMotor(link, identity, create, shown.motor, zeroValues);
-    hingeSendSpring(link, identity, create, shown.spring);
+    jointSendMotor(link, identity, create, shown.motor, zeroValues);
+    jointSendSpring(link, identity, create, shown.spring);
 }
 
 void HingeJointImpl::visualize(RenderBuffer& buffer) const {
@@ -260,7 +256,7 @@ void HingeJointImpl::setMotor(const MotorRecord& motor) {
     }
     core->setKindMotor(motor);
     wakeActors();
-    hingeSendMotor(objectDebuggerLink(), debuggerIdentity(), false, motor, false);
+    jointSendMotor(objectDebuggerLink(), debuggerIdentity(), false, motor, false);
 }
 
 void HingeJointImpl::setSpring(const SpringRecord& spring) {
@@ -275,7 +271,7 @@ void HingeJointImpl::setSpring(const SpringRecord& spring) {
     }
     core->setKindSpring(spring);
     wakeActors();
-    hingeSendSpring(objectDebuggerLink(), debuggerIdentity(), false, spring);
+    jointSendSpring(objectDebuggerLink(), debuggerIdentity(), false, spring);
 }
 
 void HingeJointImpl::setFlags(uint32_t hingeFlags) {

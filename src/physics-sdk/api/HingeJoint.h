@@ -26,6 +26,22 @@ inline constexpr const char* kJointParamSpringOn = "springEnabled";
 inline constexpr const char* kJointParamSpringStiffness = "springStiffness";
 inline constexpr const char* kJointParamSpringDamping = "springDamping";
 inline constexpr const char* kJointParamSpringTarget = "springTarget";
+// The debugger's names of a joint's motor switch and motor values, shared by every kind with a motor.
+inline constexpr const char* kJointParamMotorOn = "motorEnabled";
+inline constexpr const char* kJointParamMotorFlag = "motorFreeSpin";
+inline constexpr const char* kJointParamMotorForce = "motorMaxForce";
+inline constexpr const char* kJointParamMotorVelocity = "motorTargetVelocity";
+// MotorRecord::motorFlag value that means set.
+inline constexpr int32_t kJointMotorFlagSet = 1;
+
+class RemoteDebuggerLink;
+// The motor's three values as every kind with a motor sends them: whether motorFlag is set (false with
+// zeroValues), the force and the target velocity.
+void jointSendMotor(RemoteDebuggerLink* link, const void* identity, bool initial, const MotorRecord& motor,
+                    bool zeroValues);
+// A spring's stiffness, damping and target under the shared spring names.
+void jointSendSpring(RemoteDebuggerLink* link, const void* identity, bool initial,
+                     const SpringRecord& spring);
 
 struct HingeJointDescriptor : JointDescriptor {
     HingeJointDescriptor() : JointDescriptor(kJointTypeHinge) {}

@@ -96,6 +96,30 @@ struct DistanceCoreRecord {
     uint32_t distanceFlags = 0;
 };
 
+// The pulley joint's own record beside the JointCommonCoreRecord: the two world pulley points and the
+// three values whose meaning is the core's (rest length, stiffness, ratio).
+struct PulleyCoreRecord {
+    Vector3 pulleyPoints[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    float pulleyValueA = 0.0f;
+    float pulleyValueB = 0.0f;
+    float pulleyValueC = 0.0f;
+    MotorRecord motor;
+    uint32_t pulleyFlags = 0;
+};
+
+// The ball-and-socket joint's own record beside the JointCommonCoreRecord.
+struct BallSocketCoreRecord {
+    JointLimitBound swingLimit;
+    JointLimitPair twistLimits;
+    SpringRecord twistSpring;
+    SpringRecord swingSpring;
+    SpringRecord combinedSpring;
+    Vector3 swingReferenceAxis{0.0f, 0.0f, 1.0f};
+    int32_t correctionMode = 0;
+    float correctionDistance = 0.0f;
+    uint32_t ballSocketFlags = 0;
+};
+
 // The six-axis joint's own record beside the JointCommonCoreRecord.
 struct SixAxisCoreRecord {
     int32_t linearMotion[3] = {kAxisFree, kAxisFree, kAxisFree}; // x, y, z
@@ -196,6 +220,27 @@ public:
     virtual void setDriveGoalOrientation(const Quaternion& orientation) = 0;
     virtual void setDriveGoalLinearVelocity(const Vector3& velocity) = 0;
     virtual void setDriveGoalAngularVelocity(const Vector3& velocity) = 0;
+
+    // ---- the kinds whose joint objects came later: neutral answers unless a core holds the kind ----
+    // The pulley (its motor and flags through the kind's motor and flag operations).
+    virtual void loadPulleyJoint(const JointCommonCoreRecord&, const PulleyCoreRecord&) {}
+    virtual Vector3& getPulleyPoint(Vector3& out, uint32_t) const { return out = Vector3{0.0f, 0.0f, 0.0f}; }
+    virtual float getPulleyValueA() const { return 0.0f; }
+    virtual float getPulleyValueB() const { return 0.0f; }
+    virtual float getPulleyValueC() const { return 0.0f; }
+    // The ball-and-socket joint (its flags and projection mode through the kind's operations).
+    virtual void loadBallSocketJoint(const JointCommonCoreRecord&, const BallSocketCoreRecord&) {}
+    virtual bool getBallSocketTwistLimits(JointLimitPair&) const { return false; }
+    virtual bool getBallSocketSwingLimit(JointLimitBound&) const { return false; }
+    virtual bool getBallSocketTwistSpring(SpringRecord&) const { return false; }
+    virtual bool getBallSocketSwingSpring(SpringRecord&) const { return false; }
+    virtual bool getBallSocketCombinedSpring(SpringRecord&) const { return false; }
+    virtual Vector3& getBallSocketSwingReferenceAxis(Vector3& out) const {
+        return out = Vector3{0.0f, 0.0f, 0.0f};
+    }
+    virtual float getBallSocketCorrectionDistance() const { return 0.0f; }
+    // The kinds without a record of their own (types 0, 2, 4, 5 and 8; common.type says which).
+    virtual void loadPlainJoint(const JointCommonCoreRecord&) {}
 };
 
 // The scene core's joint operations: each builds the kind's core from the common record and the kind's
@@ -208,14 +253,21 @@ public:
                                                        const SixAxisCoreRecord& record) = 0;
     virtual JointCoreInterface* createHingeJointCore(const JointCommonCoreRecord& common,
                                                      const HingeCoreRecord& record) = 0;
-    // The distance joint, and the kinds whose joint objects come with later layers: the types without a
-    // record of their own (slider, cylindrical, point on line, point in plane, fixed; common.type says
-    // which). Null here; the scene's own core builds them.
+    // The distance joint, the types without a record of their own (slider, cylindrical, point on line,
+    // point in plane, fixed; common.type says which), the pulley and the ball-and-socket joint. Null
+    // here; the scene's own core builds them.
     virtual JointCoreInterface* createDistanceJointCore(const JointCommonCoreRecord&,
                                                         const DistanceCoreRecord&) {
         return nullptr;
     }
     virtual JointCoreInterface* createPlainJointCore(const JointCommonCoreRecord&) { return nullptr; }
+    virtual JointCoreInterface* createPulleyJointCore(const JointCommonCoreRecord&, const PulleyCoreRecord&) {
+        return nullptr;
+    }
+    virtual JointCoreInterface* createBallSocketJointCore(const JointCommonCoreRecord&,
+                                                          const BallSocketCoreRecord&) {
+        return nullptr;
+    }
 };
 
 } // namespace vireo::physicssdk

@@ -1,17 +1,17 @@
 // The scene's joint factory: the checks every creation shares, then the kind's object and core.
 
+#include "physics-sdk/api/BallSocketJoint.h"
 #include "physics-sdk/api/DistanceJoint.h"
 #include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/JointObject.h"
+#include "physics-sdk/api/PlainJoints.h"
+#include "physics-sdk/api/PulleyJoint.h"
 #include "physics-sdk/api/SixAxisJoint.h"
 
 namespace vireo::physicssdk {
 namespace {
 
 constexpr const char* kJointFactoryOperation = "PhysicsScene::createJoint";
-
-// The builders of the kinds whose joint objects the hinge, six-axis and distance classes here do not cover.
-JointKindBuilder g_jointKindBuilders[kJointTypeCount] = {};
 
 PhysicsJoint* jointFactoryBuildKind(JointSceneCore& sceneCore, const JointDescriptor& descriptor) {
     // The kind comes from the descriptor's class as well as its type: a record of another class would be
@@ -28,24 +28,26 @@ PhysicsJoint* jointFactoryBuildKind(JointSceneCore& sceneCore, const JointDescri
         if (const auto* distance = dynamic_cast<const DistanceJointDescriptor*>(&descriptor)) {
             return createDistanceJointObject(sceneCore, *distance);
         }
+    } else if (descriptor.type == kJointTypePulley) {
+        if (const auto* pulley = dynamic_cast<const PulleyJointDescriptor*>(&descriptor)) {
+            return createPulleyJointObject(sceneCore, *pulley);
+        }
+    } else if (descriptor.type == kJointTypeSpherical) {
+        if (const auto* ballSocket = dynamic_cast<const BallSocketJointDescriptor*>(&descriptor)) {
+            return createBallSocketJointObject(sceneCore, *ballSocket);
+        }
+    } else if (isPlainJointType(descriptor.type)) {
+        // The plain kinds read the common fields only, which every descriptor class carries.
+        return createPlainJointObject(sceneCore, descriptor);
     } else {
-        const JointKindBuilder builder = descriptor.type >= 0 && descriptor.type < kJointTypeCount
-                                             ? g_jointKindBuilders[descriptor.type]
-                                             : nullptr;
-        return builder != nullptr ? builder(sceneCore, descriptor) : nullptr;
+        // Any other type creates nothing.
+        return nullptr;
     }
     VIREO_REFUSE_ARGUMENT(kJointFactoryOperation, "the descriptor is not of its type's kind");
     return nullptr;
 }
 
 } // namespace
-
-void setJointKindBuilder(int32_t type, JointKindBuilder builder) {
-    if (type >= 0 && type < kJointTypeCount && type != kJointTypeHinge && type != kJointTypeSixAxis &&
-        type != kJointTypeDistance) {
-        g_jointKindBuilders[type] = builder;
-    }
-}
 
 PhysicsJoint* createJointObject(PhysicsScene& owner, JointSceneCore& sceneCore, PhysicsMutex* sceneWriteLock,
                                 uint32_t sceneIdentity, const JointDescriptor& descriptor) {

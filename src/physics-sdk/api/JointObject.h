@@ -22,6 +22,7 @@ namespace vireo::physicssdk {
 inline constexpr int32_t kPhysicsTagHingeJoint = 70;
 inline constexpr int32_t kPhysicsTagDistanceJoint = 76;
 inline constexpr int32_t kPhysicsTagSixAxisJoint = 78;
+// (The other kinds' tags are beside their classes.)
 // JointCoreInterface::getJointState: the joint has broken (a break threshold was exceeded).
 inline constexpr int32_t kJointStateBroken = 2;
 // jointFlags bit 0: the two connected actors collide with each other; bit 1 is the core's and set by default.
@@ -263,9 +264,9 @@ template <class Interface> const char* JointFront<Interface>::getName() const {
 // The common part of a joint, or null.
 JointObject* jointObjectOf(PhysicsJoint* joint);
 
-// The scene's joint factory: refuses (code 1, nothing created) an invalid descriptor or one naming an
-// actor of another scene; builds the kind's object (hinge, six-axis, distance or a registered kind; any
-// other type creates nothing),
+// The scene's joint factory: refuses (code 1, nothing created) an invalid descriptor, one of another
+// class than its type's kind, or one naming an actor of another scene; builds the kind's object (any
+// type outside 0-9 creates nothing without a report),
 // has the scene core create the kind's core, attaches it, initialises the object from the descriptor and
 // fills in the scene's write lock and identity. Null on any refusal or failure. The caller holds the
 // scene write lock and enters the joint in its list.
@@ -273,12 +274,5 @@ PhysicsJoint* createJointObject(PhysicsScene& owner, JointSceneCore& sceneCore, 
                                 uint32_t sceneIdentity, const JointDescriptor& descriptor);
 // Destroys a joint made by createJointObject: its core released, the debugger told, its memory freed.
 void releaseJointObject(PhysicsJoint* joint);
-
-// The factory's builder of one kind's joint object (the checks every creation shares already passed): the
-// kind's object with its core attached and initialised from the descriptor, or null. The hinge, the
-// six-axis and the distance joint are built in; the kinds whose classes come with later layers register
-// theirs (null unregisters; the built-in three are kept).
-using JointKindBuilder = PhysicsJoint* (*)(JointSceneCore& sceneCore, const JointDescriptor& descriptor);
-void setJointKindBuilder(int32_t type, JointKindBuilder builder);
 
 } // namespace vireo::physicssdk

@@ -74,7 +74,9 @@ struct ActorDescriptor;
 class PhysicsScene;
 class PhysicsMaterialObject;
 class PhysicsLinkObject;
+class PhysicsSpringDamper;
 struct LinkObjectDescriptor;
+struct SpringDamperDescriptor;
 struct MaterialDescriptor;
 struct SceneDescriptor;
 
@@ -381,6 +383,14 @@ public:
     // getNextLinkObject answers again; null when none.
     virtual PhysicsLinkObject* beginLinkObjectEnumeration() { return nullptr; }
     virtual PhysicsLinkObject* getNextLinkObject() { return nullptr; }
+
+    // ---- spring-damper effectors: two bodies coupled by a spring and a damper the scene applies each step
+    // ---- A spring-damper of the descriptor (no check of the descriptor; warning 206 on every call), named
+    // with its name; null with code 2 while another thread holds the write lock, or when memory fails.
+    // Released only through releaseSpringDamper, or with the scene.
+    virtual PhysicsSpringDamper* createSpringDamper(const SpringDamperDescriptor&) { return nullptr; }
+    // Code 1 for a spring-damper that is not one of this scene's.
+    virtual void releaseSpringDamper(PhysicsSpringDamper*) {}
 
     // ---- joint enumeration: one walk at a time per scene; every live joint once, then null ----
     // Starts the walk: its first joint, which the next getNextJoint answers again; null when none.

@@ -92,6 +92,50 @@ DistanceCoreDescriptor sceneJointDistance(const DistanceCoreRecord& record) {
     return out;
 }
 
+JointMotorValues sceneJointMotor(const MotorRecord& motor) {
+    return JointMotorValues{motor.targetVelocity, motor.maxForce, static_cast<uint32_t>(motor.motorFlag)};
+}
+
+MotorRecord sceneJointMotorRecord(const JointMotorValues& motor) {
+    return MotorRecord{motor.targetVelocity, motor.maxForce, static_cast<int32_t>(motor.freeSpin)};
+}
+
+JointSpringValues sceneJointSpring(const SpringRecord& spring) {
+    return JointSpringValues{spring.stiffness, spring.damping, spring.springTarget};
+}
+
+SpringRecord sceneJointSpringRecord(const JointSpringValues& spring) {
+    return SpringRecord{spring.spring, spring.damper, spring.target};
+}
+
+// The pulley's three values are its rest length, its stiffness and its ratio.
+PulleyCoreDescriptor sceneJointPulley(const PulleyCoreRecord& record) {
+    PulleyCoreDescriptor out;
+    out.pulley[0] = record.pulleyPoints[0];
+    out.pulley[1] = record.pulleyPoints[1];
+    out.restLength = record.pulleyValueA;
+    out.stiffness = record.pulleyValueB;
+    out.ratio = record.pulleyValueC;
+    out.motor = sceneJointMotor(record.motor);
+    out.flags = record.pulleyFlags;
+    return out;
+}
+
+SphericalCoreDescriptor sceneJointBallSocket(const BallSocketCoreRecord& record) {
+    SphericalCoreDescriptor out;
+    out.swingLimit = sceneJointLimit(record.swingLimit);
+    out.twistLimitLow = sceneJointLimit(record.twistLimits.low);
+    out.twistLimitHigh = sceneJointLimit(record.twistLimits.high);
+    out.twistSpring = sceneJointSpring(record.twistSpring);
+    out.swingSpring = sceneJointSpring(record.swingSpring);
+    out.jointSpring = sceneJointSpring(record.combinedSpring);
+    out.swingAxis = record.swingReferenceAxis;
+    out.projectionMode = static_cast<uint32_t>(record.correctionMode);
+    out.projectionDistance = record.correctionDistance;
+    out.flags = record.ballSocketFlags;
+    return out;
+}
+
 JointLimitRecord sceneJointAxisLimit(const AxisLimit& limit) {
     return JointLimitRecord{limit.value, limit.coefficient, limit.stiffness, limit.damping};
 }
@@ -166,6 +210,48 @@ public:
             m_maxForce = common.maxForce;
             m_maxTorque = common.maxTorque;
             distance->reload(sceneJointDescriptor(common), sceneJointDistance(record));
+        }
+    }
+    void loadPulleyJoint(const JointCommonCoreRecord& common, const PulleyCoreRecord& record) override {
+        if (PulleyCoreJoint* pulley = asPulley()) {
+            m_maxForce = common.maxForce;
+            m_maxTorque = common.maxTorque;
+            pulley->reload(sceneJointDescriptor(common), sceneJointPulley(record));
+        }
+    }
+    void loadBallSocketJoint(const JointCommonCoreRecord& common,
+                             const BallSocketCoreRecord& record) override {
+        if (SphericalCoreJoint* spherical = asSpherical()) {
+            m_maxForce = common.maxForce;
+            m_maxTorque = common.maxTorque;
+            spherical->reload(sceneJointDescriptor(common), sceneJointBallSocket(record));
+        }
+    }
+    // The classes that keep a rest pose take it again from the bodies' poses at the load.
+    void loadPlainJoint(const JointCommonCoreRecord& common) override {
+        const JointCoreDescriptor descriptor = sceneJointDescriptor(common);
+        switch (m_type) {
+        case kJointTypeSlider:
+            m_maxForce = common.maxForce;
+            m_maxTorque = common.maxTorque;
+            static_cast<SliderCoreJoint*>(m_joint)->reload(descriptor);
+            return;
+        case kJointTypeCylindrical:
+            m_maxForce = common.maxForce;
+            m_maxTorque = common.maxTorque;
+            static_cast<CylindricalCoreJoint*>(m_joint)->reload(descriptor);
+            return;
+        case kJointTypeFixed:
+            m_maxForce = common.maxForce;
+            m_maxTorque = common.maxTorque;
+            static_cast<FixedCoreJoint*>(m_joint)->reload(descriptor);
+            return;
+        case kJointTypePointOnLine:
+        case kJointTypePointInPlane:
+            loadCommon(common);
+            return;
+        default:
+            return;
         }
     }
     void release() override {
@@ -247,18 +333,22 @@ public:
     }
     void setKindMotor(const MotorRecord& motor) override {
         if (HingeCoreJoint* hinge = asHinge()) {
-            hinge->setMotor(JointMotorValues{motor.targetVelocity, motor.maxForce,
-                                             static_cast<uint32_t>(motor.motorFlag)});
+            hinge->setMotor(sceneJointMotor(motor));
+        } else if (PulleyCoreJoint* pulley = asPulley()) {
+            pulley->setMotor(sceneJointMotor(motor));
         }
     }
     bool getKindMotor(MotorRecord& out) const override {
-        HingeCoreJoint* hinge = asHinge();
-        if (hinge == nullptr) {
+        JointMotorValues motor;
+        bool on = false;
+        if (HingeCoreJoint* hinge = asHinge()) {
+            on = hinge->getMotor(motor);
+        } else if (PulleyCoreJoint* pulley = asPulley()) {
+            on = pulley->getMotor(motor);
+        } else {
             return false;
         }
-        JointMotorValues motor;
-        const bool on = hinge->getMotor(motor);
-        out = MotorRecord{motor.targetVelocity, motor.maxForce, static_cast<int32_t>(motor.freeSpin)};
+        out = sceneJointMotorRecord(motor);
         return on;
     }
     void setKindSpring(const SpringRecord& spring) override {
@@ -298,11 +388,21 @@ public:
             hinge->setFlags(flags);
         } else if (DistanceCoreJoint* distance = asDistance()) {
             distance->setFlags(flags);
+        } else if (PulleyCoreJoint* pulley = asPulley()) {
+            pulley->setFlags(flags);
+        } else if (SphericalCoreJoint* spherical = asSpherical()) {
+            spherical->setFlags(flags);
         }
     }
     uint32_t getKindFlags() const override {
         if (HingeCoreJoint* hinge = asHinge()) {
             return hinge->getFlags();
+        }
+        if (PulleyCoreJoint* pulley = asPulley()) {
+            return pulley->getFlags();
+        }
+        if (SphericalCoreJoint* spherical = asSpherical()) {
+            return spherical->getFlags();
         }
         // The six-axis joint's flag word is part of its record as stored.
         if (asSixAxis() != nullptr) {
@@ -381,7 +481,84 @@ public:
         }
     }
 
+    // ---- the pulley ----
+    Vector3& getPulleyPoint(Vector3& out, uint32_t index) const override {
+        PulleyCoreJoint* pulley = asPulley();
+        return out = pulley != nullptr ? pulley->getPulley(index) : Vector3{0.0f, 0.0f, 0.0f};
+    }
+    float getPulleyValueA() const override {
+        PulleyCoreJoint* pulley = asPulley();
+        return pulley != nullptr ? pulley->getRestLength() : 0.0f;
+    }
+    float getPulleyValueB() const override {
+        PulleyCoreJoint* pulley = asPulley();
+        return pulley != nullptr ? pulley->getStiffness() : 0.0f;
+    }
+    float getPulleyValueC() const override {
+        PulleyCoreJoint* pulley = asPulley();
+        return pulley != nullptr ? pulley->getRatio() : 0.0f;
+    }
+
+    // ---- the ball-and-socket joint ----
+    bool getBallSocketTwistLimits(JointLimitPair& out) const override {
+        SphericalCoreJoint* spherical = asSpherical();
+        if (spherical == nullptr) {
+            return false;
+        }
+        JointLimitValue low, high;
+        spherical->getTwistLimits(low, high);
+        out.low = sceneJointBound(low);
+        out.high = sceneJointBound(high);
+        return (spherical->getFlags() & kSphericalTwistLimitEnabled) != 0;
+    }
+    bool getBallSocketSwingLimit(JointLimitBound& out) const override {
+        SphericalCoreJoint* spherical = asSpherical();
+        if (spherical == nullptr) {
+            return false;
+        }
+        out = sceneJointBound(spherical->getSwingLimit());
+        return (spherical->getFlags() & kSphericalSwingLimitEnabled) != 0;
+    }
+    bool getBallSocketTwistSpring(SpringRecord& out) const override {
+        SphericalCoreJoint* spherical = asSpherical();
+        if (spherical == nullptr) {
+            return false;
+        }
+        out = sceneJointSpringRecord(spherical->getTwistSpring());
+        return (spherical->getFlags() & kSphericalTwistSpringEnabled) != 0;
+    }
+    bool getBallSocketSwingSpring(SpringRecord& out) const override {
+        SphericalCoreJoint* spherical = asSpherical();
+        if (spherical == nullptr) {
+            return false;
+        }
+        out = sceneJointSpringRecord(spherical->getSwingSpring());
+        return (spherical->getFlags() & kSphericalSwingSpringEnabled) != 0;
+    }
+    bool getBallSocketCombinedSpring(SpringRecord& out) const override {
+        SphericalCoreJoint* spherical = asSpherical();
+        if (spherical == nullptr) {
+            return false;
+        }
+        out = sceneJointSpringRecord(spherical->getJointSpring());
+        return (spherical->getFlags() & kSphericalJointSpringEnabled) != 0;
+    }
+    Vector3& getBallSocketSwingReferenceAxis(Vector3& out) const override {
+        SphericalCoreJoint* spherical = asSpherical();
+        return out = spherical != nullptr ? spherical->getSwingAxis() : Vector3{0.0f, 0.0f, 0.0f};
+    }
+    float getBallSocketCorrectionDistance() const override {
+        SphericalCoreJoint* spherical = asSpherical();
+        return spherical != nullptr ? spherical->getProjectionDistance() : 0.0f;
+    }
+
 private:
+    PulleyCoreJoint* asPulley() const {
+        return m_type == kJointTypePulley ? static_cast<PulleyCoreJoint*>(m_joint) : nullptr;
+    }
+    SphericalCoreJoint* asSpherical() const {
+        return m_type == kJointTypeSpherical ? static_cast<SphericalCoreJoint*>(m_joint) : nullptr;
+    }
     HingeCoreJoint* asHinge() const {
         return m_type == kJointTypeHinge ? static_cast<HingeCoreJoint*>(m_joint) : nullptr;
     }
@@ -450,6 +627,18 @@ JointCoreInterface* SceneJointCore::createDistanceJointCore(const JointCommonCor
                                                             const DistanceCoreRecord& record) {
     const DistanceCoreDescriptor distance = sceneJointDistance(record);
     return common.type == kJointTypeDistance ? create(common, &distance, nullptr) : nullptr;
+}
+
+JointCoreInterface* SceneJointCore::createPulleyJointCore(const JointCommonCoreRecord& common,
+                                                          const PulleyCoreRecord& record) {
+    const PulleyCoreDescriptor pulley = sceneJointPulley(record);
+    return common.type == kJointTypePulley ? create(common, &pulley, nullptr) : nullptr;
+}
+
+JointCoreInterface* SceneJointCore::createBallSocketJointCore(const JointCommonCoreRecord& common,
+                                                              const BallSocketCoreRecord& record) {
+    const SphericalCoreDescriptor spherical = sceneJointBallSocket(record);
+    return common.type == kJointTypeSpherical ? create(common, &spherical, nullptr) : nullptr;
 }
 
 JointCoreInterface* SceneJointCore::createPlainJointCore(const JointCommonCoreRecord& common) {

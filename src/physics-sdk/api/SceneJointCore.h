@@ -29,6 +29,10 @@ public:
                                              const HingeCoreRecord& record) override;
     JointCoreInterface* createDistanceJointCore(const JointCommonCoreRecord& common,
                                                 const DistanceCoreRecord& record) override;
+    JointCoreInterface* createPulleyJointCore(const JointCommonCoreRecord& common,
+                                              const PulleyCoreRecord& record) override;
+    JointCoreInterface* createBallSocketJointCore(const JointCommonCoreRecord& common,
+                                                  const BallSocketCoreRecord& record) override;
     // Types 0, 2, 4, 5 and 8 (common.type); null for another type.
     JointCoreInterface* createPlainJointCore(const JointCommonCoreRecord& common) override;
 

@@ -17,6 +17,7 @@
 //   SceneRegistry.cpp  actors, the change records and the low-level actors' ids
 //   SceneJointRegistry.cpp  joints: creation, release, enumeration and the broken joints of a step
 //   SceneLinkObjects.cpp  link objects: creation, release, enumeration and the typed-object creation
+//   SceneSpringDampers.cpp  spring-dampers: creation and release
 //   SceneQueryOperations.cpp  the scene's queries over its primary scene core and its compartments
 //   SceneDebugger.cpp  the remote debugger: announcement, withdrawal, the frame, pair markers, dragging
 //   SceneDebugRenderable.cpp  the debug renderable the application draws
@@ -50,6 +51,14 @@ class MaterialCore;
 class SceneCore;
 class ShapeCore;
 class SceneEffectors;
+class SceneForceFields;
+class ForceFieldKernel;
+class ForceFieldShapeGroup;
+class LinearForceFieldKernel;
+class PhysicsForceField;
+struct ForceFieldDescriptor;
+struct ForceFieldKernelParameters;
+struct ForceFieldShapeGroupDescriptor;
 class SceneSimulationThread;
 class SdkRoot;
 class SceneMarkerForwarder;
@@ -323,6 +332,11 @@ public:
     PhysicsLinkObject* getNextLinkObject() override;
     // Called after every link object creation and release; nothing depends on it yet.
     void onLinkObjectsChanged() {}
+    // ---- PhysicsScene: spring-dampers (SceneSpringDampers.cpp) ----
+    // Listed and told as change kind 4 (kind 20 at release, before it goes).
+    PhysicsSpringDamper* createSpringDamper(const SpringDamperDescriptor& descriptor) override;
+    void releaseSpringDamper(PhysicsSpringDamper* damper) override;
+    uint32_t getSpringDamperCount() const { return m_springDampers.size(); }
     // ---- PhysicsScene: queries (SceneQueryOperations.cpp) ----
     bool raycastAnyBounds(const Ray& ray, uint32_t shapeTypes, uint32_t groups, float maxDistance,
                           const GroupMask* groupFilterMask) override;
@@ -494,6 +508,16 @@ public:
     SceneTaskQueue& getBuiltInScheduler() { return m_builtInScheduler; }
     // The scene's effectors (null only when memory failed at construction).
     SceneEffectors* getEffectors() const { return m_effectors; }
+    // ---- force fields, their kernels and shape groups (SceneForceFields.cpp) ----
+    // Null with code 1 for a refused descriptor, code 2 while another thread holds the write lock.
+    PhysicsForceField* createForceField(const ForceFieldDescriptor& descriptor);
+    void releaseForceField(PhysicsForceField* field);
+    LinearForceFieldKernel* createForceFieldKernel(const ForceFieldKernelParameters& descriptor);
+    void releaseForceFieldKernel(ForceFieldKernel* kernel);
+    ForceFieldShapeGroup* createForceFieldShapeGroup(const ForceFieldShapeGroupDescriptor& descriptor);
+    void releaseForceFieldShapeGroup(ForceFieldShapeGroup* group);
+    // The scene's force-field set (null only when memory failed at construction).
+    SceneForceFields* getForceFields() const { return m_forceFields; }
     // The interaction manager of the scene (the one its scene core feeds), set by the layer that builds
     // it; null until then.
     api::InteractionManager* getInteractionManager() const { return m_interactionManager; }
@@ -548,6 +572,8 @@ private:
     // of the core it stays on, or null at the end.
     PhysicsLinkObject* linkObjectAtCursor();
     void releaseLinkObjects();
+    // ---- SceneSpringDampers.cpp ----
+    void releaseSpringDampers();
     void reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers);
     // ---- SceneDebugger.cpp ----
     friend class SceneMarkerForwarder;
@@ -610,6 +636,8 @@ private:
     uint8_t m_objectCursorInPrimary = 0;
     // The link object enumeration's next link core.
     LinkCore* m_secondaryCursor = nullptr;
+    // The spring-dampers made by createSpringDamper (SpringDamperObject*).
+    PointerArray m_springDampers;
     // The query batches made by createQueryBatch (SceneQueryBatch*).
     PointerArray m_queryBatches;
     PointerArray m_cloths;
@@ -617,6 +645,8 @@ private:
     IdPool m_columnIds;
     // The effectors, their shape objects, groups and scale table, and the stepper that runs them.
     SceneEffectors* m_effectors = nullptr;
+    // The force fields with their kernels, kernel copies and shape groups.
+    SceneForceFields* m_forceFields = nullptr;
     SceneCore* m_lowLevelScene = nullptr;
     SyncEvent m_stepDoneEvent;
     SyncEvent m_rigidDoneEvent;

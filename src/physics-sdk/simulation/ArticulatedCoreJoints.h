@@ -230,6 +230,7 @@ public:
     void setSwingAxis(const Vector3& axis);
     Vector3 getSwingAxis() const { return swingAxis; }
     void setProjectionDistance(float value);
+    float getProjectionDistance() const { return projectionDistanceLimit; }
     void setJointFactor(float value);
     void setJointModeFlag(uint8_t value);
     LowLevelHandle getSolverJoint() const { return handles[0]; }

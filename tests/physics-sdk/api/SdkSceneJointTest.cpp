@@ -1,14 +1,12 @@
 // Covers joints made through the real scene (the SDK root's scene, its actors and its scene core): a hinge
 // from createJoint is listed, counted, told as change kind 2 and backed by the scene core's hinge class,
 // and releaseJoint takes it and its core joint away (kind 19); refused descriptors make nothing, nor does a
-// creation whose allocations are refused at any step (nothing stays allocated); a kind whose joint object
-// comes later, registered here as a minimal object written from the common joint contract, builds its
-// core joint; a distance joint rod keeps its length through the scene's steps, and a distance joint saves
-// what it was last loaded with (read from its core); and
-// breaking: a hinge with break force F under a load that grows each step breaks in the first step whose
-// row impulse reaches F, jointBroken is delivered once with that impulse, on the thread that completes the
-// step, for the caller's thread and the scene's own step thread, and the notifier's answer releases the
-// joint or keeps it broken.
+// creation whose allocations are refused at any step (nothing stays allocated); a fixed joint builds the
+// fixed core joint; a distance joint rod keeps its length through the scene's steps, and a distance joint
+// saves what it was last loaded with (read from its core); and breaking: a hinge with break force F under a
+// load that grows each step breaks in the first step whose row impulse reaches F, jointBroken is delivered
+// once with that impulse, on the thread that completes the step, for the caller's thread and the scene's own
+// step thread, and the notifier's answer releases the joint or keeps it broken.
 
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
@@ -46,42 +44,6 @@ Matrix3x4 jointScenePoseAt(const Vector3& position) {
     return pose;
 }
 
-// ---- a minimal fixed joint object, from the common joint contract ----
-
-class TestFixedJoint final : public JointFront<PhysicsJoint> {
-public:
-    TestFixedJoint(void* data, JointSceneCore* owner) : JointFront<PhysicsJoint>(data, owner) {}
-    ~TestFixedJoint() override {
-        if (core != nullptr) {
-            core->release();
-        }
-    }
-    void destroy(bool freeMemory) override {
-        this->~TestFixedJoint();
-        if (freeMemory) {
-            physicsFree(this);
-        }
-    }
-    void mirrorKind(bool, bool, bool) override {}
-    void applyDescriptor(const JointDescriptor&) override {}
-    void writeDescriptor(JointDescriptor& out) const override { saveCommonToDescriptor(out); }
-};
-
-PhysicsJoint* buildTestFixedJoint(JointSceneCore& sceneCore, const JointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(TestFixedJoint), 75);
-    auto* joint = new (memory) TestFixedJoint(descriptor.userData, &sceneCore);
-    JointCommonCoreRecord common;
-    joint->fillCoreDescriptor(descriptor, common);
-    JointCoreInterface* core = sceneCore.createPlainJointCore(common);
-    if (core == nullptr) {
-        joint->destroy(true);
-        return nullptr;
-    }
-    joint->attachCore(core);
-    joint->initFromDescriptor(descriptor);
-    return joint;
-}
-
 // Keeps what jointBroken was told, and answers as set.
 class BreakRecorder final : public SceneStepNotifier {
 public:
@@ -105,10 +67,6 @@ public:
 
 class SdkSceneJointTest : public SdkSceneFixture {
 protected:
-    void TearDown() override {
-        setJointKindBuilder(kJointTypeFixed, nullptr);
-        SdkSceneFixture::TearDown();
-    }
     SdkScene* makeScene(uint32_t flags = 0, SceneStepNotifier* notifier = nullptr) {
         SceneDescriptor descriptor;
         descriptor.gravity.set(0.0f, -kJointSceneGravity, 0.0f);
@@ -180,18 +138,17 @@ TEST_F(SdkSceneJointTest, RefusedDescriptorsMakeNoJoint) {
     tilted.localAxes[1].set(0, 1, 1); // not of unit length
     EXPECT_EQ(scene->createJoint(tilted), nullptr);
     EXPECT_EQ(lastReportCode(), 1);
-    // A kind without a registered joint object creates nothing and reports nothing.
-    JointDescriptor fixed(kJointTypeFixed);
-    fixed.actors[1] = actor;
+    // A type outside the ten kinds creates nothing and reports nothing.
+    JointDescriptor unknown(-1);
+    unknown.actors[1] = actor;
     const size_t reports = reportCount();
-    EXPECT_EQ(scene->createJoint(fixed), nullptr);
+    EXPECT_EQ(scene->createJoint(unknown), nullptr);
     EXPECT_EQ(reportCount(), reports);
     EXPECT_EQ(scene->getJointCount(), 0u);
     EXPECT_EQ(scene->getLowLevelScene()->getJointCount(), 0u);
 }
 
-TEST_F(SdkSceneJointTest, ARegisteredKindBuildsItsCoreJoint) {
-    setJointKindBuilder(kJointTypeFixed, &buildTestFixedJoint);
+TEST_F(SdkSceneJointTest, AFixedJointBuildsTheFixedCoreJoint) {
     SdkScene* scene = makeScene();
     ASSERT_NE(scene, nullptr);
     PhysicsActor* actor = addBox(scene, Vector3{1, 0, 0}, 1.0f, 0.1f);
