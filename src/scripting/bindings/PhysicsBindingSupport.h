@@ -47,7 +47,8 @@ bool physicsBindingFinite(float value, const char* what);
 bool physicsBindingFinite(const Vector3& value, const char* what);
 bool physicsBindingFinite(const Quaternion& value, const char* what);
 // Every float member of a record (the joints' limit, drive, motor and spring records, the wheel's curves
-// and suspension); a record's integer members are not looked at.
+// and suspension) must be finite, but a force limit of a drive or motor may be infinite (no limit) and is
+// refused only when it is not a number; a record's integer members are not looked at.
 bool physicsBindingFiniteRecord(float value, const char* what);
 bool physicsBindingFiniteRecord(const Vector3& value, const char* what);
 bool physicsBindingFiniteRecord(const Quaternion& value, const char* what);

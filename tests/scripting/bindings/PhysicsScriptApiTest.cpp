@@ -238,6 +238,14 @@ TEST_F(PhysicsScriptApiTest, RayResultsNameTheColliderTheyHitWithItsDistancePoin
     Vector3 centre{0.0f, 0.0f, 0.0f};
     float radius = 1.2f;
     EXPECT_EQ(probe("Overlapping", {&centre, &radius}), std::to_string(boxes.box[1]->getInstanceId()));
+    // Between the first two, it reaches both: one element each.
+    Vector3 between{-1.5f, 0.0f, 0.0f};
+    std::set<std::string> reached;
+    for (const std::string& id : apiSplit(probe("Overlapping", {&between, &radius}), ',')) {
+        reached.insert(id);
+    }
+    EXPECT_EQ(reached, (std::set<std::string>{std::to_string(boxes.box[0]->getInstanceId()),
+                                              std::to_string(boxes.box[1]->getInstanceId())}));
 }
 
 TEST_F(PhysicsScriptApiTest, AZeroOrTooShortDirectionFindsNothingInAnyCastOrSweep) {
