@@ -144,6 +144,20 @@ public:
         (void)samples;
     }
     virtual void releaseHeightfield(PhysicsHeightfield* heightfield) { (void)heightfield; }
+    // The skinning pass's hand-over to the skin-attached cloth that drives a skinned renderer (the
+    // renderer's cloth pointer): the freshly skinned positions, normals (null: none) and tangents (null:
+    // none, else four floats a vertex), strideBytes apart, one per mesh vertex. The cloth takes them as its
+    // targets and remembers the three streams to write its simulated vertices back into after its scene
+    // has stepped; they must stay valid and untouched until then. May be called from the thread that
+    // skins. Returns the positions stream.
+    virtual const float* setSkinnedClothVertices(void* cloth, const float* positions, const float* normals,
+                                                 void* tangents, uint32_t strideBytes) {
+        (void)cloth;
+        (void)normals;
+        (void)tangents;
+        (void)strideBytes;
+        return positions;
+    }
     // The 32-bit index field of the physics material of that instance id; 0 for none.
     virtual int32_t getPhysicsMaterialIndex(int32_t materialInstanceId) const {
         (void)materialInstanceId;

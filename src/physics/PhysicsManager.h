@@ -13,6 +13,7 @@
 #include "core/objects/ObjectReference.h"
 #include "math/Quaternion.h"
 #include "math/Vector.h"
+#include "physics/MeshCooking.h"
 #include "physics/PhysicsReports.h"
 #include "serialize/ObjectTransfer.h"
 #include "world/entities/ManagerBase.h"
@@ -23,6 +24,7 @@ namespace vireo {
 
 class Collider;
 class PhysicsMaterial;
+class SkinningRenderer;
 
 // The engine's layers are the SDK's shape groups.
 inline constexpr int32_t kPhysicsLayerCount = 32;
@@ -174,6 +176,14 @@ public:
     // time.
     void zeroLengthStep();
 
+    // ---- the cloth pass (ClothScenePool.cpp) ----
+    // Late in a rendered frame: the frame duration smoothed; with cloth in the pool, the renderers that
+    // drive cloth skinned, then one job per pool scene that holds cloth scheduled, and every pool scene
+    // without cloth released.
+    void beginClothPass();
+    // Waits for the cloth jobs, then uploads the skinned renderers' vertex data and forgets them.
+    void endClothPass();
+
     // ---- stored settings ----
     bool getTriggersWithoutFlag64() const { return triggersWithoutFlag64 != 0; }
     const DynamicArray<uint32_t>& getLayerCollisionMasks() const { return layerCollisionMasks; }
@@ -226,6 +236,14 @@ public:
 
     // The result of collidersInSphere, refilled by every call.
     DynamicArray<Collider*> overlapResults{kMemLabelPhysicsSdk};
+
+    // ---- the cloth pass ----
+    // The frame duration the pool scenes step by; 0 until the first cloth pass.
+    float smoothedFrameDelta = 0.0f;
+    // The job group of the last cloth pass; -1 when none.
+    int32_t clothJobGroup = -1;
+    // The renderers skinned for the current cloth pass, uploaded once its jobs are done.
+    DynamicArray<SkinningRenderer*> clothSkinningWork{kMemLabelCookingArrays};
 
     // ---- reports (PhysicsReports.h) ----
     // What the main scene's report objects queued during the last step; dispatchPhysicsReports drains

@@ -77,8 +77,15 @@ void moduleHookZeroLengthStep() {
     }
 }
 
-// The cloth pass: no cloth component exists yet to make a pool scene, so there is nothing to step.
-void moduleHookCloth() {}
+// The cloth pass: the pool scenes stepped in parallel, between the skinning and the upload of the meshes
+// that drive their cloth.
+void moduleHookCloth() {
+    if (PhysicsManager* manager = getPhysicsManager();
+        manager != nullptr && getEnginePhysicsSdk() != nullptr) {
+        manager->beginClothPass();
+        manager->endClothPass();
+    }
+}
 
 void moduleHookPoseSync() {
     if (PhysicsManager* manager = getPhysicsManager()) {
@@ -186,6 +193,18 @@ void setPhysicsShellHooks(const PhysicsShellHooks& hooks) {
     g_physicsShellHooks = hooks;
 }
 
+void addPhysicsSceneLoadedHook(PhysicsFrameHook hook) {
+    if (g_physicsShellHooks.addSceneLoadedHook != nullptr) {
+        g_physicsShellHooks.addSceneLoadedHook(hook);
+    }
+}
+
+void removePhysicsSceneLoadedHook(PhysicsFrameHook hook) {
+    if (g_physicsShellHooks.removeSceneLoadedHook != nullptr) {
+        g_physicsShellHooks.removeSceneLoadedHook(hook);
+    }
+}
+
 // ---- start-up and shutdown ----
 
 void registerPhysicsManagerCallbacks() {
@@ -260,6 +279,10 @@ PhysicsManager* getPhysicsManager() {
 }
 
 const DynamicArray<PhysicsScene*>& getClothScenePool() {
+    return g_clothScenePool;
+}
+
+DynamicArray<PhysicsScene*>& getClothScenePoolEntries() {
     return g_clothScenePool;
 }
 

@@ -61,8 +61,14 @@ struct PhysicsShellHooks {
     void (*setFrameHook)(int slot, PhysicsFrameHook hook) = nullptr;
     void (*addSceneUnloadedHook)(PhysicsFrameHook hook) = nullptr;
     int (*getProcessorCount)() = nullptr;
+    // The shell's scene-loaded hook list (a scene was loaded in place of the current one).
+    void (*addSceneLoadedHook)(PhysicsFrameHook hook) = nullptr;
+    void (*removeSceneLoadedHook)(PhysicsFrameHook hook) = nullptr;
 };
 void setPhysicsShellHooks(const PhysicsShellHooks& hooks);
+// The hook joins or leaves the shell's scene-loaded list; nothing without the shell's hooks.
+void addPhysicsSceneLoadedHook(PhysicsFrameHook hook);
+void removePhysicsSceneLoadedHook(PhysicsFrameHook hook);
 // The five consecutive frame hook slots the start-up fills, in this order: the fixed-step simulation, the
 // interpolation after the fixed-step loop, the zero-length step before it, the cloth pass after the
 // particles, the pose sync at the first fixed step of a frame.
@@ -90,6 +96,8 @@ physicssdk::PhysicsScene* getInactiveBodyScene();
 PhysicsManager* getPhysicsManager();
 // The cloth scenes, created lazily by the cloth pass; all null after start-up.
 const DynamicArray<physicssdk::PhysicsScene*>& getClothScenePool();
+// The same entries for the pool itself, which fills and empties them (ClothScenePool.h).
+DynamicArray<physicssdk::PhysicsScene*>& getClothScenePoolEntries();
 
 // The scene descriptor every scene is made with (kPhysicsSceneSubStep, the pair structure and the
 // priority words; the step of the main scene does not take the SDK-wide lock).

@@ -20,6 +20,7 @@
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/SkinAttachedCloth.h"
 
 namespace vireo {
 
@@ -163,6 +164,16 @@ void EnginePhysicsModuleInterface::writeHeightfieldBlock(PhysicsHeightfield* hei
 
 void EnginePhysicsModuleInterface::releaseHeightfield(PhysicsHeightfield* heightfield) {
     releaseEngineHeightfield(heightfield);
+}
+
+const float* EnginePhysicsModuleInterface::setSkinnedClothVertices(void* cloth, const float* positions,
+                                                                   const float* normals, void* tangents,
+                                                                   uint32_t strideBytes) {
+    if (cloth == nullptr) {
+        return positions;
+    }
+    return static_cast<SkinAttachedCloth*>(cloth)->setSkinnedVertices(positions, normals, tangents,
+                                                                      strideBytes);
 }
 
 int32_t EnginePhysicsModuleInterface::getPhysicsMaterialIndex(int32_t materialInstanceId) const {

@@ -1,9 +1,10 @@
 #pragma once
 // The 3D physics module's interface object: what other subsystems reach of physics through the physics
 // slot (math/PhysicsModuleInterface.h) while the module runs: rigid-body state, gravity, mesh cooking and
-// SDK meshes, the terrain's heightfields and its physics material's index. It is installed first at the
-// module's start-up (before the SDK, so it exists even when the SDK cannot be made) and removed first at
-// shutdown; every operation is one forwarding call and does nothing (or answers null) without an SDK. The
+// SDK meshes, the terrain's heightfields and its physics material's index, and the skinned vertices of
+// the skin-attached cloth. It is installed first at the module's start-up (before the SDK, so it exists
+// even when the SDK cannot be made) and removed first at shutdown; every operation is one forwarding call
+// and does nothing (or answers null) without an SDK. The
 // module also installs the builder of the meshes' shared collision caches (gfx/mesh/CollisionMeshCache.h),
 // which cooks through the same operations.
 
@@ -39,6 +40,10 @@ public:
                                int32_t rows, int32_t columns, int32_t rowStrideBytes,
                                const uint32_t* samples) override;
     void releaseHeightfield(PhysicsHeightfield* heightfield) override;
+    // SkinAttachedCloth::setSkinnedVertices of the cloth (a SkinAttachedCloth, as the renderer's cloth
+    // pointer always is); positions unchanged without a cloth.
+    const float* setSkinnedClothVertices(void* cloth, const float* positions, const float* normals,
+                                         void* tangents, uint32_t strideBytes) override;
     // The SDK index of the physics material of that instance id; 0 for none, another class or a material
     // without an SDK material.
     int32_t getPhysicsMaterialIndex(int32_t materialInstanceId) const override;

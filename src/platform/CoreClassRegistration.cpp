@@ -34,7 +34,10 @@
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/CharacterMover.h"
+#include "physics/ClothComponent.h"
+#include "physics/ClothMeshRenderer.h"
 #include "physics/Collider.h"
+#include "physics/FreeCloth.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/JointKinds.h"
 #include "physics/MeshCollider.h"
@@ -42,6 +45,7 @@
 #include "physics/PhysicsModule.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/SkinAttachedCloth.h"
 #include "physics/SteadyForce.h"
 #include "physics/SuspensionWheelCollider.h"
 #include "physics2d/PlanarPhysicsSettings.h"
@@ -192,10 +196,19 @@ void physicsAddSceneUnloadedHook(PhysicsFrameHook hook) {
     sceneUnloaded.add(hook);
 }
 
+void physicsAddSceneLoadedHook(PhysicsFrameHook hook) {
+    getGlobalHookLists().sceneLoaded.add(hook);
+}
+
+void physicsRemoveSceneLoadedHook(PhysicsFrameHook hook) {
+    getGlobalHookLists().sceneLoaded.remove(hook);
+}
+
 // The 3D physics module's classes in the module's order (class 55's initialisation starts the module and
 // its clean-up stops it), after the shell services its start-up installs its hooks through.
 void registerPhysicsClasses(void*) {
-    setPhysicsShellHooks({setFrameHook, physicsAddSceneUnloadedHook, getProcessorCount});
+    setPhysicsShellHooks({setFrameHook, physicsAddSceneUnloadedHook, getProcessorCount,
+                          physicsAddSceneLoadedHook, physicsRemoveSceneLoadedHook});
     registerClassCallbacks(RigidBody::kClassId, registerRigidBodyClass, registerRigidBodyMessageHandlers,
                            nullptr, nullptr);
     registerPhysicsManagerCallbacks();
@@ -212,10 +225,16 @@ void registerPhysicsClasses(void*) {
     // The base joint's row registers the four joint kinds.
     registerClassCallbacks(Joint::kClassId, registerJointClasses, nullptr, nullptr, nullptr);
     registerClassCallbacks(SteadyForce::kClassId, registerSteadyForceClass, nullptr, nullptr, nullptr);
+    registerClothComponentCallbacks();
+    registerClassCallbacks(FreeCloth::kClassId, registerFreeClothClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(HeightfieldCollider::kClassId, registerHeightfieldColliderClass,
                            registerHeightfieldColliderMessageHandlers, nullptr, nullptr);
     registerClassCallbacks(CharacterMover::kClassId, registerCharacterMoverClass,
                            registerCharacterMoverMessageHandlers, nullptr, nullptr);
+    registerClassCallbacks(SkinAttachedCloth::kClassId, registerSkinAttachedClothClass, nullptr, nullptr,
+                           nullptr);
+    registerClassCallbacks(ClothMeshRenderer::kClassId, registerClothMeshRendererClass, nullptr, nullptr,
+                           nullptr);
 }
 // The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a
 // scene's objects were destroyed.

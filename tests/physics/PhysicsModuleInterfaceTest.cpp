@@ -16,6 +16,7 @@
 #include "physics/PhysicsTestWorld.h"
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/render/TerrainModuleService.h"
+#include "world/components/ObjectDestruction.h"
 
 #include <gtest/gtest.h>
 

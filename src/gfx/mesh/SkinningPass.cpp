@@ -15,6 +15,7 @@
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/Skinning.h"
 #include "math/ModuleInterfaceSlots.h"
+#include "math/PhysicsModuleInterface.h"
 #include "world/Transform.h"
 #include "world/entities/ManagerTable.h"
 
@@ -508,6 +509,36 @@ void skinningPassRunBoneJobs(DynamicArray<BoneMatrixJob>& boneJobs) {
     queue->waitForGroup(group);
 }
 
+// The skinned copies of the cloth pass go to the cloths that drive their renderers, once every job has
+// written its copy: positions, and normals and tangents when the skinned stream holds them.
+void skinningPassHandOverToCloths(const DynamicArray<SkinningRenderer*>& renderers) {
+    PhysicsModuleInterface* physics = getPhysicsModuleInterface();
+    if (physics == nullptr) {
+        return;
+    }
+    for (SkinningRenderer* renderer : renderers) {
+        Mesh* skinned = renderer->cachedMesh;
+        if (renderer->attachedCloth == nullptr || skinned == nullptr || renderer->skinnedVertexCopy.empty()) {
+            continue;
+        }
+        const VertexData& vertices = skinned->vertexData;
+        const VertexChannelDesc& position = vertices.channels[kVertexChannelPosition];
+        const VertexChannelDesc& normal = vertices.channels[kVertexChannelNormal];
+        const VertexChannelDesc& tangent = vertices.channels[kVertexChannelTangent];
+        if (position.dimension == 0 || position.stream != 0) {
+            continue;
+        }
+        uint8_t* copy = renderer->skinnedVertexCopy.data();
+        const auto* positions = reinterpret_cast<const float*>(copy + position.offset);
+        const auto* normals = normal.dimension != 0 && normal.stream == 0
+                                  ? reinterpret_cast<const float*>(copy + normal.offset)
+                                  : nullptr;
+        void* tangents = tangent.dimension != 0 && tangent.stream == 0 ? copy + tangent.offset : nullptr;
+        physics->setSkinnedClothVertices(renderer->attachedCloth, positions, normals, tangents,
+                                         vertices.streams[0].stride);
+    }
+}
+
 } // namespace
 
 void skinVisibleRenderers(bool clothPass, DynamicArray<SkinningRenderer*>* outRenderers) {
@@ -528,6 +559,9 @@ void skinVisibleRenderers(bool clothPass, DynamicArray<SkinningRenderer*>* outRe
                                                  flags);
         }
         device->endSkinning();
+        if (clothPass) {
+            skinningPassHandOverToCloths(kept.renderers);
+        }
     }
     if (outRenderers != nullptr) {
         outRenderers->clear();

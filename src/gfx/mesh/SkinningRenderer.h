@@ -180,6 +180,9 @@ public:
     uint8_t meshChanged = 0;
     uint8_t needsSkinning = 0;
     uint8_t gpuSkinInitialised = 0;
+    // The skin-attached cloth that drives this renderer (null: none). While set, the renderer is skinned in
+    // the cloth pass into its copy, which is handed to the cloth through the physics module interface and
+    // receives the cloth's simulated vertices before it is uploaded.
     void* attachedCloth = nullptr;
     GpuSkinningBuffer* gpuSkinObject = nullptr;
     MeshUserNode meshUserNode;
@@ -200,8 +203,9 @@ ListNode& getSkinnedRendererList();
 
 // The per-frame pass: every listed renderer of the pass (cloth-driven ones in the cloth pass) gets a job;
 // the bone matrices that come from animators' evaluated poses are computed in one job group first, then
-// the device runs the skinning jobs in one group. outRenderers, when given, receives the renderers
-// processed.
+// the device runs the skinning jobs in one group. In the cloth pass each renderer's skinned copy then goes
+// to its cloth (PhysicsModuleInterface::setSkinnedClothVertices). outRenderers, when given, receives the
+// renderers processed.
 void skinVisibleRenderers(bool clothPass, DynamicArray<SkinningRenderer*>* outRenderers);
 // For each renderer with a processor copy: the copy into its vertex buffer.
 void uploadSkinnedVertexCopies(const DynamicArray<SkinningRenderer*>& renderers);

@@ -1,89 +1,103 @@
 #include "physics-sdk/api/ClothDescriptor.h"
 
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
+#include <cmath>
+#include <cstring>
 
 namespace vireo::physicssdk {
 
 namespace {
 
+// Each range rule is written so that a value that is not finite fails it.
 bool clothAtLeastZero(float value) {
-    return value >= 0.0f;
+    return std::isfinite(value) && value >= 0.0f;
 }
 bool clothAboveZero(float value) {
-    return value > 0.0f;
+    return std::isfinite(value) && value > 0.0f;
 }
 bool clothAboveOne(float value) {
-    return value > 1.0f;
+    return std::isfinite(value) && value > 1.0f;
 }
 bool clothUnitClosed(float value) {
-    return value >= 0.0f && value <= 1.0f;
+    return std::isfinite(value) && value >= 0.0f && value <= 1.0f;
 }
 bool clothUnitOpenBelow(float value) {
-    return value > 0.0f && value <= 1.0f;
+    return std::isfinite(value) && value > 0.0f && value <= 1.0f;
 }
 bool clothAnyValue(float) {
     return true;
 }
 
-// The rule of numbered setting n at index n - 1.
-using ClothSettingRule = bool (*)(float);
-constexpr ClothSettingRule kClothSettingRules[kClothNumberedSettingCount] = {
-    clothAtLeastZero,   clothAboveZero,   clothAboveZero,   clothUnitClosed,
-    clothUnitOpenBelow, clothAnyValue,    clothUnitClosed,  clothUnitClosed,
-    clothAtLeastZero,   clothAboveOne,    clothAtLeastZero, clothUnitClosed,
-    clothAboveOne,      clothAtLeastZero, clothAtLeastZero, clothAtLeastZero,
+using ClothScalarRule = bool (*)(float);
+struct ClothScalarField {
+    float ClothDescriptor::*field;
+    ClothScalarRule rule;
 };
-
-// A count and its buffer agree: a count needs the buffer, no count needs none.
-bool clothCountMatchesBuffer(uint32_t count, bool hasBuffer) {
-    return count != 0 ? hasBuffer : !hasBuffer;
-}
-
-bool clothStrideGiven(const void* buffer, uint32_t stride) {
-    return buffer == nullptr || stride != 0;
-}
+// The numbered scalars 1 to 16 in field order with their rules.
+constexpr ClothScalarField kClothScalarFields[] = {
+    {&ClothDescriptor::scalar1, clothAtLeastZero},   {&ClothDescriptor::scalar2, clothAboveZero},
+    {&ClothDescriptor::scalar3, clothAboveZero},     {&ClothDescriptor::scalar4, clothUnitClosed},
+    {&ClothDescriptor::scalar5, clothUnitOpenBelow}, {&ClothDescriptor::scalar6, clothAnyValue},
+    {&ClothDescriptor::scalar7, clothUnitClosed},    {&ClothDescriptor::scalar8, clothUnitClosed},
+    {&ClothDescriptor::scalar9, clothAtLeastZero},   {&ClothDescriptor::scalar10, clothAboveOne},
+    {&ClothDescriptor::scalar11, clothAtLeastZero},  {&ClothDescriptor::scalar12, clothUnitClosed},
+    {&ClothDescriptor::scalar13, clothAboveOne},     {&ClothDescriptor::scalar14, clothAtLeastZero},
+    {&ClothDescriptor::scalar15, clothAtLeastZero},  {&ClothDescriptor::scalar16, clothAtLeastZero},
+};
 
 } // namespace
 
-bool ClothBufferSet::isValid() const {
-    const bool firstTwo = first != nullptr || second != nullptr;
-    if (sharedCount != 0 ? !firstTwo : firstTwo) {
-        return false;
-    }
-    if (!clothCountMatchesBuffer(thirdCount, third != nullptr) ||
-        !clothCountMatchesBuffer(fourthCount, fourth != nullptr)) {
-        return false;
-    }
-    return clothStrideGiven(first, firstStride) && clothStrideGiven(second, secondStride) &&
-           clothStrideGiven(third, thirdStride) && clothStrideGiven(fourth, fourthStride);
-}
-
-bool ClothBufferPair::isValid() const {
-    if (buffer == nullptr) {
-        return count == 0;
-    }
-    return count != 0 && stride != 0;
+void ClothDescriptor::setToDefault() {
+    mesh = nullptr;
+    worldPose.rotation.setIdentity();
+    worldPose.translation.setZero();
+    scalar1 = kClothMinimumGridSpacing;
+    scalar2 = kClothDefaultResponse;
+    scalar3 = scalar4 = scalar5 = scalar6 = 1.0f;
+    scalar7 = scalar8 = kClothDefaultCoefficient;
+    scalar9 = 1.0f;
+    scalar10 = kClothDefaultTearFactor;
+    scalar11 = scalar12 = kClothDefaultResponse;
+    scalar13 = kClothDefaultTearFactor;
+    scalar14 = scalar15 = scalar16 = 1.0f;
+    iterationCount = kClothDefaultIterationCount;
+    integerValue = kClothDefaultIntegerValue;
+    vector1.setZero();
+    vector2.setZero();
+    wakeCountdown = kClothDefaultWakeCountdown;
+    scalar17 = kClothDefaultSleepSpeed;
+    meshData = ClothReceiveBuffers{};
+    secondRecord = ClothSplitRecordBuffer{};
+    collisionGroup = 0;
+    std::memset(filterMask, 0, sizeof(filterMask));
+    word18 = 0;
+    validBounds.clearToEmpty();
+    scalar19 = kClothDefaultGridSpacing;
+    flags = kClothDefaultFlags;
+    userData = nullptr;
+    name = nullptr;
+    compartment = nullptr;
 }
 
 bool ClothDescriptor::isValid() const {
-    if (mesh == nullptr || !pose.isFinite()) {
+    if (mesh == nullptr || !worldPose.isFinite()) {
         return false;
     }
-    for (uint32_t i = 0; i < kClothNumberedSettingCount; ++i) {
-        if (!kClothSettingRules[i](settings[i])) {
+    for (const ClothScalarField& scalar : kClothScalarFields) {
+        if (!scalar.rule(this->*scalar.field)) {
             return false;
         }
     }
-    if (iterationCount == 0 || !clothAtLeastZero(setting17)) {
+    if (iterationCount == 0 || !clothAtLeastZero(wakeCountdown)) {
         return false;
     }
-    if (!buffers.isValid() || !bufferPair.isValid()) {
+    if (!meshData.isValid() || !secondRecord.isValid()) {
         return false;
     }
     if (collisionGroup >= kClothCollisionGroupCount) {
         return false;
     }
-    return minimumThickness >= kGeometryEpsilon && (flags & kClothFlagRefused) == 0;
+    return std::isfinite(scalar19) && scalar19 >= kClothMinimumGridSpacing &&
+           (flags & kClothFlagRefused) == 0;
 }
 
 } // namespace vireo::physicssdk

@@ -1,78 +1,93 @@
 #pragma once
-// The creation record of a cloth and its validity rules, asked before anything of the cloth is allocated
-// (a refused descriptor is reported with code 1 by the creator, which then makes nothing). The numbered
-// settings and the unchecked words belong to the cloth simulation; only their rules live here. Every range
-// rule is an ordered comparison, so a not-a-number setting fails each rule that reads it.
+// The record a scene creates a cloth from (PhysicsScene::createCloth) and into which a cloth writes its
+// current state (PhysicsCloth::writeDescriptor). The numbered scalars are the cloth simulation's
+// parameters (see ClothObject.cpp for which simulation value each one sets); only their rules live here.
+// The scene refuses a descriptor that isValid does not accept with code 1, before it locks or allocates
+// anything.
+//
+// Every range rule also refuses a value that is not finite: a NaN or an infinity in a checked field would
+// reach the simulation as a stiffness, a thickness or a factor it divides by. Fields without a rule take
+// any value.
 
+#include "physics-sdk/cloth/ClothRecords.h"
 #include "physics-sdk/foundation/SdkMath.h"
 
 #include <cstdint>
 
 namespace vireo::physicssdk {
 
-// Four buffers, each a pointer with a stride-like word and an element count; the first two share one
-// count.
-struct ClothBufferSet {
-    void* first = nullptr;
-    void* second = nullptr;
-    uint32_t firstStride = 0;
-    uint32_t secondStride = 0;
-    uint32_t firstSpare = 0;
-    uint32_t sharedCount = 0;
-    void* third = nullptr;
-    uint32_t thirdStride = 0;
-    uint32_t thirdSpare = 0;
-    uint32_t thirdCount = 0;
-    void* fourth = nullptr;
-    uint32_t fourthStride = 0;
-    uint32_t fourthSpare = 0;
-    uint32_t fourthCount = 0;
-
-    // A non-zero count needs its pointer (the shared count either of the first two), a zero count needs
-    // them null; every pointer set needs a non-zero stride.
-    bool isValid() const;
-};
-
-struct ClothBufferPair {
-    uint32_t spare = 0;
-    void* buffer = nullptr;
-    uint32_t count = 0;
-    uint32_t stride = 0;
-
-    // A buffer needs a non-zero count and stride; no buffer needs a zero count.
-    bool isValid() const;
-};
+class PhysicsClothMesh;
 
 // The flag bit that no cloth may be created with.
 inline constexpr uint32_t kClothFlagRefused = 0x400000;
+// The flag bit that chooses the device kind of cloth compartment at creation; a cloth keeps it for life.
+inline constexpr uint32_t kClothFlagDeviceCompartment = 0x2000;
 // Collision groups run below this.
 inline constexpr uint32_t kClothCollisionGroupCount = 32;
-// The numbered settings 1 to 16 (settings[n - 1]) and their count.
-inline constexpr uint32_t kClothNumberedSettingCount = 16;
 
-struct ClothDescriptor {
-    const void* mesh = nullptr;
-    Matrix3x4 pose{};
-    // settings[n - 1] is setting n; setting 17 follows the iteration count's seven words.
-    float settings[kClothNumberedSettingCount] = {};
-    uint32_t iterationCount = 0;
-    uint32_t unchecked0[7] = {};
-    float setting17 = 0.0f;
-    uint32_t unchecked1 = 0;
-    ClothBufferSet buffers;
-    uint32_t unchecked2[3] = {};
-    ClothBufferPair bufferPair;
-    uint16_t collisionGroup = 0;
-    uint16_t unchecked3 = 0;
-    uint32_t unchecked4[11] = {};
-    float minimumThickness = 0.0f;
-    uint32_t flags = 0;
-    // Handed to the created cloth unread.
-    uint32_t callerWords[3] = {};
+// The defaults of the fields that take a constant of their own. kClothMinimumGridSpacing is both the
+// smallest relative grid spacing a descriptor may ask for and the default thickness.
+inline constexpr float kClothMinimumGridSpacing = 0.01f;
+inline constexpr float kClothDefaultResponse = 0.2f;    // scalar2, scalar11 and scalar12
+inline constexpr float kClothDefaultCoefficient = 0.5f; // scalar7 and scalar8
+inline constexpr float kClothDefaultTearFactor = 1.5f;  // scalar10 and scalar13
+inline constexpr float kClothDefaultWakeCountdown = 0.4f;
+// A negative sleep speed (scalar17) asks for the SDK's default.
+inline constexpr float kClothDefaultSleepSpeed = -1.0f;
+inline constexpr float kClothDefaultGridSpacing = 0.25f;
+inline constexpr uint32_t kClothDefaultIterationCount = 5;
+inline constexpr int32_t kClothDefaultIntegerValue = 2;
+inline constexpr uint32_t kClothDefaultFlags = kClothGravity;
 
-    // True when every rule holds; the rules are tried in the record's order and the first failure ends
-    // the test.
-    bool isValid() const;
+class ClothDescriptor {
+public:
+    ClothDescriptor() { setToDefault(); }
+    virtual ~ClothDescriptor() = default;
+    ClothDescriptor(const ClothDescriptor&) = default;
+    ClothDescriptor& operator=(const ClothDescriptor&) = default;
+
+    // Every field at its default.
+    virtual void setToDefault();
+    // True when every rule holds; the rules are tried in field order and the first failure ends the test.
+    virtual bool isValid() const;
+
+    const PhysicsClothMesh* mesh;
+    Matrix3x4 worldPose;
+    float scalar1;
+    float scalar2;
+    float scalar3;
+    float scalar4;
+    float scalar5;
+    float scalar6;
+    float scalar7;
+    float scalar8;
+    float scalar9;
+    float scalar10;
+    float scalar11;
+    float scalar12;
+    float scalar13;
+    float scalar14;
+    float scalar15;
+    float scalar16;
+    uint32_t iterationCount;
+    int32_t integerValue;
+    Vector3 vector1;
+    Vector3 vector2;
+    float wakeCountdown;
+    float scalar17;
+    // The buffers each step writes the cloth's vertices, indices and parent indices into.
+    ClothReceiveBuffers meshData;
+    // The buffer each step writes the cloth's tears into.
+    ClothSplitRecordBuffer secondRecord;
+    uint16_t collisionGroup;
+    uint32_t filterMask[4];
+    uint32_t word18;
+    MinMaxBox validBounds;
+    float scalar19;
+    uint32_t flags;
+    void* userData;
+    const char* name;
+    const void* compartment;
 };
 
 } // namespace vireo::physicssdk

@@ -4,13 +4,17 @@
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/Compartment.h"
+#include "physics-sdk/api/HeightfieldShapeObject.h"
+#include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/api/SceneExtension.h"
 #include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ActorCore.h"
 
+#include <cstring>
 #include <new>
 
 namespace vireo::physicssdk {
@@ -55,7 +59,8 @@ public:
         return m_mask;
     }
     bool actorQueryEight() const override { return false; }
-    const void* meshData() const override { return nullptr; }
+    // The shared mesh or heightfield data of the mesh kinds (null for the others).
+    const void* meshData() const override;
     void getWorldBounds(MinMaxBox& out) const override { m_shape->getWorldBounds(out); }
     void queryWorldTriangles(const MinMaxBox&, MirrorTriangleSink&) const override {}
     void allWorldTriangles(MirrorTriangleSink&) const override {}
@@ -64,6 +69,7 @@ public:
     void getLocalPose(Matrix3x4& out) const override;
     void describeKind(MirrorShapeDescriptor& descriptor) const override;
     uint16_t materialIndex() const override { return m_shape->getMaterialIndex(); }
+    float skinWidth() const override { return m_shape->getContactTolerance(); }
 
 private:
     PhysicsShape* m_shape;
@@ -137,11 +143,14 @@ public:
     uint32_t bodyFlags() const override { return 0; }
     MirrorActorRecord* mirrorRecord() const override { return m_record; }
     void setMirrorRecord(MirrorActorRecord* record) override { m_record = record; }
+    // What the actor's and its shapes' setters changed since the last step began.
+    MirrorRecord& changes() { return m_changes; }
 
 private:
     PhysicsActor* m_actor;
     PointerArray m_shapes;
     MirrorActorRecord* m_record = nullptr;
+    MirrorRecord m_changes;
 };
 
 MirrorSourceActor* SceneMirrorShape::actor() const {
@@ -171,8 +180,45 @@ void SceneMirrorShape::describeKind(MirrorShapeDescriptor& descriptor) const {
         descriptor.radius = static_cast<PhysicsCapsuleShape*>(m_shape)->getRadius();
         descriptor.height = static_cast<PhysicsCapsuleShape*>(m_shape)->getHeight();
         break;
+    case kShapeConvex: {
+        const auto* convex = static_cast<PhysicsConvexShape*>(m_shape);
+        descriptor.meshData = convex->getMesh();
+        descriptor.meshFlags = convex->getMeshFlags();
+        break;
+    }
+    case kShapeTriangleMesh: {
+        const auto* mesh = static_cast<PhysicsTriangleMeshShape*>(m_shape);
+        descriptor.meshData = mesh->getMesh();
+        descriptor.meshFlags = mesh->getMeshFlags();
+        descriptor.meshSetting = mesh->getMeshMode();
+        break;
+    }
+    case kShapeHeightfield: {
+        const auto* field = static_cast<PhysicsHeightfieldShape*>(m_shape);
+        descriptor.meshData = field->getHeightField();
+        descriptor.meshFlags = field->getHeightFieldFlags();
+        descriptor.heightScale = field->getHeightScale();
+        descriptor.rowScale = field->getRowScale();
+        descriptor.columnScale = field->getColumnScale();
+        descriptor.materialIndexHighBits = field->getMaterialIndexHighBits();
+        descriptor.auxMaterialIndex = field->getAuxMaterialIndex();
+        break;
+    }
     default:
         break;
+    }
+}
+
+const void* SceneMirrorShape::meshData() const {
+    switch (m_shape->getType()) {
+    case kShapeConvex:
+        return static_cast<PhysicsConvexShape*>(m_shape)->getMesh();
+    case kShapeTriangleMesh:
+        return static_cast<PhysicsTriangleMeshShape*>(m_shape)->getMesh();
+    case kShapeHeightfield:
+        return static_cast<PhysicsHeightfieldShape*>(m_shape)->getHeightField();
+    default:
+        return nullptr;
     }
 }
 
@@ -222,15 +268,25 @@ private:
 
 namespace {
 
-// A copy is an actor of the compartment's object core on a kinematic body: it holds still, bodies of the
-// compartment collide with it, and it is an actor of its own, which the compartment's paging leaves out
-// (a copy's bounds must not page in further copies). A plane cannot be on a body: its copy is static.
+bool mirrorManagerIsMeshKind(uint32_t kind) {
+    return kind == kMirrorShapeConvex || kind == kMirrorShapeTriangleMesh || kind == kMirrorShapeHeightfield;
+}
+
+// A copy is an actor of the compartment's object core on a kinematic body (withBody): it moves only as its
+// source does, bodies of the compartment collide with it, and it is an actor of its own, which the
+// compartment's paging leaves out (a copy's bounds must not page in further copies). A plane cannot be on
+// a body: its copy is static. Convex and triangle meshes and heightfields share their source's data.
+
 api::ActorObject* mirrorManagerMakeCopy(SceneCompartment& compartment, const MirrorShapeDescriptor& shape,
-                                        const Matrix3x4& actorPose, const Matrix3x4& shapePose) {
+                                        const Matrix3x4& actorPose, const Matrix3x4& shapePose,
+                                        bool withBody) {
     PlaneShapeDescriptor plane;
     SphereShapeDescriptor sphere;
     BoxShapeDescriptor box;
     CapsuleShapeDescriptor capsule;
+    ConvexShapeDescriptor convex;
+    TriangleMeshShapeDescriptor mesh;
+    HeightfieldShapeDescriptor field;
     ShapeDescriptor* chosen = nullptr;
     switch (shape.kind) {
     case kMirrorShapePlane:
@@ -251,20 +307,51 @@ api::ActorObject* mirrorManagerMakeCopy(SceneCompartment& compartment, const Mir
         capsule.height = shape.height;
         chosen = &capsule;
         break;
+    case kMirrorShapeConvex:
+        convex.mesh = const_cast<PhysicsConvexMesh*>(static_cast<const PhysicsConvexMesh*>(shape.meshData));
+        convex.meshFlags = shape.meshFlags;
+        chosen = &convex;
+        break;
+    case kMirrorShapeTriangleMesh:
+        mesh.mesh = const_cast<PhysicsTriangleMesh*>(static_cast<const PhysicsTriangleMesh*>(shape.meshData));
+        mesh.meshFlags = shape.meshFlags;
+        mesh.meshMode = shape.meshSetting;
+        chosen = &mesh;
+        break;
+    case kMirrorShapeHeightfield:
+        field.heightField =
+            const_cast<PhysicsHeightField*>(static_cast<const PhysicsHeightField*>(shape.meshData));
+        field.heightFieldFlags = shape.meshFlags;
+        field.heightScale = shape.heightScale;
+        field.rowScale = shape.rowScale;
+        field.columnScale = shape.columnScale;
+        field.materialIndexHighBits = shape.materialIndexHighBits;
+        field.auxMaterialIndex = shape.auxMaterialIndex;
+        chosen = &field;
+        break;
     default:
+        return nullptr;
+    }
+    // The mesh kinds' shared data is the source's own: the copy holds a reference on it like any shape.
+    if (mirrorManagerIsMeshKind(shape.kind) && shape.meshData == nullptr) {
         return nullptr;
     }
     chosen->localPose = shapePose;
     chosen->group = shape.collisionGroup;
     chosen->materialIndex = shape.materialIndex;
+    chosen->contactTolerance = shape.skinWidth;
+    std::memcpy(chosen->filterMask, shape.groupsMask, sizeof(chosen->filterMask));
     BodyDescriptor body;
     body.flags |= api::kBodyFlagKinematic;
     ActorDescriptor actor;
     actor.worldPose = actorPose;
     actor.shapes.pushBack(chosen);
-    if (shape.kind != kMirrorShapePlane) {
+    if (withBody) {
         actor.body = &body;
-        actor.density = 1.0f;
+        // A kinematic body's mass plays no part; the mesh kinds need not have any mass information.
+        body.mass = 1.0f;
+        body.principalInertia = Vector3{1.0f, 1.0f, 1.0f};
+        actor.density = 0.0f;
     }
     SdkScene* scene = compartment.getScene();
     api::ActorObject* made = api::createActorObject(compartment.getObjectCore(), scene->getWriteLock(),
@@ -278,6 +365,40 @@ api::ActorObject* mirrorManagerMakeCopy(SceneCompartment& compartment, const Mir
     return made;
 }
 
+void mirrorManagerRefreshShape(PhysicsShape& shape, uint32_t changes, const MirrorShapeDescriptor& source) {
+    if ((changes & kMirrorChangeShapeGroup) != 0) {
+        shape.setGroup(source.collisionGroup);
+    }
+    if ((changes & kMirrorChangeGroupsMask) != 0) {
+        shape.setFilterMask(source.groupsMask);
+    }
+    if ((changes & kMirrorChangeMaterial) != 0) {
+        shape.setMaterialIndex(source.materialIndex);
+    }
+    if ((changes & kMirrorChangeSkinWidth) != 0) {
+        shape.setContactTolerance(source.skinWidth);
+    }
+    if ((changes & kMirrorChangeLocalPose) != 0) {
+        shape.setLocalPose(source.localPose);
+    }
+    if ((changes & kMirrorChangeDimensions) == 0 || static_cast<uint32_t>(shape.getType()) != source.kind) {
+        return;
+    }
+    switch (source.kind) {
+    case kMirrorShapeSphere:
+        static_cast<PhysicsSphereShape&>(shape).setRadius(source.radius);
+        break;
+    case kMirrorShapeBox:
+        static_cast<PhysicsBoxShape&>(shape).setDimensions(source.dimensions);
+        break;
+    case kMirrorShapeCapsule:
+        static_cast<PhysicsCapsuleShape&>(shape).setDimensions(source.radius, source.height);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 class CompartmentMirrorShape final : public MirrorClientShape {
@@ -287,6 +408,14 @@ public:
         : m_type(type), m_copy(copy), m_owned(owned) {}
     uint32_t type() const override { return m_type; }
     bool hasBody() const override { return false; }
+    // The source's changed values reach the copy's shape (its flags stay the copy's own).
+    void refresh(uint32_t changes, const MirrorShapeDescriptor& source) override {
+        PhysicsShape* const* shapes = m_copy != nullptr ? m_copy->getShapes() : nullptr;
+        if (shapes == nullptr || m_copy->getShapeCount() == 0) {
+            return;
+        }
+        mirrorManagerRefreshShape(*shapes[0], changes, source);
+    }
     void release() override {
         if (m_owned) {
             api::releaseActorObject(m_copy);
@@ -312,18 +441,17 @@ public:
         Matrix3x4 pose;
         pose.rotation.fromQuaternion(m_body.orientation);
         pose.translation = m_body.position;
-        m_copy = mirrorManagerMakeCopy(*m_compartment, descriptor, pose, descriptor.localPose);
+        m_copy = mirrorManagerMakeCopy(*m_compartment, descriptor, pose, descriptor.localPose,
+                                       descriptor.kind != kMirrorShapePlane);
         return m_copy != nullptr ? mirrorManagerNew<CompartmentMirrorShape>(kPhysicsTagMirrorAdapter,
                                                                             descriptor.kind, m_copy, false)
                                  : nullptr;
     }
+    // The copy's body is kinematic: it is moved to the pose over the compartment's coming step, so that the
+    // compartment's bodies touching it meet its velocity (a ball on a rising copy is lifted, a box on a
+    // sliding one is carried by friction) instead of a copy that jumps under them.
     void setPose(const Vector3& position, const Quaternion& orientation) override {
-        if (m_copy != nullptr) {
-            Matrix3x4 pose;
-            pose.rotation.fromQuaternion(orientation);
-            pose.translation = position;
-            m_copy->setWorldPose(pose);
-        }
+        setKinematicTarget(position, orientation);
     }
     void setKinematicTarget(const Vector3& position, const Quaternion& orientation) override {
         if (m_copy != nullptr) {
@@ -356,8 +484,8 @@ public:
     // A shape of a source without a body: its pose is in the descriptor.
     MirrorClientShape* createShape(const MirrorShapeDescriptor& descriptor) override {
         const Matrix3x4 identity = Matrix3x4().initOptionalIdentity(1);
-        api::ActorObject* copy =
-            mirrorManagerMakeCopy(*m_compartment, descriptor, descriptor.localPose, identity);
+        api::ActorObject* copy = mirrorManagerMakeCopy(*m_compartment, descriptor, descriptor.localPose,
+                                                       identity, descriptor.kind != kMirrorShapePlane);
         return copy != nullptr ? mirrorManagerNew<CompartmentMirrorShape>(kPhysicsTagMirrorAdapter,
                                                                           descriptor.kind, copy, true)
                                : nullptr;
@@ -369,6 +497,12 @@ public:
     void releaseMesh(void*) override {}
     MirrorClientActor* createActor(const MirrorBodyDescriptor& body) override {
         return mirrorManagerNew<CompartmentMirrorActor>(kPhysicsTagMirrorAdapter, m_compartment, body);
+    }
+    // The scene's coming step, which the copies look ahead by: a moving source is where its velocity takes
+    // it at the step's end, and its copy gets there over the compartment's step.
+    float stepLength() const override {
+        const SdkScene* scene = m_compartment->getScene();
+        return scene->getSubStepSize() * static_cast<float>(scene->getSubStepCount());
     }
 
 private:
@@ -587,7 +721,20 @@ void CompartmentMirrorManager::forgetShape(PhysicsShape* shape) {
 
 // ---- the passes of a step ----
 
+void CompartmentMirrorManager::markChanged(const PhysicsActor* actor, uint32_t bits) {
+    SceneMirrorActor* entry = findActor(actor, nullptr);
+    markMirrorChanged(entry != nullptr ? &entry->changes() : nullptr, bits);
+}
+
 void CompartmentMirrorManager::preStep() {
+    // The copies take what their sources' setters changed, with the bits as the mirror reads them.
+    for (uint32_t i = 0; i < m_actors.size(); ++i) {
+        auto* entry = static_cast<SceneMirrorActor*>(m_actors.at(i));
+        if (entry->changes().changeMask != 0) {
+            m_mirror.refreshClientObjectsOfActor(entry, entry->changes().changeMask);
+            entry->changes().changeMask = 0;
+        }
+    }
     for (uint32_t i = 0; i < m_cells.size(); ++i) {
         fillCell(*static_cast<CompartmentMirrorCell*>(m_cells.at(i)));
     }

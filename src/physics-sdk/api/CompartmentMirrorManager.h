@@ -34,7 +34,7 @@ struct CompartmentMirrorCell;
 inline constexpr int32_t kPhysicsTagMirrorAdapter = 173;
 inline constexpr int32_t kPhysicsTagMirrorCell = 174;
 
-class CompartmentMirrorManager final : public CompartmentPagingTarget {
+class CompartmentMirrorManager final : public CompartmentPagingTarget, public PagingListener {
 public:
     CompartmentMirrorManager();
     ~CompartmentMirrorManager();
@@ -47,6 +47,10 @@ public:
     // The actor's (or the shape's) copies go from every compartment, and the manager forgets it.
     void forgetActor(PhysicsActor* actor);
     void forgetShape(PhysicsShape* shape);
+    // The setters of a primary actor and of its shapes mark what they changed (one bit each, shape bits
+    // as the mirror's kMirrorChange* shape bits); the copies take the changed values at the next step's
+    // start. Nothing for an actor that was never mirrored.
+    void markChanged(const PhysicsActor* actor, uint32_t bits);
     // Effector groups and cloths have no copies of their own here.
     void registerEffectorGroup(void*) {}
     void unregisterEffectorGroup(void*) {}
@@ -72,6 +76,13 @@ public:
     void addCellStage2(PagingGrid*, const MinMaxBox&, uint32_t) override {}
     void addCell(PagingGrid* grid, const MinMaxBox& box, uint32_t userWord) override;
     void removeCell(PagingGrid* grid, const MinMaxBox& box) override;
+    // Compartments stepped synchronously report their grids' cells here at once (their steps have ended
+    // on the scene's step thread by then): an added cell is filled, a removed one emptied.
+    PagingListener* synchronousListener() override { return this; }
+    void cellAdded(PagingGrid* grid, const MinMaxBox& box, uint32_t userWord) override {
+        addCell(grid, box, userWord);
+    }
+    void cellRemoved(PagingGrid* grid, const MinMaxBox& box) override { removeCell(grid, box); }
 
     // Appended to by objects whose bounds changed; read by applyBoundsChanges.
     void queueBoundsChanged(void* object) { m_boundsChanged.pushBack(object); }

@@ -60,6 +60,10 @@ CompartmentStepper::CompartmentStepper(SceneCore* scene, CompartmentPagingTarget
     startWorker(affinity);
     if (paging) {
         PagingListener* listener = this;
+        if ((descriptorFlags & kSceneFlagSynchronousCompartments) != 0 && mirrorManager != nullptr &&
+            mirrorManager->synchronousListener() != nullptr) {
+            listener = mirrorManager->synchronousListener();
+        }
         void* memory = physicsAllocate(sizeof(PagingGrid), kPhysicsTagPagingGrid);
         if (memory != nullptr) {
             pagingGrid = new (memory) PagingGrid(scene, listener, cellSize, bucketBits);

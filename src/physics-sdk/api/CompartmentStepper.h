@@ -51,6 +51,9 @@ public:
     virtual void addCellStage2(PagingGrid* grid, const MinMaxBox& box, uint32_t userWord) = 0;
     virtual void addCell(PagingGrid* grid, const MinMaxBox& box, uint32_t userWord) = 0;
     virtual void removeCell(PagingGrid* grid, const MinMaxBox& box) = 0;
+    // The listener that takes a grid's reports at once when the compartments step synchronously (scene
+    // flag kSceneFlagSynchronousCompartments); null: they go through the stepper's queue.
+    virtual PagingListener* synchronousListener() { return nullptr; }
 
 protected:
     ~CompartmentPagingTarget() = default;
@@ -88,7 +91,8 @@ using CompartmentStepHook = void (*)(SceneCore& scene, float subStep, uint32_t s
 class CompartmentStepper final : public PagingListener {
 public:
     // The timing defaults, both events (done raising signal), the worker started with the affinity, and
-    // for an actor compartment (paging true) the paging grid reporting to this stepper.
+    // for an actor compartment (paging true) the paging grid, reporting to the mirror manager's
+    // synchronous listener when the compartments step synchronously, else to this stepper.
     CompartmentStepper(SceneCore* lowLevelScene, CompartmentPagingTarget* mirrors, uint32_t stackSize,
                        float cellSize, uint32_t bucketBits, SceneExtension* extension, bool directPaging,
                        SceneStepNotifier* stepNotifier, uint32_t affinity, CompartmentSignal* signal,

@@ -265,7 +265,15 @@ struct MirrorShapeDescriptor {
     float radius = 0.0f;
     float height = 0.0f;
     Vector3 dimensions{0.0f, 0.0f, 0.0f};
+    // Convex and triangle meshes and heightfields: the source's shared mesh or heightfield data, its
+    // mesh flags (a heightfield's flags), and a heightfield's five settings.
     const void* meshData = nullptr;
+    uint32_t meshFlags = 0;
+    float heightScale = 0.0f;
+    float rowScale = 0.0f;
+    float columnScale = 0.0f;
+    uint16_t materialIndexHighBits = 0;
+    uint16_t auxMaterialIndex = 0;
 };
 
 // What the mirror hands a client to make a mirrored body from: the source body's pose, wake counter and
@@ -602,8 +610,9 @@ public:
 
     // ---- client objects ----
     // Fills the entry's object from the source shape (and its actor from the source body): planes,
-    // spheres, boxes, capsules and convex shapes, and triangle meshes (their data for clients of kind 4
-    // only). False for other types or when the client refuses.
+    // spheres, boxes, capsules and convex shapes; triangle meshes with their data for clients of kind 4
+    // and, as the direct routines give them, of kind 1; heightfields with their data and settings for
+    // clients of kind 1. False for other types or when the client refuses.
     bool createClientObject(MirrorSourceShape* source, MirrorClient* client, MirrorClientObject& entry);
     // The client's object of the source with one more use, made on the first; null when it cannot be made.
     MirrorClientShape* acquireClientObject(MirrorClient* client, MirrorSourceShape* source);
@@ -616,6 +625,10 @@ public:
     void releaseAllClientObjects();
     void releaseClientObjectsOfActor(const MirrorSourceActor* actor);
     void releaseClientObjectsOfShape(const MirrorSourceShape* shape);
+    // The source actor's changes (kMirrorChange* bits) reach the client objects made from its shapes: the
+    // shape bits refresh each object from its source, the actor bits its actor; with kMirrorChangePrune an
+    // object whose source no longer passes its client's shape filter is released. Under the lock.
+    void refreshClientObjectsOfActor(const MirrorSourceActor* actor, uint32_t changes);
     uint32_t clientObjectCount() const { return m_clientObjects.size(); }
 
     // ---- bounds proxies ----
@@ -680,6 +693,10 @@ private:
                                             uint32_t* count);
     // The values every mirrored shape takes from its source (flags with kMirrorShapeFlagMirrored).
     static void describeCommon(MirrorShapeDescriptor& descriptor, const MirrorSourceShape& source);
+    // A client object's descriptor from its source: the common values and those of its kind that the
+    // client takes; false for a type no client object is made of.
+    static bool describeClientObject(MirrorShapeDescriptor& descriptor, const MirrorSourceShape& source,
+                                     const MirrorClient& client);
     MirrorProxyHolder* findProxyHolder(const MirrorSourceActor* actor, uint32_t* index) const;
     // One pair brought up to date with the actor's state.
     static void updateProxyPair(MirrorProxyHolder& holder, uint32_t pair);

@@ -940,28 +940,43 @@ void GeometryMirror::moveClientActor(MirrorSourceActor& source, MirrorClientActo
 
 // ---- client objects ----
 
-bool GeometryMirror::createClientObject(MirrorSourceShape* source, MirrorClient* client,
-                                        MirrorClientObject& entry) {
-    entry.source = source;
-    entry.client = client;
-    const uint32_t type = source->type();
-    MirrorShapeDescriptor descriptor;
+bool GeometryMirror::describeClientObject(MirrorShapeDescriptor& descriptor, const MirrorSourceShape& source,
+                                          const MirrorClient& client) {
+    const uint32_t type = source.type();
     descriptor.kind = type;
-    describeCommon(descriptor, *source);
+    describeCommon(descriptor, source);
     switch (type) {
     case kMirrorShapePlane:
     case kMirrorShapeSphere:
     case kMirrorShapeBox:
     case kMirrorShapeCapsule:
     case kMirrorShapeConvex:
-        source->describeKind(descriptor);
-        break;
+        source.describeKind(descriptor);
+        return true;
     case kMirrorShapeTriangleMesh:
-        if (client->kind() == kMirrorClientStaticShapes) {
-            source->describeKind(descriptor);
+        if (client.kind() == kMirrorClientStaticShapes || client.kind() == kMirrorClientDirect) {
+            source.describeKind(descriptor);
         }
-        break;
+        return true;
+    case kMirrorShapeHeightfield:
+        // A client of kind 1 takes a heightfield whole, as its direct routine gives it; others have no
+        // object of one.
+        if (client.kind() != kMirrorClientDirect) {
+            return false;
+        }
+        source.describeKind(descriptor);
+        return true;
     default:
+        return false;
+    }
+}
+
+bool GeometryMirror::createClientObject(MirrorSourceShape* source, MirrorClient* client,
+                                        MirrorClientObject& entry) {
+    entry.source = source;
+    entry.client = client;
+    MirrorShapeDescriptor descriptor;
+    if (!describeClientObject(descriptor, *source, *client)) {
         return false;
     }
     MirrorSourceActor* actor = source->actor();
@@ -1076,6 +1091,38 @@ void GeometryMirror::releaseClientObjectsOfActor(const MirrorSourceActor* actor)
 
 void GeometryMirror::releaseClientObjectsOfShape(const MirrorSourceShape* shape) {
     releaseClientObjectsWhere([shape](const MirrorClientObject& entry) { return entry.source == shape; });
+}
+
+void GeometryMirror::refreshClientObjectsOfActor(const MirrorSourceActor* actor, uint32_t changes) {
+    ScopedPhysicsLock hold(&m_lock);
+    const uint32_t shapeChanges = changes & kMirrorShapeRefreshMask & ~kMirrorChangePrune;
+    const uint32_t actorChanges = changes & kMirrorActorRefreshMask;
+    for (uint32_t i = m_clientObjects.size(); i-- != 0;) {
+        auto* entry = static_cast<MirrorClientObject*>(m_clientObjects.at(i));
+        if (entry->source->actor() != actor) {
+            continue;
+        }
+        if ((changes & kMirrorChangePrune) != 0 && !shapePassesFilter(*entry->source, *entry->client)) {
+            releaseClientObjectAt(i);
+            continue;
+        }
+        // As for mirrored actors: the mesh and solver settings reach clients of kind 1 only, the local pose
+        // shapes that have one.
+        const bool direct = entry->client->kind() == kMirrorClientDirect;
+        uint32_t forShape = shapeChanges & ~(direct ? 0u : kMirrorChangeMeshSetting);
+        forShape &= ~(entry->object->hasLocalPose() ? 0u : kMirrorChangeLocalPose);
+        MirrorShapeDescriptor descriptor;
+        if (forShape != 0 && describeClientObject(descriptor, *entry->source, *entry->client)) {
+            entry->object->refresh(forShape, descriptor);
+        }
+        const uint32_t forActor = actorChanges & ~(direct ? 0u : kMirrorChangeSolverSetting);
+        if (forActor != 0 && entry->actor != nullptr) {
+            MirrorActorSettings settings;
+            actor->getSettings(settings);
+            settings.bodyFlags |= kMirrorBodyFlagKinematic;
+            entry->actor->refresh(forActor, settings);
+        }
+    }
 }
 
 void GeometryMirror::updateRecords() {

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/JointObject.h"
+#include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
@@ -112,6 +113,9 @@ const DebugRenderableView* SdkScene::getDebugRenderable() {
                 (joint->core->getJointFlags() & kJointFlagVisualization) != 0) {
                 joint->visualize(m_debugRenderable);
             }
+        }
+        if (m_forceFields != nullptr) {
+            m_forceFields->visualize(m_debugRenderable.lowLevelTarget());
         }
     }
     if (m_lowLevelScene != nullptr) {

@@ -1,8 +1,12 @@
 #include "physics-sdk/api/SceneExtension.h"
 
+#include "physics-sdk/api/PrimitiveShapes.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
+#include "physics-sdk/api/SceneObjectCore.h"
 
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/ShapeCore.h"
 
 #include <chrono>
 
@@ -78,11 +82,31 @@ SceneCompartment* SceneExtension::createCompartment(const CompartmentDescriptor&
 void SceneExtension::releaseActorFromCompartments(PhysicsActor* actor) {
     ScopedProfileZone zone(m_zones, kExtensionZoneActorRelease);
     m_mirrors.forgetActor(actor);
+    PhysicsShape* const* shapes = actor != nullptr ? actor->getShapes() : nullptr;
+    for (uint32_t i = 0; shapes != nullptr && i < actor->getShapeCount(); ++i) {
+        tellCompartmentObjects(shapes[i]);
+    }
 }
 
 void SceneExtension::releaseShapeFromCompartments(PhysicsShape* shape) {
     ScopedProfileZone zone(m_zones, kExtensionZoneShapeRelease);
     m_mirrors.forgetShape(shape);
+}
+
+// Runs before the actor's release, while its shapes and their scene-core shapes still exist.
+void SceneExtension::tellCompartmentObjects(PhysicsShape* shape) {
+    ShapeObject* object = shape != nullptr ? shapeObjectOf(shape) : nullptr;
+    ShapeCore* core = object != nullptr ? api::sceneObjectLowLevelShape(object->getCore()) : nullptr;
+    if (core == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < m_compartments.getCount(); ++i) {
+        SceneCore* scene = m_compartments.at(i)->getLowLevelScene();
+        // The shape's own scene core tells its objects when it releases the shape.
+        if (scene != nullptr && scene != core->scene) {
+            scene->onShapeReleased(core);
+        }
+    }
 }
 
 bool SceneExtension::compartmentsStepSynchronously() const {

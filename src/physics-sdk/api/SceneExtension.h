@@ -68,7 +68,9 @@ public:
     void fetchCompartments() { m_compartments.fetchAll(); }
     // A new compartment is registered with the mirror manager.
     SceneCompartment* createCompartment(const CompartmentDescriptor& descriptor);
-    // The actor's copies leave every compartment (zone 2); the shape's (zone 3).
+    // The actor's copies leave every compartment (zone 2), then the simulation objects of every
+    // compartment's scene core drop each of its shapes (their shape-removal operations); the shape's
+    // copies leave every compartment (zone 3).
     void releaseActorFromCompartments(PhysicsActor* actor);
     void releaseShapeFromCompartments(PhysicsShape* shape);
     void registerEffectorGroup(void* object) { m_mirrors.registerEffectorGroup(object); }
@@ -93,6 +95,8 @@ public:
     ProfileZoneTable& zones() { return m_zones; }
 
 private:
+    // The objects of every compartment's scene core other than the shape's own drop the shape.
+    void tellCompartmentObjects(PhysicsShape* shape);
     // Scene flag kSceneFlagSynchronousCompartments.
     bool compartmentsStepSynchronously() const;
 

@@ -15,6 +15,8 @@
 
 namespace vireo::physicssdk {
 
+class ClothDescriptor;
+class PhysicsCloth;
 class PhysicsContactReport;
 class PhysicsJoint;
 class PhysicsTriggerReport;
@@ -352,6 +354,20 @@ public:
     virtual uint16_t getHighestMaterialIndex() const { return 0; }
     // The SDK root that owns the scene (its parameters drive the debug drawing); null when none does.
     virtual SdkRoot* getSdk() const { return nullptr; }
+
+    // ---- cloths ----
+    // A cloth of the descriptor on its cooked cloth mesh, or null: code 1 before anything is locked or
+    // made for a descriptor that ClothDescriptor::isValid refuses, code 2 while another thread holds the
+    // write lock or for a compartment that cannot take the cloth. Each step of the scene then writes the
+    // cloth's results into the descriptor's receive buffers. Released only through releaseCloth, or with
+    // the scene.
+    virtual PhysicsCloth* createCloth(const ClothDescriptor&) { return nullptr; }
+    // The cloth and its simulation go (code 2 while another thread holds the write lock; a cloth that is
+    // not one of this scene's changes nothing); its receive buffers are no longer written.
+    virtual void releaseCloth(PhysicsCloth*) {}
+    virtual uint32_t getClothCount() const { return 0; }
+    // The scene's cloths, getClothCount of them (valid until the next creation or release).
+    virtual PhysicsCloth* const* getCloths() const { return nullptr; }
 
     // ---- link objects: two bodies, an attachment point each and two parameter sets, not simulated ----
     // A link object of the descriptor, named with its name (no check of the descriptor; warning 206 on

@@ -879,6 +879,12 @@ bool SceneObjectCore::releaseSweepCache(SweepCache* cache) {
     return true;
 }
 
+void SceneObjectCore::markActorChanged(const ActorObject* actor, uint32_t mask) {
+    if (m_scene != nullptr) {
+        m_scene->getExtension().mirrors().markChanged(actor, mask);
+    }
+}
+
 void SceneObjectCore::notifyObjectEvent(uint32_t event, void* object) {
     if (event == kObjectEventShapeReleased && m_scene != nullptr) {
         m_scene->getExtension().releaseShapeFromCompartments(static_cast<PhysicsShape*>(object));

@@ -86,8 +86,9 @@ public:
     const void* getDebuggerIdentity() const override { return m_scene; }
     GrowableArray& getTriangleIndexBuffer() override { return m_triangleIndices; }
 
-    // ---- SceneChangeTracker: the scene keeps no per-actor change record ----
-    void markActorChanged(const ActorObject*, uint32_t) override {}
+    // ---- SceneChangeTracker: the scene keeps no per-actor change record; the changes reach the mirror
+    // manager, whose copies of the actor's shapes take them ----
+    void markActorChanged(const ActorObject* actor, uint32_t mask) override;
     void forgetShape(const ShapeObject*) override {}
 
     SdkScene* getSdkScene() const { return m_scene; }

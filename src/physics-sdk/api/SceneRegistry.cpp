@@ -1,5 +1,6 @@
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
+#include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/SceneMaterialCore.h"
 #include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SdkScene.h"
@@ -94,6 +95,9 @@ void SdkScene::releaseActor(PhysicsActor* actor) {
     }
     m_actors.removeSwapLast(actor, nullptr);
     forgetReportedActor(actor);
+    if (m_forceFields != nullptr) {
+        m_forceFields->forgetActor(actor);
+    }
     if (actor->isDynamic()) {
         m_statistics.remove(m_statistics.dynamicActorCount);
     }

@@ -1,6 +1,7 @@
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/api/SceneEffectors.h"
+#include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/SceneSimulationThread.h"
 #include "physics-sdk/api/SceneSubSteps.h"
 #include "physics-sdk/api/SdkRoot.h"
@@ -89,6 +90,11 @@ void SdkScene::runSubSteps() {
                         m_descriptor.subStepMethod, m_timeAccumulator);
     m_subStepSize = subSteps.stepLength;
     m_subStepCount = subSteps.count;
+    // The fields' forces act in the sub-steps of the step they are computed for; a step without sub-steps
+    // integrates nothing, so it gets none (they would pile up in the bodies for the next one).
+    if (m_forceFields != nullptr && m_subStepCount != 0) {
+        m_forceFields->step(m_subStepSize * static_cast<float>(m_subStepCount));
+    }
     m_extension.beginStep(m_subStepSize, m_subStepCount, m_lastElapsedTime);
     if (m_lowLevelScene != nullptr) {
         m_lowLevelScene->setTimeStep(m_subStepSize);

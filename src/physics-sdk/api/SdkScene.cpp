@@ -5,6 +5,7 @@
 #include "physics-sdk/api/InteractionSceneLink.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneEffectors.h"
+#include "physics-sdk/api/SceneForceFields.h"
 #include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SceneSimulationThread.h"
 #include "physics-sdk/api/SceneSubSteps.h"
@@ -143,6 +144,7 @@ SdkScene::SdkScene(SdkRoot* root) : m_root(root) {
     m_auxiliaryLock = sdkSceneMakeLock();
     m_effectors =
         createSceneEffectors(*this, m_writeLock, m_auxiliaryLock, m_rowIds, m_columnIds, m_builtInScheduler);
+    m_forceFields = createSceneForceFields(this);
     m_profileZones.setZoneCount(kSdkSceneZoneCount);
     for (uint32_t i = 0; i < kSdkSceneZoneCount; ++i) {
         m_profileZones.nameZone(kSdkSceneZoneNames[i], i);
@@ -354,6 +356,9 @@ SdkScene::~SdkScene() {
     releaseWorkerThreads();
     releaseJoints();
     releaseSpringDampers();
+    // The force fields name actors and their groups hold the actors' shape cores.
+    destroySceneForceFields(m_forceFields);
+    m_forceFields = nullptr;
     // The copies in the compartments name the primary scene's actors: they go first.
     m_extension.destroyMirrors();
     releaseActors();

@@ -51,6 +51,14 @@ class MaterialCore;
 class SceneCore;
 class ShapeCore;
 class SceneEffectors;
+class SceneForceFields;
+class ForceFieldKernel;
+class ForceFieldShapeGroup;
+class LinearForceFieldKernel;
+class PhysicsForceField;
+struct ForceFieldDescriptor;
+struct ForceFieldKernelParameters;
+struct ForceFieldShapeGroupDescriptor;
 class SceneSimulationThread;
 class SdkRoot;
 class SceneMarkerForwarder;
@@ -296,6 +304,13 @@ public:
     uint32_t allocateActorId() { return m_actorIds.allocate(); }
     SweepCache* createSweepCache() override;
     void releaseSweepCache(SweepCache* cache) override;
+    // ---- PhysicsScene: cloths (SceneCloths.cpp) ----
+    PhysicsCloth* createCloth(const ClothDescriptor& descriptor) override;
+    void releaseCloth(PhysicsCloth* cloth) override;
+    uint32_t getClothCount() const override { return m_cloths.size(); }
+    PhysicsCloth* const* getCloths() const override {
+        return reinterpret_cast<PhysicsCloth* const*>(m_cloths.begin());
+    }
     // ---- PhysicsScene: joints (SceneJointRegistry.cpp) ----
     // The joint of the descriptor's kind (code 2 while another thread holds the write lock, code 1 for a
     // refused descriptor, null without a report for a type the factory does not build or a failed
@@ -493,6 +508,16 @@ public:
     SceneTaskQueue& getBuiltInScheduler() { return m_builtInScheduler; }
     // The scene's effectors (null only when memory failed at construction).
     SceneEffectors* getEffectors() const { return m_effectors; }
+    // ---- force fields, their kernels and shape groups (SceneForceFields.cpp) ----
+    // Null with code 1 for a refused descriptor, code 2 while another thread holds the write lock.
+    PhysicsForceField* createForceField(const ForceFieldDescriptor& descriptor);
+    void releaseForceField(PhysicsForceField* field);
+    LinearForceFieldKernel* createForceFieldKernel(const ForceFieldKernelParameters& descriptor);
+    void releaseForceFieldKernel(ForceFieldKernel* kernel);
+    ForceFieldShapeGroup* createForceFieldShapeGroup(const ForceFieldShapeGroupDescriptor& descriptor);
+    void releaseForceFieldShapeGroup(ForceFieldShapeGroup* group);
+    // The scene's force-field set (null only when memory failed at construction).
+    SceneForceFields* getForceFields() const { return m_forceFields; }
     // The interaction manager of the scene (the one its scene core feeds), set by the layer that builds
     // it; null until then.
     api::InteractionManager* getInteractionManager() const { return m_interactionManager; }
@@ -620,6 +645,8 @@ private:
     IdPool m_columnIds;
     // The effectors, their shape objects, groups and scale table, and the stepper that runs them.
     SceneEffectors* m_effectors = nullptr;
+    // The force fields with their kernels, kernel copies and shape groups.
+    SceneForceFields* m_forceFields = nullptr;
     SceneCore* m_lowLevelScene = nullptr;
     SyncEvent m_stepDoneEvent;
     SyncEvent m_rigidDoneEvent;

@@ -1,44 +1,286 @@
-// Cloth descriptor validity: a descriptor that meets every rule is valid; each rule's boundary values on
-// both sides (a table of one change each to a valid descriptor), not-a-number settings failing every
-// ordered rule, the buffer set's count and pointer pairings and strides, the buffer pair's, the collision
-// group's bound, the minimum thickness and the refused flag bit.
+// Cloth descriptor validity: one change to a valid descriptor per row, a row for each boundary of each
+// rule (both sides of every float range, NaN and infinity where a range is checked, any value where none
+// is), the receive-buffer record's and the tear record's pairings of count and buffer and their strides,
+// the collision group's bound, the grid spacing's minimum and the refused flag bit; and the defaults.
 #include "physics-sdk/api/ClothDescriptor.h"
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace vireo::physicssdk {
 namespace {
 
-int g_clothBufferWord = 0;
+// Stands for the cloth mesh and any buffer: the rules read addresses only.
+uint32_t g_clothWords[16] = {};
+const auto* const kClothSomeMesh = reinterpret_cast<const PhysicsClothMesh*>(&g_clothWords[0]);
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+const float kBelowZero = std::nextafter(0.0f, -1.0f);
+const float kAboveZero = std::nextafter(0.0f, 1.0f);
+const float kAboveOne = std::nextafter(1.0f, 2.0f);
+const float kBelowOne = std::nextafter(1.0f, 0.0f);
 
 ClothDescriptor clothValidDescriptor() {
     ClothDescriptor d;
-    d.mesh = &g_clothBufferWord;
-    d.pose.initOptionalIdentity(1);
-    // Each numbered setting at a value inside its range: 0.5 is inside every unit range, 2 above one.
-    for (float& s : d.settings) {
-        s = 0.5f;
-    }
-    d.settings[9] = 2.0f;
-    d.settings[12] = 2.0f;
-    d.iterationCount = 5;
-    d.minimumThickness = 0.01f;
+    d.mesh = kClothSomeMesh;
     return d;
 }
 
 struct ClothCase {
-    const char* name;
+    std::string name;
     std::function<void(ClothDescriptor&)> change;
     bool valid;
 };
 
 void PrintTo(const ClothCase& c, std::ostream* os) {
     *os << c.name;
+}
+
+// The rules a float field can have, and the values on either side of each boundary.
+enum class ClothRule { AtLeastZero, AboveZero, UnitClosed, UnitOpenBelow, AboveOne, None };
+
+struct ClothBoundary {
+    const char* label;
+    float value;
+    bool valid;
+};
+
+std::vector<ClothBoundary> clothBoundaries(ClothRule rule) {
+    switch (rule) {
+    case ClothRule::AtLeastZero:
+        return {{"0", 0.0f, true},
+                {"below 0", kBelowZero, false},
+                {"1e30", 1e30f, true},
+                {"infinity", kInfinity, false},
+                {"NaN", kNaN, false}};
+    case ClothRule::AboveZero:
+        return {{"0", 0.0f, false},
+                {"just above 0", kAboveZero, true},
+                {"1e30", 1e30f, true},
+                {"infinity", kInfinity, false},
+                {"NaN", kNaN, false}};
+    case ClothRule::UnitClosed:
+        return {{"0", 0.0f, true},
+                {"below 0", kBelowZero, false},
+                {"1", 1.0f, true},
+                {"above 1", kAboveOne, false},
+                {"NaN", kNaN, false}};
+    case ClothRule::UnitOpenBelow:
+        return {{"0", 0.0f, false},
+                {"just above 0", kAboveZero, true},
+                {"1", 1.0f, true},
+                {"above 1", kAboveOne, false},
+                {"NaN", kNaN, false}};
+    case ClothRule::AboveOne:
+        return {{"1", 1.0f, false},
+                {"below 1", kBelowOne, false},
+                {"just above 1", kAboveOne, true},
+                {"infinity", kInfinity, false},
+                {"NaN", kNaN, false}};
+    case ClothRule::None:
+        return {{"-1e30", -1e30f, true}, {"infinity", kInfinity, true}, {"NaN", kNaN, true}};
+    }
+    return {};
+}
+
+struct ClothFloatField {
+    const char* name;
+    float ClothDescriptor::*field;
+    ClothRule rule;
+};
+
+const ClothFloatField kClothFloatFields[] = {
+    {"scalar1", &ClothDescriptor::scalar1, ClothRule::AtLeastZero},
+    {"scalar2", &ClothDescriptor::scalar2, ClothRule::AboveZero},
+    {"scalar3", &ClothDescriptor::scalar3, ClothRule::AboveZero},
+    {"scalar4", &ClothDescriptor::scalar4, ClothRule::UnitClosed},
+    {"scalar5", &ClothDescriptor::scalar5, ClothRule::UnitOpenBelow},
+    {"scalar6", &ClothDescriptor::scalar6, ClothRule::None},
+    {"scalar7", &ClothDescriptor::scalar7, ClothRule::UnitClosed},
+    {"scalar8", &ClothDescriptor::scalar8, ClothRule::UnitClosed},
+    {"scalar9", &ClothDescriptor::scalar9, ClothRule::AtLeastZero},
+    {"scalar10", &ClothDescriptor::scalar10, ClothRule::AboveOne},
+    {"scalar11", &ClothDescriptor::scalar11, ClothRule::AtLeastZero},
+    {"scalar12", &ClothDescriptor::scalar12, ClothRule::UnitClosed},
+    {"scalar13", &ClothDescriptor::scalar13, ClothRule::AboveOne},
+    {"scalar14", &ClothDescriptor::scalar14, ClothRule::AtLeastZero},
+    {"scalar15", &ClothDescriptor::scalar15, ClothRule::AtLeastZero},
+    {"scalar16", &ClothDescriptor::scalar16, ClothRule::AtLeastZero},
+    {"wakeCountdown", &ClothDescriptor::wakeCountdown, ClothRule::AtLeastZero},
+    {"scalar17", &ClothDescriptor::scalar17, ClothRule::None},
+};
+
+uint32_t* clothWord(uint32_t i) {
+    return &g_clothWords[i];
+}
+
+// The rows of the fields that are not numbered floats.
+std::vector<ClothCase> clothOtherCases() {
+    return {
+        {"unchanged", [](ClothDescriptor&) {}, true},
+        {"no mesh", [](ClothDescriptor& d) { d.mesh = nullptr; }, false},
+        {"pose translation infinite", [](ClothDescriptor& d) { d.worldPose.translation.y = kInfinity; },
+         false},
+        {"pose rotation NaN", [](ClothDescriptor& d) { d.worldPose.rotation.m[4] = kNaN; }, false},
+        {"pose far but finite", [](ClothDescriptor& d) { d.worldPose.translation.x = 1e30f; }, true},
+        {"iterationCount 0", [](ClothDescriptor& d) { d.iterationCount = 0; }, false},
+        {"iterationCount 1", [](ClothDescriptor& d) { d.iterationCount = 1; }, true},
+        {"integerValue and vectors unchecked",
+         [](ClothDescriptor& d) {
+             d.integerValue = -7;
+             d.vector1.x = kNaN;
+             d.vector2.z = kInfinity;
+         },
+         true},
+        // The receive-buffer record.
+        {"positions with count and stride",
+         [](ClothDescriptor& d) {
+             d.meshData.positions = reinterpret_cast<float*>(clothWord(1));
+             d.meshData.positionStride = 12;
+             d.meshData.vertexCountOut = clothWord(2);
+         },
+         true},
+        {"positions without the shared count",
+         [](ClothDescriptor& d) {
+             d.meshData.positions = reinterpret_cast<float*>(clothWord(1));
+             d.meshData.positionStride = 12;
+         },
+         false},
+        {"positions with stride 0",
+         [](ClothDescriptor& d) {
+             d.meshData.positions = reinterpret_cast<float*>(clothWord(1));
+             d.meshData.vertexCountOut = clothWord(2);
+         },
+         false},
+        {"normals alone with count and stride",
+         [](ClothDescriptor& d) {
+             d.meshData.normals = reinterpret_cast<float*>(clothWord(1));
+             d.meshData.normalStride = 12;
+             d.meshData.vertexCountOut = clothWord(2);
+         },
+         true},
+        {"normals with stride 0",
+         [](ClothDescriptor& d) {
+             d.meshData.normals = reinterpret_cast<float*>(clothWord(1));
+             d.meshData.vertexCountOut = clothWord(2);
+         },
+         false},
+        {"shared count without either buffer",
+         [](ClothDescriptor& d) { d.meshData.vertexCountOut = clothWord(2); }, false},
+        {"indices with count and stride",
+         [](ClothDescriptor& d) {
+             d.meshData.indices = clothWord(3);
+             d.meshData.indexStride = 4;
+             d.meshData.indexCountOut = clothWord(4);
+         },
+         true},
+        {"indices without their count",
+         [](ClothDescriptor& d) {
+             d.meshData.indices = clothWord(3);
+             d.meshData.indexStride = 4;
+         },
+         false},
+        {"indices with stride 0",
+         [](ClothDescriptor& d) {
+             d.meshData.indices = clothWord(3);
+             d.meshData.indexCountOut = clothWord(4);
+         },
+         false},
+        {"index count without indices", [](ClothDescriptor& d) { d.meshData.indexCountOut = clothWord(4); },
+         false},
+        {"parents with count and stride",
+         [](ClothDescriptor& d) {
+             d.meshData.parentIndices = clothWord(5);
+             d.meshData.parentIndexStride = 4;
+             d.meshData.parentIndexCountOut = clothWord(6);
+         },
+         true},
+        {"parents without their count",
+         [](ClothDescriptor& d) {
+             d.meshData.parentIndices = clothWord(5);
+             d.meshData.parentIndexStride = 4;
+         },
+         false},
+        {"parents with stride 0",
+         [](ClothDescriptor& d) {
+             d.meshData.parentIndices = clothWord(5);
+             d.meshData.parentIndexCountOut = clothWord(6);
+         },
+         false},
+        {"parent count without parents",
+         [](ClothDescriptor& d) { d.meshData.parentIndexCountOut = clothWord(6); }, false},
+        {"strides and spare words without buffers",
+         [](ClothDescriptor& d) {
+             d.meshData.positionStride = 12;
+             d.meshData.maxVertices = 9;
+             d.meshData.flags = 0xFFFFFFFFu;
+             d.meshData.reserved = 3;
+         },
+         true},
+        // The tear record.
+        {"tear records with count and size",
+         [](ClothDescriptor& d) {
+             d.secondRecord.records = reinterpret_cast<ClothSplitRecord*>(clothWord(7));
+             d.secondRecord.recordCountOut = clothWord(10);
+             d.secondRecord.recordStride = 12;
+         },
+         true},
+        {"tear records without a count",
+         [](ClothDescriptor& d) {
+             d.secondRecord.records = reinterpret_cast<ClothSplitRecord*>(clothWord(7));
+             d.secondRecord.recordStride = 12;
+         },
+         false},
+        {"tear records with size 0",
+         [](ClothDescriptor& d) {
+             d.secondRecord.records = reinterpret_cast<ClothSplitRecord*>(clothWord(7));
+             d.secondRecord.recordCountOut = clothWord(10);
+         },
+         false},
+        {"tear count without records",
+         [](ClothDescriptor& d) { d.secondRecord.recordCountOut = clothWord(10); }, false},
+        {"tear first word alone", [](ClothDescriptor& d) { d.secondRecord.maxRecords = 4; }, true},
+        // Group, grid spacing, flags and the unchecked words.
+        {"collisionGroup 31", [](ClothDescriptor& d) { d.collisionGroup = 31; }, true},
+        {"collisionGroup 32", [](ClothDescriptor& d) { d.collisionGroup = 32; }, false},
+        {"scalar19 at its minimum", [](ClothDescriptor& d) { d.scalar19 = kClothMinimumGridSpacing; }, true},
+        {"scalar19 below its minimum",
+         [](ClothDescriptor& d) { d.scalar19 = std::nextafter(kClothMinimumGridSpacing, 0.0f); }, false},
+        {"scalar19 infinite", [](ClothDescriptor& d) { d.scalar19 = kInfinity; }, false},
+        {"scalar19 NaN", [](ClothDescriptor& d) { d.scalar19 = kNaN; }, false},
+        {"flag bit 22 alone", [](ClothDescriptor& d) { d.flags = 0x400000; }, false},
+        {"flag bit 22 with the others", [](ClothDescriptor& d) { d.flags |= 0x400000; }, false},
+        {"every other flag bit", [](ClothDescriptor& d) { d.flags = ~0x400000u; }, true},
+        {"unchecked words",
+         [](ClothDescriptor& d) {
+             d.filterMask[0] = d.filterMask[3] = 0xFFFFFFFFu;
+             d.word18 = 0xDEADBEEFu;
+             d.validBounds.minimum.x = kNaN;
+             d.userData = clothWord(11);
+             d.name = "cloth";
+             d.compartment = clothWord(12);
+         },
+         true},
+    };
+}
+
+std::vector<ClothCase> clothCases() {
+    std::vector<ClothCase> cases = clothOtherCases();
+    for (const ClothFloatField& f : kClothFloatFields) {
+        for (const ClothBoundary& b : clothBoundaries(f.rule)) {
+            auto field = f.field;
+            const float value = b.value;
+            cases.push_back({std::string(f.name) + " " + b.label,
+                             [field, value](ClothDescriptor& d) { d.*field = value; }, b.valid});
+        }
+    }
+    return cases;
 }
 
 class ClothDescriptorRuleTest : public testing::TestWithParam<ClothCase> {};
@@ -49,132 +291,60 @@ TEST_P(ClothDescriptorRuleTest, OneChangeToAValidDescriptorDecidesItsValidity) {
     EXPECT_EQ(d.isValid(), GetParam().valid);
 }
 
-constexpr float kClothNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kClothInfinity = std::numeric_limits<float>::infinity();
-
-// setting(n, v) sets the numbered setting n to v.
-std::function<void(ClothDescriptor&)> clothSetting(int n, float v) {
-    return [n, v](ClothDescriptor& d) { d.settings[n - 1] = v; };
-}
-
-const ClothCase kClothCases[] = {
-    {"unchanged", [](ClothDescriptor&) {}, true},
-    {"no mesh", [](ClothDescriptor& d) { d.mesh = nullptr; }, false},
-    {"infinite pose", [](ClothDescriptor& d) { d.pose.translation.y = kClothInfinity; }, false},
-    {"NaN rotation", [](ClothDescriptor& d) { d.pose.rotation.m[4] = kClothNaN; }, false},
-    {"setting 1 at 0", clothSetting(1, 0.0f), true},
-    {"setting 1 below 0", clothSetting(1, -1e-6f), false},
-    {"setting 2 at 0", clothSetting(2, 0.0f), false},
-    {"setting 3 at 0", clothSetting(3, 0.0f), false},
-    {"setting 3 tiny", clothSetting(3, 1e-30f), true},
-    {"setting 4 at 0", clothSetting(4, 0.0f), true},
-    {"setting 4 at 1", clothSetting(4, 1.0f), true},
-    {"setting 4 above 1", clothSetting(4, 1.0001f), false},
-    {"setting 5 at 0", clothSetting(5, 0.0f), false},
-    {"setting 5 at 1", clothSetting(5, 1.0f), true},
-    {"setting 5 above 1", clothSetting(5, 1.5f), false},
-    {"setting 6 anything", clothSetting(6, -1e9f), true},
-    {"setting 6 NaN", clothSetting(6, kClothNaN), true},
-    {"setting 7 below 0", clothSetting(7, -0.1f), false},
-    {"setting 8 above 1", clothSetting(8, 2.0f), false},
-    {"setting 9 below 0", clothSetting(9, -2.0f), false},
-    {"setting 10 at 1", clothSetting(10, 1.0f), false},
-    {"setting 10 just above 1", clothSetting(10, 1.0001f), true},
-    {"setting 11 below 0", clothSetting(11, -1.0f), false},
-    {"setting 12 at 1", clothSetting(12, 1.0f), true},
-    {"setting 12 above 1", clothSetting(12, 1.1f), false},
-    {"setting 13 at 1", clothSetting(13, 1.0f), false},
-    {"setting 14 below 0", clothSetting(14, -1.0f), false},
-    {"setting 15 below 0", clothSetting(15, -1.0f), false},
-    {"setting 16 below 0", clothSetting(16, -1.0f), false},
-    {"setting 16 NaN", clothSetting(16, kClothNaN), false},
-    {"setting 4 NaN", clothSetting(4, kClothNaN), false},
-    {"setting 10 NaN", clothSetting(10, kClothNaN), false},
-    {"no iterations", [](ClothDescriptor& d) { d.iterationCount = 0; }, false},
-    {"setting 17 below 0", [](ClothDescriptor& d) { d.setting17 = -1.0f; }, false},
-    {"setting 17 NaN", [](ClothDescriptor& d) { d.setting17 = kClothNaN; }, false},
-    {"unchecked words", [](ClothDescriptor& d) { d.unchecked0[3] = d.unchecked4[10] = 0xFFFFFFFFu; }, true},
-    {"shared count with the second buffer",
-     [](ClothDescriptor& d) {
-         d.buffers.sharedCount = 4;
-         d.buffers.second = &g_clothBufferWord;
-         d.buffers.secondStride = 12;
-     },
-     true},
-    {"shared count with no buffer", [](ClothDescriptor& d) { d.buffers.sharedCount = 4; }, false},
-    {"first buffer with count 0",
-     [](ClothDescriptor& d) {
-         d.buffers.first = &g_clothBufferWord;
-         d.buffers.firstStride = 12;
-     },
-     false},
-    {"first buffer without a stride",
-     [](ClothDescriptor& d) {
-         d.buffers.first = &g_clothBufferWord;
-         d.buffers.sharedCount = 1;
-     },
-     false},
-    {"third count without its buffer", [](ClothDescriptor& d) { d.buffers.thirdCount = 2; }, false},
-    {"third buffer with count 0",
-     [](ClothDescriptor& d) {
-         d.buffers.third = &g_clothBufferWord;
-         d.buffers.thirdStride = 4;
-     },
-     false},
-    {"third buffer, count and stride",
-     [](ClothDescriptor& d) {
-         d.buffers.third = &g_clothBufferWord;
-         d.buffers.thirdStride = 4;
-         d.buffers.thirdCount = 2;
-     },
-     true},
-    {"fourth buffer without a stride",
-     [](ClothDescriptor& d) {
-         d.buffers.fourth = &g_clothBufferWord;
-         d.buffers.fourthCount = 2;
-     },
-     false},
-    {"fourth count without its buffer", [](ClothDescriptor& d) { d.buffers.fourthCount = 1; }, false},
-    {"pair buffer, count and stride",
-     [](ClothDescriptor& d) {
-         d.bufferPair.buffer = &g_clothBufferWord;
-         d.bufferPair.count = 3;
-         d.bufferPair.stride = 8;
-     },
-     true},
-    {"pair buffer without a count",
-     [](ClothDescriptor& d) {
-         d.bufferPair.buffer = &g_clothBufferWord;
-         d.bufferPair.stride = 8;
-     },
-     false},
-    {"pair buffer without a stride",
-     [](ClothDescriptor& d) {
-         d.bufferPair.buffer = &g_clothBufferWord;
-         d.bufferPair.count = 3;
-     },
-     false},
-    {"pair count without a buffer", [](ClothDescriptor& d) { d.bufferPair.count = 3; }, false},
-    {"pair stride without a buffer", [](ClothDescriptor& d) { d.bufferPair.stride = 3; }, true},
-    {"collision group 31", [](ClothDescriptor& d) { d.collisionGroup = 31; }, true},
-    {"collision group 32", [](ClothDescriptor& d) { d.collisionGroup = 32; }, false},
-    {"minimum thickness at the epsilon", [](ClothDescriptor& d) { d.minimumThickness = kGeometryEpsilon; },
-     true},
-    {"minimum thickness below the epsilon",
-     [](ClothDescriptor& d) { d.minimumThickness = kGeometryEpsilon * 0.5f; }, false},
-    {"refused flag alone", [](ClothDescriptor& d) { d.flags = kClothFlagRefused; }, false},
-    {"every other flag", [](ClothDescriptor& d) { d.flags = ~kClothFlagRefused; }, true},
-    {"caller words", [](ClothDescriptor& d) { d.callerWords[0] = d.callerWords[2] = 0xDEADBEEFu; }, true},
-};
-
-INSTANTIATE_TEST_SUITE_P(Rules, ClothDescriptorRuleTest, testing::ValuesIn(kClothCases),
+INSTANTIATE_TEST_SUITE_P(Rules, ClothDescriptorRuleTest, testing::ValuesIn(clothCases()),
                          [](const testing::TestParamInfo<ClothCase>& info) {
                              std::string name;
-                             for (const char* c = info.param.name; *c != 0; ++c) {
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             for (char c : info.param.name) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              }
                              return name;
                          });
+
+TEST(ClothDescriptorDefaultTest, TheDefaultsAreTheDocumentedValuesAndSetToDefaultRestoresThem) {
+    ClothDescriptor d;
+    EXPECT_EQ(d.mesh, nullptr);
+    for (uint32_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(d.worldPose.rotation.m[i], i % 4 == 0 ? 1.0f : 0.0f);
+    }
+    EXPECT_EQ(d.worldPose.translation.x, 0.0f);
+    for (float v :
+         {d.scalar3, d.scalar4, d.scalar5, d.scalar6, d.scalar9, d.scalar14, d.scalar15, d.scalar16}) {
+        EXPECT_EQ(v, 1.0f);
+    }
+    EXPECT_EQ(d.scalar1, kClothMinimumGridSpacing);
+    EXPECT_EQ(d.scalar2, d.scalar11);
+    EXPECT_EQ(d.scalar2, d.scalar12);
+    EXPECT_GT(d.scalar2, 0.0f);
+    EXPECT_LE(d.scalar2, 1.0f);
+    EXPECT_EQ(d.scalar7, d.scalar8);
+    EXPECT_GE(d.scalar7, 0.0f);
+    EXPECT_LE(d.scalar7, 1.0f);
+    EXPECT_EQ(d.scalar10, d.scalar13);
+    EXPECT_GT(d.scalar10, 1.0f);
+    EXPECT_EQ(d.iterationCount, 5u);
+    EXPECT_EQ(d.integerValue, 2);
+    EXPECT_EQ(d.flags, 32u);
+    EXPECT_EQ(d.collisionGroup, 0u);
+    EXPECT_EQ(d.meshData.positions, nullptr);
+    EXPECT_EQ(d.secondRecord.records, nullptr);
+    EXPECT_GT(d.validBounds.minimum.x, d.validBounds.maximum.x);
+    EXPECT_EQ(d.userData, nullptr);
+    EXPECT_EQ(d.name, nullptr);
+    EXPECT_EQ(d.compartment, nullptr);
+    // Only the mesh is missing for a valid default descriptor.
+    EXPECT_FALSE(d.isValid());
+    d.mesh = kClothSomeMesh;
+    EXPECT_TRUE(d.isValid());
+
+    d.scalar4 = 0.25f;
+    d.iterationCount = 9;
+    d.flags = 0;
+    d.setToDefault();
+    EXPECT_EQ(d.mesh, nullptr);
+    EXPECT_EQ(d.scalar4, 1.0f);
+    EXPECT_EQ(d.iterationCount, 5u);
+    EXPECT_EQ(d.flags, 32u);
+}
 
 } // namespace
 } // namespace vireo::physicssdk

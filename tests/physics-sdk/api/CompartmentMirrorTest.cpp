@@ -4,13 +4,28 @@
 // compartments has no client, no cell and no copy; a scene with a compartment runs the mirror passes.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/Compartment.h"
+#include "physics-sdk/api/CompartmentStepper.h"
+#include "physics-sdk/api/HeightfieldShapeObject.h"
+#include "physics-sdk/api/MaterialObject.h"
+#include "physics-sdk/api/MeshShapes.h"
 #include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/api/PrimitiveShapes.h"
+#include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/api/SharedGeometry.h"
+#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
+#include "physics-sdk/geometry/HeightFieldData.h"
+#include "physics-sdk/geometry/ManagedObjectTable.h"
+#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "support/PhysicsByteStream.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <new>
+#include <vector>
 
 namespace vireo::physicssdk {
 
@@ -22,6 +37,7 @@ constexpr float kMirrorTestBallRadius = 0.5f;
 constexpr float kMirrorTestBallStartY = 2.0f;
 // The box's top face is at y = 0.5.
 constexpr float kMirrorTestBoxTop = 0.5f;
+constexpr float kMirrorTestSmallBox = 0.25f;
 
 // Where a ball dropped from rest at y0 would be after t seconds of free fall.
 float mirrorTestFreeFall(float y0, float t) {
@@ -30,9 +46,10 @@ float mirrorTestFreeFall(float y0, float t) {
 
 class CompartmentMirrorTest : public SdkSceneFixture {
 protected:
-    void makeScene(bool withCompartment) {
+    void makeScene(bool withCompartment, uint32_t sceneFlags = 0) {
         SceneDescriptor descriptor;
         descriptor.gravity = Vector3{0.0f, kMirrorTestGravity, 0.0f};
+        descriptor.flags |= sceneFlags;
         scene = createScene(descriptor);
         ASSERT_NE(scene, nullptr);
         if (withCompartment) {
@@ -57,6 +74,31 @@ protected:
         }
         return scene->createActor(actor);
     }
+    // A kinematic actor of the primary scene with one box of half extents (1.5, 0.5, 1.5) at the position.
+    PhysicsActor* addKinematicBox(const Vector3& position) {
+        BoxShapeDescriptor box;
+        box.dimensions = Vector3{1.5f, 0.5f, 1.5f};
+        BodyDescriptor body;
+        body.flags |= api::kBodyFlagKinematic;
+        ActorDescriptor actor;
+        actor.worldPose.rotation.setIdentity();
+        actor.worldPose.translation = position;
+        actor.shapes.pushBack(&box);
+        actor.body = &body;
+        actor.density = 1.0f;
+        return scene->createActor(actor);
+    }
+    // Moves the kinematic actor by the displacement over each of count steps.
+    void moveKinematic(PhysicsActor* actor, const Vector3& perStep, int count) {
+        for (int i = 0; i < count; ++i) {
+            Matrix3x4 pose;
+            actor->getWorldPose(pose);
+            pose.translation.set(pose.translation.x + perStep.x, pose.translation.y + perStep.y,
+                                 pose.translation.z + perStep.z);
+            actor->moveToPose(pose);
+            stepScene(scene, kMirrorTestStep);
+        }
+    }
     PhysicsActor* addBall(const Vector3& position, void* into) {
         SphereShapeDescriptor sphere;
         sphere.radius = kMirrorTestBallRadius;
@@ -70,6 +112,30 @@ protected:
         actor.density = 1.0f;
         actor.compartment = into;
         return scene->createActor(actor);
+    }
+    // A dynamic box of half extents (0.25, 0.25, 0.25) in the compartment (or the one given).
+    PhysicsActor* addSmallBox(const Vector3& position) { return addSmallBox(position, compartment); }
+    PhysicsActor* addSmallBox(const Vector3& position, void* into) {
+        BoxShapeDescriptor box;
+        box.dimensions = Vector3{kMirrorTestSmallBox, kMirrorTestSmallBox, kMirrorTestSmallBox};
+        BodyDescriptor body;
+        body.wakeCountdown = 1e9f;
+        ActorDescriptor actor;
+        actor.worldPose.rotation.setIdentity();
+        actor.worldPose.translation = position;
+        actor.shapes.pushBack(&box);
+        actor.body = &body;
+        actor.density = 1.0f;
+        actor.compartment = into;
+        return scene->createActor(actor);
+    }
+    Vector3 positionOf(const PhysicsActor* actor) const {
+        Vector3 position;
+        return actor->getWorldPosition(position);
+    }
+    Vector3 velocityOf(const PhysicsActor* actor) const {
+        Vector3 velocity;
+        return actor->getLinearVelocity(velocity);
     }
     float heightOf(const PhysicsActor* actor) const {
         Vector3 position;
@@ -150,6 +216,328 @@ TEST_F(CompartmentMirrorTest, ABallLeavingItsCellTakesTheCopyAwayAndABoxAddedLat
     steps(1);
     EXPECT_EQ(mirrors().heldCellCount(), 1u) << "the new cell only";
     EXPECT_EQ(mirrors().mirroredObjectCount(), 0u);
+}
+
+TEST_F(CompartmentMirrorTest, AKinematicPrimaryBoxRisingUnderACompartmentBallLiftsIt) {
+    makeScene(true);
+    PhysicsActor* box = addKinematicBox(Vector3{1.0f, 0.0f, 1.0f});
+    ASSERT_NE(box, nullptr);
+    PhysicsActor* ball =
+        addBall(Vector3{1.0f, kMirrorTestBoxTop + kMirrorTestBallRadius + 0.05f, 1.0f}, compartment);
+    ASSERT_NE(ball, nullptr);
+    steps(60);
+    ASSERT_EQ(mirrors().mirroredObjectCount(), 1u);
+    const float resting = heightOf(ball);
+    ASSERT_NEAR(resting, kMirrorTestBoxTop + kMirrorTestBallRadius, 0.05f) << "resting on the copy";
+    // 1 m/s upwards for one second: the box's top rises by 1.
+    const float speed = 1.0f;
+    const int count = 60;
+    moveKinematic(box, Vector3{0.0f, speed * kMirrorTestStep, 0.0f}, count);
+    const float lift = speed * kMirrorTestStep * count;
+    ASSERT_NEAR(positionOf(box).y, lift, 1e-4f) << "the test's own check: the box followed its targets";
+    EXPECT_NEAR(heightOf(ball), resting + lift, 0.005f)
+        << "carried by the copy, which keeps up with its source";
+    EXPECT_NEAR(velocityOf(ball).y, speed, 0.05f);
+    EXPECT_NEAR(positionOf(ball).x, 1.0f, 1e-3f);
+}
+
+TEST_F(CompartmentMirrorTest, AKinematicPrimaryBoxSlidingUnderACompartmentBoxCarriesIt) {
+    makeScene(true);
+    PhysicsMaterialObject* material = scene->getMaterialFromIndex(0);
+    ASSERT_NE(material, nullptr);
+    material->setStaticFriction(0.8f);
+    material->setDynamicFriction(0.6f);
+    const float friction = material->getDynamicFriction();
+    PhysicsActor* box = addKinematicBox(Vector3{1.0f, 0.0f, 1.0f});
+    ASSERT_NE(box, nullptr);
+    PhysicsActor* rider = addSmallBox(Vector3{0.0f, kMirrorTestBoxTop + kMirrorTestSmallBox + 0.01f, 1.0f});
+    ASSERT_NE(rider, nullptr);
+    steps(60);
+    const Vector3 start = positionOf(rider);
+    ASSERT_NEAR(start.y, kMirrorTestBoxTop + kMirrorTestSmallBox, 0.05f) << "resting on the copy";
+    // 0.5 m/s along x for two seconds.
+    const float speed = 0.5f;
+    const int count = 120;
+    moveKinematic(box, Vector3{speed * kMirrorTestStep, 0.0f, 0.0f}, count);
+    const float path = speed * kMirrorTestStep * count;
+    ASSERT_NEAR(positionOf(box).x, 1.0f + path, 1e-4f)
+        << "the test's own check: the box followed its targets";
+    EXPECT_NEAR(velocityOf(rider).x, speed, 0.02f) << "riding along at the box's speed";
+    // Sliding friction brings the rider to the box's speed: it slips behind by at most v^2 / (2 mu g), and
+    // by one step of the motion while the copy learns the box's speed.
+    const float slip = speed * speed / (2.0f * friction * -kMirrorTestGravity) + speed * kMirrorTestStep;
+    const float moved = positionOf(rider).x - start.x;
+    EXPECT_GT(moved, path - slip - 0.01f);
+    EXPECT_LT(moved, path + 0.01f);
+    EXPECT_NEAR(positionOf(rider).y, start.y, 0.01f);
+}
+
+// Static primary geometry of the mesh kinds, each with its top surface at kMirrorTestMeshTop over
+// [0, 8] x [0, 4]: the compartment's body falls in the paging cell at x 0 to 4, a primary-scene twin of it
+// at x 4 to 8, so the twin is in no cell the compartment holds (and has no copy of its own there).
+constexpr float kMirrorTestMeshTop = 0.25f;
+constexpr uint32_t kMirrorTestMeshCellsX = 8;
+constexpr uint32_t kMirrorTestMeshCellsZ = 4;
+constexpr float kMirrorTestTwinOffset = 4.0f;
+
+class CompartmentMirrorMeshTest : public CompartmentMirrorTest {
+protected:
+    void SetUp() override {
+        CompartmentMirrorTest::SetUp();
+        ASSERT_TRUE(initPhysicsCooking(&m_allocator, &m_stream));
+    }
+    void TearDown() override {
+        closePhysicsCooking();
+        CompartmentMirrorTest::TearDown();
+    }
+
+public:
+    // A hull of the box [0, 8] x [top - 1, top] x [0, 4].
+    PhysicsActor* addHull() {
+        std::vector<Vector3> points;
+        for (int i = 0; i < 8; ++i) {
+            points.push_back({(i & 1) ? static_cast<float>(kMirrorTestMeshCellsX) : 0.0f,
+                              (i & 2) ? kMirrorTestMeshTop : kMirrorTestMeshTop - 1.0f,
+                              (i & 4) ? static_cast<float>(kMirrorTestMeshCellsZ) : 0.0f});
+        }
+        MeshDescription description;
+        description.vertexCount = 8;
+        description.pointStride = sizeof(Vector3);
+        description.points = points.data();
+        description.flags = kConvexFlagComputeHull;
+        PhysicsByteStream cooked;
+        if (!cookConvexMesh(description, cooked)) {
+            return nullptr;
+        }
+        ConvexShapeDescriptor shape;
+        shape.mesh = m_root->createConvexMesh(cooked);
+        return shape.mesh != nullptr ? addStatic(shape) : nullptr;
+    }
+    // A grid of unit squares (two triangles each) at y = top, facing up.
+    PhysicsActor* addTriangleGrid() {
+        const uint32_t nx = kMirrorTestMeshCellsX, nz = kMirrorTestMeshCellsZ;
+        std::vector<Vector3> points;
+        for (uint32_t z = 0; z <= nz; ++z) {
+            for (uint32_t x = 0; x <= nx; ++x) {
+                points.push_back({static_cast<float>(x), kMirrorTestMeshTop, static_cast<float>(z)});
+            }
+        }
+        std::vector<uint32_t> indices;
+        for (uint32_t z = 0; z < nz; ++z) {
+            for (uint32_t x = 0; x < nx; ++x) {
+                const uint32_t a = z * (nx + 1) + x, b = a + 1, c = a + nx + 1, d = c + 1;
+                indices.insert(indices.end(), {a, c, b, b, c, d});
+            }
+        }
+        MeshDescription description;
+        description.vertexCount = static_cast<uint32_t>(points.size());
+        description.triangleCount = static_cast<uint32_t>(indices.size() / 3);
+        description.pointStride = sizeof(Vector3);
+        description.triangleStride = 3 * sizeof(uint32_t);
+        description.points = points.data();
+        description.triangles = indices.data();
+        PhysicsByteStream cooked;
+        if (!cookTriangleMesh(description, cooked)) {
+            return nullptr;
+        }
+        TriangleMeshShapeDescriptor shape;
+        shape.mesh = m_root->createTriangleMesh(cooked);
+        return shape.mesh != nullptr ? addStatic(shape) : nullptr;
+    }
+    // A flat heightfield (rows along x, columns along z) whose samples of 250 at a height scale of 0.001
+    // put its surface at y = top.
+    PhysicsActor* addHeightfield() {
+        const uint32_t rows = kMirrorTestMeshCellsX + 1, columns = kMirrorTestMeshCellsZ + 1;
+        std::vector<HeightfieldSample> samples(size_t{rows} * columns, HeightfieldSample{250, 1, 1});
+        HeightFieldDescriptor grid;
+        grid.rowCount = rows;
+        grid.columnCount = columns;
+        grid.sampleStride = sizeof(HeightfieldSample);
+        grid.samples = samples.data();
+        HeightfieldShapeDescriptor shape;
+        shape.heightField = m_root->createHeightField(grid, samples.size() * sizeof(HeightfieldSample));
+        shape.heightScale = 0.001f;
+        return shape.heightField != nullptr ? addStatic(shape) : nullptr;
+    }
+    PhysicsActor* addStatic(ShapeDescriptor& shape) {
+        ActorDescriptor actor;
+        actor.worldPose.rotation.setIdentity();
+        actor.worldPose.translation = Vector3{0.0f, 0.0f, 0.0f};
+        actor.shapes.pushBack(&shape);
+        return scene->createActor(actor);
+    }
+};
+
+// The copy collides as its source does: the compartment's body comes to rest where its twin does on the
+// source in the primary scene (the twin in free fall would be far below).
+TEST_F(CompartmentMirrorMeshTest, ACompartmentBodyRestsOnTheCopyOfAStaticHullMeshOrHeightfieldAsOnItsSource) {
+    struct Row {
+        const char* name;
+        PhysicsActor* (CompartmentMirrorMeshTest::*add)();
+        bool ball;
+    };
+    const Row rows[] = {{"convex hull", &CompartmentMirrorMeshTest::addHull, false},
+                        {"triangle mesh", &CompartmentMirrorMeshTest::addTriangleGrid, true},
+                        {"heightfield", &CompartmentMirrorMeshTest::addHeightfield, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeScene(true);
+        ASSERT_NE((this->*row.add)(), nullptr);
+        const Vector3 start{1.3f, kMirrorTestBallStartY, 1.7f};
+        const Vector3 twinStart{start.x + kMirrorTestTwinOffset, start.y, start.z};
+        PhysicsActor* body = row.ball ? addBall(start, compartment) : addSmallBox(start, compartment);
+        PhysicsActor* twin = row.ball ? addBall(twinStart, nullptr) : addSmallBox(twinStart, nullptr);
+        ASSERT_NE(body, nullptr);
+        ASSERT_NE(twin, nullptr);
+        const int count = 90;
+        steps(count);
+        EXPECT_EQ(mirrors().mirroredObjectCount(), 1u) << "the geometry's copy only";
+        ASSERT_GT(heightOf(twin), mirrorTestFreeFall(kMirrorTestBallStartY, count * kMirrorTestStep) + 5.0f)
+            << "the test's own check: the twin rests on the source";
+        EXPECT_NEAR(heightOf(body), heightOf(twin), 1e-3f) << "resting on the copy as the twin on the source";
+        m_root->releaseScene(scene);
+        scene = nullptr;
+        compartment = nullptr;
+    }
+}
+
+// A simulation object of a compartment's scene core that records the shapes it is told to drop.
+class ShapeDropRecorder final : public ManagedObject {
+public:
+    ShapeDropRecorder(ManagedObjectTable* table, uint32_t id, std::vector<ShapeCore*>* dropped)
+        : ManagedObject(table, id), m_dropped(dropped) {}
+    uint32_t getIterationCount() const override { return 1; }
+    bool isIdle() const override { return true; }
+    uint32_t getStateFlags() const override { return 0; }
+    void onShapeRemoved(ShapeCore* shape) override { m_dropped->push_back(shape); }
+    void onShapeRemovedLate(ShapeCore*) override {}
+    bool initialise(const ManagedObjectDescriptor&) override { return true; }
+    bool visualise(void*) override { return false; }
+    void onRelease(uint32_t) override {}
+    void prepare() override {}
+    void integrate(float) override {}
+    void setupConstraints() override {}
+    void solve(float) override {}
+    void finish(float) override {}
+    void fetchResults() override {}
+    void afterBroadPhase() override {}
+    void runPendingHook() override {}
+    void onLinkedShapeRemoved(ShapeCore*) override {}
+
+private:
+    std::vector<ShapeCore*>* m_dropped;
+};
+
+ShapeCore* mirrorTestShapeCore(PhysicsShape* shape) {
+    return api::sceneObjectLowLevelShape(shapeObjectOf(shape)->getCore());
+}
+
+// The shapes of a released primary actor are dropped by the simulation objects of the compartments; a
+// compartment actor's shape is dropped once, by its own scene core's release.
+TEST_F(CompartmentMirrorTest, TheCompartmentsObjectsDropTheShapesOfAReleasedActor) {
+    makeScene(true);
+    static std::vector<ShapeCore*>* dropped = nullptr;
+    std::vector<ShapeCore*> log;
+    dropped = &log;
+    ManagedObjectDescriptor descriptor;
+    descriptor.objectSize = sizeof(ShapeDropRecorder);
+    descriptor.construct = [](void* memory, ManagedObjectTable* table, uint32_t id,
+                              const ManagedObjectDescriptor&) -> ManagedObject* {
+        return new (memory) ShapeDropRecorder(table, id, dropped);
+    };
+    ASSERT_NE(compartment->getLowLevelScene()->registerManagedObject(descriptor), nullptr);
+    // Both boxes away from the ball's cell: they have no copies, whose release the compartment's scene core
+    // would tell its objects of as well.
+    PhysicsActor* boxes = addStaticBoxes({Vector3{20.0f, 0.0f, 20.0f}, Vector3{40.0f, 0.0f, 40.0f}});
+    PhysicsActor* ball = addBall(Vector3{1.0f, kMirrorTestBallStartY, 1.0f}, compartment);
+    ASSERT_NE(boxes, nullptr);
+    ASSERT_NE(ball, nullptr);
+    steps(1);
+    ASSERT_TRUE(log.empty());
+    ShapeCore* first = mirrorTestShapeCore(boxes->getShapes()[0]);
+    ShapeCore* second = mirrorTestShapeCore(boxes->getShapes()[1]);
+    scene->releaseActor(boxes);
+    EXPECT_EQ(log, std::vector<ShapeCore*>({first, second}));
+    log.clear();
+    ShapeCore* ballShape = mirrorTestShapeCore(ball->getShapes()[0]);
+    scene->releaseActor(ball);
+    EXPECT_EQ(log, std::vector<ShapeCore*>({ballShape}));
+    dropped = nullptr;
+}
+
+// What a source's setters change reaches its copy at the next step: the ball resting on the copy of a box
+// follows the box's top to where the change puts it.
+TEST_F(CompartmentMirrorTest, ACopyTakesItsSourcesChangedDimensionsAndLocalPose) {
+    struct Row {
+        const char* name;
+        bool kinematic;
+        void (*change)(PhysicsShape& box);
+        float newTop;
+    };
+    const Row rows[] = {
+        {"static box made twice as high", false,
+         [](PhysicsShape& box) {
+             static_cast<PhysicsBoxShape&>(box).setDimensions(Vector3{1.5f, 1.0f, 1.5f});
+         },
+         1.0f},
+        {"kinematic box's shape lowered by 0.5", true,
+         [](PhysicsShape& box) {
+             box.setLocalPosition(Vector3{0.0f, -0.5f, 0.0f});
+         },
+         0.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeScene(true);
+        PhysicsActor* box = row.kinematic ? addKinematicBox(Vector3{1.0f, 0.0f, 1.0f})
+                                          : addStaticBoxes({Vector3{1.0f, 0.0f, 1.0f}});
+        ASSERT_NE(box, nullptr);
+        PhysicsActor* ball =
+            addBall(Vector3{1.0f, kMirrorTestBoxTop + kMirrorTestBallRadius + 0.05f, 1.0f}, compartment);
+        ASSERT_NE(ball, nullptr);
+        steps(60);
+        const float offset = heightOf(ball) - kMirrorTestBoxTop;
+        ASSERT_NEAR(offset, kMirrorTestBallRadius, 0.05f) << "resting on the copy";
+        row.change(*box->getShapes()[0]);
+        steps(90);
+        EXPECT_EQ(mirrors().mirroredObjectCount(), 1u);
+        EXPECT_NEAR(heightOf(ball), row.newTop + offset, 0.01f);
+        m_root->releaseScene(scene);
+        scene = nullptr;
+        compartment = nullptr;
+    }
+}
+
+// A compartment's paging update reports its cells to the mirror manager at once when the compartments step
+// synchronously; otherwise they wait in the stepper's queue until it is flushed.
+TEST_F(CompartmentMirrorTest, SynchronousCompartmentsPageStraightIntoTheMirrorManager) {
+    struct Row {
+        uint32_t sceneFlags;
+        bool direct;
+    };
+    const Row rows[] = {{0, false}, {kSceneFlagSynchronousCompartments, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sceneFlags);
+        makeScene(true, row.sceneFlags);
+        ASSERT_NE(addStaticBoxes({Vector3{101.0f, 0.0f, 101.0f}}), nullptr);
+        PhysicsActor* ball = addBall(Vector3{1.0f, kMirrorTestBallStartY, 1.0f}, compartment);
+        ASSERT_NE(ball, nullptr);
+        steps(1);
+        ASSERT_EQ(mirrors().heldCellCount(), 1u);
+        ASSERT_EQ(mirrors().mirroredObjectCount(), 0u) << "no primary shape in the first cell";
+        // Into the box's cell, then the paging update alone (outside a step).
+        ball->setWorldPosition(Vector3{101.0f, kMirrorTestBallStartY, 101.0f});
+        CompartmentStepper* stepper = compartment->getStepper();
+        stepper->updatePaging();
+        EXPECT_EQ(stepper->getPagingEventCount(), row.direct ? 0u : 2u);
+        EXPECT_EQ(mirrors().mirroredObjectCount(), row.direct ? 1u : 0u) << "the new cell is filled at once";
+        stepper->flushPagingEvents();
+        EXPECT_EQ(mirrors().heldCellCount(), 1u) << "the new cell only";
+        EXPECT_EQ(mirrors().mirroredObjectCount(), 1u);
+        m_root->releaseScene(scene);
+        scene = nullptr;
+        compartment = nullptr;
+    }
 }
 
 TEST_F(CompartmentMirrorTest, WithoutCompartmentsNothingIsMirrored) {

@@ -1332,6 +1332,43 @@ TEST_F(GeometryMirrorActorFixture, AClientObjectIsSharedByItsUsersFollowsItsSour
     EXPECT_EQ(m_actorClient.releasedActors, 3);
 }
 
+TEST_F(GeometryMirrorActorFixture, AClientObjectTakesItsSourcesChangesAndGoesWhenItNoLongerPassesTheFilter) {
+    ActorShape& box = addActorShape(kMirrorShapeBox);
+    ASSERT_NE(m_mirror->acquireClientObject(&m_actorClient, &box), nullptr);
+    ASSERT_EQ(m_actorClient.actors.size(), 1u);
+    FakeClientActor& actor = *m_actorClient.actors[0];
+    ASSERT_EQ(actor.made.size(), 1u);
+    auto* object = static_cast<FakeClientShape*>(m_mirror->findClientObject(&m_actorClient, &box));
+    // A client of kind 2: every shape bit but the mesh setting, every actor bit but the solver setting;
+    // the actor's settings carry the kinematic flag.
+    m_actor.settings.collisionGroup = 7;
+    m_mirror->refreshClientObjectsOfActor(&m_actor, 0xFFFFu);
+    ASSERT_EQ(object->refreshes.size(), 1u);
+    EXPECT_EQ(object->refreshes[0],
+              kMirrorShapeRefreshMask & ~kMirrorChangePrune & ~kMirrorChangeMeshSetting);
+    EXPECT_EQ(object->last.kind, kMirrorShapeBox);
+    ASSERT_EQ(actor.refreshes.size(), 1u);
+    EXPECT_EQ(actor.refreshes[0], kMirrorActorRefreshMask & ~kMirrorChangeSolverSetting);
+    EXPECT_EQ(actor.lastSettings.collisionGroup, 7u);
+    EXPECT_NE(actor.lastSettings.bodyFlags & kMirrorBodyFlagKinematic, 0u);
+    // Only the bits given, and nothing for another actor's objects.
+    m_mirror->refreshClientObjectsOfActor(&m_actor, kMirrorChangeDimensions);
+    ASSERT_EQ(object->refreshes.size(), 2u);
+    EXPECT_EQ(object->refreshes[1], kMirrorChangeDimensions);
+    EXPECT_EQ(actor.refreshes.size(), 1u);
+    FakeSourceActor other;
+    m_mirror->refreshClientObjectsOfActor(&other, 0xFFFFu);
+    EXPECT_EQ(object->refreshes.size(), 2u);
+    // A prune keeps an object that still passes (mirror flags 0 pass every client), then releases it
+    // once its source's mirror flags refuse the client (kind 2 without its first mode: flag 0x10).
+    m_mirror->refreshClientObjectsOfActor(&m_actor, kMirrorChangePrune);
+    EXPECT_EQ(m_mirror->clientObjectCount(), 1u);
+    m_extraSources.back()->mirror = 0x10;
+    m_mirror->refreshClientObjectsOfActor(&m_actor, kMirrorChangePrune);
+    EXPECT_EQ(m_mirror->clientObjectCount(), 0u);
+    EXPECT_EQ(m_actorClient.releasedActors, 1);
+}
+
 TEST_F(GeometryMirrorTest, AClientObjectTakesTheKindsOwnValuesOfTheTypesItCanBeMadeOf) {
     struct Case {
         uint32_t type;
@@ -1345,10 +1382,14 @@ TEST_F(GeometryMirrorTest, AClientObjectTakesTheKindsOwnValuesOfTheTypesItCanBeM
         {kMirrorShapeBox, 2, true, true},
         {kMirrorShapeCapsule, 2, true, true},
         {kMirrorShapeConvex, 2, true, true},
-        // A triangle mesh's data goes to clients of kind 4 only.
+        // A triangle mesh's data goes to clients of kind 4, and whole to clients of kind 1 as their direct
+        // routine gives it; a heightfield is made for clients of kind 1 only.
         {kMirrorShapeTriangleMesh, 2, true, false},
         {kMirrorShapeTriangleMesh, 4, true, true},
+        {kMirrorShapeTriangleMesh, 1, true, true},
         {kMirrorShapeHeightfield, 2, false, false},
+        {kMirrorShapeHeightfield, 4, false, false},
+        {kMirrorShapeHeightfield, 1, true, true},
         {kMirrorShapeWheel, 2, false, false},
     };
     for (const Case& c : cases) {

@@ -5,23 +5,10 @@
 // inputs (the steering angle in degrees, as the wheel reads it back; values that are not finite refused); a
 // script that turns the collider off lets the sphere fall through; a destroyed collider, or none, raises the
 // null-reference exception.
-#include "physics-sdk/api/SdkScene.h"
-#include "physics/HeightfieldCollider.h"
-#include "physics/PhysicsManager.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
-#include "physics/PrimitiveColliders.h"
-#include "physics/RigidBody.h"
-#include "physics/SuspensionWheelCollider.h"
-#include "scripting/ScriptAsset.h"
-#include "scripting/bindings/BindingFramework.h"
 #include "support/ReportCapture.h"
-#include "terrain/TerrainDataAsset.h"
-#include "terrain/render/TerrainModuleService.h"
 #include "world/components/ObjectDestruction.h"
-#include "world/entities/NamedAsset.h"
 
-#include "../ScriptComponentTestWorld.h"
+#include "PhysicsBindingsTestWorld.h"
 
 #include <cmath>
 #include <string>
@@ -30,105 +17,11 @@
 namespace vireo {
 namespace {
 
-void physicsBindingsRegisterClasses() {
-    registerScriptAssetClass();
-    registerNamedAssetClass();
-    registerPhysicsManagerClass();
-    registerRigidBodyClass();
-    registerColliderClass();
-    registerPrimitiveColliderClasses();
-    registerTerrainDataAssetClass();
-    registerHeightfieldColliderClass();
-    registerSuspensionWheelColliderClass();
-}
-
-// The terrain: 33 x 33 samples over 8 x 2 x 8 units, every sample a quarter of the height.
-constexpr int32_t kTerrainSamples = 33;
-constexpr float kTerrainSide = 8.0f;
-constexpr float kTerrainHeight = 2.0f;
-constexpr float kTerrainFraction = 0.25f;
-constexpr float kSphereRadius = 0.25f;
-// Where the terrain's entity stands: away from the origin, so that a shape left there would be missed.
-constexpr Vector3 kTerrainPlace{-20.0f, 1.0f, -30.0f};
-
-class PhysicsBindingsTest : public ScriptComponentTestWorld {
-protected:
-    static constexpr float kStep = 0.02f;
-
-    void SetUp() override {
-        registerScriptAssets = physicsBindingsRegisterClasses;
-        ScriptComponentTestWorld::SetUp();
-        registerScriptAssets = registerScriptAssetClass;
-        time->fixedClock.deltaTime = kStep;
-        manager = static_cast<PhysicsManager*>(
-            produceObject(PhysicsManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        manager->reset();
-        setManagerInTable(kManagerSlotPhysics, manager);
-        initPhysicsModule();
-        installTerrainModuleService();
-        scene = getMainPhysicsScene();
-        ASSERT_NE(scene, nullptr);
-        scene->setGravity({0.0f, -10.0f, 0.0f});
-    }
-    void TearDown() override {
-        uninstallTerrainModuleService();
-        shutdownPhysicsModule();
-        setManagerInTable(kManagerSlotPhysics, nullptr);
-        ScriptComponentTestWorld::TearDown();
-    }
-    template <typename T> static T* add(Entity* entity) {
-        auto* component = static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        component->reset();
-        entity->attachComponent(component);
-        component->awake(kAwakeDefault);
-        return component;
-    }
-    Entity* placed(const Vector3& position) {
-        Entity* entity = makeEntity();
-        static_cast<Transform*>(entity->getTransform())->setWorldPosition(position);
-        return entity;
-    }
-    static TerrainDataAsset* makeTerrain() {
-        auto* terrain = static_cast<TerrainDataAsset*>(
-            produceObject(TerrainDataAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        terrain->reset();
-        terrain->heightGrid.setResolution(kTerrainSamples);
-        terrain->heightGrid.setSize({kTerrainSide, kTerrainHeight, kTerrainSide});
-        const std::vector<float> heights(size_t{kTerrainSamples} * kTerrainSamples, kTerrainFraction);
-        terrain->heightGrid.setHeights(0, 0, kTerrainSamples, kTerrainSamples, heights.data(), false);
-        return terrain;
-    }
-    // The height the terrain's stored samples stand for.
-    static float storedSurface(const TerrainDataAsset& terrain) {
-        const TerrainHeightGrid& grid = terrain.heightGrid;
-        return static_cast<float>(grid.heights[0]) * grid.scale.y / static_cast<float>(kHeightGridFullScale);
-    }
-    void step() {
-        scene->setStepTiming(1.0f, 8, 1);
-        scene->simulate(kStep);
-        scene->completeStep(physicssdk::kStepStatusFinished, true, nullptr);
-    }
-    static std::string call(const char* method, std::vector<void*> arguments) {
-        return scriptingTestText(scriptingTestInvoke(
-            scriptingTestMethod("PhysicsBindingProbe", method, static_cast<int32_t>(arguments.size())),
-            arguments.data()));
-    }
-    // A sphere body dropped from above the middle of the terrain.
-    RigidBody* dropSphere() {
-        Entity* ball = placed({kTerrainPlace.x + 0.5f * kTerrainSide, kTerrainPlace.y + 2.0f,
-                               kTerrainPlace.z + 0.5f * kTerrainSide});
-        RigidBody* body = add<RigidBody>(ball);
-        add<SphereCollider>(ball)->setRadius(kSphereRadius);
-        return body;
-    }
-
-    PhysicsManager* manager = nullptr;
-    physicssdk::PhysicsScene* scene = nullptr;
-};
+class PhysicsBindingsTest : public PhysicsBindingsTestWorld {};
 
 TEST_F(PhysicsBindingsTest, AScriptGivesAHeightfieldColliderItsTerrainAndABodyRestsOnIt) {
     TerrainDataAsset* terrain = makeTerrain();
-    Entity* ground = placed(kTerrainPlace);
+    Entity* ground = placed(kPhysicsBindingsTerrainPlace);
     auto* collider = add<HeightfieldCollider>(ground);
     ASSERT_EQ(collider->getTerrainAsset(), nullptr);
     EXPECT_EQ(
@@ -142,12 +35,14 @@ TEST_F(PhysicsBindingsTest, AScriptGivesAHeightfieldColliderItsTerrainAndABodyRe
     for (int i = 0; i < 150; ++i) {
         step();
     }
-    EXPECT_NEAR(body->getPosition().y, kTerrainPlace.y + storedSurface(*terrain) + kSphereRadius, 0.01f);
+    EXPECT_NEAR(body->getPosition().y,
+                kPhysicsBindingsTerrainPlace.y + storedSurface(*terrain) + kPhysicsBindingsSphereRadius,
+                0.01f);
 }
 
 TEST_F(PhysicsBindingsTest, AScriptThatTurnsTheTerrainColliderOffLetsTheBodyFallThrough) {
     TerrainDataAsset* terrain = makeTerrain();
-    Entity* ground = placed(kTerrainPlace);
+    Entity* ground = placed(kPhysicsBindingsTerrainPlace);
     auto* collider = add<HeightfieldCollider>(ground);
     call("DriveHeightfieldCollider", {bindingWrapperResult(collider), bindingWrapperResult(terrain)});
     uint8_t off = 0;
@@ -158,7 +53,7 @@ TEST_F(PhysicsBindingsTest, AScriptThatTurnsTheTerrainColliderOffLetsTheBodyFall
     for (int i = 0; i < 150; ++i) {
         step();
     }
-    EXPECT_LT(body->getPosition().y, kTerrainPlace.y + storedSurface(*terrain) - 1.0f);
+    EXPECT_LT(body->getPosition().y, kPhysicsBindingsTerrainPlace.y + storedSurface(*terrain) - 1.0f);
 }
 
 TEST_F(PhysicsBindingsTest, AScriptSetsABodysVelocityAndMassAndANonFiniteVelocityIsRefused) {
@@ -168,7 +63,8 @@ TEST_F(PhysicsBindingsTest, AScriptSetsABodysVelocityAndMassAndANonFiniteVelocit
     ReportCapture reports;
     EXPECT_EQ(call("DriveRigidBody", {bindingWrapperResult(body), bindingWrapperResult(sphere)}),
               "1,2,3,1,2.5,on,False");
-    EXPECT_TRUE(reports.contains("the velocity must be finite")) << "the refusal is reported";
+    EXPECT_TRUE(reports.contains("RigidBody.Velocity: the value from the script is not finite"))
+        << "the refusal is reported";
     EXPECT_FLOAT_EQ(body->getMass(), 2.5f);
     const Vector3 velocity = body->getVelocity();
     EXPECT_FLOAT_EQ(velocity.x, 1.0f);

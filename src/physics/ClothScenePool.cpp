@@ -1,0 +1,169 @@
+#include "physics/ClothScenePool.h"
+
+#include "core/jobs/JobQueue.h"
+#include "gfx/mesh/SkinningRenderer.h"
+#include "physics-sdk/api/PhysicsCloth.h"
+#include "physics-sdk/api/SceneDescriptor.h"
+#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/api/SdkScene.h"
+#include "physics/PhysicsManager.h"
+#include "physics/PhysicsModule.h"
+#include "physics/PhysicsSdkBinding.h"
+#include "physics/PhysicsSdkMath.h"
+#include "physics/SkinAttachedCloth.h"
+#include "world/TimeManager.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace vireo {
+
+using physicssdk::PhysicsCloth;
+using physicssdk::PhysicsScene;
+
+namespace {
+
+ClothWriteBackFunction g_clothWriteBack = nullptr;
+
+// A pool scene: the main scene's descriptor, default gravity and step timing; no groups, no materials.
+PhysicsScene* poolCreateScene() {
+    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
+    if (sdk == nullptr) {
+        return nullptr;
+    }
+    physicssdk::SceneDescriptor descriptor;
+    fillPhysicsSceneDescriptor(descriptor);
+    physicssdk::SdkScene* scene = sdk->createScene(descriptor);
+    if (scene == nullptr) {
+        return nullptr;
+    }
+    scene->setGravity(toSdkVector({0.0f, kPhysicsDefaultGravityY, 0.0f}));
+    scene->setStepTiming(kPhysicsSceneMaxStep, kPhysicsSceneMaxSubSteps, kPhysicsSceneStepMethod);
+    return scene;
+}
+
+// The pool scenes that hold cloth get a job each (run at once without a job queue; none without a
+// group, which the queue reported); the others are released.
+void poolScheduleScenes(JobQueue* queue, int32_t group) {
+    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
+    for (PhysicsScene*& scene : getClothScenePoolEntries()) {
+        if (scene == nullptr) {
+            continue;
+        }
+        if (scene->getClothCount() != 0) {
+            if (queue == nullptr) {
+                clothSceneJob(scene);
+            } else if (group >= 0) {
+                queue->scheduleJob(group, clothSceneJob, scene, nullptr);
+            }
+        } else {
+            sdk->releaseScene(static_cast<physicssdk::SdkScene*>(scene));
+            scene = nullptr;
+        }
+    }
+}
+
+} // namespace
+
+uint32_t clothSceneLoad(PhysicsScene& scene) {
+    uint32_t load = 0;
+    PhysicsCloth* const* cloths = scene.getCloths();
+    for (uint32_t i = 0; i < scene.getClothCount(); ++i) {
+        load += cloths[i]->getVertexCount();
+    }
+    return load;
+}
+
+PhysicsScene* pickClothScene() {
+    DynamicArray<PhysicsScene*>& pool = getClothScenePoolEntries();
+    if (getEnginePhysicsSdk() == nullptr || pool.empty()) {
+        return nullptr;
+    }
+    size_t chosen = 0;
+    uint64_t smallest = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+    for (size_t i = 0; i < pool.size(); ++i) {
+        if (pool[i] == nullptr) {
+            pool[i] = poolCreateScene();
+            if (pool[i] == nullptr) {
+                return nullptr;
+            }
+        }
+        const uint32_t load = clothSceneLoad(*pool[i]);
+        if (load < smallest) {
+            smallest = load;
+            chosen = i;
+        }
+        if (load == 0) {
+            break;
+        }
+    }
+    return pool[chosen];
+}
+
+void setClothWriteBackFunction(ClothWriteBackFunction function) {
+    g_clothWriteBack = function;
+}
+
+uint32_t clothSceneJob(void* userData) {
+    auto* scene = static_cast<PhysicsScene*>(userData);
+    PhysicsManager* manager = getPhysicsManager();
+    TimeManager* time = getTimeManager();
+    if (manager == nullptr || time == nullptr || !(manager->smoothedFrameDelta > 0.0f)) {
+        return 0;
+    }
+    const float step = manager->smoothedFrameDelta;
+    const float ratio = time->getFixedDeltaTime() / step;
+    const Vector3& gravity = manager->gravity;
+    scene->setGravity(toSdkVector({gravity.x * ratio, gravity.y * ratio, gravity.z * ratio}));
+    PhysicsCloth* const* cloths = scene->getCloths();
+    const uint32_t count = scene->getClothCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        const physicssdk::Vector3 a = cloths[i]->getAcceleration();
+        cloths[i]->setAcceleration(a.x * ratio, a.y * ratio, a.z * ratio);
+    }
+    scene->simulate(step);
+    scene->completeStep(physicssdk::kStepStatusFinished, true, nullptr);
+    if (g_clothWriteBack != nullptr) {
+        for (uint32_t i = 0; i < count; ++i) {
+            g_clothWriteBack(cloths[i]->userData);
+        }
+    }
+    return 0;
+}
+
+// ---- the manager's cloth pass ----
+
+void PhysicsManager::beginClothPass() {
+    TimeManager* time = getTimeManager();
+    const float delta = time != nullptr ? time->getDeltaTime() : 0.0f;
+    smoothedFrameDelta = smoothedFrameDelta == 0.0f
+                             ? delta
+                             : static_cast<float>(delta * kClothDeltaSmoothingNew +
+                                                  smoothedFrameDelta * kClothDeltaSmoothingPrevious);
+    DynamicArray<PhysicsScene*>& pool = getClothScenePoolEntries();
+    JobQueue* queue = getJobQueue();
+    clothJobGroup = -1;
+    if (pool.empty()) {
+        return;
+    }
+    skinVisibleRenderers(true, &clothSkinningWork);
+    // Hand-overs made off the main thread that need their cloths made anew, before any scene steps.
+    completeSkinnedClothHandOvers();
+    if (queue != nullptr) {
+        clothJobGroup = queue->createGroup(static_cast<int32_t>(pool.size()));
+    }
+    poolScheduleScenes(queue, clothJobGroup);
+}
+
+void PhysicsManager::endClothPass() {
+    if (clothJobGroup >= 0) {
+        if (JobQueue* queue = getJobQueue()) {
+            queue->waitForGroup(clothJobGroup);
+        }
+        clothJobGroup = -1;
+    }
+    uploadSkinnedVertexCopies(clothSkinningWork);
+    clothSkinningWork.freeStorage();
+}
+
+} // namespace vireo
