@@ -2,9 +2,9 @@
 // over recording doubles: the pulley's motor setter is refused on a broken joint (code 1, nothing sent)
 // while its flag setter still runs, and both wake the two actors; the ball-and-socket's flag and
 // projection-mode setters run on a broken joint and wake nobody; the mirrors send their kind's values in
-// their fixed order; the plain kinds draw their arrow, cross and line or cross and ray only while SDK
-// parameter 28 is not 0, the ball-and-socket its cross, the pulley its two rope lines while 27 or 28 is
-// not 0.
+// their fixed order, a plain kind only announces itself; the plain kinds draw their arrow, cross and line or
+// cross and ray only while SDK parameter 28 is not 0, the ball-and-socket its cross, the pulley its two rope
+// lines while 27 or 28 is not 0.
 #include "support/PhysicsJointDoubles.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +164,32 @@ TEST_F(JointKindOperationsTest, ThePulleyMirrorSendsTheMotorBitTheRigidBitThePoi
         for (float value : call.floats) {
             EXPECT_EQ(value, 0.0f) << call.name;
         }
+    }
+}
+
+TEST_F(JointKindOperationsTest, APlainKindAnnouncesItselfWithItsClassTextAndSendsNoKindValuesAfterALoad) {
+    JointDescriptor d(kJointTypePointOnLine);
+    d.actors[0] = &first;
+    PhysicsJoint* joint = scene.createJoint(d);
+    ASSERT_NE(joint, nullptr);
+    const void* identity = jointObjectOf(joint)->debuggerIdentity();
+    size_t announced = 0;
+    for (const auto& call : environment.link.calls) {
+        if (call.operation == "createObject" && call.identity == identity &&
+            call.name == "PointOnLineJoint") {
+            EXPECT_EQ(call.typeCode, kJointKindDebugType);
+            EXPECT_EQ(call.group, kJointDebugGroup);
+            ++announced;
+        }
+    }
+    // Once at construction and once when the initialisation mirrors it whole.
+    EXPECT_EQ(announced, 2u);
+    environment.link.calls.clear();
+    joint->applyDescriptor(d);
+    EXPECT_TRUE(environment.takeCodes().empty());
+    for (const auto& call : environment.link.calls) {
+        EXPECT_NE(call.operation, "createObject");
+        EXPECT_NE(call.group, kJointDebugValueGroup) << call.name;
     }
 }
 
