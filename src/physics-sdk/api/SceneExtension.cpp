@@ -1,8 +1,6 @@
 #include "physics-sdk/api/SceneExtension.h"
 
-#include "physics-sdk/api/PrimitiveShapes.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
-#include "physics-sdk/api/SceneObjectCore.h"
 
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/SceneCore.h"
@@ -95,8 +93,10 @@ void SceneExtension::releaseShapeFromCompartments(PhysicsShape* shape) {
 
 // Runs before the actor's release, while its shapes and their scene-core shapes still exist.
 void SceneExtension::tellCompartmentObjects(PhysicsShape* shape) {
-    ShapeObject* object = shape != nullptr ? shapeObjectOf(shape) : nullptr;
-    ShapeCore* core = object != nullptr ? api::sceneObjectLowLevelShape(object->getCore()) : nullptr;
+    if (m_compartments.getCount() == 0 || m_scene == nullptr || shape == nullptr) {
+        return;
+    }
+    ShapeCore* core = m_scene->lowLevelShapeOf(shape);
     if (core == nullptr) {
         return;
     }
