@@ -93,18 +93,17 @@ void SceneExtension::releaseShapeFromCompartments(PhysicsShape* shape) {
 
 // Runs before the actor's release, while its shapes and their scene-core shapes still exist.
 void SceneExtension::tellCompartmentObjects(PhysicsShape* shape) {
-    if (m_compartments.getCount() == 0 || m_scene == nullptr || shape == nullptr) {
-        return;
+    if (m_compartments.getCount() != 0 && m_scene != nullptr && shape != nullptr) {
+        dropShapeFromCompartments(m_scene->lowLevelShapeOf(shape));
     }
-    ShapeCore* core = m_scene->lowLevelShapeOf(shape);
-    if (core == nullptr) {
-        return;
-    }
-    for (uint32_t i = 0; i < m_compartments.getCount(); ++i) {
+}
+
+void SceneExtension::dropShapeFromCompartments(ShapeCore* shape) {
+    for (uint32_t i = 0; shape != nullptr && i < m_compartments.getCount(); ++i) {
         SceneCore* scene = m_compartments.at(i)->getLowLevelScene();
         // The shape's own scene core tells its objects when it releases the shape.
-        if (scene != nullptr && scene != core->scene) {
-            scene->onShapeReleased(core);
+        if (scene != nullptr && scene != shape->scene) {
+            scene->onShapeReleased(shape);
         }
     }
 }
