@@ -1,6 +1,10 @@
 // The scene's mirror manager through stepped scenes: a primary-scene static box is copied into the paging
 // cell of a compartment ball, which then rests on it instead of falling (free fall computed here); the
-// copy goes with the box's actor or its shape, and when the ball leaves the cell; a scene without
+// copy goes with the box's actor or its shape, and when the ball leaves the cell; a kinematic box's copy
+// lifts a ball and carries a box as its source moves (the source's own path gives the expected values);
+// static hulls, triangle meshes and heightfields are copied (a body rests on the copy as its twin on the
+// source); changed dimensions and local poses reach the copy; synchronous compartments page straight into
+// the manager; the compartments' simulation objects drop released primary shapes; a scene without
 // compartments has no client, no cell and no copy; a scene with a compartment runs the mirror passes.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/Compartment.h"
