@@ -1,8 +1,6 @@
 #include "physics-sdk/api/SceneExtension.h"
 
-#include "physics-sdk/api/PrimitiveShapes.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
-#include "physics-sdk/api/SceneObjectCore.h"
 
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/geometry/SceneCore.h"
@@ -95,20 +93,17 @@ void SceneExtension::releaseShapeFromCompartments(PhysicsShape* shape) {
 
 // Runs before the actor's release, while its shapes and their scene-core shapes still exist.
 void SceneExtension::tellCompartmentObjects(PhysicsShape* shape) {
-    // Without compartments no other scene core holds objects of the shape.
-    if (m_compartments.getCount() == 0) {
-        return;
+    if (m_compartments.getCount() != 0 && m_scene != nullptr && shape != nullptr) {
+        dropShapeFromCompartments(m_scene->lowLevelShapeOf(shape));
     }
-    ShapeObject* object = shape != nullptr ? shapeObjectOf(shape) : nullptr;
-    ShapeCore* core = object != nullptr ? api::sceneObjectLowLevelShape(object->getCore()) : nullptr;
-    if (core == nullptr) {
-        return;
-    }
-    for (uint32_t i = 0; i < m_compartments.getCount(); ++i) {
+}
+
+void SceneExtension::dropShapeFromCompartments(ShapeCore* shape) {
+    for (uint32_t i = 0; shape != nullptr && i < m_compartments.getCount(); ++i) {
         SceneCore* scene = m_compartments.at(i)->getLowLevelScene();
         // The shape's own scene core tells its objects when it releases the shape.
-        if (scene != nullptr && scene != core->scene) {
-            scene->onShapeReleased(core);
+        if (scene != nullptr && scene != shape->scene) {
+            scene->onShapeReleased(shape);
         }
     }
 }

@@ -14,6 +14,7 @@ namespace vireo::physicssdk {
 
 class SceneCore;
 class SdkScene;
+class ShapeCore;
 
 // The extension's zones.
 inline constexpr uint32_t kExtensionZoneCount = 9;
@@ -73,6 +74,9 @@ public:
     // copies leave every compartment (zone 3).
     void releaseActorFromCompartments(PhysicsActor* actor);
     void releaseShapeFromCompartments(PhysicsShape* shape);
+    // A shape of the scene's object core is about to go on its own (its scene-core shape still exists):
+    // the simulation objects of every compartment's scene core but its own drop it.
+    void dropShapeFromCompartments(ShapeCore* shape);
     void registerEffectorGroup(void* object) { m_mirrors.registerEffectorGroup(object); }
     void unregisterEffectorGroup(void* object) { m_mirrors.unregisterEffectorGroup(object); }
     void queueBoundsChanged(void* object) { m_mirrors.queueBoundsChanged(object); }

@@ -885,6 +885,12 @@ void SceneObjectCore::markActorChanged(const ActorObject* actor, uint32_t mask) 
     }
 }
 
+void SceneObjectCore::forgetShape(const ShapeObject* object) {
+    if (m_scene != nullptr && object != nullptr) {
+        m_scene->getExtension().dropShapeFromCompartments(sceneObjectLowLevelShape(object->getCore()));
+    }
+}
+
 void SceneObjectCore::notifyObjectEvent(uint32_t event, void* object) {
     if (event == kObjectEventShapeReleased && m_scene != nullptr) {
         m_scene->getExtension().releaseShapeFromCompartments(static_cast<PhysicsShape*>(object));

@@ -89,7 +89,8 @@ public:
     // ---- SceneChangeTracker: the scene keeps no per-actor change record; the changes reach the mirror
     // manager, whose copies of the actor's shapes take them ----
     void markActorChanged(const ActorObject* actor, uint32_t mask) override;
-    void forgetShape(const ShapeObject*) override {}
+    // A shape about to be released on its own: the objects of the scene's compartments drop it.
+    void forgetShape(const ShapeObject* object) override;
 
     SdkScene* getSdkScene() const { return m_scene; }
     SceneCore* getSceneCore() const { return m_sceneCore; }

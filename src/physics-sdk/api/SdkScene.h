@@ -528,6 +528,8 @@ public:
     // The scene core's actor behind an actor of this scene made over the scene's own object core; null
     // otherwise (SceneSettings.cpp).
     ActorCore* lowLevelActorOf(PhysicsActor* actor) const;
+    // The scene core's shape behind a shape of an actor that lowLevelActorOf answers for; null otherwise.
+    ShapeCore* lowLevelShapeOf(PhysicsShape* shape) const;
 
 private:
     // ---- SceneCloths.cpp ----
@@ -541,8 +543,6 @@ private:
     // Every cloth, then every cloth registry.
     void releaseCloths();
     // ---- SceneSettings.cpp ----
-    // The scene core's shape behind a shape of an actor that lowLevelActorOf answers for; null otherwise.
-    ShapeCore* lowLevelShapeOf(PhysicsShape* shape) const;
     // The actor of this scene in front of the scene core's actor; null when none is.
     PhysicsActor* actorOfLowLevel(const ActorCore* core) const;
     // ---- SdkScene.cpp ----

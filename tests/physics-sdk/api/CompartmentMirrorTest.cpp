@@ -1,6 +1,10 @@
 // The scene's mirror manager through stepped scenes: a primary-scene static box is copied into the paging
 // cell of a compartment ball, which then rests on it instead of falling (free fall computed here); the
-// copy goes with the box's actor or its shape, and when the ball leaves the cell; a scene without
+// copy goes with the box's actor or its shape, and when the ball leaves the cell; a kinematic box's copy
+// lifts a ball and carries a box as its source moves (the source's own path gives the expected values);
+// static hulls, triangle meshes and heightfields are copied (a body rests on the copy as its twin on the
+// source); changed dimensions and local poses reach the copy; synchronous compartments page straight into
+// the manager; the compartments' simulation objects drop released primary shapes; a scene without
 // compartments has no client, no cell and no copy; a scene with a compartment runs the mirror passes.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/Compartment.h"
@@ -432,9 +436,9 @@ ShapeCore* mirrorTestShapeCore(PhysicsShape* shape) {
     return api::sceneObjectLowLevelShape(shapeObjectOf(shape)->getCore());
 }
 
-// The shapes of a released primary actor are dropped by the simulation objects of the compartments; a
-// compartment actor's shape is dropped once, by its own scene core's release.
-TEST_F(CompartmentMirrorTest, TheCompartmentsObjectsDropTheShapesOfAReleasedActor) {
+// Released primary shapes, one by one or with their actor, are dropped by the simulation objects of the
+// compartments; a compartment actor's shape is dropped once, by its own scene core's release.
+TEST_F(CompartmentMirrorTest, TheCompartmentsObjectsDropReleasedShapes) {
     makeScene(true);
     static std::vector<ShapeCore*>* dropped = nullptr;
     std::vector<ShapeCore*> log;
@@ -449,15 +453,20 @@ TEST_F(CompartmentMirrorTest, TheCompartmentsObjectsDropTheShapesOfAReleasedActo
     // Both boxes away from the ball's cell: they have no copies, whose release the compartment's scene core
     // would tell its objects of as well.
     PhysicsActor* boxes = addStaticBoxes({Vector3{20.0f, 0.0f, 20.0f}, Vector3{40.0f, 0.0f, 40.0f}});
+    PhysicsActor* other = addStaticBoxes({Vector3{60.0f, 0.0f, 60.0f}, Vector3{80.0f, 0.0f, 80.0f}});
     PhysicsActor* ball = addBall(Vector3{1.0f, kMirrorTestBallStartY, 1.0f}, compartment);
     ASSERT_NE(boxes, nullptr);
+    ASSERT_NE(other, nullptr);
     ASSERT_NE(ball, nullptr);
     steps(1);
     ASSERT_TRUE(log.empty());
     ShapeCore* first = mirrorTestShapeCore(boxes->getShapes()[0]);
     ShapeCore* second = mirrorTestShapeCore(boxes->getShapes()[1]);
+    ShapeCore* single = mirrorTestShapeCore(other->getShapes()[1]);
+    other->releaseShape(*other->getShapes()[1]);
+    EXPECT_EQ(log, std::vector<ShapeCore*>({single}));
     scene->releaseActor(boxes);
-    EXPECT_EQ(log, std::vector<ShapeCore*>({first, second}));
+    EXPECT_EQ(log, std::vector<ShapeCore*>({single, first, second}));
     log.clear();
     ShapeCore* ballShape = mirrorTestShapeCore(ball->getShapes()[0]);
     scene->releaseActor(ball);
