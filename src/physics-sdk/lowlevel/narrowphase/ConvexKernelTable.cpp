@@ -151,6 +151,21 @@ float nearestOnHull(const ConvexPolyhedron& hull, const Vector3& p, Vector3& nea
     return outside ? nearestSquared : 0.0f;
 }
 
+// Narrows the stretch [low, high] of a segment a + t ab to the side of one plane where the signed height
+// start + t rise is at most 0. False when nothing of it is left.
+bool clipSegmentByPlane(float start, float rise, float& low, float& high) {
+    if (rise == 0.0f) {
+        return !(start > 0.0f);
+    }
+    const float crossing = -start / rise;
+    if (rise > 0.0f) {
+        high = std::min(high, crossing);
+    } else {
+        low = std::max(low, crossing);
+    }
+    return !(low > high);
+}
+
 // The stretch [low, high] of segment a + t ab (t in [0, 1]) inside the half spaces behind every face; false
 // when it is empty.
 bool segmentInsideHull(const ConvexPolyhedron& hull, const Vector3& a, const Vector3& ab, float& low,
@@ -161,19 +176,7 @@ bool segmentInsideHull(const ConvexPolyhedron& hull, const Vector3& a, const Vec
         const ConvexPolygon& polygon = *hull.polygon(i);
         const float start = faceHeight(hull, polygon, a);
         const float rise = polygon.normal.dot(ab);
-        if (rise == 0.0f) {
-            if (start > 0.0f) {
-                return false;
-            }
-            continue;
-        }
-        const float crossing = -start / rise;
-        if (rise > 0.0f) {
-            high = std::min(high, crossing);
-        } else {
-            low = std::max(low, crossing);
-        }
-        if (low > high) {
+        if (!clipSegmentByPlane(start, rise, low, high)) {
             return false;
         }
     }
@@ -202,19 +205,7 @@ bool segmentOverFace(const ConvexPolyhedron& hull, const ConvexPolygon& polygon,
         }
         const float start = outward.dot(differenceOf(a, p));
         const float rise = outward.dot(ab);
-        if (rise == 0.0f) {
-            if (start > 0.0f) {
-                return false;
-            }
-            continue;
-        }
-        const float crossing = -start / rise;
-        if (rise > 0.0f) {
-            high = std::min(high, crossing);
-        } else {
-            low = std::max(low, crossing);
-        }
-        if (low > high) {
+        if (!clipSegmentByPlane(start, rise, low, high)) {
             return false;
         }
     }
