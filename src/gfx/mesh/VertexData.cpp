@@ -16,6 +16,8 @@ namespace {
 
 constexpr uint32_t kVertexBlockSlack = 16;
 constexpr size_t kVertexBlockAlignment = 32;
+// The byte checked builds fill a block laid out for overwriting with: 0xFF bytes make NaN floats.
+[[maybe_unused]] constexpr uint8_t kVertexOverwritePattern = 0xFF;
 
 uint8_t* allocateVertexBlock(uint32_t size) {
     auto* block = static_cast<uint8_t*>(
@@ -218,6 +220,11 @@ void VertexData::layOutForOverwrite(uint32_t count, uint32_t mask, const uint32_
     if (data == nullptr) {
         return;
     }
+#ifndef NDEBUG
+    // Checked builds fill the vertices with a pattern (floats of it are NaN), so that a caller that
+    // leaves a byte unwritten shows in what it draws instead of reading zeros by chance.
+    std::memset(data, kVertexOverwritePattern, dataSize);
+#endif
     // The bytes outside the streams' vertices, in block order (the streams follow each other).
     uint32_t written = 0;
     for (const VertexStreamDesc& stream : streams) {

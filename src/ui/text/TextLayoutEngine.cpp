@@ -11,6 +11,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -40,6 +41,26 @@ void layoutWriteVertex(TextMeshVertex& vertex, float x, float y, float z, float 
     vertex.color = color;
     vertex.uv0.x = u;
     vertex.uv0.y = v;
+}
+
+// The caret at the pen, its two values stored one by one: the pen's were just written one by one, and a
+// read of both as one wider word would wait for those stores to drain.
+void layoutWriteCaret(Vector2& caret, const Vector3& pen) {
+    // Read one by one through volatile reads, which the compiler may not join into one.
+    caret.x = *static_cast<const volatile float*>(&pen.x);
+    caret.y = *static_cast<const volatile float*>(&pen.y);
+}
+
+// The six indices of the quad from vertex base on, (base + 1, base + 2, base, base + 2, base + 3, base), as a
+// word of four and a word of two rather than six separate stores.
+void layoutWriteQuadIndices(uint16_t* out, uint16_t base) {
+    static_assert(std::endian::native == std::endian::little,
+                  "the index words hold their first index lowest");
+    const uint64_t b = base;
+    const uint64_t first = (b + 1) | (b + 2) << 16 | b << 32 | (b + 2) << 48;
+    const auto second = static_cast<uint32_t>((b + 3) | b << 16);
+    std::memcpy(out, &first, sizeof(first));
+    std::memcpy(out + 4, &second, sizeof(second));
 }
 
 int32_t layoutRoundSize(float value) {
@@ -114,10 +135,7 @@ float TextLayoutEngine::snap(float value) const {
     return settings.snapToPixels ? std::floor(value + kTextRounding) : value;
 }
 
-float TextLayoutEngine::lineHeightFor(int32_t size) {
-    if (lastLineHeightKnown && size == lastLineHeightSize) {
-        return lastLineHeight;
-    }
+float TextLayoutEngine::findLineHeight(int32_t size) {
     const float height = settings.font->lineSpacingForSize(size) * settings.lineSpacingFactor;
     lastLineHeight = settings.snapToPixels ? snap(layoutFinite(height)) : layoutFinite(height);
     lastLineHeightSize = size;
@@ -228,7 +246,11 @@ void TextLayoutEngine::sizeVertexStore(size_t count) {
     storeSize = count;
     storeInMesh = false;
     if (targetMesh != nullptr && targetMesh->streamLayout == 0) {
-        targetMesh->resizeVerticesWithDefaults(static_cast<uint32_t>(count), kLayoutMeshChannels);
+        // The layout writes every vertex of the store (those it does not reach as new vertices when it
+        // ends): the block needs no zeroing first.
+        targetMesh->resizeVerticesForOverwrite(static_cast<uint32_t>(count), kLayoutMeshChannels,
+                                               targetMesh->getDefaultStreamLayout(),
+                                               targetMesh->getDefaultChannelFormats());
         targetMesh->waitOnFence();
         store = layoutVertexBlockOf(*targetMesh);
         storeInMesh = store != nullptr && targetMesh->getVertexCount() == count;
@@ -333,9 +355,13 @@ float TextLayoutEngine::lineBaselineShift(float height) const {
 }
 
 float TextLayoutEngine::maxLineHeight(int32_t first, int32_t last) const {
-    float height = characterLineHeights[static_cast<size_t>(std::clamp(first, 0, placedLength))];
+    // The greatest as std::max takes it (the earlier value unless the later is above it), kept in a
+    // register: a maximum through a reference went through memory at every step.
+    const float* heights = characterLineHeights.data();
+    float height = heights[std::clamp(first, 0, placedLength)];
     for (int32_t c = std::max(first, 0); c <= last && c <= placedLength; ++c) {
-        height = std::max(height, characterLineHeights[static_cast<size_t>(c)]);
+        const float h = heights[c];
+        height = height < h ? h : height;
     }
     return height;
 }
@@ -379,14 +405,7 @@ void TextLayoutEngine::pushQuadIndices(int32_t material, int32_t quad) {
     DynamicArray<uint16_t>& list = indices[m];
     const size_t at = list.size();
     list.resizeUninitialized(at + 6, true);
-    uint16_t* out = list.data() + at;
-    const uint16_t base = static_cast<uint16_t>(4 * quad);
-    out[0] = static_cast<uint16_t>(base + 1);
-    out[1] = static_cast<uint16_t>(base + 2);
-    out[2] = base;
-    out[3] = static_cast<uint16_t>(base + 2);
-    out[4] = static_cast<uint16_t>(base + 3);
-    out[5] = base;
+    layoutWriteQuadIndices(list.data() + at, static_cast<uint16_t>(4 * quad));
 }
 
 void TextLayoutEngine::placeQuadRun(const TextFormatRun& run, int32_t i) {
@@ -426,6 +445,12 @@ void TextLayoutEngine::placeQuadRun(const TextFormatRun& run, int32_t i) {
 }
 
 void TextLayoutEngine::applyFormatRuns(int32_t& i) {
+    // Past the last run (always, for a text without markup) a character only takes the line height of
+    // the size in force.
+    if (nextRun >= runs.size()) {
+        characterLineHeights[static_cast<size_t>(i)] = lineHeightFor(stack->top().size);
+        return;
+    }
     while (nextRun < runs.size() && runs[nextRun].start <= i) {
         const TextFormatRun& run = runs[nextRun];
         const int32_t end = std::min(i + std::max(run.length, 0), placedLength);
@@ -660,7 +685,7 @@ bool TextLayoutEngine::placeCharacters() {
     for (int32_t i = 0; i <= placedLength; ++i) {
         applyFormatRuns(i);
         const uint16_t c = characterAt(i);
-        carets[static_cast<size_t>(i)] = Vector2{pen.x, pen.y};
+        layoutWriteCaret(carets[static_cast<size_t>(i)], pen);
         writtenCarets = i + 1;
         if (c == '\n') {
             if (!breakLine(i)) {
@@ -822,25 +847,43 @@ bool layoutQuadBounds(const TextMeshVertex* vertices, const uint16_t* list, size
                       Vector3& maximum) {
     const __m128 empty = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 emptyHigh = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    __m128 low = empty;
-    __m128 high = emptyHigh;
+    // Four stretches of the quads side by side (the steps, free of NaNs, are associative as above), joined
+    // in order: four chains of minima and maxima instead of one that waits on each step.
+    __m128 low[4] = {empty, empty, empty, empty};
+    __m128 high[4] = {emptyHigh, emptyHigh, emptyHigh, emptyHigh};
     __m128 unordered = _mm_setzero_ps();
-    for (size_t at = 0; at + 6 <= n; at += 6) {
-        const TextMeshVertex* quad = vertices + list[at + 2];
+    const auto takeQuad = [&](size_t quadAt, size_t c) {
+        const TextMeshVertex* quad = vertices + list[6 * quadAt + 2];
         for (const int corner : {1, 2, 3, 0}) {
             const __m128 p = _mm_loadu_ps(&quad[corner].position.x);
             unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(p, p));
-            low = _mm_min_ps(low, p);
-            high = _mm_max_ps(high, p);
+            low[c] = _mm_min_ps(low[c], p);
+            high[c] = _mm_max_ps(high[c], p);
         }
+    };
+    const size_t quads = n / 6;
+    const size_t quarter = quads / 4;
+    for (size_t i = 0; i < quarter; ++i) {
+        for (size_t c = 0; c < 4; ++c) {
+            takeQuad(c * quarter + i, c);
+        }
+    }
+    for (size_t q = 4 * quarter; q < quads; ++q) {
+        takeQuad(q, 3);
     }
     if ((_mm_movemask_ps(unordered) & 7) != 0) {
         return false;
     }
+    __m128 lowest = low[0];
+    __m128 highest = high[0];
+    for (size_t c = 1; c < 4; ++c) {
+        lowest = _mm_min_ps(lowest, low[c]);
+        highest = _mm_max_ps(highest, high[c]);
+    }
     alignas(16) float lows[4];
     alignas(16) float highs[4];
-    _mm_store_ps(lows, low);
-    _mm_store_ps(highs, high);
+    _mm_store_ps(lows, lowest);
+    _mm_store_ps(highs, highest);
     minimum = Vector3{lows[0], lows[1], lows[2]};
     maximum = Vector3{highs[0], highs[1], highs[2]};
     return true;
