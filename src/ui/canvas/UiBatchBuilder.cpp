@@ -800,6 +800,9 @@ void uiDepthSearchAll(UiDepthItem* item, int32_t count, UiSortKey* keys) {
 // More changed entries than this (those whose inputs changed and those whose depth followed) search every
 // entry again: each one reached is tested against every changed one and searched over every earlier entry.
 constexpr size_t kUiDepthMemoryReach = 32;
+// The entries the partial search may test per entry of the canvas before the grid's search of every entry
+// costs less.
+constexpr int64_t kUiDepthScanTestsPerEntry = 8;
 
 UiBatchDepthMemory::Input uiDepthInputOf(const UiDepthItem& item, const UiSortKey& key) {
     return UiBatchDepthMemory::Input{
@@ -824,13 +827,17 @@ struct UiDepthChange {
     UiDepthItem after;
 };
 
-// The depth of kept entry s by the plain test of every earlier kept entry (whose depths are final).
-int32_t uiDepthByScan(const UiDepthItem* item, const UiSortKey* keys, int32_t s) {
+// The depth of kept entry s by the plain test of the earlier kept entries (whose depths are final), the
+// newest first, stopping at ceiling (no entry can go above the deepest before it plus one); tested counts
+// the entries tested.
+int32_t uiDepthByScan(const UiDepthItem* item, const UiSortKey* keys, int32_t s, int32_t ceiling,
+                      int64_t& tested) {
     int32_t depth = 0;
-    for (int32_t j = 0; j < s; ++j) {
+    for (int32_t j = s - 1; j >= 0 && depth < ceiling; --j) {
         if (keys[j].depth >= 0 && uiDepthItemsOverlap(item[j], item[s])) {
             depth = std::max(depth, uiDepthAbove(item[j], item[s]));
         }
+        ++tested;
     }
     return depth;
 }
@@ -848,7 +855,9 @@ bool uiDepthReachedByChange(const UiScratchArray<UiDepthChange>& changes, int32_
 
 // The depths from the memory's, searched again from the first changed entry on where a change reaches:
 // the changed entries (in entry order) and in turn every entry whose depth the search changes. False when
-// more than kUiDepthMemoryReach entries change.
+// more than kUiDepthMemoryReach entries change, or when the entries searched again have taken more tests
+// than the grid's search of every entry would (a change under a deep stack reaches every entry above it).
+
 bool uiDepthSearchChanged(UiDepthItem* item, int32_t count, UiSortKey* keys, const UiBatchDepthMemory& memory,
                           UiScratchArray<UiDepthChange>& changes) {
     // A kept entry that was dropped has no depth to start from: it changed, so it is searched before any
@@ -859,15 +868,26 @@ bool uiDepthSearchChanged(UiDepthItem* item, int32_t count, UiSortKey* keys, con
             keys[s].depth = item[s].depth;
         }
     }
-    size_t changedInputs = changes.size();
+    const size_t changedInputs = changes.size();
+    const int32_t first = changes.front().index;
+    const int64_t budget = kUiDepthScanTestsPerEntry * static_cast<int64_t>(count);
+    int64_t tested = 0;
+    // The deepest kept entry before the one searched.
+    int32_t deepest = -1;
+    for (int32_t j = 0; j < first; ++j) {
+        deepest = std::max(deepest, keys[j].depth);
+    }
     size_t nextChanged = 0;
-    for (int32_t s = changes.front().index; s < count; ++s) {
+    for (int32_t s = first; s < count; deepest = std::max(deepest, keys[s].depth), ++s) {
         const bool changed = nextChanged < changedInputs && changes[nextChanged].index == s;
         nextChanged += changed ? 1 : 0;
         if (keys[s].depth < 0 || (!changed && !uiDepthReachedByChange(changes, s, item[s]))) {
             continue;
         }
-        const int32_t depth = uiDepthByScan(item, keys, s);
+        const int32_t depth = uiDepthByScan(item, keys, s, deepest + 1, tested);
+        if (tested > budget) {
+            return false;
+        }
         if (!changed && depth != item[s].depth) {
             if (changes.size() == kUiDepthMemoryReach) {
                 return false;
