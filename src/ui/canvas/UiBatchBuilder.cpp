@@ -964,7 +964,14 @@ bool assignBatchDepthsKeeping(const UiBatchEntry* entries, int32_t count, UiSort
         uiDepthStart(entries, count, keys, item);
         uiDepthSearchAll(item, count, keys);
     }
-    uiDepthRemember(item, keys, count, memory);
+    if (searchAll || !changes.empty()) {
+        uiDepthRemember(item, keys, count, memory);
+    } else if (!linksKept) {
+        // Only the links differ from what the memory holds.
+        for (size_t s = 0; s < n; ++s) {
+            memory.links[s] = keys[s].linkIndex;
+        }
+    }
     return !searchAll && changes.empty() && linksKept;
 }
 
