@@ -683,6 +683,9 @@ bool TextLayoutEngine::layout() {
 
 bool TextLayoutEngine::placeCharacters() {
     for (int32_t i = 0; i <= placedLength; ++i) {
+        if (nextRun >= runs.size()) {
+            i = placePlainCharacters(i);
+        }
         applyFormatRuns(i);
         const uint16_t c = characterAt(i);
         layoutWriteCaret(carets[static_cast<size_t>(i)], pen);
@@ -711,6 +714,149 @@ bool TextLayoutEngine::placeCharacters() {
         }
     }
     return fits;
+}
+
+// ---- plain characters ----
+
+// The state the walk of plain characters keeps in locals, loaded from the engine and stored back.
+struct TextLayoutEngine::PlainWalk {
+    float penX;
+    float whitespaceStartX;
+    float whitespaceEndX;
+    float whitespaceWidth;
+    int32_t whitespaceCount;
+    float widthSinceBreak;
+    float lineWidth;
+    float lineHeight;
+    int32_t breakAt;
+    int32_t previous;
+    int32_t quadLowest;
+    int32_t quadHighest;
+};
+
+bool TextLayoutEngine::plainWalkServes() const {
+    const FontAsset& font = *settings.font;
+    const TextFormatState& format = stack->top();
+    // Kerning moves the pen between glyphs, and a size or style of its own is looked up (and for a stored
+    // font reported) the long way: those take the general walk.
+    return nextRun >= runs.size() && font.kerning.empty() && format.style == 0 &&
+           (format.size == 0 || format.size == font.fontSize);
+}
+
+// From character i on, the characters the general walk would place without a format run, a line break, a
+// tab or a wrap: glyphs and spaces, each exactly as placeCharacter and placeSpace place it (the same
+// values, computed in the same order), with the state in locals. Returns the first character it leaves to
+// the general walk (at the latest the line end after the text); that character's caret and line height,
+// already written, are written again the same.
+int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
+    if (!plainWalkServes() || i >= placedLength) {
+        return i;
+    }
+    const FontAsset& font = *settings.font;
+    const TextFormatState& format = stack->top();
+    const int32_t size = format.size;
+    const float height = lineHeightFor(size);
+    const float spaceAdvance = layoutFinite(font.glyphAdvance(32, size, 0));
+    const uint32_t color = deviceColor(format.color);
+    const int32_t m = std::clamp(format.material, 0, kTextMaterialCount - 1);
+    const float width = settings.availableWidth;
+    const bool wraps = width > 0.0f;
+    const float penY = pen.y;
+    const float penZ = pen.z;
+    DynamicArray<uint16_t>& list = indices[m];
+    const size_t listStart = list.size();
+    list.resizeUninitialized(listStart + 6 * static_cast<size_t>(placedLength - i), true);
+    uint16_t* nextIndex = list.data() + listStart;
+    PlainWalk w{pen.x,           whitespaceStartX, whitespaceEndX, whitespaceWidth,
+                whitespaceCount, widthSinceBreak,  lineWidth,      lineHeight,
+                breakAt,         previous,         quadLowest[m],  quadHighest[m]};
+    Vector2* caret = carets.data();
+    float* advance = advances.data();
+    float* lineHeights = characterLineHeights.data();
+    int32_t k = i;
+    for (; k < placedLength; ++k) {
+        const uint16_t c = text.units[k];
+        if (c == '\n' || c == '\t') {
+            break;
+        }
+        lineHeights[k] = height;
+        caret[k].x = w.penX;
+        caret[k].y = penY;
+        TextMeshVertex* quad = store + static_cast<size_t>(4 * k);
+        if (c == ' ') {
+            for (int32_t v = 0; v < 4; ++v) {
+                layoutWriteVertex(quad[v], w.penX, penY, penZ, 0.0f, 0.0f, kTextVertexDefaultColor);
+            }
+            advance[k] = spaceAdvance;
+            if (w.whitespaceWidth == 0.0f) {
+                w.whitespaceStartX = w.penX;
+            }
+            ++w.whitespaceCount;
+            w.whitespaceWidth += spaceAdvance;
+            w.breakAt = k + 1;
+            w.widthSinceBreak = 0.0f;
+            w.whitespaceEndX = w.penX + spaceAdvance;
+            w.penX += spaceAdvance;
+            continue;
+        }
+        Rect v{};
+        Rect uv{};
+        uint8_t flipped = 0;
+        float a = layoutFinite(font.lookupGlyphAndAdvance(c, size, 0, v, uv, flipped));
+        if (settings.snapToPixels) {
+            a = snap(a);
+            v = Rect{snap(v.x), snap(v.y), snap(v.width), snap(v.height)};
+        }
+        // A glyph that wraps is the general walk's, from its start.
+        if (wraps && w.penX + a > width) {
+            break;
+        }
+        advance[k] = a;
+        const float left = w.penX + v.x;
+        const float right = left + v.width;
+        const float top = penY - v.y;
+        const float bottom = penY - (v.y + v.height);
+        const float uvLeft = uv.x;
+        const float uvRight = uv.x + uv.width;
+        const float uvTop = uv.y + uv.height;
+        const float uvBottom = uv.y;
+        layoutWriteVertex(quad[0], left, top, penZ, flipped != 0 ? uvRight : uvLeft,
+                          flipped != 0 ? uvBottom : uvTop, color);
+        layoutWriteVertex(quad[1], right, top, penZ, uvRight, uvTop, color);
+        layoutWriteVertex(quad[2], right, bottom, penZ, flipped != 0 ? uvLeft : uvRight,
+                          flipped != 0 ? uvTop : uvBottom, color);
+        layoutWriteVertex(quad[3], left, bottom, penZ, uvLeft, uvBottom, color);
+        w.quadLowest = w.quadLowest < 0 ? k : std::min(w.quadLowest, k);
+        w.quadHighest = std::max(w.quadHighest, k);
+        layoutWriteQuadIndices(nextIndex, static_cast<uint16_t>(4 * k));
+        nextIndex += 6;
+        w.lineHeight = w.lineHeight < height ? height : w.lineHeight;
+        w.previous = static_cast<int32_t>(c);
+        w.widthSinceBreak += a;
+        w.penX += a;
+        w.lineWidth += w.whitespaceWidth + a;
+        w.whitespaceWidth = 0.0f;
+        w.whitespaceCount = 0;
+    }
+    list.resizeUninitialized(static_cast<size_t>(nextIndex - list.data()));
+    if (k > i) {
+        vertexWriteEnd = std::max(vertexWriteEnd, 4 * k);
+        vertexCount = std::max(vertexCount, 4 * k);
+        writtenCarets = k;
+    }
+    pen.x = w.penX;
+    whitespaceStartX = w.whitespaceStartX;
+    whitespaceEndX = w.whitespaceEndX;
+    whitespaceWidth = w.whitespaceWidth;
+    whitespaceCount = w.whitespaceCount;
+    widthSinceBreak = w.widthSinceBreak;
+    lineWidth = w.lineWidth;
+    lineHeight = w.lineHeight;
+    breakAt = w.breakAt;
+    previous = w.previous;
+    quadLowest[m] = w.quadLowest;
+    quadHighest[m] = w.quadHighest;
+    return k;
 }
 
 Rect TextLayoutEngine::bounds() const {

@@ -143,6 +143,10 @@ private:
         return lastLineHeightKnown && size == lastLineHeightSize ? lastLineHeight : findLineHeight(size);
     }
     float findLineHeight(int32_t size);
+    struct PlainWalk;
+    // True when the characters from here on can take the walk of plain characters.
+    bool plainWalkServes() const;
+    int32_t placePlainCharacters(int32_t i);
     void pushQuadIndices(int32_t material, int32_t quad);
     void findQuadRange(int32_t material);
     void writeMeshVertices(Mesh& mesh, uint32_t count) const;
