@@ -983,6 +983,19 @@ bool layoutIndexedBounds(const TextMeshVertex* vertices, const uint16_t* list, s
     return any;
 }
 
+// One quad's corners in the order 1, 2, 3, 0 into the box, NaNs noted.
+[[gnu::always_inline]] inline void layoutTakeQuad(const TextMeshVertex* quad, __m128& low, __m128& high,
+                                                  __m128& unordered) {
+    const __m128 p1 = _mm_loadu_ps(&quad[1].position.x);
+    const __m128 p2 = _mm_loadu_ps(&quad[2].position.x);
+    const __m128 p3 = _mm_loadu_ps(&quad[3].position.x);
+    const __m128 p0 = _mm_loadu_ps(&quad[0].position.x);
+    unordered = _mm_or_ps(unordered, _mm_or_ps(_mm_or_ps(_mm_cmpunord_ps(p1, p1), _mm_cmpunord_ps(p2, p2)),
+                                               _mm_or_ps(_mm_cmpunord_ps(p3, p3), _mm_cmpunord_ps(p0, p0))));
+    low = _mm_min_ps(_mm_min_ps(_mm_min_ps(_mm_min_ps(low, p1), p2), p3), p0);
+    high = _mm_max_ps(_mm_max_ps(_mm_max_ps(_mm_max_ps(high, p1), p2), p3), p0);
+}
+
 // The box of the quads of a list (each quad's six indices as pushQuadIndices writes them, every vertex below
 // the count), equal to the bits to what layoutIndexedBounds takes from the same list: a step keeps the later
 // of equal values, so what a walk gives is the last of the least (or greatest) values in the order in which
@@ -994,38 +1007,26 @@ bool layoutQuadBounds(const TextMeshVertex* vertices, const uint16_t* list, size
     const __m128 empty = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 emptyHigh = _mm_set1_ps(-std::numeric_limits<float>::infinity());
     // Four stretches of the quads side by side (the steps, free of NaNs, are associative as above), joined
-    // in order: four chains of minima and maxima instead of one that waits on each step.
-    __m128 low[4] = {empty, empty, empty, empty};
-    __m128 high[4] = {emptyHigh, emptyHigh, emptyHigh, emptyHigh};
+    // in order: four chains of minima and maxima, each in registers, instead of one that waits on each step.
     __m128 unordered = _mm_setzero_ps();
-    const auto takeQuad = [&](size_t quadAt, size_t c) {
-        const TextMeshVertex* quad = vertices + list[6 * quadAt + 2];
-        for (const int corner : {1, 2, 3, 0}) {
-            const __m128 p = _mm_loadu_ps(&quad[corner].position.x);
-            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(p, p));
-            low[c] = _mm_min_ps(low[c], p);
-            high[c] = _mm_max_ps(high[c], p);
-        }
-    };
     const size_t quads = n / 6;
     const size_t quarter = quads / 4;
+    __m128 low0 = empty, low1 = empty, low2 = empty, low3 = empty;
+    __m128 high0 = emptyHigh, high1 = emptyHigh, high2 = emptyHigh, high3 = emptyHigh;
     for (size_t i = 0; i < quarter; ++i) {
-        for (size_t c = 0; c < 4; ++c) {
-            takeQuad(c * quarter + i, c);
-        }
+        layoutTakeQuad(vertices + list[6 * i + 2], low0, high0, unordered);
+        layoutTakeQuad(vertices + list[6 * (quarter + i) + 2], low1, high1, unordered);
+        layoutTakeQuad(vertices + list[6 * (2 * quarter + i) + 2], low2, high2, unordered);
+        layoutTakeQuad(vertices + list[6 * (3 * quarter + i) + 2], low3, high3, unordered);
     }
     for (size_t q = 4 * quarter; q < quads; ++q) {
-        takeQuad(q, 3);
+        layoutTakeQuad(vertices + list[6 * q + 2], low3, high3, unordered);
     }
     if ((_mm_movemask_ps(unordered) & 7) != 0) {
         return false;
     }
-    __m128 lowest = low[0];
-    __m128 highest = high[0];
-    for (size_t c = 1; c < 4; ++c) {
-        lowest = _mm_min_ps(lowest, low[c]);
-        highest = _mm_max_ps(highest, high[c]);
-    }
+    const __m128 lowest = _mm_min_ps(_mm_min_ps(_mm_min_ps(low0, low1), low2), low3);
+    const __m128 highest = _mm_max_ps(_mm_max_ps(_mm_max_ps(high0, high1), high2), high3);
     alignas(16) float lows[4];
     alignas(16) float highs[4];
     _mm_store_ps(lows, lowest);
