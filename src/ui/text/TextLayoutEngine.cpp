@@ -761,6 +761,8 @@ int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
     const int32_t m = std::clamp(format.material, 0, kTextMaterialCount - 1);
     const float width = settings.availableWidth;
     const bool wraps = width > 0.0f;
+    // Snapped as snap() snaps, the setting read once.
+    const bool snapping = settings.snapToPixels;
     const float penY = pen.y;
     const float penZ = pen.z;
     DynamicArray<uint16_t>& list = indices[m];
@@ -803,9 +805,10 @@ int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
         Rect uv{};
         uint8_t flipped = 0;
         float a = layoutFinite(font.lookupGlyphAndAdvance(c, size, 0, v, uv, flipped));
-        if (settings.snapToPixels) {
-            a = snap(a);
-            v = Rect{snap(v.x), snap(v.y), snap(v.width), snap(v.height)};
+        if (snapping) {
+            a = std::floor(a + kTextRounding);
+            v = Rect{std::floor(v.x + kTextRounding), std::floor(v.y + kTextRounding),
+                     std::floor(v.width + kTextRounding), std::floor(v.height + kTextRounding)};
         }
         // A glyph that wraps is the general walk's, from its start.
         if (wraps && w.penX + a > width) {
