@@ -190,7 +190,7 @@ TEST(PoolHeapTest, SmallAndLargeRequestsUseSeparatePoolLists) {
 // large pool's block shrunk to a small request's size and kept there does not serve that request.
 TEST(PoolHeapTest, RequestsNearTheSmallBlockThresholdKeepToTheirList) {
     const uint32_t threshold = 1024;
-    // Pools large enough that every block freed here is kept (the budget is an eighth of a pool).
+    // Pools large enough that every block freed here is kept (the budget is half a pool).
     PoolHeap heap("test", 16 << 20, threshold, false);
     void* smallFence = heap.allocate(16, 4);
     void* largeFence = heap.allocate(4000, 4);

@@ -233,7 +233,7 @@ PoolHeap::HeapPool* PoolHeap::createPool(PoolLink* list, size_t size) {
     pool->bytes = n;
     pool->liveBlocks = 0;
     pool->keptBytes = 0;
-    pool->keptBytesLimit = n / 8 < kKeptBlockBytesMax ? n / 8 : kKeptBlockBytesMax;
+    pool->keptBytesLimit = n / 2 < kKeptBlockBytesMax ? n / 2 : kKeptBlockBytesMax;
     std::memset(pool->keptLists, 0, sizeof(pool->keptLists));
     std::memset(pool->kept, 0, sizeof(pool->kept));
     m_reservedBytes += n;

@@ -29,7 +29,10 @@ public:
     static constexpr int kKeptBlockLists = 6 * TlsfHeap::kSlIndexCount;
     // A kept block serves a request of its own list or of one of the lists just below it.
     static constexpr int kKeptBlockListReach = 8;
-    // What one pool keeps at most: an eighth of the pool, and no more than this.
+    // What one pool keeps at most: half of the pool, and no more than this. A request the pool's free
+    // blocks cannot serve gives its kept blocks back first, so the budget only decides how many freed
+    // blocks skip the TLSF structure; the locked heaps' 1 MB pools need half of theirs for a working set
+    // of a few thousand small blocks.
     static constexpr size_t kKeptBlockBytesMax = 1024 * 1024;
     // Blocks of this many usable bytes or more lie beyond the kept lists.
     static constexpr size_t kKeptBlockCapacityEnd = TlsfHeap::kSmallBlockSize << 5;
