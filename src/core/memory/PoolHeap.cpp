@@ -523,10 +523,13 @@ __attribute__((noinline)) void* PoolHeap::allocateLocked(size_t size, size_t ali
 // (below 4 the path's own arithmetic gives the 4-byte alignment every block has).
 __attribute__((always_inline)) inline void* PoolHeap::allocateFromKeptList(size_t size, size_t align) {
     const size_t request = size + align + 3;
-    if (__builtin_expect(m_threadSafe || (size | (align - 1)) >= kKeptBlockCapacityEnd ||
-                             request >= kKeptBlockCapacityEnd || (align & (align - 1)) != 0,
+    if (__builtin_expect((size | (align - 1)) >= kKeptBlockCapacityEnd || request >= kKeptBlockCapacityEnd ||
+                             (align & (align - 1)) != 0,
                          0)) {
         return allocateOutOfLine(size, align);
+    }
+    if (m_threadSafe) {
+        return allocateFromKeptListLocked(size, align, request);
     }
     PoolLink* list = request < m_smallRequestEnd ? &m_smallPools : &m_largePools;
     HeapPool* front = poolHeapFromLink(list->next);
@@ -534,6 +537,29 @@ __attribute__((always_inline)) inline void* PoolHeap::allocateFromKeptList(size_
     if (__builtin_expect(list->next == list || front->kept[kept] == nullptr, 0)) {
         return allocateOutOfLine(size, align);
     }
+    return placeKeptBlock(front, kept, size, align);
+}
+
+// The same hit for a thread-safe heap, the lock entered and left around it; everything else leaves the
+// lock and goes to allocateOutOfLine.
+__attribute__((noinline)) void* PoolHeap::allocateFromKeptListLocked(size_t size, size_t align,
+                                                                     size_t request) {
+    PoolLink* list = request < m_smallRequestEnd ? &m_smallPools : &m_largePools;
+    const int kept = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
+    m_lock.lock();
+    HeapPool* front = poolHeapFromLink(list->next);
+    if (__builtin_expect(list->next == list || front->kept[kept] == nullptr, 0)) {
+        m_lock.unlock();
+        return allocateOutOfLine(size, align);
+    }
+    void* user = placeKeptBlock(front, kept, size, align);
+    m_lock.unlock();
+    return user;
+}
+
+// Hands out the first block of the front pool's kept list for a power-of-two alignment.
+__attribute__((always_inline)) inline void* PoolHeap::placeKeptBlock(HeapPool* front, int kept, size_t size,
+                                                                     size_t align) {
     char* raw = static_cast<char*>(popKeptBlock(front, kept));
     ++front->liveBlocks;
     const size_t pad = align - 1 - ((reinterpret_cast<uintptr_t>(raw) + 3) & (align - 1));
@@ -652,7 +678,14 @@ void PoolHeap::deallocate(void* ptr) {
     if (ptr == nullptr) {
         return;
     }
-    const bool owned = m_threadSafe ? freeLocked(ptr) : freeIfOwned(ptr, false);
+    bool owned;
+    if (m_threadSafe) {
+        m_lock.lock();
+        owned = freeIfOwned(ptr, true);
+        m_lock.unlock();
+    } else {
+        owned = freeIfOwned(ptr, false);
+    }
     if (__builtin_expect(!owned, 0)) {
         reportUnknownFree(ptr);
     }

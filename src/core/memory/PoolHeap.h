@@ -222,8 +222,11 @@ private:
     DirectBlockRecord* findDirect(const void* user) const;
     void* allocateHoldingLock(size_t size, size_t align);
     // The commonest allocation inline: an unlocked heap's front pool hands out a kept block of the
-    // request's own list, for a power-of-two alignment. Everything else goes to allocateOutOfLine.
+    // request's own list, for a power-of-two alignment (a thread-safe heap does the same in one call,
+    // under its lock). Everything else goes to allocateOutOfLine.
     void* allocateFromKeptList(size_t size, size_t align);
+    void* allocateFromKeptListLocked(size_t size, size_t align, size_t request);
+    void* placeKeptBlock(HeapPool* front, int kept, size_t size, size_t align);
     void* allocateOutOfLine(size_t size, size_t align);
     void* allocateLocked(size_t size, size_t align);
     void* refuseAllocation(size_t size, size_t align);
