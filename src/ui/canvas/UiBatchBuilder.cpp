@@ -857,7 +857,6 @@ bool uiDepthReachedByChange(const UiScratchArray<UiDepthChange>& changes, int32_
 // the changed entries (in entry order) and in turn every entry whose depth the search changes. False when
 // more than kUiDepthMemoryReach entries change, or when the entries searched again have taken more tests
 // than the grid's search of every entry would (a change under a deep stack reaches every entry above it).
-
 bool uiDepthSearchChanged(UiDepthItem* item, int32_t count, UiSortKey* keys, const UiBatchDepthMemory& memory,
                           UiScratchArray<UiDepthChange>& changes) {
     // A kept entry that was dropped has no depth to start from: it changed, so it is searched before any
