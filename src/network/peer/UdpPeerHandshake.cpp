@@ -482,6 +482,7 @@ PeerConnection* UdpPeer::assignConnection(const NetAddress& address, uint8_t sta
         }
         connection.layer.reset(true, connection.mtu, getTimeMicroseconds());
         connection.layer.setFragmentReportInterval(fragmentReportInterval);
+        connection.layer.setAcknowledgementHold(kAcknowledgementHoldMicroseconds);
         connection.layer.setUnreliableLifetime(uint32_t(unreliableLifetimeMilliseconds));
         connection.layer.setTimeout(uint32_t(defaultConnectionTimeoutMilliseconds));
         connection.layer.installKey(nullptr);
