@@ -37,8 +37,7 @@ inline constexpr uint32_t kJoinPasswordLimit = 255;
 inline constexpr uint64_t kJoinDeadlineMilliseconds = 10000;
 inline constexpr uint64_t kOccasionalPingMilliseconds = 5000;
 // How long a connection's due acknowledgements wait for data to leave with them (the application's answer
-// to what they acknowledge, usually): shorter than the update thread's watch after traffic, so the cycle
-// that sends them alone comes without a sleep.
+// to what they acknowledge, usually); the update thread's wait ends when the time is up.
 inline constexpr uint64_t kAcknowledgementHoldMicroseconds = 250;
 // The thread priority that means the system's normal one.
 inline constexpr int kNormalThreadPriority = -99999;
@@ -473,8 +472,6 @@ private:
     // cycle state
     SocketWakeEvent wakeUp;
     Thread* updateThread = nullptr;
-    // The last cycle routed a datagram, ran a command or sent an open request (update thread only).
-    bool cycleHadTraffic = false;
     // When the acknowledgements a connection held in the last cycle are to go out (0: none held).
     uint64_t heldAcknowledgementDeadline = 0;
     NetList<PeerSocket*> sockets;

@@ -17,10 +17,6 @@ namespace {
 
 constexpr uint32_t kCyclePollMilliseconds = 10;
 constexpr uint32_t kCycleWaitMilliseconds = 10;
-// How long the update thread watches the wake-up event before it sleeps on it, and the processor pauses
-// between two looks.
-constexpr uint64_t kCycleWatchMicroseconds = 500;
-constexpr uint32_t kCycleWatchPauses = 16;
 constexpr uint32_t kCycleShutdownPollMilliseconds = 15;
 constexpr uint32_t kCycleQueryMilliseconds = 1000;
 // Datagrams one cycle takes from each socket before it goes on with its other work.
@@ -156,41 +152,22 @@ uint32_t UdpPeer::updateThreadMain(void* parameter) {
     return 0;
 }
 
-// The update thread receives on its own sockets: it waits on them and on the wake-up together, so an
-// arrival starts the next cycle with no other thread in between. After a cycle with traffic it first
-// watches both for a short while: in an exchange the next arrival or send usually comes within that time,
-// and the cycle then starts without the thread being put to sleep and woken again. A quiet peer sleeps at
-// once, for at most one cycle wait.
+// The update thread receives on its own sockets: it sleeps on them and on the wake-up together, so an
+// arrival starts the next cycle with no other thread in between. It does not spin: on a busy machine a
+// spinning thread takes the processor from the very threads it waits for (the application's, the
+// remote's). Held acknowledgements end the wait when their time comes.
 void UdpPeer::waitForWork() {
     const int* handles = socketHandles.empty() ? nullptr : &socketHandles[0];
-    const uint32_t count = socketHandles.size();
+    uint64_t microseconds = uint64_t(kCycleWaitMilliseconds) * 1000;
     const uint64_t deadline = heldAcknowledgementDeadline;
-    uint64_t watchEnd = getTimeMicroseconds() + (cycleHadTraffic ? kCycleWatchMicroseconds : 0);
-    // Held acknowledgements end the wait when their time comes.
-    const bool endsAtDeadline = deadline != 0 && deadline <= watchEnd;
-    if (endsAtDeadline) {
-        watchEnd = deadline;
-    }
-    while (getTimeMicroseconds() < watchEnd) {
-        if (wakeUp.isSet() || SocketWakeEvent::anyReadable(handles, count)) {
-            return;
-        }
-        for (uint32_t i = 0; i < kCycleWatchPauses; ++i) {
-            __builtin_ia32_pause();
-        }
-    }
-    if (endsAtDeadline) {
-        return;
-    }
-    uint32_t milliseconds = kCycleWaitMilliseconds;
     if (deadline != 0) {
         const uint64_t now = getTimeMicroseconds();
-        const uint64_t left = deadline > now ? (deadline - now + 999) / 1000 : 0;
-        milliseconds = left < milliseconds ? uint32_t(left) : milliseconds;
+        if (deadline <= now) {
+            return;
+        }
+        microseconds = deadline - now < microseconds ? deadline - now : microseconds;
     }
-    if (milliseconds > 0) {
-        wakeUp.waitWithSockets(handles, count, milliseconds);
-    }
+    wakeUp.waitWithSockets(handles, socketHandles.size(), microseconds);
 }
 
 // ---- shutdown ----
@@ -410,7 +387,6 @@ bool UdpPeer::serviceOnce() {
         return false;
     }
     const uint64_t time = getTimeMicroseconds();
-    cycleHadTraffic = false;
     routeOverrideDatagram();
     routeWaitingDatagrams();
     runCommands(time);
@@ -456,7 +432,6 @@ void UdpPeer::routeWaitingDatagrams() {
         const uint32_t count =
             UdpSocket::receiveWaiting(sockets[s]->socket, receiveBatch, kCycleReceiveBatch);
         for (uint32_t i = 0; i < count; ++i) {
-            cycleHadTraffic = true;
             const ReceivedDatagram& datagram = receiveBatch[i];
             routeDatagram(datagram.sender, datagram.data, uint32_t(datagram.byteCount), datagram.socket,
                           datagram.timeMicroseconds);
@@ -474,7 +449,6 @@ void UdpPeer::runCommands(uint64_t time) {
             }
             command = commandQueue.pop();
         }
-        cycleHadTraffic = true;
         switch (command->kind) {
         case kCommandSend:
             if (sendNow(command->data, command->bits, command->priority, command->deliveryKind,

@@ -188,8 +188,6 @@ void UdpPeer::sendJoinAttempts(uint64_t now) {
         for (uint32_t p = 0; p < plugins.size(); ++p) {
             plugins[p]->whenRawDatagramSent(stream.getData(), stream.getBitsUsed(), attempt->target);
         }
-        // An answer is expected soon: the update thread stays awake for it.
-        cycleHadTraffic = true;
         UdpSocket::setDoNotFragment(attempt->socket, true);
         const int result = UdpSocket::sendTo(attempt->socket, stream.getData(), stream.getBytesUsed(),
                                              attempt->target.address, attempt->target.port);

@@ -361,7 +361,7 @@ void SocketWakeEvent::set() {
     }
 }
 
-bool SocketWakeEvent::waitWithSockets(const int* sockets, uint32_t socketCount, uint32_t milliseconds) {
+bool SocketWakeEvent::waitWithSockets(const int* sockets, uint32_t socketCount, uint64_t microseconds) {
     pollfd watched[kSocketWaitLimit + 1];
     uint32_t count = 0;
     if (m_handle >= 0) {
@@ -373,7 +373,10 @@ bool SocketWakeEvent::waitWithSockets(const int* sockets, uint32_t socketCount, 
     m_sleeping.store(true, std::memory_order_seq_cst);
     bool woken = m_set.load(std::memory_order_seq_cst);
     if (!woken) {
-        woken = ::poll(watched, count, int(milliseconds)) > 0;
+        timespec limit{};
+        limit.tv_sec = time_t(microseconds / 1000000);
+        limit.tv_nsec = long(microseconds % 1000000) * 1000L;
+        woken = ::ppoll(watched, count, &limit, nullptr) > 0;
     }
     m_sleeping.store(false, std::memory_order_seq_cst);
     if (m_handle >= 0 && count > 0 && (watched[0].revents & POLLIN) != 0) {
@@ -381,15 +384,6 @@ bool SocketWakeEvent::waitWithSockets(const int* sockets, uint32_t socketCount, 
         [[maybe_unused]] const ssize_t read = ::read(m_handle, &drained, sizeof(drained));
     }
     return woken || isSet();
-}
-
-bool SocketWakeEvent::anyReadable(const int* sockets, uint32_t socketCount) {
-    pollfd watched[kSocketWaitLimit];
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < socketCount && i < kSocketWaitLimit; ++i) {
-        watched[count++] = pollfd{sockets[i], POLLIN, 0};
-    }
-    return count > 0 && ::poll(watched, count, 0) > 0;
 }
 
 uint32_t peerReceiveThreadMain(void* parameter) {

@@ -74,8 +74,7 @@ void close(int socket);
 } // namespace UdpSocket
 
 // The update thread's wake-up: set by any thread (a send, a command, a shutdown), it ends the thread's wait
-// on its sockets at once. The setter makes a system call only while the waiter sleeps; a waiter that
-// watches the flag sees it without one.
+// on its sockets at once. The setter makes a system call only while the waiter sleeps.
 class SocketWakeEvent {
 public:
     SocketWakeEvent();
@@ -87,10 +86,8 @@ public:
     void reset() { m_set.store(false, std::memory_order_seq_cst); }
     bool isSet() const { return m_set.load(std::memory_order_acquire); }
     // One waiter at a time: returns when the event is set, a datagram waits on one of the sockets, or the
-    // time passed. True unless the time passed with neither.
-    bool waitWithSockets(const int* sockets, uint32_t socketCount, uint32_t milliseconds);
-    // Whether a datagram waits on one of the sockets (no waiting).
-    static bool anyReadable(const int* sockets, uint32_t socketCount);
+    // time (microseconds) passed. True unless the time passed with neither.
+    bool waitWithSockets(const int* sockets, uint32_t socketCount, uint64_t microseconds);
 
 private:
     std::atomic<bool> m_set{false};

@@ -99,7 +99,7 @@ TEST(UdpSocketTest, BatchedReceiveTakesWhatWaitsInOrderAndLosesTheTooLongOne) {
     std::vector<ReceivedDatagram> records(2);
     std::vector<std::vector<uint8_t>> got;
     while (got.size() < 5) {
-        ASSERT_TRUE(wake.waitWithSockets(&receiver.handle, 1, 60000));
+        ASSERT_TRUE(wake.waitWithSockets(&receiver.handle, 1, 60000000));
         // A capacity below what waits: the rest stays for the next call.
         const uint32_t count = UdpSocket::receiveWaiting(receiver.handle, records.data(), 2);
         ASSERT_LE(count, 2u);
@@ -116,7 +116,7 @@ TEST(UdpSocketTest, BatchedReceiveTakesWhatWaitsInOrderAndLosesTheTooLongOne) {
     }
     // The too long one came before the last two: nothing is left.
     EXPECT_EQ(UdpSocket::receiveWaiting(receiver.handle, records.data(), 2), 0u);
-    EXPECT_FALSE(SocketWakeEvent::anyReadable(&receiver.handle, 1));
+    EXPECT_FALSE(wake.waitWithSockets(&receiver.handle, 1, 0));
     EXPECT_EQ(UdpSocket::receiveWaiting(kNoSocket, records.data(), 2), 0u);
 }
 
@@ -144,10 +144,10 @@ TEST(UdpSocketTest, WakeUpEndsAWaitFromAnotherThreadAndStaysSetUntilReset) {
     thread.run(wakeSetterMain, &setter, 0, -1);
     waiting.store(true);
     // Without the other thread's set this wait would run out and fail.
-    EXPECT_TRUE(wake.waitWithSockets(&socket.handle, 1, 60000));
+    EXPECT_TRUE(wake.waitWithSockets(&socket.handle, 1, 60000000));
     thread.waitForExit(false);
     EXPECT_TRUE(wake.isSet());
-    EXPECT_TRUE(wake.waitWithSockets(&socket.handle, 1, 60000));
+    EXPECT_TRUE(wake.waitWithSockets(&socket.handle, 1, 60000000));
     wake.reset();
     EXPECT_FALSE(wake.isSet());
     EXPECT_FALSE(wake.waitWithSockets(&socket.handle, 1, 0));
