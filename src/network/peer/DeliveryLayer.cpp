@@ -405,6 +405,12 @@ thread_local DeliveryBatchHolder t_deliveryBatch;
 void DeliveryLayer::update(int socket, const NetAddress& address, uint64_t time,
                            uint32_t outgoingBitsPerSecondLimit, DeliveryObserver* observer) {
     DeliveryDatagramBatch& batch = t_deliveryBatch.get();
+    if (batch.open) {
+        // A pass inside another one (an observer's doing): its datagrams join the open batch when they go
+        // to the same address and leave at once otherwise.
+        sendPass(socket, address, time, outgoingBitsPerSecondLimit, observer);
+        return;
+    }
     batch.open = true;
     batch.socket = socket;
     batch.address = address;
@@ -667,8 +673,13 @@ void DeliveryLayer::sendDatagram(int socket, const NetAddress& address, uint64_t
     }
     m_trackers[kTrackActualSent].add(time, length);
     DeliveryDatagramBatch* held = t_deliveryBatch.batch;
-    if (held == nullptr || !held->open || held->socket != socket || !held->address.equals(address) ||
-        length > sizeof(held->bytes[0])) {
+    if (held == nullptr || !held->open || held->socket != socket || !held->address.equals(address)) {
+        UdpSocket::sendTo(socket, bytes, length, address.address, address.port);
+        return;
+    }
+    if (length > sizeof(held->bytes[0])) {
+        // Too long for a slot: what the batch holds goes first, so the order stays.
+        held->flush();
         UdpSocket::sendTo(socket, bytes, length, address.address, address.port);
         return;
     }
