@@ -473,7 +473,7 @@ private:
     SocketWakeEvent wakeUp;
     Thread* updateThread = nullptr;
     // When the acknowledgements a connection held in the last cycle are to go out (0: none held).
-    uint64_t heldAcknowledgementDeadline = 0;
+    std::atomic<uint64_t> heldAcknowledgementDeadline{0};
     NetList<PeerSocket*> sockets;
     // The sockets' handles, in the order of sockets, for the update thread's wait (update thread and
     // start-up only).

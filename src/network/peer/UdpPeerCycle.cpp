@@ -159,7 +159,7 @@ uint32_t UdpPeer::updateThreadMain(void* parameter) {
 void UdpPeer::waitForWork() {
     const int* handles = socketHandles.empty() ? nullptr : &socketHandles[0];
     uint64_t microseconds = uint64_t(kCycleWaitMilliseconds) * 1000;
-    const uint64_t deadline = heldAcknowledgementDeadline;
+    const uint64_t deadline = heldAcknowledgementDeadline.load(std::memory_order_relaxed);
     if (deadline != 0) {
         const uint64_t now = getTimeMicroseconds();
         if (deadline <= now) {
@@ -391,16 +391,17 @@ bool UdpPeer::serviceOnce() {
     routeWaitingDatagrams();
     runCommands(time);
     sendJoinAttempts(time / 1000);
-    heldAcknowledgementDeadline = 0;
+    uint64_t earliest = 0;
     for (uint32_t i = 0; i < slotCount; ++i) {
         if (connections[i].active) {
             serviceConnection(&connections[i], getTimeMicroseconds());
         }
         const uint64_t deadline = connections[i].active ? connections[i].layer.acknowledgementDeadline() : 0;
-        if (deadline != 0 && (heldAcknowledgementDeadline == 0 || deadline < heldAcknowledgementDeadline)) {
-            heldAcknowledgementDeadline = deadline;
+        if (deadline != 0 && (earliest == 0 || deadline < earliest)) {
+            earliest = deadline;
         }
     }
+    heldAcknowledgementDeadline.store(earliest, std::memory_order_relaxed);
     return true;
 }
 

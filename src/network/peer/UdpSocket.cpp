@@ -23,7 +23,8 @@ namespace {
 constexpr int kSocketReceiveBufferBytes = 262144;
 constexpr int kSocketSendBufferBytes = 16384;
 constexpr uint32_t kSocketBindRetryMilliseconds = 100;
-// Datagrams taken by one batched receive, and the sockets one wait watches beside the wake-up.
+// Datagrams taken by one batched receive, and the sockets one wait watches beside the wake-up (a peer
+// with more still reads every socket in each cycle, which the wait's time-out bounds).
 constexpr uint32_t kSocketBatchLimit = 32;
 constexpr uint32_t kSocketWaitLimit = 15;
 
