@@ -552,31 +552,32 @@ void gatherNeighbours(int32_t activeIndex, const NavCrowdUpdateContext& context)
     const __m128 horizon = _mm_set1_ps(kNavNeighbourHorizon);
     const __m128 zero = _mm_setzero_ps();
     const __m128i ownPriority = _mm_set1_epi32(own.priority);
-    static_assert(sizeof(NavNeighbourItem) == 8 * sizeof(float), "an item is two rows of four lanes");
     for (int i = 0; i < idCount; i += 4) {
-        // Each item's two halves, (x, y, z, velocity x) and (velocity z, radius, top, priority), are read
-        // whole and turned into one vector per field. Lanes past the ids read item 0 and are never kept.
-        __m128 low[4];
-        __m128 high[4];
+        // Lanes past the ids read item 0 and are never kept. (Reading each item as two vectors and
+        // transposing them costs more than these loads.)
+        const NavNeighbourItem* lane[4];
         int32_t usable[4];
         for (int l = 0; l < 4; ++l) {
             const int32_t id = i + l < idCount ? ids[i + l] : 0;
             const bool inItems = i + l < idCount && id < context.neighbourItemCount;
-            const float* item = &context.neighbourItems[inItems ? id : 0].position.x;
-            low[l] = _mm_loadu_ps(item);
-            high[l] = _mm_loadu_ps(item + 4);
+            lane[l] = &context.neighbourItems[inItems ? id : 0];
             usable[l] = inItems && id != ownItem ? -1 : 0;
         }
-        _MM_TRANSPOSE4_PS(low[0], low[1], low[2], low[3]);
-        _MM_TRANSPOSE4_PS(high[0], high[1], high[2], high[3]);
-        const __m128 ox = low[0];
-        const __m128 oy = low[1];
-        const __m128 oz = low[2];
-        const __m128 ovx = low[3];
-        const __m128 ovz = high[0];
-        const __m128 otherRadius = high[1];
-        const __m128 otherTop = high[2];
-        const __m128i otherPriority = _mm_castps_si128(high[3]);
+        const __m128 ox =
+            _mm_setr_ps(lane[0]->position.x, lane[1]->position.x, lane[2]->position.x, lane[3]->position.x);
+        const __m128 oy =
+            _mm_setr_ps(lane[0]->position.y, lane[1]->position.y, lane[2]->position.y, lane[3]->position.y);
+        const __m128 oz =
+            _mm_setr_ps(lane[0]->position.z, lane[1]->position.z, lane[2]->position.z, lane[3]->position.z);
+        const __m128 ovx =
+            _mm_setr_ps(lane[0]->velocityX, lane[1]->velocityX, lane[2]->velocityX, lane[3]->velocityX);
+        const __m128 ovz =
+            _mm_setr_ps(lane[0]->velocityZ, lane[1]->velocityZ, lane[2]->velocityZ, lane[3]->velocityZ);
+        const __m128 otherRadius =
+            _mm_setr_ps(lane[0]->radius, lane[1]->radius, lane[2]->radius, lane[3]->radius);
+        const __m128 otherTop = _mm_setr_ps(lane[0]->top, lane[1]->top, lane[2]->top, lane[3]->top);
+        const __m128i otherPriority =
+            _mm_setr_epi32(lane[0]->priority, lane[1]->priority, lane[2]->priority, lane[3]->priority);
         const __m128 dx = _mm_sub_ps(ox, px);
         const __m128 dz = _mm_sub_ps(oz, pz);
         const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz)));
