@@ -10,8 +10,10 @@
 // is reached", which the loop writes after its last frame. Mean frame time is that span over N. The game
 // runs on a fixed 30 frames a second of game time, so its frames follow each other as fast as the machine
 // draws them. Peak memory is the child's peak resident set (wait4's ru_maxrss). While a run goes on, its
-// resident set (VmRSS of /proc/<pid>/status) is sampled every 20 ms; the least-squares slope of the samples
-// inside the loop (its first tenth left out as warm-up) is reported in kB per 1,000 frames.
+// resident set (VmRSS of /proc/<pid>/status) is sampled every 20 ms, and the samples inside the loop (its
+// first tenth left out as warm-up) give its growth in kB per 1,000 frames: rss_slope is the median of the
+// slopes between every two samples, which a one-time step (heap pages first touched once) does not move,
+// and rss_ls_slope the least-squares slope, which such a step does.
 //
 // Each iteration runs the 1,000-frame run and then the 10,000-frame run of one renderer; the 10,000-frame
 // run is compared with the 1,000-frame run of the same iteration: peak_ratio (10,000 over 1,000) stays near
@@ -97,6 +99,7 @@ struct SampleBenchRun {
     double loopSeconds = 0.0;
     double peakMegabytes = 0.0;
     double slopeKilobytesPer1000Frames = 0.0;
+    double leastSquaresKilobytesPer1000Frames = 0.0;
 };
 
 double sampleBenchSince(SampleBenchClock::time_point start) {
@@ -115,17 +118,26 @@ double sampleBenchReadRss(pid_t child) {
     return -1.0;
 }
 
-// The least-squares slope (kB a second) of the samples between the two times.
-double sampleBenchRssSlope(const std::vector<SampleBenchRss>& samples, double from, double to) {
+// The samples between the two times.
+std::vector<SampleBenchRss> sampleBenchWindow(const std::vector<SampleBenchRss>& samples, double from,
+                                              double to) {
+    std::vector<SampleBenchRss> window;
+    for (const SampleBenchRss& sample : samples) {
+        if (sample.seconds >= from && sample.seconds <= to) {
+            window.push_back(sample);
+        }
+    }
+    return window;
+}
+
+// The least-squares slope (kB a second) of the samples.
+double sampleBenchLeastSquaresSlope(const std::vector<SampleBenchRss>& samples) {
     double n = 0.0;
     double sumT = 0.0;
     double sumR = 0.0;
     double sumTT = 0.0;
     double sumTR = 0.0;
     for (const SampleBenchRss& sample : samples) {
-        if (sample.seconds < from || sample.seconds > to) {
-            continue;
-        }
         n += 1.0;
         sumT += sample.seconds;
         sumR += sample.kilobytes;
@@ -134,6 +146,44 @@ double sampleBenchRssSlope(const std::vector<SampleBenchRss>& samples, double fr
     }
     const double spread = n * sumTT - sumT * sumT;
     return n < 3.0 || spread <= 0.0 ? 0.0 : (n * sumTR - sumT * sumR) / spread;
+}
+
+// At most this many samples, evenly spread, enter the pairwise slopes (about 1.1 million pairs).
+constexpr size_t kSlopeMaxSamples = 1500;
+
+// The median of the slopes (kB a second) between every two samples (Theil and Sen's estimate). A steady
+// growth gives every pair its slope; a one-time step moves only the pairs on its two sides, at most half of
+// them, so the median stays with the level parts: it measures growth, not a step that happens to fall
+// inside the window. The samples are thinned evenly to kSlopeMaxSamples first.
+double sampleBenchMedianPairSlope(const std::vector<SampleBenchRss>& samples) {
+    std::vector<SampleBenchRss> kept;
+    const size_t n = samples.size();
+    const size_t count = std::min(n, kSlopeMaxSamples);
+    for (size_t i = 0; i < count; ++i) {
+        kept.push_back(samples[i * n / count]);
+    }
+    std::vector<double> slopes;
+    slopes.reserve(count * (count - (count > 0 ? 1 : 0)) / 2);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        for (size_t j = i + 1; j < kept.size(); ++j) {
+            const double span = kept[j].seconds - kept[i].seconds;
+            if (span > 0.0) {
+                slopes.push_back((kept[j].kilobytes - kept[i].kilobytes) / span);
+            }
+        }
+    }
+    if (slopes.empty()) {
+        return 0.0;
+    }
+    const size_t middle = slopes.size() / 2;
+    std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(middle), slopes.end());
+    const double upper = slopes[middle];
+    if (slopes.size() % 2 != 0) {
+        return upper;
+    }
+    const double lower =
+        *std::max_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(middle));
+    return 0.5 * (lower + upper);
 }
 
 // The environment of the parent without a display (the device draws off screen) and without a log path
@@ -297,9 +347,11 @@ SampleBenchRun sampleBenchRun(const char* renderer, int frames) {
     run.loopSeconds = watch.loopEnd - watch.loopStart;
     // ru_maxrss is in kB on Linux.
     run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    const double slope = sampleBenchRssSlope(
+    const std::vector<SampleBenchRss> window = sampleBenchWindow(
         watch.samples, watch.loopStart + run.loopSeconds * kSlopeWarmUpShare, watch.loopEnd);
-    run.slopeKilobytesPer1000Frames = slope * run.loopSeconds / frames * 1000.0;
+    const double secondsPer1000Frames = run.loopSeconds / frames * 1000.0;
+    run.slopeKilobytesPer1000Frames = sampleBenchMedianPairSlope(window) * secondsPer1000Frames;
+    run.leastSquaresKilobytesPer1000Frames = sampleBenchLeastSquaresSlope(window) * secondsPer1000Frames;
     return run;
 }
 
@@ -307,6 +359,8 @@ void sampleBenchReport(benchmark::State& state, const char* suffix, const Sample
     state.counters[std::string("frame_ms_") + suffix] = run.loopSeconds / frames * 1000.0;
     state.counters[std::string("peak_MB_") + suffix] = run.peakMegabytes;
     state.counters[std::string("rss_slope_kB_per_1k_frames_") + suffix] = run.slopeKilobytesPer1000Frames;
+    state.counters[std::string("rss_ls_slope_kB_per_1k_frames_") + suffix] =
+        run.leastSquaresKilobytesPer1000Frames;
 }
 
 constexpr int kShortRunFrames = 1000;
