@@ -12,8 +12,8 @@
 // draws them. Peak memory is the child's peak resident set (wait4's ru_maxrss). While a run goes on, its
 // resident set (VmRSS of /proc/<pid>/status) is sampled every 20 ms, and the samples inside the loop (its
 // first tenth left out as warm-up) give its growth in kB per 1,000 frames: rss_slope is the median of the
-// slopes between every two samples, which a one-time step (heap pages first touched once) does not move,
-// and rss_ls_slope the least-squares slope, which such a step does.
+// least-squares slopes of ten stretches of equal time, which a few one-time steps (heap pages first touched
+// once) do not move, and rss_ls_slope the least-squares slope of the whole window, which such a step does.
 //
 // Each iteration runs the 1,000-frame run and then the 10,000-frame run of one renderer; the 10,000-frame
 // run is compared with the 1,000-frame run of the same iteration: peak_ratio (10,000 over 1,000) stays near
@@ -148,42 +148,36 @@ double sampleBenchLeastSquaresSlope(const std::vector<SampleBenchRss>& samples) 
     return n < 3.0 || spread <= 0.0 ? 0.0 : (n * sumTR - sumT * sumR) / spread;
 }
 
-// At most this many samples, evenly spread, enter the pairwise slopes (about 1.1 million pairs).
-constexpr size_t kSlopeMaxSamples = 1500;
+// The stretches of equal time the window is cut into for the growth measure.
+constexpr int kSlopeStretches = 10;
 
-// The median of the slopes (kB a second) between every two samples (Theil and Sen's estimate). A steady
-// growth gives every pair its slope; a one-time step moves only the pairs on its two sides, at most half of
-// them, so the median stays with the level parts: it measures growth, not a step that happens to fall
-// inside the window. The samples are thinned evenly to kSlopeMaxSamples first.
-double sampleBenchMedianPairSlope(const std::vector<SampleBenchRss>& samples) {
-    std::vector<SampleBenchRss> kept;
-    const size_t n = samples.size();
-    const size_t count = std::min(n, kSlopeMaxSamples);
-    for (size_t i = 0; i < count; ++i) {
-        kept.push_back(samples[i * n / count]);
+// The median of the least-squares slopes (kB a second) of the window's kSlopeStretches stretches of equal
+// time. A steady growth shows in every stretch; a one-time step (heap pages first touched as a buffer lands
+// at a new place) only in the stretch it falls in, so up to four steps in ten stretches leave the median with
+// the level ones: it measures growth, not steps that happen to fall inside the window.
+double sampleBenchMedianStretchSlope(const std::vector<SampleBenchRss>& samples) {
+    if (samples.size() < 2) {
+        return 0.0;
+    }
+    const double from = samples.front().seconds;
+    const double span = samples.back().seconds - from;
+    std::vector<std::vector<SampleBenchRss>> stretches(kSlopeStretches);
+    for (const SampleBenchRss& sample : samples) {
+        const int at = span > 0.0 ? static_cast<int>((sample.seconds - from) / span * kSlopeStretches) : 0;
+        stretches[static_cast<size_t>(std::min(at, kSlopeStretches - 1))].push_back(sample);
     }
     std::vector<double> slopes;
-    slopes.reserve(count * (count - (count > 0 ? 1 : 0)) / 2);
-    for (size_t i = 0; i < kept.size(); ++i) {
-        for (size_t j = i + 1; j < kept.size(); ++j) {
-            const double span = kept[j].seconds - kept[i].seconds;
-            if (span > 0.0) {
-                slopes.push_back((kept[j].kilobytes - kept[i].kilobytes) / span);
-            }
+    for (const std::vector<SampleBenchRss>& stretch : stretches) {
+        if (stretch.size() >= 3) {
+            slopes.push_back(sampleBenchLeastSquaresSlope(stretch));
         }
     }
     if (slopes.empty()) {
         return 0.0;
     }
+    std::sort(slopes.begin(), slopes.end());
     const size_t middle = slopes.size() / 2;
-    std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(middle), slopes.end());
-    const double upper = slopes[middle];
-    if (slopes.size() % 2 != 0) {
-        return upper;
-    }
-    const double lower =
-        *std::max_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(middle));
-    return 0.5 * (lower + upper);
+    return slopes.size() % 2 != 0 ? slopes[middle] : 0.5 * (slopes[middle - 1] + slopes[middle]);
 }
 
 // The environment of the parent without a display (the device draws off screen) and without a log path
@@ -350,7 +344,7 @@ SampleBenchRun sampleBenchRun(const char* renderer, int frames) {
     const std::vector<SampleBenchRss> window = sampleBenchWindow(
         watch.samples, watch.loopStart + run.loopSeconds * kSlopeWarmUpShare, watch.loopEnd);
     const double secondsPer1000Frames = run.loopSeconds / frames * 1000.0;
-    run.slopeKilobytesPer1000Frames = sampleBenchMedianPairSlope(window) * secondsPer1000Frames;
+    run.slopeKilobytesPer1000Frames = sampleBenchMedianStretchSlope(window) * secondsPer1000Frames;
     run.leastSquaresKilobytesPer1000Frames = sampleBenchLeastSquaresSlope(window) * secondsPer1000Frames;
     return run;
 }
