@@ -446,6 +446,56 @@ TEST_F(TextLayoutTest, ALayoutWrittenIntoItsMeshGivesTheMeshOfTheSetters) {
     }
 }
 
+// A red text's glyph quads hold red in the device's byte order exactly once, whether the layout wrote
+// device order itself (the prepared-text cache's setting) or left it to the mesh, for a mesh written in
+// place and for one filled from the layout; a device taking B, G, R, A gets the bytes 0, 0, 255, 255. (The
+// empty quad that closes the text is not drawn and has no colour of its own.)
+TEST_F(TextLayoutTest, TheMeshHoldsTheTextColourInTheDevicesByteOrderOnce) {
+    FontAsset* font = makeDynamicFont(16);
+    const std::u16string text = u"redtext";
+    const Utf16Text record{reinterpret_cast<const uint16_t*>(text.data()), static_cast<int32_t>(text.size()),
+                           0};
+    const uint8_t red[4] = {255, 0, 0, 255};
+    for (const bool deviceSwaps : {false, true}) {
+        for (const bool deviceOrder : {false, true}) {
+            for (const bool inPlace : {false, true}) {
+                getGraphicsCaps().swapsVertexColorRedBlue = deviceSwaps ? 1 : 0;
+                TextLayoutSettings settings;
+                settings.font = font;
+                settings.availableHeight = 1.0e6f;
+                std::memcpy(&settings.color, red, 4);
+                settings.deviceColorOrder = deviceOrder;
+                Mesh* mesh = createRuntimeMesh(kMemLabelFont, kAwakeFieldsCopied);
+                TextLayoutEngine engine;
+                if (inPlace) {
+                    engine.setUp(record, settings, *mesh);
+                } else {
+                    engine.setUp(record, settings);
+                }
+                engine.prepare();
+                engine.layout();
+                engine.uploadMesh(*mesh);
+                const uint8_t expected[4] = {static_cast<uint8_t>(deviceSwaps ? 0 : 255), 0,
+                                             static_cast<uint8_t>(deviceSwaps ? 255 : 0), 255};
+                const StridedChannel colors = mesh->getChannelBegin(kVertexChannelColor);
+                ASSERT_NE(colors.pointer, nullptr);
+                const uint32_t glyphVertices = 4 * static_cast<uint32_t>(text.size());
+                ASSERT_GE(mesh->getVertexCount(), glyphVertices);
+                std::vector<float> rgba(4 * static_cast<size_t>(mesh->getVertexCount()));
+                mesh->getColors(rgba.data());
+                for (uint32_t k = 0; k < glyphVertices; ++k) {
+                    EXPECT_EQ(std::memcmp(colors.pointer + k * colors.stride, expected, 4), 0)
+                        << deviceSwaps << deviceOrder << inPlace << " vertex " << k;
+                    EXPECT_EQ(rgba[4 * k], 1.0f);
+                    EXPECT_EQ(rgba[4 * k + 2], 0.0f);
+                }
+                destroyObject(mesh);
+            }
+        }
+    }
+    getGraphicsCaps().swapsVertexColorRedBlue = 0;
+}
+
 TEST_F(TextLayoutTest, DegenerateFontsLayOutWithoutDividingByZero) {
     FontAsset* font = makeDynamicFont(0);
     font->lineSpacing = 0.0f;

@@ -885,7 +885,8 @@ void TextLayoutEngine::writeMeshVertices(Mesh& mesh, uint32_t count) const {
         uvs.reserve(count);
         for (uint32_t k = 0; k < count; ++k) {
             positions.pushBack(store[k].position);
-            colors.pushBack(store[k].color);
+            // The mesh's setter takes colours in R, G, B, A order and puts them in the device's order.
+            colors.pushBack(deviceColor(store[k].color));
             uvs.pushBack(store[k].uv0);
         }
         mesh.setVertices(positions.data(), count);
@@ -915,7 +916,9 @@ void TextLayoutEngine::writeMeshVertices(Mesh& mesh, uint32_t count) const {
         }
     }
     mesh.markModified(true, false);
-    mesh.coloursSwizzled = 0;
+    // The bytes are in the device's order when the layout swapped them, and the mesh records which order
+    // it holds: a mesh marked unswapped would be swapped again for the device, red and blue exchanged.
+    mesh.coloursSwizzled = swapColors ? 1 : 0;
     mesh.syncColorByteOrder();
 }
 
