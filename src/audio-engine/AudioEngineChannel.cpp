@@ -1109,15 +1109,25 @@ AudioEngineResult AudioEngineChannel::setPlacement(const float* position, const 
     return forEachVoice([](RealChannel* voice, int32_t) { return voice->refreshPlacement(); });
 }
 
+namespace {
+
+// Whether the three values are finite, with one test: a product with zero is zero for a finite value and
+// not a number for an infinite one or not a number, and so is the sum.
+inline bool channelAreFinite3(const float* values) {
+    return 0.0f * values[0] + 0.0f * values[1] + 0.0f * values[2] == 0.0f;
+}
+
+} // namespace
+
 void AudioEngineChannel::apply3dValues(const AudioChannel3dValues& values) {
     if (!is3d())
         return;
-    if (audioAreFinite(values.coneAxis, 3)) {
+    if (channelAreFinite3(values.coneAxis)) {
         std::memcpy(coneOrientation, values.coneAxis, sizeof coneOrientation);
         flags |= kChannelFlag3dChanged;
     }
     // setPlacement's work for a record known to have a 3D voice.
-    if (audioAreFinite(values.position, 3) && audioAreFinite(values.velocity, 3)) {
+    if (channelAreFinite3(values.position) && channelAreFinite3(values.velocity)) {
         if (std::memcmp(values.position, position3d, sizeof position3d) != 0) {
             std::memcpy(position3d, values.position, sizeof position3d);
             flags |= kChannelFlag3dChanged;

@@ -141,10 +141,12 @@ void AudioSourceFrameTable::collect(AudioSourceHandOff& handOff, int32_t mode) {
         owner.slot = static_cast<int32_t>(i);
         values.sendValues = (slot.flags & kSourceSlotHasTransform) != 0;
         if (values.sendValues) {
-            // Every channel of the source gets the entity's velocity over the update's step.
-            const Vector3 velocity = (slot.position - slot.lastPosition) * handOff.inverseDelta;
+            // Every channel of the source gets the entity's velocity over the update's step, written a
+            // component at a time (a copy of a vector just computed reads it back through the stack).
             std::memcpy(values.position, &slot.position.x, sizeof values.position);
-            std::memcpy(values.velocity, &velocity.x, sizeof values.velocity);
+            values.velocity[0] = (slot.position.x - slot.lastPosition.x) * handOff.inverseDelta;
+            values.velocity[1] = (slot.position.y - slot.lastPosition.y) * handOff.inverseDelta;
+            values.velocity[2] = (slot.position.z - slot.lastPosition.z) * handOff.inverseDelta;
             std::memcpy(values.coneAxis, &slot.coneAxis.x, sizeof values.coneAxis);
             if (handOff.hasListener) {
                 // The distance only where a curve of several keys or a low-pass filter reads it.
