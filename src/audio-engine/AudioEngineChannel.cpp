@@ -538,6 +538,10 @@ AudioEngineResult AudioEngineChannel::isPlaying(uint8_t* out) {
             return kAudioResultOk;
         }
     }
+    return endPlayOfSilentVoices(out);
+}
+
+AudioEngineResult AudioEngineChannel::endPlayOfSilentVoices(uint8_t* out) {
     if (endDelay != 0) {
         flags |= kChannelFlagEndDelayRunning;
         *out = 1;
@@ -1206,7 +1210,7 @@ AudioEngineResult AudioEngineChannel::compute3d() {
     const bool flipZ = (system->distanceFlags & kDistanceFlagFlipZ) != 0;
     const bool changed = (flags & kChannelFlag3dChanged) != 0;
     const bool hasCone = coneOutsideAngle < kFullConeAngle || coneInsideAngle < kFullConeAngle;
-    if (hasCone)
+    if (hasCone && (coneCosineInsideAngle != coneInsideAngle || coneCosineOutsideAngle != coneOutsideAngle))
         refreshConeCosines();
     const float axis[3] = {coneOrientation[0], coneOrientation[1],
                            flipZ ? -coneOrientation[2] : coneOrientation[2]};

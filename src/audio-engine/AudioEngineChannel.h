@@ -328,6 +328,9 @@ public:
 
 private:
     template <typename Visit> AudioEngineResult forEachVoice(Visit visit);
+    // isPlaying once no voice plays: a running end delay still counts as playing, else the record leaves
+    // the audibility order and its sound set's ring for their ends.
+    AudioEngineResult endPlayOfSilentVoices(uint8_t* out);
 };
 
 // The gain of a custom attenuation curve at a distance: the last point's gain from its distance on, else
