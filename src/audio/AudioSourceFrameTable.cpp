@@ -89,6 +89,7 @@ void AudioSourceFrameTable::writeSettings(AudioSourceComponent& source) {
     slot.attenuationMode = source.attenuationMode;
     slot.nearDistance = source.nearDistance;
     slot.farDistance = source.farDistance;
+    setAudioChannelOwnerRolloff(slot.ownerWord, slot.attenuationMode, slot.nearDistance);
     uint8_t flags = 0;
     frameSlotReadCurve(source.positionalLevelCurve, kSourceSlotLevelIsKey, slot.positionalLevel, flags);
     frameSlotReadCurve(source.speakerSpreadCurve, kSourceSlotSpreadIsKey, slot.speakerSpread, flags);
