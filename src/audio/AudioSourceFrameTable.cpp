@@ -124,6 +124,10 @@ void AudioSourceFrameTable::writePlacement(AudioSourceComponent& source) {
 void AudioSourceFrameTable::collect(AudioSourceHandOff& handOff, int32_t mode) {
     handOff.frames = this;
     handOff.framesRemovals = removals;
+    // Room for an entry a slot, made once; a source's one-shots add theirs beyond it.
+    size_t at = handOff.values.size();
+    handOff.values.resizeUninitialized(at + slots.size(), true);
+    handOff.owners.resizeUninitialized(at + slots.size(), true);
     for (size_t i = 0; i < slots.size(); ++i) {
         AudioSourceFrameSlot& slot = slots[i];
         if (slot.updateMode == kAudioUpdateModeUndecided) {
@@ -133,9 +137,6 @@ void AudioSourceFrameTable::collect(AudioSourceHandOff& handOff, int32_t mode) {
         if (slot.updateMode != mode || (slot.channel == 0 && !oneShots)) {
             continue;
         }
-        const size_t at = handOff.values.size();
-        handOff.values.resizeUninitialized(at + 1, true);
-        handOff.owners.resizeUninitialized(at + 1, true);
         AudioChannel3dValues& values = *new (handOff.values.data() + at) AudioChannel3dValues;
         AudioSourceHandOffOwner& owner =
             *new (handOff.owners.data() + at) AudioSourceHandOffOwner{slot.source, nullptr};
@@ -176,10 +177,21 @@ void AudioSourceFrameTable::collect(AudioSourceHandOff& handOff, int32_t mode) {
         values.handle = slot.channel;
         values.skipPaused = true;
         values.skipStopped = false;
-        if (oneShots) {
-            slot.source->appendOneShotEntries(handOff, at);
+        if (!oneShots) {
+            ++at;
+            continue;
         }
+        // The one-shots' entries go before the main channel's, from this one; then the room for the slots
+        // still to come is made again.
+        handOff.values.resizeUninitialized(at + 1);
+        handOff.owners.resizeUninitialized(at + 1);
+        slot.source->appendOneShotEntries(handOff, at);
+        at = handOff.values.size();
+        handOff.values.resizeUninitialized(at + slots.size() - i - 1, true);
+        handOff.owners.resizeUninitialized(at + slots.size() - i - 1, true);
     }
+    handOff.values.resizeUninitialized(at);
+    handOff.owners.resizeUninitialized(at);
 }
 
 } // namespace vireo
