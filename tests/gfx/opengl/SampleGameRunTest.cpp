@@ -14,6 +14,7 @@
 // the threaded front end, without graphics, and in a real X11 window of an Xvfb (on desktop OpenGL, on
 // Direct3D 9 and on Direct3D 11). The Direct3D 11 and Direct3D 9 devices' screenshots show the desktop
 // frames, near enough.
+#include "SampleGameDataFolder.h"
 #include "SamplePhysicsLayout.h"
 #include "SampleSwatchLayout.h"
 
@@ -145,6 +146,7 @@ struct SampleGameRun {
     std::string log;
     std::string wav;
     std::vector<ImageView> screenshots;
+    bool screenshotsRead = false; // whether the run's screenshot files were read
 
     SampleGameRun() = default;
     SampleGameRun(const SampleGameRun&) = delete;
@@ -177,7 +179,7 @@ std::unique_ptr<SampleGameRun> sampleGamePlay(const std::string& options, bool i
         display = std::make_unique<HostTestEnvironment>("DISPLAY", nullptr);
     }
     const std::string data = folder / "vireo_content";
-    EXPECT_EQ(std::system((std::string(VIREO_SAMPLE_BUILDER_PATH) + " " + data + " > /dev/null").c_str()), 0);
+    EXPECT_EQ(sampleGameCopyDataFolder(data), 0);
     const std::string program = folder / "vireo";
     EXPECT_EQ(std::system(("cp " + std::string(VIREO_PROGRAM_PATH) + " " + program).c_str()), 0);
     const std::string output = folder / "output.txt";
@@ -189,6 +191,7 @@ std::unique_ptr<SampleGameRun> sampleGamePlay(const std::string& options, bool i
     run->printed = sampleGameRead(output);
     run->log = sampleGameRead(data + "/vireo.log");
     run->wav = sampleGameRead(wav);
+    run->screenshotsRead = readScreenshots;
     for (const int frame : kSampleScreenshotFrames) {
         if (!readScreenshots) {
             break;
@@ -534,11 +537,20 @@ SampleSpectrumPeak sampleSoxPeak(const std::string& wav, double low, double high
 
 class SampleGameRunTest : public testing::Test {
 protected:
-    // The desktop OpenGL run without a display, shared by the tests that look at what it left.
-    static const SampleGameRun& desktopRun() {
-        static std::unique_ptr<SampleGameRun> run = sampleGamePlay("-gfx-opengl", false, true);
+    // The run of the recording with the options, made once a process for every case that looks at what it
+    // left; a run in a window goes on the Xvfb it starts. A case that reads the screenshots of a run whose
+    // screenshots were not read has the run made again, reading them.
+    static const SampleGameRun& sharedPlay(const std::string& options, bool inX11Window,
+                                           bool readScreenshots) {
+        static std::map<std::string, std::unique_ptr<SampleGameRun>> runs;
+        std::unique_ptr<SampleGameRun>& run = runs[options + (inX11Window ? " in an X11 window" : "")];
+        if (run == nullptr || (readScreenshots && !run->screenshotsRead)) {
+            run = sampleGamePlay(options, inX11Window, readScreenshots);
+        }
         return *run;
     }
+    // The desktop OpenGL run without a display, shared by the tests that look at what it left.
+    static const SampleGameRun& desktopRun() { return sharedPlay("-gfx-opengl", false, true); }
     static void expectCleanExit(const SampleGameRun& run) {
         ASSERT_TRUE(WIFEXITED(run.status)) << run.printed;
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.printed;
@@ -983,16 +995,16 @@ TEST_F(SampleGameRunTest, TheDirect3D9ScreenshotsShowTheDesktopOpenGLFrames) {
 void SampleGameRunTest::expectScreenshotsShowTheDesktopFrames(const char* options, double bound) {
     const SampleGameRun& desktop = desktopRun();
     ASSERT_EQ(desktop.screenshots.size(), 3u) << desktop.log;
-    const std::unique_ptr<SampleGameRun> run = sampleGamePlay(options, false, true);
-    expectCleanExit(*run);
-    EXPECT_EQ(sampleGameCount(run->log, "lie outside the render target"), 0u) << run->log;
-    ASSERT_EQ(run->screenshots.size(), 3u) << run->log;
-    for (size_t i = 0; i < run->screenshots.size(); ++i) {
+    const SampleGameRun& run = sharedPlay(options, false, true);
+    expectCleanExit(run);
+    EXPECT_EQ(sampleGameCount(run.log, "lie outside the render target"), 0u) << run.log;
+    ASSERT_EQ(run.screenshots.size(), 3u) << run.log;
+    for (size_t i = 0; i < run.screenshots.size(); ++i) {
         const ImageView& expected = desktop.screenshots[i];
-        const ImageView& shot = run->screenshots[i];
+        const ImageView& shot = run.screenshots[i];
         ASSERT_GT(expected.width, 0);
-        ASSERT_EQ(shot.width, expected.width) << run->log;
-        ASSERT_EQ(shot.height, expected.height) << run->log;
+        ASSERT_EQ(shot.width, expected.width) << run.log;
+        ASSERT_EQ(shot.height, expected.height) << run.log;
         const SampleView view{shot.width, shot.height};
         const SampleMarks desktopLabel = sampleMarks(expected, view.fractions(kSampleHudLabel));
         const SampleMarks label = sampleMarks(shot, view.fractions(kSampleHudLabel));
@@ -1038,12 +1050,11 @@ class SampleGameScoreTest : public SampleGameRunTest,
 TEST_P(SampleGameScoreTest, TheRecordingWinsTheSameScoreAsOnDesktopOpenGL) {
     const int desktopScore = sampleGameFinalScore(desktopRun().log);
     ASSERT_EQ(desktopScore, kSampleRecordedScore) << desktopRun().log;
-    const std::unique_ptr<SampleGameRun> run =
-        sampleGamePlay(GetParam().options, GetParam().inX11Window, false);
-    expectCleanExit(*run);
+    const SampleGameRun& run = sharedPlay(GetParam().options, GetParam().inX11Window, false);
+    expectCleanExit(run);
     // The device asked for is the one that played: a start-up that fell back to another says so.
-    EXPECT_EQ(run->log.find("was asked for but could not be started"), std::string::npos) << run->log;
-    EXPECT_EQ(sampleGameFinalScore(run->log), desktopScore) << run->log;
+    EXPECT_EQ(run.log.find("was asked for but could not be started"), std::string::npos) << run.log;
+    EXPECT_EQ(sampleGameFinalScore(run.log), desktopScore) << run.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
