@@ -11,6 +11,7 @@
 #include "animation/humanoid/HumanoidRig.h"
 #include "animation/humanoid/RootMotion.h"
 #include "animation/layers/LayerEvaluation.h"
+#include "animation/motion/BoundValueSet.h"
 #include "animation/statemachine/ControllerEvaluationRecords.h"
 #include "animation/statemachine/ControllerStateMachineStage.h"
 #include "core/containers/DynamicArray.h"
@@ -98,6 +99,21 @@ const DynamicArray<ObjectReference>& evaluationPlayedClipList(AnimationControlle
     }
     asset.getEffectiveClips(scratch);
     return scratch;
+}
+
+// Whether any clip of the controller's effective list has events.
+bool evaluationControllerClipsHaveEvents(AnimationControllerBase* asset) {
+    if (asset == nullptr) {
+        return false;
+    }
+    DynamicArray<ObjectReference> scratch(kMemLabelTemp);
+    for (const ObjectReference& reference : evaluationPlayedClipList(*asset, scratch)) {
+        auto* clip = static_cast<AnimationClipAsset*>(reference.resolveChecked(AnimationClipAsset::kClassId));
+        if (clip != nullptr && clip->hasEvents()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -346,6 +362,48 @@ void AnimatorComponent::chooseChangeCollection(bool collect) {
     if (collect) {
         stampTransformChangeBatch(bindings.changes);
     }
+}
+
+bool AnimatorComponent::canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const {
+    if (!hasRuntime() || recorderMode != kRecorderOff || usesTransformHierarchy == 0 ||
+        runtime.curveBindings == nullptr || runtime.evaluationWorkspace->controllerWorkspace == nullptr ||
+        isHumanoid()) {
+        return false;
+    }
+    // The motion step would send the move message, apply root motion or write the root's own values.
+    const Entity* entity = getEntity();
+    if (entity == nullptr || ownerTransform() == nullptr ||
+        (entity->getComponentFlags() & kEntityFlagHandlesAnimatorMove) != 0 ||
+        (applyRootMotion != 0 && evaluationHasRootMotion(*runtime.avatarDefinition)) ||
+        (runtime.curveBindings->values != nullptr &&
+         hasRootTransformBinding(*runtime.curveBindings->values))) {
+        return false;
+    }
+    // The clips the layers play are the controller's: without events among them none can fire.
+    if (fireEvents == 0) {
+        return true;
+    }
+    const int32_t id = controller.instanceId;
+    if (id == 0 || memo.controllerId != id) {
+        memo.controllerId = id;
+        memo.anyEvents = evaluationControllerClipsHaveEvents(resolveController());
+    }
+    return !memo.anyEvents;
+}
+
+void AnimatorComponent::runControllerAndWriteJob() {
+    runControllerJob();
+    runFinalWriteJob();
+}
+
+void AnimatorComponent::finishOneJobEvaluation(float deltaTime) {
+    // The write leaves the owner transform alone (its own values are not animated), so it stands where
+    // the motion step would have read it.
+    Transform* transform = ownerTransform();
+    if (hasRuntime() && transform != nullptr) {
+        evaluationBodyFromTransform(*transform, runtime.evaluationState->body);
+    }
+    finishEvaluation(deltaTime);
 }
 
 void AnimatorComponent::finishEvaluation(float deltaTime) {

@@ -50,66 +50,110 @@ void managerListRemove(DynamicArray<AnimatorComponent*>& list, int32_t& index, b
 
 // ---- the jobs ----
 
-// One animator's controller step: its state machines by the frame's delta, its layers and root motion.
-uint32_t animatorControllerJob(void* data) {
-    static_cast<AnimatorComponent*>(data)->runControllerJob();
+// The animators' work on the job queue runs in slices of consecutive animators, several to a job: a job
+// is then worth a worker's wake-up and claim, and the scheduling thread writes a few jobs, not one per
+// animator, before it helps with them.
+using AnimatorStep = void (*)(AnimatorComponent& animator);
+
+struct AnimatorSlice {
+    AnimatorComponent* const* animators;
+    uint32_t count;
+    AnimatorStep step;
+};
+
+// The most animators a slice holds, and how many slices each thread of the queue gets at least while
+// there are enough animators: the threads then still share out the group's end.
+constexpr uint32_t kAnimatorSliceMost = 16;
+constexpr uint32_t kAnimatorSlicesPerThread = 4;
+
+uint32_t animatorSliceJob(void* data) {
+    const auto* slice = static_cast<const AnimatorSlice*>(data);
+    for (uint32_t i = 0; i < slice->count; ++i) {
+        slice->step(*slice->animators[i]);
+    }
     return 0;
+}
+
+// One animator's controller step: its state machines by the frame's delta, its layers and root motion.
+void animatorControllerStep(AnimatorComponent& animator) {
+    animator.runControllerJob();
 }
 
 // The human pose onto the human skeleton, with the feet held to their speeds.
-uint32_t animatorHumanPoseJob(void* data) {
-    auto* animator = static_cast<AnimatorComponent*>(data);
-    const AnimatorRuntime& runtime = animator->getRuntime();
+void animatorHumanPoseStep(AnimatorComponent& animator) {
+    const AnimatorRuntime& runtime = animator.getRuntime();
     applyHumanPoseToSkeleton(*runtime.avatarDefinition, *runtime.evaluationInput, *runtime.evaluationOutput,
                              *runtime.evaluationState, *runtime.evaluationWorkspace,
                              runtime.controllerBlob != nullptr ? runtime.controllerBlob->layers.count : 0);
-    return 0;
 }
 
 // The IK pass of the pose and its placement into the avatar's skeleton pose, while the pass is active.
-uint32_t animatorIkJob(void* data) {
-    auto* animator = static_cast<AnimatorComponent*>(data);
-    const AnimatorRuntime& runtime = animator->getRuntime();
+void animatorIkStep(AnimatorComponent& animator) {
+    const AnimatorRuntime& runtime = animator.getRuntime();
     const ControllerEvaluationWorkspace* workspace = runtime.evaluationWorkspace->controllerWorkspace;
     if (workspace == nullptr || workspace->ikPassActive == 0) {
-        return 0;
+        return;
     }
     applyHumanIkPass(*runtime.avatarDefinition, *runtime.evaluationOutput, *runtime.evaluationState,
                      *runtime.evaluationWorkspace, runtime.controllerBlob);
     writeHumanPoseToSkeleton(*runtime.avatarDefinition, *runtime.evaluationOutput, *runtime.evaluationState,
                              *runtime.evaluationWorkspace);
-    return 0;
 }
 
-uint32_t animatorWriteJob(void* data) {
-    static_cast<AnimatorComponent*>(data)->runWriteJob();
-    return 0;
+void animatorWriteStep(AnimatorComponent& animator) {
+    animator.runWriteJob();
 }
 
-uint32_t animatorFinalWriteJob(void* data) {
-    static_cast<AnimatorComponent*>(data)->runFinalWriteJob();
-    return 0;
+void animatorFinalWriteStep(AnimatorComponent& animator) {
+    animator.runFinalWriteJob();
 }
 
-using AnimatorJob = JobFunction;
+void animatorControllerAndWriteStep(AnimatorComponent& animator) {
+    animator.runControllerAndWriteJob();
+}
 
-// One job group over the animators, each its own job; waited for before returning.
-void animatorRunGroup(const DynamicArray<AnimatorComponent*>& animators, AnimatorJob job) {
-    if (animators.empty()) {
+uint32_t animatorSliceSize(const JobQueue* queue, size_t animators) {
+    const uint32_t threads = queue != nullptr ? static_cast<uint32_t>(queue->getWorkerCount()) + 1 : 1;
+    const size_t size = animators / (static_cast<size_t>(threads) * kAnimatorSlicesPerThread);
+    return size < 1 ? 1 : (size > kAnimatorSliceMost ? kAnimatorSliceMost : static_cast<uint32_t>(size));
+}
+
+void animatorAddSlices(DynamicArray<AnimatorSlice>& slices, const DynamicArray<AnimatorComponent*>& animators,
+                       AnimatorStep step, uint32_t size) {
+    for (size_t first = 0; first < animators.size(); first += size) {
+        const size_t left = animators.size() - first;
+        slices.pushBack(
+            AnimatorSlice{animators.data() + first, left < size ? static_cast<uint32_t>(left) : size, step});
+    }
+}
+
+// One job group over the slices; waited for before returning.
+void animatorRunSlices(DynamicArray<AnimatorSlice>& slices) {
+    if (slices.empty()) {
         return;
     }
     JobQueue* queue = getJobQueue();
-    const int32_t group = queue != nullptr ? queue->createGroup(static_cast<int32_t>(animators.size())) : -1;
+    const int32_t group = queue != nullptr ? queue->createGroup(static_cast<int32_t>(slices.size())) : -1;
     if (group < 0) {
-        for (AnimatorComponent* animator : animators) {
-            job(animator);
+        for (AnimatorSlice& slice : slices) {
+            animatorSliceJob(&slice);
         }
         return;
     }
-    for (AnimatorComponent* animator : animators) {
-        queue->scheduleJob(group, job, animator, nullptr);
+    for (AnimatorSlice& slice : slices) {
+        queue->scheduleJob(group, animatorSliceJob, &slice, nullptr);
     }
     queue->waitForGroup(group);
+}
+
+// One job group running step over the animators.
+void animatorRunGroup(const DynamicArray<AnimatorComponent*>& animators, AnimatorStep step) {
+    if (animators.empty()) {
+        return;
+    }
+    DynamicArray<AnimatorSlice> slices(kMemLabelTemp);
+    animatorAddSlices(slices, animators, step, animatorSliceSize(getJobQueue(), animators.size()));
+    animatorRunSlices(slices);
 }
 
 // The animators that have (or now got) a runtime.
@@ -138,7 +182,7 @@ void animatorPreparePhase(AnimatorComponent* const* animators, uint32_t count, f
     for (AnimatorComponent* animator : ready) {
         animator->prepareFrame(animatorOwnDelta(*animator, deltaTime, unscaledDelta));
     }
-    animatorRunGroup(ready, animatorControllerJob);
+    animatorRunGroup(ready, animatorControllerStep);
     for (AnimatorComponent* animator : ready) {
         animator->fireAnimationEvents();
     }
@@ -182,8 +226,8 @@ void animatorLayerIkPass(const DynamicArray<AnimatorComponent*>& humanoids, uint
         workspace.ikPassActive = pass ? 1 : 0;
         workspace.ikPassPending = pass ? 1 : 0;
     }
-    animatorRunGroup(humanoids, animatorIkJob);
-    animatorRunGroup(humanoids, animatorWriteJob);
+    animatorRunGroup(humanoids, animatorIkStep);
+    animatorRunGroup(humanoids, animatorWriteStep);
 }
 
 // An animated hierarchy and the animator that flushes it.
@@ -201,18 +245,17 @@ const AnimatorFlushedRoot* animatorFindFlushedRoot(const DynamicArray<AnimatorFl
     return found != end && found->root == root ? found : nullptr;
 }
 
-// The last write jobs collect the change notices of the hierarchies they write, except where two animators
-// of the list share a hierarchy (one's root at or below the other's): their jobs run side by side over the
-// same transforms, so those hierarchies are flushed on the calling thread as before.
-void animatorChooseChangeCollectors(const DynamicArray<AnimatorComponent*>& evaluated) {
+// The animators of the list whose hierarchy another animator of the list shares (one's root at or below
+// the other's), sorted: their jobs would run side by side over the same transforms.
+void animatorSharedHierarchies(const DynamicArray<AnimatorComponent*>& animators,
+                               DynamicArray<AnimatorComponent*>& shared) {
     DynamicArray<AnimatorFlushedRoot> roots(kMemLabelTemp);
-    for (AnimatorComponent* animator : evaluated) {
+    for (AnimatorComponent* animator : animators) {
         if (Transform* root = animator->getFlushedHierarchyRoot()) {
             roots.pushBack(AnimatorFlushedRoot{root, animator});
         }
     }
     std::sort(roots.begin(), roots.end());
-    DynamicArray<AnimatorComponent*> shared(kMemLabelTemp);
     for (size_t i = 0; i < roots.size(); ++i) {
         if (i + 1 < roots.size() && roots[i].root == roots[i + 1].root) {
             shared.pushBack(roots[i].animator);
@@ -227,18 +270,28 @@ void animatorChooseChangeCollectors(const DynamicArray<AnimatorComponent*>& eval
             }
         }
     }
-    for (const AnimatorFlushedRoot& entry : roots) {
-        entry.animator->chooseChangeCollection(true);
-    }
-    for (AnimatorComponent* animator : shared) {
-        animator->chooseChangeCollection(false);
+    std::sort(shared.begin(), shared.end());
+}
+
+bool animatorIsShared(const DynamicArray<AnimatorComponent*>& shared, AnimatorComponent* animator) {
+    return std::binary_search(shared.begin(), shared.end(), animator);
+}
+
+// The last write jobs collect the change notices of the hierarchies they write, except where two animators
+// of the list share a hierarchy: those hierarchies are flushed on the calling thread as before.
+void animatorChooseChangeCollectors(const DynamicArray<AnimatorComponent*>& evaluated) {
+    DynamicArray<AnimatorComponent*> shared(kMemLabelTemp);
+    animatorSharedHierarchies(evaluated, shared);
+    for (AnimatorComponent* animator : evaluated) {
+        animator->chooseChangeCollection(!animatorIsShared(shared, animator));
     }
 }
 
-void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, float deltaTime) {
+// The evaluate phase up to the finish: the animators evaluated, their runtimes held, go into evaluated.
+void animatorEvaluateAndWrite(AnimatorComponent* const* animators, uint32_t count, float deltaTime,
+                              DynamicArray<AnimatorComponent*>& evaluated) {
     DynamicArray<AnimatorComponent*> ready(kMemLabelTemp);
     animatorWithRuntime(animators, count, ready);
-    DynamicArray<AnimatorComponent*> evaluated(kMemLabelTemp);
     DynamicArray<AnimatorComponent*> humanoids(kMemLabelTemp);
     uint32_t maxLayers = 0;
     for (AnimatorComponent* animator : ready) {
@@ -261,20 +314,112 @@ void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, 
     for (AnimatorComponent* animator : evaluated) {
         animator->holdRuntime();
     }
-    animatorRunGroup(humanoids, animatorHumanPoseJob);
-    animatorRunGroup(humanoids, animatorIkJob);
-    animatorRunGroup(humanoids, animatorWriteJob);
+    animatorRunGroup(humanoids, animatorHumanPoseStep);
+    animatorRunGroup(humanoids, animatorIkStep);
+    animatorRunGroup(humanoids, animatorWriteStep);
     for (uint32_t layer = 0; layer < maxLayers && !humanoids.empty(); ++layer) {
         animatorLayerIkPass(humanoids, layer);
     }
     animatorChooseChangeCollectors(evaluated);
-    animatorRunGroup(evaluated, animatorFinalWriteJob);
+    animatorRunGroup(evaluated, animatorFinalWriteStep);
+}
+
+void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, float deltaTime) {
+    DynamicArray<AnimatorComponent*> evaluated(kMemLabelTemp);
+    animatorEvaluateAndWrite(animators, count, deltaTime, evaluated);
     for (AnimatorComponent* animator : evaluated) {
         animator->finishEvaluation(deltaTime);
     }
     for (AnimatorComponent* animator : evaluated) {
         animator->letGoOfRuntime();
     }
+}
+
+// Whether the animator is evaluated this frame: it is to be shown and has a controller's workspace.
+bool animatorIsEvaluated(const AnimatorComponent& animator) {
+    return animator.isVisible() && animator.getRuntime().evaluationWorkspace->controllerWorkspace != nullptr;
+}
+
+// Both phases in one call. The animators that need nothing on the main thread between their controller
+// step and their write (see canEvaluateInOneJob), evaluated and not sharing a hierarchy with another
+// evaluated animator, run both in one job and collect their change notices in it; the others run their
+// controller job in the same group and go on as the two phases do, their events, motion and evaluation
+// after it. All finish in the list's order, the one-job animators' runtimes held from before the group.
+void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, float deltaTime,
+                        float unscaledDelta) {
+    DynamicArray<AnimatorComponent*> ready(kMemLabelTemp);
+    animatorWithRuntime(animators, count, ready);
+    DynamicArray<AnimatorComponent*> evaluated(kMemLabelTemp);
+    for (AnimatorComponent* animator : ready) {
+        animator->prepareFrame(animatorOwnDelta(*animator, deltaTime, unscaledDelta));
+        if (animatorIsEvaluated(*animator)) {
+            evaluated.pushBack(animator);
+        }
+    }
+    DynamicArray<AnimatorComponent*> shared(kMemLabelTemp);
+    animatorSharedHierarchies(evaluated, shared);
+    DynamicArray<AnimatorComponent*> oneJob(kMemLabelTemp);
+    DynamicArray<AnimatorComponent*> others(kMemLabelTemp);
+    AnimatorEventClipsMemo memo;
+    for (AnimatorComponent* animator : ready) {
+        const bool alone = animatorIsEvaluated(*animator) && !animatorIsShared(shared, animator);
+        (alone && animator->canEvaluateInOneJob(memo) ? oneJob : others).pushBack(animator);
+    }
+    for (AnimatorComponent* animator : oneJob) {
+        animatorControllerWorkspace(*animator).ikPassPending = 1;
+        animator->holdRuntime();
+        animator->chooseChangeCollection(true);
+    }
+    DynamicArray<AnimatorSlice> slices(kMemLabelTemp);
+    const uint32_t size = animatorSliceSize(getJobQueue(), ready.size());
+    animatorAddSlices(slices, oneJob, animatorControllerAndWriteStep, size);
+    animatorAddSlices(slices, others, animatorControllerStep, size);
+    animatorRunSlices(slices);
+    for (AnimatorComponent* animator : others) {
+        animator->fireAnimationEvents();
+    }
+    for (AnimatorComponent* animator : others) {
+        animator->applyRootMotionToTransform();
+    }
+    DynamicArray<AnimatorComponent*> othersEvaluated(kMemLabelTemp);
+    animatorEvaluateAndWrite(others.data(), static_cast<uint32_t>(others.size()), deltaTime, othersEvaluated);
+    // The finishes in the list's order, as the two phases give them: both lists follow it.
+    size_t one = 0;
+    size_t other = 0;
+    for (AnimatorComponent* animator : ready) {
+        if (one < oneJob.size() && oneJob[one] == animator) {
+            animator->finishOneJobEvaluation(deltaTime);
+            ++one;
+        } else if (other < othersEvaluated.size() && othersEvaluated[other] == animator) {
+            animator->finishEvaluation(deltaTime);
+            ++other;
+        }
+    }
+    // A list that names an animator twice can leave some behind: they finish after the others.
+    for (; one < oneJob.size(); ++one) {
+        oneJob[one]->finishOneJobEvaluation(deltaTime);
+    }
+    for (; other < othersEvaluated.size(); ++other) {
+        othersEvaluated[other]->finishEvaluation(deltaTime);
+    }
+    for (AnimatorComponent* animator : oneJob) {
+        animator->letGoOfRuntime();
+    }
+    for (AnimatorComponent* animator : othersEvaluated) {
+        animator->letGoOfRuntime();
+    }
+}
+
+// Sleeping workers are woken before the main thread's steps ahead of the first job group, so that the
+// group's jobs find them awake; a single animator's update wakes nobody.
+void animatorWakeWorkers(uint32_t animators) {
+    JobQueue* queue = getJobQueue();
+    if (queue == nullptr || queue->getWorkerCount() == 0 || animators < 2) {
+        return;
+    }
+    const uint32_t slices = (animators + kAnimatorSliceMost - 1) / kAnimatorSliceMost;
+    const auto workers = static_cast<uint32_t>(queue->getWorkerCount());
+    queue->wakeIdleWorkers(static_cast<int32_t>(slices < workers ? slices : workers));
 }
 
 // ---- class set-up ----
@@ -439,6 +584,11 @@ bool shouldUpdateNormalAnimators(float deltaTime, float timeScale, float unscale
 
 void updateAnimatorsParallel(AnimatorComponent* const* animators, uint32_t count, float deltaTime,
                              bool prepare, bool evaluate, float unscaledDelta) {
+    animatorWakeWorkers(count);
+    if (prepare && evaluate) {
+        animatorWholeFrame(animators, count, deltaTime, unscaledDelta);
+        return;
+    }
     if (prepare) {
         animatorPreparePhase(animators, count, deltaTime, unscaledDelta);
     }
