@@ -248,8 +248,9 @@ public:
     // humanoid passes, root motion to apply or a move handler, animated root values, or a clip with
     // events to fire, for an animator with a runtime that writes its transform hierarchy.
     bool canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const;
-    // Worker thread: runControllerJob, then runFinalWriteJob.
-    void runControllerAndWriteJob();
+    // Worker thread, for an animator that can: prepareFrame by deltaTime, the pose marked waiting, then
+    // runControllerJob and runFinalWriteJob.
+    void runWholeFrameJob(float deltaTime);
     // Main thread after that job: the body read back from the transform, as the motion step does for an
     // animator without root motion, then finishEvaluation.
     void finishOneJobEvaluation(float deltaTime);

@@ -372,8 +372,7 @@ bool AnimatorComponent::canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const 
     }
     // The motion step would send the move message, apply root motion or write the root's own values.
     const Entity* entity = getEntity();
-    if (entity == nullptr || ownerTransform() == nullptr ||
-        (entity->getComponentFlags() & kEntityFlagHandlesAnimatorMove) != 0 ||
+    if (entity == nullptr || (entity->getComponentFlags() & kEntityFlagHandlesAnimatorMove) != 0 ||
         (applyRootMotion != 0 && evaluationHasRootMotion(*runtime.avatarDefinition)) ||
         (runtime.curveBindings->values != nullptr &&
          hasRootTransformBinding(*runtime.curveBindings->values))) {
@@ -391,7 +390,9 @@ bool AnimatorComponent::canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const 
     return !memo.anyEvents;
 }
 
-void AnimatorComponent::runControllerAndWriteJob() {
+void AnimatorComponent::runWholeFrameJob(float deltaTime) {
+    prepareFrame(deltaTime);
+    runtime.evaluationWorkspace->controllerWorkspace->ikPassPending = 1;
     runControllerJob();
     runFinalWriteJob();
 }

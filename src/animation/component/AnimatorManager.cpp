@@ -53,10 +53,13 @@ void managerListRemove(DynamicArray<AnimatorComponent*>& list, int32_t& index, b
 // The animators' work on the job queue runs in slices of consecutive animators, several to a job: a job
 // is then worth a worker's wake-up and claim, and the scheduling thread writes a few jobs, not one per
 // animator, before it helps with them.
-using AnimatorStep = void (*)(AnimatorComponent& animator);
+// A step may take the animator's own frame delta, from an array beside the animators.
+using AnimatorStep = void (*)(AnimatorComponent& animator, float deltaTime);
 
 struct AnimatorSlice {
     AnimatorComponent* const* animators;
+    // Null for steps that take none.
+    const float* deltas;
     uint32_t count;
     AnimatorStep step;
 };
@@ -69,18 +72,18 @@ constexpr uint32_t kAnimatorSlicesPerThread = 4;
 uint32_t animatorSliceJob(void* data) {
     const auto* slice = static_cast<const AnimatorSlice*>(data);
     for (uint32_t i = 0; i < slice->count; ++i) {
-        slice->step(*slice->animators[i]);
+        slice->step(*slice->animators[i], slice->deltas != nullptr ? slice->deltas[i] : 0.0f);
     }
     return 0;
 }
 
 // One animator's controller step: its state machines by the frame's delta, its layers and root motion.
-void animatorControllerStep(AnimatorComponent& animator) {
+void animatorControllerStep(AnimatorComponent& animator, float) {
     animator.runControllerJob();
 }
 
 // The human pose onto the human skeleton, with the feet held to their speeds.
-void animatorHumanPoseStep(AnimatorComponent& animator) {
+void animatorHumanPoseStep(AnimatorComponent& animator, float) {
     const AnimatorRuntime& runtime = animator.getRuntime();
     applyHumanPoseToSkeleton(*runtime.avatarDefinition, *runtime.evaluationInput, *runtime.evaluationOutput,
                              *runtime.evaluationState, *runtime.evaluationWorkspace,
@@ -88,7 +91,7 @@ void animatorHumanPoseStep(AnimatorComponent& animator) {
 }
 
 // The IK pass of the pose and its placement into the avatar's skeleton pose, while the pass is active.
-void animatorIkStep(AnimatorComponent& animator) {
+void animatorIkStep(AnimatorComponent& animator, float) {
     const AnimatorRuntime& runtime = animator.getRuntime();
     const ControllerEvaluationWorkspace* workspace = runtime.evaluationWorkspace->controllerWorkspace;
     if (workspace == nullptr || workspace->ikPassActive == 0) {
@@ -100,16 +103,16 @@ void animatorIkStep(AnimatorComponent& animator) {
                              *runtime.evaluationWorkspace);
 }
 
-void animatorWriteStep(AnimatorComponent& animator) {
+void animatorWriteStep(AnimatorComponent& animator, float) {
     animator.runWriteJob();
 }
 
-void animatorFinalWriteStep(AnimatorComponent& animator) {
+void animatorFinalWriteStep(AnimatorComponent& animator, float) {
     animator.runFinalWriteJob();
 }
 
-void animatorControllerAndWriteStep(AnimatorComponent& animator) {
-    animator.runControllerAndWriteJob();
+void animatorWholeFrameStep(AnimatorComponent& animator, float deltaTime) {
+    animator.runWholeFrameJob(deltaTime);
 }
 
 uint32_t animatorSliceSize(const JobQueue* queue, size_t animators) {
@@ -118,12 +121,13 @@ uint32_t animatorSliceSize(const JobQueue* queue, size_t animators) {
     return size < 1 ? 1 : (size > kAnimatorSliceMost ? kAnimatorSliceMost : static_cast<uint32_t>(size));
 }
 
+// deltas, when not null, holds one delta per animator.
 void animatorAddSlices(DynamicArray<AnimatorSlice>& slices, const DynamicArray<AnimatorComponent*>& animators,
-                       AnimatorStep step, uint32_t size) {
+                       const float* deltas, AnimatorStep step, uint32_t size) {
     for (size_t first = 0; first < animators.size(); first += size) {
         const size_t left = animators.size() - first;
-        slices.pushBack(
-            AnimatorSlice{animators.data() + first, left < size ? static_cast<uint32_t>(left) : size, step});
+        slices.pushBack(AnimatorSlice{animators.data() + first, deltas != nullptr ? deltas + first : nullptr,
+                                      left < size ? static_cast<uint32_t>(left) : size, step});
     }
 }
 
@@ -152,7 +156,7 @@ void animatorRunGroup(const DynamicArray<AnimatorComponent*>& animators, Animato
         return;
     }
     DynamicArray<AnimatorSlice> slices(kMemLabelTemp);
-    animatorAddSlices(slices, animators, step, animatorSliceSize(getJobQueue(), animators.size()));
+    animatorAddSlices(slices, animators, nullptr, step, animatorSliceSize(getJobQueue(), animators.size()));
     animatorRunSlices(slices);
 }
 
@@ -342,38 +346,52 @@ bool animatorIsEvaluated(const AnimatorComponent& animator) {
 
 // Both phases in one call. The animators that need nothing on the main thread between their controller
 // step and their write (see canEvaluateInOneJob), evaluated and not sharing a hierarchy with another
-// evaluated animator, run both in one job and collect their change notices in it; the others run their
-// controller job in the same group and go on as the two phases do, their events, motion and evaluation
-// after it. All finish in the list's order, the one-job animators' runtimes held from before the group.
+// evaluated animator, are prepared, evaluated and written in one job, which collects their change notices;
+// the others are prepared here and run their controller job in the same group, then go on as the two
+// phases do, their events, motion and evaluation after it. All finish in the list's order, the one-job
+// animators' runtimes held from before the group. The main thread visits each animator as few times as it
+// can: its records are out of the cache again by each visit.
 void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, float deltaTime,
                         float unscaledDelta) {
     DynamicArray<AnimatorComponent*> ready(kMemLabelTemp);
+    ready.reserve(count);
     animatorWithRuntime(animators, count, ready);
     DynamicArray<AnimatorComponent*> evaluated(kMemLabelTemp);
-    for (AnimatorComponent* animator : ready) {
-        animator->prepareFrame(animatorOwnDelta(*animator, deltaTime, unscaledDelta));
-        if (animatorIsEvaluated(*animator)) {
-            evaluated.pushBack(animator);
+    evaluated.reserve(ready.size());
+    DynamicArray<uint8_t> isEvaluated(kMemLabelTemp);
+    isEvaluated.resize(ready.size());
+    for (size_t i = 0; i < ready.size(); ++i) {
+        isEvaluated[i] = animatorIsEvaluated(*ready[i]) ? 1 : 0;
+        if (isEvaluated[i] != 0) {
+            evaluated.pushBack(ready[i]);
         }
     }
     DynamicArray<AnimatorComponent*> shared(kMemLabelTemp);
     animatorSharedHierarchies(evaluated, shared);
     DynamicArray<AnimatorComponent*> oneJob(kMemLabelTemp);
+    DynamicArray<float> oneJobDeltas(kMemLabelTemp);
     DynamicArray<AnimatorComponent*> others(kMemLabelTemp);
+    oneJob.reserve(ready.size());
+    oneJobDeltas.reserve(ready.size());
     AnimatorEventClipsMemo memo;
-    for (AnimatorComponent* animator : ready) {
-        const bool alone = animatorIsEvaluated(*animator) && !animatorIsShared(shared, animator);
-        (alone && animator->canEvaluateInOneJob(memo) ? oneJob : others).pushBack(animator);
-    }
-    for (AnimatorComponent* animator : oneJob) {
-        animatorControllerWorkspace(*animator).ikPassPending = 1;
-        animator->holdRuntime();
-        animator->chooseChangeCollection(true);
+    for (size_t i = 0; i < ready.size(); ++i) {
+        AnimatorComponent* animator = ready[i];
+        const float delta = animatorOwnDelta(*animator, deltaTime, unscaledDelta);
+        if (isEvaluated[i] != 0 && !animatorIsShared(shared, animator) &&
+            animator->canEvaluateInOneJob(memo)) {
+            animator->holdRuntime();
+            animator->chooseChangeCollection(true);
+            oneJob.pushBack(animator);
+            oneJobDeltas.pushBack(delta);
+        } else {
+            animator->prepareFrame(delta);
+            others.pushBack(animator);
+        }
     }
     DynamicArray<AnimatorSlice> slices(kMemLabelTemp);
     const uint32_t size = animatorSliceSize(getJobQueue(), ready.size());
-    animatorAddSlices(slices, oneJob, animatorControllerAndWriteStep, size);
-    animatorAddSlices(slices, others, animatorControllerStep, size);
+    animatorAddSlices(slices, oneJob, oneJobDeltas.data(), animatorWholeFrameStep, size);
+    animatorAddSlices(slices, others, nullptr, animatorControllerStep, size);
     animatorRunSlices(slices);
     for (AnimatorComponent* animator : others) {
         animator->fireAnimationEvents();
