@@ -121,12 +121,11 @@ uint32_t animatorSliceSize(const JobQueue* queue, size_t animators) {
     return size < 1 ? 1 : (size > kAnimatorSliceMost ? kAnimatorSliceMost : static_cast<uint32_t>(size));
 }
 
-// deltas, when not null, holds one delta per animator.
 void animatorAddSlices(DynamicArray<AnimatorSlice>& slices, const DynamicArray<AnimatorComponent*>& animators,
-                       const float* deltas, AnimatorStep step, uint32_t size) {
+                       AnimatorStep step, uint32_t size) {
     for (size_t first = 0; first < animators.size(); first += size) {
         const size_t left = animators.size() - first;
-        slices.pushBack(AnimatorSlice{animators.data() + first, deltas != nullptr ? deltas + first : nullptr,
+        slices.pushBack(AnimatorSlice{animators.data() + first, nullptr,
                                       left < size ? static_cast<uint32_t>(left) : size, step});
     }
 }
@@ -156,7 +155,7 @@ void animatorRunGroup(const DynamicArray<AnimatorComponent*>& animators, Animato
         return;
     }
     DynamicArray<AnimatorSlice> slices(kMemLabelTemp);
-    animatorAddSlices(slices, animators, nullptr, step, animatorSliceSize(getJobQueue(), animators.size()));
+    animatorAddSlices(slices, animators, step, animatorSliceSize(getJobQueue(), animators.size()));
     animatorRunSlices(slices);
 }
 
@@ -373,26 +372,58 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
     DynamicArray<AnimatorComponent*> others(kMemLabelTemp);
     oneJob.reserve(ready.size());
     oneJobDeltas.reserve(ready.size());
-    AnimatorEventClipsMemo memo;
-    for (size_t i = 0; i < ready.size(); ++i) {
-        AnimatorComponent* animator = ready[i];
-        const float delta = animatorOwnDelta(*animator, deltaTime, unscaledDelta);
-        if (isEvaluated[i] != 0 && !animatorIsShared(shared, animator) &&
-            animator->canEvaluateInOneJob(memo)) {
-            animator->holdRuntime();
-            animator->chooseChangeCollection(true);
-            oneJob.pushBack(animator);
-            oneJobDeltas.pushBack(delta);
+    others.reserve(ready.size());
+    // The animators are sorted out a slice's worth at a time and each slice scheduled at once: the
+    // workers start on the first slices while the main thread sorts out the next, and a slice's records
+    // are still in the cache from the look at them when the calling thread runs it itself. The slices
+    // and the lists they point into never grow past what is reserved here, so they do not move.
+    JobQueue* queue = getJobQueue();
+    const uint32_t size = animatorSliceSize(queue, ready.size());
+    const size_t chunks = (ready.size() + size - 1) / size;
+    DynamicArray<AnimatorSlice> slices(kMemLabelTemp);
+    slices.reserve(2 * chunks);
+    const int32_t group =
+        queue != nullptr && chunks > 0 ? queue->createGroup(static_cast<int32_t>(2 * chunks)) : -1;
+    const auto runSlice = [&](AnimatorSlice slice) {
+        slices.pushBack(slice);
+        if (group >= 0) {
+            queue->scheduleJob(group, animatorSliceJob, &slices.back(), nullptr);
         } else {
-            animator->prepareFrame(delta);
-            others.pushBack(animator);
+            animatorSliceJob(&slices.back());
+        }
+    };
+    AnimatorEventClipsMemo memo;
+    for (size_t first = 0; first < ready.size(); first += size) {
+        const size_t oneFirst = oneJob.size();
+        const size_t otherFirst = others.size();
+        const size_t end = first + size < ready.size() ? first + size : ready.size();
+        for (size_t i = first; i < end; ++i) {
+            AnimatorComponent* animator = ready[i];
+            const float delta = animatorOwnDelta(*animator, deltaTime, unscaledDelta);
+            if (isEvaluated[i] != 0 && !animatorIsShared(shared, animator) &&
+                animator->canEvaluateInOneJob(memo)) {
+                animator->holdRuntime();
+                animator->chooseChangeCollection(true);
+                oneJob.pushBack(animator);
+                oneJobDeltas.pushBack(delta);
+            } else {
+                animator->prepareFrame(delta);
+                others.pushBack(animator);
+            }
+        }
+        if (oneJob.size() > oneFirst) {
+            runSlice(AnimatorSlice{oneJob.data() + oneFirst, oneJobDeltas.data() + oneFirst,
+                                   static_cast<uint32_t>(oneJob.size() - oneFirst), animatorWholeFrameStep});
+        }
+        if (others.size() > otherFirst) {
+            runSlice(AnimatorSlice{others.data() + otherFirst, nullptr,
+                                   static_cast<uint32_t>(others.size() - otherFirst),
+                                   animatorControllerStep});
         }
     }
-    DynamicArray<AnimatorSlice> slices(kMemLabelTemp);
-    const uint32_t size = animatorSliceSize(getJobQueue(), ready.size());
-    animatorAddSlices(slices, oneJob, oneJobDeltas.data(), animatorWholeFrameStep, size);
-    animatorAddSlices(slices, others, nullptr, animatorControllerStep, size);
-    animatorRunSlices(slices);
+    if (group >= 0) {
+        queue->waitForGroup(group);
+    }
     for (AnimatorComponent* animator : others) {
         animator->fireAnimationEvents();
     }
