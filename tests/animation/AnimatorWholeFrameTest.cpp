@@ -244,8 +244,18 @@ TEST_P(AnimatorWholeFrameTest, AMoveHandlerHearsOnceAFrameBeforeTheFramesPoseIsW
     }
 }
 
+// Every other character hangs below a plain transform placed elsewhere: its body is its world placement.
 TEST_P(AnimatorWholeFrameTest, TheBodyFollowsTheOwnerMovedBetweenFramesOnEitherWay) {
     addMixedCharacters();
+    std::vector<Transform*> parents;
+    for (size_t c = 1; c < characters.size(); c += 2) {
+        std::vector<Transform*> holder;
+        buildAnimatorTestHierarchy(1, holder);
+        holder[0]->setLocalPosition(Vector3{10.0f, 0.0f, 0.0f});
+        activateAnimatorTestHierarchy(holder);
+        characters[c][0]->setParent(holder[0]);
+        parents.push_back(holder[0]);
+    }
     update();
     for (size_t c = 0; c < characters.size(); ++c) {
         characters[c][0]->setLocalPosition(
@@ -253,8 +263,9 @@ TEST_P(AnimatorWholeFrameTest, TheBodyFollowsTheOwnerMovedBetweenFramesOnEitherW
     }
     update();
     for (size_t c = 0; c < characters.size(); ++c) {
+        const float above = c % 2 == 1 ? 10.0f : 0.0f;
         const Float4 body = animators[c]->getRuntime().evaluationState->body.translation;
-        EXPECT_FLOAT_EQ(body.x, static_cast<float>(c)) << "character " << c;
+        EXPECT_FLOAT_EQ(body.x, static_cast<float>(c) + above) << "character " << c;
         EXPECT_FLOAT_EQ(body.y, 2.0f) << "character " << c;
         EXPECT_FLOAT_EQ(body.z, -0.5f * static_cast<float>(c)) << "character " << c;
         expectPose(c, 2);

@@ -246,6 +246,9 @@ void AnimatorComponent::buildCurveBindings(AnimatorRuntime& target, const Motion
     target.curveBindings =
         buildAnimatorCurveBindings(table, root, *target.avatarDefinition, *target.controllerBlob,
                                    controllerView, usesTransformHierarchy != 0, bindingFlag != 0, allocator);
+    if (target.curveBindings != nullptr) {
+        target.curveBindings->owner = owner;
+    }
 }
 
 void AnimatorComponent::rebuildRuntime() {

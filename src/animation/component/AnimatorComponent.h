@@ -249,8 +249,13 @@ public:
     // events to fire, for an animator with a runtime that writes its transform hierarchy.
     bool canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const;
     // Worker thread, for an animator that can: prepareFrame by deltaTime, the pose marked waiting, then
-    // runControllerJob and runFinalWriteJob.
-    void runWholeFrameJob(float deltaTime);
+    // runControllerJob and runFinalWriteJob; then finishOneJobEvaluation by frameDelta when that needs
+    // nothing of the main thread (true): the animator's transform hangs at the top of the scene (its body
+    // is its local values), its collected notices owe no message and it animates no property.
+    bool runWholeFrameJob(float deltaTime, float frameDelta);
+    // The part of runWholeFrameJob after the write; false, having changed nothing, when the main thread
+    // has to finish.
+    bool finishInJob(float frameDelta);
     // Main thread after that job: the body read back from the transform, as the motion step does for an
     // animator without root motion, then finishEvaluation.
     void finishOneJobEvaluation(float deltaTime);

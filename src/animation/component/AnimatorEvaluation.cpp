@@ -390,11 +390,37 @@ bool AnimatorComponent::canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const 
     return !memo.anyEvents;
 }
 
-void AnimatorComponent::runWholeFrameJob(float deltaTime) {
+bool AnimatorComponent::runWholeFrameJob(float deltaTime, float frameDelta) {
     prepareFrame(deltaTime);
     runtime.evaluationWorkspace->controllerWorkspace->ikPassPending = 1;
     runControllerJob();
     runFinalWriteJob();
+    return finishInJob(frameDelta);
+}
+
+bool AnimatorComponent::finishInJob(float frameDelta) {
+    // Nothing the job reads here changes while the frame's jobs run: the owner is written by no job (its
+    // own values are not animated and no other job's hierarchy holds it), and without a parent link its
+    // world placement is its local one, read as the main thread's walk up the parents would.
+    AnimatorCurveBindings* bindings = runtime.curveBindings;
+    const Transform* owner = bindings != nullptr ? bindings->owner : nullptr;
+    if (owner == nullptr || !owner->parent.isNull() || bindings->values == nullptr ||
+        bindings->values->floatCount != 0 || bindings->values->referenceCount != 0) {
+        return false;
+    }
+    // A walk that could not run in the job (or did not run) is left to the main thread's flush.
+    if (!bindings->changes.collected || !emptyQuietTransformChangeBatch(bindings->changes)) {
+        return false;
+    }
+    bindings->collectChangesInJob = 0;
+    PoseTransform& body = runtime.evaluationState->body;
+    body.translation = Float4{owner->localPosition.x, owner->localPosition.y, owner->localPosition.z, 0.0f};
+    body.rotation = Float4{owner->localRotation.x, owner->localRotation.y, owner->localRotation.z,
+                           owner->localRotation.w};
+    if (frameDelta != 0.0f) {
+        runtime.evaluationState->firstEvaluation = 0;
+    }
+    return true;
 }
 
 void AnimatorComponent::finishOneJobEvaluation(float deltaTime) {

@@ -53,15 +53,19 @@ void managerListRemove(DynamicArray<AnimatorComponent*>& list, int32_t& index, b
 // The animators' work on the job queue runs in slices of consecutive animators, several to a job: a job
 // is then worth a worker's wake-up and claim, and the scheduling thread writes a few jobs, not one per
 // animator, before it helps with them.
-// A step may take the animator's own frame delta, from an array beside the animators.
-using AnimatorStep = void (*)(AnimatorComponent& animator, float deltaTime);
+// A step may take the animator's own frame delta, from an array beside the animators, and the frame's
+// delta, and answers whether it finished the animator's frame.
+using AnimatorStep = bool (*)(AnimatorComponent& animator, float deltaTime, float frameDelta);
 
 struct AnimatorSlice {
     AnimatorComponent* const* animators;
     // Null for steps that take none.
     const float* deltas;
+    // Null where nobody asks: one byte per animator, set to 1 for each frame the step finished.
+    uint8_t* finished;
     uint32_t count;
     AnimatorStep step;
+    float frameDelta;
 };
 
 // The most animators a slice holds, and how many slices each thread of the queue gets at least while
@@ -72,47 +76,56 @@ constexpr uint32_t kAnimatorSlicesPerThread = 4;
 uint32_t animatorSliceJob(void* data) {
     const auto* slice = static_cast<const AnimatorSlice*>(data);
     for (uint32_t i = 0; i < slice->count; ++i) {
-        slice->step(*slice->animators[i], slice->deltas != nullptr ? slice->deltas[i] : 0.0f);
+        const bool done = slice->step(*slice->animators[i],
+                                      slice->deltas != nullptr ? slice->deltas[i] : 0.0f, slice->frameDelta);
+        if (slice->finished != nullptr) {
+            slice->finished[i] = done ? 1 : 0;
+        }
     }
     return 0;
 }
 
 // One animator's controller step: its state machines by the frame's delta, its layers and root motion.
-void animatorControllerStep(AnimatorComponent& animator, float) {
+bool animatorControllerStep(AnimatorComponent& animator, float, float) {
     animator.runControllerJob();
+    return false;
 }
 
 // The human pose onto the human skeleton, with the feet held to their speeds.
-void animatorHumanPoseStep(AnimatorComponent& animator, float) {
+bool animatorHumanPoseStep(AnimatorComponent& animator, float, float) {
     const AnimatorRuntime& runtime = animator.getRuntime();
     applyHumanPoseToSkeleton(*runtime.avatarDefinition, *runtime.evaluationInput, *runtime.evaluationOutput,
                              *runtime.evaluationState, *runtime.evaluationWorkspace,
                              runtime.controllerBlob != nullptr ? runtime.controllerBlob->layers.count : 0);
+    return false;
 }
 
 // The IK pass of the pose and its placement into the avatar's skeleton pose, while the pass is active.
-void animatorIkStep(AnimatorComponent& animator, float) {
+bool animatorIkStep(AnimatorComponent& animator, float, float) {
     const AnimatorRuntime& runtime = animator.getRuntime();
     const ControllerEvaluationWorkspace* workspace = runtime.evaluationWorkspace->controllerWorkspace;
     if (workspace == nullptr || workspace->ikPassActive == 0) {
-        return;
+        return false;
     }
     applyHumanIkPass(*runtime.avatarDefinition, *runtime.evaluationOutput, *runtime.evaluationState,
                      *runtime.evaluationWorkspace, runtime.controllerBlob);
     writeHumanPoseToSkeleton(*runtime.avatarDefinition, *runtime.evaluationOutput, *runtime.evaluationState,
                              *runtime.evaluationWorkspace);
+    return false;
 }
 
-void animatorWriteStep(AnimatorComponent& animator, float) {
+bool animatorWriteStep(AnimatorComponent& animator, float, float) {
     animator.runWriteJob();
+    return false;
 }
 
-void animatorFinalWriteStep(AnimatorComponent& animator, float) {
+bool animatorFinalWriteStep(AnimatorComponent& animator, float, float) {
     animator.runFinalWriteJob();
+    return false;
 }
 
-void animatorWholeFrameStep(AnimatorComponent& animator, float deltaTime) {
-    animator.runWholeFrameJob(deltaTime);
+bool animatorWholeFrameStep(AnimatorComponent& animator, float deltaTime, float frameDelta) {
+    return animator.runWholeFrameJob(deltaTime, frameDelta);
 }
 
 uint32_t animatorSliceSize(const JobQueue* queue, size_t animators) {
@@ -125,8 +138,8 @@ void animatorAddSlices(DynamicArray<AnimatorSlice>& slices, const DynamicArray<A
                        AnimatorStep step, uint32_t size) {
     for (size_t first = 0; first < animators.size(); first += size) {
         const size_t left = animators.size() - first;
-        slices.pushBack(AnimatorSlice{animators.data() + first, nullptr,
-                                      left < size ? static_cast<uint32_t>(left) : size, step});
+        slices.pushBack(AnimatorSlice{animators.data() + first, nullptr, nullptr,
+                                      left < size ? static_cast<uint32_t>(left) : size, step, 0.0f});
     }
 }
 
@@ -372,6 +385,9 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
     DynamicArray<AnimatorComponent*> others(kMemLabelTemp);
     oneJob.reserve(ready.size());
     oneJobDeltas.reserve(ready.size());
+    // Set by the jobs for the one-job animators they finished themselves.
+    DynamicArray<uint8_t> finishedInJob(kMemLabelTemp);
+    finishedInJob.reserve(ready.size());
     others.reserve(ready.size());
     // The animators are sorted out a slice's worth at a time and each slice scheduled at once: the
     // workers start on the first slices while the main thread sorts out the next, and a slice's records
@@ -406,19 +422,21 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
                 animator->chooseChangeCollection(true);
                 oneJob.pushBack(animator);
                 oneJobDeltas.pushBack(delta);
+                finishedInJob.pushBack(0);
             } else {
                 animator->prepareFrame(delta);
                 others.pushBack(animator);
             }
         }
         if (oneJob.size() > oneFirst) {
-            runSlice(AnimatorSlice{oneJob.data() + oneFirst, oneJobDeltas.data() + oneFirst,
-                                   static_cast<uint32_t>(oneJob.size() - oneFirst), animatorWholeFrameStep});
+            runSlice(AnimatorSlice{
+                oneJob.data() + oneFirst, oneJobDeltas.data() + oneFirst, finishedInJob.data() + oneFirst,
+                static_cast<uint32_t>(oneJob.size() - oneFirst), animatorWholeFrameStep, deltaTime});
         }
         if (others.size() > otherFirst) {
-            runSlice(AnimatorSlice{others.data() + otherFirst, nullptr,
-                                   static_cast<uint32_t>(others.size() - otherFirst),
-                                   animatorControllerStep});
+            runSlice(AnimatorSlice{others.data() + otherFirst, nullptr, nullptr,
+                                   static_cast<uint32_t>(others.size() - otherFirst), animatorControllerStep,
+                                   deltaTime});
         }
     }
     if (group >= 0) {
@@ -437,7 +455,9 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
     size_t other = 0;
     for (AnimatorComponent* animator : ready) {
         if (one < oneJob.size() && oneJob[one] == animator) {
-            animator->finishOneJobEvaluation(deltaTime);
+            if (finishedInJob[one] == 0) {
+                animator->finishOneJobEvaluation(deltaTime);
+            }
             ++one;
         } else if (other < othersEvaluated.size() && othersEvaluated[other] == animator) {
             animator->finishEvaluation(deltaTime);
@@ -446,7 +466,9 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
     }
     // A list that names an animator twice can leave some behind: they finish after the others.
     for (; one < oneJob.size(); ++one) {
-        oneJob[one]->finishOneJobEvaluation(deltaTime);
+        if (finishedInJob[one] == 0) {
+            oneJob[one]->finishOneJobEvaluation(deltaTime);
+        }
     }
     for (; other < othersEvaluated.size(); ++other) {
         othersEvaluated[other]->finishEvaluation(deltaTime);
