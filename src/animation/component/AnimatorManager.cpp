@@ -261,16 +261,9 @@ const AnimatorFlushedRoot* animatorFindFlushedRoot(const DynamicArray<AnimatorFl
     return found != end && found->root == root ? found : nullptr;
 }
 
-// The animators of the list whose hierarchy another animator of the list shares (one's root at or below
-// the other's), sorted: their jobs would run side by side over the same transforms.
-void animatorSharedHierarchies(const DynamicArray<AnimatorComponent*>& animators,
-                               DynamicArray<AnimatorComponent*>& shared) {
-    DynamicArray<AnimatorFlushedRoot> roots(kMemLabelTemp);
-    for (AnimatorComponent* animator : animators) {
-        if (Transform* root = animator->getFlushedHierarchyRoot()) {
-            roots.pushBack(AnimatorFlushedRoot{root, animator});
-        }
-    }
+// The animators of the roots (sorted here) whose hierarchy another animator's shares (one's root at or
+// below the other's), sorted: their jobs would run side by side over the same transforms.
+void animatorSharedRoots(DynamicArray<AnimatorFlushedRoot>& roots, DynamicArray<AnimatorComponent*>& shared) {
     std::sort(roots.begin(), roots.end());
     for (size_t i = 0; i < roots.size(); ++i) {
         if (i + 1 < roots.size() && roots[i].root == roots[i + 1].root) {
@@ -287,6 +280,18 @@ void animatorSharedHierarchies(const DynamicArray<AnimatorComponent*>& animators
         }
     }
     std::sort(shared.begin(), shared.end());
+}
+
+// The same for the hierarchies the animators of the list write.
+void animatorSharedHierarchies(const DynamicArray<AnimatorComponent*>& animators,
+                               DynamicArray<AnimatorComponent*>& shared) {
+    DynamicArray<AnimatorFlushedRoot> roots(kMemLabelTemp);
+    for (AnimatorComponent* animator : animators) {
+        if (Transform* root = animator->getFlushedHierarchyRoot()) {
+            roots.pushBack(AnimatorFlushedRoot{root, animator});
+        }
+    }
+    animatorSharedRoots(roots, shared);
 }
 
 bool animatorIsShared(const DynamicArray<AnimatorComponent*>& shared, AnimatorComponent* animator) {
@@ -367,19 +372,30 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
                         float unscaledDelta) {
     DynamicArray<AnimatorComponent*> ready(kMemLabelTemp);
     ready.reserve(count);
-    animatorWithRuntime(animators, count, ready);
-    DynamicArray<AnimatorComponent*> evaluated(kMemLabelTemp);
-    evaluated.reserve(ready.size());
     DynamicArray<uint8_t> isEvaluated(kMemLabelTemp);
-    isEvaluated.resize(ready.size());
-    for (size_t i = 0; i < ready.size(); ++i) {
-        isEvaluated[i] = animatorIsEvaluated(*ready[i]) ? 1 : 0;
-        if (isEvaluated[i] != 0) {
-            evaluated.pushBack(ready[i]);
+    isEvaluated.reserve(count);
+    DynamicArray<AnimatorFlushedRoot> roots(kMemLabelTemp);
+    roots.reserve(count);
+    // One look at each animator: its runtime (built when missing), whether it is evaluated and the
+    // hierarchy it writes.
+    for (uint32_t i = 0; i < count; ++i) {
+        AnimatorComponent* animator = animators[i];
+        if (!animator->hasRuntime()) {
+            animator->rebuildRuntime();
+        }
+        if (!animator->hasRuntime()) {
+            continue;
+        }
+        ready.pushBack(animator);
+        const bool evaluated = animatorIsEvaluated(*animator);
+        isEvaluated.pushBack(evaluated ? 1 : 0);
+        Transform* root = evaluated ? animator->getFlushedHierarchyRoot() : nullptr;
+        if (root != nullptr) {
+            roots.pushBack(AnimatorFlushedRoot{root, animator});
         }
     }
     DynamicArray<AnimatorComponent*> shared(kMemLabelTemp);
-    animatorSharedHierarchies(evaluated, shared);
+    animatorSharedRoots(roots, shared);
     DynamicArray<AnimatorComponent*> oneJob(kMemLabelTemp);
     DynamicArray<float> oneJobDeltas(kMemLabelTemp);
     DynamicArray<AnimatorComponent*> others(kMemLabelTemp);
