@@ -251,7 +251,8 @@ public:
     // Worker thread, for an animator that can: prepareFrame by deltaTime, the pose marked waiting, then
     // runControllerJob and runFinalWriteJob; then finishOneJobEvaluation by frameDelta when that needs
     // nothing of the main thread (true): the animator's transform hangs at the top of the scene (its body
-    // is its local values), its collected notices owe no message and it animates no property.
+    // is its local values), its collected notices owe no message and it animates no property. Otherwise
+    // (false) the runtime is held for the main thread's finish, which lets go of it.
     bool runWholeFrameJob(float deltaTime, float frameDelta);
     // The part of runWholeFrameJob after the write; false, having changed nothing, when the main thread
     // has to finish.

@@ -395,7 +395,12 @@ bool AnimatorComponent::runWholeFrameJob(float deltaTime, float frameDelta) {
     runtime.evaluationWorkspace->controllerWorkspace->ikPassPending = 1;
     runControllerJob();
     runFinalWriteJob();
-    return finishInJob(frameDelta);
+    if (finishInJob(frameDelta)) {
+        return true;
+    }
+    // The main thread finishes later, after the other animators' handlers: the runtime is held until then.
+    holdRuntime();
+    return false;
 }
 
 bool AnimatorComponent::finishInJob(float frameDelta) {

@@ -361,13 +361,26 @@ bool animatorIsEvaluated(const AnimatorComponent& animator) {
     return animator.isVisible() && animator.getRuntime().evaluationWorkspace->controllerWorkspace != nullptr;
 }
 
+// Sleeping workers are woken before the main thread's steps ahead of the first job group, so that the
+// group's jobs find them awake; a single animator's update wakes nobody.
+void animatorWakeWorkers(uint32_t animators) {
+    JobQueue* queue = getJobQueue();
+    if (queue == nullptr || queue->getWorkerCount() == 0 || animators < 2) {
+        return;
+    }
+    const uint32_t slices = (animators + kAnimatorSliceMost - 1) / kAnimatorSliceMost;
+    const auto workers = static_cast<uint32_t>(queue->getWorkerCount());
+    queue->wakeIdleWorkers(static_cast<int32_t>(slices < workers ? slices : workers));
+}
+
 // Both phases in one call. The animators that need nothing on the main thread between their controller
 // step and their write (see canEvaluateInOneJob), evaluated and not sharing a hierarchy with another
 // evaluated animator, are prepared, evaluated and written in one job, which collects their change notices;
 // the others are prepared here and run their controller job in the same group, then go on as the two
-// phases do, their events, motion and evaluation after it. All finish in the list's order, the one-job
-// animators' runtimes held from before the group. The main thread visits each animator as few times as it
-// can: its records are out of the cache again by each visit.
+// phases do, their events, motion and evaluation after it. A one-job animator that needs nothing more of
+// the main thread finishes in its job; the others finish in the list's order after all writes, the
+// one-job ones' runtimes held by their jobs until then. The main thread visits each animator as few times
+// as it can: its records are out of the cache again by each visit.
 void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, float deltaTime,
                         float unscaledDelta) {
     DynamicArray<AnimatorComponent*> ready(kMemLabelTemp);
@@ -424,6 +437,8 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
             animatorSliceJob(&slices.back());
         }
     };
+    // Workers that have gone back to sleep during the looks above are woken again for the first slices.
+    animatorWakeWorkers(count);
     AnimatorEventClipsMemo memo;
     for (size_t first = 0; first < ready.size(); first += size) {
         const size_t oneFirst = oneJob.size();
@@ -434,7 +449,6 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
             const float delta = animatorOwnDelta(*animator, deltaTime, unscaledDelta);
             if (isEvaluated[i] != 0 && !animatorIsShared(shared, animator) &&
                 animator->canEvaluateInOneJob(memo)) {
-                animator->holdRuntime();
                 animator->chooseChangeCollection(true);
                 oneJob.pushBack(animator);
                 oneJobDeltas.pushBack(delta);
@@ -489,24 +503,14 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
     for (; other < othersEvaluated.size(); ++other) {
         othersEvaluated[other]->finishEvaluation(deltaTime);
     }
-    for (AnimatorComponent* animator : oneJob) {
-        animator->letGoOfRuntime();
+    for (size_t i = 0; i < oneJob.size(); ++i) {
+        if (finishedInJob[i] == 0) {
+            oneJob[i]->letGoOfRuntime();
+        }
     }
     for (AnimatorComponent* animator : othersEvaluated) {
         animator->letGoOfRuntime();
     }
-}
-
-// Sleeping workers are woken before the main thread's steps ahead of the first job group, so that the
-// group's jobs find them awake; a single animator's update wakes nobody.
-void animatorWakeWorkers(uint32_t animators) {
-    JobQueue* queue = getJobQueue();
-    if (queue == nullptr || queue->getWorkerCount() == 0 || animators < 2) {
-        return;
-    }
-    const uint32_t slices = (animators + kAnimatorSliceMost - 1) / kAnimatorSliceMost;
-    const auto workers = static_cast<uint32_t>(queue->getWorkerCount());
-    queue->wakeIdleWorkers(static_cast<int32_t>(slices < workers ? slices : workers));
 }
 
 // ---- class set-up ----
