@@ -4,7 +4,8 @@
 // two-phase way, in the same frame and on the calling thread alone, with one and with eight workers. Each
 // frame every node of every animator holds the test's own sampling of its clip at the animator's own time;
 // a move handler hears once a frame, before the frame's pose is written; the body follows the owner
-// transform moved between frames on either way; and which animators take the one job.
+// transform moved between frames on either way, at the top of the scene (where the job finishes the frame)
+// and below another transform (where the main thread does); and which animators take the one job.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/component/AnimatorComponent.h"
