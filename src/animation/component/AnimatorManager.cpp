@@ -53,6 +53,7 @@ void managerListRemove(DynamicArray<AnimatorComponent*>& list, int32_t& index, b
 // The animators' work on the job queue runs in slices of consecutive animators, several to a job: a job
 // is then worth a worker's wake-up and claim, and the scheduling thread writes a few jobs, not one per
 // animator, before it helps with them.
+//
 // A step may take the animator's own frame delta, from an array beside the animators, and the frame's
 // delta, and answers whether it finished the animator's frame.
 using AnimatorStep = bool (*)(AnimatorComponent& animator, float deltaTime, float frameDelta);
