@@ -469,6 +469,11 @@ inline constexpr int kAnimatorHookNormalEvaluateSlot = 1;
 // the clean-up.
 void registerAnimatorComponentCallbacks(AnimatorFrameHookSetter setter);
 
+// Main thread: a count that every build and every release of an animator's curve bindings (and so of the
+// hierarchy root it writes) raises, so that what was worked out from the animated roots can be kept while
+// it stands.
+uint64_t getAnimatorBindingsGeneration();
+
 // Holds an animator's runtime for a scope (AnimatorComponent::holdRuntime).
 class AnimatorRuntimeHold {
 public:

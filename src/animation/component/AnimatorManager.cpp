@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vireo {
 
@@ -299,6 +300,78 @@ bool animatorIsShared(const DynamicArray<AnimatorComponent*>& shared, AnimatorCo
     return std::binary_search(shared.begin(), shared.end(), animator);
 }
 
+// The shared hierarchies of one animator list, kept while the list, the animated roots (the bindings'
+// generation) and the hierarchies (the transforms' generation) stand: a frame of an unchanged scene then
+// looks at no animator for them. Two are kept, for the per-frame and the fixed-step lists.
+struct AnimatorSharedMemo {
+    AnimatorSharedMemo() : list(kMemLabelAnimation), shared(kMemLabelAnimation) {}
+    DynamicArray<AnimatorComponent*> list;
+    DynamicArray<AnimatorComponent*> shared;
+    uint64_t hierarchyGeneration = 0;
+    uint64_t bindingsGeneration = 0;
+    bool valid = false;
+};
+
+constexpr int kAnimatorSharedMemoCount = 2;
+
+struct AnimatorSharedMemos {
+    AnimatorSharedMemo memos[kAnimatorSharedMemoCount];
+    // The one a new list takes.
+    int next = 0;
+};
+
+// From the class's start-up to its clean-up.
+AnimatorSharedMemos* g_animatorSharedMemos = nullptr;
+
+// The animators of the list that share a hierarchy with another of the list, sorted, over every animator
+// that has a runtime, shown or not (an animator not shown this frame writes nothing, so counting it only
+// sends its partner the two-phase way). A single animator shares with nobody and leaves the kept lists
+// alone (it may be an update by hand from a handler while a longer list's frame runs).
+const DynamicArray<AnimatorComponent*>& animatorSharedOfList(AnimatorComponent* const* animators,
+                                                             uint32_t count,
+                                                             DynamicArray<AnimatorComponent*>& scratch) {
+    if (count < 2) {
+        return scratch;
+    }
+    const uint64_t hierarchy = getTransformHierarchyGeneration();
+    const uint64_t bindings = getAnimatorBindingsGeneration();
+    if (g_animatorSharedMemos != nullptr) {
+        for (int i = 0; i < kAnimatorSharedMemoCount; ++i) {
+            const AnimatorSharedMemo& memo = g_animatorSharedMemos->memos[i];
+            if (memo.valid && memo.hierarchyGeneration == hierarchy && memo.bindingsGeneration == bindings &&
+                memo.list.size() == count &&
+                (count == 0 || std::memcmp(memo.list.data(), animators, sizeof(*animators) * count) == 0)) {
+                return memo.shared;
+            }
+        }
+    }
+    DynamicArray<AnimatorFlushedRoot> roots(kMemLabelTemp);
+    roots.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        AnimatorComponent* animator = animators[i];
+        Transform* root = animator->hasRuntime() ? animator->getFlushedHierarchyRoot() : nullptr;
+        if (root != nullptr) {
+            roots.pushBack(AnimatorFlushedRoot{root, animator});
+        }
+    }
+    if (g_animatorSharedMemos == nullptr) {
+        animatorSharedRoots(roots, scratch);
+        return scratch;
+    }
+    AnimatorSharedMemo& memo = g_animatorSharedMemos->memos[g_animatorSharedMemos->next];
+    g_animatorSharedMemos->next = (g_animatorSharedMemos->next + 1) % kAnimatorSharedMemoCount;
+    memo.shared.clear();
+    animatorSharedRoots(roots, memo.shared);
+    memo.list.resize(count);
+    if (count != 0) {
+        std::memcpy(memo.list.data(), animators, sizeof(*animators) * count);
+    }
+    memo.hierarchyGeneration = hierarchy;
+    memo.bindingsGeneration = bindings;
+    memo.valid = true;
+    return memo.shared;
+}
+
 // The last write jobs collect the change notices of the hierarchies they write, except where two animators
 // of the list share a hierarchy: those hierarchies are flushed on the calling thread as before.
 void animatorChooseChangeCollectors(const DynamicArray<AnimatorComponent*>& evaluated) {
@@ -384,48 +457,33 @@ void animatorWakeWorkers(uint32_t animators) {
 // as it can: its records are out of the cache again by each visit.
 void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, float deltaTime,
                         float unscaledDelta) {
-    DynamicArray<AnimatorComponent*> ready(kMemLabelTemp);
-    ready.reserve(count);
-    DynamicArray<uint8_t> isEvaluated(kMemLabelTemp);
-    isEvaluated.reserve(count);
-    DynamicArray<AnimatorFlushedRoot> roots(kMemLabelTemp);
-    roots.reserve(count);
-    // One look at each animator: its runtime (built when missing), whether it is evaluated and the
-    // hierarchy it writes.
+    // The runtimes first: nothing is built while jobs run, and a runtime built now writes a hierarchy the
+    // shared hierarchies must count.
     for (uint32_t i = 0; i < count; ++i) {
-        AnimatorComponent* animator = animators[i];
-        if (!animator->hasRuntime()) {
-            animator->rebuildRuntime();
-        }
-        if (!animator->hasRuntime()) {
-            continue;
-        }
-        ready.pushBack(animator);
-        const bool evaluated = animatorIsEvaluated(*animator);
-        isEvaluated.pushBack(evaluated ? 1 : 0);
-        Transform* root = evaluated ? animator->getFlushedHierarchyRoot() : nullptr;
-        if (root != nullptr) {
-            roots.pushBack(AnimatorFlushedRoot{root, animator});
+        if (!animators[i]->hasRuntime()) {
+            animators[i]->rebuildRuntime();
         }
     }
-    DynamicArray<AnimatorComponent*> shared(kMemLabelTemp);
-    animatorSharedRoots(roots, shared);
+    DynamicArray<AnimatorComponent*> sharedScratch(kMemLabelTemp);
+    const DynamicArray<AnimatorComponent*>& shared = animatorSharedOfList(animators, count, sharedScratch);
+    DynamicArray<AnimatorComponent*> ready(kMemLabelTemp);
+    ready.reserve(count);
     DynamicArray<AnimatorComponent*> oneJob(kMemLabelTemp);
     DynamicArray<float> oneJobDeltas(kMemLabelTemp);
     DynamicArray<AnimatorComponent*> others(kMemLabelTemp);
-    oneJob.reserve(ready.size());
-    oneJobDeltas.reserve(ready.size());
+    oneJob.reserve(count);
+    oneJobDeltas.reserve(count);
     // Set by the jobs for the one-job animators they finished themselves.
     DynamicArray<uint8_t> finishedInJob(kMemLabelTemp);
-    finishedInJob.reserve(ready.size());
-    others.reserve(ready.size());
+    finishedInJob.reserve(count);
+    others.reserve(count);
     // The animators are sorted out a slice's worth at a time and each slice scheduled at once: the
     // workers start on the first slices while the main thread sorts out the next, and a slice's records
     // are still in the cache from the look at them when the calling thread runs it itself. The slices
     // and the lists they point into never grow past what is reserved here, so they do not move.
     JobQueue* queue = getJobQueue();
-    const uint32_t size = animatorSliceSize(queue, ready.size());
-    const size_t chunks = (ready.size() + size - 1) / size;
+    const uint32_t size = animatorSliceSize(queue, count);
+    const size_t chunks = (static_cast<size_t>(count) + size - 1) / size;
     DynamicArray<AnimatorSlice> slices(kMemLabelTemp);
     slices.reserve(2 * chunks);
     const int32_t group =
@@ -438,17 +496,21 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
             animatorSliceJob(&slices.back());
         }
     };
-    // Workers that have gone back to sleep during the looks above are woken again for the first slices.
+    // Workers that have gone back to sleep meanwhile are woken again for the first slices.
     animatorWakeWorkers(count);
     AnimatorEventClipsMemo memo;
-    for (size_t first = 0; first < ready.size(); first += size) {
+    for (uint32_t first = 0; first < count; first += size) {
         const size_t oneFirst = oneJob.size();
         const size_t otherFirst = others.size();
-        const size_t end = first + size < ready.size() ? first + size : ready.size();
-        for (size_t i = first; i < end; ++i) {
-            AnimatorComponent* animator = ready[i];
+        const uint32_t end = count - first > size ? first + size : count;
+        for (uint32_t i = first; i < end; ++i) {
+            AnimatorComponent* animator = animators[i];
+            if (!animator->hasRuntime()) {
+                continue;
+            }
+            ready.pushBack(animator);
             const float delta = animatorOwnDelta(*animator, deltaTime, unscaledDelta);
-            if (isEvaluated[i] != 0 && !animatorIsShared(shared, animator) &&
+            if (animatorIsEvaluated(*animator) && !animatorIsShared(shared, animator) &&
                 animator->canEvaluateInOneJob(memo)) {
                 animator->chooseChangeCollection(true);
                 oneJob.pushBack(animator);
@@ -581,6 +643,9 @@ void animatorStartUp() {
     if (g_animatorManager == nullptr) {
         g_animatorManager = VIREO_NEW(AnimatorManager, kMemLabelAnimation);
     }
+    if (g_animatorSharedMemos == nullptr) {
+        g_animatorSharedMemos = VIREO_NEW(AnimatorSharedMemos, kMemLabelAnimation);
+    }
     installAnimationSkinningInterface();
     registerAnimatorRenamedFields();
     if (g_animatorHookSetter != nullptr) {
@@ -595,6 +660,8 @@ void animatorCleanUp() {
     uninstallAnimationSkinningInterface();
     VIREO_DELETE(g_animatorManager, kMemLabelAnimation);
     g_animatorManager = nullptr;
+    VIREO_DELETE(g_animatorSharedMemos, kMemLabelAnimation);
+    g_animatorSharedMemos = nullptr;
 }
 
 } // namespace
