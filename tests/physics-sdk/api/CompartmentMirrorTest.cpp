@@ -1,9 +1,12 @@
 // The scene's mirror manager through stepped scenes: a primary-scene static box is copied into the paging
 // cell of a compartment ball, which then rests on it instead of falling (free fall computed here); the
 // copy goes with the box's actor or its shape, and when the ball leaves the cell; a kinematic box's copy
-// lifts a ball and carries a box as its source moves (the source's own path gives the expected values);
-// static hulls, triangle meshes and heightfields are copied (a body rests on the copy as its twin on the
-// source); changed dimensions and local poses reach the copy; synchronous compartments page straight into
+// lifts a ball and carries a box as its source moves (the source's own path gives the expected values),
+// and is where its source is after every step from the first move to the stop; a copy carries its source's
+// shape flags and their changes (a ball falls through the copy of a box without collisions as its twin on
+// the source does); static hulls, triangle meshes and heightfields are copied (a body rests on the copy as
+// its twin on the source), and kinematic meshes and heightfields lift a ball; changed dimensions and local
+// poses reach the copy; synchronous compartments page straight into
 // the manager; the compartments' simulation objects drop released primary shapes; a scene without
 // compartments has no client, no cell and no copy; a scene with a compartment runs the mirror passes.
 #include "physics-sdk/api/ActorDescriptors.h"

@@ -3,9 +3,11 @@
 // distance to the box (found by a ternary search over the segment of the clamped point's distance, which is
 // convex along it) less the radius, with the normal from the box to the segment; no contact is deeper than
 // that; a contact comes exactly when that separation is within the margin; a segment through the box gives
-// a contact at least a radius deep. A capsule lying along the top face touches it at the two ends of its
-// stretch over the face. Planes under random hulls touch the hull's vertices within the margin, the deepest
-// first, at most kMaxPlaneConvexContacts of them, the deepest at the least height of the points cooked.
+// a contact at least a radius deep, as deep as the segment is along its normal and no deeper than the least
+// clearance the test's own search over directions finds (segments cutting past an edge leave across it). A
+// capsule lying along the top face touches it at the two ends of its stretch over the face. Planes under
+// random hulls touch the hull's vertices within the margin, the deepest first, at most
+// kMaxPlaneConvexContacts of them, the deepest at the least height of the points cooked.
 
 #include "ConvexTestShapes.h"
 
