@@ -66,10 +66,17 @@ void joinNetworkGame(NetworkManager& network, const String& addressText) {
         return;
     }
     bool missedOnce = false;
+    const double deadline = getRealtimeSeconds() + kNetworkGameJoinWaitSeconds;
     while (!network.hasClientRole()) {
         networkGamePass(network);
         if (network.hasClientRole()) {
             break;
+        }
+        if (getRealtimeSeconds() > deadline) {
+            // A peer that answers but never lets this program join is no server of the game.
+            network.disconnect(0, true);
+            logPrintf(kNetworkGameNoServerLine, addressText.c_str());
+            return;
         }
         if (networkGameServerInReach(network, server)) {
             missedOnce = false;

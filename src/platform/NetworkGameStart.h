@@ -4,8 +4,8 @@
 //   -host-game <port>           hosts the game for one player on the UDP port (0: any free one, which the
 //                               log names) and waits for the player to join (at most
 //                               kNetworkGameJoinWaitSeconds; then the game starts alone);
-//   -join-game <address>:<port> joins the game hosted there; when no server answers, the game goes on
-//                               alone.
+//   -join-game <address>:<port> joins the game hosted there; when no server answers (or none lets it join
+//                               within kNetworkGameJoinWaitSeconds), the game goes on alone.
 // Each outcome is one line of the log.
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace vireo {
 
 inline constexpr const char* kOptionHostGame = "host-game";
 inline constexpr const char* kOptionJoinGame = "join-game";
-// How long a host waits for its player before its game starts alone.
+// How long a host waits for its player, and a client for its join, before the game starts alone.
 inline constexpr double kNetworkGameJoinWaitSeconds = 60.0;
 // The pause between two passes of the network manager while a session is set up.
 inline constexpr double kNetworkGamePollSeconds = 0.01;

@@ -2,8 +2,16 @@
 // client (-join-game) as child processes, each a copy of the program with a data folder of its own, run
 // headless. The client sees the server's game: the server's score changes reach it one by one, both end on
 // the same final score, and its replicated walker, cube and bodies end where the server's did. A client
-// with no server says so once and plays alone; a server whose client is killed logs the loss and goes on.
+// with no server says so once and plays alone; a server whose client is killed logs the loss and goes on; a
+// player written here (a peer of the test's own, no game) whose remote calls are malformed is refused and
+// disconnected with a report, and the server's game goes on.
 #include "host/HostTestSupport.h"
+#include "network/NetworkEngineMessages.h"
+#include "network/ReplicaId.h"
+#include "network/peer/BitStream.h"
+#include "network/peer/PeerMessages.h"
+#include "network/peer/UdpPeer.h"
+#include "network/peer/UdpPeerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -376,5 +384,93 @@ TEST_F(NetworkGameProcessTest, AServerWhoseClientIsKilledLogsTheLossAndGoesOn) {
     EXPECT_TRUE(wentOn) << serverLog;
     EXPECT_EQ(networkGameCount(serverLog, gone), 1) << serverLog;
 }
+
+// The malformed calls a hostile player sends: a name the game has with arguments that are cut short before
+// the replica id, the same name with the game's replica id and no arguments (they fit no parameter list),
+// and a name nothing registered.
+struct NetworkGameMalformedCall {
+    const char* name;
+    bool replicaHeader;
+    uint32_t garbageBits;
+};
+
+class NetworkGameMalformedCallTest : public NetworkGameProcessTest,
+                                     public testing::WithParamInterface<NetworkGameMalformedCall> {};
+
+TEST_P(NetworkGameMalformedCallTest, IsRefusedTheCallerDisconnectedAndTheGameGoesOn) {
+    const NetworkGameMalformedCall& call = GetParam();
+    const fs::path serverProgram = install("server");
+    std::unique_ptr<NetworkGameChild> server;
+    const int port = startServer(server, serverProgram, {});
+    ASSERT_GT(port, 0);
+
+    // A bare peer that joins as the game's client does: connected, it says hello and takes the welcome.
+    UdpPeer player;
+    const SocketSpec loopback(0, "127.0.0.1");
+    ASSERT_TRUE(player.startup(2, 0, &loopback, 1));
+    NetAddress serverAddress(0u, uint16_t(port));
+    serverAddress.fromString("127.0.0.1");
+    ASSERT_TRUE(player.connect("127.0.0.1", uint16_t(port), nullptr, 0, 0, 12, 500));
+    InboundMessage* accepted = peerTestWaitForId(player, kMsgJoinAccepted, kNetworkGameHangSeconds * 1000);
+    ASSERT_NE(accepted, nullptr) << networkGameRead(logOf(serverProgram));
+    player.releaseInboundMessage(accepted);
+    BitStream hello;
+    writeEngineMessageId(hello, kEngineMsgHello);
+    hello.appendValue(uint32_t(1));
+    ASSERT_NE(player.queueSendStream(hello, kPriorityHigh, kGuaranteedInOrder, 0,
+                                     AddressOrId::fromAddress(serverAddress), false),
+              0u);
+    InboundMessage* welcome = peerTestWaitForId(player, kEngineMsgWelcome, kNetworkGameHangSeconds * 1000);
+    ASSERT_NE(welcome, nullptr) << networkGameRead(logOf(serverProgram));
+    player.releaseInboundMessage(welcome);
+
+    BitStream arguments;
+    if (call.replicaHeader) {
+        ReplicaId game;
+        game.number = 1;
+        game.isSceneReplica = 1;
+        writeReplicaId(arguments, game);
+        const uint8_t toServer = 0;
+        arguments.appendBits(&toServer, 3, true);
+    }
+    for (uint32_t bit = 0; bit < call.garbageBits; ++bit) {
+        arguments.appendOneBit();
+    }
+    ASSERT_TRUE(player.callRemote(call.name, arguments.getData(), arguments.getBitsUsed(), kPriorityHigh,
+                                  kGuaranteedInOrder, 0, AddressOrId::fromAddress(serverAddress), false,
+                                  nullptr, nullptr, nullptr));
+    InboundMessage* goodbye = peerTestWaitForId(player, kMsgGoodbye, kNetworkGameHangSeconds * 1000);
+    EXPECT_NE(goodbye, nullptr) << networkGameRead(logOf(serverProgram));
+    if (goodbye != nullptr) {
+        player.releaseInboundMessage(goodbye);
+    }
+    player.shutdown(0);
+
+    const std::string refused = "Player 1 at 127.0.0.1:";
+    const std::string gone = "NetworkGame: player 1 is gone; the game goes on";
+    const std::string report = "Spinner: time ";
+    std::string serverLog;
+    const bool wentOn = networkGameWaitForLog(
+        logOf(serverProgram), *server,
+        [&](const std::string& text) {
+            const size_t at = text.find(gone);
+            return at != std::string::npos && text.find(report, at) != std::string::npos;
+        },
+        &serverLog);
+    EXPECT_TRUE(server->running()) << serverLog;
+    server->kill();
+    EXPECT_TRUE(wentOn) << serverLog;
+    const size_t refusedAt = serverLog.find(refused);
+    ASSERT_NE(refusedAt, std::string::npos) << serverLog;
+    EXPECT_NE(serverLog.find("is disconnected: its remote call was refused", refusedAt), std::string::npos)
+        << serverLog;
+    EXPECT_EQ(networkGameCount(serverLog, "is disconnected: its remote call was refused"), 1) << serverLog;
+    EXPECT_EQ(networkGameCount(serverLog, gone), 1) << serverLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, NetworkGameMalformedCallTest,
+                         testing::Values(NetworkGameMalformedCall{"ScoreIs", false, 3},
+                                         NetworkGameMalformedCall{"ScoreIs", true, 0},
+                                         NetworkGameMalformedCall{"NoSuchCall", true, 8}));
 
 } // namespace vireo
