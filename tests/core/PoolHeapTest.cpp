@@ -111,9 +111,14 @@ TEST(PoolHeapTest, BlocksAreAlignedAndRecordTheRequestedSize) {
 }
 
 // Alignments below 4, 0 among them, give the 4-byte alignment every block has, on every path: a new
-// block, a kept one, a resize.
-TEST(PoolHeapTest, AlignmentsBelowFourGiveFourByteAlignedBlocks) {
-    PoolHeap heap("test", 1 << 20, 0, false);
+// block, a kept one, a resize; in an unlocked heap and in a thread-safe one, whose kept-block hit takes
+// its lock around the same steps.
+class PoolHeapKindTest : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(UnlockedAndThreadSafe, PoolHeapKindTest, ::testing::Bool());
+
+TEST_P(PoolHeapKindTest, AlignmentsBelowFourGiveFourByteAlignedBlocks) {
+    PoolHeap heap("test", 1 << 20, 0, GetParam());
     struct Live {
         void* p;
         size_t size;
@@ -190,7 +195,7 @@ TEST(PoolHeapTest, SmallAndLargeRequestsUseSeparatePoolLists) {
 // large pool's block shrunk to a small request's size and kept there does not serve that request.
 TEST(PoolHeapTest, RequestsNearTheSmallBlockThresholdKeepToTheirList) {
     const uint32_t threshold = 1024;
-    // Pools large enough that every block freed here is kept (the budget is an eighth of a pool).
+    // Pools large enough that every block freed here is kept (the budget is half a pool).
     PoolHeap heap("test", 16 << 20, threshold, false);
     void* smallFence = heap.allocate(16, 4);
     void* largeFence = heap.allocate(4000, 4);
@@ -402,8 +407,8 @@ TEST(PoolHeapTest, UndescribableSizesAreRefused) {
 // Freed small blocks are kept by their pool for the next request of their size: handed out again at
 // once, left out of the statistics, and given back to the pool's free lists whenever something needs the
 // room or looks at the blocks.
-TEST(PoolHeapTest, FreedSmallBlockServesTheNextRequestOfItsSizeAndCountsNowhere) {
-    PoolHeap heap("test", 1 << 20, 0, false);
+TEST_P(PoolHeapKindTest, FreedSmallBlockServesTheNextRequestOfItsSizeAndCountsNowhere) {
+    PoolHeap heap("test", 1 << 20, 0, GetParam());
     void* fence = heap.allocate(10, 4);
     void* a = heap.allocate(200, 16);
     heap.deallocate(a);

@@ -12,26 +12,6 @@ namespace vireo {
 
 namespace {
 
-// Holds the heap's lock for the scope when the condition is true.
-class PoolHeapScopedLock {
-public:
-    PoolHeapScopedLock(Mutex& mutex, bool take) : m_mutex(take ? &mutex : nullptr) {
-        if (m_mutex != nullptr) {
-            m_mutex->lock();
-        }
-    }
-    ~PoolHeapScopedLock() {
-        if (m_mutex != nullptr) {
-            m_mutex->unlock();
-        }
-    }
-    PoolHeapScopedLock(const PoolHeapScopedLock&) = delete;
-    PoolHeapScopedLock& operator=(const PoolHeapScopedLock&) = delete;
-
-private:
-    Mutex* m_mutex;
-};
-
 inline size_t poolHeapModulo(uintptr_t value, size_t align) {
     return (align & (align - 1)) == 0 ? value & (align - 1) : value % align;
 }
@@ -160,7 +140,7 @@ PoolHeap::PoolHeap(const char* name, size_t poolSize, uint32_t smallBlockThresho
 }
 
 PoolHeap::~PoolHeap() {
-    MutexLock guard(m_lock);
+    HeapLockGuard guard(m_lock);
     PoolLink* lists[2] = {&m_smallPools, &m_largePools};
     for (PoolLink* list : lists) {
         while (!poolHeapListEmpty(*list)) {
@@ -216,8 +196,9 @@ PoolHeap::DirectBlockRecord* PoolHeap::findDirect(const void* user) const {
     return nullptr;
 }
 
+// The allocation paths that change the lists hold the lock already when the heap is thread-safe.
 void PoolHeap::moveToFront(PoolLink* list, HeapPool* pool) {
-    MutexLock guard(m_lock);
+    HeapLockGuard guard(m_lock, !m_threadSafe);
     poolHeapUnlink(&pool->link);
     poolHeapPushFront(list, &pool->link);
 }
@@ -252,18 +233,18 @@ PoolHeap::HeapPool* PoolHeap::createPool(PoolLink* list, size_t size) {
     pool->bytes = n;
     pool->liveBlocks = 0;
     pool->keptBytes = 0;
-    pool->keptBytesLimit = n / 8 < kKeptBlockBytesMax ? n / 8 : kKeptBlockBytesMax;
+    pool->keptBytesLimit = n / 2 < kKeptBlockBytesMax ? n / 2 : kKeptBlockBytesMax;
     std::memset(pool->keptLists, 0, sizeof(pool->keptLists));
     std::memset(pool->kept, 0, sizeof(pool->kept));
     m_reservedBytes += n;
-    MutexLock guard(m_lock);
+    HeapLockGuard guard(m_lock, !m_threadSafe);
     poolHeapPushFront(list, &pool->link);
     return pool;
 }
 
-void PoolHeap::releasePool(HeapPool* pool) {
+void PoolHeap::releasePool(HeapPool* pool, bool lockHeld) {
     {
-        MutexLock guard(m_lock);
+        HeapLockGuard guard(m_lock, !lockHeld);
         poolHeapUnlink(&pool->link);
     }
     m_reservedBytes -= pool->bytes;
@@ -278,9 +259,8 @@ void* PoolHeap::allocateDirect(size_t size, size_t request, size_t align) {
     auto* record = static_cast<DirectBlockRecord*>(allocateFromSystemHeap(sizeof(DirectBlockRecord)));
     char* raw = record != nullptr ? static_cast<char*>(allocateMappedFromSystemHeap(bytes)) : nullptr;
     if (raw == nullptr) {
+        // The caller reports the refusal once the lock is released.
         freeToSystemHeap(record);
-        logPrintf("%s: could not get %zu bytes from the system heap for a block of %zu bytes\n", m_name,
-                  bytes, size);
         return nullptr;
     }
     m_reservedBytes += size;
@@ -289,7 +269,7 @@ void* PoolHeap::allocateDirect(size_t size, size_t request, size_t align) {
     record->user = user;
     record->size = size;
     {
-        MutexLock guard(m_lock);
+        HeapLockGuard guard(m_lock, !m_threadSafe);
         record->next = m_directBlocks;
         m_directBlocks = record;
     }
@@ -302,13 +282,11 @@ void* PoolHeap::allocateDirect(size_t size, size_t request, size_t align) {
 void* PoolHeap::resizeDirect(DirectBlockRecord* record, size_t size, size_t align) {
     const size_t request = roundedRequest(size, align);
     const size_t bytes = request < align + 12 ? align + 12 : request;
-    MutexLock guard(m_lock);
+    HeapLockGuard guard(m_lock, !m_threadSafe);
     const size_t oldPad = static_cast<size_t>(record->user - record->raw) - 4;
     const size_t keep = record->size < size ? record->size : size;
     char* raw = static_cast<char*>(reallocateMappedFromSystemHeap(record->raw, bytes));
     if (raw == nullptr) {
-        logPrintf("%s: could not resize a block of %zu bytes to %zu in the system heap\n", m_name,
-                  record->size, size);
         return nullptr;
     }
     const size_t newPad = poolHeapPadFor(raw, align);
@@ -513,9 +491,30 @@ __attribute__((noinline, cold)) void* PoolHeap::refuseAllocation(size_t size, si
     return nullptr;
 }
 
+__attribute__((noinline, cold)) void PoolHeap::reportDirectBlockRefused(size_t size, size_t align) {
+    const size_t request = roundedRequest(size, align);
+    const size_t bytes = request < align + 12 ? align + 12 : request;
+    logPrintf("%s: could not get %zu bytes from the system heap for a block of %zu bytes\n", m_name, bytes,
+              size);
+}
+
+__attribute__((noinline, cold)) void PoolHeap::reportUnknownFree(void* ptr) {
+    char message[160];
+    std::snprintf(message, sizeof(message), "%s: freeing a pointer (%p) that no pool or direct block holds",
+                  m_name, ptr);
+    VIREO_REPORT_ERROR(message);
+}
+
 __attribute__((noinline)) void* PoolHeap::allocateLocked(size_t size, size_t align) {
-    MutexLock guard(m_lock);
-    return allocateHoldingLock(size, align);
+    void* p;
+    {
+        HeapLockGuard guard(m_lock);
+        p = allocateHoldingLock(size, align);
+    }
+    if (__builtin_expect(p == nullptr, 0)) {
+        reportDirectBlockRefused(size, align);
+    }
+    return p;
 }
 
 // The hit saves no registers and makes no call: every other case is one tail call. The request's own
@@ -524,10 +523,13 @@ __attribute__((noinline)) void* PoolHeap::allocateLocked(size_t size, size_t ali
 // (below 4 the path's own arithmetic gives the 4-byte alignment every block has).
 __attribute__((always_inline)) inline void* PoolHeap::allocateFromKeptList(size_t size, size_t align) {
     const size_t request = size + align + 3;
-    if (__builtin_expect(m_threadSafe || (size | (align - 1)) >= kKeptBlockCapacityEnd ||
-                             request >= kKeptBlockCapacityEnd || (align & (align - 1)) != 0,
+    if (__builtin_expect((size | (align - 1)) >= kKeptBlockCapacityEnd || request >= kKeptBlockCapacityEnd ||
+                             (align & (align - 1)) != 0,
                          0)) {
         return allocateOutOfLine(size, align);
+    }
+    if (m_threadSafe) {
+        return allocateFromKeptListLocked(size, align, request);
     }
     PoolLink* list = request < m_smallRequestEnd ? &m_smallPools : &m_largePools;
     HeapPool* front = poolHeapFromLink(list->next);
@@ -535,6 +537,29 @@ __attribute__((always_inline)) inline void* PoolHeap::allocateFromKeptList(size_
     if (__builtin_expect(list->next == list || front->kept[kept] == nullptr, 0)) {
         return allocateOutOfLine(size, align);
     }
+    return placeKeptBlock(front, kept, size, align);
+}
+
+// The same hit for a thread-safe heap, the lock entered and left around it; everything else leaves the
+// lock and goes to allocateOutOfLine.
+__attribute__((noinline)) void* PoolHeap::allocateFromKeptListLocked(size_t size, size_t align,
+                                                                     size_t request) {
+    PoolLink* list = request < m_smallRequestEnd ? &m_smallPools : &m_largePools;
+    const int kept = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
+    m_lock.lock();
+    HeapPool* front = poolHeapFromLink(list->next);
+    if (__builtin_expect(list->next == list || front->kept[kept] == nullptr, 0)) {
+        m_lock.unlock();
+        return allocateOutOfLine(size, align);
+    }
+    void* user = placeKeptBlock(front, kept, size, align);
+    m_lock.unlock();
+    return user;
+}
+
+// Hands out the first block of the front pool's kept list for a power-of-two alignment.
+__attribute__((always_inline)) inline void* PoolHeap::placeKeptBlock(HeapPool* front, int kept, size_t size,
+                                                                     size_t align) {
     char* raw = static_cast<char*>(popKeptBlock(front, kept));
     ++front->liveBlocks;
     const size_t pad = align - 1 - ((reinterpret_cast<uintptr_t>(raw) + 3) & (align - 1));
@@ -556,7 +581,11 @@ __attribute__((noinline)) void* PoolHeap::allocateOutOfLine(size_t size, size_t 
     if (m_threadSafe) {
         return allocateLocked(size, align);
     }
-    return allocateHoldingLock(size, align);
+    void* p = allocateHoldingLock(size, align);
+    if (__builtin_expect(p == nullptr, 0)) {
+        reportDirectBlockRefused(size, align);
+    }
+    return p;
 }
 
 void* PoolHeap::allocate(size_t size, size_t align) {
@@ -572,25 +601,30 @@ int PoolHeap::allocateBatch(size_t size, size_t align, void** out, int n, Cached
         return 0;
     }
     align = normalizeAlignment(align);
-    PoolHeapScopedLock guard(m_lock, m_threadSafe);
     int made = 0;
-    while (made < n) {
-        void* p = allocateHoldingLock(size, align);
-        if (p == nullptr) {
-            break;
+    {
+        HeapLockGuard guard(m_lock, m_threadSafe);
+        while (made < n) {
+            void* p = allocateHoldingLock(size, align);
+            if (p == nullptr) {
+                break;
+            }
+            out[made++] = p;
         }
-        out[made++] = p;
+        adjustCachedBlockLedger(ledger, made, static_cast<ptrdiff_t>(size) * made);
     }
-    adjustCachedBlockLedger(ledger, made, static_cast<ptrdiff_t>(size) * made);
+    if (made < n) {
+        reportDirectBlockRefused(size, align);
+    }
     return made;
 }
 
 // Frees ptr from the pool that holds it; a block outside the pools goes to freeOutsidePools.
-__attribute__((always_inline)) inline bool PoolHeap::freeIfOwned(void* ptr, bool reportUnknown) {
+__attribute__((always_inline)) inline bool PoolHeap::freeIfOwned(void* ptr, bool lockHeld) {
     prefetchBlockWords(ptr);
     HeapPool* pool = findPool(ptr);
     if (__builtin_expect(pool == nullptr, 0)) {
-        return freeOutsidePools(ptr, reportUnknown);
+        return freeOutsidePools(ptr, lockHeld);
     }
     const uint32_t header = readHeader(ptr);
     const size_t size = header >> 1;
@@ -599,7 +633,7 @@ __attribute__((always_inline)) inline bool PoolHeap::freeIfOwned(void* ptr, bool
     noteFreedBlock(size);
     // The last block takes the whole pool back to the system heap with it.
     if (--pool->liveBlocks == 0) {
-        return releaseEmptyPool(pool);
+        return releaseEmptyPool(pool, lockHeld);
     }
     if (!keepFreedBlock(pool, raw)) {
         pool->control->free(raw);
@@ -607,16 +641,16 @@ __attribute__((always_inline)) inline bool PoolHeap::freeIfOwned(void* ptr, bool
     return true;
 }
 
-__attribute__((noinline)) bool PoolHeap::releaseEmptyPool(HeapPool* pool) {
-    releasePool(pool);
+__attribute__((noinline)) bool PoolHeap::releaseEmptyPool(HeapPool* pool, bool lockHeld) {
+    releasePool(pool, lockHeld);
     return true;
 }
 
-// A direct block, or a pointer this heap never handed out (reported when asked to).
-__attribute__((noinline)) bool PoolHeap::freeOutsidePools(void* ptr, bool reportUnknown) {
+// A direct block, or a pointer this heap never handed out (false).
+__attribute__((noinline)) bool PoolHeap::freeOutsidePools(void* ptr, bool lockHeld) {
     DirectBlockRecord* record = nullptr;
     if (m_directBlocks != nullptr) {
-        MutexLock listGuard(m_lock);
+        HeapLockGuard listGuard(m_lock, !lockHeld);
         for (DirectBlockRecord** link = &m_directBlocks; *link != nullptr; link = &(*link)->next) {
             if ((*link)->user == ptr) {
                 record = *link;
@@ -626,12 +660,6 @@ __attribute__((noinline)) bool PoolHeap::freeOutsidePools(void* ptr, bool report
         }
     }
     if (record == nullptr) {
-        if (reportUnknown) {
-            char message[160];
-            std::snprintf(message, sizeof(message),
-                          "%s: freeing a pointer (%p) that no pool or direct block holds", m_name, ptr);
-            VIREO_REPORT_ERROR(message);
-        }
         return false;
     }
     noteFreedBlock(record->size);
@@ -641,30 +669,44 @@ __attribute__((noinline)) bool PoolHeap::freeOutsidePools(void* ptr, bool report
     return true;
 }
 
-__attribute__((noinline)) bool PoolHeap::freeLocked(void* ptr, bool reportUnknown) {
-    MutexLock guard(m_lock);
-    return freeIfOwned(ptr, reportUnknown);
+__attribute__((noinline)) bool PoolHeap::freeLocked(void* ptr) {
+    HeapLockGuard guard(m_lock);
+    return freeIfOwned(ptr, true);
 }
 
 void PoolHeap::deallocate(void* ptr) {
     if (ptr == nullptr) {
         return;
     }
+    bool owned;
     if (m_threadSafe) {
-        freeLocked(ptr, true);
-        return;
+        m_lock.lock();
+        owned = freeIfOwned(ptr, true);
+        m_lock.unlock();
+    } else {
+        owned = freeIfOwned(ptr, false);
     }
-    freeIfOwned(ptr, true);
+    if (__builtin_expect(!owned, 0)) {
+        reportUnknownFree(ptr);
+    }
 }
 
 void PoolHeap::deallocateBatch(void* const* ptrs, int n, CachedBlockLedger* ledger) {
-    PoolHeapScopedLock guard(m_lock, m_threadSafe);
-    size_t bytes = 0;
-    for (int i = 0; i < n; ++i) {
-        bytes += headerSize(ptrs[i]);
-        freeIfOwned(ptrs[i], true);
+    void* unknown = nullptr;
+    {
+        HeapLockGuard guard(m_lock, m_threadSafe);
+        size_t bytes = 0;
+        for (int i = 0; i < n; ++i) {
+            bytes += headerSize(ptrs[i]);
+            if (!freeIfOwned(ptrs[i], m_threadSafe) && unknown == nullptr) {
+                unknown = ptrs[i];
+            }
+        }
+        adjustCachedBlockLedger(ledger, -n, -static_cast<ptrdiff_t>(bytes));
     }
-    adjustCachedBlockLedger(ledger, -n, -static_cast<ptrdiff_t>(bytes));
+    if (unknown != nullptr) {
+        reportUnknownFree(unknown);
+    }
 }
 
 namespace {
@@ -693,7 +735,7 @@ PoolHeap::CachedBlockLedger* PoolHeap::claimCachedBlockLedger() {
 
 void PoolHeap::releaseCachedBlockLedger(CachedBlockLedger* ledger) {
     {
-        PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+        HeapLockGuard guard(m_lock, lockNeededForQuery());
         const uint64_t counts = ledger->counts.load(std::memory_order_relaxed);
         m_allocatedBytes -= static_cast<size_t>(cachedBytesOf(counts));
         m_allocationCount -= cachedBlocksOf(counts);
@@ -723,7 +765,7 @@ void PoolHeap::sumCachedBlocks(int32_t* blocks, size_t* bytes) const {
 }
 
 size_t PoolHeap::allocatedBytes() const {
-    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    HeapLockGuard guard(m_lock, lockNeededForQuery());
     int32_t blocks;
     size_t bytes;
     sumCachedBlocks(&blocks, &bytes);
@@ -731,7 +773,7 @@ size_t PoolHeap::allocatedBytes() const {
 }
 
 size_t PoolHeap::usedBytes() const {
-    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    HeapLockGuard guard(m_lock, lockNeededForQuery());
     int32_t blocks;
     size_t bytes;
     sumCachedBlocks(&blocks, &bytes);
@@ -740,7 +782,7 @@ size_t PoolHeap::usedBytes() const {
 }
 
 int32_t PoolHeap::liveAllocationCount() const {
-    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    HeapLockGuard guard(m_lock, lockNeededForQuery());
     int32_t blocks;
     size_t bytes;
     sumCachedBlocks(&blocks, &bytes);
@@ -752,13 +794,64 @@ bool PoolHeap::tryDeallocateWithLock(void* ptr, bool takeLock) {
         return false;
     }
     if (takeLock) {
-        return freeLocked(ptr, false);
+        return freeLocked(ptr);
     }
     return freeIfOwned(ptr, false);
 }
 
 bool PoolHeap::tryDeallocate(void* ptr) {
     return tryDeallocateWithLock(ptr, lockNeededForQuery());
+}
+
+// The part of a resize done under the lock: in place in the block's pool, or a direct block resized in the
+// system heap (done, its result in *result), or a block that moves (its old size in *oldSize), or a
+// pointer the heap does not hold.
+PoolHeap::ResizeOutcome PoolHeap::resizeHoldingLock(void* ptr, size_t size, size_t align, void** result,
+                                                    size_t* oldSize) {
+    HeapPool* pool = findPool(ptr);
+    if (pool == nullptr) {
+        DirectBlockRecord* record = findDirect(ptr);
+        if (record == nullptr) {
+            return ResizeOutcome::Unknown;
+        }
+        *oldSize = record->size;
+        // A block that stays too large for the pools is resized where it is; one that shrinks enough
+        // moves into a pool.
+        if (size >= m_poolSize / 4) {
+            *result = resizeDirect(record, size, align);
+            return *result != nullptr ? ResizeOutcome::Done : ResizeOutcome::DirectRefused;
+        }
+        return ResizeOutcome::Move;
+    }
+    *oldSize = blockSize(ptr);
+    const size_t keep = *oldSize < size ? *oldSize : size;
+    const size_t oldPad = headerPad(ptr);
+    char* raw = static_cast<char*>(ptr) - 4 - oldPad;
+    // The resize keeps the old payload position inside the block whatever the new alignment.
+    size_t request = size + align + 3;
+    if (4 + oldPad + keep > request) {
+        request = 4 + oldPad + keep;
+    }
+    // A block grows in place into free neighbours, and a kept neighbour would not count as one.
+    if (request > TlsfHeap::usableSize(raw)) {
+        releaseKeptBlocks(pool);
+    }
+    char* newRaw = static_cast<char*>(pool->control->reallocate(raw, request));
+    if (newRaw == nullptr) {
+        return ResizeOutcome::Move;
+    }
+    const size_t newPad = poolHeapPadFor(newRaw, align);
+    char* user = newRaw + 4 + newPad;
+    if (newPad != oldPad) {
+        std::memmove(user, newRaw + 4 + oldPad, keep);
+    }
+    poolHeapPlace(newRaw, size, align);
+    m_allocatedBytes = m_allocatedBytes - *oldSize + size;
+    if (m_allocatedBytes > m_peakAllocatedBytes) {
+        m_peakAllocatedBytes = m_allocatedBytes;
+    }
+    *result = user;
+    return ResizeOutcome::Done;
 }
 
 void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
@@ -770,54 +863,29 @@ void* PoolHeap::reallocate(void* ptr, size_t size, size_t align) {
         return nullptr;
     }
     align = normalizeAlignment(align);
-    size_t oldSize;
+    void* result = nullptr;
+    size_t oldSize = 0;
+    ResizeOutcome outcome;
     {
-        PoolHeapScopedLock guard(m_lock, m_threadSafe);
-        HeapPool* pool = findPool(ptr);
-        if (pool == nullptr) {
-            DirectBlockRecord* record = findDirect(ptr);
-            if (record == nullptr) {
-                char message[160];
-                std::snprintf(message, sizeof(message),
-                              "%s: resizing a pointer (%p) that no pool or direct block holds", m_name, ptr);
-                VIREO_REPORT_ERROR(message);
-                return nullptr;
-            }
-            // A block that stays too large for the pools is resized where it is; one that shrinks
-            // enough moves into a pool.
-            if (size >= m_poolSize / 4) {
-                return resizeDirect(record, size, align);
-            }
-            oldSize = record->size;
-        } else {
-            oldSize = blockSize(ptr);
-            const size_t keep = oldSize < size ? oldSize : size;
-            const size_t oldPad = headerPad(ptr);
-            char* raw = static_cast<char*>(ptr) - 4 - oldPad;
-            // The resize keeps the old payload position inside the block whatever the new alignment.
-            size_t request = size + align + 3;
-            if (4 + oldPad + keep > request) {
-                request = 4 + oldPad + keep;
-            }
-            // A block grows in place into free neighbours, and a kept neighbour would not count as one.
-            if (request > TlsfHeap::usableSize(raw)) {
-                releaseKeptBlocks(pool);
-            }
-            char* newRaw = static_cast<char*>(pool->control->reallocate(raw, request));
-            if (newRaw != nullptr) {
-                const size_t newPad = poolHeapPadFor(newRaw, align);
-                char* user = newRaw + 4 + newPad;
-                if (newPad != oldPad) {
-                    std::memmove(user, newRaw + 4 + oldPad, keep);
-                }
-                poolHeapPlace(newRaw, size, align);
-                m_allocatedBytes = m_allocatedBytes - oldSize + size;
-                if (m_allocatedBytes > m_peakAllocatedBytes) {
-                    m_peakAllocatedBytes = m_allocatedBytes;
-                }
-                return user;
-            }
-        }
+        HeapLockGuard guard(m_lock, m_threadSafe);
+        outcome = resizeHoldingLock(ptr, size, align, &result, &oldSize);
+    }
+    switch (outcome) {
+    case ResizeOutcome::Done:
+        return result;
+    case ResizeOutcome::Unknown: {
+        char message[160];
+        std::snprintf(message, sizeof(message),
+                      "%s: resizing a pointer (%p) that no pool or direct block holds", m_name, ptr);
+        VIREO_REPORT_ERROR(message);
+        return nullptr;
+    }
+    case ResizeOutcome::DirectRefused:
+        logPrintf("%s: could not resize a block of %zu bytes to %zu in the system heap\n", m_name, oldSize,
+                  size);
+        return nullptr;
+    case ResizeOutcome::Move:
+        break;
     }
     // A direct block moving into a pool, or a pooled block its pool could not resize: a new block, the
     // payload copied, the old one freed.
@@ -835,22 +903,22 @@ inline bool PoolHeap::lockNeededForQuery() const {
 }
 
 bool PoolHeap::contains(const void* ptr) const {
-    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    HeapLockGuard guard(m_lock, lockNeededForQuery());
     return findPool(ptr) != nullptr || findDirect(ptr) != nullptr;
 }
 
 const PoolHeap::HeapPool* PoolHeap::findPoolHolding(const void* ptr) const {
-    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    HeapLockGuard guard(m_lock, lockNeededForQuery());
     return findPool(ptr);
 }
 
 bool PoolHeap::isDirectBlock(const void* ptr) const {
-    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    HeapLockGuard guard(m_lock, lockNeededForQuery());
     return findDirect(ptr) != nullptr;
 }
 
 int PoolHeap::poolCount(bool smallList) const {
-    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    HeapLockGuard guard(m_lock, lockNeededForQuery());
     const PoolLink& list = smallList ? m_smallPools : m_largePools;
     int count = 0;
     for (const PoolLink* link = list.next; link != &list; link = link->next) {
@@ -860,7 +928,7 @@ int PoolHeap::poolCount(bool smallList) const {
 }
 
 int PoolHeap::directBlockCount() const {
-    PoolHeapScopedLock guard(m_lock, lockNeededForQuery());
+    HeapLockGuard guard(m_lock, lockNeededForQuery());
     int count = 0;
     for (const DirectBlockRecord* record = m_directBlocks; record != nullptr; record = record->next) {
         ++count;
@@ -869,7 +937,7 @@ int PoolHeap::directBlockCount() const {
 }
 
 bool PoolHeap::checkConsistency() {
-    MutexLock guard(m_lock);
+    HeapLockGuard guard(m_lock);
     releaseAllKeptBlocks();
     bool consistent = true;
     const PoolLink* lists[2] = {&m_smallPools, &m_largePools};
@@ -887,7 +955,7 @@ bool PoolHeap::checkConsistency() {
 }
 
 void PoolHeap::countBlocks(uint32_t* counts, int n, bool used) {
-    MutexLock guard(m_lock);
+    HeapLockGuard guard(m_lock);
     releaseAllKeptBlocks();
     const PoolLink* lists[2] = {&m_smallPools, &m_largePools};
     for (const PoolLink* list : lists) {

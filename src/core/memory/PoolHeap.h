@@ -3,8 +3,8 @@
 // Very large requests go straight to the system heap; a pool goes back as soon as its last block is freed.
 
 #include "core/memory/Allocator.h"
+#include "core/memory/HeapLock.h"
 #include "core/memory/TlsfHeap.h"
-#include "core/threads/Mutex.h"
 
 #include <atomic>
 
@@ -29,7 +29,10 @@ public:
     static constexpr int kKeptBlockLists = 6 * TlsfHeap::kSlIndexCount;
     // A kept block serves a request of its own list or of one of the lists just below it.
     static constexpr int kKeptBlockListReach = 8;
-    // What one pool keeps at most: an eighth of the pool, and no more than this.
+    // What one pool keeps at most: half of the pool, and no more than this. A request the pool's free
+    // blocks cannot serve gives its kept blocks back first, so the budget only decides how many freed
+    // blocks skip the TLSF structure; the locked heaps' 1 MB pools need half of theirs for a working set
+    // of a few thousand small blocks.
     static constexpr size_t kKeptBlockBytesMax = 1024 * 1024;
     // Blocks of this many usable bytes or more lie beyond the kept lists.
     static constexpr size_t kKeptBlockCapacityEnd = TlsfHeap::kSmallBlockSize << 5;
@@ -132,8 +135,9 @@ public:
     uint32_t smallBlockThreshold() const { return m_smallBlockThreshold; }
     bool isThreadSafe() const { return m_threadSafe; }
     // The lock a thread-safe heap takes around every change (the crash-handling test holds it while
-    // another thread faults).
-    Mutex& heapLock() const { return m_lock; }
+    // another thread faults). An unlocked heap takes it around the changes of its pool and direct-block
+    // lists, which queries from other threads walk.
+    HeapLock& heapLock() const { return m_lock; }
     // Introspection for tests and statistics.
     int poolCount(bool smallList) const;
     int directBlockCount() const;
@@ -218,8 +222,11 @@ private:
     DirectBlockRecord* findDirect(const void* user) const;
     void* allocateHoldingLock(size_t size, size_t align);
     // The commonest allocation inline: an unlocked heap's front pool hands out a kept block of the
-    // request's own list, for a power-of-two alignment. Everything else goes to allocateOutOfLine.
+    // request's own list, for a power-of-two alignment (a thread-safe heap does the same in one call,
+    // under its lock). Everything else goes to allocateOutOfLine.
     void* allocateFromKeptList(size_t size, size_t align);
+    void* allocateFromKeptListLocked(size_t size, size_t align, size_t request);
+    void* placeKeptBlock(HeapPool* front, int kept, size_t size, size_t align);
     void* allocateOutOfLine(size_t size, size_t align);
     void* allocateLocked(size_t size, size_t align);
     void* refuseAllocation(size_t size, size_t align);
@@ -230,7 +237,12 @@ private:
     void* allocateFromPools(size_t size, size_t align, size_t request, PoolLink* list);
     // Counts a block of the pool as live and places the user pointer in it.
     void* placeInPool(HeapPool* pool, void* raw, size_t size, size_t align);
-    bool freeLocked(void* ptr, bool reportUnknown);
+    // Frees ptr under the lock; false when the heap does not hold it.
+    bool freeLocked(void* ptr);
+    // What the allocation and free paths report once the lock is released (a report may allocate, and
+    // the heap's lock is not re-entrant).
+    void reportDirectBlockRefused(size_t size, size_t align);
+    void reportUnknownFree(void* ptr);
     // A kept block of the pool that holds request bytes, or null.
     static void* takeKeptBlock(HeapPool* pool, size_t request);
     static int findKeptList(const HeapPool* pool, int first);
@@ -242,16 +254,19 @@ private:
     // Gives every kept block of the pool back to its TLSF structure; false when it kept none.
     static bool releaseKeptBlocks(HeapPool* pool);
     void releaseAllKeptBlocks();
-    bool freeOutsidePools(void* ptr, bool reportUnknown);
-    bool releaseEmptyPool(HeapPool* pool);
+    enum class ResizeOutcome { Done, Move, DirectRefused, Unknown };
+    ResizeOutcome resizeHoldingLock(void* ptr, size_t size, size_t align, void** result, size_t* oldSize);
+    bool freeOutsidePools(void* ptr, bool lockHeld);
+    bool releaseEmptyPool(HeapPool* pool, bool lockHeld);
     HeapPool* createPool(PoolLink* list, size_t size);
     void* allocateDirect(size_t size, size_t request, size_t align);
     // Resizes a direct block in the system heap; null (the block kept) when the system heap refuses.
     void* resizeDirect(DirectBlockRecord* record, size_t size, size_t align);
-    void releasePool(HeapPool* pool);
-    // Frees ptr when a pool or direct block of this heap holds it (the caller holds the lock if needed);
-    // reportUnknown: a pointer found nowhere is reported.
-    bool freeIfOwned(void* ptr, bool reportUnknown);
+    // lockHeld: the caller holds the lock already (else the list change takes it).
+    void releasePool(HeapPool* pool, bool lockHeld);
+    // Frees ptr when a pool or direct block of this heap holds it (the caller holds the lock if needed,
+    // and says so in lockHeld); false for a pointer found nowhere, which the caller reports.
+    bool freeIfOwned(void* ptr, bool lockHeld);
     void moveToFront(PoolLink* list, HeapPool* pool);
     void countBlocks(uint32_t* counts, int n, bool used);
     bool lockNeededForQuery() const;
@@ -264,7 +279,7 @@ private:
     size_t m_smallRequestEnd;
     PoolLink m_smallPools;
     PoolLink m_largePools;
-    mutable Mutex m_lock;
+    mutable HeapLock m_lock;
     bool m_threadSafe;
     size_t m_poolSize;
     DirectBlockRecord* m_directBlocks = nullptr;
