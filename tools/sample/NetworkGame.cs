@@ -119,6 +119,22 @@ public class NetworkGame : ScriptComponent
         }
     }
 
+    // The server has asked for a screenshot of this frame: the client takes one of its copies of the
+    // frame's objects (as soon as their state has come), under the same name.
+    public static void ScreenshotTaken(int frame)
+    {
+        if (current != null && Network.IsServer)
+        {
+            current.replica.CallRemote("TakeScreenshot", RemoteCallMode.Others, new object[] { frame });
+        }
+    }
+
+    [RemoteCall]
+    void TakeScreenshot(int frame)
+    {
+        Screenshot.Capture(Spinner.ScreenshotFile(frame), 1);
+    }
+
     // The game ends: the server's client hears the final score and ends too. Each program writes where its
     // replicated objects are at the end (a client's are where the server's were at its end).
     public static void End(int points)

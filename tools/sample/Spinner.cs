@@ -55,9 +55,11 @@ public class Spinner : ScriptComponent
         {
             return;
         }
-        if (System.Array.IndexOf(ScreenshotFrames, Time.FrameCount) >= 0)
+        // A client takes its screenshots when the server takes its own (the server's frame in the name).
+        if (!NetworkGame.FollowsServer && System.Array.IndexOf(ScreenshotFrames, Time.FrameCount) >= 0)
         {
             Screenshot.Capture(ScreenshotFile(Time.FrameCount), 1);
+            NetworkGame.ScreenshotTaken(Time.FrameCount);
         }
         if (PlayerInput.KeyDownByName(reverseKey))
         {
