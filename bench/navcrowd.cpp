@@ -328,7 +328,7 @@ void engineNeighbourSearch(NavCrowd& crowd) {
     crowd.fillNeighbourGrid(n, 0);
     const NavCrowdUpdateContext context = crowd.updateContext();
     for (int32_t k = 0; k < n; ++k) {
-        gatherNeighbours(*crowd.getAgent(crowd.activeAgents()[k]), context);
+        gatherNeighbours(k, context);
     }
 }
 
@@ -345,8 +345,8 @@ int neighbourListsDiffer(const NavCrowd& crowd, const BruteNeighbourScratch& s) 
     };
     int differ = 0;
     for (int32_t k = 0; k < crowd.activeAgentCount(); ++k) {
-        const NavCrowdAgent& agent = *crowd.getAgent(crowd.activeAgents()[k]);
-        differ += sorted(agent.neighbours, agent.neighbourCount) !=
+        const int32_t slot = crowd.activeAgents()[k];
+        differ += sorted(crowd.agentNeighbours(slot), crowd.agentNeighbourCount(slot)) !=
                           sorted(&s.neighbours[static_cast<size_t>(k) * kNavMaxNeighbours], s.counts[k])
                       ? 1
                       : 0;

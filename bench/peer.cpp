@@ -14,12 +14,12 @@
 // its own threads is not part of this benchmark). ENet is a reference only where it is installed (./build.sh
 // bench installs libenet-dev); without it the engine side runs alone.
 //
-// Two more compare whole peers, the engine's UdpPeer (its update and receive threads, the handshake and
-// the application's message queue) against an ENet host, again between two processes: a forked child
-// accepts (one process, one host, four slots) and the parent connects. Connections: the parent opens a
-// connection, waits until it is established (the engine's join-accepted message, ENet's connect event),
-// closes it gracefully (the engine's goodbye, ENet's disconnect) and waits until the close is complete
-// (the engine's release notice, ENet's disconnect event), 300 times; reported as whole connections a
+// Two more compare whole peers, the engine's UdpPeer (its update thread, which also receives, the
+// handshake and the application's message queue) against an ENet host, again between two processes: a
+// forked child accepts (one process, one host, four slots) and the parent connects. Connections: the parent
+// opens a connection, waits until it is established (the engine's join-accepted message, ENet's connect
+// event), closes it gracefully (the engine's goodbye, ENet's disconnect) and waits until the close is
+// complete (the engine's release notice, ENet's disconnect event), 300 times; reported as whole connections a
 // second and as connections established a second (over the time from each connect call to its
 // establishment alone). A connection the engine's acceptor has not released yet when the next attempt
 // arrives refuses it as a duplicate; the attempt is made again and the retries are reported.
@@ -29,7 +29,7 @@
 // ENet's service call waits at most 1 ms for a datagram (and the connecting side flushes the
 // acknowledgement of the acceptor's answer before it disconnects, which would otherwise drop it); the
 // engine's application thread asks for the next message and yields the processor between tries while
-// the peer's own threads wait for the datagrams. Ratios are engine over ENet (above 1: the engine does
+// the peer's update thread sleeps on its socket. Ratios are engine over ENet (above 1: the engine does
 // more a second). Processor time is not compared: the engine's waiting loop spins by design.
 #include "network/peer/DeliveryLayer.h"
 #include "network/peer/PeerFoundation.h"

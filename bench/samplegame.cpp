@@ -10,8 +10,10 @@
 // is reached", which the loop writes after its last frame. Mean frame time is that span over N. The game
 // runs on a fixed 30 frames a second of game time, so its frames follow each other as fast as the machine
 // draws them. Peak memory is the child's peak resident set (wait4's ru_maxrss). While a run goes on, its
-// resident set (VmRSS of /proc/<pid>/status) is sampled every 20 ms; the least-squares slope of the samples
-// inside the loop (its first tenth left out as warm-up) is reported in kB per 1,000 frames.
+// resident set (VmRSS of /proc/<pid>/status) is sampled every 20 ms, and the samples inside the loop (its
+// first tenth left out as warm-up) give its growth in kB per 1,000 frames: rss_slope is the median of the
+// least-squares slopes of ten stretches of equal time, which a few one-time steps (heap pages first touched
+// once) do not move, and rss_ls_slope the least-squares slope of the whole window, which such a step does.
 //
 // Each iteration runs the 1,000-frame run and then the 10,000-frame run of one renderer; the 10,000-frame
 // run is compared with the 1,000-frame run of the same iteration: peak_ratio (10,000 over 1,000) stays near
@@ -118,6 +120,7 @@ struct SampleBenchRun {
     double loopSeconds = 0.0;
     double peakMegabytes = 0.0;
     double slopeKilobytesPer1000Frames = 0.0;
+    double leastSquaresKilobytesPer1000Frames = 0.0;
 };
 
 double sampleBenchSince(SampleBenchClock::time_point start) {
@@ -136,17 +139,26 @@ double sampleBenchReadRss(pid_t child) {
     return -1.0;
 }
 
-// The least-squares slope (kB a second) of the samples between the two times.
-double sampleBenchRssSlope(const std::vector<SampleBenchRss>& samples, double from, double to) {
+// The samples between the two times.
+std::vector<SampleBenchRss> sampleBenchWindow(const std::vector<SampleBenchRss>& samples, double from,
+                                              double to) {
+    std::vector<SampleBenchRss> window;
+    for (const SampleBenchRss& sample : samples) {
+        if (sample.seconds >= from && sample.seconds <= to) {
+            window.push_back(sample);
+        }
+    }
+    return window;
+}
+
+// The least-squares slope (kB a second) of the samples.
+double sampleBenchLeastSquaresSlope(const std::vector<SampleBenchRss>& samples) {
     double n = 0.0;
     double sumT = 0.0;
     double sumR = 0.0;
     double sumTT = 0.0;
     double sumTR = 0.0;
     for (const SampleBenchRss& sample : samples) {
-        if (sample.seconds < from || sample.seconds > to) {
-            continue;
-        }
         n += 1.0;
         sumT += sample.seconds;
         sumR += sample.kilobytes;
@@ -155,6 +167,38 @@ double sampleBenchRssSlope(const std::vector<SampleBenchRss>& samples, double fr
     }
     const double spread = n * sumTT - sumT * sumT;
     return n < 3.0 || spread <= 0.0 ? 0.0 : (n * sumTR - sumT * sumR) / spread;
+}
+
+// The stretches of equal time the window is cut into for the growth measure.
+constexpr int kSlopeStretches = 10;
+
+// The median of the least-squares slopes (kB a second) of the window's kSlopeStretches stretches of equal
+// time. A steady growth shows in every stretch; a one-time step (heap pages first touched as a buffer lands
+// at a new place) only in the stretch it falls in, so up to four steps in ten stretches leave the median with
+// the level ones: it measures growth, not steps that happen to fall inside the window.
+double sampleBenchMedianStretchSlope(const std::vector<SampleBenchRss>& samples) {
+    if (samples.size() < 2) {
+        return 0.0;
+    }
+    const double from = samples.front().seconds;
+    const double span = samples.back().seconds - from;
+    std::vector<std::vector<SampleBenchRss>> stretches(kSlopeStretches);
+    for (const SampleBenchRss& sample : samples) {
+        const int at = span > 0.0 ? static_cast<int>((sample.seconds - from) / span * kSlopeStretches) : 0;
+        stretches[static_cast<size_t>(std::min(at, kSlopeStretches - 1))].push_back(sample);
+    }
+    std::vector<double> slopes;
+    for (const std::vector<SampleBenchRss>& stretch : stretches) {
+        if (stretch.size() >= 3) {
+            slopes.push_back(sampleBenchLeastSquaresSlope(stretch));
+        }
+    }
+    if (slopes.empty()) {
+        return 0.0;
+    }
+    std::sort(slopes.begin(), slopes.end());
+    const size_t middle = slopes.size() / 2;
+    return slopes.size() % 2 != 0 ? slopes[middle] : 0.5 * (slopes[middle - 1] + slopes[middle]);
 }
 
 // The environment of the parent without a display (the device draws off screen) and without a log path
@@ -321,9 +365,11 @@ SampleBenchRun sampleBenchRun(const char* renderer, int frames) {
     run.loopSeconds = watch.loopEnd - watch.loopStart;
     // ru_maxrss is in kB on Linux.
     run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    const double slope = sampleBenchRssSlope(
+    const std::vector<SampleBenchRss> window = sampleBenchWindow(
         watch.samples, watch.loopStart + run.loopSeconds * kSlopeWarmUpShare, watch.loopEnd);
-    run.slopeKilobytesPer1000Frames = slope * run.loopSeconds / frames * 1000.0;
+    const double secondsPer1000Frames = run.loopSeconds / frames * 1000.0;
+    run.slopeKilobytesPer1000Frames = sampleBenchMedianStretchSlope(window) * secondsPer1000Frames;
+    run.leastSquaresKilobytesPer1000Frames = sampleBenchLeastSquaresSlope(window) * secondsPer1000Frames;
     return run;
 }
 
@@ -525,6 +571,8 @@ void sampleBenchReport(benchmark::State& state, const char* suffix, const Sample
     state.counters[std::string("frame_ms_") + suffix] = run.loopSeconds / frames * 1000.0;
     state.counters[std::string("peak_MB_") + suffix] = run.peakMegabytes;
     state.counters[std::string("rss_slope_kB_per_1k_frames_") + suffix] = run.slopeKilobytesPer1000Frames;
+    state.counters[std::string("rss_ls_slope_kB_per_1k_frames_") + suffix] =
+        run.leastSquaresKilobytesPer1000Frames;
 }
 
 constexpr int kShortRunFrames = 1000;

@@ -5,8 +5,10 @@
 // applied, the batching invalidated as a moved element does: the batch depths assigned, the batches and
 // their chunk mesh built) - counter "ratio" = ImGui seconds / ours, the aim at least 1 / 1.5 - and the
 // colour change alone, which keeps the batching and writes the batches again in place - counter
-// "colourRatio" = ImGui seconds / ours; and a frame with no change against the full rebuild - counter
-// "noChange" = no-change seconds / rebuild seconds, the aim at most 0.05. The quads do not overlap (a
+// "colourRatio" = ImGui seconds / ours; a frame of the colours with one element moved by a pixel, whose
+// own change builds the batches anew - counter "movedRatio" = ImGui seconds / ours; and a frame with no
+// change against the full rebuild - counter "noChange" = no-change seconds / rebuild seconds, the aim at
+// most 0.05. The quads do not overlap (a
 // grid), so each texture is one batch. A second case lays the quads on top of each other (the batch-depth
 // search's worst case: 1,000 batches), against ImGui's draw list of the quads in their order (1,000
 // commands).
@@ -179,6 +181,25 @@ struct UiBenchWorld {
         canvas->prepareForDrawing(&batches);
         return batches;
     }
+    // Every renderer's colour changed and one element moved by a pixel (there and back in turn), which
+    // builds the batches anew through that element's own change: returns the batch count.
+    int32_t rebuildWithOneMoved(int64_t frame, bool overlapping) {
+        for (int32_t i = 0; i < kUiBenchElements; ++i) {
+            renderers[static_cast<size_t>(i)]->setColor(uiBenchColor(i, frame));
+        }
+        const auto moved = static_cast<size_t>(frame % kUiBenchElements);
+        float x = 0.0f;
+        float y = 0.0f;
+        uiBenchCorner(static_cast<int32_t>(moved), overlapping, x, y);
+        shifted.resize(renderers.size(), 0);
+        shifted[moved] = shifted[moved] != 0 ? 0 : 1;
+        UiVertex quad[4];
+        makeQuad(quad, x + static_cast<float>(shifted[moved]), y);
+        renderers[moved]->setVertices(quad, 4);
+        int32_t batches = 0;
+        canvas->prepareForDrawing(&batches);
+        return batches;
+    }
 
     ShaderSourceCompile compile;
     GraphicsDevice* device = nullptr;
@@ -186,6 +207,8 @@ struct UiBenchWorld {
     Texture2D* textures[2] = {nullptr, nullptr};
     UiCanvas* canvas = nullptr;
     std::vector<UiGeometryRenderer*> renderers;
+    // Whether each element lies a pixel right of its place.
+    std::vector<uint8_t> shifted;
 };
 
 #if VIREO_BENCH_IMGUI
@@ -252,6 +275,7 @@ void uiBenchRebuild(benchmark::State& state, bool overlapping) {
     double ourSeconds = 0.0;
     double colourSeconds = 0.0;
     double noChangeSeconds = 0.0;
+    double movedSeconds = 0.0;
     int32_t batches = 0;
     int64_t frame = 0;
     for (auto _ : state) {
@@ -269,6 +293,11 @@ void uiBenchRebuild(benchmark::State& state, bool overlapping) {
         const auto still = UiBenchClock::now();
         benchmark::DoNotOptimize(world.canvas->prepareForDrawing());
         noChangeSeconds += std::chrono::duration<double>(UiBenchClock::now() - still).count();
+        // The next frame's colours with one element moved.
+        ++frame;
+        const auto moved = UiBenchClock::now();
+        benchmark::DoNotOptimize(world.rebuildWithOneMoved(frame, overlapping));
+        movedSeconds += std::chrono::duration<double>(UiBenchClock::now() - moved).count();
 #if VIREO_BENCH_IMGUI
         const auto start = UiBenchClock::now();
         commands = imgui.build(overlapping, frame);
@@ -282,6 +311,7 @@ void uiBenchRebuild(benchmark::State& state, bool overlapping) {
     state.counters["imguiCommands"] = static_cast<double>(commands);
     state.counters["ratio"] = ourSeconds > 0.0 ? referenceSeconds / ourSeconds : 0.0;
     state.counters["colourRatio"] = colourSeconds > 0.0 ? referenceSeconds / colourSeconds : 0.0;
+    state.counters["movedRatio"] = movedSeconds > 0.0 ? referenceSeconds / movedSeconds : 0.0;
 #endif
 }
 

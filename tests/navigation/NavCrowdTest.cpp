@@ -12,9 +12,13 @@
 #include "support/ReportCapture.h"
 #include "world/TimeManager.h"
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -517,31 +521,188 @@ TEST_F(NavCrowdTest, AQueryOverManyCellsListsEachItemOnceFromTheCornerItsFlagsPu
     for (const Case& c : {Case{5, 64, 0, 25}, Case{5, 64, kBoth, 25}, Case{12, 200, 0, 144},
                           Case{12, 200, kNavGridQueryReverseZ, 144},
                           Case{12, 200, kNavGridQueryReverseX, 144}, Case{12, 100, 0, 100}}) {
-        grid->clear(1.0f, 1.0f);
-        for (int row = 0; row < c.side; ++row) {
-            for (int column = 0; column < c.side; ++column) {
-                const float x = static_cast<float>(column);
-                const float z = static_cast<float>(row);
-                grid->insert(static_cast<uint16_t>(row * c.side + column), x + 0.4f, z + 0.4f, x + 1.6f,
-                             z + 1.6f);
+        // With an item far off the lattice too, the cells between are too many for one run per cell,
+        // and the packed grid keeps one run per hash bucket.
+        for (bool farItem : {false, true}) {
+            grid->clear(1.0f, 1.0f);
+            for (int row = 0; row < c.side; ++row) {
+                for (int column = 0; column < c.side; ++column) {
+                    const float x = static_cast<float>(column);
+                    const float z = static_cast<float>(row);
+                    grid->insert(static_cast<uint16_t>(row * c.side + column), x + 0.4f, z + 0.4f, x + 1.6f,
+                                 z + 1.6f);
+                }
+            }
+            if (farItem) {
+                grid->insert(999, 1.0e5f, 1.0e5f, 1.0e5f + 0.5f, 1.0e5f + 0.5f);
+            }
+            std::vector<uint16_t> ids(static_cast<size_t>(c.capacity));
+            const float far = static_cast<float>(c.side + 1);
+            const int count = grid->query(0.0f, 0.0f, far, far, ids.data(), c.capacity, c.flags);
+            ASSERT_EQ(count, c.expected) << c.side << " " << c.flags;
+            // The packed grid answers the same ids in the same order.
+            grid->pack();
+            EXPECT_EQ(grid->isDense(), !farItem);
+            std::vector<uint16_t> packedIds(static_cast<size_t>(c.capacity));
+            ASSERT_EQ(grid->query(0.0f, 0.0f, far, far, packedIds.data(), c.capacity, c.flags), count);
+            EXPECT_EQ(packedIds, ids) << c.side << " " << c.flags << " " << farItem;
+            EXPECT_EQ(std::set<uint16_t>(ids.begin(), ids.begin() + count).size(),
+                      static_cast<size_t>(count));
+            // Only one item covers the corner cell visited first.
+            const int column = (c.flags & kNavGridQueryReverseX) != 0 ? c.side - 1 : 0;
+            const int row = (c.flags & kNavGridQueryReverseZ) != 0 ? c.side - 1 : 0;
+            EXPECT_EQ(ids[0], row * c.side + column) << c.side << " " << c.flags;
+            if (farItem) {
+                uint16_t farIds[4];
+                ASSERT_EQ(grid->query(1.0e5f, 1.0e5f, 1.0e5f + 0.2f, 1.0e5f + 0.2f, farIds, 4, c.flags), 1);
+                EXPECT_EQ(farIds[0], 999);
             }
         }
-        std::vector<uint16_t> ids(static_cast<size_t>(c.capacity));
-        const float far = static_cast<float>(c.side + 1);
-        const int count = grid->query(0.0f, 0.0f, far, far, ids.data(), c.capacity, c.flags);
-        ASSERT_EQ(count, c.expected) << c.side << " " << c.flags;
-        // The packed grid answers the same ids in the same order.
-        grid->pack();
-        std::vector<uint16_t> packedIds(static_cast<size_t>(c.capacity));
-        ASSERT_EQ(grid->query(0.0f, 0.0f, far, far, packedIds.data(), c.capacity, c.flags), count);
-        EXPECT_EQ(packedIds, ids) << c.side << " " << c.flags;
-        EXPECT_EQ(std::set<uint16_t>(ids.begin(), ids.begin() + count).size(), static_cast<size_t>(count));
-        // Only one item covers the corner cell visited first.
-        const int column = (c.flags & kNavGridQueryReverseX) != 0 ? c.side - 1 : 0;
-        const int row = (c.flags & kNavGridQueryReverseZ) != 0 ? c.side - 1 : 0;
-        EXPECT_EQ(ids[0], row * c.side + column) << c.side << " " << c.flags;
     }
     destroyNeighbourGrid(grid);
+}
+
+// One grid item as a brute-force check sees it.
+struct BruteItem {
+    Vector3 position;
+    Vector3 velocity;
+    float radius;
+    float height;
+    int32_t priority;
+};
+
+// The keys of every item a brute-force walk over all items keeps for item i (the look-ahead boxes share a
+// cell of the grid's size, the heights overlap, the other's priority is not lower, and the two touch or
+// meet within the horizon), by id.
+std::map<int32_t, float> bruteNeighbourKeys(const std::vector<BruteItem>& items, size_t i) {
+    float w = 0;
+    float d = 0;
+    for (const BruteItem& item : items) {
+        w = std::max(w, kNavNeighbourLookAhead * item.radius +
+                            kNavNeighbourLookAhead * std::fabs(item.velocity.x));
+        d = std::max(d, kNavNeighbourLookAhead * item.radius +
+                            kNavNeighbourLookAhead * std::fabs(item.velocity.z));
+    }
+    auto cells = [&](const BruteItem& item) {
+        float box[4];
+        queryBoxOfMover(box, item.position, item.velocity, item.radius);
+        return std::array<int, 4>{static_cast<int>(std::floor(box[0] * (1.0f / w))),
+                                  static_cast<int>(std::floor(box[1] * (1.0f / d))),
+                                  static_cast<int>(std::floor(box[2] * (1.0f / w))),
+                                  static_cast<int>(std::floor(box[3] * (1.0f / d)))};
+    };
+    const BruteItem& a = items[i];
+    const std::array<int, 4> own = cells(a);
+    std::map<int32_t, float> keys;
+    for (size_t j = 0; j < items.size(); ++j) {
+        const BruteItem& b = items[j];
+        const std::array<int, 4> other = cells(b);
+        if (j == i || other[2] < own[0] || other[0] > own[2] || other[3] < own[1] || other[1] > own[3]) {
+            continue;
+        }
+        const float dx = b.position.x - a.position.x;
+        const float dz = b.position.z - a.position.z;
+        const float dist = std::sqrt(dx * dx + dz * dz);
+        const float gap = dist - b.radius - a.radius;
+        const float closing = (a.velocity.x - b.velocity.x) * dx + (a.velocity.z - b.velocity.z) * dz;
+        const bool touching = !(gap > kNavEpsilon);
+        const float key = touching ? 0.0f : dist * gap / closing;
+        const bool overlapping =
+            !(b.position.y > a.position.y + a.height) && !(a.position.y > b.position.y + b.height);
+        if (b.priority >= a.priority && overlapping &&
+            (touching || (key >= 0 && !(key > kNavNeighbourHorizon)))) {
+            keys[static_cast<int32_t>(j)] = key;
+        }
+    }
+    return keys;
+}
+
+TEST_F(NavCrowdTest, TheSenseStageListsTheMostUrgentNeighboursABruteForceWalkFinds) {
+    const NavTestGrid grid = roomGrid();
+    NavCrowd* crowd = install(roomSet(grid));
+    ASSERT_NE(crowd, nullptr);
+    // A lattice of agents 0.8 apart (some slots freed again, so that slots and places in the active list
+    // differ), walking east and west at different slants, and one moving obstacle among them.
+    std::vector<int32_t> handles;
+    for (int i = 0; i < 60; ++i) {
+        int32_t handle = -1;
+        ASSERT_TRUE(crowd->addAgent(
+            handle,
+            Vector3{0.6f + 0.8f * static_cast<float>(i % 12), 0, 0.6f + 0.8f * static_cast<float>(i / 12)},
+            agentSettings()));
+        handles.push_back(handle);
+    }
+    for (int i : {5, 17, 30}) {
+        crowd->removeAgent(handles[static_cast<size_t>(i)]);
+    }
+    int32_t obstacle = -1;
+    ASSERT_TRUE(crowd->addObstacle(obstacle));
+    crowd->setObstaclePosition(obstacle, Vector3{4.2f, 0, 2.2f});
+    crowd->setObstacleVelocity(obstacle, Vector3{0.5f, 0, -0.4f});
+    crowd->setObstacleSize(obstacle, 0.5f, 2.0f);
+    // The update rebuilds the active lists; the velocities and settings are set after it.
+    crowd->updateWithQueue(kStep, nullptr, nullptr);
+    for (size_t i = 0; i < handles.size(); ++i) {
+        if (handles[i] < 0) {
+            continue;
+        }
+        const float east = i % 2 == 0 ? 1.0f : -1.0f;
+        crowd->setAgentVelocity(handles[i], Vector3{1.2f * east, 0, 0.3f * static_cast<float>(i % 3) - 0.3f});
+        NavCrowdAgentSettings s = agentSettings();
+        s.priority = 40 + static_cast<int32_t>(i % 4) * 5;
+        if (i % 13 == 7) {
+            s.behaviourFlags = static_cast<uint8_t>(s.behaviourFlags & ~kNavAgentAvoids);
+        }
+        crowd->setAgentSettings(handles[i], s);
+    }
+    const NavCrowdUpdateContext context = crowd->updateContext();
+    const int32_t n = context.activeAgentCount;
+    const int32_t m = context.activeObstacleCount;
+    ASSERT_EQ(n, 57);
+    ASSERT_EQ(m, 1);
+    std::vector<BruteItem> items;
+    for (int32_t k = 0; k < n; ++k) {
+        const NavCrowdAgent& agent = *crowd->getAgent(context.activeAgents[k]);
+        items.push_back({agent.position, agent.velocity, agent.settings.radius, agent.settings.height,
+                         agent.settings.priority});
+    }
+    const NavCrowdObstacle& o = *crowd->getObstacle(context.activeObstacles[0]);
+    items.push_back({o.position, o.velocity, o.radius, o.height, INT32_MAX});
+
+    crowd->sizeNeighbourGrid(n, m);
+    crowd->fillNeighbourGrid(n, m);
+    int full = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        gatherNeighbours(k, crowd->updateContext());
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t slot = context.activeAgents[k];
+        const NavCrowdAgent& agent = *crowd->getAgent(slot);
+        const int32_t count = crowd->agentNeighbourCount(slot);
+        const NavNeighbour* listed = crowd->agentNeighbours(slot);
+        if ((agent.settings.behaviourFlags & kNavAgentAvoids) == 0) {
+            EXPECT_EQ(count, 0) << "slot " << slot;
+            continue;
+        }
+        const std::map<int32_t, float> keys = bruteNeighbourKeys(items, static_cast<size_t>(k));
+        std::vector<float> smallest;
+        for (const auto& entry : keys) {
+            smallest.push_back(entry.second);
+        }
+        std::sort(smallest.begin(), smallest.end());
+        ASSERT_EQ(count, std::min<int32_t>(kNavMaxNeighbours, static_cast<int32_t>(keys.size())))
+            << "slot " << slot;
+        full += count == kNavMaxNeighbours ? 1 : 0;
+        for (int32_t i = 0; i < count; ++i) {
+            // In ascending key order, the smallest keys, each the key of the item it names.
+            EXPECT_FLOAT_EQ(listed[i].key, smallest[static_cast<size_t>(i)]) << "slot " << slot << " " << i;
+            const auto found = keys.find(listed[i].id);
+            ASSERT_NE(found, keys.end()) << "slot " << slot << " lists item " << listed[i].id;
+            EXPECT_FLOAT_EQ(found->second, listed[i].key);
+        }
+    }
+    // The lattice is dense enough that some lists are cut at eight.
+    EXPECT_GT(full, 0);
 }
 
 TEST_F(NavCrowdTest, NearbyWallsKeepTheEightNearest) {

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <vector>
 
 namespace vireo::test {
 namespace {
@@ -46,6 +48,47 @@ TEST(NavSearchNodeTest, AFullPoolStillFindsItsNodesAndEqualTotalsKeepTheirHeapOr
     EXPECT_EQ(open.pop(), &equal[1]);
     EXPECT_TRUE(open.empty());
     EXPECT_EQ(open.pop(), nullptr);
+}
+
+TEST(NavSearchNodeTest, TheOpenListPopsInTotalOrderAfterManyLoweredTotals) {
+    // Totals lowered while nodes sit in the heap (each node found where the heap last put it), and lowered
+    // totals of nodes already popped, which must leave the heap alone.
+    constexpr int kNodes = 200;
+    std::vector<NavSearchNode> nodes(kNodes);
+    NavOpenList open;
+    ASSERT_TRUE(open.init(kNodes));
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (NavSearchNode& node : nodes) {
+        node = NavSearchNode{};
+        node.total = 100.0f * next();
+        ASSERT_TRUE(open.push(&node));
+    }
+    std::vector<NavSearchNode*> popped;
+    for (int round = 0; round < 4; ++round) {
+        for (int k = 0; k < 60; ++k) {
+            NavSearchNode& node = nodes[static_cast<size_t>(next() * kNodes) % kNodes];
+            node.total *= next();
+            open.modify(&node);
+        }
+        for (int k = 0; k < 20; ++k) {
+            popped.push_back(open.pop());
+        }
+    }
+    while (!open.empty()) {
+        popped.push_back(open.pop());
+    }
+    ASSERT_EQ(popped.size(), static_cast<size_t>(kNodes));
+    // A node popped early may have its total lowered after it left; from the last round's pops on, no
+    // total changed after its pop, and they come out in order. Every node comes out once.
+    for (size_t i = 60; i + 1 < popped.size(); ++i) {
+        EXPECT_LE(popped[i]->total, popped[i + 1]->total) << i;
+    }
+    std::set<NavSearchNode*> distinct(popped.begin(), popped.end());
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kNodes));
 }
 
 TEST(NavSearchNodeTest, FiltersAndTravelCostsFollowAreasAndLinks) {

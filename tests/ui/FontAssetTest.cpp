@@ -1,8 +1,8 @@
 // Fonts: the look-ups of stored fonts (code folds, direct and sorted tables, line spacing), the format
 // stack, glyph rasterisation of dynamic fonts against FreeType's own rendering (regular, synthetic bold and
-// italic), the glyph atlas (packing and its free-corner list, rotated glyphs, overflow, growth and the
-// rebuild cascade), and the stored form with damaged data (a legacy grid's advances taken in one pass, also
-// for the largest grid).
+// italic) and the face each glyph comes from, the glyph atlas (packing and its free-corner list, rotated
+// glyphs, overflow, growth and the rebuild cascade), and the stored form with damaged data (a legacy grid's
+// advances taken in one pass, also for the largest grid).
 
 #include "FontTestWorld.h"
 #include "serialize/ConvertingReader.h"
@@ -390,6 +390,57 @@ TEST_F(DynamicFontTest, BoldMarkerInAFaceNameFindsTheBoldFileWithoutSyntheticEmb
     ASSERT_NE(record, nullptr);
     EXPECT_FLOAT_EQ(record->vertex.width, static_cast<float>(reference.width));
     EXPECT_EQ(atlasPixelsOf(*font, *record, reference.width, reference.rows), reference.pixels);
+}
+
+// The first face a choice tries answers at once only while it is that first face and has the glyph: a code
+// the first face lacks still comes from the next name's face, the glyphs after it from the first face
+// again, and once the font's first name changes its glyphs come from the face of the new name.
+TEST_F(DynamicFontTest, TheFirstFaceTriedAnswersOnlyForItsNameAndTheGlyphsItHas) {
+    const char* const sansPath = kDejaVuSansPath;
+    // A code the first face (the math family) lacks and the second (DejaVu Sans) has.
+    FT_Library library = nullptr;
+    FT_Init_FreeType(&library);
+    FT_Face math = nullptr;
+    FT_Face sans = nullptr;
+    FT_New_Face(library, kDejaVuMathPath, 0, &math);
+    FT_New_Face(library, sansPath, 0, &sans);
+    ASSERT_NE(math, nullptr);
+    ASSERT_NE(sans, nullptr);
+    char16_t missing = 0;
+    for (uint32_t code = 0x100; code < 0xD800 && missing == 0; ++code) {
+        if (FT_Get_Char_Index(math, code) == 0 && FT_Get_Char_Index(sans, code) != 0) {
+            missing = static_cast<char16_t>(code);
+        }
+    }
+    FT_Done_Face(math);
+    FT_Done_Face(sans);
+    FT_Done_FreeType(library);
+    ASSERT_NE(missing, 0);
+    const auto expectFrom = [](const FontAsset& font, uint32_t code, const char* path) {
+        const ReferenceGlyph reference = renderReference(path, code, 16, 0x10000, 0);
+        const GlyphRecord* record = lastRecordOf(font, code);
+        ASSERT_NE(record, nullptr) << code;
+        EXPECT_EQ(atlasPixelsOf(font, *record, reference.width, reference.rows), reference.pixels)
+            << code << " " << path;
+    };
+    // The two faces draw the letters differently, so that the pixels tell which face drew them.
+    ASSERT_NE(renderReference(kDejaVuMathPath, 'A', 16, 0x10000, 0).pixels,
+              renderReference(sansPath, 'A', 16, 0x10000, 0).pixels);
+
+    FontAsset* font = makeDynamicFont(16, kDejaVuMathPath);
+    font->faceNames.pushBack(String("DejaVu Sans"));
+    const char16_t text[] = {u'A', missing, u'B', 0};
+    ASSERT_TRUE(prepareText(*font, text));
+    expectFrom(*font, 'A', kDejaVuMathPath);
+    expectFrom(*font, missing, sansPath);
+    expectFrom(*font, 'B', kDejaVuMathPath);
+
+    font->faceNames.clear();
+    font->faceNames.pushBack(String("DejaVu Sans"));
+    ASSERT_TRUE(font->resetAtlas());
+    ASSERT_TRUE(prepareText(*font, u"AB"));
+    expectFrom(*font, 'A', sansPath);
+    expectFrom(*font, 'B', sansPath);
 }
 
 TEST_F(DynamicFontTest, MonochromeGlyphsHaveOnlyTwoCoverageValues) {

@@ -2,7 +2,8 @@
 // FreeType's metrics (wrapping at a width, alignment, kerning, line spacing, tabs, markup sizes), caret
 // positions at line ends and after wraps, the early stop (and its mesh), degenerate fonts (no size, no line
 // spacing, no tab width), the mesh (uploaded, or written into its block in place) against the mesh's own
-// setters and bounds, and the cache's keys, anchors and eviction.
+// setters and bounds, plain text against the walk of every character, and the cache's keys, anchors and
+// eviction.
 
 #include "FontTestWorld.h"
 #include "support/ReportCapture.h"
@@ -11,6 +12,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -193,6 +195,126 @@ TEST_P(TextAlignmentTest, LinesAlignAroundTheOriginWithoutTheirTrailingSpaces) {
 INSTANTIATE_TEST_SUITE_P(Alignments, TextAlignmentTest,
                          ::testing::Values(AlignmentCase{0, 0.0f}, AlignmentCase{1, 0.5f},
                                            AlignmentCase{2, 1.0f}));
+
+namespace {
+
+// Words of two to nine letters with one or two spaces between them, now and then a tab or a line break.
+std::u16string textLayoutTestParagraph(uint32_t seed, size_t length) {
+    std::u16string text;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    while (text.size() < length) {
+        const uint32_t letters = 2 + next(8);
+        for (uint32_t k = 0; k < letters; ++k) {
+            text.push_back(static_cast<char16_t>((next(3) == 0 ? 'A' : 'a') + next(26)));
+        }
+        const uint32_t gap = next(20);
+        text += gap == 0 ? u"\t" : gap == 1 ? u"\n" : gap == 2 ? u"  " : u" ";
+    }
+    return text;
+}
+
+// Everything a layout gives: its vertices' bytes, each material's indices, the carets, advances and lines,
+// the counts, the bounds and whether it fitted.
+void expectSameLayout(const Layout& a, const Layout& b) {
+    ASSERT_EQ(a.vertices.size(), b.vertices.size());
+    EXPECT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(TextVertex)), 0);
+    for (int32_t m = 0; m < kTextMaterialCount; ++m) {
+        const DynamicArray<uint16_t>& x = a.engine.getIndices(m);
+        const DynamicArray<uint16_t>& y = b.engine.getIndices(m);
+        ASSERT_EQ(x.size(), y.size()) << m;
+        EXPECT_TRUE(std::equal(x.begin(), x.end(), y.begin())) << m;
+    }
+    EXPECT_EQ(a.engine.getWrittenCaretCount(), b.engine.getWrittenCaretCount());
+    const auto written = static_cast<size_t>(a.engine.getWrittenCaretCount());
+    ASSERT_LE(written, a.engine.getCaretPositions().size());
+    ASSERT_LE(written, b.engine.getCaretPositions().size());
+    EXPECT_EQ(std::memcmp(a.engine.getCaretPositions().data(), b.engine.getCaretPositions().data(),
+                          written * sizeof(Vector2)),
+              0);
+    ASSERT_EQ(a.engine.getAdvances().size(), b.engine.getAdvances().size());
+    EXPECT_EQ(std::memcmp(a.engine.getAdvances().data(), b.engine.getAdvances().data(),
+                          a.engine.getAdvances().size() * sizeof(float)),
+              0);
+    ASSERT_EQ(a.engine.getLines().size(), b.engine.getLines().size());
+    for (size_t k = 0; k < a.engine.getLines().size(); ++k) {
+        EXPECT_EQ(a.engine.getLines()[k].firstCharacter, b.engine.getLines()[k].firstCharacter) << k;
+        EXPECT_EQ(a.engine.getLines()[k].height, b.engine.getLines()[k].height) << k;
+    }
+    EXPECT_EQ(a.engine.getVertexCount(), b.engine.getVertexCount());
+    const Rect boxA = a.engine.bounds();
+    const Rect boxB = b.engine.bounds();
+    EXPECT_EQ(std::memcmp(&boxA, &boxB, sizeof(Rect)), 0);
+    EXPECT_EQ(a.fits, b.fits);
+}
+
+} // namespace
+
+// Plain text (glyphs and spaces between breaks, tabs and markup) is laid out as the walk of every character
+// lays it out: the same layout, to the bit, with and without a kerning table (a table whose one pair the
+// text never holds moves nothing, but sends every character through the walk that looks kerning up),
+// over wrap widths from none to narrower than a word, every alignment, snapping on and off, a height that
+// stops the layout (with and without overflow), a size tag part of the way, and a scaled size.
+TEST_F(TextLayoutTest, PlainTextIsLaidOutAsTheWalkOfEveryCharacterLaysItOut) {
+    struct Case {
+        const char* name;
+        float width;
+        int32_t alignment;
+        bool snap;
+        float height;
+        bool overflow;
+        // A size tag over part of the text (0: none); a smaller one lowers the base line height below the
+        // line height of the text's own size.
+        int32_t sizeTag;
+        float sizeScale;
+    };
+    const Case cases[] = {
+        {"no wrap", 0.0f, 0, true, 0.0f, false, 0, 1.0f},
+        {"wrapped", 400.0f, 0, true, 0.0f, false, 0, 1.0f},
+        {"narrow", 60.0f, 0, true, 0.0f, false, 0, 1.0f},
+        {"narrower than a word", 12.0f, 0, true, 0.0f, false, 0, 1.0f},
+        {"centred", 300.0f, 1, true, 0.0f, false, 0, 1.0f},
+        {"right", 300.0f, 2, true, 0.0f, false, 0, 1.0f},
+        {"unsnapped", 250.0f, 1, false, 0.0f, false, 0, 1.0f},
+        {"stopped for height", 200.0f, 0, true, 60.0f, false, 0, 1.0f},
+        {"overflowing", 200.0f, 0, true, 60.0f, true, 0, 1.0f},
+        {"larger size tag", 300.0f, 0, true, 0.0f, false, 24, 1.0f},
+        {"smaller size tag", 300.0f, 2, true, 0.0f, false, 9, 1.0f},
+        {"scaled", 300.0f, 0, false, 0.0f, false, 0, 1.37f},
+    };
+    FontAsset* font = makeDynamicFont(16);
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << seed);
+            std::u16string text = textLayoutTestParagraph(seed, 400);
+            if (c.sizeTag != 0) {
+                const std::string tag = "<size=" + std::to_string(c.sizeTag) + ">";
+                text.insert(120, std::u16string(tag.begin(), tag.end()));
+                text.insert(200, u"</size>");
+            }
+            TextLayoutSettings settings;
+            settings.availableWidth = c.width;
+            settings.alignment = c.alignment;
+            settings.snapToPixels = c.snap;
+            settings.availableHeight = c.height;
+            settings.allowOverflow = c.overflow;
+            settings.sizeScale = c.sizeScale;
+            font->kerning.clear();
+            ASSERT_TRUE(font->prepareGlyphs(reinterpret_cast<const uint16_t*>(text.data()),
+                                            static_cast<int32_t>(text.size()), 0, 0, nullptr, 0));
+            Layout plain;
+            runLayout(plain, font, text, settings);
+            // A pair of control codes: never two neighbours of the text.
+            font->kerning.pushBack(KerningEntry{1, 2, 5.0f});
+            Layout walked;
+            runLayout(walked, font, text, settings);
+            font->kerning.clear();
+            expectSameLayout(plain, walked);
+        }
+    }
+}
 
 TEST_F(TextLayoutTest, KerningAndLineSpacingMoveThePenAsTheFontsMetricsSay) {
     FontAsset* font = makeDynamicFont(16);

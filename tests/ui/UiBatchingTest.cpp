@@ -3,8 +3,8 @@
 // batches kept over a chunk whose mesh could not be filled), quads only (vertex counts that are not a
 // multiple of 4 and negative counts), a canvas of alpha 0, vertices carried by a matrix and tinted one by
 // one, the batch order by buckets against the plain sort, moved vertices keeping their other bytes, and
-// packed colours in each colour space and byte order, and whole builds against the plain build over a
-// table of canvases;
+// packed colours in each colour space and byte order, whole builds against the plain build over a table of
+// canvases, and depths kept from the last build against a fresh search after every kind of change;
 // and through the canvas: 1000 elements of one material and two textures drawn in two device draws, a
 // change of one element rebuilding only from the pending renderer while a frame without change rebuilds
 // nothing, a change that keeps an element's batching writing only its batch again (and any other change,
@@ -208,6 +208,125 @@ TEST_F(UiBatchingTest, TheGridSearchKeepsThePlainSearchsDepths) {
         staircase.add({step, step, 20, 20}, i % 3 == 0 ? kMaterialA : kMaterialB, i % 5 == 0 ? 1 : 0);
     }
     EXPECT_EQ(staircase.depths(), staircase.depths(true));
+}
+
+namespace {
+
+// The depths of the entries by the plain definition: over every earlier kept entry whose rectangle
+// overlaps, its depth (same material and texture) or its depth plus one (other); -1 for a dropped entry.
+std::vector<int32_t> uiTestPlainDepths(const std::vector<UiBatchEntry>& entries) {
+    std::vector<int32_t> depths(entries.size(), 0);
+    for (size_t s = 0; s < entries.size(); ++s) {
+        const UiBatchEntry& e = entries[s];
+        if (e.material == 0 || e.vertexCount < 4) {
+            depths[s] = -1;
+            continue;
+        }
+        for (size_t j = 0; j < s; ++j) {
+            const UiBatchEntry& o = entries[j];
+            if (depths[j] < 0 || !uiRectanglesOverlap(o.canvasRect, e.canvasRect)) {
+                continue;
+            }
+            const bool same = o.material == e.material && o.texture == e.texture;
+            depths[s] = std::max(depths[s], same ? depths[j] : depths[j] + 1);
+        }
+    }
+    return depths;
+}
+
+} // namespace
+
+// Depths kept from the last build are those of a fresh search after every kind of change, over crowded
+// canvases of stacked rectangles: colours alone (nothing searched, the order kept), one rectangle moved
+// onto a stack or away from it (the entries above it follow), a material changed, an entry dropped and
+// back, a link index alone (the depths kept, the order not), more moves than a partial search takes, a NaN
+// edge that appears and one that stays, and an entry added.
+TEST_F(UiBatchingTest, KeptDepthsAreThoseOfAFreshSearchAfterEveryChange) {
+    uint32_t seed = 11u;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>((seed >> 8) % range);
+    };
+    using Change = void (*)(UiTestEntries & entries, int32_t pick, int32_t round);
+    struct Case {
+        const char* name;
+        bool orderKept;
+        Change change;
+    };
+    const Case cases[] = {
+        {"colours alone", true,
+         [](UiTestEntries& t, int32_t pick, int32_t) {
+             t.entries[static_cast<size_t>(pick)].color = ColorRGBA{0.5f, 0.25f, 1.0f, 1.0f};
+         }},
+        {"moved onto a stack", false,
+         [](UiTestEntries& t, int32_t pick, int32_t round) {
+             t.entries[static_cast<size_t>(pick)].canvasRect =
+                 Rect{100.0f + static_cast<float>(round), 100.0f, 40.0f, 40.0f};
+         }},
+        {"moved away", false,
+         [](UiTestEntries& t, int32_t pick, int32_t round) {
+             t.entries[static_cast<size_t>(pick)].canvasRect =
+                 Rect{5000.0f + 100.0f * static_cast<float>(round), 0.0f, 10.0f, 10.0f};
+         }},
+        {"material changed", false,
+         [](UiTestEntries& t, int32_t pick, int32_t) {
+             int32_t& material = t.entries[static_cast<size_t>(pick)].material;
+             material = material == kMaterialA ? kMaterialB : kMaterialA;
+         }},
+        {"dropped and back", false,
+         [](UiTestEntries& t, int32_t, int32_t round) {
+             t.entries[static_cast<size_t>(40 + round / 2)].material = round % 2 == 0 ? 0 : kMaterialA;
+         }},
+        {"link index alone", false,
+         [](UiTestEntries& t, int32_t pick, int32_t round) {
+             t.entries[static_cast<size_t>(pick)].linkIndex = -2 - round;
+         }},
+        {"many moved", false,
+         [](UiTestEntries& t, int32_t pick, int32_t round) {
+             for (size_t i = static_cast<size_t>(pick) % 3; i < t.entries.size(); i += 3) {
+                 t.entries[i].canvasRect.x += static_cast<float>(round + 1);
+             }
+         }},
+        {"a NaN edge appears", false,
+         [](UiTestEntries& t, int32_t, int32_t round) {
+             t.entries[static_cast<size_t>(5 + 37 * round)].canvasRect.y =
+                 std::numeric_limits<float>::quiet_NaN();
+         }},
+        {"an entry added", false,
+         [](UiTestEntries& t, int32_t, int32_t round) {
+             t.add({50.0f * static_cast<float>(round), 60.0f, 80.0f, 80.0f}, kMaterialB, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiTestEntries entries;
+        for (int32_t i = 0; i < 300; ++i) {
+            entries.add(Rect{static_cast<float>(next(300)), static_cast<float>(next(200)),
+                             static_cast<float>(5 + next(60)), static_cast<float>(5 + next(60))},
+                        next(2) == 0 ? kMaterialA : kMaterialB, next(2));
+        }
+        // An edge that is NaN from the start and stays so: unchanged.
+        entries.entries[17].canvasRect.x = std::numeric_limits<float>::quiet_NaN();
+        UiBatchDepthMemory memory;
+        std::vector<UiSortKey> keys(entries.entries.size());
+        EXPECT_FALSE(assignBatchDepthsKeeping(entries.entries.data(), static_cast<int32_t>(keys.size()),
+                                              keys.data(), memory));
+        for (int32_t round = 0; round < 6; ++round) {
+            SCOPED_TRACE(round);
+            c.change(entries, next(static_cast<uint32_t>(entries.entries.size())), round);
+            keys.assign(entries.entries.size(), UiSortKey{});
+            const bool orderKept = assignBatchDepthsKeeping(
+                entries.entries.data(), static_cast<int32_t>(keys.size()), keys.data(), memory);
+            EXPECT_EQ(orderKept, c.orderKept);
+            std::vector<int32_t> depths;
+            for (size_t s = 0; s < keys.size(); ++s) {
+                depths.push_back(keys[s].depth);
+                EXPECT_EQ(keys[s].entryIndex, static_cast<int32_t>(s));
+                EXPECT_EQ(keys[s].linkIndex, entries.entries[s].linkIndex);
+            }
+            EXPECT_EQ(depths, uiTestPlainDepths(entries.entries));
+        }
+    }
 }
 
 // Counting the keys into buckets of one depth, material and texture gives the plain sort's order: one pair

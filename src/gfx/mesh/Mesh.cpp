@@ -355,6 +355,22 @@ uint32_t Mesh::resizeVertices(uint32_t count, uint32_t mask, const uint32_t layo
     return ~oldMask & vertexData.channelMask;
 }
 
+uint32_t Mesh::resizeVerticesForOverwrite(uint32_t count, uint32_t mask, const uint32_t layout[4],
+                                          const uint8_t formats[12]) {
+    if (count == vertexData.vertexCount && mask == vertexData.channelMask &&
+        vertexData.streamsWithin(layout) && vertexData.hasChannelFormats(formats)) {
+        return 0;
+    }
+    waitOnFence();
+    const uint32_t oldMask = vertexData.channelMask;
+    vertexData.layOutForOverwrite(count, mask, layout, formats);
+    if (!boneWeights.empty()) {
+        BoneWeights4 zero{};
+        boneWeights.resize(count, zero);
+    }
+    return ~oldMask & vertexData.channelMask;
+}
+
 uint32_t Mesh::resizeVerticesWithDefaults(uint32_t count, uint32_t mask) {
     return resizeVertices(count, mask, getDefaultStreamLayout(), getDefaultChannelFormats());
 }

@@ -136,6 +136,10 @@ public:
     uint32_t resizeVertices(uint32_t count, uint32_t mask, const uint32_t streamLayout[4],
                             const uint8_t formats[12]);
     uint32_t resizeVerticesWithDefaults(uint32_t count, uint32_t mask);
+    // resizeVertices for a caller that writes every vertex's bytes in full next (a run-time mesh filled at
+    // once): the block is laid out anew without its vertex bytes carried over or zeroed first.
+    uint32_t resizeVerticesForOverwrite(uint32_t count, uint32_t mask, const uint32_t streamLayout[4],
+                                        const uint8_t formats[12]);
     void initializeVertices(uint32_t first, uint32_t count, uint32_t channels);
     void syncColorByteOrder();
     void getColors32(uint32_t* out) const;

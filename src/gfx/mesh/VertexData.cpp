@@ -16,6 +16,8 @@ namespace {
 
 constexpr uint32_t kVertexBlockSlack = 16;
 constexpr size_t kVertexBlockAlignment = 32;
+// The byte checked builds fill a block laid out for overwriting with: 0xFF bytes make NaN floats.
+[[maybe_unused]] constexpr uint8_t kVertexOverwritePattern = 0xFF;
 
 uint8_t* allocateVertexBlock(uint32_t size) {
     auto* block = static_cast<uint8_t*>(
@@ -207,6 +209,37 @@ void VertexData::reformat(uint32_t count, uint32_t mask, const uint32_t streamMa
         return;
     }
     copyChannelsFrom(std::min(old.vertexCount, count), old.channelMask & channelMask, old);
+}
+
+void VertexData::layOutForOverwrite(uint32_t count, uint32_t mask, const uint32_t streamMasks[4],
+                                    const uint8_t formats[12]) {
+    clear();
+    setLayout(count, mask, streamMasks, formats);
+    data = static_cast<uint8_t*>(
+        VIREO_MALLOC_ALIGNED(kMemLabelMeshData, dataSize + kVertexBlockSlack, kVertexBlockAlignment));
+    if (data == nullptr) {
+        return;
+    }
+#ifndef NDEBUG
+    // Checked builds fill the vertices with a pattern (floats of it are NaN), so that a caller that
+    // leaves a byte unwritten shows in what it draws instead of reading zeros by chance.
+    std::memset(data, kVertexOverwritePattern, dataSize);
+#endif
+    // The bytes outside the streams' vertices, in block order (the streams follow each other).
+    uint32_t written = 0;
+    for (const VertexStreamDesc& stream : streams) {
+        if (stream.channelMask == 0) {
+            continue;
+        }
+        if (stream.offset > written) {
+            std::memset(data + written, 0, stream.offset - written);
+        }
+        written = std::max(written, stream.offset + static_cast<uint32_t>(stream.stride) * count);
+    }
+    const uint32_t end = dataSize + kVertexBlockSlack;
+    if (written < end) {
+        std::memset(data + written, 0, end - written);
+    }
 }
 
 void VertexData::copyChannelsFrom(uint32_t count, uint32_t mask, const VertexData& old) {

@@ -66,6 +66,11 @@ struct VertexData {
     void resize(uint32_t count, uint32_t mask, const uint32_t streamMasks[4], const uint8_t formats[12]) {
         reformat(count, mask, streamMasks, formats);
     }
+    // Lays out anew over a fresh block whose streams' vertex bytes are left for the caller to write in full
+    // before anything reads them (every other byte, the gaps between streams and the slack, is zero);
+    // nothing of the old block is kept.
+    void layOutForOverwrite(uint32_t count, uint32_t mask, const uint32_t streamMasks[4],
+                            const uint8_t formats[12]);
     // Copies the masked channels of the first count vertices from source (converted to 32-bit floats from
     // half floats and 8-bit sources; other format changes are reported and leave the channel as it is). A
     // channel of the same format and another dimension copies the smaller dimension's components and

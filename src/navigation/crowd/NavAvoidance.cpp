@@ -243,8 +243,11 @@ void planAgentVelocity(NavCrowdAgent& agent, const NavCrowdUpdateContext& contex
     }
     sampler.clear();
     const int32_t agentItems = context.activeAgentCount;
-    for (int i = 0; i < agent.neighbourCount; ++i) {
-        const int32_t id = agent.neighbours[i].id;
+    const int32_t slot = static_cast<int32_t>(&agent - context.agents);
+    const NavNeighbour* neighbours = context.neighbourLists[slot].entries;
+    const int32_t neighbourCount = context.neighbourCounts[slot];
+    for (int i = 0; i < neighbourCount; ++i) {
+        const int32_t id = neighbours[i].id;
         if (id < agentItems) {
             const NavCrowdAgent& other = context.agents[context.activeAgents[id]];
             const float weight = other.settings.priority == agent.settings.priority

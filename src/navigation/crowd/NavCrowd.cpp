@@ -56,6 +56,9 @@ void NavCrowd::clear() {
     freeNavigation(m_activeAgents);
     freeNavigation(m_stagePositions);
     freeNavigation(m_neighbourItems);
+    freeNavigation(m_neighbourSenses);
+    freeNavigation(m_neighbourLists);
+    freeNavigation(m_neighbourCounts);
     freeNavigation(m_activeObstacles);
     freeNavigation(m_obstacles);
     freeNavigation(m_obstacleInUse);
@@ -67,6 +70,9 @@ void NavCrowd::clear() {
     m_activeAgents = nullptr;
     m_stagePositions = nullptr;
     m_neighbourItems = nullptr;
+    m_neighbourSenses = nullptr;
+    m_neighbourLists = nullptr;
+    m_neighbourCounts = nullptr;
     m_neighbourItemCapacity = 0;
     m_neighbourAgentItems = 0;
     m_neighbourItemCount = 0;
@@ -167,7 +173,8 @@ bool NavCrowd::growAgents(int32_t capacity) {
     }
     if (!navCrowdGrow(m_agents, capacity) || !navCrowdGrow(m_requests, capacity) ||
         !navCrowdGrow(m_filters, capacity) || !navCrowdGrow(m_traversals, capacity) ||
-        !navCrowdGrow(m_activeAgents, capacity) || !navCrowdGrow(m_stagePositions, capacity)) {
+        !navCrowdGrow(m_activeAgents, capacity) || !navCrowdGrow(m_stagePositions, capacity) ||
+        !navCrowdGrow(m_neighbourLists, capacity) || !navCrowdGrow(m_neighbourCounts, capacity)) {
         return false;
     }
     for (int32_t i = old; i < capacity; ++i) {
@@ -176,7 +183,8 @@ bool NavCrowd::growAgents(int32_t capacity) {
         agent->corridor.clear();
         agent->nearbyWalls.clear();
         agent->active = 0;
-        agent->neighbourCount = i + 1;
+        agent->nextFreeSlot = i + 1;
+        m_neighbourCounts[i] = 0;
         std::memset(&m_traversals[i], 0, sizeof(NavOffMeshTraversal));
     }
     // New slots come first on the free list only when none was free before growing.
@@ -240,7 +248,7 @@ bool NavCrowd::addAgent(int32_t& outHandle, const Vector3& position, const NavCr
     if (navFailed(m_query->nearestPolygon(position, m_queryExtents, filter, ref, nearest)) || ref == 0) {
         return false;
     }
-    const int32_t nextFree = agent.neighbourCount;
+    const int32_t nextFree = agent.nextFreeSlot;
     if (!agent.corridor.init(m_query->mesh(), kNavCorridorCapacity)) {
         return false;
     }
@@ -249,7 +257,7 @@ bool NavCrowd::addAgent(int32_t& outHandle, const Vector3& position, const NavCr
     agent.corridor.reset(ref, nearest);
     agent.nearbyWalls.clear();
     setAgentSettings(slot, settings);
-    agent.neighbourCount = 0;
+    m_neighbourCounts[slot] = 0;
     agent.cornerCount = 0;
     agent.displacement = agent.measuredVelocity = agent.steeringVelocity = Vector3{0, 0, 0};
     agent.plannedVelocity = agent.velocity = Vector3{0, 0, 0};
@@ -270,7 +278,7 @@ void NavCrowd::removeAgent(int32_t& handle) {
     NavCrowdAgent& agent = m_agents[handle];
     agent.active = 0;
     agent.corridor.release();
-    agent.neighbourCount = m_freeAgentHead;
+    agent.nextFreeSlot = m_freeAgentHead;
     m_freeAgentHead = handle;
     handle = -1;
 }

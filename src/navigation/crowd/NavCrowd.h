@@ -116,6 +116,11 @@ struct NavCrowdUpdateContext {
     const Vector3* stagePositions;
     // The grid's items as it was filled: agents (the first neighbourAgentItems) and then obstacles.
     const NavNeighbourItem* neighbourItems;
+    // Per agent item: 1 when the agent senses neighbours (it avoids others and traverses no link).
+    const uint8_t* neighbourSenses;
+    // Per agent slot: the neighbours the sense stage writes, and how many.
+    NavNeighbourList* neighbourLists;
+    int32_t* neighbourCounts;
     int32_t neighbourAgentItems;
     int32_t neighbourItemCount;
 };
@@ -212,6 +217,9 @@ public:
     const NavDestinationRequest* destinationRequests() const { return m_requests; }
     const Vector3& queryExtents() const { return m_queryExtents; }
     const NavNeighbourGrid* grid() const { return m_grid; }
+    // The neighbours of the agent slot as of the last sense stage, in ascending key order.
+    const NavNeighbour* agentNeighbours(int32_t slot) const { return m_neighbourLists[slot].entries; }
+    int32_t agentNeighbourCount(int32_t slot) const { return m_neighbourCounts[slot]; }
     int32_t occupiedLinkCount() const { return m_occupiedLinkCount; }
 
     // ---- stages (NavCrowdUpdate.cpp and the step files) ----
@@ -281,6 +289,9 @@ private:
     NavMeshSearch* m_batchQueries[kNavBatchQueries] = {};
     Vector3* m_stagePositions = nullptr;
     NavNeighbourItem* m_neighbourItems = nullptr;
+    uint8_t* m_neighbourSenses = nullptr;
+    NavNeighbourList* m_neighbourLists = nullptr;
+    int32_t* m_neighbourCounts = nullptr;
     int32_t m_neighbourItemCapacity = 0;
     int32_t m_neighbourAgentItems = 0;
     int32_t m_neighbourItemCount = 0;

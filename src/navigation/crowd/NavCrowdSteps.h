@@ -5,9 +5,10 @@
 
 namespace vireo {
 
-// The (at most 8) most urgent neighbours of one agent from the neighbour grid, in ascending key order;
-// none for an agent that traverses a link or does not avoid others.
-void gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContext& context);
+// The (at most 8) most urgent neighbours of the active agent at this place of the active list from the
+// neighbour grid, in ascending key order; none for an agent that traverses a link or does not avoid others.
+// An agent the grid holds is read from its item there, not from its record.
+void gatherNeighbours(int32_t activeIndex, const NavCrowdUpdateContext& context);
 // min(limit, the x-z distance to where the path ends) when the end is among the corners or no corners are
 // left; limit otherwise.
 float distanceToPathEnd(const NavCrowdAgent& agent, float limit);

@@ -159,12 +159,17 @@ struct NavNeighbour {
     float key;
 };
 
+// The neighbours the sense stage found for one agent slot, in ascending key order: the crowd keeps them
+// beside one another, one list a cache line, apart from the large agent records.
+struct NavNeighbourList {
+    NavNeighbour entries[kNavMaxNeighbours];
+};
+
 struct NavCrowdAgent {
     NavCorridor corridor;
     NavNearbyWalls nearbyWalls;
     NavCrowdAgentSettings settings;
-    NavNeighbour neighbours[kNavMaxNeighbours];
-    int32_t neighbourCount = 0; // while the slot is free: the next free slot
+    int32_t nextFreeSlot = 0; // while the slot is free
     NavPolygonRef cornerPolygons[kNavMaxCorners];
     Vector3 cornerPositions[kNavMaxCorners];
     uint8_t cornerMarks[kNavMaxCorners];
@@ -220,6 +225,11 @@ inline constexpr uint8_t kNavGridEdgeMinZ = 0x4;
 inline constexpr uint8_t kNavGridEdgeMaxZ = 0x8;
 inline constexpr uint8_t kNavGridEdgeUnknown = 0x10;
 
+// The dense form's limit on the cells of the items' rectangle: this many per entry the grid holds, and this
+// many more.
+inline constexpr int64_t kNavGridDenseCellsPerEntry = 4;
+inline constexpr int64_t kNavGridDenseExtraCells = 1024;
+
 struct NavGridEntry {
     uint16_t item;
     uint16_t next;
@@ -236,11 +246,15 @@ public:
     void insert(uint16_t item, float minX, float minZ, float maxX, float maxZ);
     int query(float minX, float minZ, float maxX, float maxZ, uint16_t* outIds, int capacity,
               uint32_t flags) const;
-    // Copies each bucket's chain into one run of adjacent entries, in chain order, so that the queries
-    // after it read a cell's entries from consecutive memory instead of following the links one load at a
-    // time. The next insert or clear goes back to the chains until the grid is packed again; queries answer
-    // the same ids in the same order either way.
+    // Copies the entries into runs of adjacent memory, so that the queries after it read a cell's entries
+    // one after another instead of following the links one load at a time: where the cells the items cover
+    // are few enough (at most kNavGridDenseCellsPerEntry per entry the grid can hold, and
+    // kNavGridDenseExtraCells more), one run per cell of that rectangle, found by the cell's place in it,
+    // each entry only its item and edges; else one run per hash bucket, in chain order. The next insert or
+    // clear goes back to the chains until the grid is packed again; queries answer the same ids in the same
+    // order in every form.
     void pack();
+    bool isDense() const { return m_dense; }
     bool isPacked() const { return m_packed; }
     int32_t entryCount() const { return m_entryCount; }
 
@@ -253,6 +267,9 @@ private:
     template <typename VisitEntries>
     int visitCells(int32_t x0, int32_t z0, int32_t x1, int32_t z1, uint16_t* outIds, int capacity,
                    uint32_t flags, VisitEntries visitEntries) const;
+    bool packDense();
+    int queryDense(int32_t x0, int32_t z0, int32_t x1, int32_t z1, uint16_t* outIds, int capacity,
+                   uint32_t flags) const;
 
     float m_inverseCellWidth = 1.0f;
     float m_inverseCellDepth = 1.0f;
@@ -268,6 +285,14 @@ private:
     uint16_t* m_usedBuckets = nullptr;
     int32_t m_usedBucketCount = 0;
     bool m_packed = false;
+    // The dense form: the cells of the rectangle m_minCell..m_maxCell row by row, m_denseColumns to a row;
+    // cell c's entries are m_cellEntries[m_cellStarts[c]] up to m_cellEntries[m_cellStarts[c + 1]], each
+    // its item in the low 16 bits and its edges above, newest first as in the chains.
+    uint32_t* m_cellStarts = nullptr;
+    int64_t m_cellStartCapacity = 0;
+    uint32_t* m_cellEntries = nullptr;
+    int32_t m_denseColumns = 0;
+    bool m_dense = false;
     int32_t m_minCellX = 0;
     int32_t m_minCellZ = 0;
     int32_t m_maxCellX = 0;

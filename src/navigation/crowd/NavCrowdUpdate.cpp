@@ -268,8 +268,9 @@ void NavCrowd::checkPathValidity(NavCrowdAgent& agent, NavMeshSearch& query) con
 
 void NavCrowd::senseBatch(const NavCrowdBatch& batch, const NavCrowdUpdateContext& context,
                           NavMeshSearch& query) {
+    const int32_t first = static_cast<int32_t>(batch.slice - context.activeAgents);
     for (int32_t i = 0; i < batch.count; ++i) {
-        gatherNeighbours(m_agents[batch.slice[i]], context);
+        gatherNeighbours(first + i, context);
     }
     for (int32_t i = 0; i < batch.count; ++i) {
         refreshNearbyWalls(m_agents[batch.slice[i]], query);
@@ -350,11 +351,22 @@ void NavCrowd::updateWithQueue(float dt, NavUpdateProfiler* profiler, JobQueue* 
 }
 
 NavCrowdUpdateContext NavCrowd::updateContext() const {
-    return NavCrowdUpdateContext{
-        m_avoidanceSettings,   m_grid,           m_filters,         m_agents,
-        m_obstacles,           m_activeAgents,   m_activeObstacles, m_activeAgentCount,
-        m_activeObstacleCount, m_stagePositions, m_neighbourItems,  m_neighbourAgentItems,
-        m_neighbourItemCount};
+    return NavCrowdUpdateContext{m_avoidanceSettings,
+                                 m_grid,
+                                 m_filters,
+                                 m_agents,
+                                 m_obstacles,
+                                 m_activeAgents,
+                                 m_activeObstacles,
+                                 m_activeAgentCount,
+                                 m_activeObstacleCount,
+                                 m_stagePositions,
+                                 m_neighbourItems,
+                                 m_neighbourSenses,
+                                 m_neighbourLists,
+                                 m_neighbourCounts,
+                                 m_neighbourAgentItems,
+                                 m_neighbourItemCount};
 }
 
 void NavCrowd::runStages(float dt, JobQueue* queue) {

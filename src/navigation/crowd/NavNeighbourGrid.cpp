@@ -96,7 +96,13 @@ bool NavNeighbourGrid::init(int32_t capacity) {
     if (usedMemory != nullptr) {
         m_usedBuckets = static_cast<uint16_t*>(usedMemory);
     }
-    if (packedMemory == nullptr || runMemory == nullptr || usedMemory == nullptr) {
+    void* cellEntryMemory =
+        reallocateNavigation(m_cellEntries, static_cast<size_t>(capacity) * sizeof(uint32_t));
+    if (cellEntryMemory != nullptr) {
+        m_cellEntries = static_cast<uint32_t*>(cellEntryMemory);
+    }
+    if (packedMemory == nullptr || runMemory == nullptr || usedMemory == nullptr ||
+        cellEntryMemory == nullptr) {
         return false;
     }
     clear(1.0f, 1.0f);
@@ -109,6 +115,12 @@ void NavNeighbourGrid::release() {
     freeNavigation(m_packedEntries);
     freeNavigation(m_runs);
     freeNavigation(m_usedBuckets);
+    freeNavigation(m_cellStarts);
+    freeNavigation(m_cellEntries);
+    m_cellStarts = nullptr;
+    m_cellEntries = nullptr;
+    m_cellStartCapacity = 0;
+    m_dense = false;
     m_buckets = nullptr;
     m_entries = nullptr;
     m_packedEntries = nullptr;
@@ -132,6 +144,7 @@ void NavNeighbourGrid::clear(float cellWidth, float cellDepth) {
     m_entryCount = 0;
     m_usedBucketCount = 0;
     m_packed = false;
+    m_dense = false;
     m_inverseCellWidth = cellWidth > 0 ? 1.0f / cellWidth : 1.0f;
     m_inverseCellDepth = cellDepth > 0 ? 1.0f / cellDepth : 1.0f;
 }
@@ -151,6 +164,7 @@ void NavNeighbourGrid::insert(uint16_t item, float minX, float minZ, float maxX,
     m_maxCellX = x1 > m_maxCellX ? x1 : m_maxCellX;
     m_maxCellZ = z1 > m_maxCellZ ? z1 : m_maxCellZ;
     m_packed = false;
+    m_dense = false;
     const int32_t first = m_entryCount;
     for (int32_t z = z0; z <= z1; ++z) {
         for (int32_t x = x0; x <= x1; ++x) {
@@ -177,6 +191,11 @@ void NavNeighbourGrid::insert(uint16_t item, float minX, float minZ, float maxX,
 }
 
 void NavNeighbourGrid::pack() {
+    if (packDense()) {
+        m_packed = true;
+        m_dense = true;
+        return;
+    }
     int32_t at = 0;
     for (int32_t b = 0; b < m_usedBucketCount; ++b) {
         const uint16_t h = m_usedBuckets[b];
@@ -187,6 +206,91 @@ void NavNeighbourGrid::pack() {
         m_runs[h] = BucketRun{static_cast<uint16_t>(start), static_cast<uint16_t>(at - start)};
     }
     m_packed = true;
+}
+
+// The dense form, when the items' rectangle is small enough and its cell starts can be had; false leaves
+// the grid to the bucket runs.
+bool NavNeighbourGrid::packDense() {
+    if (m_entryCount == 0 || m_cellEntries == nullptr) {
+        return false;
+    }
+    const int64_t columns = int64_t{m_maxCellX} - m_minCellX + 1;
+    const int64_t rows = int64_t{m_maxCellZ} - m_minCellZ + 1;
+    if (columns <= 0 || rows <= 0 ||
+        columns * rows > kNavGridDenseCellsPerEntry * m_entryCapacity + kNavGridDenseExtraCells) {
+        return false;
+    }
+    const int64_t cells = columns * rows;
+    // Two more than the cells: counted one place ahead, the starts end as each cell's first entry.
+    const int64_t starts = cells + 2;
+    if (starts > m_cellStartCapacity) {
+        void* grown = reallocateNavigation(m_cellStarts, static_cast<size_t>(starts) * sizeof(uint32_t));
+        if (grown == nullptr) {
+            return false;
+        }
+        m_cellStarts = static_cast<uint32_t*>(grown);
+        m_cellStartCapacity = starts;
+    }
+    for (int64_t c = 0; c < starts; ++c) {
+        m_cellStarts[c] = 0;
+    }
+    auto cellOf = [&](const NavGridEntry& entry) {
+        return (int64_t{entry.cellZ} - m_minCellZ) * columns + (int64_t{entry.cellX} - m_minCellX);
+    };
+    for (int32_t e = 0; e < m_entryCount; ++e) {
+        ++m_cellStarts[cellOf(m_entries[e]) + 2];
+    }
+    for (int64_t c = 2; c < starts; ++c) {
+        m_cellStarts[c] += m_cellStarts[c - 1];
+    }
+    // Newest first, as a chain holds them; each cell's start moves on to the next cell's.
+    for (int32_t e = m_entryCount - 1; e >= 0; --e) {
+        const NavGridEntry& entry = m_entries[e];
+        m_cellEntries[m_cellStarts[cellOf(entry) + 1]++] = uint32_t{entry.item} | uint32_t{entry.edges} << 16;
+    }
+    m_denseColumns = static_cast<int32_t>(columns);
+    return true;
+}
+
+// The dense form's query: the visit of visitCells over the cells' own runs, without comparing cells.
+int NavNeighbourGrid::queryDense(int32_t x0, int32_t z0, int32_t x1, int32_t z1, uint16_t* outIds,
+                                 int capacity, uint32_t flags) const {
+    const bool reverseX = (flags & kNavGridQueryReverseX) != 0;
+    const bool reverseZ = (flags & kNavGridQueryReverseZ) != 0;
+    const uint32_t nearX = reverseX ? kNavGridEdgeMaxX : kNavGridEdgeMinX;
+    const uint32_t nearZ = reverseZ ? kNavGridEdgeMaxZ : kNavGridEdgeMinZ;
+    const int32_t firstX = reverseX ? x1 : x0;
+    const int32_t firstZ = reverseZ ? z1 : z0;
+    const int32_t columns = x1 - x0 + 1;
+    const int32_t rows = z1 - z0 + 1;
+    int written = 0;
+    for (int32_t row = 0; row < rows; ++row) {
+        const int32_t z = reverseZ ? z1 - row : z0 + row;
+        // A row's near edge counts for every item on the query's first row.
+        const uint32_t rowEdges = z == firstZ ? nearZ : 0u;
+        const int64_t rowBase = (int64_t{z} - m_minCellZ) * m_denseColumns - m_minCellX;
+        for (int32_t column = 0; column < columns; ++column) {
+            const int32_t x = reverseX ? x1 - column : x0 + column;
+            const uint32_t columnEdges = x == firstX ? nearX : 0u;
+            const int64_t cell = rowBase + x;
+            const uint32_t end = m_cellStarts[cell + 1];
+            for (uint32_t k = m_cellStarts[cell]; k < end; ++k) {
+                const uint32_t entry = m_cellEntries[k];
+                const uint32_t edges = (entry >> 16) | rowEdges | columnEdges;
+                const uint16_t item = static_cast<uint16_t>(entry);
+                bool isNew = (edges & nearX) != 0 && (edges & nearZ) != 0;
+                if ((edges & kNavGridEdgeUnknown) != 0) {
+                    isNew = !navGridWrittenBefore(outIds, written, item);
+                }
+                outIds[written] = item;
+                written += isNew ? 1 : 0;
+                if (written >= capacity) {
+                    return written;
+                }
+            }
+        }
+    }
+    return written;
 }
 
 // Visits the cells of the range in the query's order and writes each item once, in the first cell the visit
@@ -247,6 +351,9 @@ int NavNeighbourGrid::query(float minX, float minZ, float maxX, float maxZ, uint
     if (x0 > x1 || z0 > z1 || capacity <= 0) {
         return 0;
     }
+    if (m_dense) {
+        return queryDense(x0, z0, x1, z1, outIds, capacity, flags);
+    }
     if (m_packed) {
         return visitCells(x0, z0, x1, z1, outIds, capacity, flags, [this](uint32_t h, auto&& entry) {
             const BucketRun run = m_runs[h];
@@ -272,6 +379,14 @@ void queryBoxOfMover(float outBox[4], const Vector3& position, const Vector3& ve
 
 // ---- filling the grid ----
 
+namespace {
+
+bool agentSensesNeighbours(const NavCrowdAgent& agent) {
+    return agent.state != kNavAgentTraversing && (agent.settings.behaviourFlags & kNavAgentAvoids) != 0;
+}
+
+} // namespace
+
 void NavCrowd::sizeNeighbourGrid(int32_t n, int32_t m) {
     float w = 0;
     float d = 0;
@@ -296,13 +411,18 @@ void NavCrowd::fillNeighbourGrid(int32_t n, int32_t m) {
     m_neighbourAgentItems = 0;
     m_neighbourItemCount = 0;
     if (n + m > m_neighbourItemCapacity) {
+        // Without the items' copies the grid stays empty: no agent senses neighbours this update.
         void* grown =
             reallocateNavigation(m_neighbourItems, static_cast<size_t>(n + m) * sizeof(NavNeighbourItem));
         if (grown == nullptr) {
-            // Without the items' copies the grid stays empty: no agent senses neighbours this update.
             return;
         }
         m_neighbourItems = static_cast<NavNeighbourItem*>(grown);
+        void* sensesGrown = reallocateNavigation(m_neighbourSenses, static_cast<size_t>(n + m));
+        if (sensesGrown == nullptr) {
+            return;
+        }
+        m_neighbourSenses = static_cast<uint8_t*>(sensesGrown);
         m_neighbourItemCapacity = n + m;
     }
     float box[4];
@@ -315,6 +435,7 @@ void NavCrowd::fillNeighbourGrid(int32_t n, int32_t m) {
                                                settings.radius,
                                                agent.position.y + settings.height,
                                                settings.priority};
+        m_neighbourSenses[k] = agentSensesNeighbours(agent) ? 1 : 0;
         queryBoxOfMover(box, agent.position, agent.velocity, settings.radius);
         m_grid->insert(static_cast<uint16_t>(k), box[0], box[1], box[2], box[3]);
     }
@@ -344,7 +465,8 @@ namespace {
 // comparison is made, none is branched on: which candidate displaces which follows the crowd's motion.
 // The ranks are counted four candidates at a time; keys holds count keys followed by +infinity up to a
 // multiple of four (a kept key is finite, so the padding never ranks before one).
-void keepSmallestKeys(const float* keys, const uint16_t* ids, int count, NavCrowdAgent& agent) {
+void keepSmallestKeys(const float* keys, const uint16_t* ids, int count, NavNeighbourList& list,
+                      int32_t& listCount) {
     NavNeighbour placed[kNavMaxNeighbours + 1];
     const __m128i laneOffsets = _mm_setr_epi32(0, 1, 2, 3);
     for (int i = 0; i < count; ++i) {
@@ -368,23 +490,48 @@ void keepSmallestKeys(const float* keys, const uint16_t* ids, int count, NavCrow
     }
     const int kept = count < kNavMaxNeighbours ? count : kNavMaxNeighbours;
     for (int k = 0; k < kept; ++k) {
-        agent.neighbours[k] = placed[k];
+        list.entries[k] = placed[k];
     }
-    agent.neighbourCount = kept;
+    listCount = kept;
 }
 
 } // namespace
 
-void gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContext& context) {
-    agent.neighbourCount = 0;
-    if (agent.state == kNavAgentTraversing || (agent.settings.behaviourFlags & kNavAgentAvoids) == 0 ||
-        context.grid == nullptr) {
+void gatherNeighbours(int32_t activeIndex, const NavCrowdUpdateContext& context) {
+    const int32_t slot = context.activeAgents[activeIndex];
+    int32_t& listCount = context.neighbourCounts[slot];
+    listCount = 0;
+    // The agent's own values, from its item when the grid holds it (the record's lines stay out of the
+    // search), else from its record.
+    NavNeighbourItem own;
+    int32_t ownItem = -1;
+    if (activeIndex < context.neighbourAgentItems) {
+        if (context.neighbourSenses[activeIndex] == 0) {
+            return;
+        }
+        own = context.neighbourItems[activeIndex];
+        ownItem = activeIndex;
+    } else {
+        const NavCrowdAgent& agent = context.agents[slot];
+        if (!agentSensesNeighbours(agent)) {
+            return;
+        }
+        own = NavNeighbourItem{agent.position,
+                               agent.velocity.x,
+                               agent.velocity.z,
+                               agent.settings.radius,
+                               agent.position.y + agent.settings.height,
+                               agent.settings.priority};
+    }
+    if (context.grid == nullptr || context.neighbourItemCount == 0) {
         return;
     }
+    const Vector3 position = own.position;
+    const Vector3 velocity{own.velocityX, 0.0f, own.velocityZ};
     float box[4];
-    queryBoxOfMover(box, agent.position, agent.velocity, agent.settings.radius);
-    const uint32_t flags = (agent.velocity.x < 0 ? kNavGridQueryReverseX : 0u) |
-                           (agent.velocity.z < 0 ? kNavGridQueryReverseZ : 0u);
+    queryBoxOfMover(box, position, velocity, own.radius);
+    const uint32_t flags =
+        (velocity.x < 0 ? kNavGridQueryReverseX : 0u) | (velocity.z < 0 ? kNavGridQueryReverseZ : 0u);
     uint16_t ids[kNavNeighbourQueryIds];
     const int idCount =
         context.grid->query(box[0], box[1], box[2], box[3], ids, kNavNeighbourQueryIds, flags);
@@ -394,32 +541,27 @@ void gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContext& context
     // formulas give (the same operations in the same order, correctly rounded).
     alignas(16) float keys[kNavNeighbourQueryIds];
     uint8_t kept[kNavNeighbourQueryIds];
-    const int32_t self = static_cast<int32_t>(&agent - context.agents);
-    const Vector3 position = agent.position;
-    const Vector3 velocity = agent.velocity;
-    const int32_t priority = agent.settings.priority;
     const __m128 px = _mm_set1_ps(position.x);
     const __m128 pz = _mm_set1_ps(position.z);
     const __m128 vx = _mm_set1_ps(velocity.x);
     const __m128 vz = _mm_set1_ps(velocity.z);
-    const __m128 radius = _mm_set1_ps(agent.settings.radius);
+    const __m128 radius = _mm_set1_ps(own.radius);
     const __m128 bottom = _mm_set1_ps(position.y);
-    const __m128 top = _mm_set1_ps(position.y + agent.settings.height);
+    const __m128 top = _mm_set1_ps(own.top);
     const __m128 epsilon = _mm_set1_ps(kNavEpsilon);
     const __m128 horizon = _mm_set1_ps(kNavNeighbourHorizon);
     const __m128 zero = _mm_setzero_ps();
-    const __m128i ownPriority = _mm_set1_epi32(priority);
+    const __m128i ownPriority = _mm_set1_epi32(own.priority);
     for (int i = 0; i < idCount; i += 4) {
+        // Lanes past the ids read item 0 and are never kept. (Reading each item as two vectors and
+        // transposing them costs more than these loads.)
         const NavNeighbourItem* lane[4];
         int32_t usable[4];
         for (int l = 0; l < 4; ++l) {
-            // Lanes past the ids read item 0 and are never kept.
             const int32_t id = i + l < idCount ? ids[i + l] : 0;
             const bool inItems = i + l < idCount && id < context.neighbourItemCount;
-            const bool isAgent = id < context.neighbourAgentItems;
-            const bool isSelf = isAgent && context.activeAgents[isAgent ? id : 0] == self;
             lane[l] = &context.neighbourItems[inItems ? id : 0];
-            usable[l] = inItems && !isSelf ? -1 : 0;
+            usable[l] = inItems && id != ownItem ? -1 : 0;
         }
         const __m128 ox =
             _mm_setr_ps(lane[0]->position.x, lane[1]->position.x, lane[2]->position.x, lane[3]->position.x);
@@ -470,7 +612,7 @@ void gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContext& context
     for (int k = candidateCount; k < candidateCount + 3; ++k) {
         candidateKeys[k] = INFINITY;
     }
-    keepSmallestKeys(candidateKeys, candidateIds, candidateCount, agent);
+    keepSmallestKeys(candidateKeys, candidateIds, candidateCount, context.neighbourLists[slot], listCount);
 }
 
 // ---- nearby walls ----

@@ -86,8 +86,11 @@ void navSteerSeparation(const NavCrowdAgent& agent, const NavCrowdUpdateContext&
     const int32_t agentItems = context.activeAgentCount;
     Vector3 sum{0, 0, 0};
     int count = 0;
-    for (int i = 0; i < agent.neighbourCount; ++i) {
-        const int32_t id = agent.neighbours[i].id;
+    const int32_t slot = static_cast<int32_t>(&agent - context.agents);
+    const NavNeighbour* neighbours = context.neighbourLists[slot].entries;
+    const int32_t neighbourCount = context.neighbourCounts[slot];
+    for (int i = 0; i < neighbourCount; ++i) {
+        const int32_t id = neighbours[i].id;
         if (id >= agentItems) {
             continue;
         }
@@ -175,14 +178,16 @@ void NavCrowd::resolveCollisions(const NavCrowdUpdateContext& context) {
     const int32_t n = m_activeAgentCount;
     for (int iteration = 0; iteration < kIterations; ++iteration) {
         for (int32_t k = 0; k < n; ++k) {
-            NavCrowdAgent& agent = m_agents[m_activeAgents[k]];
+            const int32_t slot = m_activeAgents[k];
+            NavCrowdAgent& agent = m_agents[slot];
             if (agent.state == kNavAgentTraversing) {
                 continue;
             }
             agent.displacement = Vector3{0, 0, 0};
             int count = 0;
-            for (int i = 0; i < agent.neighbourCount; ++i) {
-                const int32_t id = agent.neighbours[i].id;
+            const NavNeighbour* neighbours = m_neighbourLists[slot].entries;
+            for (int i = 0; i < m_neighbourCounts[slot]; ++i) {
+                const int32_t id = neighbours[i].id;
                 Vector3 otherPosition;
                 float otherRadius;
                 int32_t otherPriority;
@@ -276,7 +281,7 @@ void NavCrowd::triggerOffMeshLinks() {
         traversal.length = std::sqrt(distanceSquaredXZ(traversal.linkStart, traversal.linkEnd));
         agent.state = kNavAgentTraversing;
         agent.cornerCount = 0;
-        agent.neighbourCount = 0;
+        m_neighbourCounts[slot] = 0;
     }
 }
 

@@ -140,6 +140,7 @@ NavSearchNode* NavSearchNodePool::obtain(NavPolygonRef ref) {
     node.bits = 0;
     node.cost = 0;
     node.total = 0;
+    node.heapIndex = 0;
     const uint32_t bucket = searchHashRef(ref) & static_cast<uint32_t>(m_hashSize - 1);
     m_next[index] = m_first[bucket];
     m_first[bucket] = index;
@@ -169,11 +170,11 @@ void NavOpenList::release() {
 void NavOpenList::bubbleUp(int32_t i, NavSearchNode* node) {
     int32_t parent = (i - 1) / 2;
     while (i > 0 && node->total < m_heap[parent]->total) {
-        m_heap[i] = m_heap[parent];
+        place(i, m_heap[parent]);
         i = parent;
         parent = (i - 1) / 2;
     }
-    m_heap[i] = node;
+    place(i, node);
 }
 
 void NavOpenList::trickleDown(int32_t i, NavSearchNode* node) {
@@ -182,7 +183,7 @@ void NavOpenList::trickleDown(int32_t i, NavSearchNode* node) {
         if (child + 1 < m_size && m_heap[child + 1]->total < m_heap[child]->total) {
             ++child;
         }
-        m_heap[i] = m_heap[child];
+        place(i, m_heap[child]);
         i = child;
         child = 2 * i + 1;
     }
@@ -211,11 +212,9 @@ NavSearchNode* NavOpenList::pop() {
 }
 
 void NavOpenList::modify(NavSearchNode* node) {
-    for (int32_t i = 0; i < m_size; ++i) {
-        if (m_heap[i] == node) {
-            bubbleUp(i, node);
-            return;
-        }
+    const uint32_t i = node->heapIndex;
+    if (i < static_cast<uint32_t>(m_size) && m_heap[i] == node) {
+        bubbleUp(static_cast<int32_t>(i), node);
     }
 }
 

@@ -35,6 +35,9 @@ struct NavSearchNode {
     float total;
     uint32_t bits; // parent index (one-based, 0 none), kNavNodeOpen, kNavNodeClosed
     NavPolygonRef ref;
+    // Where the open list holds the node (valid while it is there): a node whose total falls moves up
+    // from there without a search of the heap.
+    uint32_t heapIndex;
 
     uint32_t parent() const { return bits & kNavNodeParentMask; }
     void setParent(uint32_t index) { bits = (bits & ~kNavNodeParentMask) | (index & kNavNodeParentMask); }
@@ -103,6 +106,10 @@ public:
 private:
     void bubbleUp(int32_t i, NavSearchNode* node);
     void trickleDown(int32_t i, NavSearchNode* node);
+    void place(int32_t i, NavSearchNode* node) {
+        m_heap[i] = node;
+        node->heapIndex = static_cast<uint32_t>(i);
+    }
 
     NavSearchNode** m_heap = nullptr;
     int32_t m_capacity = 0;

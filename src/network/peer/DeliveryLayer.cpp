@@ -363,8 +363,70 @@ void DeliveryLayer::splitAndQueue(WireMessage* message) {
 
 // ---- one pass ----
 
+// The datagrams of one pass, handed to the socket together at its end: an acknowledgement and the data
+// that follows it leave in one system call and arrive together. Only update threads send through layers,
+// and each pass sends to one address, so one batch per thread serves every layer.
+struct DeliveryDatagramBatch {
+    static constexpr uint32_t kCapacity = 16;
+    uint8_t bytes[kCapacity][kMaxDatagramBytes + 64];
+    uint32_t lengths[kCapacity] = {};
+    uint32_t count = 0;
+    bool open = false;
+    int socket = kNoSocket;
+    NetAddress address;
+
+    void flush() {
+        if (count > 0) {
+            const uint8_t* datagrams[kCapacity];
+            for (uint32_t i = 0; i < count; ++i) {
+                datagrams[i] = bytes[i];
+            }
+            UdpSocket::sendBatch(socket, datagrams, lengths, count, address.address, address.port);
+        }
+        count = 0;
+    }
+};
+
+// Made on a thread's first pass and released when the thread ends (a buffer of the thread, outside the
+// library's allocation hooks, which count what peers and layers hold).
+struct DeliveryBatchHolder {
+    DeliveryDatagramBatch* batch = nullptr;
+    ~DeliveryBatchHolder() { delete batch; }
+    DeliveryDatagramBatch& get() {
+        if (batch == nullptr) {
+            batch = new DeliveryDatagramBatch;
+        }
+        return *batch;
+    }
+};
+
+thread_local DeliveryBatchHolder t_deliveryBatch;
+
 void DeliveryLayer::update(int socket, const NetAddress& address, uint64_t time,
                            uint32_t outgoingBitsPerSecondLimit, DeliveryObserver* observer) {
+    DeliveryDatagramBatch& batch = t_deliveryBatch.get();
+    if (batch.open) {
+        // A pass inside another one (an observer's doing): its datagrams join the open batch when they go
+        // to the same address and leave at once otherwise.
+        sendPass(socket, address, time, outgoingBitsPerSecondLimit, observer);
+        return;
+    }
+    batch.open = true;
+    batch.socket = socket;
+    batch.address = address;
+    sendPass(socket, address, time, outgoingBitsPerSecondLimit, observer);
+    batch.flush();
+    batch.open = false;
+}
+
+// Acknowledgements wait while nothing else is ready to go and the hold has not run out.
+bool DeliveryLayer::holdsAcknowledgements(uint64_t time) const {
+    return m_acknowledgementHold != 0 && m_sendQueue.empty() && m_resendList == nullptr &&
+           time < m_acknowledgementsSince + m_acknowledgementHold;
+}
+
+void DeliveryLayer::sendPass(int socket, const NetAddress& address, uint64_t time,
+                             uint32_t outgoingBitsPerSecondLimit, DeliveryObserver* observer) {
     if (time <= m_lastUpdate) {
         m_lastUpdate = time;
         return;
@@ -376,8 +438,12 @@ void DeliveryLayer::update(int socket, const NetAddress& address, uint64_t time,
         m_dead = true;
         return;
     }
+    m_acknowledgementsHeld = false;
     if (!m_acknowledgements.empty() && m_congestion.acknowledgementsDue(time, elapsed)) {
-        sendAcknowledgements(socket, address, time);
+        m_acknowledgementsHeld = holdsAcknowledgements(time);
+        if (!m_acknowledgementsHeld) {
+            sendAcknowledgements(socket, address, time);
+        }
     }
     if (!m_negatives.empty()) {
         sendNegativeAcknowledgements(socket, address, time);
@@ -606,7 +672,24 @@ void DeliveryLayer::sendDatagram(int socket, const NetAddress& address, uint64_t
         length = sealed;
     }
     m_trackers[kTrackActualSent].add(time, length);
-    UdpSocket::sendTo(socket, bytes, length, address.address, address.port);
+    DeliveryDatagramBatch* held = t_deliveryBatch.batch;
+    if (held == nullptr || !held->open || held->socket != socket || !held->address.equals(address)) {
+        UdpSocket::sendTo(socket, bytes, length, address.address, address.port);
+        return;
+    }
+    if (length > sizeof(held->bytes[0])) {
+        // Too long for a slot: what the batch holds goes first, so the order stays.
+        held->flush();
+        UdpSocket::sendTo(socket, bytes, length, address.address, address.port);
+        return;
+    }
+    DeliveryDatagramBatch& batch = *held;
+    if (batch.count == DeliveryDatagramBatch::kCapacity) {
+        batch.flush();
+    }
+    std::memcpy(batch.bytes[batch.count], bytes, length);
+    batch.lengths[batch.count] = length;
+    ++batch.count;
 }
 
 // ---- acknowledgements and receipts ----

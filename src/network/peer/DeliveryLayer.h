@@ -121,6 +121,14 @@ public:
     uint32_t getTimeout() const { return m_timeoutMilliseconds; }
     void setUnreliableLifetime(uint32_t milliseconds);
     void setFragmentReportInterval(uint32_t count) { m_fragmentReportInterval = count; }
+    // How long due acknowledgements may wait for a data datagram to leave with (microseconds; 0, the
+    // default, sends them as soon as they are due). They then reach the remote in the same batch as the
+    // data, costing it one arrival instead of two; with nothing to send they go alone once the time passed.
+    void setAcknowledgementHold(uint64_t microseconds) { m_acknowledgementHold = microseconds; }
+    // The time by which the acknowledgements the last pass held go out, or 0 when it held none.
+    uint64_t acknowledgementDeadline() const {
+        return m_acknowledgementsHeld ? m_acknowledgementsSince + m_acknowledgementHold : 0;
+    }
     // Bounds reassembly: a split message may be at most this large, and all unfinished ones together hold
     // at most twice it.
     void setLargestSplitMessage(uint32_t bytes) { m_largestSplitMessageBytes = bytes; }
@@ -196,6 +204,9 @@ private:
     void splitAndQueue(WireMessage* message);
     void expireUnreliable(uint64_t time, uint64_t elapsed);
     void sendAcknowledgements(int socket, const NetAddress& address, uint64_t time);
+    bool holdsAcknowledgements(uint64_t time) const;
+    void sendPass(int socket, const NetAddress& address, uint64_t time, uint32_t outgoingBitsPerSecondLimit,
+                  DeliveryObserver* observer);
     void sendNegativeAcknowledgements(int socket, const NetAddress& address, uint64_t time);
     void placeResends(uint64_t time, int32_t budget, DeliveryObserver* observer);
     void placeNewMessages(uint64_t time, int32_t budget, DeliveryObserver* observer);
@@ -253,6 +264,9 @@ private:
     uint32_t m_historyFirst = 0;  // its slot
     uint32_t m_historyCount = 0;
     NumberRanges m_acknowledgements;
+    uint64_t m_acknowledgementsSince = 0; // arrival of the oldest datagram still to acknowledge
+    uint64_t m_acknowledgementHold = 0;
+    bool m_acknowledgementsHeld = false;
     NumberRanges m_negatives;
     uint32_t m_lastDataStamp = 0;
     bool m_peerWantsArrivalRate = false;

@@ -279,6 +279,9 @@ void DeliveryLayer::handleData(BitStream& stream, const DatagramFlags& flags, ui
     }
     m_peerWantsArrivalRate = flags.wantsArrivalRate;
     m_lastDataStamp = uint32_t(stamp);
+    if (m_acknowledgements.empty()) {
+        m_acknowledgementsSince = time;
+    }
     m_acknowledgements.add(number);
     for (;;) {
         WireMessage record;

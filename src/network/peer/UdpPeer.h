@@ -1,9 +1,9 @@
 #pragma once
-// One endpoint of the UDP peer library. The peer owns its sockets (each with a receive thread), a fixed
-// table of connection slots (each with its delivery layer) and one update thread that does all datagram
-// work: the handshake and unconnected messages, the buffered commands of the application's threads, and
-// each connection's sending, receiving and health. The application hands messages in through the send
-// operations (any thread) and takes finished ones out with nextMessage, through the plugin chain.
+// One endpoint of the UDP peer library. The peer owns its sockets, a fixed table of connection slots (each
+// with its delivery layer) and one update thread that does all datagram work: it receives on the sockets
+// itself, and does the handshake and unconnected messages, the buffered commands of the application's
+// threads, and each connection's sending, receiving and health. The application hands messages in through the
+// send operations (any thread) and takes finished ones out with nextMessage, through the plugin chain.
 //
 // Index of the sources: UdpPeer.cpp (state, lookups, settings, inbound packets), UdpPeerSend.cpp (sending,
 // receiving, plugins, the peer's small messages), UdpPeerHandshake.cpp (connection requests, unconnected
@@ -36,6 +36,9 @@ inline constexpr uint32_t kJoinPasswordLimit = 255;
 // A connection that is still joining this long after its connect time is released.
 inline constexpr uint64_t kJoinDeadlineMilliseconds = 10000;
 inline constexpr uint64_t kOccasionalPingMilliseconds = 5000;
+// How long a connection's due acknowledgements wait for data to leave with them (the application's answer
+// to what they acknowledge, usually); the update thread's wait ends when the time is up.
+inline constexpr uint64_t kAcknowledgementHoldMicroseconds = 250;
 // The thread priority that means the system's normal one.
 inline constexpr int kNormalThreadPriority = -99999;
 
@@ -333,8 +336,6 @@ private:
     friend struct UdpPeerCycleSteps;
     struct PeerSocket {
         int socket = kNoSocket;
-        PeerReceiveContext context;
-        Thread* thread = nullptr;
     };
     struct BanEntry {
         char text[16] = {};
@@ -387,10 +388,11 @@ private:
     void releaseConnection(PeerConnection* connection);
     void releaseIfClosedByRemote(PeerConnection* connection, uint64_t time);
     void routeOverrideDatagram();
+    void routeWaitingDatagrams();
+    void waitForWork();
     void closeSlotNow(PeerConnection* connection);
     bool connectionIsConnected(const AddressOrId& target) const;
     void stopThreadsAndSockets();
-    void wakeReceivers();
     uint8_t* decodeIfCoded(uint8_t* data, uint32_t* bits);
     bool runBlockingQuery(const AddressOrId& target, NetList<int>& answer);
 
@@ -468,12 +470,17 @@ private:
     uint32_t nextSendReceipt = 1;
 
     // cycle state
-    ManualResetEvent wakeUp;
+    SocketWakeEvent wakeUp;
     Thread* updateThread = nullptr;
-    // The last cycle routed a datagram, ran a command or sent an open request (update thread only).
-    bool cycleHadTraffic = false;
+    // When the acknowledgements a connection held in the last cycle are to go out (0: none held).
+    std::atomic<uint64_t> heldAcknowledgementDeadline{0};
     NetList<PeerSocket*> sockets;
-    LockedQueue<ReceivedDatagram> received;
+    // The sockets' handles, in the order of sockets, for the update thread's wait (update thread and
+    // start-up only).
+    NetList<int> socketHandles;
+    // Records the update thread receives into, and the one an override fills.
+    ReceivedDatagram* receiveBatch = nullptr;
+    ReceivedDatagram* overrideDatagram = nullptr;
     Mutex commandLock;
     CircularQueue<PeerCommand*> commandQueue;
     Mutex replyLock;

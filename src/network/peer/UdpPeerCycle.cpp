@@ -17,13 +17,10 @@ namespace {
 
 constexpr uint32_t kCyclePollMilliseconds = 10;
 constexpr uint32_t kCycleWaitMilliseconds = 10;
-// How long the update thread watches the wake-up event before it sleeps on it, and the processor pauses
-// between two looks.
-constexpr uint64_t kCycleWatchMicroseconds = 500;
-constexpr uint32_t kCycleWatchPauses = 16;
 constexpr uint32_t kCycleShutdownPollMilliseconds = 15;
 constexpr uint32_t kCycleQueryMilliseconds = 1000;
-constexpr uint32_t kCycleReceiverWaitMilliseconds = 1000;
+// Datagrams one cycle takes from each socket before it goes on with its other work.
+constexpr uint32_t kCycleReceiveBatch = 32;
 constexpr size_t kCycleThreadStackBytes = 2u * 1024u * 1024u;
 const char kCycleLoopbackText[] = "127.0.0.1";
 
@@ -31,27 +28,6 @@ const char kCycleLoopbackText[] = "127.0.0.1";
 ThreadPriority cycleThreadPriority(int level) {
     const int clamped = level < -2 ? -2 : (level > 2 ? 2 : level);
     return ThreadPriority(kThreadPriorityNormal + clamped);
-}
-
-uint32_t cycleReceiveThreadEntry(void* context) {
-    return peerReceiveThreadMain(context);
-}
-
-// Waits for the wake-up event, at most one cycle wait. After a cycle with traffic it watches the event for
-// a short while before it sleeps: in an exchange the next arrival or send usually comes within that time,
-// and the cycle then starts without the thread being put to sleep and woken again. A quiet peer sleeps at
-// once.
-void cycleWaitForWork(ManualResetEvent& event, bool hadTraffic) {
-    const uint64_t watchEnd = getTimeMicroseconds() + (hadTraffic ? kCycleWatchMicroseconds : 0);
-    do {
-        if (event.isSet()) {
-            return;
-        }
-        for (uint32_t i = 0; i < kCycleWatchPauses; ++i) {
-            __builtin_ia32_pause();
-        }
-    } while (getTimeMicroseconds() < watchEnd);
-    event.waitFor(kCycleWaitMilliseconds);
 }
 
 } // namespace
@@ -72,6 +48,8 @@ UdpPeer::~UdpPeer() {
     VIREO_PEER_DELETE(inputTree);
     VIREO_PEER_DELETE(outputTree);
     TextCompressor::releaseShared();
+    VIREO_PEER_DELETE_ARRAY(receiveBatch);
+    VIREO_PEER_DELETE(overrideDatagram);
 }
 
 // ---- start-up ----
@@ -111,7 +89,14 @@ bool UdpPeer::startup(uint16_t maxConnections, int32_t value, const SocketSpec* 
     rawBytesSent = rawBytesReceived = codedBytesSent = codedBytesReceived = 0;
     storedValue = value;
     clearCommandQueue();
-    received.clear();
+    if (receiveBatch == nullptr) {
+        receiveBatch = VIREO_PEER_NEW_ARRAY(ReceivedDatagram, kCycleReceiveBatch);
+        overrideDatagram = VIREO_PEER_NEW(ReceivedDatagram);
+    }
+    socketHandles.clear(false);
+    for (uint32_t i = 0; i < sockets.size(); ++i) {
+        socketHandles.push(sockets[i]->socket);
+    }
     fillLocalAddresses(UdpSocket::getBoundPort(sockets[0]->socket));
     endThreads.store(false, std::memory_order_release);
     updateThread = VIREO_PEER_NEW(Thread);
@@ -119,19 +104,6 @@ bool UdpPeer::startup(uint16_t maxConnections, int32_t value, const SocketSpec* 
     updateThread->run(&UdpPeer::updateThreadMain, this, kCycleThreadStackBytes, -1);
     if (threadPriority != kNormalThreadPriority) {
         updateThread->setPriority(cycleThreadPriority(threadPriority));
-    }
-    for (uint32_t i = 0; i < sockets.size(); ++i) {
-        PeerSocket* record = sockets[i];
-        record->context.socket = record->socket;
-        record->context.received = &received;
-        record->context.wakeUp = &wakeUp;
-        record->context.endThreads = &endThreads;
-        record->thread = VIREO_PEER_NEW(Thread);
-        record->thread->setName("peer receive");
-        record->thread->run(cycleReceiveThreadEntry, &record->context, kCycleThreadStackBytes, -1);
-        while (!record->context.running.load(std::memory_order_acquire)) {
-            sleepMilliseconds(kCyclePollMilliseconds);
-        }
     }
     while (!updateThreadRunning.load(std::memory_order_acquire)) {
         sleepMilliseconds(kCyclePollMilliseconds);
@@ -173,24 +145,32 @@ uint32_t UdpPeer::updateThreadMain(void* parameter) {
             tick(peer, tickValue);
         }
         peer->serviceOnce();
-        cycleWaitForWork(peer->wakeUp, peer->cycleHadTraffic);
+        peer->waitForWork();
         peer->wakeUp.reset();
     }
     peer->updateThreadRunning.store(false, std::memory_order_release);
     return 0;
 }
 
-// ---- shutdown ----
-
-void UdpPeer::wakeReceivers() {
-    const uint8_t zero = 0;
-    for (uint32_t i = 0; i < sockets.size(); ++i) {
-        if (UdpSocket::sendToText(sockets[i]->socket, &zero, 1, kCycleLoopbackText,
-                                  UdpSocket::getBoundPort(sockets[i]->socket)) != 0) {
-            break;
+// The update thread receives on its own sockets: it sleeps on them and on the wake-up together, so an
+// arrival starts the next cycle with no other thread in between. It does not spin: on a busy machine a
+// spinning thread takes the processor from the very threads it waits for (the application's, the
+// remote's). Held acknowledgements end the wait when their time comes.
+void UdpPeer::waitForWork() {
+    const int* handles = socketHandles.empty() ? nullptr : &socketHandles[0];
+    uint64_t microseconds = uint64_t(kCycleWaitMilliseconds) * 1000;
+    const uint64_t deadline = heldAcknowledgementDeadline.load(std::memory_order_relaxed);
+    if (deadline != 0) {
+        const uint64_t now = getTimeMicroseconds();
+        if (deadline <= now) {
+            return;
         }
+        microseconds = deadline - now < microseconds ? deadline - now : microseconds;
     }
+    wakeUp.waitWithSockets(handles, socketHandles.size(), microseconds);
 }
+
+// ---- shutdown ----
 
 void UdpPeer::shutdown(uint32_t blockMilliseconds, uint8_t orderingChannel, uint8_t priority) {
     if (!isRunning() && sockets.empty()) {
@@ -224,7 +204,6 @@ void UdpPeer::shutdown(uint32_t blockMilliseconds, uint8_t orderingChannel, uint
         blockingCallReply = nullptr;
     }
     clearCommandQueue();
-    received.clear();
     {
         MutexLock lock(replyLock);
         while (!replyQueue.empty()) {
@@ -263,17 +242,11 @@ void UdpPeer::stopThreadsAndSockets() {
         updateThread = nullptr;
     }
     for (uint32_t i = 0; i < sockets.size(); ++i) {
-        PeerSocket* record = sockets[i];
-        if (record->thread != nullptr) {
-            // The receive thread is blocked in a receive: the wake-up makes it return and see the end flag.
-            UdpSocket::wakeReceiver(record->socket);
-            record->thread->join();
-            VIREO_PEER_DELETE(record->thread);
-        }
-        UdpSocket::close(record->socket);
-        VIREO_PEER_DELETE(record);
+        UdpSocket::close(sockets[i]->socket);
+        VIREO_PEER_DELETE(sockets[i]);
     }
     sockets.clear(false);
+    socketHandles.clear(false);
 }
 
 void UdpPeer::clearCommandQueue() {
@@ -414,27 +387,21 @@ bool UdpPeer::serviceOnce() {
         return false;
     }
     const uint64_t time = getTimeMicroseconds();
-    cycleHadTraffic = false;
     routeOverrideDatagram();
-    while (ReceivedDatagram* datagram = received.popIfAny()) {
-        cycleHadTraffic = true;
-        bool ours = false;
-        for (uint32_t i = 0; i < sockets.size() && !ours; ++i) {
-            ours = sockets[i]->socket == datagram->socket;
-        }
-        if (ours) {
-            routeDatagram(datagram->sender, datagram->data, uint32_t(datagram->byteCount), datagram->socket,
-                          datagram->timeMicroseconds);
-        }
-        received.free(datagram);
-    }
+    routeWaitingDatagrams();
     runCommands(time);
     sendJoinAttempts(time / 1000);
+    uint64_t earliest = 0;
     for (uint32_t i = 0; i < slotCount; ++i) {
         if (connections[i].active) {
             serviceConnection(&connections[i], getTimeMicroseconds());
         }
+        const uint64_t deadline = connections[i].active ? connections[i].layer.acknowledgementDeadline() : 0;
+        if (deadline != 0 && (earliest == 0 || deadline < earliest)) {
+            earliest = deadline;
+        }
     }
+    heldAcknowledgementDeadline.store(earliest, std::memory_order_relaxed);
     return true;
 }
 
@@ -449,13 +416,28 @@ void UdpPeer::routeOverrideDatagram() {
     if (source == nullptr) {
         return;
     }
-    ReceivedDatagram* datagram = received.allocate();
-    if (source->receiveDatagram(*datagram) && datagram->byteCount > 0 &&
+    ReceivedDatagram* datagram = overrideDatagram;
+    if (datagram != nullptr && source->receiveDatagram(*datagram) && datagram->byteCount > 0 &&
         uint32_t(datagram->byteCount) <= kMaxDatagramBytes) {
         routeDatagram(datagram->sender, datagram->data, uint32_t(datagram->byteCount), datagram->socket,
                       datagram->timeMicroseconds);
     }
-    received.free(datagram);
+}
+
+// What waits on each socket, a batch at a time, routed in the order it arrived.
+void UdpPeer::routeWaitingDatagrams() {
+    if (receiveBatch == nullptr) {
+        return;
+    }
+    for (uint32_t s = 0; s < sockets.size(); ++s) {
+        const uint32_t count =
+            UdpSocket::receiveWaiting(sockets[s]->socket, receiveBatch, kCycleReceiveBatch);
+        for (uint32_t i = 0; i < count; ++i) {
+            const ReceivedDatagram& datagram = receiveBatch[i];
+            routeDatagram(datagram.sender, datagram.data, uint32_t(datagram.byteCount), datagram.socket,
+                          datagram.timeMicroseconds);
+        }
+    }
 }
 
 void UdpPeer::runCommands(uint64_t time) {
@@ -468,7 +450,6 @@ void UdpPeer::runCommands(uint64_t time) {
             }
             command = commandQueue.pop();
         }
-        cycleHadTraffic = true;
         switch (command->kind) {
         case kCommandSend:
             if (sendNow(command->data, command->bits, command->priority, command->deliveryKind,

@@ -188,8 +188,6 @@ void UdpPeer::sendJoinAttempts(uint64_t now) {
         for (uint32_t p = 0; p < plugins.size(); ++p) {
             plugins[p]->whenRawDatagramSent(stream.getData(), stream.getBitsUsed(), attempt->target);
         }
-        // An answer is expected soon: the update thread stays awake for it.
-        cycleHadTraffic = true;
         UdpSocket::setDoNotFragment(attempt->socket, true);
         const int result = UdpSocket::sendTo(attempt->socket, stream.getData(), stream.getBytesUsed(),
                                              attempt->target.address, attempt->target.port);
@@ -482,6 +480,7 @@ PeerConnection* UdpPeer::assignConnection(const NetAddress& address, uint8_t sta
         }
         connection.layer.reset(true, connection.mtu, getTimeMicroseconds());
         connection.layer.setFragmentReportInterval(fragmentReportInterval);
+        connection.layer.setAcknowledgementHold(kAcknowledgementHoldMicroseconds);
         connection.layer.setUnreliableLifetime(uint32_t(unreliableLifetimeMilliseconds));
         connection.layer.setTimeout(uint32_t(defaultConnectionTimeoutMilliseconds));
         connection.layer.installKey(nullptr);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +23,10 @@ namespace {
 constexpr int kSocketReceiveBufferBytes = 262144;
 constexpr int kSocketSendBufferBytes = 16384;
 constexpr uint32_t kSocketBindRetryMilliseconds = 100;
+// Datagrams taken by one batched receive, and the sockets one wait watches beside the wake-up (a peer
+// with more still reads every socket in each cycle, which the wait's time-out bounds).
+constexpr uint32_t kSocketBatchLimit = 32;
+constexpr uint32_t kSocketWaitLimit = 15;
 
 // The error as peers of this protocol number it: the two that callers test keep their values there.
 int socketErrorCode(int error) {
@@ -151,6 +157,56 @@ void receiveFrom(int socket, uint8_t* data, int32_t* byteCount, NetAddress* send
     }
 }
 
+uint32_t receiveWaiting(int socket, ReceivedDatagram* out, uint32_t capacity) {
+    if (socket == kNoSocket || out == nullptr) {
+        return 0;
+    }
+    mmsghdr headers[kSocketBatchLimit];
+    iovec vectors[kSocketBatchLimit];
+    sockaddr_in senders[kSocketBatchLimit];
+    uint32_t filled = 0;
+    while (filled < capacity) {
+        const uint32_t batch = capacity - filled < kSocketBatchLimit ? capacity - filled : kSocketBatchLimit;
+        std::memset(headers, 0, sizeof(mmsghdr) * batch);
+        for (uint32_t i = 0; i < batch; ++i) {
+            vectors[i].iov_base = out[filled + i].data;
+            vectors[i].iov_len = kMaxDatagramBytes;
+            headers[i].msg_hdr.msg_name = &senders[i];
+            headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            headers[i].msg_hdr.msg_iov = &vectors[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int got = recvmmsg(socket, headers, batch, MSG_DONTWAIT | MSG_TRUNC, nullptr);
+        if (got <= 0) {
+            break;
+        }
+        const uint64_t time = getTimeMicroseconds();
+        uint32_t kept = filled;
+        for (int i = 0; i < got; ++i) {
+            const uint32_t length = headers[i].msg_len;
+            // A cut datagram is lost, as is an empty one: neither is handed on.
+            if (length == 0 || length > kMaxDatagramBytes ||
+                (headers[i].msg_hdr.msg_flags & MSG_TRUNC) != 0) {
+                continue;
+            }
+            ReceivedDatagram& record = out[kept];
+            if (kept != filled + uint32_t(i)) {
+                std::memcpy(record.data, out[filled + uint32_t(i)].data, length);
+            }
+            record.byteCount = int32_t(length);
+            record.sender = NetAddress(senders[i].sin_addr.s_addr, ntohs(senders[i].sin_port));
+            record.timeMicroseconds = time;
+            record.socket = socket;
+            ++kept;
+        }
+        filled = kept;
+        if (uint32_t(got) < batch) {
+            break;
+        }
+    }
+    return filled;
+}
+
 int sendToRaw(int socket, const uint8_t* data, uint32_t length, uint32_t addressWord, uint16_t port) {
     const sockaddr_in address = socketMakeAddress(addressWord, port);
     ssize_t sent = 0;
@@ -173,6 +229,43 @@ int sendTo(int socket, const uint8_t* data, uint32_t length, uint32_t addressWor
         return socketErrorCode(errno);
     }
     return 0;
+}
+
+uint32_t sendBatch(int socket, const uint8_t* const* datagrams, const uint32_t* lengths, uint32_t count,
+                   uint32_t addressWord, uint16_t port) {
+    if (socket == kNoSocket || count == 0) {
+        return 0;
+    }
+    sockaddr_in address = socketMakeAddress(addressWord, port);
+    mmsghdr headers[kSocketBatchLimit];
+    iovec vectors[kSocketBatchLimit];
+    uint32_t sent = 0;
+    uint32_t next = 0;
+    while (next < count) {
+        const uint32_t batch = count - next < kSocketBatchLimit ? count - next : kSocketBatchLimit;
+        std::memset(headers, 0, sizeof(mmsghdr) * batch);
+        for (uint32_t i = 0; i < batch; ++i) {
+            vectors[i].iov_base = const_cast<uint8_t*>(datagrams[next + i]);
+            vectors[i].iov_len = lengths[next + i];
+            headers[i].msg_hdr.msg_name = &address;
+            headers[i].msg_hdr.msg_namelen = sizeof(address);
+            headers[i].msg_hdr.msg_iov = &vectors[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int done = sendmmsg(socket, headers, batch, 0);
+        if (done <= 0) {
+            // The first of the rest failed (or the call is not there): it goes on its own, with its report,
+            // and the batch resumes after it.
+            if (sendToRaw(socket, datagrams[next], lengths[next], addressWord, port) >= 0) {
+                ++sent;
+            }
+            ++next;
+            continue;
+        }
+        sent += uint32_t(done);
+        next += uint32_t(done);
+    }
+    return sent;
 }
 
 int sendToText(int socket, const uint8_t* data, uint32_t length, const char* dottedAddress, uint16_t port) {
@@ -250,6 +343,49 @@ void close(int socket) {
 }
 
 } // namespace UdpSocket
+
+SocketWakeEvent::SocketWakeEvent() : m_handle(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+SocketWakeEvent::~SocketWakeEvent() {
+    if (m_handle >= 0) {
+        ::close(m_handle);
+    }
+}
+
+void SocketWakeEvent::set() {
+    // Both sides order their two steps (the waiter: sleeping, then the flag; this side: the flag, then
+    // sleeping), so either the waiter sees the flag before it sleeps or this side sees it asleep.
+    m_set.store(true, std::memory_order_seq_cst);
+    if (m_sleeping.load(std::memory_order_seq_cst) && m_handle >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_handle, &one, sizeof(one));
+    }
+}
+
+bool SocketWakeEvent::waitWithSockets(const int* sockets, uint32_t socketCount, uint64_t microseconds) {
+    pollfd watched[kSocketWaitLimit + 1];
+    uint32_t count = 0;
+    if (m_handle >= 0) {
+        watched[count++] = pollfd{m_handle, POLLIN, 0};
+    }
+    for (uint32_t i = 0; i < socketCount && i < kSocketWaitLimit; ++i) {
+        watched[count++] = pollfd{sockets[i], POLLIN, 0};
+    }
+    m_sleeping.store(true, std::memory_order_seq_cst);
+    bool woken = m_set.load(std::memory_order_seq_cst);
+    if (!woken) {
+        timespec limit{};
+        limit.tv_sec = time_t(microseconds / 1000000);
+        limit.tv_nsec = long(microseconds % 1000000) * 1000L;
+        woken = ::ppoll(watched, count, &limit, nullptr) > 0;
+    }
+    m_sleeping.store(false, std::memory_order_seq_cst);
+    if (m_handle >= 0 && count > 0 && (watched[0].revents & POLLIN) != 0) {
+        uint64_t drained = 0;
+        [[maybe_unused]] const ssize_t read = ::read(m_handle, &drained, sizeof(drained));
+    }
+    return woken || isSet();
+}
 
 uint32_t peerReceiveThreadMain(void* parameter) {
     auto* context = static_cast<PeerReceiveContext*>(parameter);

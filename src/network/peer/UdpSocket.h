@@ -1,8 +1,9 @@
 #pragma once
 // The peer library's only road to the network: UDP sockets with a fixed set of options, single datagrams
-// sent and received with a time stamp, small questions about the host, and one receive thread per socket
-// that moves every arriving datagram into its peer's queue. Failures are results (-1, null, 0 or the
-// unassigned address) with a diagnostic line on the standard output where said; nothing throws.
+// sent and received with a time stamp (one at a time, or what waits on a socket in one batch), small
+// questions about the host, the wake-up an update thread waits on together with its sockets, and a
+// receive thread that moves every datagram arriving on a socket into a queue. Failures are results (-1, null,
+// 0 or the unassigned address) with a diagnostic line on the standard output where said; nothing throws.
 #include "network/peer/NetAddress.h"
 #include "network/peer/PeerContainers.h"
 
@@ -50,6 +51,10 @@ int sendToRaw(int socket, const uint8_t* data, uint32_t length, uint32_t address
 // -1 for no socket; 0 on success, else the socket error (kSocketErrorMessageTooLong for a datagram that
 // is too long).
 int sendTo(int socket, const uint8_t* data, uint32_t length, uint32_t addressWord, uint16_t port);
+// Several datagrams to one address in order, in one system call where the system allows; each is sent
+// as sendTo would (a failed one writes the diagnostic line and the others still go). The number sent.
+uint32_t sendBatch(int socket, const uint8_t* const* datagrams, const uint32_t* lengths, uint32_t count,
+                   uint32_t addressWord, uint16_t port);
 int sendToText(int socket, const uint8_t* data, uint32_t length, const char* dottedAddress, uint16_t port);
 // Sends with the time-to-live and puts the socket's own back, whatever the send did.
 int sendToWithTtl(int socket, const uint8_t* data, uint32_t length, const char* dottedAddress, uint16_t port,
@@ -58,11 +63,37 @@ int sendToWithTtl(int socket, const uint8_t* data, uint32_t length, const char* 
 void getLocalAddresses(char texts[10][16], uint32_t words[10]);
 uint16_t getBoundPort(int socket);
 NetAddress getBoundAddress(int socket);
+// Takes the datagrams that wait on the socket, at most capacity, without blocking: one system call for the
+// batch. Each record gets the count, the sender, the time right after the call and the socket; a longer
+// datagram than kMaxDatagramBytes, or an empty one, is consumed and not returned. The number filled.
+uint32_t receiveWaiting(int socket, ReceivedDatagram* out, uint32_t capacity);
 // Makes a receive blocked on the socket return (the receive thread's end), then the socket may be closed.
 void wakeReceiver(int socket);
 void close(int socket);
 
 } // namespace UdpSocket
+
+// The update thread's wake-up: set by any thread (a send, a command, a shutdown), it ends the thread's wait
+// on its sockets at once. The setter makes a system call only while the waiter sleeps.
+class SocketWakeEvent {
+public:
+    SocketWakeEvent();
+    ~SocketWakeEvent();
+    SocketWakeEvent(const SocketWakeEvent&) = delete;
+    SocketWakeEvent& operator=(const SocketWakeEvent&) = delete;
+
+    void set();
+    void reset() { m_set.store(false, std::memory_order_seq_cst); }
+    bool isSet() const { return m_set.load(std::memory_order_acquire); }
+    // One waiter at a time: returns when the event is set, a datagram waits on one of the sockets, or the
+    // time (microseconds) passed. True unless the time passed with neither.
+    bool waitWithSockets(const int* sockets, uint32_t socketCount, uint64_t microseconds);
+
+private:
+    std::atomic<bool> m_set{false};
+    std::atomic<bool> m_sleeping{false};
+    int m_handle = -1;
+};
 
 // A source of datagrams in place of the sockets (a relay, or a harness that feeds recorded traffic): a peer
 // with one installed asks it for one datagram at the start of every update cycle.

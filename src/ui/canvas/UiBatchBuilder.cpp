@@ -70,15 +70,32 @@ bool uiBatchIsDropped(const UiBatchEntry& entry) {
     return entry.nestedCanvas == 0 && (uiEntryQuadVertexCount(entry) == 0 || entry.material == 0);
 }
 
-// The entries of every kept key, in key order.
-UiScratchArray<const UiBatchEntry*> uiBatchOrderEntries(const UiBatchEntry* entries, int32_t count) {
+// The entries of every kept key, in key order: with a memory, its depths and order where they still hold,
+// and the order found kept in it.
+UiScratchArray<const UiBatchEntry*> uiBatchOrderEntries(const UiBatchEntry* entries, int32_t count,
+                                                        UiBatchDepthMemory* memory) {
     UiScratchArray<UiSortKey> keys(static_cast<size_t>(count));
-    assignBatchDepths(entries, count, keys.data());
-    UiScratchArray<int32_t> order(static_cast<size_t>(count));
-    const int32_t kept = orderBatchKeys(keys.data(), count, order.data());
+    UiScratchArray<int32_t> scratch;
+    const int32_t* order = nullptr;
+    int32_t kept = 0;
+    if (memory == nullptr) {
+        assignBatchDepths(entries, count, keys.data());
+        scratch.resize(static_cast<size_t>(count));
+        kept = orderBatchKeys(keys.data(), count, scratch.data());
+        order = scratch.data();
+    } else {
+        if (!assignBatchDepthsKeeping(entries, count, keys.data(), *memory) ||
+            memory->order.size() > static_cast<size_t>(count)) {
+            memory->order.resizeUninitialized(static_cast<size_t>(count));
+            memory->order.resizeUninitialized(
+                static_cast<size_t>(orderBatchKeys(keys.data(), count, memory->order.data())));
+        }
+        kept = static_cast<int32_t>(memory->order.size());
+        order = memory->order.data();
+    }
     UiScratchArray<const UiBatchEntry*> ordered(static_cast<size_t>(kept));
     for (int32_t i = 0; i < kept; ++i) {
-        ordered[static_cast<size_t>(i)] = &entries[order[static_cast<size_t>(i)]];
+        ordered[static_cast<size_t>(i)] = &entries[order[i]];
     }
     return ordered;
 }
@@ -134,6 +151,23 @@ float uiBatchCanvasTintAlpha(float canvasAlpha) {
     return std::clamp(tintByte, 0.0f, kUiByteMax) / kUiByteMax;
 }
 
+// How many entries ahead of the one written the vertices are asked for, and how many of their bytes (a
+// quad's).
+constexpr int32_t kUiVertexLookAhead = 3;
+constexpr size_t kUiVertexPrefetchBytes = 4 * sizeof(UiVertex);
+
+void uiBatchPrefetchVertices(const UiBatchEntry& entry) {
+    const auto* bytes = reinterpret_cast<const char*>(entry.vertices);
+    if (bytes == nullptr) {
+        return;
+    }
+    const size_t size = std::min(kUiVertexPrefetchBytes,
+                                 sizeof(UiVertex) * static_cast<size_t>(std::max(entry.vertexCount, 0)));
+    for (size_t at = 0; at < size; at += 64) {
+        __builtin_prefetch(bytes + at);
+    }
+}
+
 // Writes the vertices of a batch's entries (entryAt(e) for e below entryCount) from vertex w on.
 template <typename EntryAt>
 void uiBatchWriteEntries(int32_t w, Mesh& mesh, int32_t entryCount, EntryAt entryAt, float canvasTintAlpha,
@@ -142,6 +176,11 @@ void uiBatchWriteEntries(int32_t w, Mesh& mesh, int32_t entryCount, EntryAt entr
     const ColorRGBA t = uiBatchToActiveSpace(space, ColorRGBA{1.0f, 1.0f, 1.0f, canvasTintAlpha});
     auto* out = reinterpret_cast<UiVertex*>(mesh.vertexData.data);
     for (int32_t e = 0; e < entryCount; ++e) {
+        // Each renderer's vertices lie in a block of their own: ask for a later entry's first ones while
+        // this one is written, so that the writing does not wait on each block in turn.
+        if (e + kUiVertexLookAhead < entryCount) {
+            uiBatchPrefetchVertices(entryAt(e + kUiVertexLookAhead));
+        }
         const UiBatchEntry& entry = entryAt(e);
         const int32_t n = uiEntryQuadVertexCount(entry);
         if (n <= 0) {
@@ -206,7 +245,8 @@ bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, flo
         return false;
     }
     const auto t = static_cast<uint32_t>(total);
-    mesh.resizeVertices(t, kChannelMaskAll, kDefaultVertexStreamMasks, kDefaultVertexFormats);
+    // Every vertex of the runs is written below: the block needs no zeroing first.
+    mesh.resizeVerticesForOverwrite(t, kChannelMaskAll, kDefaultVertexStreamMasks, kDefaultVertexFormats);
     UiScratchArray<uint32_t> indexCounts(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         indexCounts[static_cast<size_t>(i)] = static_cast<uint32_t>(runs[i].vertexCount / 4) * 6;
@@ -697,19 +737,19 @@ struct UiDepthGrid {
     UiScratchArray<int32_t> large;
 };
 
-} // namespace
-
-void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* keys) {
-    UiScratchArray<UiDepthItem> items(static_cast<size_t>(std::max(count, 0)));
+// Every entry's first key (depth -1 when dropped, else 0) and depth-search item.
+void uiDepthStart(const UiBatchEntry* entries, int32_t count, UiSortKey* keys, UiDepthItem* items) {
     for (int32_t s = 0; s < count; ++s) {
         const UiBatchEntry& entry = entries[s];
         keys[s] =
             UiSortKey{uiBatchIsDropped(entry) ? -1 : 0, s, entry.linkIndex, entry.material, entry.texture};
         const Rect& r = entry.canvasRect;
-        items[static_cast<size_t>(s)] =
-            UiDepthItem{r.x, r.y, r.x + r.width, r.y + r.height, entry.material, entry.texture, 0};
+        items[s] = UiDepthItem{r.x, r.y, r.x + r.width, r.y + r.height, entry.material, entry.texture, 0};
     }
-    UiDepthItem* item = items.data();
+}
+
+// The depths of every kept entry through the grid, into the keys and the items.
+void uiDepthSearchAll(UiDepthItem* item, int32_t count, UiSortKey* keys) {
     UiDepthGrid grid(item, count, keys);
     // No entry can take more than the greatest depth so far plus one: the search of an entry stops there
     // (the newest entries are searched first, which finds it at once when everything overlaps).
@@ -753,6 +793,185 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
         item[s].depth = depth;
         deepest = std::max(deepest, depth);
     }
+}
+
+// ---- depths kept from the last build ----
+
+// More changed entries than this (those whose inputs changed and those whose depth followed) search every
+// entry again: each one reached is tested against every changed one and searched over every earlier entry.
+constexpr size_t kUiDepthMemoryReach = 32;
+// The entries the partial search may test per entry of the canvas before the grid's search of every entry
+// costs less.
+constexpr int64_t kUiDepthScanTestsPerEntry = 8;
+
+UiBatchDepthMemory::Input uiDepthInputOf(const UiDepthItem& item, const UiSortKey& key) {
+    return UiBatchDepthMemory::Input{
+        item.x0, item.y0, item.x1, item.y1, item.material, item.texture, key.depth >= 0 ? 1 : 0};
+}
+
+// The inputs the entry's item and key give against those remembered, the edges, material and texture
+// compared as bytes (a NaN edge kept as it was counts as unchanged) straight from the item.
+bool uiDepthInputsEqual(const UiBatchDepthMemory::Input& before, const UiDepthItem& item,
+                        const UiSortKey& key) {
+    static_assert(offsetof(UiBatchDepthMemory::Input, texture) == offsetof(UiDepthItem, texture) &&
+                      offsetof(UiBatchDepthMemory::Input, x0) == offsetof(UiDepthItem, x0),
+                  "the item begins with the remembered inputs");
+    constexpr size_t kShared = offsetof(UiDepthItem, texture) + sizeof(int32_t);
+    return std::memcmp(&before, &item, kShared) == 0 && before.kept == (key.depth >= 0 ? 1 : 0);
+}
+
+// A changed entry: its rectangle before and after the change (the same for one whose depth alone changed).
+struct UiDepthChange {
+    int32_t index;
+    UiDepthItem before;
+    UiDepthItem after;
+};
+
+// The depth of kept entry s by the plain test of the earlier kept entries (whose depths are final), the
+// newest first, stopping at ceiling (no entry can go above the deepest before it plus one); tested counts
+// the entries tested.
+int32_t uiDepthByScan(const UiDepthItem* item, const UiSortKey* keys, int32_t s, int32_t ceiling,
+                      int64_t& tested) {
+    int32_t depth = 0;
+    for (int32_t j = s - 1; j >= 0 && depth < ceiling; --j) {
+        if (keys[j].depth >= 0 && uiDepthItemsOverlap(item[j], item[s])) {
+            depth = std::max(depth, uiDepthAbove(item[j], item[s]));
+        }
+        ++tested;
+    }
+    return depth;
+}
+
+// True when an earlier changed entry overlaps s before or after its change: only then can s's depth differ
+// from the one it had.
+bool uiDepthReachedByChange(const UiScratchArray<UiDepthChange>& changes, int32_t s, const UiDepthItem& r) {
+    for (const UiDepthChange& c : changes) {
+        if (c.index < s && (uiDepthItemsOverlap(c.before, r) || uiDepthItemsOverlap(c.after, r))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The depths from the memory's, searched again from the first changed entry on where a change reaches:
+// the changed entries (in entry order) and in turn every entry whose depth the search changes. False when
+// more than kUiDepthMemoryReach entries change, or when the entries searched again have taken more tests
+// than the grid's search of every entry would (a change under a deep stack reaches every entry above it).
+bool uiDepthSearchChanged(UiDepthItem* item, int32_t count, UiSortKey* keys, const UiBatchDepthMemory& memory,
+                          UiScratchArray<UiDepthChange>& changes) {
+    // A kept entry that was dropped has no depth to start from: it changed, so it is searched before any
+    // later entry reads its depth.
+    for (int32_t s = 0; s < count; ++s) {
+        if (keys[s].depth >= 0) {
+            item[s].depth = std::max(memory.depths[static_cast<size_t>(s)], 0);
+            keys[s].depth = item[s].depth;
+        }
+    }
+    const size_t changedInputs = changes.size();
+    const int32_t first = changes.front().index;
+    const int64_t budget = kUiDepthScanTestsPerEntry * static_cast<int64_t>(count);
+    int64_t tested = 0;
+    // The deepest kept entry before the one searched.
+    int32_t deepest = -1;
+    for (int32_t j = 0; j < first; ++j) {
+        deepest = std::max(deepest, keys[j].depth);
+    }
+    size_t nextChanged = 0;
+    for (int32_t s = first; s < count; deepest = std::max(deepest, keys[s].depth), ++s) {
+        const bool changed = nextChanged < changedInputs && changes[nextChanged].index == s;
+        nextChanged += changed ? 1 : 0;
+        if (keys[s].depth < 0 || (!changed && !uiDepthReachedByChange(changes, s, item[s]))) {
+            continue;
+        }
+        const int32_t depth = uiDepthByScan(item, keys, s, deepest + 1, tested);
+        if (tested > budget) {
+            return false;
+        }
+        if (!changed && depth != item[s].depth) {
+            if (changes.size() == kUiDepthMemoryReach) {
+                return false;
+            }
+            changes.push_back(UiDepthChange{s, item[s], item[s]});
+        }
+        keys[s].depth = depth;
+        item[s].depth = depth;
+    }
+    return true;
+}
+
+void uiDepthRemember(const UiDepthItem* item, const UiSortKey* keys, int32_t count,
+                     UiBatchDepthMemory& memory) {
+    const auto n = static_cast<size_t>(count);
+    memory.inputs.resizeUninitialized(n);
+    memory.links.resizeUninitialized(n);
+    memory.depths.resizeUninitialized(n);
+    for (size_t s = 0; s < n; ++s) {
+        memory.inputs[s] = uiDepthInputOf(item[s], keys[s]);
+        memory.links[s] = keys[s].linkIndex;
+        memory.depths[s] = keys[s].depth;
+    }
+    memory.valid = true;
+}
+
+} // namespace
+
+UiBatchDepthMemory::UiBatchDepthMemory()
+    : inputs(kMemLabelUiCanvas), links(kMemLabelUiCanvas), depths(kMemLabelUiCanvas),
+      order(kMemLabelUiCanvas) {}
+
+void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* keys) {
+    UiScratchArray<UiDepthItem> items(static_cast<size_t>(std::max(count, 0)));
+    uiDepthStart(entries, count, keys, items.data());
+    uiDepthSearchAll(items.data(), count, keys);
+}
+
+bool assignBatchDepthsKeeping(const UiBatchEntry* entries, int32_t count, UiSortKey* keys,
+                              UiBatchDepthMemory& memory) {
+    count = std::max(count, 0);
+    UiScratchArray<UiDepthItem> items(static_cast<size_t>(count));
+    UiDepthItem* item = items.data();
+    uiDepthStart(entries, count, keys, item);
+    const auto n = static_cast<size_t>(count);
+    const bool comparable =
+        memory.valid && memory.inputs.size() == n && memory.links.size() == n && memory.depths.size() == n;
+    UiScratchArray<UiDepthChange> changes;
+    bool linksKept = comparable;
+    bool searchAll = !comparable;
+    for (size_t s = 0; comparable && s < n; ++s) {
+        linksKept = linksKept && memory.links[s] == keys[s].linkIndex;
+        const UiBatchDepthMemory::Input& before = memory.inputs[s];
+        if (uiDepthInputsEqual(before, item[s], keys[s])) {
+            continue;
+        }
+        if (changes.size() == kUiDepthMemoryReach) {
+            searchAll = true;
+            break;
+        }
+        changes.push_back(UiDepthChange{
+            static_cast<int32_t>(s),
+            UiDepthItem{before.x0, before.y0, before.x1, before.y1, before.material, before.texture, 0},
+            item[s]});
+    }
+    if (!searchAll && changes.empty()) {
+        for (size_t s = 0; s < n; ++s) {
+            keys[s].depth = keys[s].depth >= 0 ? memory.depths[s] : -1;
+        }
+    } else if (!searchAll) {
+        searchAll = !uiDepthSearchChanged(item, count, keys, memory, changes);
+    }
+    if (searchAll) {
+        uiDepthStart(entries, count, keys, item);
+        uiDepthSearchAll(item, count, keys);
+    }
+    if (searchAll || !changes.empty()) {
+        uiDepthRemember(item, keys, count, memory);
+    } else if (!linksKept) {
+        // Only the links differ from what the memory holds.
+        for (size_t s = 0; s < n; ++s) {
+            memory.links[s] = keys[s].linkIndex;
+        }
+    }
+    return !searchAll && changes.empty() && linksKept;
 }
 
 void assignBatchDepthsByScan(const UiBatchEntry* entries, int32_t count, UiSortKey* keys) {
@@ -1034,9 +1253,10 @@ void releaseChunkOutputs(UiChunkOutputMap& outputs) {
 }
 
 void buildCanvasBatches(const UiBatchEntry* entries, int32_t count, float canvasAlpha,
-                        UiChunkOutputMap& outputs) {
+                        UiChunkOutputMap& outputs, UiBatchDepthMemory* memory) {
     clearChunkOutputs(outputs);
-    const UiScratchArray<const UiBatchEntry*> ordered = uiBatchOrderEntries(entries, std::max(count, 0));
+    const UiScratchArray<const UiBatchEntry*> ordered =
+        uiBatchOrderEntries(entries, std::max(count, 0), memory);
     const UiScratchArray<UiBatchRun> runs = uiBatchSplitIntoRuns(ordered);
     uiBatchEnsureChunk(outputs, 0);
     int64_t h = 0;

@@ -73,6 +73,29 @@ struct UiChunkOutput {
     DynamicArray<MinMaxBox> batchBounds;
 };
 
+// What a canvas's last build gave its depth search and got from it, so that the next build searches only
+// where something changed: per entry its rectangle's edges, material, texture and whether it is kept (the
+// search's inputs), its link index, its depth, and the batch order of the kept entries.
+struct UiBatchDepthMemory {
+    struct Input {
+        float x0;
+        float y0;
+        float x1;
+        float y1;
+        int32_t material;
+        int32_t texture;
+        int32_t kept;
+    };
+    UiBatchDepthMemory();
+
+    DynamicArray<Input> inputs;
+    DynamicArray<int32_t> links;
+    DynamicArray<int32_t> depths;
+    DynamicArray<int32_t> order;
+    // False before the first build: nothing is remembered.
+    bool valid = false;
+};
+
 using UiChunkOutputMap =
     std::map<int32_t, UiChunkOutput, std::less<int32_t>,
              LabeledAllocator<std::pair<const int32_t, UiChunkOutput>, kMemLabelUiCanvas>>;
@@ -81,9 +104,11 @@ using UiChunkOutputMap =
 // partial quad, a negative count counts as none), so that every index stays inside the entry's vertices.
 int32_t uiEntryQuadVertexCount(const UiBatchEntry& entry);
 
-// Rebuilds the chunk outputs from count entries (count 0 for a fully transparent canvas).
+// Rebuilds the chunk outputs from count entries (count 0 for a fully transparent canvas). With a memory
+// (the canvas's own, kept from build to build) the depths and the batch order are taken from the last
+// build where its search inputs say they cannot differ (assignBatchDepthsKeeping).
 void buildCanvasBatches(const UiBatchEntry* entries, int32_t count, float canvasAlpha,
-                        UiChunkOutputMap& outputs);
+                        UiChunkOutputMap& outputs, UiBatchDepthMemory* memory = nullptr);
 // Writes again, in place, only the batches of the last build that hold an entry whose changed flag is set
 // (changed has count flags): their vertices, their sub-mesh boxes and the chunk mesh's box. The entries'
 // batching must be as it was at that build (the same rectangles, materials, textures, quad counts and
@@ -101,6 +126,14 @@ void releaseChunkOutputs(UiChunkOutputMap& outputs);
 // entries its canvas rectangle overlaps of theirs (same material and texture) or theirs plus one (other),
 // 0 over none; -1 for an entry that is dropped. Overlaps are found through a grid over the rectangles.
 void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* keys);
+// The depths assignBatchDepths gives, from what the memory kept of the last call and stored back into it:
+// none is searched when no entry's rectangle, material, texture or kept state changed (a colour-only
+// change); after a few such changes only the entries a changed one overlaps (before or after its change),
+// and in turn those an entry whose depth changed overlaps, are searched again; after many, or with another
+// entry count, every entry is. True when the batch order kept in the memory is still the order of the keys
+// (no search input and no link index changed).
+bool assignBatchDepthsKeeping(const UiBatchEntry* entries, int32_t count, UiSortKey* keys,
+                              UiBatchDepthMemory& memory);
 // The same depths by the plain search of every earlier entry, 16 at a time behind their joint rectangle
 // (the grid's reference in the tests).
 void assignBatchDepthsByScan(const UiBatchEntry* entries, int32_t count, UiSortKey* keys);

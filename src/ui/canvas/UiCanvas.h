@@ -134,6 +134,8 @@ public:
     Matrix4x4 overlayProjection;
     UiBatchList batchList;
     UiChunkOutputMap chunkOutputs;
+    // What the last build's depth search was given and found, for the next build.
+    UiBatchDepthMemory batchDepthMemory;
     UiCanvas* parentCanvas = nullptr;
     float firstSeenIndex = 0.0f;
     float scaleFactor = 1.0f;

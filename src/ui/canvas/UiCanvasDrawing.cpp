@@ -252,7 +252,8 @@ bool UiCanvas::prepareForDrawing(int32_t* outBatchCount) {
         markBoundsDirty();
     }
     if (batchList.entriesDirty != 0) {
-        buildCanvasBatches(batchList.entries.data(), a > 0.0f ? entryCount : 0, a, chunkOutputs);
+        buildCanvasBatches(batchList.entries.data(), a > 0.0f ? entryCount : 0, a, chunkOutputs,
+                           &batchDepthMemory);
         batchList.entriesDirty = 0;
         batchList.clearChangedEntries();
         batchList.builtCanvasAlpha = a;

@@ -287,6 +287,12 @@ void UiGeometryRenderer::applyTo(UiBatchSlot& slot, uint16_t bits, bool closing)
         return;
     }
     UiBatchEntry& entry = list.entries[static_cast<size_t>(slot.entryIndex)];
+    // A colour alone (the usual change) leaves the batching as it is: only its own batch is written again.
+    if ((bits & ~(kUiDirtyRebatch | kUiDirtyEvenInactive)) == kUiDirtyColor) {
+        entry.color = color;
+        list.markEntryChanged(slot.entryIndex);
+        return;
+    }
     const UiBatchingOf before = uiBatchingOf(entry);
     // Only the matrix and the alpha read the transform.
     Transform* own = (bits & (kUiDirtyMatrix | kUiDirtyAlpha)) != 0 ? uiRendererTransformOf(*this) : nullptr;

@@ -237,6 +237,12 @@ public:
     DynamicArray<GlyphRecord> directGlyphs{kMemLabelFont};
     DynamicArray<GlyphRecord> sortedGlyphs{kMemLabelFont};
     FaceCache faceCache;
+    // The face a glyph's choice tries first, the font's own face of its first name in the style asked for
+    // (firstFaceName, firstFaceStyle): the choice itself whenever it has the glyph, so that glyph after
+    // glyph of one text skips the look-up by name. Null when unknown; forgotten when the faces change.
+    FT_FaceRec_* firstFace = nullptr;
+    String firstFaceName;
+    int32_t firstFaceStyle = 0;
 
     uint32_t atlasWidth = kInitialAtlasSide;
     uint32_t atlasHeight = kInitialAtlasSide;

@@ -435,6 +435,8 @@ FT_FaceRec_* selectFace(FaceCache& cache, const DynamicArray<ObjectReference>& f
 // ---- the font's faces ----
 
 void FontAsset::loadEmbeddedFaces() {
+    // The faces below replace cached ones, the remembered first face among them.
+    firstFace = nullptr;
     if (faceData.empty() || g_fontLibrary == nullptr) {
         return;
     }
@@ -472,10 +474,45 @@ void FontAsset::loadEmbeddedFaces() {
 
 namespace {
 
-// The selected face for a glyph: this font's, else the built-in font's cache with this font's names.
+// The font's remembered first face when it is still the first one a choice in this style tries: the
+// font's first name and the style as they were when it was remembered.
+FT_Face fontRememberedFirstFace(const FontAsset& font, int32_t style) {
+    if (font.firstFace == nullptr || font.firstFaceStyle != style || font.faceNames.empty() ||
+        !(font.faceNames[0] == font.firstFaceName)) {
+        return nullptr;
+    }
+    return font.firstFace;
+}
+
+// Remembers the face a choice in this style tries first: the font's own cached face of its first name (a
+// face found elsewhere, in a fallback font or none, is not kept: those can change without this font).
+void fontRememberFirstFace(FontAsset& font, int32_t style) {
+    font.firstFace = nullptr;
+    if (font.faceNames.empty()) {
+        return;
+    }
+    const auto own = font.faceCache.find(FaceKey{font.faceNames[0], style});
+    if (own != font.faceCache.end() && own->second != nullptr) {
+        font.firstFace = own->second;
+        font.firstFaceName = font.faceNames[0];
+        font.firstFaceStyle = style;
+    }
+}
+
+// The selected face for a glyph: this font's, else the built-in font's cache with this font's names. The
+// first face a choice tries answers at once when it has the glyph.
 FT_Face fontFaceForGlyph(FontAsset& font, uint32_t code, int32_t style, uint32_t& glyphIndex) {
-    if (FT_Face face =
-            selectFace(font.faceCache, font.fallbackFonts, font.faceNames, style, code, &glyphIndex)) {
+    if (FT_Face first = fontRememberedFirstFace(font, style)) {
+        if (const FT_UInt glyph = FT_Get_Char_Index(first, code); glyph != 0) {
+            glyphIndex = glyph;
+            return first;
+        }
+    }
+    FT_Face face = selectFace(font.faceCache, font.fallbackFonts, font.faceNames, style, code, &glyphIndex);
+    if (fontRememberedFirstFace(font, style) == nullptr) {
+        fontRememberFirstFace(font, style);
+    }
+    if (face != nullptr) {
         return face;
     }
     const BuiltinResourceIndex* index = getBuiltinResourceIndex();

@@ -11,6 +11,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -40,6 +41,26 @@ void layoutWriteVertex(TextMeshVertex& vertex, float x, float y, float z, float 
     vertex.color = color;
     vertex.uv0.x = u;
     vertex.uv0.y = v;
+}
+
+// The caret at the pen, its two values stored one by one: the pen's were just written one by one, and a
+// read of both as one wider word would wait for those stores to drain.
+void layoutWriteCaret(Vector2& caret, const Vector3& pen) {
+    // Read one by one through volatile reads, which the compiler may not join into one.
+    caret.x = *static_cast<const volatile float*>(&pen.x);
+    caret.y = *static_cast<const volatile float*>(&pen.y);
+}
+
+// The six indices of the quad from vertex base on, (base + 1, base + 2, base, base + 2, base + 3, base), as a
+// word of four and a word of two rather than six separate stores.
+void layoutWriteQuadIndices(uint16_t* out, uint16_t base) {
+    static_assert(std::endian::native == std::endian::little,
+                  "the index words hold their first index lowest");
+    const uint64_t b = base;
+    const uint64_t first = (b + 1) | (b + 2) << 16 | b << 32 | (b + 2) << 48;
+    const auto second = static_cast<uint32_t>((b + 3) | b << 16);
+    std::memcpy(out, &first, sizeof(first));
+    std::memcpy(out + 4, &second, sizeof(second));
 }
 
 int32_t layoutRoundSize(float value) {
@@ -114,10 +135,7 @@ float TextLayoutEngine::snap(float value) const {
     return settings.snapToPixels ? std::floor(value + kTextRounding) : value;
 }
 
-float TextLayoutEngine::lineHeightFor(int32_t size) {
-    if (lastLineHeightKnown && size == lastLineHeightSize) {
-        return lastLineHeight;
-    }
+float TextLayoutEngine::findLineHeight(int32_t size) {
     const float height = settings.font->lineSpacingForSize(size) * settings.lineSpacingFactor;
     lastLineHeight = settings.snapToPixels ? snap(layoutFinite(height)) : layoutFinite(height);
     lastLineHeightSize = size;
@@ -228,7 +246,11 @@ void TextLayoutEngine::sizeVertexStore(size_t count) {
     storeSize = count;
     storeInMesh = false;
     if (targetMesh != nullptr && targetMesh->streamLayout == 0) {
-        targetMesh->resizeVerticesWithDefaults(static_cast<uint32_t>(count), kLayoutMeshChannels);
+        // The layout writes every vertex of the store (those it does not reach as new vertices when it
+        // ends): the block needs no zeroing first.
+        targetMesh->resizeVerticesForOverwrite(static_cast<uint32_t>(count), kLayoutMeshChannels,
+                                               targetMesh->getDefaultStreamLayout(),
+                                               targetMesh->getDefaultChannelFormats());
         targetMesh->waitOnFence();
         store = layoutVertexBlockOf(*targetMesh);
         storeInMesh = store != nullptr && targetMesh->getVertexCount() == count;
@@ -333,9 +355,13 @@ float TextLayoutEngine::lineBaselineShift(float height) const {
 }
 
 float TextLayoutEngine::maxLineHeight(int32_t first, int32_t last) const {
-    float height = characterLineHeights[static_cast<size_t>(std::clamp(first, 0, placedLength))];
+    // The greatest as std::max takes it (the earlier value unless the later is above it), kept in a
+    // register: a maximum through a reference went through memory at every step.
+    const float* heights = characterLineHeights.data();
+    float height = heights[std::clamp(first, 0, placedLength)];
     for (int32_t c = std::max(first, 0); c <= last && c <= placedLength; ++c) {
-        height = std::max(height, characterLineHeights[static_cast<size_t>(c)]);
+        const float h = heights[c];
+        height = height < h ? h : height;
     }
     return height;
 }
@@ -379,14 +405,7 @@ void TextLayoutEngine::pushQuadIndices(int32_t material, int32_t quad) {
     DynamicArray<uint16_t>& list = indices[m];
     const size_t at = list.size();
     list.resizeUninitialized(at + 6, true);
-    uint16_t* out = list.data() + at;
-    const uint16_t base = static_cast<uint16_t>(4 * quad);
-    out[0] = static_cast<uint16_t>(base + 1);
-    out[1] = static_cast<uint16_t>(base + 2);
-    out[2] = base;
-    out[3] = static_cast<uint16_t>(base + 2);
-    out[4] = static_cast<uint16_t>(base + 3);
-    out[5] = base;
+    layoutWriteQuadIndices(list.data() + at, static_cast<uint16_t>(4 * quad));
 }
 
 void TextLayoutEngine::placeQuadRun(const TextFormatRun& run, int32_t i) {
@@ -426,6 +445,12 @@ void TextLayoutEngine::placeQuadRun(const TextFormatRun& run, int32_t i) {
 }
 
 void TextLayoutEngine::applyFormatRuns(int32_t& i) {
+    // Past the last run (always, for a text without markup) a character only takes the line height of
+    // the size in force.
+    if (nextRun >= runs.size()) {
+        characterLineHeights[static_cast<size_t>(i)] = lineHeightFor(stack->top().size);
+        return;
+    }
     while (nextRun < runs.size() && runs[nextRun].start <= i) {
         const TextFormatRun& run = runs[nextRun];
         const int32_t end = std::min(i + std::max(run.length, 0), placedLength);
@@ -658,9 +683,12 @@ bool TextLayoutEngine::layout() {
 
 bool TextLayoutEngine::placeCharacters() {
     for (int32_t i = 0; i <= placedLength; ++i) {
+        if (nextRun >= runs.size()) {
+            i = placePlainCharacters(i);
+        }
         applyFormatRuns(i);
         const uint16_t c = characterAt(i);
-        carets[static_cast<size_t>(i)] = Vector2{pen.x, pen.y};
+        layoutWriteCaret(carets[static_cast<size_t>(i)], pen);
         writtenCarets = i + 1;
         if (c == '\n') {
             if (!breakLine(i)) {
@@ -686,6 +714,152 @@ bool TextLayoutEngine::placeCharacters() {
         }
     }
     return fits;
+}
+
+// ---- plain characters ----
+
+// The state the walk of plain characters keeps in locals, loaded from the engine and stored back.
+struct TextLayoutEngine::PlainWalk {
+    float penX;
+    float whitespaceStartX;
+    float whitespaceEndX;
+    float whitespaceWidth;
+    int32_t whitespaceCount;
+    float widthSinceBreak;
+    float lineWidth;
+    float lineHeight;
+    int32_t breakAt;
+    int32_t previous;
+    int32_t quadLowest;
+    int32_t quadHighest;
+};
+
+bool TextLayoutEngine::plainWalkServes() const {
+    const FontAsset& font = *settings.font;
+    const TextFormatState& format = stack->top();
+    // Kerning moves the pen between glyphs, and a size or style of its own is looked up (and for a stored
+    // font reported) the long way: those take the general walk.
+    return nextRun >= runs.size() && font.kerning.empty() && format.style == 0 &&
+           (format.size == 0 || format.size == font.fontSize);
+}
+
+// From character i on, the characters the general walk would place without a format run, a line break, a
+// tab or a wrap: glyphs and spaces, each exactly as placeCharacter and placeSpace place it (the same
+// values, computed in the same order), with the state in locals. Returns the first character it leaves to
+// the general walk (at the latest the line end after the text); that character's caret and line height,
+// already written, are written again the same.
+int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
+    if (!plainWalkServes() || i >= placedLength) {
+        return i;
+    }
+    const FontAsset& font = *settings.font;
+    const TextFormatState& format = stack->top();
+    const int32_t size = format.size;
+    const float height = lineHeightFor(size);
+    const float spaceAdvance = layoutFinite(font.glyphAdvance(32, size, 0));
+    const uint32_t color = deviceColor(format.color);
+    const int32_t m = std::clamp(format.material, 0, kTextMaterialCount - 1);
+    const float width = settings.availableWidth;
+    const bool wraps = width > 0.0f;
+    // Snapped as snap() snaps, the setting read once.
+    const bool snapping = settings.snapToPixels;
+    const float penY = pen.y;
+    const float penZ = pen.z;
+    DynamicArray<uint16_t>& list = indices[m];
+    const size_t listStart = list.size();
+    list.resizeUninitialized(listStart + 6 * static_cast<size_t>(placedLength - i), true);
+    uint16_t* nextIndex = list.data() + listStart;
+    PlainWalk w{pen.x,           whitespaceStartX, whitespaceEndX, whitespaceWidth,
+                whitespaceCount, widthSinceBreak,  lineWidth,      lineHeight,
+                breakAt,         previous,         quadLowest[m],  quadHighest[m]};
+    Vector2* caret = carets.data();
+    float* advance = advances.data();
+    float* lineHeights = characterLineHeights.data();
+    int32_t k = i;
+    for (; k < placedLength; ++k) {
+        const uint16_t c = text.units[k];
+        if (c == '\n' || c == '\t') {
+            break;
+        }
+        lineHeights[k] = height;
+        caret[k].x = w.penX;
+        caret[k].y = penY;
+        TextMeshVertex* quad = store + static_cast<size_t>(4 * k);
+        if (c == ' ') {
+            for (int32_t v = 0; v < 4; ++v) {
+                layoutWriteVertex(quad[v], w.penX, penY, penZ, 0.0f, 0.0f, kTextVertexDefaultColor);
+            }
+            advance[k] = spaceAdvance;
+            if (w.whitespaceWidth == 0.0f) {
+                w.whitespaceStartX = w.penX;
+            }
+            ++w.whitespaceCount;
+            w.whitespaceWidth += spaceAdvance;
+            w.breakAt = k + 1;
+            w.widthSinceBreak = 0.0f;
+            w.whitespaceEndX = w.penX + spaceAdvance;
+            w.penX += spaceAdvance;
+            continue;
+        }
+        Rect v{};
+        Rect uv{};
+        uint8_t flipped = 0;
+        float a = layoutFinite(font.lookupGlyphAndAdvance(c, size, 0, v, uv, flipped));
+        if (snapping) {
+            a = std::floor(a + kTextRounding);
+            v = Rect{std::floor(v.x + kTextRounding), std::floor(v.y + kTextRounding),
+                     std::floor(v.width + kTextRounding), std::floor(v.height + kTextRounding)};
+        }
+        // A glyph that wraps is the general walk's, from its start.
+        if (wraps && w.penX + a > width) {
+            break;
+        }
+        advance[k] = a;
+        const float left = w.penX + v.x;
+        const float right = left + v.width;
+        const float top = penY - v.y;
+        const float bottom = penY - (v.y + v.height);
+        const float uvLeft = uv.x;
+        const float uvRight = uv.x + uv.width;
+        const float uvTop = uv.y + uv.height;
+        const float uvBottom = uv.y;
+        layoutWriteVertex(quad[0], left, top, penZ, flipped != 0 ? uvRight : uvLeft,
+                          flipped != 0 ? uvBottom : uvTop, color);
+        layoutWriteVertex(quad[1], right, top, penZ, uvRight, uvTop, color);
+        layoutWriteVertex(quad[2], right, bottom, penZ, flipped != 0 ? uvLeft : uvRight,
+                          flipped != 0 ? uvTop : uvBottom, color);
+        layoutWriteVertex(quad[3], left, bottom, penZ, uvLeft, uvBottom, color);
+        w.quadLowest = w.quadLowest < 0 ? k : std::min(w.quadLowest, k);
+        w.quadHighest = std::max(w.quadHighest, k);
+        layoutWriteQuadIndices(nextIndex, static_cast<uint16_t>(4 * k));
+        nextIndex += 6;
+        w.lineHeight = w.lineHeight < height ? height : w.lineHeight;
+        w.previous = static_cast<int32_t>(c);
+        w.widthSinceBreak += a;
+        w.penX += a;
+        w.lineWidth += w.whitespaceWidth + a;
+        w.whitespaceWidth = 0.0f;
+        w.whitespaceCount = 0;
+    }
+    list.resizeUninitialized(static_cast<size_t>(nextIndex - list.data()));
+    if (k > i) {
+        vertexWriteEnd = std::max(vertexWriteEnd, 4 * k);
+        vertexCount = std::max(vertexCount, 4 * k);
+        writtenCarets = k;
+    }
+    pen.x = w.penX;
+    whitespaceStartX = w.whitespaceStartX;
+    whitespaceEndX = w.whitespaceEndX;
+    whitespaceWidth = w.whitespaceWidth;
+    whitespaceCount = w.whitespaceCount;
+    widthSinceBreak = w.widthSinceBreak;
+    lineWidth = w.lineWidth;
+    lineHeight = w.lineHeight;
+    breakAt = w.breakAt;
+    previous = w.previous;
+    quadLowest[m] = w.quadLowest;
+    quadHighest[m] = w.quadHighest;
+    return k;
 }
 
 Rect TextLayoutEngine::bounds() const {
@@ -812,6 +986,19 @@ bool layoutIndexedBounds(const TextMeshVertex* vertices, const uint16_t* list, s
     return any;
 }
 
+// One quad's corners in the order 1, 2, 3, 0 into the box, NaNs noted.
+[[gnu::always_inline]] inline void layoutTakeQuad(const TextMeshVertex* quad, __m128& low, __m128& high,
+                                                  __m128& unordered) {
+    const __m128 p1 = _mm_loadu_ps(&quad[1].position.x);
+    const __m128 p2 = _mm_loadu_ps(&quad[2].position.x);
+    const __m128 p3 = _mm_loadu_ps(&quad[3].position.x);
+    const __m128 p0 = _mm_loadu_ps(&quad[0].position.x);
+    unordered = _mm_or_ps(unordered, _mm_or_ps(_mm_or_ps(_mm_cmpunord_ps(p1, p1), _mm_cmpunord_ps(p2, p2)),
+                                               _mm_or_ps(_mm_cmpunord_ps(p3, p3), _mm_cmpunord_ps(p0, p0))));
+    low = _mm_min_ps(_mm_min_ps(_mm_min_ps(_mm_min_ps(low, p1), p2), p3), p0);
+    high = _mm_max_ps(_mm_max_ps(_mm_max_ps(_mm_max_ps(high, p1), p2), p3), p0);
+}
+
 // The box of the quads of a list (each quad's six indices as pushQuadIndices writes them, every vertex below
 // the count), equal to the bits to what layoutIndexedBounds takes from the same list: a step keeps the later
 // of equal values, so what a walk gives is the last of the least (or greatest) values in the order in which
@@ -822,25 +1009,31 @@ bool layoutQuadBounds(const TextMeshVertex* vertices, const uint16_t* list, size
                       Vector3& maximum) {
     const __m128 empty = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 emptyHigh = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    __m128 low = empty;
-    __m128 high = emptyHigh;
+    // Four stretches of the quads side by side (the steps, free of NaNs, are associative as above), joined
+    // in order: four chains of minima and maxima, each in registers, instead of one that waits on each step.
     __m128 unordered = _mm_setzero_ps();
-    for (size_t at = 0; at + 6 <= n; at += 6) {
-        const TextMeshVertex* quad = vertices + list[at + 2];
-        for (const int corner : {1, 2, 3, 0}) {
-            const __m128 p = _mm_loadu_ps(&quad[corner].position.x);
-            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(p, p));
-            low = _mm_min_ps(low, p);
-            high = _mm_max_ps(high, p);
-        }
+    const size_t quads = n / 6;
+    const size_t quarter = quads / 4;
+    __m128 low0 = empty, low1 = empty, low2 = empty, low3 = empty;
+    __m128 high0 = emptyHigh, high1 = emptyHigh, high2 = emptyHigh, high3 = emptyHigh;
+    for (size_t i = 0; i < quarter; ++i) {
+        layoutTakeQuad(vertices + list[6 * i + 2], low0, high0, unordered);
+        layoutTakeQuad(vertices + list[6 * (quarter + i) + 2], low1, high1, unordered);
+        layoutTakeQuad(vertices + list[6 * (2 * quarter + i) + 2], low2, high2, unordered);
+        layoutTakeQuad(vertices + list[6 * (3 * quarter + i) + 2], low3, high3, unordered);
+    }
+    for (size_t q = 4 * quarter; q < quads; ++q) {
+        layoutTakeQuad(vertices + list[6 * q + 2], low3, high3, unordered);
     }
     if ((_mm_movemask_ps(unordered) & 7) != 0) {
         return false;
     }
+    const __m128 lowest = _mm_min_ps(_mm_min_ps(_mm_min_ps(low0, low1), low2), low3);
+    const __m128 highest = _mm_max_ps(_mm_max_ps(_mm_max_ps(high0, high1), high2), high3);
     alignas(16) float lows[4];
     alignas(16) float highs[4];
-    _mm_store_ps(lows, low);
-    _mm_store_ps(highs, high);
+    _mm_store_ps(lows, lowest);
+    _mm_store_ps(highs, highest);
     minimum = Vector3{lows[0], lows[1], lows[2]};
     maximum = Vector3{highs[0], highs[1], highs[2]};
     return true;

@@ -138,7 +138,15 @@ private:
     void moveCharacters(int32_t first, int32_t last, float dx, float dy);
     void pushLine(int32_t first, float height);
     float lineBaselineShift(float height) const;
-    float lineHeightFor(int32_t size);
+    // The line height of a size, the last one found kept for the characters after it.
+    float lineHeightFor(int32_t size) {
+        return lastLineHeightKnown && size == lastLineHeightSize ? lastLineHeight : findLineHeight(size);
+    }
+    float findLineHeight(int32_t size);
+    struct PlainWalk;
+    // True when the characters from here on can take the walk of plain characters.
+    bool plainWalkServes() const;
+    int32_t placePlainCharacters(int32_t i);
     void pushQuadIndices(int32_t material, int32_t quad);
     void findQuadRange(int32_t material);
     void writeMeshVertices(Mesh& mesh, uint32_t count) const;

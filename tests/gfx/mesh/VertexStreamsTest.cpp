@@ -1,7 +1,8 @@
 // Vertex stream routines and the vertex block's stored forms: smooth normals weighted by triangle area,
 // the interleaved transform of the present streams, strided fills, the component size table, the
 // re-layout of a read block (default layout when no stream is stored, refusal of a block smaller than its
-// layout), the older release's compact form and masked channel copies.
+// layout), the older release's compact form, masked channel copies and the layout for a caller that
+// writes every vertex.
 #include "gfx/mesh/VertexStreams.h"
 #include "gfx/mesh/VertexData.h"
 
@@ -294,6 +295,39 @@ TEST(VertexDataTest, ReformattingToTheSameLayoutKeepsTheBytesWhetherItGrowsOrShr
     // The block's slack past the data stays zero.
     for (uint32_t i = data.dataSize; i < data.dataSize + 16; ++i) {
         EXPECT_EQ(data.data[i], 0) << i;
+    }
+}
+
+// A layout for a caller that writes every vertex is the layout reformat gives, over a block whose bytes
+// outside the streams' vertices (the gap up to the second stream's aligned start, the slack) are zero
+// even where an earlier block of the same size held other bytes.
+TEST(VertexDataTest, ALayoutForOverwriteMatchesReformatAndZeroesAllButTheVertices) {
+    const uint32_t streams[4] = {kChannelMaskPosition, kChannelMaskColor, 0, 0};
+    const uint32_t mask = kChannelMaskPosition | kChannelMaskColor;
+    VertexData expected;
+    expected.reformat(3, mask, streams, kDefaultVertexFormats);
+    for (int round = 0; round < 2; ++round) {
+        VertexData data;
+        data.layOutForOverwrite(3, mask, streams, kDefaultVertexFormats);
+        ASSERT_NE(data.data, nullptr);
+        EXPECT_EQ(data.dataSize, expected.dataSize);
+        EXPECT_EQ(data.vertexCount, 3u);
+        EXPECT_EQ(data.channelMask, mask);
+        EXPECT_EQ(std::memcmp(data.channels, expected.channels, sizeof(data.channels)), 0);
+        EXPECT_EQ(std::memcmp(data.streams, expected.streams, sizeof(data.streams)), 0);
+        // Three positions of 12 bytes, then the colours from the next 16-byte boundary.
+        const uint32_t positionsEnd = 3 * 12;
+        const uint32_t colours = data.streams[1].offset;
+        ASSERT_EQ(colours, 48u);
+        ASSERT_EQ(data.dataSize, colours + 3 * 4);
+        for (uint32_t i = positionsEnd; i < colours; ++i) {
+            EXPECT_EQ(data.data[i], 0) << i;
+        }
+        for (uint32_t i = data.dataSize; i < data.dataSize + 16; ++i) {
+            EXPECT_EQ(data.data[i], 0) << i;
+        }
+        // Dirty the whole block before it is freed, for the next round's block.
+        std::memset(data.data, 0xAB, data.dataSize + 16);
     }
 }
 

@@ -6,8 +6,9 @@
 // reserved 4G slots), a refused fragment that leaves no state behind, fragments put back in order whatever
 // their arrival; an acknowledgement of every datagram number walks only the 512-entry history (once 16.7
 // million steps), once per datagram however often its ranges repeat it. Sending (through the relay): priority
-// weights, splitting with promotion, receipts, unreliable expiry, the dead connection; and the sealed
-// connection, which refuses tampered and replayed datagrams.
+// weights, splitting with promotion, receipts, unreliable expiry, the dead connection; acknowledgements held
+// for an answer to go with them, or sent alone when the hold runs out; and the sealed connection, which
+// refuses tampered and replayed datagrams.
 #include "network/peer/DeliveryTestLink.h"
 #include "support/ReportCapture.h"
 
@@ -508,6 +509,61 @@ TEST(DeliveryLayerTest, ConnectionDiesWhenNothingArrivesWhileReliableMessagesWai
     EXPECT_LE(died, 10000000u + 2 * DeliveryTestLink::kStepMicroseconds);
     EXPECT_FALSE(link.layers[1].hasFailed()); // nothing waits there
 }
+
+// A receiver fed one reliable datagram at the test time, then passes at the given times after it; what its
+// socket sent, datagram by datagram, as "ack" or "data".
+struct HoldCase {
+    uint64_t hold;
+    bool answers; // an answer is queued before the first pass
+    std::vector<uint64_t> passes;
+    uint64_t heldUntil; // the deadline reported after the first pass (0: none)
+    std::vector<std::string> sent;
+};
+
+class AcknowledgementHoldTest : public testing::TestWithParam<HoldCase> {};
+
+TEST_P(AcknowledgementHoldTest, AcknowledgementsWaitForDataOrTheEndOfTheHold) {
+    const HoldCase& c = GetParam();
+    DeliveryReceiver receiver;
+    receiver.layer.setAcknowledgementHold(c.hold);
+    receiver.feed(0, {deliveryReliable(0, 5)});
+    const int remote = UdpSocket::createAndBind(0, "127.0.0.1", false);
+    ASSERT_NE(remote, kNoSocket);
+    const int local = UdpSocket::createAndBind(0, "127.0.0.1", false);
+    ASSERT_NE(local, kNoSocket);
+    const NetAddress remoteAddress(inet_addr("127.0.0.1"), UdpSocket::getBoundPort(remote));
+    if (c.answers) {
+        const uint8_t answer = 6;
+        receiver.layer.send(&answer, 8, kPriorityUrgent, kGuaranteed, 0, true, kDeliveryTestTime, 0);
+    }
+    for (size_t i = 0; i < c.passes.size(); ++i) {
+        receiver.layer.update(local, remoteAddress, kDeliveryTestTime + c.passes[i], 0, nullptr);
+        if (i == 0) {
+            EXPECT_EQ(receiver.layer.acknowledgementDeadline(), c.heldUntil);
+        }
+    }
+    std::vector<std::string> sent;
+    uint8_t bytes[kMaxDatagramBytes];
+    ssize_t length = 0;
+    while ((length = recv(remote, bytes, sizeof(bytes), MSG_DONTWAIT)) > 0) {
+        sent.push_back((bytes[0] & 0xC0) == 0xC0 ? "ack" : ((bytes[0] & 0xC0) == 0x80 ? "data" : "other"));
+    }
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_FALSE(receiver.layer.hasAcknowledgementsToSend());
+    EXPECT_EQ(receiver.layer.acknowledgementDeadline(), 0u);
+    UdpSocket::close(remote);
+    UdpSocket::close(local);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeliveryLayerTest, AcknowledgementHoldTest,
+    testing::Values(
+        // Without a hold the acknowledgement leaves at the first pass, alone.
+        HoldCase{0, false, {10}, 0, {"ack"}},
+        // An answer ready at the first pass takes the acknowledgement along, in front of it.
+        HoldCase{250, true, {10}, 0, {"ack", "data"}},
+        // Nothing to send: held through the passes before the end of the hold, alone at its end.
+        HoldCase{250, false, {10, 100, 249, 250}, 250 + kDeliveryTestTime, {"ack"}}));
 
 TEST(DeliveryLayerTest, SealedConnectionRefusesTamperedAndReplayedDatagrams) {
     const uint8_t key[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};

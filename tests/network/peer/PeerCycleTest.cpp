@@ -1,8 +1,8 @@
-// Whole peers in this process, each with its own update and receive threads, over 127.0.0.1. Covered: the
-// application's queries reading the slot table while the update thread opens and closes connections (a
-// race the thread sanitizer build shows), the update thread's priority, a second connect while the first
-// is tried, datagrams of a socket override routed as arrivals, both sides joining each other at once,
-// messages through the message coder, the waiting shutdown saying goodbye to three connections, the
+// Whole peers in this process, each with its own update thread (which also receives), over 127.0.0.1.
+// Covered: the application's queries reading the slot table while the update thread opens and closes
+// connections (a race the thread sanitizer build shows), the update thread's priority, a second connect while
+// the first is tried, datagrams of a socket override routed as arrivals, both sides joining each other at
+// once, messages through the message coder, the waiting shutdown saying goodbye to three connections, the
 // connection rate limit for addresses that are not local, broadcast calls and member calls on objects of
 // the directory, a connection's address change, the low time-to-live datagram, the router that carries
 // sends to addresses without a connection, and the tampering notice for a datagram that does not open on

@@ -1,7 +1,8 @@
 // UDP sockets on 127.0.0.1: binding (a taken port with and without the retry, an address of no local
 // interface), sends and receives with sender and time, sends refused for no socket, a datagram longer than
-// the receive accepts being lost, the time-to-live put back, bound-address questions, and the receive
-// thread queueing datagrams for its peer and ending when told.
+// the receive accepts being lost, the time-to-live put back, bound-address questions, batched receives of
+// what waits (in order, the too long one lost), the wake-up ending a wait from another thread or on an
+// arrival, and the receive thread queueing datagrams for its peer and ending when told.
 #include "network/peer/UdpSocket.h"
 
 #include "core/threads/ManualResetEvent.h"
@@ -12,6 +13,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <vector>
 
 namespace vireo {
@@ -75,6 +77,80 @@ TEST(UdpSocketTest, LongerDatagramThanTheReceiveAcceptsIsLost) {
     uint64_t time = 0;
     UdpSocket::receiveFrom(receiver.handle, data, &count, &from, &time);
     EXPECT_LT(count, 1);
+}
+
+TEST(UdpSocketTest, BatchedReceiveTakesWhatWaitsInOrderAndLosesTheTooLongOne) {
+    UdpTestSocket sender;
+    UdpTestSocket receiver;
+    SocketWakeEvent wake;
+    std::vector<uint8_t> big(kMaxDatagramBytes + 1, 7);
+    // Five datagrams of lengths 1..5 whose bytes are their index, with the too long one after the second.
+    for (uint8_t i = 0; i < 5; ++i) {
+        std::vector<uint8_t> bytes(i + 1u, i);
+        ASSERT_EQ(UdpSocket::sendTo(sender.handle, bytes.data(), uint32_t(bytes.size()), kUdpTestLoopback,
+                                    receiver.port()),
+                  0);
+        if (i == 1) {
+            ASSERT_EQ(UdpSocket::sendTo(sender.handle, big.data(), uint32_t(big.size()), kUdpTestLoopback,
+                                        receiver.port()),
+                      0);
+        }
+    }
+    std::vector<ReceivedDatagram> records(2);
+    std::vector<std::vector<uint8_t>> got;
+    while (got.size() < 5) {
+        ASSERT_TRUE(wake.waitWithSockets(&receiver.handle, 1, 60000000));
+        // A capacity below what waits: the rest stays for the next call.
+        const uint32_t count = UdpSocket::receiveWaiting(receiver.handle, records.data(), 2);
+        ASSERT_LE(count, 2u);
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(records[i].socket, receiver.handle);
+            EXPECT_EQ(records[i].sender.address, kUdpTestLoopback);
+            EXPECT_EQ(records[i].sender.port, sender.port());
+            EXPECT_GT(records[i].timeMicroseconds, 0u);
+            got.emplace_back(records[i].data, records[i].data + records[i].byteCount);
+        }
+    }
+    for (uint8_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(got[i], std::vector<uint8_t>(i + 1u, i));
+    }
+    // The too long one came before the last two: nothing is left.
+    EXPECT_EQ(UdpSocket::receiveWaiting(receiver.handle, records.data(), 2), 0u);
+    EXPECT_FALSE(wake.waitWithSockets(&receiver.handle, 1, 0));
+    EXPECT_EQ(UdpSocket::receiveWaiting(kNoSocket, records.data(), 2), 0u);
+}
+
+struct WakeSetter {
+    SocketWakeEvent* wake;
+    std::atomic<bool>* waiting;
+};
+
+uint32_t wakeSetterMain(void* parameter) {
+    auto* setter = static_cast<WakeSetter*>(parameter);
+    while (!setter->waiting->load()) {
+        sleepMilliseconds(1);
+    }
+    setter->wake->set();
+    return 0;
+}
+
+TEST(UdpSocketTest, WakeUpEndsAWaitFromAnotherThreadAndStaysSetUntilReset) {
+    UdpTestSocket socket;
+    SocketWakeEvent wake;
+    EXPECT_FALSE(wake.waitWithSockets(&socket.handle, 1, 0));
+    std::atomic<bool> waiting{false};
+    WakeSetter setter{&wake, &waiting};
+    Thread thread;
+    thread.run(wakeSetterMain, &setter, 0, -1);
+    waiting.store(true);
+    // Without the other thread's set this wait would run out and fail.
+    EXPECT_TRUE(wake.waitWithSockets(&socket.handle, 1, 60000000));
+    thread.waitForExit(false);
+    EXPECT_TRUE(wake.isSet());
+    EXPECT_TRUE(wake.waitWithSockets(&socket.handle, 1, 60000000));
+    wake.reset();
+    EXPECT_FALSE(wake.isSet());
+    EXPECT_FALSE(wake.waitWithSockets(&socket.handle, 1, 0));
 }
 
 TEST(UdpSocketTest, TimeToLiveIsPutBack) {
