@@ -557,10 +557,12 @@ SampleBenchPairRun sampleBenchPairRun(int frames) {
     run.ok = true;
     run.loopSeconds = serverWatch.loopEnd - serverWatch.loopStart;
     run.peakMegabytes = static_cast<double>(serverUsage.ru_maxrss) / 1024.0;
-    const double slope =
-        sampleBenchRssSlope(serverWatch.samples, serverWatch.loopStart + run.loopSeconds * kSlopeWarmUpShare,
-                            serverWatch.loopEnd);
-    run.slopeKilobytesPer1000Frames = slope * run.loopSeconds / frames * 1000.0;
+    const std::vector<SampleBenchRss> window =
+        sampleBenchWindow(serverWatch.samples, serverWatch.loopStart + run.loopSeconds * kSlopeWarmUpShare,
+                          serverWatch.loopEnd);
+    const double secondsPer1000Frames = run.loopSeconds / frames * 1000.0;
+    run.slopeKilobytesPer1000Frames = sampleBenchMedianStretchSlope(window) * secondsPer1000Frames;
+    run.leastSquaresKilobytesPer1000Frames = sampleBenchLeastSquaresSlope(window) * secondsPer1000Frames;
     pair.clientPeakMegabytes = static_cast<double>(clientUsage.ru_maxrss) / 1024.0;
     pair.bytesPerSecondToServer = static_cast<double>(toServer) / run.loopSeconds;
     pair.bytesPerSecondToClient = static_cast<double>(toClient) / run.loopSeconds;

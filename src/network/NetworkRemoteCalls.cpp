@@ -526,7 +526,8 @@ void NetworkManager::receiveScriptCall(const char* name, CallArguments* argument
     context.senderPlayerId = sender->id;
     context.replicaId = id;
     context.timestamp = double(arguments->timeStamp) / kNetworkTimeUnitDivisor;
-    if (!invokeRemoteMethod(*entity, name, stream, context)) {
+    bool malformed = false;
+    if (!invokeRemoteMethod(*entity, name, stream, context, &malformed) && malformed) {
         currentCallRefused = true;
     }
 }
