@@ -538,6 +538,10 @@ AudioEngineResult AudioEngineChannel::isPlaying(uint8_t* out) {
             return kAudioResultOk;
         }
     }
+    return endPlayOfSilentVoices(out);
+}
+
+AudioEngineResult AudioEngineChannel::endPlayOfSilentVoices(uint8_t* out) {
     if (endDelay != 0) {
         flags |= kChannelFlagEndDelayRunning;
         *out = 1;
@@ -1109,15 +1113,25 @@ AudioEngineResult AudioEngineChannel::setPlacement(const float* position, const 
     return forEachVoice([](RealChannel* voice, int32_t) { return voice->refreshPlacement(); });
 }
 
+namespace {
+
+// Whether the three values are finite, with one test: a product with zero is zero for a finite value and
+// not a number for an infinite one or not a number, and so is the sum.
+inline bool channelAreFinite3(const float* values) {
+    return 0.0f * values[0] + 0.0f * values[1] + 0.0f * values[2] == 0.0f;
+}
+
+} // namespace
+
 void AudioEngineChannel::apply3dValues(const AudioChannel3dValues& values) {
     if (!is3d())
         return;
-    if (audioAreFinite(values.coneAxis, 3)) {
+    if (channelAreFinite3(values.coneAxis)) {
         std::memcpy(coneOrientation, values.coneAxis, sizeof coneOrientation);
         flags |= kChannelFlag3dChanged;
     }
     // setPlacement's work for a record known to have a 3D voice.
-    if (audioAreFinite(values.position, 3) && audioAreFinite(values.velocity, 3)) {
+    if (channelAreFinite3(values.position) && channelAreFinite3(values.velocity)) {
         if (std::memcmp(values.position, position3d, sizeof position3d) != 0) {
             std::memcpy(position3d, values.position, sizeof position3d);
             flags |= kChannelFlag3dChanged;
@@ -1138,84 +1152,30 @@ void AudioEngineChannel::apply3dValues(const AudioChannel3dValues& values) {
         spread = angle;
 }
 
-AudioEngineResult AudioEngineChannel::compute3d() {
-    float gain = 1.0f, cone = 1.0f, doppler = 1.0f;
-    for (int32_t i = 0; i < voiceCount; ++i) {
-        RealChannel* voice = voices[i];
-        if (!voice || (voice->mode & kSoundMode2d) || !(voice->mode & kSoundMode3d))
-            continue;
-        const int32_t listeners = system->listenerCount;
-        float nearest = kNearestDistanceStart;
-        for (int32_t j = 0; j < listeners; ++j) {
-            const AudioListener& listener = system->listeners[j];
-            if (!(flags & kChannelFlag3dChanged) && !listener.moved && !listener.turned)
-                return kAudioResultOk;
-            float dopplerScale = system->dopplerScale * dopplerAmount;
-            bool headRelative = (voice->mode & kSoundModeHeadRelative) != 0;
-            float r[3];
-            for (int32_t k = 0; k < 3; ++k)
-                r[k] = headRelative ? position3d[k] : position3d[k] - listener.position[k];
-            if (system->distanceFlags & kDistanceFlagFlipZ)
-                r[2] = -r[2];
-            float dist = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-            if (!(dist < nearest))
-                continue;
-            nearest = dist;
-            distance = dist;
-            uint32_t kind = voice->mode & kSoundModeAttenuationBits;
-            if (system->attenuationCallback)
-                gain = system->attenuationCallback(this, handle, dist);
-            else if (kind == kSoundModeCustomAttenuation)
-                gain = audioCurveAttenuation(attenuationPoints, attenuationPointCount, dist);
-            else
-                gain =
-                    audioDistanceAttenuation(dist, minDistance, maxDistance, kind, system->attenuationScale);
-            gain = channelClamp(gain, 0.0f, 1.0f);
-            if (coneOutsideAngle < kFullConeAngle || coneInsideAngle < kFullConeAngle) {
-                // The cosine between the axis and the listener's direction, against the cosines of the
-                // cones' half angles; an angle only between the two cones, where the gain is linear in it.
-                float cosine = 1.0f;
-                if (distance > 0.0f) {
-                    float orientationZ = (system->distanceFlags & kDistanceFlagFlipZ) ? -coneOrientation[2]
-                                                                                      : coneOrientation[2];
-                    cosine = channelClamp(
-                        -(r[0] * coneOrientation[0] + r[1] * coneOrientation[1] + r[2] * orientationZ) / dist,
-                        -1.0f, 1.0f);
-                }
-                refreshConeCosines();
-                if (cosine > coneInsideCosine) {
-                    cone = 1.0f;
-                } else if (cosine > coneOutsideCosine) {
-                    float angle = 2.0f * std::acos(cosine) * kDegreesPerRadian;
-                    float t = channelClamp((angle - coneInsideAngle) / (coneOutsideAngle - coneInsideAngle),
-                                           0.0f, 1.0f);
-                    cone = t * coneOutsideVolume + (1.0f - t);
-                } else {
-                    cone = coneOutsideVolume;
-                }
-            }
-            if (dopplerScale > 0.0f && listeners == 1) {
-                // The radial speed along r, whose length is dist.
-                float dot = 0.0f;
-                for (int32_t k = 0; k < 3; ++k) {
-                    const float v = headRelative ? velocity3d[k] : velocity3d[k] - listener.velocity[k];
-                    dot += r[k] * v;
-                }
-                float radial = dist > 0.0f ? dot / dist : 0.0f;
-                float speed = system->distanceUnit * kSpeedOfSound;
-                doppler = (speed - radial * dopplerScale) / speed;
-            }
-            if (doppler < kMinDopplerFactor)
-                doppler = kMinDopplerFactor;
-        }
-    }
-    distanceGain = gain;
-    coneGain = cone;
-    dopplerFactor = doppler;
-    return kAudioResultOk;
+namespace {
+
+// The odd series of the arc sine about 0 in z = x * x, good on [0, 0.5].
+inline float channelArcSineSeries(float z, float x) {
+    return ((((4.2163199048e-2f * z + 2.4181311049e-2f) * z + 4.5470025998e-2f) * z + 7.4953002686e-2f) * z +
+            1.6666752422e-1f) *
+               z * x +
+           x;
 }
 
-namespace {
+// The arc cosine of a cosine in [-1, 1] within 3.0e-7 radians: the series about 0 for |x| up to 0.5, else
+// acos(|x|) = 2 asin(sqrt((1 - |x|) / 2)). Inline, so that the cone's band costs a square root and a few
+// products instead of a library call.
+inline float channelArcCosine(float x) {
+    constexpr float kPi = 3.14159265358979f;
+    constexpr float kHalfPi = 1.57079632679490f;
+    const float magnitude = std::fabs(x);
+    if (magnitude > 0.5f) {
+        const float z = 0.5f * (1.0f - magnitude);
+        const float half = channelArcSineSeries(z, std::sqrt(z));
+        return x > 0.0f ? 2.0f * half : kPi - 2.0f * half;
+    }
+    return kHalfPi - channelArcSineSeries(x * x, x);
+}
 
 // The cosine of half a cone's full angle in degrees, which a listener's direction must exceed to be
 // within the cone: above 1 for no angle (nothing within), below -1 beyond a full turn (everything within).
@@ -1227,7 +1187,92 @@ float coneHalfAngleCosine(float angle) {
     return std::cos(0.5f * angle / kDegreesPerRadian);
 }
 
+// The cone's gain for the cosine between its axis and the listener's direction (the cosines of the half
+// angles brought up to date): full inside the inner cone, the outer level outside the outer one, and
+// between the two linear in the full angle.
+inline float channelConeGain(const AudioEngineChannel& channel, float cosine) {
+    if (cosine > channel.coneInsideCosine)
+        return 1.0f;
+    if (!(cosine > channel.coneOutsideCosine))
+        return channel.coneOutsideVolume;
+    const float angle = 2.0f * kDegreesPerRadian * channelArcCosine(cosine);
+    const float t = channelClamp((angle - channel.coneInsideAngle) * channel.coneBandInverse, 0.0f, 1.0f);
+    return t * channel.coneOutsideVolume + (1.0f - t);
+}
+
+constexpr float kChannelNoOffset[3] = {0.0f, 0.0f, 0.0f};
+
 } // namespace
+
+AudioEngineResult AudioEngineChannel::compute3d() {
+    float gain = 1.0f, cone = 1.0f, doppler = 1.0f;
+    const int32_t listeners = system->listenerCount;
+    const bool flipZ = (system->distanceFlags & kDistanceFlagFlipZ) != 0;
+    const bool changed = (flags & kChannelFlag3dChanged) != 0;
+    const bool hasCone = coneOutsideAngle < kFullConeAngle || coneInsideAngle < kFullConeAngle;
+    if (hasCone && (coneCosineInsideAngle != coneInsideAngle || coneCosineOutsideAngle != coneOutsideAngle))
+        refreshConeCosines();
+    const float axis[3] = {coneOrientation[0], coneOrientation[1],
+                           flipZ ? -coneOrientation[2] : coneOrientation[2]};
+    for (int32_t i = 0; i < voiceCount; ++i) {
+        RealChannel* voice = voices[i];
+        if (!voice || (voice->mode & kSoundMode2d) || !(voice->mode & kSoundMode3d))
+            continue;
+        const bool headRelative = (voice->mode & kSoundModeHeadRelative) != 0;
+        const uint32_t kind = voice->mode & kSoundModeAttenuationBits;
+        float nearest = kNearestDistanceStart;
+        for (int32_t j = 0; j < listeners; ++j) {
+            const AudioListener& listener = system->listeners[j];
+            if (!changed && !listener.moved && !listener.turned)
+                return kAudioResultOk;
+            // A head-relative play is placed relative to the listener already.
+            const float* origin = headRelative ? kChannelNoOffset : listener.position;
+            const float r[3] = {position3d[0] - origin[0], position3d[1] - origin[1],
+                                flipZ ? origin[2] - position3d[2] : position3d[2] - origin[2]};
+            const float dist = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+            if (!(dist < nearest))
+                continue;
+            nearest = dist;
+            distance = dist;
+            if (system->attenuationCallback)
+                gain = system->attenuationCallback(this, handle, dist);
+            else if (kind == kSoundModeCustomAttenuation)
+                gain = audioCurveAttenuation(attenuationPoints, attenuationPointCount, dist);
+            else
+                gain =
+                    audioDistanceAttenuation(dist, minDistance, maxDistance, kind, system->attenuationScale);
+            gain = channelClamp(gain, 0.0f, 1.0f);
+            const float inverse = dist > 0.0f ? 1.0f / dist : 0.0f;
+            if (hasCone) {
+                // The cosine between the axis and the listener's direction, against the cosines of the
+                // cones' half angles; an angle only between the two cones.
+                const float cosine =
+                    dist > 0.0f ? channelClamp(-(r[0] * axis[0] + r[1] * axis[1] + r[2] * axis[2]) * inverse,
+                                               -1.0f, 1.0f)
+                                : 1.0f;
+                cone = channelConeGain(*this, cosine);
+            }
+            const float dopplerScale = system->dopplerScale * dopplerAmount;
+            if (dopplerScale > 0.0f && listeners == 1) {
+                // The radial speed along r, whose length is dist.
+                const float* originVelocity = headRelative ? kChannelNoOffset : listener.velocity;
+                const float dot = r[0] * (velocity3d[0] - originVelocity[0]) +
+                                  r[1] * (velocity3d[1] - originVelocity[1]) +
+                                  r[2] * (velocity3d[2] - originVelocity[2]);
+                const float radial = dist > 0.0f ? dot * inverse : 0.0f;
+                // The inverse speed of sound does not wait for the distance: the product ends the chain.
+                const float speed = system->distanceUnit * kSpeedOfSound;
+                doppler = (speed - radial * dopplerScale) * (1.0f / speed);
+            }
+            if (doppler < kMinDopplerFactor)
+                doppler = kMinDopplerFactor;
+        }
+    }
+    distanceGain = gain;
+    coneGain = cone;
+    dopplerFactor = doppler;
+    return kAudioResultOk;
+}
 
 void AudioEngineChannel::refreshConeCosines() {
     if (coneCosineInsideAngle == coneInsideAngle && coneCosineOutsideAngle == coneOutsideAngle)
@@ -1236,6 +1281,9 @@ void AudioEngineChannel::refreshConeCosines() {
     coneCosineOutsideAngle = coneOutsideAngle;
     coneInsideCosine = coneHalfAngleCosine(coneInsideAngle);
     coneOutsideCosine = coneHalfAngleCosine(coneOutsideAngle);
+    // Only the band between the two cones reads it, where the outer angle is above the inner one.
+    const float band = coneOutsideAngle - coneInsideAngle;
+    coneBandInverse = band > 0.0f ? 1.0f / band : 0.0f;
 }
 
 AudioEngineResult AudioEngineChannel::getAudibleGain(float* out, bool includeFade) const {
@@ -1600,7 +1648,14 @@ AudioEngineResult validateBatchHandle(AudioEngineChannelHandle handle, BatchSyst
         *out = nullptr;
         return kAudioResultInvalidHandle;
     }
-    return AudioEngineChannel::validateHandleOfSystem(found.system, handle, out);
+    // The common case, a handle of the record's current play, without the call; the rest the checked way.
+    AudioEngineSystem* system = found.system;
+    const int32_t slot = int32_t(channelHandleIndex(handle));
+    if (system->channels && slot < system->channelCount && system->channels[slot].handle == handle) {
+        *out = &system->channels[slot];
+        return kAudioResultOk;
+    }
+    return AudioEngineChannel::validateHandleOfSystem(system, handle, out);
 }
 
 // One batch entry's checks (the handle, a voice, the pause and the play state, asked under the hold's

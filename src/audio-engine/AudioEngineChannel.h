@@ -254,6 +254,38 @@ public:
     // The sound the host sees for voices[0]'s: the top-level parent of a child sound, else the sound.
     AudioEngineSound* hostSound() const;
 
+    // What a frame's 3D pass reads and writes of the record (the batch's checks and values, compute3d and
+    // the attenuation callback), together at the start of the record so that the pass over many records
+    // touches a few adjacent cache lines of each rather than lines spread over the whole record.
+    AudioEngineSystem* system = nullptr;
+    uint32_t handle = 0;
+    uint32_t flags = 0;
+    uint32_t userData = 0;
+    int32_t voiceCount = 0;
+    float position3d[3] = {};
+    float velocity3d[3] = {};
+    float coneOrientation[3] = {0, 0, 1};
+    float distance = 0.0f;
+    float distanceGain = 1.0f;
+    float coneGain = 1.0f;
+    float dopplerFactor = 1.0f;
+    float coneInsideAngle = kFullConeAngle;
+    float coneOutsideAngle = kFullConeAngle;
+    float coneOutsideVolume = 1.0f;
+    // The cosines of half the inner and outer angles and the angles they were taken for, and the inverse of
+    // the angles' difference; compute3d compares the listener's direction with the cosines.
+    float coneCosineInsideAngle = kFullConeAngle;
+    float coneCosineOutsideAngle = kFullConeAngle;
+    float coneInsideCosine = -1.0f;
+    float coneOutsideCosine = -1.0f;
+    float coneBandInverse = 0.0f;
+    float spread = 0.0f;
+    float positionalShare = 1.0f;
+    float dopplerAmount = 1.0f;
+    float minDistance = 1.0f;
+    float maxDistance = kDefaultMaxDistance;
+    RealChannel* voices[kChannelMaxVoices] = {};
+
     AudioEngineListNode freeNode;
     AudioEngineListNode priorityNode;
     // In the ring of the playing sound's set, by soundSetKey (the audibility without the fade).
@@ -265,13 +297,7 @@ public:
     AudioSoundMarker* markerCursor = nullptr;
     uint32_t markerLastPosition = 0;
     int32_t index = 0;
-    uint32_t userData = 0;
     uint32_t baseHandle = 0;
-    AudioEngineSystem* system = nullptr;
-    int32_t voiceCount = 0;
-    RealChannel* voices[kChannelMaxVoices] = {};
-    uint32_t handle = 0;
-    uint32_t flags = 0;
     int32_t levelMode = 0;
     int32_t priority = kDefaultPriority;
     uint32_t audibilityKey = kAudioListKeyUnlinked;
@@ -292,37 +318,19 @@ public:
     // Output rows of system->maxSourceChannels levels each (level mode 2); null until the first row is set.
     float* levelMatrix = nullptr;
     float extraGain = 1.0f;
-    float distanceGain = 1.0f;
-    float coneGain = 1.0f;
-    float dopplerFactor = 1.0f;
-    float position3d[3] = {};
-    float velocity3d[3] = {};
-    float distance = 0.0f;
-    float minDistance = 1.0f;
-    float maxDistance = kDefaultMaxDistance;
-    float coneInsideAngle = kFullConeAngle;
-    float coneOutsideAngle = kFullConeAngle;
-    float coneOutsideVolume = 1.0f;
-    float coneOrientation[3] = {0, 0, 1};
-    // The cosines of half the inner and outer angles and the angles they were taken for; compute3d compares
-    // the listener's direction with them.
-    float coneCosineInsideAngle = kFullConeAngle;
-    float coneCosineOutsideAngle = kFullConeAngle;
-    float coneInsideCosine = -1.0f;
-    float coneOutsideCosine = -1.0f;
     // The custom attenuation curve of the sound played (the host's points), or none.
     const struct AudioAttenuationPoint* attenuationPoints = nullptr;
     int32_t attenuationPointCount = 0;
     // Applied direct and reverb obstruction, the requested pair, a second pair, two more.
     float occlusion[8] = {};
-    float spread = 0.0f;
-    float positionalShare = 1.0f;
-    float dopplerAmount = 1.0f;
     // The unit attachUnit last added below the play's DSP head (null when none).
     DspUnit* dspHeadSink = nullptr;
 
 private:
     template <typename Visit> AudioEngineResult forEachVoice(Visit visit);
+    // isPlaying once no voice plays: a running end delay still counts as playing, else the record leaves
+    // the audibility order and its sound set's ring for their ends.
+    AudioEngineResult endPlayOfSilentVoices(uint8_t* out);
 };
 
 // The gain of a custom attenuation curve at a distance: the last point's gain from its distance on, else

@@ -338,14 +338,8 @@ float audioSourceAttenuation(int32_t mode, float nearValue, float farValue, floa
                              const KeyframeCurve& curve, float distance) {
     float gain = 1.0f;
     switch (mode) {
-    case kAttenuationLogarithmic: {
-        float d = distance;
-        if (d > nearValue && scale != 1.0f) {
-            d = nearValue + (d - nearValue) * scale;
-        }
-        gain = nearValue / std::max(d, kMinAttenuationDistance);
-        break;
-    }
+    case kAttenuationLogarithmic:
+        return audioSourceLogarithmicAttenuation(nearValue, scale, distance);
     case kAttenuationLinear: {
         const float range = farValue - nearValue;
         if (range <= 0.0f) {
@@ -368,26 +362,6 @@ float audioSourceAttenuation(int32_t mode, float nearValue, float farValue, floa
 
 float sourceAttenuationCallback(AudioEngineChannelHandle handle, float distance) {
     const AudioSourceComponent* source = findSourceOfChannel(handle);
-    return source != nullptr ? source->computeAttenuation(distance) : 0.0f;
-}
-
-float sourceAttenuationOfChannel(const AudioEngineChannel* record, AudioEngineChannelHandle handle,
-                                 float distance) {
-    if (record == nullptr || record->handle != handle) {
-        return sourceAttenuationCallback(handle, distance);
-    }
-    // A playing source's own channel: the attenuation settings are in its frame slot (the curve mode
-    // reads the source's curve).
-    const int32_t frameSlot = audioChannelOwnerFrameSlot(record->userData);
-    AudioManager* manager = frameSlot >= 0 ? getAudioManager() : nullptr;
-    if (manager != nullptr && static_cast<size_t>(frameSlot) < manager->sourceFrames.size()) {
-        const AudioSourceFrameSlot& slot = manager->sourceFrames[static_cast<size_t>(frameSlot)];
-        if (slot.ownerWord == record->userData && slot.attenuationMode != kAttenuationCurve) {
-            return audioSourceAttenuation(slot.attenuationMode, slot.nearDistance, slot.farDistance,
-                                          manager->rolloffScale, slot.source->attenuationCurve, distance);
-        }
-    }
-    const AudioSourceComponent* source = findSourceOfOwnerWord(record->userData);
     return source != nullptr ? source->computeAttenuation(distance) : 0.0f;
 }
 

@@ -57,6 +57,9 @@ struct ChannelOwnerSlot {
     uint32_t generation = 0;
     // A source's own ticket: its slot in the manager's frame table, or -1.
     int32_t frameSlot = -1;
+    // The frame slot's attenuation mode and near distance (read while frameSlot is not -1).
+    int32_t attenuationMode = 0;
+    float nearDistance = 0.0f;
 };
 
 DynamicArray<ChannelOwnerSlot>& channelOwnerSlots() {
@@ -171,6 +174,46 @@ void setAudioChannelOwnerFrameSlot(uint32_t word, int32_t frameSlot) {
     if (ChannelOwnerSlot* entry = channelOwnerEntryOfWord(word)) {
         entry->frameSlot = frameSlot;
     }
+}
+
+void setAudioChannelOwnerRolloff(uint32_t word, int32_t attenuationMode, float nearDistance) {
+    if ((word & kOwnerAdditionalBit) != 0) {
+        return;
+    }
+    if (ChannelOwnerSlot* entry = channelOwnerEntryOfWord(word)) {
+        entry->attenuationMode = attenuationMode;
+        entry->nearDistance = nearDistance;
+    }
+}
+
+float sourceAttenuationOfChannel(const AudioEngineChannel* record, AudioEngineChannelHandle handle,
+                                 float distance) {
+    if (record == nullptr || record->handle != handle) {
+        return sourceAttenuationCallback(handle, distance);
+    }
+    // A playing source's own channel: in the logarithmic mode the ticket has what the gain needs, in the
+    // others the frame slot (the curve mode reads the source's curve).
+    const uint32_t word = record->userData;
+    const ChannelOwnerSlot* entry =
+        word != 0 && (word & kOwnerAdditionalBit) == 0 ? channelOwnerEntryOfWord(word) : nullptr;
+    if (entry == nullptr || entry->owner == nullptr || entry->frameSlot < 0) {
+        const AudioSourceComponent* source = findSourceOfOwnerWord(word);
+        return source != nullptr ? source->computeAttenuation(distance) : 0.0f;
+    }
+    AudioManager* manager = getAudioManager();
+    if (manager != nullptr && entry->attenuationMode == kAttenuationLogarithmic) {
+        return audioSourceLogarithmicAttenuation(entry->nearDistance, manager->rolloffScale, distance);
+    }
+    const size_t frameSlot = static_cast<size_t>(entry->frameSlot);
+    if (manager != nullptr && frameSlot < manager->sourceFrames.size()) {
+        const AudioSourceFrameSlot& slot = manager->sourceFrames[frameSlot];
+        if (slot.ownerWord == word && slot.attenuationMode != kAttenuationCurve) {
+            return audioSourceAttenuation(slot.attenuationMode, slot.nearDistance, slot.farDistance,
+                                          manager->rolloffScale, slot.source->attenuationCurve, distance);
+        }
+    }
+    const AudioSourceComponent* source = findSourceOfOwnerWord(word);
+    return source != nullptr ? source->computeAttenuation(distance) : 0.0f;
 }
 
 int32_t audioChannelOwnerFrameSlot(uint32_t word) {

@@ -20,6 +20,7 @@
 #include "math/Vector.h"
 #include "serialize/ObjectTransfer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vireo {
@@ -274,6 +275,18 @@ AudioSourceComponent* findSourceOfOwnerWord(uint32_t word);
 // rolloff callback reads the slot instead of the source; one-shot tickets keep none.
 void setAudioChannelOwnerFrameSlot(uint32_t word, int32_t frameSlot);
 int32_t audioChannelOwnerFrameSlot(uint32_t word);
+// The ticket also keeps a copy of its frame slot's attenuation mode and near distance, written with the
+// slot, so that the rolloff callback of a source in the logarithmic mode reads the ticket alone.
+void setAudioChannelOwnerRolloff(uint32_t word, int32_t attenuationMode, float nearDistance);
+// The logarithmic mode's distance gain: the near distance over the distance, the part beyond the near
+// distance scaled by the rolloff scale, clamped to 0..1.
+inline float audioSourceLogarithmicAttenuation(float nearDistance, float rolloffScale, float distance) {
+    float d = distance;
+    if (d > nearDistance && rolloffScale != 1.0f) {
+        d = nearDistance + (d - nearDistance) * rolloffScale;
+    }
+    return std::clamp(nearDistance / std::max(d, kMinAttenuationDistance), 0.0f, 1.0f);
+}
 // The distance gain of an attenuation mode (the curve read for the curve mode only), clamped to 0..1.
 float audioSourceAttenuation(int32_t mode, float nearDistance, float farDistance, float rolloffScale,
                              const KeyframeCurve& curve, float distance);

@@ -89,6 +89,7 @@ void AudioSourceFrameTable::writeSettings(AudioSourceComponent& source) {
     slot.attenuationMode = source.attenuationMode;
     slot.nearDistance = source.nearDistance;
     slot.farDistance = source.farDistance;
+    setAudioChannelOwnerRolloff(slot.ownerWord, slot.attenuationMode, slot.nearDistance);
     uint8_t flags = 0;
     frameSlotReadCurve(source.positionalLevelCurve, kSourceSlotLevelIsKey, slot.positionalLevel, flags);
     frameSlotReadCurve(source.speakerSpreadCurve, kSourceSlotSpreadIsKey, slot.speakerSpread, flags);
@@ -123,6 +124,10 @@ void AudioSourceFrameTable::writePlacement(AudioSourceComponent& source) {
 void AudioSourceFrameTable::collect(AudioSourceHandOff& handOff, int32_t mode) {
     handOff.frames = this;
     handOff.framesRemovals = removals;
+    // Room for an entry a slot, made once; a source's one-shots add theirs beyond it.
+    size_t at = handOff.values.size();
+    handOff.values.resizeUninitialized(at + slots.size(), true);
+    handOff.owners.resizeUninitialized(at + slots.size(), true);
     for (size_t i = 0; i < slots.size(); ++i) {
         AudioSourceFrameSlot& slot = slots[i];
         if (slot.updateMode == kAudioUpdateModeUndecided) {
@@ -132,19 +137,18 @@ void AudioSourceFrameTable::collect(AudioSourceHandOff& handOff, int32_t mode) {
         if (slot.updateMode != mode || (slot.channel == 0 && !oneShots)) {
             continue;
         }
-        const size_t at = handOff.values.size();
-        handOff.values.resizeUninitialized(at + 1, true);
-        handOff.owners.resizeUninitialized(at + 1, true);
         AudioChannel3dValues& values = *new (handOff.values.data() + at) AudioChannel3dValues;
         AudioSourceHandOffOwner& owner =
             *new (handOff.owners.data() + at) AudioSourceHandOffOwner{slot.source, nullptr};
         owner.slot = static_cast<int32_t>(i);
         values.sendValues = (slot.flags & kSourceSlotHasTransform) != 0;
         if (values.sendValues) {
-            // Every channel of the source gets the entity's velocity over the update's step.
-            const Vector3 velocity = (slot.position - slot.lastPosition) * handOff.inverseDelta;
+            // Every channel of the source gets the entity's velocity over the update's step, written a
+            // component at a time (a copy of a vector just computed reads it back through the stack).
             std::memcpy(values.position, &slot.position.x, sizeof values.position);
-            std::memcpy(values.velocity, &velocity.x, sizeof values.velocity);
+            values.velocity[0] = (slot.position.x - slot.lastPosition.x) * handOff.inverseDelta;
+            values.velocity[1] = (slot.position.y - slot.lastPosition.y) * handOff.inverseDelta;
+            values.velocity[2] = (slot.position.z - slot.lastPosition.z) * handOff.inverseDelta;
             std::memcpy(values.coneAxis, &slot.coneAxis.x, sizeof values.coneAxis);
             if (handOff.hasListener) {
                 // The distance only where a curve of several keys or a low-pass filter reads it.
@@ -173,10 +177,21 @@ void AudioSourceFrameTable::collect(AudioSourceHandOff& handOff, int32_t mode) {
         values.handle = slot.channel;
         values.skipPaused = true;
         values.skipStopped = false;
-        if (oneShots) {
-            slot.source->appendOneShotEntries(handOff, at);
+        if (!oneShots) {
+            ++at;
+            continue;
         }
+        // The one-shots' entries go before the main channel's, from this one; then the room for the slots
+        // still to come is made again.
+        handOff.values.resizeUninitialized(at + 1);
+        handOff.owners.resizeUninitialized(at + 1);
+        slot.source->appendOneShotEntries(handOff, at);
+        at = handOff.values.size();
+        handOff.values.resizeUninitialized(at + slots.size() - i - 1, true);
+        handOff.owners.resizeUninitialized(at + slots.size() - i - 1, true);
     }
+    handOff.values.resizeUninitialized(at);
+    handOff.owners.resizeUninitialized(at);
 }
 
 } // namespace vireo

@@ -1,7 +1,8 @@
 // The cone's gain of a 3D play (AudioEngineChannel::compute3d): for cones of several shapes and the
 // listener at angles all around the axis, the gain is the inner cone's full level, the outer level, or
 // between the two linear in the angle, as an angle-based model computed here gives it (also for cones
-// wider than a full turn); a shape changed after a computation is the one the next computation uses.
+// wider than a full turn, and in fine steps over the whole band); a shape changed after a computation is
+// the one the next computation uses.
 
 #include "AudioEngineTestSystem.h"
 
@@ -72,6 +73,21 @@ TEST_P(ConeGainTest, TheGainFollowsTheAngleBetweenTheAxisAndTheListener) {
               kAudioResultOk);
     // Steps of 7 degrees keep every full angle off the cones' edges.
     for (double angle = 0.0; angle <= 180.0; angle += 7.0) {
+        EXPECT_NEAR(gainAt(angle), modelConeGain(shape, angle), 1.0e-4) << "at " << angle << " degrees";
+    }
+}
+
+TEST_P(ConeGainTest, TheGainIsLinearInTheAngleAllThroughTheBand) {
+    const ConeShape& shape = GetParam();
+    ASSERT_EQ(AudioEngineChannel::setConeShape(handle, shape.inside, shape.outside, shape.outsideVolume),
+              kAudioResultOk);
+    // Quarter-degree steps over the whole half turn, off the cones' edges, where the rounding of the
+    // direction decides which side a listener is on.
+    for (int32_t step = 0; step <= 720; ++step) {
+        const double angle = 0.25 * step;
+        if (std::fabs(2.0 * angle - shape.inside) < 0.05 || std::fabs(2.0 * angle - shape.outside) < 0.05) {
+            continue;
+        }
         EXPECT_NEAR(gainAt(angle), modelConeGain(shape, angle), 1.0e-4) << "at " << angle << " degrees";
     }
 }

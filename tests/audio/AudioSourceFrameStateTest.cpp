@@ -190,6 +190,12 @@ TEST_F(AudioSourceFrameStateTest, TheRolloffCallbackAnswersWithEachSourcesCurren
     EXPECT_NEAR(gainOf(linear, kDistance), (20.0f - kDistance) / (20.0f - 4.0f), 1e-6f);
     linear->setNearDistance(8.0f);
     EXPECT_NEAR(gainOf(linear, 10.0f), (20.0f - 10.0f) / (20.0f - 8.0f), 1e-6f);
+    // A near distance changed in the logarithmic mode, and a source turned logarithmic.
+    logarithmic->setNearDistance(3.0f);
+    EXPECT_NEAR(gainOf(logarithmic, kDistance), 3.0f / (3.0f + (kDistance - 3.0f) * 2.0f), 1e-6f);
+    linear->setAttenuationMode(kAttenuationLogarithmic);
+    EXPECT_NEAR(gainOf(linear, 10.0f), 8.0f / (8.0f + (10.0f - 8.0f) * 2.0f), 1e-6f);
+    logarithmic->setNearDistance(2.0f);
     logarithmic->setAttenuationMode(kAttenuationLinear);
     EXPECT_NEAR(gainOf(logarithmic, kDistance),
                 (kDefaultFarDistance - kDistance) / (kDefaultFarDistance - 2.0f), 1e-6f);

@@ -7,6 +7,7 @@
 #include "math/Quaternion.h"
 
 #include <cmath>
+#include <vector>
 
 namespace vireo::test {
 namespace {
@@ -86,6 +87,46 @@ TEST_F(AudioSourceHandOffTest, EveryChannelOfASourceGetsTheEntitysVelocity) {
         EXPECT_NEAR(channel->velocity3d[1], 0.0f, 1e-5f);
         EXPECT_NEAR(channel->velocity3d[2], 0.0f, 1e-5f);
         EXPECT_NEAR(channel->position3d[0], 0.5f, 1e-6f);
+    }
+}
+
+// Sources before and after one with one-shots, which hands off more entries than there are sources: every
+// channel takes its own source's place and velocity.
+TEST_F(AudioSourceHandOffTest, SourcesAroundOneWithOneShotsKeepTheirOwnValues) {
+    time->activeClock.inverseDeltaTime = 1.0f / kFrameStep;
+    startAudio();
+    addListener();
+    AudioClipAsset* clip = makeClip(sineWavImage(440.0, 0.5, 1.0), kSoundTypeWav, true);
+    const Vector3 starts[3] = {{-2.0f, 0.0f, 2.0f}, {0.0f, 0.0f, 2.0f}, {2.0f, 0.0f, 2.0f}};
+    const Vector3 moves[3] = {{0.1f, 0.0f, 0.0f}, {0.0f, 0.2f, 0.0f}, {0.0f, 0.0f, 0.3f}};
+    AudioSourceComponent* sources[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        sources[i] = playingSource(clip, starts[i]);
+    }
+    sources[1]->playAdditional(clip, 1.0f);
+    sources[1]->playAdditional(clip, 1.0f);
+    ASSERT_EQ(sources[1]->additionalPlaybacks.size(), 2u);
+    frames(1);
+    for (int i = 0; i < 3; ++i) {
+        moveTo(sources[i], {starts[i].x + moves[i].x, starts[i].y + moves[i].y, starts[i].z + moves[i].z});
+    }
+    frames(1);
+    ASSERT_EQ(sources[1]->additionalPlaybacks.size(), 2u);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<AudioEngineChannelHandle> channels{sources[i]->channel};
+        for (const AdditionalPlayback* shot : sources[i]->additionalPlaybacks) {
+            channels.push_back(shot->channel);
+        }
+        const float place[3] = {starts[i].x + moves[i].x, starts[i].y + moves[i].y, starts[i].z + moves[i].z};
+        const float speed[3] = {moves[i].x / kFrameStep, moves[i].y / kFrameStep, moves[i].z / kFrameStep};
+        for (const AudioEngineChannelHandle handle : channels) {
+            const AudioEngineChannel* channel = record(handle);
+            ASSERT_NE(channel, nullptr) << "source " << i;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(channel->position3d[k], place[k], 1e-6f) << "source " << i << " axis " << k;
+                EXPECT_NEAR(channel->velocity3d[k], speed[k], 1e-3f) << "source " << i << " axis " << k;
+            }
+        }
     }
 }
 
