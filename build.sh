@@ -10,6 +10,9 @@
 #                              builder and server, the sample game's data folder, its server, the program
 #                              on it headless in batch mode for -frames N frames (default 120); prints
 #                              where the screenshots, the WAV file and the log are
+#   ./build.sh run -players 2 [options]  the same for two programs on this machine: a server that hosts
+#                              the game and replays the recorded input, and a client that joins it over
+#                              the loopback address; prints where each one's screenshots, sound and log are
 #   ./build.sh bench           optimised build and every benchmark
 #   ./build.sh fuzz [seconds]  clang fuzz build in build/fuzz, then every fuzz target for the seconds given
 #                              (default 60), VIREO_JOBS of them at a time, from the seeds kept in
@@ -192,6 +195,79 @@ run_sample() {
     return "$status"
 }
 
+# The UDP port the sample game's server hosts on in a run for two.
+GAME_PORT=25010
+
+# The sample game for two programs on this machine: the optimised program as the server (-host-game, with
+# its data folder beside it, replaying the recorded input for -frames N frames, default 120) and a linked
+# copy of it with a data folder of its own in the run folder as the client (-join-game over the loopback
+# address, no recorded input, ending with the server's game). The other options go to both; each writes its
+# log, output, sound and screenshots into its own folder. Returns the server's exit status, else the client's.
+run_two_players() {
+    local out="$ROOT/build/release/run"
+    local program="$ROOT/build/release/src/main/vireo"
+    local client_folder="$out/client" server_folder="$out/server"
+    local client_program="$client_folder/vireo"
+    rm -rf "$client_folder" "$server_folder"
+    mkdir -p "$client_folder" "$server_folder"
+    ln -f "$program" "$client_program" 2>/dev/null || cp "$program" "$client_program"
+    log "writing the sample game's data folders ${program}_content and ${client_program}_content"
+    rm -rf "${program}_content"
+    "$ROOT/build/release/tools/vireo_sample_builder" "${program}_content" || return 1
+    "$ROOT/build/release/tools/vireo_sample_builder" "${client_program}_content" || return 1
+    # The frame count the options give goes to the server alone; the renderer's to both.
+    local frames=(-frames 120)
+    local renderer=(-gfx-opengl)
+    local shared=() arguments=("$@") index
+    for ((index = 0; index < ${#arguments[@]}; ++index)); do
+        case "${arguments[index],,}" in
+            -frames)
+                frames=(-frames "${arguments[index + 1]:-}")
+                index=$((index + 1))
+                continue
+                ;;
+            -nographic | -gfx-opengl | -gfx-direct3d9 | -gfx-direct3d11 | -gfx-opengl-es2 | -gfx-opengl-es3) renderer=() ;;
+        esac
+        shared+=("${arguments[index]}")
+    done
+    local served="${program}_content/served" server_pid=""
+    if start_bundle_server "$served" "$out"; then
+        server_pid="$BUNDLE_SERVER_PID"
+        cp "$served/address.txt" "${client_program}_content/served/address.txt"
+    fi
+    log "running the server (-host-game $GAME_PORT; log in $server_folder/vireo.log) and the client" \
+        "(-join-game 127.0.0.1:$GAME_PORT; log in $client_folder/vireo.log)"
+    VIREO_LOG_FILE="" "$program" "${renderer[@]}" -batch-run -batch-mode -logfile "$server_folder/vireo.log" \
+        -audio-output-file "$server_folder/vireo-audio.wav" "${frames[@]}" -host-game "$GAME_PORT" \
+        "${shared[@]}" >"$server_folder/run.log" 2>&1 &
+    local game_server_pid=$!
+    local client_status=0 server_status=0
+    VIREO_LOG_FILE="" "$client_program" "${renderer[@]}" -batch-run -batch-mode \
+        -logfile "$client_folder/vireo.log" -audio-output-file "$client_folder/vireo-audio.wav" \
+        -join-game "127.0.0.1:$GAME_PORT" "${shared[@]}" >"$client_folder/run.log" 2>&1 || client_status=$?
+    wait "$game_server_pid" || server_status=$?
+    log "the server exited with code $server_status, the client with code $client_status"
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+    local side folder data shot score
+    for side in server client; do
+        folder="$out/$side"
+        data="${program}_content"
+        [ "$side" = client ] && data="${client_program}_content"
+        while IFS= read -r shot; do
+            log "$side screenshot: $shot"
+        done < <(ls -1v "$data"/sample-frame-*.png 2>/dev/null)
+        log "$side sound: $folder/vireo-audio.wav"
+        log "$side log: $folder/vireo.log (the program's output: $folder/run.log)"
+        score="$(grep -o 'Final score: [0-9-]*' "$folder/vireo.log" 2>/dev/null | tail -n 1)"
+        [ -n "$score" ] && log "$side: $score"
+    done
+    [ "$server_status" -ne 0 ] && return "$server_status"
+    return "$client_status"
+}
+
 # Starts the sample's loopback server on the bundle of the served folder (its output in the run folder)
 # and waits until it has written its address there; BUNDLE_SERVER_PID is its process id. Without it the
 # game logs that its second scene could not be fetched and goes on.
@@ -306,6 +382,11 @@ case "$cmd" in
     run)
         build release "${RUN_TARGETS[@]}"
         status=0
+        if [ "${1:-}" = "-players" ] && [ "${2:-}" = "2" ]; then
+            shift 2
+            run_two_players "$@" || status=$?
+            exit "$status"
+        fi
         run_sample "$@" || status=$?
         cat "$ROOT/build/release/run/run.log"
         exit "$status"

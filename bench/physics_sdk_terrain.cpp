@@ -14,6 +14,7 @@
 // terrain at the end.
 
 #include "PhysicsSdkBench.h"
+#include "PhysicsSdkTerrainBench.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/ConvexHullCooker.h"
@@ -45,108 +46,6 @@
 
 namespace vireo::physicssdk {
 namespace {
-
-constexpr uint32_t kTerrainBenchSide = 128;
-constexpr float kTerrainBenchHeightStep = 0.01f; // metres per sample unit
-constexpr uint32_t kTerrainBenchHullRows = 10;
-constexpr uint32_t kTerrainBenchHullColumns = 20;
-constexpr uint32_t kTerrainBenchSteps = 600;
-constexpr float kTerrainBenchStep = 1.0f / 60.0f;
-constexpr float kTerrainBenchGravity = -9.81f;
-constexpr float kTerrainBenchFriction = 0.5f;
-constexpr uint32_t kTerrainBenchPasses = 10;
-constexpr float kTerrainBenchCubeHalf = 0.4f;
-constexpr float kTerrainBenchFaceTip = 0.55f;
-constexpr float kTerrainBenchMass = 1.0f;
-constexpr float kTerrainBenchSpacing = 3.0f;
-constexpr float kTerrainBenchDropGap = 2.0f;
-constexpr float kTerrainBenchContactDistance = 0.02f;
-
-// The terrain's samples: height (row, column) at x = row, z = column.
-std::vector<int16_t> terrainBenchHeights() {
-    std::vector<int16_t> heights(kTerrainBenchSide * kTerrainBenchSide);
-    for (uint32_t row = 0; row < kTerrainBenchSide; ++row) {
-        for (uint32_t column = 0; column < kTerrainBenchSide; ++column) {
-            const float h = 2.0f * std::sin(0.21f * row) * std::cos(0.17f * column);
-            heights[row * kTerrainBenchSide + column] =
-                static_cast<int16_t>(std::lround(h / kTerrainBenchHeightStep));
-        }
-    }
-    return heights;
-}
-
-// The surface height at (x, z) on the unsplit cells both terrains use (diagonal from (r, c + 1) to
-// (r + 1, c)).
-float terrainBenchSurface(const std::vector<int16_t>& heights, float x, float z) {
-    const float gx = std::clamp(x, 0.0f, kTerrainBenchSide - 1.001f);
-    const float gz = std::clamp(z, 0.0f, kTerrainBenchSide - 1.001f);
-    const uint32_t r = static_cast<uint32_t>(gx);
-    const uint32_t c = static_cast<uint32_t>(gz);
-    const float fx = gx - r;
-    const float fz = gz - c;
-    const auto h = [&](uint32_t dr, uint32_t dc) {
-        return heights[(r + dr) * kTerrainBenchSide + c + dc] * kTerrainBenchHeightStep;
-    };
-    return fx + fz < 1.0f ? h(0, 0) + (h(0, 1) - h(0, 0)) * fz + (h(1, 0) - h(0, 0)) * fx
-                          : h(1, 1) + (h(1, 0) - h(1, 1)) * (1.0f - fz) + (h(0, 1) - h(1, 1)) * (1.0f - fx);
-}
-
-std::vector<Vector3> terrainBenchHullPoints() {
-    std::vector<Vector3> points;
-    for (int k = 0; k < 8; ++k) {
-        points.push_back(Vector3{(k & 4) ? kTerrainBenchCubeHalf : -kTerrainBenchCubeHalf,
-                                 (k & 2) ? kTerrainBenchCubeHalf : -kTerrainBenchCubeHalf,
-                                 (k & 1) ? kTerrainBenchCubeHalf : -kTerrainBenchCubeHalf});
-    }
-    for (int axis = 0; axis < 3; ++axis) {
-        for (float sign : {-1.0f, 1.0f}) {
-            Vector3 tip{0, 0, 0};
-            *tip.componentAt(axis) = sign * kTerrainBenchFaceTip;
-            points.push_back(tip);
-        }
-    }
-    return points;
-}
-
-// The hulls' inertia: the box of their extents, the same about every axis.
-constexpr float kTerrainBenchInertia =
-    kTerrainBenchMass * (2.0f * kTerrainBenchFaceTip) * (2.0f * kTerrainBenchFaceTip) / 6.0f;
-
-struct TerrainBenchStart {
-    float x, y, z;
-};
-
-std::vector<TerrainBenchStart> terrainBenchStarts(const std::vector<int16_t>& heights) {
-    const float top = *std::max_element(heights.begin(), heights.end()) * kTerrainBenchHeightStep;
-    std::vector<TerrainBenchStart> starts;
-    for (uint32_t i = 0; i < kTerrainBenchHullRows; ++i) {
-        for (uint32_t j = 0; j < kTerrainBenchHullColumns; ++j) {
-            starts.push_back({30.0f + i * kTerrainBenchSpacing,
-                              top + kTerrainBenchDropGap + 0.2f * float(j % 3),
-                              25.0f + j * kTerrainBenchSpacing});
-        }
-    }
-    (void)heights;
-    return starts;
-}
-
-// The hulls that ended below the surface under them, and their mean height over it.
-struct TerrainBenchOutcome {
-    uint32_t fellThrough = 0;
-    double meanHeight = 0.0;
-};
-
-TerrainBenchOutcome terrainBenchOutcome(const std::vector<int16_t>& heights,
-                                        const std::vector<Vector3>& ends) {
-    TerrainBenchOutcome out;
-    for (const Vector3& p : ends) {
-        const float over = p.y - terrainBenchSurface(heights, p.x, p.z);
-        out.fellThrough += over < 0.0f ? 1 : 0;
-        out.meanHeight += over;
-    }
-    out.meanHeight /= ends.empty() ? 1.0 : double(ends.size());
-    return out;
-}
 
 // ---- Bullet's side ----
 

@@ -1,16 +1,18 @@
-// 200 convex hulls (hexagonal prisms, cooked) dropped for 600 steps at 1/60 s on a 128 x 128 terrain given
-// as a triangle mesh (the wavy grid of PhysicsBenchWavyGrid, cooked), through the physics SDK's low-level
-// scene (sweep-and-prune broad phase, per-point contact pairs, the convex-mesh and convex-convex kernels, the
-// row solver), against Bullet's btDiscreteDynamicsWorld with btConvexHullShape bodies on a
-// btBvhTriangleMeshShape, in one run on one thread. Both worlds hold the same hull vertices and terrain
-// triangles, mass 1, gravity -9.81 and 10 solver passes; the hulls start on a 10 x 20 grid 6 to 10 m above
-// the terrain, turned, so they fall, hit the slopes and tumble into the valleys.
+// 200 convex hulls dropped for 600 steps at 1/60 s on the heightfield benchmark's 128 x 128 terrain given
+// as a triangle mesh (PhysicsSdkTerrainBench.h: the same samples and diagonals, cooked as a mesh), through
+// the physics SDK's low-level scene (sweep-and-prune broad phase, per-point contact pairs, the convex-mesh
+// and convex-convex kernels, the row solver), against Bullet's btDiscreteDynamicsWorld with
+// btConvexHullShape bodies on a btBvhTriangleMeshShape of the same triangles, in one run on one thread. Both
+// worlds hold the same 14-point hull, mass and inertia, friction 0.5 without restitution, gravity -9.81 and
+// 10 solver passes, and start the hulls on the heightfield benchmark's 10 x 20 grid 2 m over the terrain's
+// top.
 //
-// Counters: the microseconds per step of each world (a whole run of 600 steps over 600), ours over Bullet's
-// (below 1 means ours is faster), and in each world the number of hulls that ended below the terrain's
-// lowest point (0 when none fell through).
+// Counters: the microseconds per step of each world (the run of 600 steps divided by 600, from the median
+// pass), ours over Bullet's (below 1 means ours is faster), and for each world the hulls that ended below
+// the terrain under them (fell through: 0 when every hull rests on it) and their mean height over it.
 
 #include "PhysicsSdkBench.h"
+#include "PhysicsSdkTerrainBench.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -31,6 +33,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -41,42 +44,6 @@
 
 namespace vireo::physicssdk {
 namespace {
-
-constexpr uint32_t kTerrainSide = 128;
-constexpr uint32_t kTerrainHulls = 200;
-constexpr uint32_t kTerrainSteps = 600;
-constexpr uint32_t kTerrainPasses = 10;
-constexpr float kTerrainStep = 1.0f / 60.0f;
-constexpr float kTerrainGravity = -9.81f;
-constexpr float kTerrainLowest = -4.0f; // the wavy grid's lowest point
-
-struct TerrainStart {
-    Vector3 position;
-    Quaternion orientation;
-};
-
-std::vector<Vector3> terrainPrism() {
-    std::vector<Vector3> out;
-    for (int i = 0; i < 6; ++i) {
-        const double a = 3.14159265358979 / 3 * i;
-        out.push_back(Vector3{float(0.5 * std::cos(a)), -0.3f, float(0.5 * std::sin(a))});
-        out.push_back(Vector3{float(0.5 * std::cos(a)), 0.3f, float(0.5 * std::sin(a))});
-    }
-    return out;
-}
-
-std::vector<TerrainStart> terrainStarts() {
-    std::vector<TerrainStart> out;
-    for (uint32_t i = 0; i < kTerrainHulls; ++i) {
-        const float x = -45.0f + 10.0f * (i % 10);
-        const float z = -47.5f + 5.0f * (i / 10);
-        const double angle = 0.37 * i;
-        const double s = std::sin(angle / 2) / std::sqrt(3.0);
-        out.push_back(TerrainStart{Vector3{x, 6.0f + 4.0f * float((i * 7) % 10) / 10.0f, z},
-                                   Quaternion{float(s), float(s), float(s), float(std::cos(angle / 2))}});
-    }
-    return out;
-}
 
 void* terrainAllocate(size_t size) {
     return std::malloc(size == 0 ? 1 : size);
@@ -96,38 +63,33 @@ struct OurTerrainWorld {
     PairDescriptor pairTemplate;
 
     OurTerrainWorld(const TriangleMeshGeometry& terrain, const ConvexGeometry& hull,
-                    const std::vector<TerrainStart>& starts) {
+                    const std::vector<TerrainBenchStart>& starts) {
         scene = createLowLevelScene(5, kBroadPhaseKindSweep, 0, 0, 0);
-        pairTemplate.staticFriction = 0.5f;
-        pairTemplate.dynamicFriction = 0.5f;
-        pairTemplate.contactDistance = 0.02f;
+        pairTemplate.staticFriction = kTerrainBenchFriction;
+        pairTemplate.dynamicFriction = kTerrainBenchFriction;
+        pairTemplate.contactDistance = kTerrainBenchContactDistance;
         pairTemplate.switch2 = 1;
         LowLevelShapeDescriptor ground;
         ground.kind = kShapeKindTriangleMesh;
         ground.cooked = &terrain.bounds;
-        addObject(scene->createShape(ground), nullptr, Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1});
-        const Vector3 size{hull.bounds.maximum.x - hull.bounds.minimum.x,
-                           hull.bounds.maximum.y - hull.bounds.minimum.y,
-                           hull.bounds.maximum.z - hull.bounds.minimum.z};
-        for (const TerrainStart& start : starts) {
-            LowLevelShapeDescriptor shape;
-            shape.kind = kShapeKindConvex;
-            shape.cooked = &hull.bounds;
-            ShapeRecord* record = scene->createShape(shape);
+        addObject(scene->createShape(ground), nullptr);
+        LowLevelShapeDescriptor convex;
+        convex.kind = kShapeKindConvex;
+        convex.cooked = &hull.bounds;
+        ShapeRecord* shape = scene->createShape(convex);
+        for (const TerrainBenchStart& start : starts) {
             LowLevelBodyDescriptor body{};
-            body.position = start.position;
-            body.orientation = start.orientation;
-            body.inverseMass = 1.0f;
-            body.inverseInertia = Vector3{12.0f / (size.y * size.y + size.z * size.z),
-                                          12.0f / (size.x * size.x + size.z * size.z),
-                                          12.0f / (size.x * size.x + size.y * size.y)};
-            body.linearAcceleration = Vector3{0, kTerrainGravity, 0};
+            body.position.set(start.x, start.y, start.z);
+            body.orientation = Quaternion{0, 0, 0, 1};
+            body.inverseMass = 1.0f / kTerrainBenchMass;
+            body.inverseInertia.setAll(1.0f / kTerrainBenchInertia);
+            body.linearAcceleration.set(0, kTerrainBenchGravity, 0);
             body.linearSpeedLimit = FLT_MAX;
             body.angularSpeedLimit = FLT_MAX;
-            body.iterationCount = kTerrainPasses;
+            body.iterationCount = kTerrainBenchPasses;
             body.reportThreshold = kNoReportThreshold;
             LowLevelBody* made = scene->createBody(body);
-            addObject(record, made, Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1});
+            addObject(shape, made);
             bodies.push_back(made);
         }
     }
@@ -138,14 +100,12 @@ struct OurTerrainWorld {
         scene->release();
     }
 
-    void addObject(ShapeRecord* shape, LowLevelBody* body, const Vector3& position,
-                   const Quaternion& orientation) {
+    void addObject(ShapeRecord* shape, LowLevelBody* body) {
         CollisionObjectDescriptor descriptor;
         descriptor.kind = 10;
         descriptor.body = body != nullptr ? body->handle() : 0;
         descriptor.shape = shape->handle();
-        const float pose[7] = {position.x,    position.y,    position.z,   orientation.x,
-                               orientation.y, orientation.z, orientation.w};
+        const float pose[7] = {0, 0, 0, 0, 0, 0, 1};
         for (int i = 0; i < 7; ++i) {
             descriptor.pose[i] = pose[i];
         }
@@ -157,7 +117,7 @@ struct OurTerrainWorld {
         return a < b ? std::pair(a, b) : std::pair(b, a);
     }
 
-    void step(float dt) {
+    void step() {
         scene->releaseTask(scene->updateBroadPhase());
         BroadPhase& broadPhase = *scene->broadPhase();
         std::vector<BroadPhasePairReport> reports(broadPhase.deletedPairCount());
@@ -179,16 +139,15 @@ struct OurTerrainWorld {
             pair->activate();
             pairs[key(report.value0, report.value1)] = pair;
         }
-        scene->releaseTask(scene->updatePairs(dt));
-        scene->releaseTask(scene->simulate(dt));
+        scene->releaseTask(scene->updatePairs(kTerrainBenchStep));
+        scene->releaseTask(scene->simulate(kTerrainBenchStep));
     }
-
-    uint32_t fallenThrough() const {
-        uint32_t n = 0;
+    std::vector<Vector3> hullPositions() const {
+        std::vector<Vector3> out;
         for (const LowLevelBody* body : bodies) {
-            n += body->position.y < kTerrainLowest ? 1 : 0;
+            out.push_back(body->position);
         }
-        return n;
+        return out;
     }
 };
 
@@ -206,21 +165,21 @@ struct BulletTerrainWorld {
     std::vector<std::unique_ptr<btDefaultMotionState>> motions;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 
-    BulletTerrainWorld(PhysicsBenchWavyGrid& grid, const std::vector<Vector3>& hullVertices,
-                       const std::vector<TerrainStart>& starts)
-        : terrainArray(static_cast<int>(grid.bulletIndices.size() / 3), grid.bulletIndices.data(),
-                       3 * sizeof(int), static_cast<int>(grid.vertices.size()), &grid.vertices[0].x,
+    BulletTerrainWorld(TerrainBenchMesh& terrain, const std::vector<Vector3>& hullPoints,
+                       const std::vector<TerrainBenchStart>& starts)
+        : terrainArray(static_cast<int>(terrain.bulletIndices.size() / 3), terrain.bulletIndices.data(),
+                       3 * sizeof(int), static_cast<int>(terrain.vertices.size()), &terrain.vertices[0].x,
                        sizeof(Vector3)) {
-        world.setGravity(btVector3(0, kTerrainGravity, 0));
-        world.getSolverInfo().m_numIterations = kTerrainPasses;
+        world.setGravity(btVector3(0, kTerrainBenchGravity, 0));
+        world.getSolverInfo().m_numIterations = kTerrainBenchPasses;
         terrainShape = std::make_unique<btBvhTriangleMeshShape>(&terrainArray, true);
-        for (const Vector3& v : hullVertices) {
-            hullShape.addPoint(btVector3(v.x, v.y, v.z), false);
+        for (const Vector3& p : hullPoints) {
+            hullShape.addPoint(btVector3(p.x, p.y, p.z), false);
         }
         hullShape.recalcLocalAabb();
-        add(*terrainShape, 0.0f, Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1});
-        for (const TerrainStart& start : starts) {
-            add(hullShape, 1.0f, start.position, start.orientation);
+        addBody(*terrainShape, 0.0f, btVector3(0, 0, 0));
+        for (const TerrainBenchStart& start : starts) {
+            addBody(hullShape, kTerrainBenchMass, btVector3(start.x, start.y, start.z));
         }
     }
     ~BulletTerrainWorld() {
@@ -228,27 +187,28 @@ struct BulletTerrainWorld {
             world.removeRigidBody(body.get());
         }
     }
-    void add(btCollisionShape& shape, float mass, const Vector3& position, const Quaternion& orientation) {
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0) {
-            shape.calculateLocalInertia(mass, inertia);
-        }
+    void addBody(btCollisionShape& shape, float mass, const btVector3& position) {
+        const btVector3 inertia =
+            mass > 0.0f ? btVector3(kTerrainBenchInertia, kTerrainBenchInertia, kTerrainBenchInertia)
+                        : btVector3(0, 0, 0);
         btTransform pose;
         pose.setIdentity();
-        pose.setOrigin(btVector3(position.x, position.y, position.z));
-        pose.setRotation(btQuaternion(orientation.x, orientation.y, orientation.z, orientation.w));
+        pose.setOrigin(position);
         motions.push_back(std::make_unique<btDefaultMotionState>(pose));
         btRigidBody::btRigidBodyConstructionInfo info(mass, motions.back().get(), &shape, inertia);
-        info.m_friction = 0.5f;
+        info.m_friction = kTerrainBenchFriction;
+        info.m_restitution = 0.0f;
         bodies.push_back(std::make_unique<btRigidBody>(info));
         world.addRigidBody(bodies.back().get());
     }
-    uint32_t fallenThrough() const {
-        uint32_t n = 0;
+    void step() { world.stepSimulation(kTerrainBenchStep, 0); }
+    std::vector<Vector3> hullPositions() const {
+        std::vector<Vector3> out;
         for (size_t i = 1; i < bodies.size(); ++i) {
-            n += bodies[i]->getCenterOfMassPosition().y() < kTerrainLowest ? 1 : 0;
+            const btVector3& p = bodies[i]->getCenterOfMassPosition();
+            out.push_back(Vector3{p.x(), p.y(), p.z()});
         }
-        return n;
+        return out;
     }
 };
 
@@ -258,7 +218,20 @@ std::vector<uint8_t> terrainBytes(CookingBuffer& buffer) {
     return bytes;
 }
 
-void BM_TerrainMeshHulls(benchmark::State& state) {
+template <typename World> double terrainMeshRun(World& world) {
+    const auto begin = std::chrono::steady_clock::now();
+    for (uint32_t s = 0; s < kTerrainBenchSteps; ++s) {
+        world.step();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+double terrainMeshMedian(std::vector<double> passes) {
+    std::sort(passes.begin(), passes.end());
+    return passes.empty() ? 0.0 : passes[passes.size() / 2];
+}
+
+void BM_HullsDroppedOnTheTerrainAsAMeshAgainstBullet(benchmark::State& state) {
     PhysicsBenchAllocator allocator;
     PhysicsBenchOutput output;
     int32_t error = 0;
@@ -271,12 +244,14 @@ void BM_TerrainMeshHulls(benchmark::State& state) {
     initializeLowLevelLayer(layer);
     installNarrowPhaseKernels();
 
-    PhysicsBenchWavyGrid grid(kTerrainSide);
-    const std::vector<Vector3> prism = terrainPrism();
+    const std::vector<int16_t> heights = terrainBenchHeights();
+    TerrainBenchMesh terrain(heights);
+    const std::vector<Vector3> points = terrainBenchHullPoints();
+    const std::vector<TerrainBenchStart> starts = terrainBenchStarts(heights);
     MeshDescription hullDescription;
-    hullDescription.vertexCount = static_cast<uint32_t>(prism.size());
+    hullDescription.vertexCount = static_cast<uint32_t>(points.size());
     hullDescription.pointStride = 12;
-    hullDescription.points = prism.data();
+    hullDescription.points = points.data();
     hullDescription.flags = kConvexFlagComputeHull;
     CookingBuffer hullCooked(4096, nullptr);
     cookConvexMesh(hullDescription, hullCooked);
@@ -285,12 +260,12 @@ void BM_TerrainMeshHulls(benchmark::State& state) {
     hullReader.seek(0);
     auto hull = std::make_unique<ConvexMesh>();
     MeshDescription meshDescription;
-    meshDescription.vertexCount = static_cast<uint32_t>(grid.vertices.size());
-    meshDescription.triangleCount = static_cast<uint32_t>(grid.triangles.size() / 3);
+    meshDescription.vertexCount = static_cast<uint32_t>(terrain.vertices.size());
+    meshDescription.triangleCount = static_cast<uint32_t>(terrain.triangles.size() / 3);
     meshDescription.pointStride = 12;
     meshDescription.triangleStride = 12;
-    meshDescription.points = grid.vertices.data();
-    meshDescription.triangles = grid.triangles.data();
+    meshDescription.points = terrain.vertices.data();
+    meshDescription.triangles = terrain.triangles.data();
     CookingBuffer meshCooked(4096, nullptr);
     cookTriangleMesh(meshDescription, meshCooked);
     const std::vector<uint8_t> meshBytes = terrainBytes(meshCooked);
@@ -305,45 +280,37 @@ void BM_TerrainMeshHulls(benchmark::State& state) {
         state.SkipWithError("cooking failed");
         return;
     }
-    std::vector<Vector3> hullVertices(hull->hull.vertices, hull->hull.vertices + hull->hull.vertexCount);
-    const std::vector<TerrainStart> starts = terrainStarts();
 
-    double ours = 0, bullet = 0;
-    uint32_t oursFallen = 0, bulletFallen = 0;
+    std::vector<double> ourPasses, bulletPasses;
+    TerrainBenchOutcome ourOutcome, bulletOutcome;
     for (auto _ : state) {
         {
             OurTerrainWorld world(terrainGeometry, hullGeometry, starts);
-            const auto begin = std::chrono::steady_clock::now();
-            for (uint32_t i = 0; i < kTerrainSteps; ++i) {
-                world.step(kTerrainStep);
-            }
-            ours =
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
-            oursFallen = world.fallenThrough();
+            ourPasses.push_back(terrainMeshRun(world));
+            ourOutcome = terrainBenchOutcome(heights, world.hullPositions());
         }
         {
-            BulletTerrainWorld world(grid, hullVertices, starts);
-            const auto begin = std::chrono::steady_clock::now();
-            for (uint32_t i = 0; i < kTerrainSteps; ++i) {
-                world.world.stepSimulation(kTerrainStep, 0, kTerrainStep);
-            }
-            bullet =
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
-            bulletFallen = world.fallenThrough();
+            BulletTerrainWorld world(terrain, points, starts);
+            bulletPasses.push_back(terrainMeshRun(world));
+            bulletOutcome = terrainBenchOutcome(heights, world.hullPositions());
         }
     }
-    state.counters["ours_us_per_step"] = ours / kTerrainSteps;
-    state.counters["bullet_us_per_step"] = bullet / kTerrainSteps;
-    state.counters["ours_over_bullet"] = ours / bullet;
-    state.counters["ours_fell_through"] = oursFallen;
-    state.counters["bullet_fell_through"] = bulletFallen;
+    const double ourSeconds = terrainMeshMedian(ourPasses);
+    const double bulletSeconds = terrainMeshMedian(bulletPasses);
+    state.counters["us_per_step_ours"] = ourSeconds / kTerrainBenchSteps * 1e6;
+    state.counters["us_per_step_bullet"] = bulletSeconds / kTerrainBenchSteps * 1e6;
+    state.counters["ratio_vs_bullet"] = bulletSeconds > 0.0 ? ourSeconds / bulletSeconds : 0.0;
+    state.counters["fell_through_ours"] = ourOutcome.fellThrough;
+    state.counters["fell_through_bullet"] = bulletOutcome.fellThrough;
+    state.counters["mean_height_ours"] = ourOutcome.meanHeight;
+    state.counters["mean_height_bullet"] = bulletOutcome.meanHeight;
     hull.reset();
     mesh.reset();
     shutdownLowLevelLayer();
     closePhysicsCooking();
     services->release();
 }
-BENCHMARK(BM_TerrainMeshHulls)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HullsDroppedOnTheTerrainAsAMeshAgainstBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace vireo::physicssdk

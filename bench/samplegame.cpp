@@ -22,6 +22,14 @@
 // over the 9,000 frames between them, is the frame time after them). The benchmark knows
 // nothing of what the scene holds. `./build.sh bench` runs it from the optimised build; program_build in the
 // context says which build the program came from (a sanitizer build's figures are not the program's).
+//
+// The game for two (BM_SampleGameForTwo, headless): the program as the server (-host-game on any free port,
+// the recording replayed for N frames) and a second copy with a data folder of its own as the client
+// (-join-game), which joins through a UDP forwarder of this process on the loopback that counts the bytes
+// each way. The server's loop runs from "Network game: a player joined" (its wait for the client left out)
+// to its frame limit; both children's peak resident sets come from wait4. The reference is the game for one
+// in the same iteration over the same frames: frame_ratio_vs_one_player is the server's mean frame time over
+// the single program's, peak_ratio_vs_one_player the server's peak over its peak.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +41,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -41,6 +50,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
 
 extern char** environ;
 
@@ -83,6 +98,12 @@ public:
 };
 
 const SampleBenchFolder& sampleBenchFolder() {
+    static const SampleBenchFolder folder;
+    return folder;
+}
+
+// The client's own copy for the game for two.
+const SampleBenchFolder& sampleBenchClientFolder() {
     static const SampleBenchFolder folder;
     return folder;
 }
@@ -209,17 +230,15 @@ std::vector<char*> sampleBenchPointers(std::vector<std::string>& texts) {
 
 // Starts the program with its standard output and error on the pipe's write end.
 pid_t sampleBenchStart(const SampleBenchFolder& folder, const char* renderer, int frames, int pipeWrite,
-                       int pipeRead) {
-    std::vector<std::string> arguments = {folder.program,
-                                          renderer,
-                                          "-batch-run",
-                                          "-batch-mode",
-                                          "-logfile",
-                                          "/dev/stdout",
-                                          "-audio-output-file",
-                                          folder.folder + "/vireo-audio.wav",
-                                          "-frames",
-                                          std::to_string(frames)};
+                       int pipeRead, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments = {
+        folder.program, renderer,      "-batch-run",         "-batch-mode",
+        "-logfile",     "/dev/stdout", "-audio-output-file", folder.folder + "/vireo-audio.wav"};
+    if (frames > 0) {
+        arguments.push_back("-frames");
+        arguments.push_back(std::to_string(frames));
+    }
+    arguments.insert(arguments.end(), more.begin(), more.end());
     std::vector<std::string> environment = sampleBenchEnvironment(folder.folder);
     std::vector<char*> argv = sampleBenchPointers(arguments);
     std::vector<char*> envp = sampleBenchPointers(environment);
@@ -245,12 +264,14 @@ struct SampleBenchWatch {
     double loopStart = -1.0;
     double loopEnd = -1.0;
     std::vector<SampleBenchRss> samples;
+    const char* startLine = kLoopStartLine;
+    double nextSample = 0.0;
 
     void scanLines(double now) {
         size_t end;
         while ((end = output.find('\n', scanned)) != std::string::npos) {
             const std::string_view line(output.data() + scanned, end - scanned);
-            if (loopStart < 0.0 && line.find(kLoopStartLine) != std::string_view::npos) {
+            if (loopStart < 0.0 && line.find(startLine) != std::string_view::npos) {
                 loopStart = now;
             }
             if (loopEnd < 0.0 && line.find(kLoopEndLine) != std::string_view::npos) {
@@ -260,10 +281,13 @@ struct SampleBenchWatch {
         }
     }
 
-    void follow(pid_t child, int pipeRead, SampleBenchClock::time_point start) {
+    // Until the pipe closes, or (with a text) until the output holds the text: true then.
+    bool follow(pid_t child, int pipeRead, SampleBenchClock::time_point start, const char* until = nullptr) {
         char buffer[16384];
-        double nextSample = 0.0;
         for (;;) {
+            if (until != nullptr && output.find(until) != std::string::npos) {
+                return true;
+            }
             const double now = sampleBenchSince(start);
             if (now >= nextSample) {
                 const double kilobytes = sampleBenchReadRss(child);
@@ -287,7 +311,7 @@ struct SampleBenchWatch {
                 continue;
             }
             if (got <= 0) {
-                return;
+                return false;
             }
             output.append(buffer, static_cast<size_t>(got));
             scanLines(sampleBenchSince(start));
@@ -349,6 +373,202 @@ SampleBenchRun sampleBenchRun(const char* renderer, int frames) {
     return run;
 }
 
+// A UDP forwarder on the loopback: the client sends to its own port, each datagram goes on to the server
+// from a second socket, and the server's answers go back to the client; the bytes are counted each way.
+class SampleBenchRelay {
+public:
+    explicit SampleBenchRelay(int serverPort) {
+        clientSide = bindLoopback();
+        serverSide = bindLoopback();
+        server.sin_family = AF_INET;
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        server.sin_port = htons(static_cast<uint16_t>(serverPort));
+        if (clientSide >= 0 && serverSide >= 0) {
+            worker = std::thread([this] { forward(); });
+        }
+    }
+    ~SampleBenchRelay() {
+        stop.store(true);
+        if (worker.joinable()) {
+            worker.join();
+        }
+        for (int socket : {clientSide, serverSide}) {
+            if (socket >= 0) {
+                close(socket);
+            }
+        }
+    }
+    SampleBenchRelay(const SampleBenchRelay&) = delete;
+    SampleBenchRelay& operator=(const SampleBenchRelay&) = delete;
+
+    bool ready() const { return worker.joinable(); }
+    int port() const {
+        sockaddr_in address{};
+        socklen_t length = sizeof(address);
+        getsockname(clientSide, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+
+    std::atomic<uint64_t> toServer{0};
+    std::atomic<uint64_t> toClient{0};
+
+private:
+    static int bindLoopback() {
+        const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (socket >= 0 && bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            close(socket);
+            return -1;
+        }
+        return socket;
+    }
+
+    void forward() {
+        char buffer[65536];
+        sockaddr_in client{};
+        bool haveClient = false;
+        while (!stop.load()) {
+            pollfd sockets[2] = {{clientSide, POLLIN, 0}, {serverSide, POLLIN, 0}};
+            if (poll(sockets, 2, 10) <= 0) {
+                continue;
+            }
+            if ((sockets[0].revents & POLLIN) != 0) {
+                socklen_t length = sizeof(client);
+                const ssize_t got = recvfrom(clientSide, buffer, sizeof(buffer), 0,
+                                             reinterpret_cast<sockaddr*>(&client), &length);
+                if (got > 0) {
+                    haveClient = true;
+                    toServer += static_cast<uint64_t>(got);
+                    sendto(serverSide, buffer, static_cast<size_t>(got), 0,
+                           reinterpret_cast<sockaddr*>(&server), sizeof(server));
+                }
+            }
+            if ((sockets[1].revents & POLLIN) != 0) {
+                const ssize_t got = recv(serverSide, buffer, sizeof(buffer), 0);
+                if (got > 0 && haveClient) {
+                    toClient += static_cast<uint64_t>(got);
+                    sendto(clientSide, buffer, static_cast<size_t>(got), 0,
+                           reinterpret_cast<sockaddr*>(&client), sizeof(client));
+                }
+            }
+        }
+    }
+
+    int clientSide = -1;
+    int serverSide = -1;
+    sockaddr_in server{};
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
+// What one run of the game for two measured: the server's as one run's, the client's peak, the bytes a
+// second of the server's loop each way.
+struct SampleBenchPairRun {
+    SampleBenchRun server;
+    double clientPeakMegabytes = 0.0;
+    double bytesPerSecondToServer = 0.0;
+    double bytesPerSecondToClient = 0.0;
+};
+
+constexpr char kHostingLine[] = "Network game: hosting on port ";
+constexpr char kJoinedLine[] = "Network game: a player joined";
+
+SampleBenchPairRun sampleBenchPairRun(int frames) {
+    SampleBenchPairRun pair;
+    SampleBenchRun& run = pair.server;
+    const SampleBenchFolder& folder = sampleBenchFolder();
+    const SampleBenchFolder& clientFolder = sampleBenchClientFolder();
+    if (!folder.ready || !clientFolder.ready) {
+        run.failure = "the sample game's data folders could not be written";
+        return pair;
+    }
+    int serverPipe[2];
+    int clientPipe[2];
+    if (pipe2(serverPipe, O_CLOEXEC) != 0) {
+        run.failure = "no pipe";
+        return pair;
+    }
+    if (pipe2(clientPipe, O_CLOEXEC) != 0) {
+        close(serverPipe[0]);
+        close(serverPipe[1]);
+        run.failure = "no pipe";
+        return pair;
+    }
+    const SampleBenchClock::time_point start = SampleBenchClock::now();
+    const pid_t server =
+        sampleBenchStart(folder, "-nographic", frames, serverPipe[1], serverPipe[0], {"-host-game", "0"});
+    close(serverPipe[1]);
+    SampleBenchWatch serverWatch;
+    serverWatch.startLine = kJoinedLine;
+    pid_t client = -1;
+    std::unique_ptr<SampleBenchRelay> relay;
+    if (server >= 0 && serverWatch.follow(server, serverPipe[0], start, kHostingLine)) {
+        const size_t at = serverWatch.output.find(kHostingLine);
+        relay = std::make_unique<SampleBenchRelay>(
+            std::atoi(serverWatch.output.c_str() + at + sizeof(kHostingLine) - 1));
+        if (relay->ready()) {
+            client = sampleBenchStart(clientFolder, "-nographic", 0, clientPipe[1], clientPipe[0],
+                                      {"-join-game", "127.0.0.1:" + std::to_string(relay->port())});
+        }
+    }
+    close(clientPipe[1]);
+    SampleBenchWatch clientWatch;
+    std::thread clientReader;
+    if (client >= 0) {
+        clientReader = std::thread([&] { clientWatch.follow(client, clientPipe[0], start); });
+    }
+    if (server >= 0) {
+        serverWatch.follow(server, serverPipe[0], start);
+    }
+    close(serverPipe[0]);
+    int serverStatus = 0;
+    rusage serverUsage{};
+    while (server >= 0 && wait4(server, &serverStatus, 0, &serverUsage) < 0 && errno == EINTR) {
+    }
+    int clientStatus = 0;
+    rusage clientUsage{};
+    if (client >= 0) {
+        clientReader.join();
+        while (wait4(client, &clientStatus, 0, &clientUsage) < 0 && errno == EINTR) {
+        }
+    }
+    close(clientPipe[0]);
+    const uint64_t toServer = relay != nullptr ? relay->toServer.load() : 0;
+    const uint64_t toClient = relay != nullptr ? relay->toClient.load() : 0;
+    relay.reset();
+    if (server < 0 || client < 0) {
+        run.failure =
+            "the server or the client could not be started:\n" + sampleBenchTail(serverWatch.output);
+        return pair;
+    }
+    if (!WIFEXITED(serverStatus) || WEXITSTATUS(serverStatus) != 0 || !WIFEXITED(clientStatus) ||
+        WEXITSTATUS(clientStatus) != 0) {
+        run.failure = "the server or the client failed:\n" + sampleBenchTail(serverWatch.output) + "\n" +
+                      sampleBenchTail(clientWatch.output);
+        return pair;
+    }
+    if (serverWatch.loopStart < 0.0 || serverWatch.loopEnd <= serverWatch.loopStart) {
+        run.failure =
+            "the server's log has no start or end of the frame loop:\n" + sampleBenchTail(serverWatch.output);
+        return pair;
+    }
+    run.ok = true;
+    run.loopSeconds = serverWatch.loopEnd - serverWatch.loopStart;
+    run.peakMegabytes = static_cast<double>(serverUsage.ru_maxrss) / 1024.0;
+    const std::vector<SampleBenchRss> window =
+        sampleBenchWindow(serverWatch.samples, serverWatch.loopStart + run.loopSeconds * kSlopeWarmUpShare,
+                          serverWatch.loopEnd);
+    const double secondsPer1000Frames = run.loopSeconds / frames * 1000.0;
+    run.slopeKilobytesPer1000Frames = sampleBenchMedianStretchSlope(window) * secondsPer1000Frames;
+    run.leastSquaresKilobytesPer1000Frames = sampleBenchLeastSquaresSlope(window) * secondsPer1000Frames;
+    pair.clientPeakMegabytes = static_cast<double>(clientUsage.ru_maxrss) / 1024.0;
+    pair.bytesPerSecondToServer = static_cast<double>(toServer) / run.loopSeconds;
+    pair.bytesPerSecondToClient = static_cast<double>(toClient) / run.loopSeconds;
+    return pair;
+}
+
 void sampleBenchReport(benchmark::State& state, const char* suffix, const SampleBenchRun& run, int frames) {
     state.counters[std::string("frame_ms_") + suffix] = run.loopSeconds / frames * 1000.0;
     state.counters[std::string("peak_MB_") + suffix] = run.peakMegabytes;
@@ -385,6 +605,45 @@ void BM_SampleGame(benchmark::State& state, const char* renderer) {
     state.counters["frame_ms_past_1k"] =
         (longRun.loopSeconds - shortRun.loopSeconds) / (kLongRunFrames - kShortRunFrames) * 1000.0;
 }
+
+// The game for two against the game for one, headless, over 1,000 and 10,000 frames each.
+void BM_SampleGameForTwo(benchmark::State& state) {
+    SampleBenchPairRun pairs[2];
+    SampleBenchRun singles[2];
+    const int lengths[2] = {kShortRunFrames, kLongRunFrames};
+    for (auto _ : state) {
+        double timed = 0.0;
+        for (int k = 0; k < 2; ++k) {
+            singles[k] = sampleBenchRun("-nographic", lengths[k]);
+            pairs[k] = sampleBenchPairRun(lengths[k]);
+            const SampleBenchRun& failed = !singles[k].ok ? singles[k] : pairs[k].server;
+            if (!failed.ok) {
+                state.SkipWithError(failed.failure.c_str());
+                return;
+            }
+            timed += pairs[k].server.loopSeconds;
+        }
+        state.SetIterationTime(timed);
+    }
+    const char* suffixes[2] = {"1k", "10k"};
+    for (int k = 0; k < 2; ++k) {
+        const std::string suffix = suffixes[k];
+        sampleBenchReport(state, ("server_" + suffix).c_str(), pairs[k].server, lengths[k]);
+        state.counters["client_peak_MB_" + suffix] = pairs[k].clientPeakMegabytes;
+        state.counters["bytes_per_s_to_server_" + suffix] = pairs[k].bytesPerSecondToServer;
+        state.counters["bytes_per_s_to_client_" + suffix] = pairs[k].bytesPerSecondToClient;
+        state.counters["frame_ratio_vs_one_player_" + suffix] =
+            pairs[k].server.loopSeconds / singles[k].loopSeconds;
+        state.counters["peak_ratio_vs_one_player_" + suffix] =
+            pairs[k].server.peakMegabytes / singles[k].peakMegabytes;
+    }
+    state.counters["server_peak_ratio_10k_vs_1k"] =
+        pairs[1].server.peakMegabytes / pairs[0].server.peakMegabytes;
+    state.counters["client_peak_ratio_10k_vs_1k"] =
+        pairs[1].clientPeakMegabytes / pairs[0].clientPeakMegabytes;
+}
+
+BENCHMARK(BM_SampleGameForTwo)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 BENCHMARK_CAPTURE(BM_SampleGame, nographic, "-nographic")
     ->Unit(benchmark::kSecond)

@@ -342,6 +342,9 @@ public:
     NetworkListingHost listingHost{*this};
     // The name of the remote call being handled (set around the peer's call handling).
     const char* currentCallName = nullptr;
+    // Set when the script call being handled was refused as malformed (cut short, arguments that fit no
+    // script's method); a server then disconnects the player who sent it.
+    bool currentCallRefused = false;
 
 private:
     bool startPeer(int32_t connections, int32_t port);
@@ -364,6 +367,7 @@ private:
     void handleRelayed();
     void handleRelayRegister();
     void handleRemoveBufferedCallsMessage();
+    void disconnectRefusedCaller(const NetAddress& sender, const char* failure);
     void handleNatFailure(uint8_t id);
     void handleNatResult(uint8_t id, const NetAddress& sender);
     void handleIncomingConnection(const NetAddress& sender);

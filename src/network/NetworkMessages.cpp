@@ -70,6 +70,21 @@ bool readRemoveBufferedCallsMessage(BitStream& stream, RemoveBufferedCallsMessag
 
 // ---- the dispatch ----
 
+// A player whose remote call could not be read or fit nothing it may call is sending malformed or hostile
+// calls: a server ends its connection (with a notification) rather than go on reading them.
+void NetworkManager::disconnectRefusedCaller(const NetAddress& sender, const char* failure) {
+    if (role != kNetworkRoleServer) {
+        return;
+    }
+    const PlayerRecord* player = findPlayerByAddress(sender);
+    if (player == nullptr || player->id == ownPlayerId) {
+        return;
+    }
+    reportError("Player %d at %s is disconnected: its remote call was refused (%s)", player->id,
+                sender.toStringRotating(true), failure != nullptr ? failure : "its arguments fit no call");
+    closePlayerLink(player->id, true);
+}
+
 void NetworkManager::joinFailed(uint8_t id, const char* what, const NetAddress& sender) {
     reportError("%s (%s)", what, sender.toStringRotating(true));
     networkBroadcastEvent(kNetEventJoinFailed, id);
@@ -91,11 +106,16 @@ void NetworkManager::handleMessage(uint8_t id) {
         return;
     case kMsgRemoteCall: {
         currentCallName = peer->getRemoteCallName(packet->data, packet->length * 8, sender);
+        currentCallRefused = false;
         const char* failure = peer->handleRemoteCall(packet->data, packet->length, sender);
         currentCallName = nullptr;
         if (failure != nullptr) {
             reportError("A remote call from %s failed: %s", sender.toStringRotating(true), failure);
         }
+        if (failure != nullptr || currentCallRefused) {
+            disconnectRefusedCaller(sender, failure);
+        }
+        currentCallRefused = false;
         return;
     }
     case kMsgJoinAccepted:

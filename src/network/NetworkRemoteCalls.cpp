@@ -480,6 +480,7 @@ void NetworkManager::receiveScriptCall(const char* name, CallArguments* argument
     uint32_t mode = 0;
     if (!readScriptCallHeader(stream, id, mode)) {
         reportError("The call %s from %s is cut short", name, arguments->sender.toStringRotating(true));
+        currentCallRefused = true;
         return;
     }
     reportTrace("Call %s on %s, mode %u", name, replicaIdText(id).c_str(), mode);
@@ -493,6 +494,7 @@ void NetworkManager::receiveScriptCall(const char* name, CallArguments* argument
         uint32_t target = 0;
         if (role != kNetworkRoleServer || !stream.takeValue(&target)) {
             reportError("A call %s to forward was refused", name);
+            currentCallRefused = true;
             return;
         }
         BitStream forward;
@@ -524,7 +526,10 @@ void NetworkManager::receiveScriptCall(const char* name, CallArguments* argument
     context.senderPlayerId = sender->id;
     context.replicaId = id;
     context.timestamp = double(arguments->timeStamp) / kNetworkTimeUnitDivisor;
-    invokeRemoteMethod(*entity, name, stream, context);
+    bool malformed = false;
+    if (!invokeRemoteMethod(*entity, name, stream, context, &malformed) && malformed) {
+        currentCallRefused = true;
+    }
 }
 
 // ---- spawning ----

@@ -529,10 +529,12 @@ void* remoteCallReadValue(StateStream& in, ManagedType* parameterType, RemoteCal
     }
 }
 
-// Decodes and runs the method on one component; false when the arguments do not match or it threw.
-bool remoteCallInvokeOn(ScriptComponent* component, const ScriptMethodHandle& method,
-                        ManagedClass* scriptClass, BitStream& stream, uint32_t argumentsStart,
-                        const RemoteCallContext& context, const RemoteCallClasses& classes) {
+enum class RemoteCallOutcome { Invoked, Mismatched, Threw };
+
+// Decodes and runs the method on one component.
+RemoteCallOutcome remoteCallInvokeOn(ScriptComponent* component, const ScriptMethodHandle& method,
+                                     ManagedClass* scriptClass, BitStream& stream, uint32_t argumentsStart,
+                                     const RemoteCallContext& context, const RemoteCallClasses& classes) {
     stream.setReadOffset(argumentsStart);
     const int32_t declared = managedMethodParameterCount(method.method);
     RemoteCallArena arena;
@@ -549,24 +551,24 @@ bool remoteCallInvokeOn(ScriptComponent* component, const ScriptMethodHandle& me
         remoteCallReport(
             formatString(text, "The remote call %s of %s was received with arguments that do not match",
                          managedMethodName(method.method), managedClassName(scriptClass)));
-        return false;
+        return RemoteCallOutcome::Mismatched;
     }
     ManagedRuntimeApi& api = getManagedRuntimeApi();
     if (api.threadMayRunManagedCode() == 0) {
         VIREO_REPORT_ERROR("A remote call cannot run script code on this thread");
-        return true;
+        return RemoteCallOutcome::Invoked;
     }
     ManagedObject* exception = nullptr;
     ManagedObject* result = api.invokeMethod(
         method.method, method.isInstance ? component->instance() : nullptr, pointers, &exception);
     if (exception != nullptr) {
         logManagedException(exception, component->getInstanceId(), nullptr);
-        return false;
+        return RemoteCallOutcome::Threw;
     }
     if (result != nullptr) {
         startScriptCoroutineFromEnumerator(component, method, result);
     }
-    return true;
+    return RemoteCallOutcome::Invoked;
 }
 
 } // namespace
@@ -648,11 +650,15 @@ bool encodeCallArguments(Entity& entity, const char* name, BitStream& stream, Ma
     return true;
 }
 
-bool invokeRemoteMethod(Entity& entity, const char* name, BitStream& stream,
-                        const RemoteCallContext& context) {
+bool invokeRemoteMethod(Entity& entity, const char* name, BitStream& stream, const RemoteCallContext& context,
+                        bool* malformed) {
     const RemoteCallClasses classes = remoteCallClasses();
     const uint32_t argumentsStart = stream.getReadOffset();
     bool found = false;
+    bool threw = false;
+    if (malformed != nullptr) {
+        *malformed = false;
+    }
     for (size_t i = 0; i < entity.getComponentCount(); ++i) {
         Component* component = entity.getComponentAt(i);
         if (!remoteCallIsScriptComponent(component)) {
@@ -662,21 +668,31 @@ bool invokeRemoteMethod(Entity& entity, const char* name, BitStream& stream,
         ManagedClass* scriptClass = nullptr;
         const int32_t lookup = findRemoteMethod(component, name, &method, &scriptClass);
         if (lookup < 0) {
+            if (malformed != nullptr) {
+                *malformed = true;
+            }
             return false;
         }
         if (lookup == 0) {
             continue;
         }
         found = true;
-        if (remoteCallInvokeOn(static_cast<ScriptComponent*>(component), method, scriptClass, stream,
-                               argumentsStart, context, classes)) {
+        const RemoteCallOutcome outcome =
+            remoteCallInvokeOn(static_cast<ScriptComponent*>(component), method, scriptClass, stream,
+                               argumentsStart, context, classes);
+        if (outcome == RemoteCallOutcome::Invoked) {
             return true;
         }
+        threw = threw || outcome == RemoteCallOutcome::Threw;
     }
     if (!found) {
         String text;
         remoteCallReport(
             formatString(text, "No script of %s has the remote call %s", entity.getName(), name));
+    }
+    // A method that ran and threw is the receiving script's own failure, not the sender's.
+    if (malformed != nullptr) {
+        *malformed = !threw;
     }
     return false;
 }

@@ -57,8 +57,10 @@ bool encodeCallArguments(Entity& entity, const char* name, BitStream& stream, Ma
 
 // Decodes the arguments from the stream's read position for the first script component of the entity
 // that has the method and invokes it there; a component whose decoding or invocation fails passes the call
-// to the next one that has the method. False, with a report, when none took it.
-bool invokeRemoteMethod(Entity& entity, const char* name, BitStream& stream,
-                        const RemoteCallContext& context);
+// to the next one that has the method. False, with a report, when none took it; malformed (when given) is
+// then set when the call itself was at fault (no script has it, it is not a remote call, or its arguments
+// fit no script's method) rather than a method that ran and threw.
+bool invokeRemoteMethod(Entity& entity, const char* name, BitStream& stream, const RemoteCallContext& context,
+                        bool* malformed = nullptr);
 
 } // namespace vireo

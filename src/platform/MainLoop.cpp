@@ -10,6 +10,7 @@
 #include "platform/CommandLineOptions.h"
 #include "platform/EngineStages.h"
 #include "platform/FrameFunction.h"
+#include "platform/NetworkGameStart.h"
 #include "platform/SceneActivation.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
@@ -134,6 +135,7 @@ int runMainLoop() {
                     showStartupErrorsAndExit(kFirstSceneErrorHeading);
                 }
                 announceApplicationState();
+                startNetworkGameOfCommandLine();
             }
             continue;
         }

@@ -22,6 +22,7 @@
 #include "platform/HardwareReport.h"
 #include "platform/MainLoop.h"
 #include "platform/MainWindow.h"
+#include "platform/NetworkGameStart.h"
 #include "platform/PlatformScreenManager.h"
 #include "platform/PlatformServices.h"
 #include "platform/ProcessStartup.h"
@@ -550,6 +551,7 @@ void startupLoadStartupDataOrStartSplash() {
         showStartupErrorsAndExit(kFirstSceneErrorHeading);
     }
     announceApplicationState();
+    startNetworkGameOfCommandLine();
 }
 
 void startupRunMainLoop(HeadlessWindowHolder*& headlessWindow, int showCommand) {

@@ -192,6 +192,14 @@ void deliverTransformChangeBatch(TransformChangeBatch& batch) {
     }
 }
 
+bool emptyQuietTransformChangeBatch(TransformChangeBatch& batch) {
+    if (!batch.notices.empty()) {
+        return false;
+    }
+    changeBatchEmpty(batch);
+    return true;
+}
+
 void giveBackTransformChangeBatch(TransformChangeBatch& batch) {
     if (!batch.collected) {
         return;

@@ -96,6 +96,10 @@ bool collectTransformChanges(Transform& root, TransformChangeBatch& batch);
 // collected walk.
 void deliverTransformChangeBatch(TransformChangeBatch& batch);
 
+// Any thread that may touch the batch: a collected batch that owes no message is emptied, as its delivery
+// would empty it; false, with the batch left as it is, when it owes a message.
+bool emptyQuietTransformChangeBatch(TransformChangeBatch& batch);
+
 // Main thread: raises again the pending flags the walk took, on the transforms that still exist, so that a
 // later flush sends them; the batch is emptied.
 void giveBackTransformChangeBatch(TransformChangeBatch& batch);

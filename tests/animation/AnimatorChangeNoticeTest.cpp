@@ -6,7 +6,8 @@
 // listening node, one that moves a later node out of its hierarchy, and one that deactivates a later
 // animator (whose notices are kept for a later flush, not lost), one that samples a clip on a later
 // animator or updates it by hand (whose frame and that write then share one notice per transform); and an
-// animator whose hierarchy hangs below another animator's, so that two jobs touch the same transforms.
+// animator whose hierarchy hangs below another animator's, so that two jobs touch the same transforms, from
+// the start or moved there between frames.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/component/AnimatorComponent.h"
@@ -425,6 +426,24 @@ TEST_P(AnimatorChangeNoticeTest, AHierarchyBelowAnotherAnimatorsIsWalkedOnceInTh
     // The inner one first: its own notices, then the outer walk's inherited ones over the same nodes.
     std::swap(animators[0], animators[1]);
     EXPECT_EQ(recordFrame(), expected({inner, outer}));
+}
+
+// The same once the inner character is moved below the outer one between frames, after frames where they
+// were apart: the frame's look at which hierarchies are shared sees the move.
+TEST_P(AnimatorChangeNoticeTest, AHierarchyMovedBelowAnotherAnimatorsBetweenFramesIsWalkedOnce) {
+    clip = makeClip(kNoticeNodes);
+    const int outer = addCharacter({1, 6, 14});
+    const int inner = addCharacter({0, 1, 4, kNoticeNodes});
+    runFrame();
+    EXPECT_EQ(recordFrame(), expected({outer, inner}));
+    EXPECT_EQ(recordFrame(), expected({outer, inner}));
+    characters[1][0]->setParent(characters[0][6]);
+    model.nodes[static_cast<size_t>(outer + 6)].children.push_back(inner);
+    // The move's own notices go out with the next frame's; the frames after it are the walk's alone.
+    runFrame();
+    for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(recordFrame(), expected({outer, inner})) << "frame " << frame;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, AnimatorChangeNoticeTest, testing::Values(0, 1, 8),

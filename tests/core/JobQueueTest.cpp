@@ -536,3 +536,44 @@ TEST_F(JobQueueTest, SemaphoreReleaseOfSeveralWakesAsManySleepers) {
     EXPECT_EQ(sleepers.woken.load(), kSleepers);
     EXPECT_EQ(reports(), 0);
 }
+
+// Waking the sleeping workers ahead of a burst, more often and for more workers than there are, wakes each
+// sleeper at most once (no release past the semaphore's count is asked for), leaves no worker counted idle
+// twice, and every burst after it still meets all workers and the waiter at once. A queue without workers
+// has nobody to wake.
+TEST_F(JobQueueTest, WorkersWokenAheadOfABurstAreWokenOnceAndTheBurstStillReachesEveryone) {
+    constexpr int kWorkers = 3;
+    JobQueue queue(kWorkers, 4, -1);
+    for (int round = 0; round < 20; ++round) {
+        for (int wake = 0; wake < 100; ++wake) {
+            queue.wakeIdleWorkers(JobSemaphore::kMaximumCount);
+        }
+        // Some rounds let the workers look for work and fall asleep again before the burst comes.
+        if (round % 2 == 1) {
+            ::usleep(2000);
+        }
+        std::atomic<int> started[2];
+        started[0] = 0;
+        started[1] = kWorkers + 1;
+        const int group = queue.createGroup(kWorkers + 1);
+        ASSERT_GE(group, 0);
+        for (int i = 0; i < kWorkers + 1; ++i) {
+            ASSERT_TRUE(queue.scheduleJob(group, jobQueueTestMeetAll, started, nullptr));
+        }
+        queue.waitForGroup(group);
+        EXPECT_EQ(started[0].load(), kWorkers + 1);
+    }
+    EXPECT_EQ(reports(), 0);
+
+    JobQueue alone(0, 1, -1);
+    alone.wakeIdleWorkers(4);
+    JobQueueTestRecord record;
+    uint32_t result = 0;
+    const int group = alone.createGroup(1);
+    ASSERT_EQ(group, 0);
+    ASSERT_TRUE(alone.scheduleJob(group, jobQueueTestCount, &record, &result));
+    alone.waitForGroup(group);
+    EXPECT_EQ(record.runs.load(), 1);
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(reports(), 0);
+}

@@ -71,7 +71,13 @@ public class InputReplay : ScriptComponent
     {
         Entity cameraEntity = Entity.Find(cameraName);
         view = cameraEntity != null ? cameraEntity.GetComponent<Camera>() : null;
-        if (view == null)
+        if (NetworkGame.FollowsServer)
+        {
+            // The server plays the recording; a client's game follows it.
+            ScriptLog.Info("InputReplay: a client replays no input");
+            next = Recording.Length;
+        }
+        else if (view == null)
         {
             ScriptLog.Error("InputReplay: no camera named " + cameraName + "; the recording is not replayed");
             next = Recording.Length;

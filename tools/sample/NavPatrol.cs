@@ -63,6 +63,12 @@ public class NavPatrol : ScriptComponent
         {
             return;
         }
+        if (NetworkGame.FollowsServer)
+        {
+            // A client's walker is where the server's is.
+            Report();
+            return;
+        }
         if (PlayerInput.MouseButtonDown(0) && !SamplePanel.PointerOverHud())
         {
             SendToPointer();

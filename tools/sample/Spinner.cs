@@ -38,6 +38,8 @@ public class Spinner : ScriptComponent
             return;
         }
         target = found.Transform;
+        // In a network game the cube, the walker and the bodies become replicated objects.
+        NetworkGame.Begin(found);
         // A fixed 30 frames per second of game time: every run of the sample turns alike, however fast
         // the machine draws.
         Time.FixedCaptureRate = 30;
@@ -53,9 +55,11 @@ public class Spinner : ScriptComponent
         {
             return;
         }
-        if (System.Array.IndexOf(ScreenshotFrames, Time.FrameCount) >= 0)
+        // A client takes its screenshots when the server takes its own (the server's frame in the name).
+        if (!NetworkGame.FollowsServer && System.Array.IndexOf(ScreenshotFrames, Time.FrameCount) >= 0)
         {
             Screenshot.Capture(ScreenshotFile(Time.FrameCount), 1);
+            NetworkGame.ScreenshotTaken(Time.FrameCount);
         }
         if (PlayerInput.KeyDownByName(reverseKey))
         {
@@ -64,7 +68,11 @@ public class Spinner : ScriptComponent
             ScriptLog.Info("Spinner: the player turns the other way at " + Report(speed) + " degrees per second from time " +
                            Report(Time.Now - Time.DeltaTime));
         }
-        target.Rotate(new Vector3 { X = 0.0f, Y = 1.0f, Z = 0.0f }, Time.DeltaTime * speed);
+        // A client's cube turns as the server's does.
+        if (!NetworkGame.FollowsServer)
+        {
+            target.Rotate(new Vector3 { X = 0.0f, Y = 1.0f, Z = 0.0f }, Time.DeltaTime * speed);
+        }
         if (Time.Now >= nextReport)
         {
             nextReport += 1.0f;
@@ -76,6 +84,7 @@ public class Spinner : ScriptComponent
     // The message every active entity hears when the game quits (at the end of a batch run too).
     void applicationQuitting()
     {
+        NetworkGame.End(GameScore.Points);
         GameScore.LogFinal();
     }
 

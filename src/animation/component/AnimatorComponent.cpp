@@ -40,6 +40,9 @@ constexpr int32_t kAnimatorVersionWithFixedStepSwitch = 2;
 // Every run-time record is taken from and given back one by one under the animation label.
 LabeledAnimationAllocator g_animatorAllocator{kMemLabelAnimation};
 
+// Raised by every build and release of curve bindings (getAnimatorBindingsGeneration).
+uint64_t g_animatorBindingsGeneration = 0;
+
 Entity* animatorActiveEntity(const AnimatorComponent& animator) {
     Entity* entity = animator.getEntity();
     return entity != nullptr && entity->isActiveInHierarchy() ? entity : nullptr;
@@ -246,6 +249,10 @@ void AnimatorComponent::buildCurveBindings(AnimatorRuntime& target, const Motion
     target.curveBindings =
         buildAnimatorCurveBindings(table, root, *target.avatarDefinition, *target.controllerBlob,
                                    controllerView, usesTransformHierarchy != 0, bindingFlag != 0, allocator);
+    if (target.curveBindings != nullptr) {
+        target.curveBindings->owner = owner;
+    }
+    ++g_animatorBindingsGeneration;
 }
 
 void AnimatorComponent::rebuildRuntime() {
@@ -289,6 +296,7 @@ void AnimatorComponent::letGoOfRuntime() {
 }
 
 void AnimatorComponent::freeRuntime() {
+    ++g_animatorBindingsGeneration;
     // Whoever holds indices into this runtime's skeleton (a skinned renderer's binding) lets go of them
     // while the records still exist; a rebuild may give the skeleton other nodes.
     invokeEventCallbacks(kAnimatorEventSkeletonChanged);
@@ -475,6 +483,10 @@ void AnimatorComponent::prepareFrame(float deltaTime) {
 void AnimatorComponent::updateAlone(float deltaTime) {
     AnimatorComponent* self = this;
     updateAnimatorsParallel(&self, 1, deltaTime, true, true, 0.0f);
+}
+
+uint64_t getAnimatorBindingsGeneration() {
+    return g_animatorBindingsGeneration;
 }
 
 } // namespace vireo

@@ -67,6 +67,13 @@ inline constexpr float kAnimatorNoMatchTime = -1.0f;
 // The position weights of a match before the first request.
 inline constexpr Vector3 kAnimatorMatchFullWeights{1.0f, 1.0f, 1.0f};
 
+// The last controller asked whether any of its clips has events, by instance id: the animators of a frame
+// that share a controller look at its clips once.
+struct AnimatorEventClipsMemo {
+    int32_t controllerId = 0;
+    bool anyEvents = false;
+};
+
 // The run-time records of one animator; all null without a runtime.
 struct AnimatorRuntime {
     AvatarRootRecord* avatarDefinition = nullptr;
@@ -235,6 +242,24 @@ public:
     Transform* getFlushedHierarchyRoot() const;
     // Main thread after the write jobs: notifications, skeleton pose and property values.
     void finishEvaluation(float deltaTime);
+    // Main thread, before the jobs of an update that prepares and evaluates in one call: true when nothing
+    // has to run on the main thread between the animator's controller step and its write, so that one
+    // job does both while the evaluated values are in that core's cache. That holds without a recorder,
+    // humanoid passes, root motion to apply or a move handler, animated root values, or a clip with
+    // events to fire, for an animator with a runtime that writes its transform hierarchy.
+    bool canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const;
+    // Worker thread, for an animator that can: prepareFrame by deltaTime, the pose marked waiting, then
+    // runControllerJob and runFinalWriteJob; then finishOneJobEvaluation by frameDelta when that needs
+    // nothing of the main thread (true): the animator's transform hangs at the top of the scene (its body
+    // is its local values), its collected notices owe no message and it animates no property. Otherwise
+    // (false) the runtime is held for the main thread's finish, which lets go of it.
+    bool runWholeFrameJob(float deltaTime, float frameDelta);
+    // The part of runWholeFrameJob after the write; false, having changed nothing, when the main thread
+    // has to finish.
+    bool finishInJob(float frameDelta);
+    // Main thread after that job: the body read back from the transform, as the motion step does for an
+    // animator without root motion, then finishEvaluation.
+    void finishOneJobEvaluation(float deltaTime);
     // A pass that reads the runtime around the messages it sends to scripts (the IK passes and the pose
     // writes after them, the move message) holds it: a release, rebuild or refresh that a handler asks for
     // meanwhile is done when the last hold ends. Holds nest.
@@ -443,6 +468,11 @@ inline constexpr int kAnimatorHookNormalEvaluateSlot = 1;
 // Class 95's callbacks: the class record, the start-up (message handlers, the manager and its hooks) and
 // the clean-up.
 void registerAnimatorComponentCallbacks(AnimatorFrameHookSetter setter);
+
+// Main thread: a count that every build and every release of an animator's curve bindings (and so of the
+// hierarchy root it writes) raises, so that what was worked out from the animated roots can be kept while
+// it stands.
+uint64_t getAnimatorBindingsGeneration();
 
 // Holds an animator's runtime for a scope (AnimatorComponent::holdRuntime).
 class AnimatorRuntimeHold {

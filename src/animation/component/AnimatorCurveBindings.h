@@ -17,6 +17,9 @@ struct MotionBindingTable;
 
 struct AnimatorCurveBindings {
     Transform* animationRoot = nullptr;
+    // The animator's own transform when the bindings were built for it (it stays the entity's transform
+    // while the runtime lives); null for bindings built otherwise.
+    Transform* owner = nullptr;
     BoundValueSet* values = nullptr;
     BoundTransforms* transforms = nullptr;
     // The scene's values of the bound targets in the output layout.

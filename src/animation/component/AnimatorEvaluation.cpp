@@ -11,6 +11,7 @@
 #include "animation/humanoid/HumanoidRig.h"
 #include "animation/humanoid/RootMotion.h"
 #include "animation/layers/LayerEvaluation.h"
+#include "animation/motion/BoundValueSet.h"
 #include "animation/statemachine/ControllerEvaluationRecords.h"
 #include "animation/statemachine/ControllerStateMachineStage.h"
 #include "core/containers/DynamicArray.h"
@@ -98,6 +99,21 @@ const DynamicArray<ObjectReference>& evaluationPlayedClipList(AnimationControlle
     }
     asset.getEffectiveClips(scratch);
     return scratch;
+}
+
+// Whether any clip of the controller's effective list has events.
+bool evaluationControllerClipsHaveEvents(AnimationControllerBase* asset) {
+    if (asset == nullptr) {
+        return false;
+    }
+    DynamicArray<ObjectReference> scratch(kMemLabelTemp);
+    for (const ObjectReference& reference : evaluationPlayedClipList(*asset, scratch)) {
+        auto* clip = static_cast<AnimationClipAsset*>(reference.resolveChecked(AnimationClipAsset::kClassId));
+        if (clip != nullptr && clip->hasEvents()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -346,6 +362,80 @@ void AnimatorComponent::chooseChangeCollection(bool collect) {
     if (collect) {
         stampTransformChangeBatch(bindings.changes);
     }
+}
+
+bool AnimatorComponent::canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const {
+    if (!hasRuntime() || recorderMode != kRecorderOff || usesTransformHierarchy == 0 ||
+        runtime.curveBindings == nullptr || runtime.evaluationWorkspace->controllerWorkspace == nullptr ||
+        isHumanoid()) {
+        return false;
+    }
+    // The motion step would send the move message, apply root motion or write the root's own values.
+    const Entity* entity = getEntity();
+    if (entity == nullptr || (entity->getComponentFlags() & kEntityFlagHandlesAnimatorMove) != 0 ||
+        (applyRootMotion != 0 && evaluationHasRootMotion(*runtime.avatarDefinition)) ||
+        (runtime.curveBindings->values != nullptr &&
+         hasRootTransformBinding(*runtime.curveBindings->values))) {
+        return false;
+    }
+    // The clips the layers play are the controller's: without events among them none can fire.
+    if (fireEvents == 0) {
+        return true;
+    }
+    const int32_t id = controller.instanceId;
+    if (id == 0 || memo.controllerId != id) {
+        memo.controllerId = id;
+        memo.anyEvents = evaluationControllerClipsHaveEvents(resolveController());
+    }
+    return !memo.anyEvents;
+}
+
+bool AnimatorComponent::runWholeFrameJob(float deltaTime, float frameDelta) {
+    prepareFrame(deltaTime);
+    runtime.evaluationWorkspace->controllerWorkspace->ikPassPending = 1;
+    runControllerJob();
+    runFinalWriteJob();
+    if (finishInJob(frameDelta)) {
+        return true;
+    }
+    // The main thread finishes later, after the other animators' handlers: the runtime is held until then.
+    holdRuntime();
+    return false;
+}
+
+bool AnimatorComponent::finishInJob(float frameDelta) {
+    // Nothing the job reads here changes while the frame's jobs run: the owner is written by no job (its
+    // own values are not animated and no other job's hierarchy holds it), and without a parent link its
+    // world placement is its local one, read as the main thread's walk up the parents would.
+    AnimatorCurveBindings* bindings = runtime.curveBindings;
+    const Transform* owner = bindings != nullptr ? bindings->owner : nullptr;
+    if (owner == nullptr || !owner->parent.isNull() || bindings->values == nullptr ||
+        bindings->values->floatCount != 0 || bindings->values->referenceCount != 0) {
+        return false;
+    }
+    // A walk that could not run in the job (or did not run) is left to the main thread's flush.
+    if (!bindings->changes.collected || !emptyQuietTransformChangeBatch(bindings->changes)) {
+        return false;
+    }
+    bindings->collectChangesInJob = 0;
+    PoseTransform& body = runtime.evaluationState->body;
+    body.translation = Float4{owner->localPosition.x, owner->localPosition.y, owner->localPosition.z, 0.0f};
+    body.rotation = Float4{owner->localRotation.x, owner->localRotation.y, owner->localRotation.z,
+                           owner->localRotation.w};
+    if (frameDelta != 0.0f) {
+        runtime.evaluationState->firstEvaluation = 0;
+    }
+    return true;
+}
+
+void AnimatorComponent::finishOneJobEvaluation(float deltaTime) {
+    // The write leaves the owner transform alone (its own values are not animated), so it stands where
+    // the motion step would have read it.
+    Transform* transform = ownerTransform();
+    if (hasRuntime() && transform != nullptr) {
+        evaluationBodyFromTransform(*transform, runtime.evaluationState->body);
+    }
+    finishEvaluation(deltaTime);
 }
 
 void AnimatorComponent::finishEvaluation(float deltaTime) {

@@ -278,6 +278,18 @@ void JobQueue::wakeOneWorker() {
     }
 }
 
+void JobQueue::wakeIdleWorkers(int32_t count) {
+    int32_t woken = 0;
+    while (woken < count && takeIdleWorker()) {
+        ++woken;
+    }
+    // Every wake-up taken here is one idle count taken, so a worker woken for nothing parks again as any
+    // worker does and no sleeper is counted twice.
+    if (woken > 0) {
+        workSemaphore.signal(woken);
+    }
+}
+
 bool JobQueue::takeIdleWorker() {
     return jobQueueTakeOne(idleWorkers);
 }

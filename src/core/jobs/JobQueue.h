@@ -101,6 +101,10 @@ public:
     bool scheduleJob(int32_t group, JobFunction entry, void* userData, uint32_t* resultSlot);
     // Runs the group's unclaimed jobs on the calling thread, waits for the others, then frees the slot.
     void waitForGroup(int32_t group);
+    // Wakes up to count sleeping workers at once, ahead of a burst of jobs the caller is about to
+    // schedule after some work of its own: they look for work for a while before sleeping again, so the
+    // burst finds them awake instead of waking them one after another. Nothing without workers.
+    void wakeIdleWorkers(int32_t count);
 
     // Joins the workers and releases everything; safe to call more than once.
     void shutdown();

@@ -589,19 +589,11 @@ const char* UdpPeer::getRemoteCallName(const uint8_t* data, uint32_t bits, const
     if (!reader.takePacked(&index, 8, true)) {
         return name;
     }
-    const char* found = nullptr;
-    if (sender.isUnassigned()) {
-        const RemoteFunctionEntry* entry = callRegistry.get(index);
-        found = entry != nullptr ? entry->name : nullptr;
-    } else {
-        MutexLock slots(slotTableLock);
-        const PeerConnection* connection = findSlot(sender, false, true);
-        found = connection != nullptr ? connection->names.nameAt(index) : nullptr;
-        // Copied under the lock: the update thread may replace the name map's entry afterwards.
-        std::strncpy(name, found != nullptr ? found : kUnnamedCallText, kRemoteNameCapacity - 1);
-        name[kRemoteNameCapacity - 1] = '\0';
-        return name;
-    }
+    // The index is the one this peer gave the name (its index message told the caller so, whichever
+    // connection the call came through): the name is this peer's own registry entry.
+    (void)sender;
+    const RemoteFunctionEntry* entry = callRegistry.get(index);
+    const char* found = entry != nullptr ? entry->name : nullptr;
     std::strncpy(name, found != nullptr ? found : kUnnamedCallText, kRemoteNameCapacity - 1);
     name[kRemoteNameCapacity - 1] = '\0';
     return name;

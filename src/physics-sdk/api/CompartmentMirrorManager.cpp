@@ -16,8 +16,10 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/cooking/ClothArray.h"
 #include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -52,6 +54,10 @@ struct CopyReleaseScope {
     CopyReleaseScope& operator=(const CopyReleaseScope&) = delete;
 };
 
+// The bits of a kinematic target's flags: its position, its orientation was set.
+constexpr uint8_t kMirrorManagerTargetPosition = 1;
+constexpr uint8_t kMirrorManagerTargetOrientation = 2;
+
 bool mirrorManagerSameCorner(const MinMaxBox& a, const MinMaxBox& b) {
     return a.minimum.x == b.minimum.x && a.minimum.y == b.minimum.y && a.minimum.z == b.minimum.z;
 }
@@ -66,7 +72,10 @@ public:
 
     PhysicsShape* shape() const { return m_shape; }
     uint32_t type() const override { return static_cast<uint32_t>(m_shape->getType()); }
-    uint32_t shapeFlags() const override { return 0; }
+    // Both flag words, as a shape descriptor gives them.
+    uint32_t shapeFlags() const override {
+        return m_shape->readFlag(~kShapeFlagSecondWord) | m_shape->readFlag(kShapeFlagSecondWord);
+    }
     uint32_t mirrorFlags() const override { return 0; }
     uint16_t collisionGroup() const override { return m_shape->getGroup(); }
     const uint32_t* groupsMask() const override {
@@ -146,12 +155,21 @@ public:
         Quaternion out;
         return m_actor->getWorldOrientationQuat(out);
     }
+    // A kinematic body moves over the coming step to its pending target, or stays where it is: its
+    // velocity of the last step would leave a copy one step behind when it starts and one step past it when
+    // it stops.
     Vector3 linearVelocity() const override {
         Vector3 out{0.0f, 0.0f, 0.0f};
+        if (const RigidBodyCore* body = kinematicBody()) {
+            return comingLinearVelocity(*body);
+        }
         return m_actor->isDynamic() ? m_actor->getLinearVelocity(out) : out;
     }
     Vector3 angularVelocity() const override {
         Vector3 out{0.0f, 0.0f, 0.0f};
+        if (const RigidBodyCore* body = kinematicBody()) {
+            return comingAngularVelocity(*body);
+        }
         return m_actor->isDynamic() ? m_actor->getAngularVelocity(out) : out;
     }
     float wakeCounter() const override { return 0.0f; }
@@ -162,6 +180,57 @@ public:
     MirrorRecord& changes() { return m_changes; }
 
 private:
+    const RigidBodyCore* kinematicBody() const {
+        if (!m_actor->isDynamic()) {
+            return nullptr;
+        }
+        const RigidBodyCore* body = api::sceneBodyOf(static_cast<api::ActorObject*>(m_actor)->getBodyCore());
+        return body != nullptr && body->isKinematic() ? body : nullptr;
+    }
+    // The scene's coming step, which the clients look ahead by as well (their stepLength).
+    float comingStep() const {
+        const auto* scene = static_cast<const SdkScene*>(m_actor->getScene());
+        return scene != nullptr ? scene->getSubStepSize() * static_cast<float>(scene->getSubStepCount())
+                                : 0.0f;
+    }
+    Vector3 comingLinearVelocity(const RigidBodyCore& body) const {
+        const float step = comingStep();
+        const KinematicTarget* target = body.kinematicTarget;
+        if (step <= 0.0f || target == nullptr || (target->flags & kMirrorManagerTargetPosition) == 0) {
+            return Vector3{0.0f, 0.0f, 0.0f};
+        }
+        const Vector3& from = body.requestedPose.position;
+        const float rate = 1.0f / step;
+        return Vector3{(target->position.x - from.x) * rate, (target->position.y - from.y) * rate,
+                       (target->position.z - from.z) * rate};
+    }
+    Vector3 comingAngularVelocity(const RigidBodyCore& body) const {
+        const float step = comingStep();
+        const KinematicTarget* target = body.kinematicTarget;
+        if (step <= 0.0f || target == nullptr || (target->flags & kMirrorManagerTargetOrientation) == 0) {
+            return Vector3{0.0f, 0.0f, 0.0f};
+        }
+        // The turn from the present orientation to the target's, the shorter way round.
+        Quaternion conjugate;
+        body.requestedPose.rotation.conjugateInto(conjugate);
+        Quaternion turn;
+        target->orientation.multiplyInto(turn, conjugate);
+        if (turn.w < 0.0f) {
+            turn.set(-turn.x, -turn.y, -turn.z, -turn.w);
+        }
+        const float length = std::sqrt(turn.x * turn.x + turn.y * turn.y + turn.z * turn.z + turn.w * turn.w);
+        if (!(length > 0.0f)) {
+            return Vector3{0.0f, 0.0f, 0.0f};
+        }
+        turn.set(turn.x / length, turn.y / length, turn.z / length, turn.w / length);
+        Vector3 axis;
+        float angle = 0.0f;
+        quaternionToAxisAngle(turn, axis, angle);
+        Vector3 out;
+        axis.scaledInto(out, angle / step);
+        return out;
+    }
+
     PhysicsActor* m_actor;
     PointerArray m_shapes;
     MirrorActorRecord* m_record = nullptr;
@@ -352,6 +421,7 @@ api::ActorObject* mirrorManagerMakeCopy(SceneCompartment& compartment, const Mir
         return nullptr;
     }
     chosen->localPose = shapePose;
+    chosen->flags = shape.shapeFlags;
     chosen->group = shape.collisionGroup;
     chosen->materialIndex = shape.materialIndex;
     chosen->contactTolerance = shape.skinWidth;
@@ -380,7 +450,22 @@ api::ActorObject* mirrorManagerMakeCopy(SceneCompartment& compartment, const Mir
     return made;
 }
 
+// The copy's flags become the source's, bit by bit through the shape's setter (the mirrored shapes' bit
+// stays set).
+void mirrorManagerTakeFlags(PhysicsShape& shape, uint32_t flags) {
+    const uint32_t wanted = flags | kMirrorShapeFlagMirrored;
+    const uint32_t present = shape.readFlag(~kShapeFlagSecondWord) | shape.readFlag(kShapeFlagSecondWord);
+    for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+        if (((wanted ^ present) & bit) != 0) {
+            shape.setFlag(bit, (wanted & bit) != 0);
+        }
+    }
+}
+
 void mirrorManagerRefreshShape(PhysicsShape& shape, uint32_t changes, const MirrorShapeDescriptor& source) {
+    if ((changes & kMirrorChangeShapeFlags) != 0) {
+        mirrorManagerTakeFlags(shape, source.shapeFlags);
+    }
     if ((changes & kMirrorChangeShapeGroup) != 0) {
         shape.setGroup(source.collisionGroup);
     }
@@ -423,7 +508,7 @@ public:
         : m_type(type), m_copy(copy), m_owned(owned) {}
     uint32_t type() const override { return m_type; }
     bool hasBody() const override { return false; }
-    // The source's changed values reach the copy's shape (its flags stay the copy's own).
+    // The source's changed values reach the copy's shape.
     void refresh(uint32_t changes, const MirrorShapeDescriptor& source) override {
         PhysicsShape* const* shapes = m_copy != nullptr ? m_copy->getShapes() : nullptr;
         if (shapes == nullptr || m_copy->getShapeCount() == 0) {
@@ -446,6 +531,7 @@ public:
         }
         return api::sceneObjectLowLevelShape(shapes[0]->getCoreCopy());
     }
+    api::ActorObject* copyActor() const { return m_copy; }
 
 private:
     uint32_t m_type;
@@ -873,6 +959,19 @@ uint32_t CompartmentMirrorManager::clothCellCount(const CoreCloth* cloth) const 
         count += static_cast<const CompartmentMirrorCell*>(m_cells.at(i))->cloth == cloth ? 1u : 0u;
     }
     return count;
+}
+
+PhysicsActor* CompartmentMirrorManager::copyOf(PhysicsShape* shape, const SceneCompartment* compartment) {
+    SceneMirrorActor* entry = shape != nullptr ? findActor(shape->getActor(), nullptr) : nullptr;
+    SceneMirrorShape* source = entry != nullptr ? entry->find(shape, nullptr) : nullptr;
+    for (uint32_t i = 0; source != nullptr && i < m_clients.size(); ++i) {
+        auto* client = static_cast<CompartmentMirrorClient*>(m_clients.at(i));
+        if (client->compartment() == compartment) {
+            auto* object = static_cast<CompartmentMirrorShape*>(m_mirror.findClientObject(client, source));
+            return object != nullptr ? object->copyActor() : nullptr;
+        }
+    }
+    return nullptr;
 }
 
 SceneMirrorShape* CompartmentMirrorManager::sourceOfCore(const ShapeCore* shape) {

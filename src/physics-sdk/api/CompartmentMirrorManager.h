@@ -109,6 +109,8 @@ public:
     SceneMirrorShape* sourceShapeOf(PhysicsShape* shape);
     // The cells the cloth holds.
     uint32_t clothCellCount(const CoreCloth* cloth) const;
+    // The compartment's copy of a primary shape (the actor that carries it); null when it has none.
+    PhysicsActor* copyOf(PhysicsShape* shape, const SceneCompartment* compartment);
 
     // ---- the cloth mirrors' operations (CompartmentMirrorClient forwards to them) ----
     ShapeCore* acquireClothMirror(CompartmentMirrorClient* client, ShapeCore* shape);

@@ -677,6 +677,18 @@ private:
                                          MirroredActor* mirrored, MirrorMesh* mesh = nullptr);
     MirrorClientShape* createMirroredShape(MirrorSourceShape* source, MirrorMesh* mesh,
                                            MirroredActor* mirrored);
+    // One routine per source kind: the kind's own values into the descriptor, then createShapeCommon. The
+    // mesh kinds give a client of kind 1 the source's data, others a copy of its triangles.
+    MirrorClientShape* mirrorPlane(MirrorSourceShape* shape, MirroredActor* mirrored);
+    MirrorClientShape* mirrorSphere(MirrorSourceShape* shape, MirroredActor* mirrored);
+    MirrorClientShape* mirrorBox(MirrorSourceShape* shape, MirroredActor* mirrored);
+    // Radius and height; a sphere source gives height 0.
+    MirrorClientShape* mirrorCapsule(MirrorSourceShape* shape, MirroredActor* mirrored);
+    MirrorClientShape* mirrorConvex(MirrorSourceShape* shape, MirroredActor* mirrored, MirrorRegion* region);
+    MirrorClientShape* mirrorTriangleMesh(MirrorSourceShape* shape, MirroredActor* mirrored,
+                                          MirrorRegion* region);
+    MirrorClientShape* mirrorHeightfield(MirrorSourceShape* shape, MirroredActor* mirrored,
+                                         MirrorRegion* region);
     void removeRecordEntry(MirrorActorRecord* record, uint32_t index);
     // Releases the mirrored actor's shape at the index with its mesh use; the next shape becomes the first.
     void releaseMirroredShapeAt(MirroredActor* mirrored, uint32_t index);

@@ -431,55 +431,103 @@ MirrorClientShape* GeometryMirror::createMirroredShape(MirrorSourceShape* source
     return createShapeCommon(descriptor, source, mirrored, mesh);
 }
 
+MirrorClientShape* GeometryMirror::mirrorPlane(MirrorSourceShape* shape, MirroredActor* mirrored) {
+    MirrorShapeDescriptor descriptor;
+    descriptor.kind = kMirrorShapePlane;
+    shape->describeKind(descriptor);
+    return createShapeCommon(descriptor, shape, mirrored);
+}
+
+MirrorClientShape* GeometryMirror::mirrorSphere(MirrorSourceShape* shape, MirroredActor* mirrored) {
+    MirrorShapeDescriptor descriptor;
+    descriptor.kind = kMirrorShapeSphere;
+    shape->describeKind(descriptor);
+    return createShapeCommon(descriptor, shape, mirrored);
+}
+
+MirrorClientShape* GeometryMirror::mirrorBox(MirrorSourceShape* shape, MirroredActor* mirrored) {
+    MirrorShapeDescriptor descriptor;
+    descriptor.kind = kMirrorShapeBox;
+    shape->describeKind(descriptor);
+    return createShapeCommon(descriptor, shape, mirrored);
+}
+
+MirrorClientShape* GeometryMirror::mirrorCapsule(MirrorSourceShape* shape, MirroredActor* mirrored) {
+    MirrorShapeDescriptor descriptor;
+    descriptor.kind = kMirrorShapeCapsule;
+    shape->describeKind(descriptor);
+    if (shape->type() == kMirrorShapeSphere) {
+        descriptor.height = 0.0f;
+    }
+    return createShapeCommon(descriptor, shape, mirrored);
+}
+
+MirrorClientShape* GeometryMirror::mirrorConvex(MirrorSourceShape* shape, MirroredActor* mirrored,
+                                                MirrorRegion* region) {
+    // Clients of kind 2 take convex shapes on client actors only.
+    if (region->client->kind() == 2 && mirrored->clientActor == nullptr) {
+        return nullptr;
+    }
+    MirrorShapeDescriptor descriptor;
+    descriptor.kind = kMirrorShapeConvex;
+    shape->describeKind(descriptor);
+    return createShapeCommon(descriptor, shape, mirrored);
+}
+
+MirrorClientShape* GeometryMirror::mirrorTriangleMesh(MirrorSourceShape* shape, MirroredActor* mirrored,
+                                                      MirrorRegion* region) {
+    const uint32_t clientKind = region->client->kind();
+    if (clientKind == kMirrorClientDirect) {
+        MirrorShapeDescriptor descriptor;
+        descriptor.kind = kMirrorShapeTriangleMesh;
+        shape->describeKind(descriptor);
+        return createShapeCommon(descriptor, shape, mirrored);
+    }
+    if (mirrored->clientActor != nullptr && clientKind != kMirrorClientStaticShapes &&
+        clientKind != kMirrorClientHandsMeshes) {
+        if (MirrorMesh* copy = meshCopyOfTriangleMesh(shape, region)) {
+            return createMirroredShape(shape, copy, mirrored);
+        }
+    }
+    return nullptr;
+}
+
+MirrorClientShape* GeometryMirror::mirrorHeightfield(MirrorSourceShape* shape, MirroredActor* mirrored,
+                                                     MirrorRegion* region) {
+    const uint32_t clientKind = region->client->kind();
+    if (clientKind == kMirrorClientDirect || clientKind == kMirrorClientHandsMeshes) {
+        MirrorShapeDescriptor descriptor;
+        descriptor.kind = kMirrorShapeHeightfield;
+        shape->describeKind(descriptor);
+        return createShapeCommon(descriptor, shape, mirrored);
+    }
+    if (mirrored->clientActor != nullptr && clientKind != kMirrorClientStaticShapes) {
+        if (MirrorMesh* copy = meshCopyOfHeightfield(shape, region)) {
+            return createMirroredShape(shape, copy, mirrored);
+        }
+    }
+    return nullptr;
+}
+
 MirrorClientShape* GeometryMirror::createMirroredShapeOfKind(MirrorSourceShape* shape,
                                                              MirroredActor* mirrored, MirrorRegion* region) {
-    const uint32_t clientKind = region->client->kind();
-    const uint32_t type = shape->type();
-    const bool hasActor = mirrored->clientActor != nullptr;
-    MirrorShapeDescriptor descriptor;
-    descriptor.kind = type;
-    switch (type) {
+    switch (shape->type()) {
     case kMirrorShapePlane:
-    case kMirrorShapeBox:
-    case kMirrorShapeCapsule:
-        shape->describeKind(descriptor);
-        return createShapeCommon(descriptor, shape, mirrored);
+        return mirrorPlane(shape, mirrored);
     case kMirrorShapeSphere:
-        shape->describeKind(descriptor);
         // Other clients than kind 4 take a sphere as a capsule of height 0.
-        if (clientKind != kMirrorClientStaticShapes) {
-            descriptor.kind = kMirrorShapeCapsule;
-            descriptor.height = 0.0f;
-        }
-        return createShapeCommon(descriptor, shape, mirrored);
+        return region->client->kind() == kMirrorClientStaticShapes ? mirrorSphere(shape, mirrored)
+                                                                   : mirrorCapsule(shape, mirrored);
+    case kMirrorShapeBox:
+        return mirrorBox(shape, mirrored);
+    case kMirrorShapeCapsule:
+        return mirrorCapsule(shape, mirrored);
     case kMirrorShapeConvex:
-        if (clientKind == 2 && !hasActor) {
-            return nullptr;
-        }
-        shape->describeKind(descriptor);
-        return createShapeCommon(descriptor, shape, mirrored);
+        return mirrorConvex(shape, mirrored, region);
     case kMirrorShapeTriangleMesh:
-        if (clientKind == kMirrorClientDirect) {
-            shape->describeKind(descriptor);
-            return createShapeCommon(descriptor, shape, mirrored);
-        }
-        if (hasActor && clientKind != kMirrorClientStaticShapes && clientKind != kMirrorClientHandsMeshes) {
-            if (MirrorMesh* copy = meshCopyOfTriangleMesh(shape, region)) {
-                return createMirroredShape(shape, copy, mirrored);
-            }
-        }
-        return nullptr;
+        return mirrorTriangleMesh(shape, mirrored, region);
     case kMirrorShapeHeightfield:
-        if (clientKind == kMirrorClientDirect || clientKind == kMirrorClientHandsMeshes) {
-            shape->describeKind(descriptor);
-            return createShapeCommon(descriptor, shape, mirrored);
-        }
-        if (hasActor && clientKind != kMirrorClientStaticShapes) {
-            if (MirrorMesh* copy = meshCopyOfHeightfield(shape, region)) {
-                return createMirroredShape(shape, copy, mirrored);
-            }
-        }
-        return nullptr;
+        return mirrorHeightfield(shape, mirrored, region);
     default:
         return nullptr;
     }

@@ -14,6 +14,8 @@
 // the threaded front end, without graphics, and in a real X11 window of an Xvfb (on desktop OpenGL, on
 // Direct3D 9 and on Direct3D 11). The Direct3D 11 and Direct3D 9 devices' screenshots show the desktop
 // frames, near enough.
+// Played by two programs on desktop OpenGL, a server and a client that joins it, both end on the same score
+// and the client's last screenshot shows the walker where the server's does.
 #include "SamplePhysicsLayout.h"
 #include "SampleSwatchLayout.h"
 
@@ -27,7 +29,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,8 +41,15 @@
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace vireo {
 
@@ -203,6 +214,107 @@ std::unique_ptr<SampleGameRun> sampleGamePlay(const std::string& options, bool i
     return run;
 }
 
+// The same game for two programs: a server (-host-game on any free port, which its log names) replaying
+// the recording, and a client (-join-game) with a data folder of its own, which takes its screenshots when
+// the server takes its own. Each side's run is filled as one run is.
+struct SampleGamePairRun {
+    SampleGameRun server;
+    SampleGameRun client;
+};
+
+// The screenshots a run left in its data folder, in frame order (an empty image for one that is missing).
+void sampleGameReadShots(SampleGameRun& run, const std::string& data) {
+    for (const int frame : kSampleScreenshotFrames) {
+        const std::string bytes = sampleGameRead(data + "/sample-frame-" + std::to_string(frame) + ".png");
+        ImageView shot;
+        EXPECT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, shot))
+            << "the screenshot of frame " << frame << " in " << data << "\n"
+            << run.log;
+        run.screenshots.push_back(shot);
+    }
+}
+
+std::unique_ptr<SampleGamePairRun> sampleGamePlayForTwo(const std::string& renderer) {
+    HostTestScratch folder;
+    HostTestEnvironment runtime("XDG_RUNTIME_DIR", folder.path().c_str());
+    HostTestEnvironment config("XDG_CONFIG_HOME", folder.path().c_str());
+    HostTestEnvironment logFile("VIREO_LOG_FILE", nullptr);
+    HostTestEnvironment display("DISPLAY", nullptr);
+    auto run = std::make_unique<SampleGamePairRun>();
+    std::string programs[2];
+    for (int side = 0; side < 2; ++side) {
+        const std::string place = folder / (side == 0 ? "server" : "client");
+        EXPECT_EQ(std::system(("mkdir -p " + place).c_str()), 0);
+        EXPECT_EQ(
+            std::system((std::string(VIREO_SAMPLE_BUILDER_PATH) + " " + place + "/vireo_content > /dev/null")
+                            .c_str()),
+            0);
+        programs[side] = place + "/vireo";
+        EXPECT_EQ(std::system(("cp " + std::string(VIREO_PROGRAM_PATH) + " " + programs[side]).c_str()), 0);
+    }
+    const std::string serverData = programs[0] + "_content";
+    const std::string clientData = programs[1] + "_content";
+    const std::string serverOutput = folder / "server-output.txt";
+    std::vector<std::string> serverCommand = {
+        programs[0],  "-batch-run", "-batch-mode", "-frames", std::to_string(kSampleRunFrames), renderer,
+        "-host-game", "0"};
+    std::vector<char*> argv;
+    for (std::string& argument : serverCommand) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, serverOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t server = -1;
+    const bool spawned = posix_spawn(&server, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!spawned) {
+        ADD_FAILURE() << "the server could not be started";
+        return run;
+    }
+    // The port the server names once it hosts (bounded only against a hang).
+    const std::string hosting = "Network game: hosting on port ";
+    int port = 0;
+    for (int look = 0; look < 6000 && port == 0; ++look) {
+        const std::string log = sampleGameRead(serverData + "/vireo.log");
+        const size_t at = log.find(hosting);
+        if (at != std::string::npos) {
+            port = std::atoi(log.c_str() + at + hosting.size());
+        } else if (::waitpid(server, &run->server.status, WNOHANG) == server) {
+            server = -1;
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    if (port != 0) {
+        const std::string clientOutput = folder / "client-output.txt";
+        run->client.status =
+            std::system((programs[1] + " -batch-run -batch-mode " + renderer +
+                         " -join-game 127.0.0.1:" + std::to_string(port) + " > " + clientOutput + " 2>&1")
+                            .c_str());
+        run->client.printed = sampleGameRead(clientOutput);
+    } else {
+        ADD_FAILURE() << "the server names no port:\n" << sampleGameRead(serverOutput);
+    }
+    if (server > 0) {
+        if (port == 0) {
+            ::kill(server, SIGKILL);
+        }
+        ::waitpid(server, &run->server.status, 0);
+    }
+    run->server.printed = sampleGameRead(serverOutput);
+    run->server.log = sampleGameRead(serverData + "/vireo.log");
+    run->client.log = sampleGameRead(clientData + "/vireo.log");
+    if (port != 0) {
+        sampleGameReadShots(run->server, serverData);
+        sampleGameReadShots(run->client, clientData);
+    }
+    return run;
+}
+
 // ---- the camera's view of the scene ----
 
 // A rectangle of pixels, from the bottom-left corner: [left, right) x [bottom, top).
@@ -309,6 +421,33 @@ double sampleRegionDifference(const ImageView& a, const ImageView& b, const Samp
         }
     }
     return count > 0 ? sum / (3.0 * static_cast<double>(count)) : 0.0;
+}
+
+// The walker's pixels in a region: those of its figure's blue (blue well above red and green, however lit),
+// their count and their centre.
+struct SampleWalkerPixels {
+    int32_t count = 0;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+SampleWalkerPixels sampleWalkerPixels(const ImageView& shot, const SampleRegion& region) {
+    SampleWalkerPixels found;
+    for (int32_t y = region.bottom; y < region.top; ++y) {
+        for (int32_t x = region.left; x < region.right; ++x) {
+            const uint8_t* p = samplePixel(shot, x, y);
+            if (p[2] > p[0] + 40 && p[2] > p[1] + 25) {
+                ++found.count;
+                found.x += x;
+                found.y += y;
+            }
+        }
+    }
+    if (found.count > 0) {
+        found.x /= found.count;
+        found.y /= found.count;
+    }
+    return found;
 }
 
 // A region as marks over a plain background: its most common colour, and how many of its pixels stand out
@@ -1030,6 +1169,43 @@ struct SampleGameScoreCase {
 // pointers).
 void PrintTo(const SampleGameScoreCase& scoreCase, std::ostream* out) {
     *out << scoreCase.name;
+}
+
+// Two programs on desktop OpenGL: both end on the recording's score, the client having replayed nothing;
+// in their last screenshots (the client's taken when the server took its own) the walker, found by its
+// figure's colour round where the second click meets the ground, stands within a few pixels of the same
+// place.
+TEST_F(SampleGameRunTest, ForTwoTheClientsLastFrameShowsTheWalkerWhereTheServersDoes) {
+    const std::unique_ptr<SampleGamePairRun> run = sampleGamePlayForTwo("-gfx-opengl");
+    expectCleanExit(run->server);
+    expectCleanExit(run->client);
+    EXPECT_EQ(sampleGameFinalScore(run->server.log), kSampleRecordedScore) << run->server.log;
+    EXPECT_EQ(sampleGameFinalScore(run->client.log), kSampleRecordedScore) << run->client.log;
+    EXPECT_EQ(sampleGameCount(run->client.log, "InputReplay: a client replays no input"), 1u)
+        << run->client.log;
+    ASSERT_EQ(run->server.screenshots.size(), 3u) << run->server.log;
+    ASSERT_EQ(run->client.screenshots.size(), 3u) << run->client.log;
+    const ImageView& served = run->server.screenshots[2];
+    const ImageView& copied = run->client.screenshots[2];
+    ASSERT_GT(served.width, 0) << run->server.log;
+    ASSERT_EQ(copied.width, served.width) << run->client.log;
+    ASSERT_EQ(copied.height, served.height) << run->client.log;
+    const SampleView view{served.width, served.height};
+    float endX = 0, endZ = 0;
+    view.groundUnder(kSampleSecondClick, &endX, &endZ);
+    // A unit round the point, so that a walker a little off it is still inside.
+    const float low[3] = {endX - 1.0f, 0.0f, endZ - 1.0f};
+    const float high[3] = {endX + 1.0f, kSampleWalkerHeight + 0.5f, endZ + 1.0f};
+    const SampleRegion around = view.box(low, high);
+    const SampleWalkerPixels onServer = sampleWalkerPixels(served, around);
+    const SampleWalkerPixels onClient = sampleWalkerPixels(copied, around);
+    // The figure covers some hundreds of pixels at this distance.
+    constexpr int32_t kSampleWalkerLeastPixels = 50;
+    constexpr double kSampleWalkerPixelTolerance = 3.0;
+    EXPECT_GT(onServer.count, kSampleWalkerLeastPixels) << run->server.log;
+    EXPECT_GT(onClient.count, kSampleWalkerLeastPixels) << run->client.log;
+    EXPECT_NEAR(onClient.x, onServer.x, kSampleWalkerPixelTolerance);
+    EXPECT_NEAR(onClient.y, onServer.y, kSampleWalkerPixelTolerance);
 }
 
 class SampleGameScoreTest : public SampleGameRunTest,

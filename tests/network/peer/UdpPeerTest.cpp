@@ -277,6 +277,59 @@ TEST(UdpPeerTest, LocalCallsRunWithTheirArgumentsAndUnregisteredOnesFail) {
     peer.shutdown(0);
 }
 
+// A caller sends the index this peer told it for a name (the index message of the call's receiver), so the
+// receiver reads an index-named call through its own registry, whichever connection it came from: a
+// connected caller's later calls keep their names. A name as text is read as it is; an index this peer
+// never gave has the fixed text.
+TEST(UdpPeerTest, AnIndexNamedCallIsNamedFromTheReceiversOwnRegistry) {
+    UdpPeer peer;
+    peer.addCallName("first", [](CallArguments*) {});
+    peer.addCallName("ScoreIs", [](CallArguments*) {});
+    const auto indexCall = [](uint8_t index, bool timed) {
+        BitStream call;
+        if (timed) {
+            const uint8_t prefix = kMsgTimePrefix;
+            call.appendBytes(&prefix, 1);
+            call.appendValue(uint64_t(1234));
+        }
+        const uint8_t id = kMsgRemoteCall;
+        call.appendBytes(&id, 1);
+        call.appendZeroBit();
+        call.appendPacked(&index, 8, true);
+        call.appendZeroBit();
+        call.appendPackedUint32(0);
+        call.appendZeroBit();
+        return std::vector<uint8_t>(call.getData(), call.getData() + call.getBytesUsed());
+    };
+    NetAddress caller(0u, 0);
+    caller.fromString("127.0.0.1");
+    caller.port = 4321;
+    struct Case {
+        NetAddress sender;
+        uint8_t index;
+        bool timed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {caller, 1, false, "ScoreIs"},
+        {caller, 0, true, "first"},
+        {NetAddress(), 1, false, "ScoreIs"},
+        {caller, 9, false, "(unknown call index)"},
+    };
+    for (const Case& row : cases) {
+        const std::vector<uint8_t> bytes = indexCall(row.index, row.timed);
+        EXPECT_STREQ(peer.getRemoteCallName(bytes.data(), uint32_t(bytes.size() * 8), row.sender),
+                     row.expected)
+            << int(row.index);
+    }
+    BitStream named;
+    const uint8_t id = kMsgRemoteCall;
+    named.appendBytes(&id, 1);
+    named.appendOneBit();
+    getTextCompressor()->encodeText("GameOver", 257, named, 0);
+    EXPECT_STREQ(peer.getRemoteCallName(named.getData(), named.getBitsUsed(), caller), "GameOver");
+}
+
 // A call message whose parameter count exceeds its bits is refused before anything is sized by the count.
 TEST(UdpPeerTest, CallWithMoreAnnouncedParameterBitsThanPresentIsRefused) {
     UdpPeer peer;

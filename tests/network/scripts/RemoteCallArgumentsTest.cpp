@@ -263,6 +263,43 @@ TEST_F(RemoteCallArgumentsTest, AScriptThatThrowsPassesTheCallToTheNextScriptWit
     EXPECT_TRUE(reports.contains("refused"));
 }
 
+// What a server holds against the sender: a call it could not take (no script has it, or its arguments fit
+// no script's method) is the call's fault; a method that ran and threw is the receiving script's own.
+TEST_F(RemoteCallArgumentsTest, OnlyACallThatFitsNoScriptIsMarkedMalformed) {
+    Entity* sender = entityWith({"RemoteCallScript"});
+    BitStream numbers;
+    ASSERT_TRUE(encode(sender, "Numbers", "NumbersArguments", numbers));
+    struct Case {
+        const char* what;
+        std::vector<const char*> receiverScripts;
+        const char* method;
+        uint32_t bits;
+        bool invoked;
+        bool malformed;
+    };
+    const uint32_t whole = numbers.getBitsUsed();
+    const Case cases[] = {
+        {"a call that is taken", {"RemoteCallScript"}, "Numbers", whole, true, false},
+        {"the only method throws", {"ThrowingRemoteCallScript"}, "Numbers", whole, false, false},
+        {"arguments cut short", {"RemoteCallScript"}, "Numbers", whole - 8, false, true},
+        {"a name no script has", {"RemoteCallScript"}, "NoSuchCall", whole, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entity* receiver = makeEntity();
+        for (const char* script : c.receiverScripts) {
+            addScript(receiver, script);
+        }
+        BitStream incoming(numbers.getData(), numbers.getBytesUsed(), true);
+        incoming.setBitLength(c.bits);
+        ReportCapture reports;
+        bool malformed = !c.malformed;
+        EXPECT_EQ(invokeRemoteMethod(*receiver, c.method, incoming, remoteCallTestContext(), &malformed),
+                  c.invoked);
+        EXPECT_EQ(malformed, c.malformed);
+    }
+}
+
 TEST_F(RemoteCallArgumentsTest, ACallThatReturnsAnEnumeratorRunsAsACoroutineOfItsScript) {
     Entity* sender = entityWith({"RemoteCallScript"});
     Entity* receiver = makeEntity();

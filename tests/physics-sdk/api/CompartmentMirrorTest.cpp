@@ -1,9 +1,12 @@
 // The scene's mirror manager through stepped scenes: a primary-scene static box is copied into the paging
 // cell of a compartment ball, which then rests on it instead of falling (free fall computed here); the
 // copy goes with the box's actor or its shape, and when the ball leaves the cell; a kinematic box's copy
-// lifts a ball and carries a box as its source moves (the source's own path gives the expected values);
-// static hulls, triangle meshes and heightfields are copied (a body rests on the copy as its twin on the
-// source); changed dimensions and local poses reach the copy; synchronous compartments page straight into
+// lifts a ball and carries a box as its source moves (the source's own path gives the expected values),
+// and is where its source is after every step from the first move to the stop; a copy carries its source's
+// shape flags and their changes (a ball falls through the copy of a box without collisions as its twin on
+// the source does); static hulls, triangle meshes and heightfields are copied (a body rests on the copy as
+// its twin on the source), and kinematic meshes and heightfields lift a ball; changed dimensions and local
+// poses reach the copy; synchronous compartments page straight into
 // the manager; the compartments' simulation objects drop released primary shapes; a scene without
 // compartments has no client, no cell and no copy; a scene with a compartment runs the mirror passes.
 #include "physics-sdk/api/ActorDescriptors.h"
@@ -21,12 +24,14 @@
 #include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/geometry/ManagedObjectTable.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
 #include "support/PhysicsByteStream.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <new>
 #include <vector>
@@ -276,6 +281,146 @@ TEST_F(CompartmentMirrorTest, AKinematicPrimaryBoxSlidingUnderACompartmentBoxCar
     EXPECT_NEAR(positionOf(rider).y, start.y, 0.01f);
 }
 
+// The pose of a turn about y by the angle, at the position.
+Matrix3x4 mirrorTestPose(const Vector3& position, float angle) {
+    Matrix3x4 pose;
+    pose.rotation.fromQuaternion(Quaternion{0.0f, std::sin(0.5f * angle), 0.0f, std::cos(0.5f * angle)});
+    pose.translation = position;
+    return pose;
+}
+
+void expectSamePose(const PhysicsActor& copy, const PhysicsActor& source, float tolerance) {
+    Matrix3x4 a;
+    Matrix3x4 b;
+    copy.getWorldPose(a);
+    source.getWorldPose(b);
+    EXPECT_NEAR(a.translation.x, b.translation.x, tolerance);
+    EXPECT_NEAR(a.translation.y, b.translation.y, tolerance);
+    EXPECT_NEAR(a.translation.z, b.translation.z, tolerance);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_NEAR(a.rotation.m[i], b.rotation.m[i], tolerance) << "rotation entry " << i;
+    }
+}
+
+// A kinematic source that starts moving, keeps moving and stops has its copy where it is at the end of
+// every step: the copy heads for the source's target of the coming step, not for where the source's last
+// velocity would take it (which leaves the copy still for the first step, twice as fast for the second
+// and one step past the source when it stops).
+TEST_F(CompartmentMirrorTest, ACopyIsWhereItsKinematicSourceIsAfterEveryStepFromItsFirstMoveToItsStop) {
+    struct Row {
+        const char* name;
+        Vector3 perStep;
+        float turnPerStep;
+    };
+    const Row rows[] = {
+        {"rising", Vector3{0.0f, 1.0f * kMirrorTestStep, 0.0f}, 0.0f},
+        {"sliding", Vector3{0.5f * kMirrorTestStep, 0.0f, 0.25f * kMirrorTestStep}, 0.0f},
+        {"turning", Vector3{0.0f, 0.0f, 0.0f}, 1.2f * kMirrorTestStep},
+        {"sliding and turning", Vector3{0.5f * kMirrorTestStep, 0.0f, 0.0f}, -0.9f * kMirrorTestStep},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeScene(true);
+        const Vector3 start{1.0f, 0.0f, 1.0f};
+        PhysicsActor* box = addKinematicBox(start);
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(addBall(Vector3{1.0f, kMirrorTestBallStartY, 1.0f}, compartment), nullptr);
+        steps(2);
+        const PhysicsActor* copy = mirrors().copyOf(box->getShapes()[0], compartment);
+        ASSERT_NE(copy, nullptr);
+        expectSamePose(*copy, *box, 1e-5f);
+        const int moving = 20;
+        for (int i = 1; i <= moving; ++i) {
+            SCOPED_TRACE(i);
+            const Vector3 position{start.x + row.perStep.x * i, start.y + row.perStep.y * i,
+                                   start.z + row.perStep.z * i};
+            box->moveToPose(mirrorTestPose(position, row.turnPerStep * i));
+            steps(1);
+            expectSamePose(*box, *copy, 1e-4f);
+            // The test's own check: the source is at its target.
+            Matrix3x4 target = mirrorTestPose(position, row.turnPerStep * i);
+            EXPECT_NEAR(positionOf(box).x, target.translation.x, 1e-5f);
+            EXPECT_NEAR(positionOf(box).z, target.translation.z, 1e-5f);
+        }
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE("stopped");
+            steps(1);
+            expectSamePose(*copy, *box, 1e-4f);
+        }
+        m_root->releaseScene(scene);
+        scene = nullptr;
+        compartment = nullptr;
+    }
+}
+
+// A copy carries its source's shape flags from its making, and takes them again when they change: a
+// compartment ball falls through the copy of a box that collides with nothing or is a trigger, and rests on
+// it otherwise, as its twin on the source does.
+TEST_F(CompartmentMirrorTest, ACopyCarriesItsSourcesShapeFlagsAndTakesTheirChanges) {
+    struct Row {
+        const char* name;
+        uint32_t madeWith; // flags the source is made with besides the defaults
+        int changeAtStep;  // -1: no change
+        bool collidesAfterChange;
+        // 1 resting on the copy, 0 fallen through it, -1 as its twin on the source, whichever that is (a
+        // pair made before the flag was set stays in both scenes).
+        int ballRests;
+    };
+    const Row rows[] = {
+        {"made colliding", 0, -1, true, 1},
+        {"made without collisions", kShapeFlagNoCollision, -1, false, 0},
+        {"made a trigger", kShapeFlagTriggerEnter, -1, false, 0},
+        {"collisions switched off under the resting ball", 0, 60, false, -1},
+        {"collisions switched on before the ball arrives", kShapeFlagNoCollision, 1, true, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeScene(true);
+        BoxShapeDescriptor shape;
+        shape.dimensions = Vector3{1.5f, 0.5f, 1.5f};
+        shape.localPose.translation = Vector3{1.0f, 0.0f, 1.0f};
+        shape.flags |= row.madeWith;
+        ActorDescriptor actor;
+        actor.worldPose.rotation.setIdentity();
+        actor.shapes.pushBack(&shape);
+        PhysicsActor* box = scene->createActor(actor);
+        ASSERT_NE(box, nullptr);
+        PhysicsShape* source = box->getShapes()[0];
+        PhysicsActor* ball = addBall(Vector3{1.0f, kMirrorTestBallStartY, 1.0f}, compartment);
+        ASSERT_NE(ball, nullptr);
+        // Its twin in the primary scene on the source itself.
+        PhysicsActor* twin = addBall(Vector3{0.0f, kMirrorTestBallStartY, 0.0f}, nullptr);
+        ASSERT_NE(twin, nullptr);
+        const int count = 120;
+        for (int i = 0; i < count; ++i) {
+            if (i == row.changeAtStep) {
+                source->setFlag(kShapeFlagNoCollision, !row.collidesAfterChange);
+            }
+            steps(1);
+            const PhysicsActor* copy = mirrors().copyOf(source, compartment);
+            if (copy == nullptr) {
+                // A ball that fell through is paged out of the box's cells, and the copy goes.
+                EXPECT_LT(heightOf(ball), kMirrorTestBoxTop - 2.0f) << i;
+                continue;
+            }
+            ASSERT_EQ(copy->getShapeCount(), 1u);
+            const PhysicsShape& copied = *copy->getShapes()[0];
+            // Every flag of the first word as the source has it; the second word's bit set on every copy.
+            EXPECT_EQ(copied.readFlag(~kShapeFlagSecondWord), source->readFlag(~kShapeFlagSecondWord)) << i;
+            EXPECT_NE(copied.readFlag(kShapeFlagSecondWord), 0u) << i;
+        }
+        if (row.ballRests == 1) {
+            EXPECT_NEAR(heightOf(ball), kMirrorTestBoxTop + kMirrorTestBallRadius, 0.05f);
+        } else if (row.ballRests == 0) {
+            EXPECT_LT(heightOf(ball), kMirrorTestBoxTop - 1.0f);
+        }
+        EXPECT_NEAR(heightOf(ball), heightOf(twin), 1e-3f) << "the copy collides as its source does";
+        m_root->releaseScene(scene);
+        scene = nullptr;
+        compartment = nullptr;
+    }
+}
+
 // Static primary geometry of the mesh kinds, each with its top surface at kMirrorTestMeshTop over
 // [0, 8] x [0, 4]: the compartment's body falls in the paging cell at x 0 to 4, a primary-scene twin of it
 // at x 4 to 8, so the twin is in no cell the compartment holds (and has no copy of its own there).
@@ -363,13 +508,24 @@ public:
         shape.heightScale = 0.001f;
         return shape.heightField != nullptr ? addStatic(shape) : nullptr;
     }
+    // The shape on an actor at the origin: static, or on a kinematic body when m_kinematicSources is set.
     PhysicsActor* addStatic(ShapeDescriptor& shape) {
+        BodyDescriptor body;
+        body.flags |= api::kBodyFlagKinematic;
+        body.mass = 1.0f;
+        body.principalInertia = Vector3{1.0f, 1.0f, 1.0f};
         ActorDescriptor actor;
         actor.worldPose.rotation.setIdentity();
         actor.worldPose.translation = Vector3{0.0f, 0.0f, 0.0f};
         actor.shapes.pushBack(&shape);
+        if (m_kinematicSources) {
+            actor.body = &body;
+            actor.density = 0.0f;
+        }
         return scene->createActor(actor);
     }
+
+    bool m_kinematicSources = false;
 };
 
 // The copy collides as its source does: the compartment's body comes to rest where its twin does on the
@@ -399,6 +555,47 @@ TEST_F(CompartmentMirrorMeshTest, ACompartmentBodyRestsOnTheCopyOfAStaticHullMes
         ASSERT_GT(heightOf(twin), mirrorTestFreeFall(kMirrorTestBallStartY, count * kMirrorTestStep) + 5.0f)
             << "the test's own check: the twin rests on the source";
         EXPECT_NEAR(heightOf(body), heightOf(twin), 1e-3f) << "resting on the copy as the twin on the source";
+        m_root->releaseScene(scene);
+        scene = nullptr;
+        compartment = nullptr;
+    }
+}
+
+// The copies of a triangle mesh and of a heightfield on a kinematic body follow it: a compartment ball
+// resting on the copy is lifted with the source as it rises (the source's own path gives the lift).
+TEST_F(CompartmentMirrorMeshTest, TheCopyOfAKinematicTriangleMeshOrHeightfieldLiftsACompartmentBall) {
+    struct Row {
+        const char* name;
+        PhysicsActor* (CompartmentMirrorMeshTest::*add)();
+    };
+    const Row rows[] = {{"triangle mesh", &CompartmentMirrorMeshTest::addTriangleGrid},
+                        {"heightfield", &CompartmentMirrorMeshTest::addHeightfield}};
+    m_kinematicSources = true;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeScene(true);
+        PhysicsActor* source = (this->*row.add)();
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(source->isDynamic()) << "the test's own check: the source is on a body";
+        PhysicsActor* ball =
+            addBall(Vector3{1.3f, kMirrorTestMeshTop + kMirrorTestBallRadius + 0.05f, 1.7f}, compartment);
+        ASSERT_NE(ball, nullptr);
+        steps(60);
+        ASSERT_EQ(mirrors().mirroredObjectCount(), 1u);
+        ASSERT_NE(mirrors().copyOf(source->getShapes()[0], compartment), nullptr);
+        const float resting = heightOf(ball);
+        // Mesh pairs rest at both shapes' skins, below the radius over the surface.
+        ASSERT_GT(resting, kMirrorTestMeshTop) << "resting on the copy";
+        ASSERT_LT(resting, kMirrorTestMeshTop + kMirrorTestBallRadius + 0.01f);
+        ASSERT_NEAR(velocityOf(ball).y, 0.0f, 0.01f) << "at rest";
+        const float speed = 1.0f;
+        const int count = 60;
+        moveKinematic(source, Vector3{0.0f, speed * kMirrorTestStep, 0.0f}, count);
+        const float lift = speed * kMirrorTestStep * count;
+        ASSERT_NEAR(positionOf(source).y, lift, 1e-4f)
+            << "the test's own check: the source followed its targets";
+        EXPECT_NEAR(heightOf(ball), resting + lift, 0.005f);
+        EXPECT_NEAR(velocityOf(ball).y, speed, 0.05f);
         m_root->releaseScene(scene);
         scene = nullptr;
         compartment = nullptr;

@@ -3,9 +3,11 @@
 // distance to the box (found by a ternary search over the segment of the clamped point's distance, which is
 // convex along it) less the radius, with the normal from the box to the segment; no contact is deeper than
 // that; a contact comes exactly when that separation is within the margin; a segment through the box gives
-// a contact at least a radius deep. A capsule lying along the top face touches it at the two ends of its
-// stretch over the face. Planes under random hulls touch the hull's vertices within the margin, the deepest
-// first, at most kMaxPlaneConvexContacts of them, the deepest at the least height of the points cooked.
+// a contact at least a radius deep, as deep as the segment is along its normal and no deeper than the least
+// clearance the test's own search over directions finds (segments cutting past an edge leave across it). A
+// capsule lying along the top face touches it at the two ends of its stretch over the face. Planes under
+// random hulls touch the hull's vertices within the margin, the deepest first, at most
+// kMaxPlaneConvexContacts of them, the deepest at the least height of the points cooked.
 
 #include "ConvexTestShapes.h"
 
@@ -163,6 +165,160 @@ TEST_F(CapsulePlaneConvexContactsTest, RandomCapsulesAboutABoxHullTouchItAtTheSe
     // The draw reaches every outcome many times over.
     EXPECT_GT(touched, 200);
     EXPECT_GT(reachingIn, 100);
+}
+
+// How far the segment must move along the unit direction n to clear the box of half extents h: the box's
+// extent along n less the segment's least projection.
+double segmentBoxClearance(const double (&h)[3], const DoublePoint& a, const DoublePoint& b,
+                           const double (&n)[3]) {
+    double extent = 0.0, pa = 0.0, pb = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        extent += std::fabs(n[i]) * h[i];
+        pa += a.v[i] * n[i];
+        pb += b.v[i] * n[i];
+    }
+    return extent - std::fmin(pa, pb);
+}
+
+// The least clearance of a segment through the box as far as a sweep of directions over the sphere and a
+// shrinking search about the best of them find it (never below the least there is).
+double segmentBoxPenetration(const double (&h)[3], const DoublePoint& a, const DoublePoint& b) {
+    const auto unitOf = [](double(&n)[3]) {
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double& c : n) {
+            c /= length;
+        }
+    };
+    struct Candidate {
+        double n[3];
+        double value;
+    };
+    std::vector<Candidate> sampled;
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        const double y = 1.0 - 2.0 * (i + 0.5) / count;
+        const double r = std::sqrt(1.0 - y * y);
+        const double phi = 2.399963229728653 * i;
+        Candidate c{{r * std::cos(phi), y, r * std::sin(phi)}, 0.0};
+        c.value = segmentBoxClearance(h, a, b, c.n);
+        sampled.push_back(c);
+    }
+    std::sort(sampled.begin(), sampled.end(),
+              [](const Candidate& x, const Candidate& y) { return x.value < y.value; });
+    double best = sampled[0].value;
+    for (int start = 0; start < 12; ++start) {
+        Candidate at = sampled[start];
+        for (double step = 0.05; step > 1e-12;) {
+            bool moved = false;
+            for (int axis = 0; axis < 3 && !moved; ++axis) {
+                for (const double sign : {-1.0, 1.0}) {
+                    double n[3] = {at.n[0], at.n[1], at.n[2]};
+                    n[axis] += sign * step;
+                    unitOf(n);
+                    const double value = segmentBoxClearance(h, a, b, n);
+                    if (value < at.value) {
+                        at = Candidate{{n[0], n[1], n[2]}, value};
+                        moved = true;
+                        break;
+                    }
+                }
+            }
+            if (!moved) {
+                step *= 0.5;
+            }
+        }
+        best = std::fmin(best, at.value);
+    }
+    return best;
+}
+
+// A segment through the box leaves it the shortest way: its deepest contact is as deep (less the radius) as
+// the segment is along the contact's normal, worked out here, and no direction the test's own search over
+// the sphere finds is shorter. Segments cutting past an edge or a corner leave sideways across it, where
+// every face would take them the long way.
+TEST_F(CapsulePlaneConvexContactsTest, ASegmentThroughABoxHullLeavesItTheShortestWay) {
+    const double half[3] = {0.5, 0.4, 0.3};
+    KernelTestShape hull;
+    makeConvexShape(hull, cookHull(convexTestBoxCorners(float(half[0]), float(half[1]), float(half[2]))));
+    std::mt19937 random(2107);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_real_distribution<double> radiusOf(0.05, 0.3);
+    std::uniform_real_distribution<double> halfLengthOf(0.3, 1.5);
+    int edgeWays = 0;
+    int tested = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE(trial);
+        const Quaternion rotation = convexTestRandomRotation(random);
+        const Vector3 position{float(3 * unit(random)), float(3 * unit(random)), float(3 * unit(random))};
+        const ShapePose hullPose = convexTestPose(rotation, position);
+        // Centres near the box's surface, so that many segments only cut past an edge or a corner.
+        const Vector3 localCentre{float(0.55 * unit(random)), float(0.45 * unit(random)),
+                                  float(0.35 * unit(random))};
+        const Quaternion localTurn = convexTestRandomRotation(random);
+        const double radius = radiusOf(random);
+        const double halfLength = halfLengthOf(random);
+        const Vector3 localAxis = localTurn.rotateVector(Vector3{1.0f, 0.0f, 0.0f});
+        DoublePoint a{}, b{};
+        for (int i = 0; i < 3; ++i) {
+            a.v[i] = double(localCentre[i]) - halfLength * double(localAxis[i]);
+            b.v[i] = double(localCentre[i]) + halfLength * double(localAxis[i]);
+        }
+        if (segmentBoxClosest(half, a, b).distance > 0.0) {
+            continue; // clear of the box: the test above
+        }
+        const double depth = segmentBoxPenetration(half, a, b);
+        if (depth < 1e-3) {
+            continue; // grazing: float and double may disagree on the way
+        }
+        ++tested;
+        const Vector3 centre = kernelAdd(position, rotation.rotateVector(localCentre));
+        const ShapePose capsulePose = convexTestPose(convexTestMultiply(rotation, localTurn), centre);
+        KernelTestShape capsule;
+        capsule.record.kind = kShapeKindCapsule;
+        capsule.record.radius = float(radius);
+        capsule.record.halfLength = float(halfLength);
+        RecordingContactSink sink;
+        ASSERT_TRUE(collideCapsuleConvex(capsule.record, hull.record, capsulePose, hullPose, sink,
+                                         kCapsuleConvexMargin));
+        const RecordedContact* deepest = &sink.contacts[0];
+        for (const RecordedContact& c : sink.contacts) {
+            if (c.separation < deepest->separation) {
+                deepest = &c;
+            }
+        }
+        // The contact's way out in the box's frame, and how deep it says the segment is.
+        const Vector3 local =
+            Quaternion{-rotation.x, -rotation.y, -rotation.z, rotation.w}.rotateVector(deepest->normal);
+        const double length =
+            std::sqrt(double(local.x) * local.x + double(local.y) * local.y + double(local.z) * local.z);
+        const double way[3] = {local.x / length, local.y / length, local.z / length};
+        const double said = -double(deepest->separation) - radius;
+        const double along = segmentBoxClearance(half, a, b, way);
+        double faceCosine = 0.0;
+        int faceAxis = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(way[i]) > faceCosine) {
+                faceCosine = std::fabs(way[i]);
+                faceAxis = i;
+            }
+        }
+        edgeWays += faceCosine < 1.0 - 1e-4 ? 1 : 0;
+        const double across = std::fabs(b.v[faceAxis] - a.v[faceAxis]) / (2.0 * halfLength);
+        const double flatSine = std::sqrt(1.0 - double(kCapsuleConvexFlatCosine) * kCapsuleConvexFlatCosine);
+        if (faceCosine >= double(kCapsuleConvexFlatCosine) && across <= flatSine) {
+            // Lying along the face it leaves by, it touches that face at both ends of its stretch, as deep as
+            // the face takes them: not shallower than the least way.
+            EXPECT_GE(said, std::fmin(depth, along) - 1e-4);
+        } else {
+            EXPECT_NEAR(said, along, 1e-4) << "as deep as the segment is along the contact's normal";
+            EXPECT_LE(said, depth + 1e-4) << "no way the search finds is shorter";
+        }
+        if (HasFailure()) {
+            return;
+        }
+    }
+    EXPECT_GT(tested, 100);
+    EXPECT_GT(edgeWays, 20) << "segments leaving across an edge";
 }
 
 struct LyingCase {

@@ -207,6 +207,43 @@ TEST_F(ConvexMeshContactsTest, ARestingPairReplaysItsListAndAFarPairKeepsAnEmpty
     expectSameContacts(down.contacts, first.contacts);
 }
 
+// A new thread's stamps grow to the count plus 256, rounded down to whole blocks of 256, zero-filled with
+// the stamp at the new capacity; a later call with a count they hold changes nothing; the touched-triangle
+// list is never touched.
+TEST_F(ConvexMeshContactsTest, VisitStampsGrowInWholeBlocksOf256AndLeaveTheTouchedListAlone) {
+    struct Row {
+        uint32_t count;
+        uint32_t capacity;
+    };
+    const Row rows[] = {{1, 256}, {255, 256}, {256, 512}, {513, 768}};
+    const uint32_t touched[3] = {7, 3, 11};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.count);
+        ContactWorkspace workspace;
+        for (const uint32_t t : touched) {
+            workspace.array.pushBack(t);
+        }
+        workspace.reserveVisitStamps(row.count);
+        ASSERT_EQ(workspace.visitCapacity(), row.capacity);
+        EXPECT_EQ(workspace.currentVisitStamp(), row.capacity);
+        for (uint32_t i = 0; i < row.capacity; ++i) {
+            ASSERT_EQ(workspace.visitStamps()[i], 0u) << i;
+        }
+        workspace.visitStamps()[0] = 0xABCD; // a mark the kept stamps must keep
+        const uint32_t* stamps = workspace.visitStamps();
+        for (const uint32_t again : {row.count / 2, row.count, row.capacity}) {
+            workspace.reserveVisitStamps(again);
+            EXPECT_EQ(workspace.visitCapacity(), row.capacity) << again;
+            EXPECT_EQ(workspace.visitStamps(), stamps) << again;
+            EXPECT_EQ(workspace.visitStamps()[0], 0xABCDu) << again;
+        }
+        ASSERT_EQ(workspace.array.count, 3u);
+        for (uint32_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(workspace.array.data[i], touched[i]);
+        }
+    }
+}
+
 TEST_F(ConvexMeshContactsTest, APairsKeptListIsFoundThroughAnotherThreadsContextWithoutAQuery) {
     // The list is the pair's own: the next update, on another thread with its own scratch and ring,
     // replays it (no mesh query fills that thread's touched list) and gets the same contacts.

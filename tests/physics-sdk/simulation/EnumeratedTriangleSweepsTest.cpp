@@ -300,5 +300,24 @@ TEST_F(EnumeratedTriangleSweepsTest, TheTriangleArrayReservesExactlyAndGrowsToTw
     EXPECT_EQ(full.size(), 0u);
 }
 
+// Triangles of 36 bytes: a count whose bytes pass 32 bits (32 bytes once wrapped) is refused before any
+// allocation, and the array keeps what it holds.
+TEST_F(EnumeratedTriangleSweepsTest, ATriangleArrayWhoseBytesPassThirtyTwoBitsIsRefusedNotWrapped) {
+    const uint32_t count = 119304648;
+    ASSERT_EQ(sizeof(Triangle), 36u);
+    ASSERT_LT(static_cast<uint32_t>(36u * count), 36u) << "the test's own check: the product wraps";
+    TriangleArray array;
+    ASSERT_TRUE(array.reserve(4));
+    Triangle t;
+    t.set(Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0, 0, 1});
+    ASSERT_TRUE(array.push(t));
+    m_allocator.clearRequests();
+    EXPECT_FALSE(array.reserve(count));
+    EXPECT_TRUE(m_allocator.requests().empty());
+    EXPECT_EQ(array.capacity(), 4u);
+    ASSERT_EQ(array.size(), 1u);
+    EXPECT_EQ(array.data()[0].a.x, 1.0f);
+}
+
 } // namespace
 } // namespace vireo::physicssdk

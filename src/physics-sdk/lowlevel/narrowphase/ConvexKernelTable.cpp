@@ -309,6 +309,60 @@ CapsuleHullContact deepestFaceContact(const ConvexPolyhedron& hull, const Vector
                               least};
 }
 
+// How far the segment must move along the unit axis to clear the hull: the hull's extent along it less the
+// segment's least projection.
+float segmentClearance(const ConvexPolyhedron& hull, const Vector3& a, const Vector3& b,
+                       const Vector3& axis) {
+    float hullMost = -kUnlimitedValue;
+    for (int i = 0; i < hull.vertexCount(); ++i) {
+        hullMost = std::max(hullMost, hull.vertices()[i].dot(axis));
+    }
+    return hullMost - std::min(a.dot(axis), b.dot(axis));
+}
+
+// For a segment reaching into the hull: the way out of least depth among the face normals and the axes
+// across the segment and each hull edge (a segment through an edge or a corner leaves sideways across it,
+// where every face would take it the long way).
+CapsuleHullContact deepestContact(const ConvexPolyhedron& hull, const Vector3& a, const Vector3& ab,
+                                  float& along) {
+    CapsuleHullContact best = deepestFaceContact(hull, a, ab, along);
+    const Vector3 b = pointAlong(a, ab, 1.0f);
+    const float segmentLength = std::sqrt(ab.dot(ab));
+    if (!(segmentLength > 0.0f)) {
+        return best;
+    }
+    float bestDepth = -best.distance;
+    for (int i = 0; i < hull.polygonCount(); ++i) {
+        const ConvexPolygon& polygon = *hull.polygon(i);
+        for (uint32_t k = 0; k < polygon.vertexCount; ++k) {
+            const Vector3 p = hullPoint(hull, polygon, k);
+            const Vector3 edge = differenceOf(hullPoint(hull, polygon, k + 1), p);
+            Vector3 axis;
+            ab.crossInto(axis, edge);
+            const float length = std::sqrt(axis.dot(axis));
+            // Nearly parallel to the edge: the faces beside the edge hold that way out.
+            if (!(length > kCapsuleConvexAxisSine * segmentLength * std::sqrt(edge.dot(edge)))) {
+                continue;
+            }
+            axis.set(axis.x / length, axis.y / length, axis.z / length);
+            for (int side = 0; side < 2; ++side) {
+                const Vector3 way = side == 0 ? axis : Vector3{-axis.x, -axis.y, -axis.z};
+                const float depth = segmentClearance(hull, a, b, way);
+                if (depth < bestDepth) {
+                    bestDepth = depth;
+                    float s = 0.0f;
+                    float t = 0.0f;
+                    closestSegmentParameters(a, ab, p, edge, s, t);
+                    const Vector3 onSegment = pointAlong(a, ab, s);
+                    best = CapsuleHullContact{onSegment, pointAlong(onSegment, way, depth), way, -depth};
+                    along = s;
+                }
+            }
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 bool collideSphereConvex(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
@@ -405,9 +459,9 @@ bool collideCapsuleConvex(const ShapeRecord& geometry0, const ShapeRecord& geome
     float along = 0.0f;
     const bool reachesIn = segmentInsideHull(hull, a, ab, low, high);
     CapsuleHullContact closest =
-        reachesIn ? deepestFaceContact(hull, a, ab, along) : closestSegmentHullContact(hull, a, ab, along);
+        reachesIn ? deepestContact(hull, a, ab, along) : closestSegmentHullContact(hull, a, ab, along);
     if (!reachesIn && closest.distance <= 0.0f) {
-        closest = deepestFaceContact(hull, a, ab, along);
+        closest = deepestContact(hull, a, ab, along);
     }
     if (!(closest.distance - radius <= margin)) {
         return false;

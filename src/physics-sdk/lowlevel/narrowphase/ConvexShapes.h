@@ -59,9 +59,9 @@ bool collideSphereConvex(const ShapeRecord& geometry0, const ShapeRecord& geomet
                          const ShapePose& pose1, ContactSink& sink, float margin);
 
 // The contacts of a capsule (shape 0) and a hull (shape 1) from the closest points of the capsule's segment
-// and the hull (for a segment reaching into the hull, from the face it reaches least deep behind); a
-// segment lying along a face, within kCapsuleConvexFlatCosine of parallel, touches it at the two ends of
-// its stretch over the face. None when the separation passes margin.
+// and the hull (for a segment reaching into the hull, from the way out of least depth: a face normal or an
+// axis across the segment and a hull edge); a segment lying along a face, within kCapsuleConvexFlatCosine of
+// parallel, touches it at the two ends of its stretch over the face. None when the separation passes margin.
 bool collideCapsuleConvex(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
                           const ShapePose& pose1, ContactSink& sink, float margin);
 
@@ -72,6 +72,8 @@ bool collidePlaneConvex(const ShapeRecord& geometry0, const ShapeRecord& geometr
 
 inline constexpr float kCapsuleConvexFlatCosine = 0.999f;
 inline constexpr float kCapsuleConvexStretchMinimum = 1e-4f; // the shortest stretch given two contacts
+// Below this sine between the segment and a hull edge their cross axis is not tried.
+inline constexpr float kCapsuleConvexAxisSine = 1e-3f;
 inline constexpr uint32_t kMaxPlaneConvexContacts = 8;
 
 // The kernel table's entries of the convex and mesh pairs: sphere-convex, capsule-convex, plane-convex,
