@@ -4,7 +4,8 @@
 // iteration times all three; the counters ratio_vs_liblzma and ratio_vs_sdk are the engine's median time
 // over the peer's. Every side reads its input from the same warm memory and stores every decoded byte the
 // same way: steps of at most one output window, each copied into the same kind of page table the engine's
-// memory kind keeps. The first round checks every side's decoded pages against the payload's hash.
+// memory kind keeps. An untimed first round checks every side's decoded pages against the payload's hash.
+// No aim figure is set yet; the printed line and the label say so.
 // The engine decodes this archive in place (its in-place ceiling is raised to the stream's size), into the
 // one block of pages that the memory kind reserves; the references store into a page table made by that
 // same call (the same allocator, the same large-page advice), so that all pay the same page faults.
@@ -229,12 +230,14 @@ void BM_DecodeLzmaArchive(benchmark::State& state) {
     std::vector<double> engine;
     std::vector<double> liblzma;
     std::vector<double> sdk;
+    // An untimed first round checks every side's decoded bytes against the payload's.
+    archiveBenchEngine(data, true);
+    archiveBenchLiblzma(data, true);
+    archiveBenchSdk(data, true);
     for (auto _ : state) {
-        // The first round checks every side's bytes (after its timing).
-        const bool check = engine.empty();
-        engine.push_back(archiveBenchEngine(data, check));
-        liblzma.push_back(archiveBenchLiblzma(data, check));
-        sdk.push_back(archiveBenchSdk(data, check));
+        engine.push_back(archiveBenchEngine(data, false));
+        liblzma.push_back(archiveBenchLiblzma(data, false));
+        sdk.push_back(archiveBenchSdk(data, false));
         state.SetIterationTime(engine.back());
     }
     const double engineTime = archiveBenchMedian(engine);
@@ -246,9 +249,10 @@ void BM_DecodeLzmaArchive(benchmark::State& state) {
     state.counters["ratio_vs_liblzma"] = engineTime / liblzmaTime;
     state.counters["ratio_vs_sdk"] = engineTime / sdkTime;
     state.counters["stream_MB"] = static_cast<double>(data.stream.size()) / 1e6;
+    state.SetLabel("references: liblzma and the LZMA SDK in this process; no aim figure set yet");
     std::printf(
         "LZMA archive of %.0f MB: engine %.1f MB/s, liblzma %.1f MB/s (ratio %.2f), LZMA SDK %.1f MB/s "
-        "(ratio %.2f)\n",
+        "(ratio %.2f); no aim figure set yet\n",
         data.decodedSize / 1e6, data.decodedSize / 1e6 / engineTime, data.decodedSize / 1e6 / liblzmaTime,
         engineTime / liblzmaTime, data.decodedSize / 1e6 / sdkTime, engineTime / sdkTime);
 }

@@ -8,7 +8,7 @@
 // (single keys, read as they are), the logarithmic attenuation with the rolloff scale, the cone's gain from
 // the cosine between the axis and the listener's direction (an angle only between the inner and outer cones),
 // the Doppler factor, all written to one record per source. Counters: "engine_ns" and "reference_ns" per
-// source and frame, "ratio" = engine / reference.
+// source and frame, "ratio" = engine / reference, and beside it "aim" (at most 2).
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSystem.h"
@@ -348,6 +348,9 @@ void BM_AudioSourcesPerFrameAgainstPlainLoop(benchmark::State& state) {
     state.counters["engine_ns"] = engineNs;
     state.counters["reference_ns"] = referenceNs;
     state.counters["ratio"] = engineNs / referenceNs;
+    // The most the engine's time over the loop's aims at.
+    state.counters["aim"] = 2.0;
+    state.SetLabel("reference: hand-written loop over plain arrays, the same rolloff, cone and Doppler");
 }
 BENCHMARK(BM_AudioSourcesPerFrameAgainstPlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -189,6 +189,15 @@ void BM_DxtCompress2048(benchmark::State& state) {
     JobQueue* queue = getJobQueue();
     const int32_t threads = queue->getWorkerCount() + 1;
     BenchBareThreads bareThreads(threads);
+    // Every side's blocks are checked equal before timing, and again after it.
+    compressDxtImage(kSide, kSide, picture.data(), ours.data(), alpha, false);
+    compressDxtImageOnJobQueue(*queue, kSide, kSide, picture.data(), parallel.data(), alpha, false);
+    imagesBenchPlainDxt(kSide, kSide, picture.data(), plain.data(), alpha);
+    imagesBenchThreadedDxt(bareThreads, kSide, kSide, picture.data(), threaded.data(), alpha);
+    if (ours != plain || parallel != plain || threaded != plain) {
+        state.SkipWithError("the blocks differ from the plain loop's");
+        return;
+    }
     ImagesBenchClock::duration single{}, jobs{}, reference{}, threadedReference{};
     // The order alternates between iterations so that neither side always runs on a warmer cache.
     bool plainFirst = false;

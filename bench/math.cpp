@@ -5,7 +5,8 @@
 // side pays a call the other does not: the products and inverses are out of line on both sides (the
 // library's live in its source file), the box transform and the frustum test inline on both (the
 // library's are inline in their header, as callers get them). Both sides' results are checked to agree
-// before timing (the products and inverses within float rounding, the boxes and culling exactly).
+// before timing (the products and inverses within float rounding, the boxes and culling exactly). No speed
+// aim is set for these rows: the label says so beside the printed speedup.
 
 #include "math/Bounds.h"
 #include "math/Frustum.h"
@@ -150,6 +151,7 @@ void benchReport(benchmark::State& state, double libSeconds, double refSeconds, 
     state.counters["ref_ns_per_item"] =
         refSeconds * 1e9 / (static_cast<double>(items) * static_cast<double>(state.iterations()));
     state.SetItemsProcessed(static_cast<int64_t>(items) * state.iterations());
+    state.SetLabel("reference: scalar loop linked as the library's routine is; no aim set");
 }
 
 void BM_MatrixMultiply(benchmark::State& state) {
@@ -221,6 +223,16 @@ void BM_BoxTransform(benchmark::State& state) {
     const auto boxes = benchRandomBoxes(kBenchBoxes, 4);
     const Matrix4x4 m = benchRandomMatrices(1, 5)[0];
     std::vector<CenterExtentBox> out(kBenchBoxes);
+    // Both sum in the same order, so every float must match.
+    for (size_t i = 0; i < kBenchBoxes; ++i) {
+        CenterExtentBox ours;
+        transformBox(boxes[i], m, ours);
+        benchReferenceTransformBox(boxes[i], m, out[i]);
+        if (!(ours.center == out[i].center && ours.extent == out[i].extent)) {
+            state.SkipWithError("the library's box differs from the reference's");
+            return;
+        }
+    }
     double lib = 0.0, ref = 0.0;
     for (auto _ : state) {
         auto t0 = BenchClock::now();
@@ -238,15 +250,7 @@ void BM_BoxTransform(benchmark::State& state) {
         ref += benchSeconds(t1, t2);
         state.SetIterationTime(benchSeconds(t0, t1));
     }
-    // out holds the reference results; both sum in the same order, so every float must match.
-    size_t disagree = 0;
-    for (size_t i = 0; i < kBenchBoxes; ++i) {
-        CenterExtentBox b;
-        transformBox(boxes[i], m, b);
-        disagree += (b.center == out[i].center && b.extent == out[i].extent) ? 0 : 1;
-    }
     benchReport(state, lib, ref, kBenchBoxes);
-    state.counters["disagreements"] = static_cast<double>(disagree);
 }
 
 void BM_FrustumCulling(benchmark::State& state) {
@@ -256,6 +260,12 @@ void BM_FrustumCulling(benchmark::State& state) {
     Plane planes[6];
     extractFrustumPlanes(proj, planes);
     std::vector<uint8_t> visible(kBenchBoxes);
+    for (size_t i = 0; i < kBenchBoxes; ++i) {
+        if (boxInsideFrustumPlanes(boxes[i], planes) != benchReferenceCull(boxes[i], planes)) {
+            state.SkipWithError("the library's culling differs from the reference's");
+            return;
+        }
+    }
     double lib = 0.0, ref = 0.0;
     size_t kept = 0;
     for (auto _ : state) {

@@ -6,7 +6,7 @@
 // same vertices split into 16 jobs run by a job queue of 1 and 3 workers with the waiting thread helping (2
 // and 4 threads) against the same 16 jobs run by as many bare threads, kept for the benchmark as the queue
 // keeps its workers and claiming jobs from one shared counter (counter "ratio" = bare-thread seconds / queue
-// seconds, wall-clock time).
+// seconds, wall-clock time). Neither row has a speed aim; each label says so.
 //
 // Triangle strips and the radix sorter: 1,000,000 random keys ordered by the radix sorter against std::sort
 // of the same keys ("ratio" = std::sort seconds / radix seconds), and the edge adjacency of a 256 x 256 quad
@@ -174,6 +174,8 @@ void BM_SkinOneThread(benchmark::State& state) {
     data.skinReference();
     if (!data.skinnedAgree()) {
         state.SkipWithError("the job's vertices differ from the reference's");
+        job.releaseBuffer();
+        return;
     }
     double jobSeconds = 0.0, scalarSeconds = 0.0;
     for (auto _ : state) {
@@ -190,7 +192,8 @@ void BM_SkinOneThread(benchmark::State& state) {
     job.releaseBuffer();
     state.counters["ratio"] = scalarSeconds / jobSeconds;
     state.counters["job_vertices_per_s"] = double(state.iterations()) * kSkinBenchVertices / jobSeconds;
-    state.SetLabel("reference: plain SSE2 loop, four-float columns a bone, sqrt and approximate reciprocal");
+    state.SetLabel("reference: plain SSE2 loop, four-float columns a bone, sqrt and approximate reciprocal; "
+                   "no aim set");
 }
 BENCHMARK(BM_SkinOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -240,7 +243,8 @@ void BM_SkinJobQueue(benchmark::State& state) {
     }
     state.counters["ratio"] = bareThreadSeconds / queueSeconds;
     state.counters["threads"] = workers + 1;
-    state.SetLabel("reference: the same 16 jobs on as many bare threads, claimed from one counter");
+    state.SetLabel(
+        "reference: the same 16 jobs on as many bare threads, claimed from one counter; no aim set");
 }
 BENCHMARK(BM_SkinJobQueue)->ArgName("workers")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

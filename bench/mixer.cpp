@@ -10,7 +10,8 @@
 // BM_MixerVoicesOpenAl mixes the same voices on OpenAL Soft's loopback device as the reference a user would
 // pick (float stereo at 48 kHz rendered on the calling thread, its linear resampler chosen for every
 // source, each source placed at its voice's pan, no distance model, limiter, HRTF or effect sends); it is
-// built where OpenAL Soft is installed (./build.sh bench installs it).
+// built where OpenAL Soft is installed (./build.sh bench installs it). The plain scalar rows are plain rows
+// and carry no aim; the OpenAL Soft rows have no aim figure set yet; each label says which.
 // Both sides are built with the release build's flags (CMAKE_CXX_FLAGS_RELEASE in cmake/Toolchain.cmake:
 // -O2 with no -march, so the baseline x86-64 instruction set; the engine's kernels choose their own SSE
 // and AVX2 forms at run time).
@@ -198,6 +199,7 @@ void BM_MixKernel(benchmark::State& state) {
     KernelMixer kernel;
     kernel.voices = scalar.voices;
     mixerBenchCompare(state, voices, kernel, scalar);
+    state.SetLabel("reference: plain scalar mix and resample loop; a plain row, no aim");
     audioSetAvx2Override(-1);
 }
 BENCHMARK(BM_MixKernel)
@@ -213,6 +215,7 @@ void BM_MixerVoices(benchmark::State& state) {
     ScalarMixer scalar;
     mixerBenchScalarVoices(scalar, sources);
     mixerBenchCompare(state, voices, engine, scalar);
+    state.SetLabel("reference: plain scalar mix and resample loop; a plain row, no aim");
     audioSetAvx2Override(-1);
 }
 BENCHMARK(BM_MixerVoices)
@@ -348,6 +351,7 @@ void BM_MixerVoicesOpenAl(benchmark::State& state) {
     }
     EngineMixer engine(voices, sources);
     mixerBenchCompare(state, voices, engine, reference, "openal_realtime_voices");
+    state.SetLabel("reference: OpenAL Soft's loopback device, linear resampler; no aim figure set yet");
     audioSetAvx2Override(-1);
 }
 BENCHMARK(BM_MixerVoicesOpenAl)

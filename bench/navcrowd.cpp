@@ -11,7 +11,7 @@
 //     urgent neighbours) against a hand-written per-agent loop over every other agent: the same candidate
 //     rule (the two look-ahead boxes cover a common cell of the grid's size), the same vertical, priority
 //     and time-to-contact tests and the same bounded choice of eight, on one thread as the engine's side.
-//     Both lists must agree before timing; the ratio is printed.
+//     Both lists must agree before timing; the ratio is printed with its aim (at least 5).
 
 #include "core/jobs/JobQueue.h"
 #include "navigation/NavigationManager.h"
@@ -394,8 +394,10 @@ void BM_NeighbourSearchAgainstBruteForceLoop(benchmark::State& state) {
     state.counters["neighbours_per_agent"] = static_cast<double>(listed) / agents;
     state.counters["full_share"] = full / agents;
     state.counters["ratio_vs_brute_force"] = bruteSeconds / engineSeconds;
+    // The least the brute-force loop's time over the engine's aims at.
+    state.counters["aim_at_least"] = 5.0;
     std::printf("neighbour search of %d agents (%.2f neighbours each, %.0f%% full): engine %.1f us, "
-                "brute-force loop %.1f us, engine %.2fx faster\n",
+                "brute-force loop %.1f us, engine %.2fx faster (aim at least 5x)\n",
                 crowd.activeAgentCount(), static_cast<double>(listed) / agents, 100.0 * full / agents,
                 1e6 * engineSeconds / iterations, 1e6 * bruteSeconds / iterations,
                 bruteSeconds / engineSeconds);

@@ -7,7 +7,8 @@
 //     the area cost (plus the last stretch to the end point for the goal), and the heuristic is the
 //     distance from the polygon's point nearest the end, scaled by 0.999, computed once per vertex. The
 //     geometry (portal points, nearest points on polygons) is the navigation mesh's own in both, so what
-//     differs is the search; both must reach the goal before timing, and the ratio is printed;
+//     differs is the search; both must reach the goal through as many polygons before timing, and the
+//     ratio is printed with its aim (at most 1.5);
 //   - nearest-polygon queries at points spread over the floor, as queries per second.
 
 #include "navigation/mesh/NavMesh.h"
@@ -262,6 +263,9 @@ int benchEnginePath(NavMeshSearch& query, NavPolygonRef start, NavPolygonRef end
     return iterations;
 }
 
+// The most the engine's path query time over Boost Graph's aims at.
+constexpr double kBenchPathAim = 1.5;
+
 void BM_PathQueryAgainstBoostAstar(benchmark::State& state) {
     BenchFloor& floor = benchFloor();
     BenchPolygonGraph graph = benchBuildGraph(*floor.mesh);
@@ -289,6 +293,10 @@ void BM_PathQueryAgainstBoostAstar(benchmark::State& state) {
         state.SkipWithError("the two searches do not both reach the goal");
         return;
     }
+    if (static_cast<size_t>(count) != boostCount) {
+        state.SkipWithError("the two searches' paths pass through different numbers of polygons");
+        return;
+    }
     double engineSeconds = 0;
     double boostSeconds = 0;
     for (auto _ : state) {
@@ -307,10 +315,13 @@ void BM_PathQueryAgainstBoostAstar(benchmark::State& state) {
     state.counters["boost_path"] = static_cast<double>(boostCount);
     state.counters["boost_nodes"] = search.examined;
     state.counters["ratio_vs_boost_astar"] = engineSeconds / boostSeconds;
-    std::printf(
-        "path query of %d expanded nodes: engine %.1f us, Boost Graph astar_search %.1f us, ratio %.2f\n",
-        iterations, 1e6 * engineSeconds / static_cast<double>(state.iterations()),
-        1e6 * boostSeconds / static_cast<double>(state.iterations()), engineSeconds / boostSeconds);
+    state.counters["aim_at_most"] = kBenchPathAim;
+    std::printf("path query of %d expanded nodes: engine %.1f us, Boost Graph astar_search %.1f us, ratio "
+                "%.2f (aim at "
+                "most %.2f)\n",
+                iterations, 1e6 * engineSeconds / static_cast<double>(state.iterations()),
+                1e6 * boostSeconds / static_cast<double>(state.iterations()), engineSeconds / boostSeconds,
+                kBenchPathAim);
 }
 BENCHMARK(BM_PathQueryAgainstBoostAstar)->Unit(benchmark::kMicrosecond)->Iterations(300);
 

@@ -30,7 +30,9 @@
 // acknowledgement of the acceptor's answer before it disconnects, which would otherwise drop it); the
 // engine's application thread asks for the next message and yields the processor between tries while
 // the peer's update thread sleeps on its socket. Ratios are engine over ENet (above 1: the engine does
-// more a second). Processor time is not compared: the engine's waiting loop spins by design.
+// more a second). Processor time is not compared: the engine's waiting loop spins by design. The round
+// trips print their aim beside the ratio (counter "aim_at_least", 1); the connections carry no aim (the
+// wire format's four-message handshake bounds them) and their label says so.
 #include "network/peer/DeliveryLayer.h"
 #include "network/peer/PeerFoundation.h"
 #include "network/peer/UdpPeer.h"
@@ -712,11 +714,15 @@ void peerBenchCompareRates(benchmark::State& state, const char* name, Engine eng
 
 void BM_PeerConnections(benchmark::State& state) {
     peerBenchCompareRates(state, "connections", peerBenchEngineConnections, peerBenchEnetConnections);
+    state.SetLabel("reference: an ENet host; no aim, the wire format's four-message handshake bounds it");
 }
 BENCHMARK(BM_PeerConnections)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PeerRoundTrips(benchmark::State& state) {
     peerBenchCompareRates(state, "round_trips", peerBenchEngineRoundTrips, peerBenchEnetRoundTrips);
+    // The least the engine's round trips a second over ENet's aim at.
+    state.counters["aim_at_least"] = 1.0;
+    state.SetLabel("reference: an ENet host");
 }
 BENCHMARK(BM_PeerRoundTrips)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,7 +6,9 @@
 //     them by fraction.
 // Each component is attached once, as the engine's loading does, so that both worlds build their fixtures,
 // and so their broad-phase trees, in the same order.
-// Both sides do the same work and give the same results (checked before timing); each prints its ratio.
+// Both sides do the same work and give the same results (the queries checked as they run, the step's last
+// body after it); each prints its ratio and beside it its aim (counter "aim_at_most": 1.1 for the step, 1.5
+// for the queries).
 
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
@@ -158,6 +160,7 @@ void BM_PlanarStep2000Boxes(benchmark::State& state) {
     state.counters["engine_ms"] = engineSeconds * 1e3 / static_cast<double>(steps);
     state.counters["box2d_ms"] = bareSeconds * 1e3 / static_cast<double>(steps);
     state.counters["ratio_vs_box2d"] = engineSeconds / bareSeconds;
+    state.counters["aim_at_most"] = 1.1;
 }
 BENCHMARK(BM_PlanarStep2000Boxes)->Unit(benchmark::kMillisecond)->Iterations(300);
 
@@ -238,6 +241,7 @@ void BM_PlanarSegmentQueries10000Colliders(benchmark::State& state) {
     state.counters["engine_us"] = engineSeconds * 1e6 / static_cast<double>(queries);
     state.counters["box2d_us"] = bareSeconds * 1e6 / static_cast<double>(queries);
     state.counters["ratio_vs_box2d"] = engineSeconds / bareSeconds;
+    state.counters["aim_at_most"] = 1.5;
 }
 BENCHMARK(BM_PlanarSegmentQueries10000Colliders)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

@@ -19,7 +19,8 @@
 // run is compared with the 1,000-frame run of the same iteration: peak_ratio (10,000 over 1,000) stays near
 // 1.0 when memory stays flat, and frame_ratio does when frames cost the same all along (below 1.0 by what
 // the first frames' compiles and cache fills cost; frame_ms_past_1k, the difference of the two runs' loops
-// over the 9,000 frames between them, is the frame time after them). The benchmark knows
+// over the 9,000 frames between them, is the frame time after them). The growth's aim, at most 10 kB per
+// 1,000 frames, is printed beside the slopes (rss_slope_aim_kB_per_1k_frames). The benchmark knows
 // nothing of what the scene holds. `./build.sh bench` runs it from the optimised build; program_build in the
 // context says which build the program came from (a sanitizer build's figures are not the program's).
 //
@@ -600,6 +601,8 @@ void BM_SampleGame(benchmark::State& state, const char* renderer) {
     state.counters["frame_ratio_10k_vs_1k"] =
         (longRun.loopSeconds / kLongRunFrames) / (shortRun.loopSeconds / kShortRunFrames);
     state.counters["peak_ratio_10k_vs_1k"] = longRun.peakMegabytes / shortRun.peakMegabytes;
+    // The most the resident set's growth aims at: flat, within 10 kB per 1,000 frames.
+    state.counters["rss_slope_aim_kB_per_1k_frames"] = 10.0;
     // The frames past the first 1,000, from the two runs' difference: the first frames still compile and
     // fill caches, which the 10,000-frame mean spreads thinner.
     state.counters["frame_ms_past_1k"] =

@@ -5,7 +5,8 @@
 // aim at least 1 / 1.5; and the cold path, 95 ASCII glyphs rasterised and packed into a fresh atlas,
 // against FreeType's own load-and-render loop of the same glyphs on the same face at the same size -
 // counter "ratio" = FreeType seconds / ours, the aim at least 1 / 1.2. Both sides of each run in the same
-// loop, ours timed by the benchmark and the reference beside it.
+// loop, ours timed by the benchmark and the reference beside it; each aim is printed beside its ratio
+// (counter "aim_at_least").
 #include "core/memory/MemoryManager.h"
 #include "core/threads/ThreadId.h"
 #include "gfx/device/GraphicsCaps.h"
@@ -197,6 +198,9 @@ void BM_PreparedTextCacheMiss(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(vertices);
 #if VIREO_BENCH_IMGUI
     state.counters["ratio"] = ourSeconds > 0.0 ? referenceSeconds / ourSeconds : 0.0;
+    // The least ImGui's time over ours aims at.
+    state.counters["aim_at_least"] = 1.0 / 1.5;
+    state.SetLabel("reference: Dear ImGui's wrapped text into a draw list");
 #else
     benchmark::DoNotOptimize(ourSeconds);
 #endif
@@ -231,6 +235,9 @@ void BM_ColdGlyphsRasterisedAndPacked(benchmark::State& state) {
     }
     state.counters["glyphs"] = static_cast<double>(world.font->glyphRecords.size());
     state.counters["ratio"] = ourSeconds > 0.0 ? referenceSeconds / ourSeconds : 0.0;
+    // The least FreeType's time over ours aims at.
+    state.counters["aim_at_least"] = 1.0 / 1.2;
+    state.SetLabel("reference: FreeType's load-and-render loop of the same glyphs");
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 }

@@ -11,7 +11,7 @@
 // most 0.05. The quads do not overlap (a
 // grid), so each texture is one batch. A second case lays the quads on top of each other (the batch-depth
 // search's worst case: 1,000 batches), against ImGui's draw list of the quads in their order (1,000
-// commands).
+// commands). Each aim is printed beside its ratio (counters "aim_at_least" and "noChange_aim_at_most").
 #include "ui/canvas/UiCanvas.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -307,11 +307,16 @@ void uiBenchRebuild(benchmark::State& state, bool overlapping) {
     }
     state.counters["batches"] = static_cast<double>(batches);
     state.counters["noChange"] = ourSeconds > 0.0 ? noChangeSeconds / ourSeconds : 0.0;
+    // The most the no-change frame over the full rebuild aims at.
+    state.counters["noChange_aim_at_most"] = 0.05;
 #if VIREO_BENCH_IMGUI
     state.counters["imguiCommands"] = static_cast<double>(commands);
     state.counters["ratio"] = ourSeconds > 0.0 ? referenceSeconds / ourSeconds : 0.0;
     state.counters["colourRatio"] = colourSeconds > 0.0 ? referenceSeconds / colourSeconds : 0.0;
     state.counters["movedRatio"] = movedSeconds > 0.0 ? referenceSeconds / movedSeconds : 0.0;
+    // The least ImGui's time over the full rebuild's aims at; the colour and moved frames carry no aim.
+    state.counters["aim_at_least"] = 1.0 / 1.5;
+    state.SetLabel("reference: Dear ImGui's draw list of the same quads; colourRatio and movedRatio no aim");
 #endif
 }
 
