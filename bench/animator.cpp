@@ -266,10 +266,12 @@ void BM_AnimatorFrameAgainstHandWrittenBlend(benchmark::State& state) {
     state.counters["frame_1_worker_us"] = oneWorker * 1e6 / n;
     state.counters["frame_8_workers_us"] = eightWorkers * 1e6 / n;
     state.counters["scaling_1_to_8"] = oneWorker / eightWorkers;
+    state.counters["scaling_aim_at_least"] = 0.5 * 8;
     state.counters["workers_got_8"] = workers[2];
     state.counters["frame_one_thread_us"] = callingThread * 1e6 / n;
     state.counters["reference_us"] = reference * 1e6 / n;
     state.counters["ratio_one_thread_to_reference"] = callingThread / reference;
+    state.counters["ratio_aim_at_most"] = 2.0;
     state.SetLabel("reference: hand-written two-clip dense sample and blend loop, one thread");
     destroyJobQueue();
     scene.tearDown();

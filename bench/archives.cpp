@@ -5,7 +5,7 @@
 // over the peer's. Every side reads its input from the same warm memory and stores every decoded byte the
 // same way: steps of at most one output window, each copied into the same kind of page table the engine's
 // memory kind keeps. An untimed first round checks every side's decoded pages against the payload's hash.
-// No aim figure is set yet; the printed line and the label say so.
+// The aim: at most 1.1x liblzma's time (counter aim_at_most; the printed line and the label say so).
 // The engine decodes this archive in place (its in-place ceiling is raised to the stream's size), into the
 // one block of pages that the memory kind reserves; the references store into a page table made by that
 // same call (the same allocator, the same large-page advice), so that all pay the same page faults.
@@ -249,10 +249,11 @@ void BM_DecodeLzmaArchive(benchmark::State& state) {
     state.counters["ratio_vs_liblzma"] = engineTime / liblzmaTime;
     state.counters["ratio_vs_sdk"] = engineTime / sdkTime;
     state.counters["stream_MB"] = static_cast<double>(data.stream.size()) / 1e6;
-    state.SetLabel("references: liblzma and the LZMA SDK in this process; no aim figure set yet");
+    state.counters["aim_at_most"] = 1.1;
+    state.SetLabel("references: liblzma and the LZMA SDK in this process; aim: at most 1.1x liblzma");
     std::printf(
         "LZMA archive of %.0f MB: engine %.1f MB/s, liblzma %.1f MB/s (ratio %.2f), LZMA SDK %.1f MB/s "
-        "(ratio %.2f); no aim figure set yet\n",
+        "(ratio %.2f); aim at most 1.1x liblzma\n",
         data.decodedSize / 1e6, data.decodedSize / 1e6 / engineTime, data.decodedSize / 1e6 / liblzmaTime,
         engineTime / liblzmaTime, data.decodedSize / 1e6 / sdkTime, engineTime / sdkTime);
 }

@@ -11,7 +11,8 @@
 // pick (float stereo at 48 kHz rendered on the calling thread, its linear resampler chosen for every
 // source, each source placed at its voice's pan, no distance model, limiter, HRTF or effect sends); it is
 // built where OpenAL Soft is installed (./build.sh bench installs it). The plain scalar rows are plain rows
-// and carry no aim; the OpenAL Soft rows have no aim figure set yet; each label says which.
+// and carry no aim; the OpenAL Soft rows aim at mixing at least as many voices in real time as OpenAL Soft
+// (ratio at least 1, counter aim_at_least); each label says which.
 // Both sides are built with the release build's flags (CMAKE_CXX_FLAGS_RELEASE in cmake/Toolchain.cmake:
 // -O2 with no -march, so the baseline x86-64 instruction set; the engine's kernels choose their own SSE
 // and AVX2 forms at run time).
@@ -351,7 +352,8 @@ void BM_MixerVoicesOpenAl(benchmark::State& state) {
     }
     EngineMixer engine(voices, sources);
     mixerBenchCompare(state, voices, engine, reference, "openal_realtime_voices");
-    state.SetLabel("reference: OpenAL Soft's loopback device, linear resampler; no aim figure set yet");
+    state.counters["aim_at_least"] = 1.0;
+    state.SetLabel("reference: OpenAL Soft's loopback device, linear resampler; aim: at least its voices");
     audioSetAvx2Override(-1);
 }
 BENCHMARK(BM_MixerVoicesOpenAl)

@@ -12,7 +12,7 @@
 // at the core's dry gain; no distance model, limiter or HRTF. OpenAL Soft's time also holds the mix of the
 // one source into the output and its send, a small share beside the reverb. Counter "ratio_vs_openal" =
 // OpenAL Soft's time / the core's. It is built where OpenAL Soft is installed (./build.sh bench installs it).
-// Neither ratio has an aim figure set yet; each label says so.
+// Both ratios aim at least 1 (the core no slower than either reference; counter aim_at_least).
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/effects/ReverbCore.h"
 
@@ -305,7 +305,8 @@ void BM_ReverbBlockProcessing(benchmark::State& state) {
     state.counters["ratio"] = referenceSeconds / coreSeconds;
     state.counters["core_cpu_per_second"] = coreSeconds / audioSeconds;
     state.counters["reference_cpu_per_second"] = referenceSeconds / audioSeconds;
-    state.SetLabel("reference: scalar reverb of the same structure; no aim figure set yet");
+    state.counters["aim_at_least"] = 1.0;
+    state.SetLabel("reference: scalar reverb of the same structure; aim: ratio at least 1");
 }
 BENCHMARK(BM_ReverbBlockProcessing)->Unit(benchmark::kMicrosecond);
 
@@ -458,7 +459,8 @@ void BM_ReverbAgainstOpenAlReverb(benchmark::State& state) {
     state.counters["ratio_vs_openal"] = referenceSeconds / coreSeconds;
     state.counters["core_cpu_per_second"] = coreSeconds / audioSeconds;
     state.counters["openal_cpu_per_second"] = referenceSeconds / audioSeconds;
-    state.SetLabel("reference: OpenAL Soft's reverb effect on the same input; no aim figure set yet");
+    state.counters["aim_at_least"] = 1.0;
+    state.SetLabel("reference: OpenAL Soft's reverb effect on the same input; aim: ratio at least 1");
 }
 BENCHMARK(BM_ReverbAgainstOpenAlReverb)->Unit(benchmark::kMicrosecond);
 #endif
