@@ -1,9 +1,10 @@
 #pragma once
-// The terrain both terrain benchmarks drop their hulls on (as a heightfield and as a triangle mesh): 128 x
-// 128 samples of y = 2 sin(0.21 x) cos(0.17 z) a metre apart, stored as 16-bit samples of 1 cm, each cell cut
-// by the diagonal from (r, c + 1) to (r + 1, c); the 14-point hull (a cube of half size 0.4 with its six face
-// centres pushed out to 0.55, mass 1 with the inertia of its box), the 10 x 20 grid of starts 3 m apart and
-// 2 m over the terrain's top, and the outcome (hulls below the surface under them, mean height over it).
+// The terrain both terrain benchmarks drop their hulls on (as a heightfield and as a triangle mesh; the
+// sweeps benchmark sweeps against the mesh): 128 x 128 samples of y = 2 sin(0.21 x) cos(0.17 z) a metre
+// apart, stored as 16-bit samples of 1 cm, each cell cut by the diagonal from (r, c + 1) to (r + 1, c); the
+// 14-point hull (a cube of half size 0.4 with its six face centres pushed out to 0.55, mass 1 with the
+// inertia of its box), the 10 x 20 grid of starts 3 m apart and 2 m over the terrain's top, and the outcome
+// (hulls below the surface under them, mean height over it).
 
 #include "physics-sdk/foundation/SdkMath.h"
 

@@ -2,14 +2,19 @@
 // collider of the thread's pooled narrow-phase context gathering the triangles under the swept volume,
 // then the box-triangle sweep or the extruded capsule batch) against Bullet's
 // btCollisionWorld::convexSweepTest with btBoxShape and btCapsuleShape on a btBvhTriangleMeshShape (what a
-// user of a physics library would pick for the same query), on the same 128 x 128 wavy terrain (32,768
-// triangles) and the same 100,000 random motions, half boxes and half capsules, each side keeping the closest
-// hit. Counters: each side's milliseconds for all sweeps from its median pass and ours over Bullet's
-// (ratio_vs_bullet; below 1 means faster); hits_ours and hits_bullet count the sweeps that hit, and
-// fraction_gap the mean difference of the fractions where both hit (Bullet sweeps with its own tolerances, so
-// the two agree closely rather than exactly).
+// user of a physics library would pick for the same query), on the terrain mesh the hull benchmarks drop
+// their hulls on (PhysicsSdkTerrainBench.h: 128 x 128 samples, 32,258 triangles) and the same 100,000 random
+// motions, half boxes and half capsules, each side keeping the closest hit. Before any timing one pass of
+// each side checks that they agree: a sweep that only one side finds a hit for, or whose two hit points lie
+// more than kSweepBenchPointTolerance apart along its motion, counts as a disagreement, and more than
+// kSweepBenchMostDisagreements of them stop the benchmark with an error. Counters: each side's
+// milliseconds for all sweeps from its median pass and ours over Bullet's (ratio_vs_bullet; below 1 means
+// faster); hits_ours and hits_bullet count the sweeps that hit, disagreements those of the check, and
+// fraction_gap the mean difference of the fractions where both hit (Bullet sweeps with its own tolerances,
+// so the two agree closely rather than exactly).
 
 #include "PhysicsSdkBench.h"
+#include "PhysicsSdkTerrainBench.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
 #include "physics-sdk/geometry/NarrowPhaseContextPool.h"
@@ -36,8 +41,16 @@
 namespace vireo::physicssdk {
 namespace {
 
-constexpr uint32_t kSweepBenchSide = 128;
 constexpr uint32_t kSweepBenchMotions = 100000;
+// The check's tolerance between the two sides' hit points along a motion (metres), and the most sweeps on
+// which the two may disagree: Bullet's cast of a box without margin stops a little late on a few sweeps
+// (on 2027-01-01 33 of the 100,000 were more than 1 cm apart, in each of them the box already overlapping
+// the mesh halfway between the two hit points).
+constexpr float kSweepBenchPointTolerance = 1e-2f;
+constexpr uint32_t kSweepBenchMostDisagreements = kSweepBenchMotions / 1000;
+// Starts lie over the terrain's inside, this far from its border, and this far over its top or more.
+constexpr float kSweepBenchBorder = 4.0f;
+constexpr float kSweepBenchLowestStart = 2.0f;
 
 struct SweepBenchMotion {
     bool capsule;
@@ -50,9 +63,11 @@ struct SweepBenchMotion {
     Vector3 motion;
 };
 
-std::vector<SweepBenchMotion> sweepBenchMotions() {
+std::vector<SweepBenchMotion> sweepBenchMotions(float top) {
     std::mt19937 engine(107);
-    std::uniform_real_distribution<float> across(-60.0f, 60.0f), height(5.0f, 9.0f), unit(-1.0f, 1.0f),
+    std::uniform_real_distribution<float> across(kSweepBenchBorder,
+                                                 kTerrainBenchSide - 1 - kSweepBenchBorder),
+        height(top + kSweepBenchLowestStart, top + kSweepBenchLowestStart + 4.0f), unit(-1.0f, 1.0f),
         size(0.2f, 1.0f), drop(-12.0f, -4.0f), drift(-4.0f, 4.0f);
     std::vector<SweepBenchMotion> out(kSweepBenchMotions);
     for (uint32_t i = 0; i < kSweepBenchMotions; ++i) {
@@ -104,7 +119,8 @@ void BM_BoxAndCapsuleSweepsAgainstAMesh(benchmark::State& state) {
     layer.free = &sweepBenchLowLevelFree;
     initializeLowLevelLayer(layer);
     {
-        PhysicsBenchWavyGrid grid(kSweepBenchSide);
+        const std::vector<int16_t> heights = terrainBenchHeights();
+        TerrainBenchMesh grid(heights);
         MeshView view;
         view.triangleCount = static_cast<uint32_t>(grid.triangles.size() / 3);
         view.vertexCount = static_cast<uint32_t>(grid.vertices.size());
@@ -117,7 +133,8 @@ void BM_BoxAndCapsuleSweepsAgainstAMesh(benchmark::State& state) {
         mesh.meshToWorld.rotation.setIdentity();
         mesh.meshToWorld.translation.setZero();
         NarrowPhaseContextPool contexts;
-        const std::vector<SweepBenchMotion> motions = sweepBenchMotions();
+        const float top = *std::max_element(heights.begin(), heights.end()) * kTerrainBenchHeightStep;
+        const std::vector<SweepBenchMotion> motions = sweepBenchMotions(top);
 
         btTriangleIndexVertexArray array(static_cast<int>(view.triangleCount), grid.bulletIndices.data(),
                                          3 * sizeof(int), static_cast<int>(grid.vertices.size()),
@@ -143,66 +160,81 @@ void BM_BoxAndCapsuleSweepsAgainstAMesh(benchmark::State& state) {
         }
 
         std::vector<float> ourFractions(motions.size()), bulletFractions(motions.size());
-        std::vector<double> ours, bullet;
-        for (auto _ : state) {
-            ours.push_back(sweepBenchSeconds([&] {
-                for (size_t i = 0; i < motions.size(); ++i) {
-                    const SweepBenchMotion& m = motions[i];
-                    SweepHit hit;
-                    bool found = false;
-                    if (m.capsule) {
-                        Vector3 axis;
-                        m.rotation.columnInto(1, axis);
-                        CapsuleSweepQuery swept;
-                        swept.capsule = Capsule{Segment{Vector3{m.start.x - axis.x * m.halfHeight,
-                                                                m.start.y - axis.y * m.halfHeight,
-                                                                m.start.z - axis.z * m.halfHeight},
-                                                        Vector3{m.start.x + axis.x * m.halfHeight,
-                                                                m.start.y + axis.y * m.halfHeight,
-                                                                m.start.z + axis.z * m.halfHeight}},
-                                                m.radius};
-                        found = mesh.sweepCapsule(&contexts, swept, m.motion, hit);
-                    } else {
-                        BoxSweepQuery swept;
-                        swept.box.set(m.start, m.extents, m.rotation);
-                        found = mesh.sweepBox(&contexts, swept, m.motion, hit);
-                    }
-                    ourFractions[i] = found ? hit.fraction : -1.0f;
+        const auto ourPass = [&] {
+            for (size_t i = 0; i < motions.size(); ++i) {
+                const SweepBenchMotion& m = motions[i];
+                SweepHit hit;
+                bool found = false;
+                if (m.capsule) {
+                    Vector3 axis;
+                    m.rotation.columnInto(1, axis);
+                    CapsuleSweepQuery swept;
+                    swept.capsule = Capsule{
+                        Segment{Vector3{m.start.x - axis.x * m.halfHeight, m.start.y - axis.y * m.halfHeight,
+                                        m.start.z - axis.z * m.halfHeight},
+                                Vector3{m.start.x + axis.x * m.halfHeight, m.start.y + axis.y * m.halfHeight,
+                                        m.start.z + axis.z * m.halfHeight}},
+                        m.radius};
+                    found = mesh.sweepCapsule(&contexts, swept, m.motion, hit);
+                } else {
+                    BoxSweepQuery swept;
+                    swept.box.set(m.start, m.extents, m.rotation);
+                    found = mesh.sweepBox(&contexts, swept, m.motion, hit);
                 }
-            }));
-            bullet.push_back(sweepBenchSeconds([&] {
-                for (size_t i = 0; i < motions.size(); ++i) {
-                    const SweepBenchMotion& m = motions[i];
-                    const Vector3 end{m.start.x + m.motion.x, m.start.y + m.motion.y, m.start.z + m.motion.z};
-                    const btTransform from = sweepBenchTransform(m, m.start);
-                    const btTransform to = sweepBenchTransform(m, end);
-                    btCollisionWorld::ClosestConvexResultCallback callback(from.getOrigin(), to.getOrigin());
-                    const btConvexShape* shape = m.capsule
-                                                     ? static_cast<const btConvexShape*>(&capsuleShapes[i])
-                                                     : static_cast<const btConvexShape*>(&boxShapes[i]);
-                    world.convexSweepTest(shape, from, to, callback, 0.0f);
-                    bulletFractions[i] = callback.hasHit() ? callback.m_closestHitFraction : -1.0f;
-                }
-            }));
-        }
-        uint32_t oursHits = 0, bulletHits = 0, both = 0;
+                ourFractions[i] = found ? hit.fraction : -1.0f;
+            }
+        };
+        const auto bulletPass = [&] {
+            for (size_t i = 0; i < motions.size(); ++i) {
+                const SweepBenchMotion& m = motions[i];
+                const Vector3 end{m.start.x + m.motion.x, m.start.y + m.motion.y, m.start.z + m.motion.z};
+                const btTransform from = sweepBenchTransform(m, m.start);
+                const btTransform to = sweepBenchTransform(m, end);
+                btCollisionWorld::ClosestConvexResultCallback callback(from.getOrigin(), to.getOrigin());
+                const btConvexShape* shape = m.capsule ? static_cast<const btConvexShape*>(&capsuleShapes[i])
+                                                       : static_cast<const btConvexShape*>(&boxShapes[i]);
+                world.convexSweepTest(shape, from, to, callback, 0.0f);
+                bulletFractions[i] = callback.hasHit() ? callback.m_closestHitFraction : -1.0f;
+            }
+        };
+
+        // The check: one pass of each side, before any timing.
+        ourPass();
+        bulletPass();
+        uint32_t oursHits = 0, bulletHits = 0, both = 0, disagreements = 0;
         double gap = 0.0;
         for (size_t i = 0; i < motions.size(); ++i) {
-            oursHits += ourFractions[i] >= 0.0f ? 1 : 0;
-            bulletHits += bulletFractions[i] >= 0.0f ? 1 : 0;
-            if (ourFractions[i] >= 0.0f && bulletFractions[i] >= 0.0f) {
+            const bool ourHit = ourFractions[i] >= 0.0f;
+            const bool bulletHit = bulletFractions[i] >= 0.0f;
+            oursHits += ourHit ? 1 : 0;
+            bulletHits += bulletHit ? 1 : 0;
+            if (ourHit && bulletHit) {
                 ++both;
-                gap += std::fabs(ourFractions[i] - bulletFractions[i]);
+                const float apart = std::fabs(ourFractions[i] - bulletFractions[i]);
+                gap += apart;
+                disagreements += apart * motions[i].motion.length() > kSweepBenchPointTolerance ? 1 : 0;
+            } else {
+                disagreements += ourHit != bulletHit ? 1 : 0;
             }
+        }
+        state.counters["hits_ours"] = oursHits;
+        state.counters["hits_bullet"] = bulletHits;
+        state.counters["disagreements"] = disagreements;
+        state.counters["fraction_gap"] = both > 0 ? gap / both : 0.0;
+        if (disagreements > kSweepBenchMostDisagreements) {
+            state.SkipWithError("the SDK's sweeps and Bullet's disagree on more sweeps than grazing ones");
+        }
+
+        std::vector<double> ours, bullet;
+        for (auto _ : state) {
+            ours.push_back(sweepBenchSeconds(ourPass));
+            bullet.push_back(sweepBenchSeconds(bulletPass));
         }
         const double ourSeconds = sweepBenchMedian(ours);
         const double bulletSeconds = sweepBenchMedian(bullet);
         state.counters["ours_ms"] = ourSeconds * 1e3;
         state.counters["bullet_ms"] = bulletSeconds * 1e3;
         state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
-        state.counters["hits_ours"] = oursHits;
-        state.counters["hits_bullet"] = bulletHits;
-        state.counters["fraction_gap"] = both > 0 ? gap / both : 0.0;
         world.removeCollisionObject(&terrain);
     }
     shutdownLowLevelLayer();

@@ -535,6 +535,7 @@ void BM_LoadMixedPackage(benchmark::State& state) {
     state.counters["read_MBps"] = megabytes / readSeconds;
     state.counters["read_fresh_MBps"] = megabytes / freshSeconds;
     state.counters["vs_read"] = readSeconds / loadSeconds;
+    state.counters["vs_read_aim_at_least"] = 0.6;
     state.counters["vs_read_fresh"] = freshSeconds / loadSeconds;
     state.counters["load_cpu_ms"] = resourcesBenchMedian(loadsCpu) * 1e3;
     state.counters["vs_read_cpu"] = resourcesBenchMedian(readsCpu) / resourcesBenchMedian(loadsCpu);
@@ -543,6 +544,7 @@ void BM_LoadMixedPackage(benchmark::State& state) {
     state.counters["first_read_ms"] = firstReadSeconds * 1e3;
     state.counters["first_read_vs_warm_read"] = firstReadSeconds / readSeconds;
     state.counters["first_vs_first_read"] = firstSeconds / firstReadSeconds;
+    state.counters["first_vs_first_read_aim_at_most"] = 1.5;
     state.counters["first_vs_warm_cpu"] = resourcesBenchMedian(firstCpu) / resourcesBenchMedian(loadsCpu);
     state.counters["first_fresh_MB"] = resourcesBenchMedian(firstFresh) / 1e6;
     state.counters["warm_fresh_MB"] = resourcesBenchMedian(loadsFresh) / 1e6;

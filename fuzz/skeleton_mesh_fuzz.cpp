@@ -44,6 +44,18 @@ public:
         }
         return faces++;
     }
+    // The swept appends (appendFacing's) are held to the same index rules.
+    uint32_t appendSweptPoint(const Vector3&, const Vector3&) override {
+        ++lines;
+        return points++;
+    }
+    uint32_t appendSweptEdge(uint32_t p0, uint32_t p1, const Vector3&, float) override {
+        skeletonFuzzCheck(p0 < points && p1 < points);
+        return lines++;
+    }
+    uint32_t appendFaceWithPlane(const Vector3&, float, uint32_t e0, uint32_t e1, uint32_t e2) override {
+        return appendFace(e0, e1, e2);
+    }
     uint32_t points = 0, lines = 0, faces = 0;
 };
 

@@ -332,10 +332,20 @@ void PackageFile::addExternal(const PackageExternal& record) {
 
 uint32_t PackageFile::nextLargeObjectStart(uint32_t position) {
     if (!largeObjectStartsKnown) {
-        largeObjectStarts.clear();
+        const auto isLarge = [](const PackageObjectEntry& entry) {
+            return entry.destroyed == 0 && entry.start >= 0 &&
+                   static_cast<uint32_t>(entry.size) >= kFileDirectReadBytes;
+        };
+        // Counted first and sized once: growing the list step by step would reallocate it over and over in
+        // the middle of the load's own allocations.
+        size_t largeCount = 0;
         for (const PackageObjectEntry& entry : objects) {
-            if (entry.destroyed == 0 && entry.start >= 0 &&
-                static_cast<uint32_t>(entry.size) >= kFileDirectReadBytes) {
+            largeCount += isLarge(entry) ? 1 : 0;
+        }
+        largeObjectStarts.clear();
+        largeObjectStarts.reserve(largeCount);
+        for (const PackageObjectEntry& entry : objects) {
+            if (isLarge(entry)) {
                 largeObjectStarts.pushBack(start + static_cast<uint32_t>(entry.start));
             }
         }

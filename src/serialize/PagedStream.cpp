@@ -163,6 +163,11 @@ void StreamReadCursor::checkRange(uint32_t position, uint32_t count) {
         return;
     }
     uint64_t end = static_cast<uint64_t>(position) + count;
+    if (insideMappedPage(position, end) && position >= regionStart && end <= regionEnd) {
+        // The mapped page's bytes are bytes of the source: the source holds the range without being asked
+        // its size (which the reads of every object would otherwise ask twice, opening and closing).
+        return;
+    }
     uint32_t total = source->totalSize();
     if (end > total) {
         reportRangeViolation(end, "is beyond the source size", total, __LINE__);
@@ -176,6 +181,14 @@ void StreamReadCursor::checkRange(uint32_t position, uint32_t count) {
         reportRangeViolation(end, "starts before the region start", regionStart, __LINE__);
         markFailed();
     }
+}
+
+bool StreamReadCursor::insideMappedPage(uint32_t position, uint64_t end) const {
+    if (pageIndex < 0 || pageMappedEnd <= pageBegin) {
+        return false;
+    }
+    const uint64_t pageStart = static_cast<uint64_t>(pageIndex) * pageSize;
+    return position >= pageStart && end <= pageStart + static_cast<uint64_t>(pageMappedEnd - pageBegin);
 }
 
 void StreamReadCursor::seek(uint32_t target) {

@@ -176,6 +176,8 @@ public:
 
 private:
     void mapCurrentPage();
+    // [position, end) lies within the bytes the source mapped for the current page.
+    bool insideMappedPage(uint32_t position, uint64_t end) const;
     // Clips the mapped page [begin, end) to the region and makes it the current page.
     void placeMappedPage(const uint8_t* begin, const uint8_t* end);
     void markFailed();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -613,6 +614,54 @@ TEST(PoolHeapTest, HistogramsCountFreeAndUsedBlocks) {
     heap.deallocate(b);
 }
 
+// A batch takes the front pool's kept blocks first, then cuts the rest out of one free block; every block is
+// one of its own, of the size asked for, and goes back alone.
+TEST_P(PoolHeapKindTest, BatchTakesKeptBlocksThenOneRunAndEachBlockIsFreedAlone) {
+    PoolHeap heap("test", 1 << 20, 0, GetParam());
+    PoolHeap::CachedBlockLedger* ledger = PoolHeap::claimCachedBlockLedger();
+    ASSERT_NE(ledger, nullptr);
+    ledger->heap.store(&heap, std::memory_order_relaxed);
+    constexpr size_t kSize = 100;
+    constexpr size_t kAlign = 16;
+    void* fence = heap.allocate(10, 4);
+    void* freed[3];
+    for (void*& p : freed) {
+        p = heap.allocate(kSize, kAlign);
+    }
+    for (void* p : freed) {
+        heap.deallocate(p);
+    }
+    constexpr int kCount = 40;
+    void* out[kCount] = {};
+    ASSERT_EQ(heap.allocateBatch(kSize, kAlign, out, kCount, ledger), kCount);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(std::find(out, out + kCount, freed[i]), out + kCount)
+            << "kept block " << i << " comes first";
+    }
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_TRUE(poolHeapTestAligned(out[i], kAlign)) << i;
+        EXPECT_EQ(heap.blockSize(out[i]), kSize) << i;
+        EXPECT_EQ(heap.findPoolHolding(out[i]), heap.findPoolHolding(fence)) << i;
+        poolHeapTestFill(out[i], kSize, static_cast<uint32_t>(i));
+    }
+    EXPECT_TRUE(heap.checkConsistency());
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_TRUE(poolHeapTestCheckFill(out[i], kSize, static_cast<uint32_t>(i)))
+            << "block " << i << " overlaps";
+    }
+    // Every other block first, so that each free meets used neighbours, then the rest.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = pass; i < kCount; i += 2) {
+            heap.deallocateBatch(&out[i], 1, ledger);
+        }
+        EXPECT_TRUE(heap.checkConsistency()) << "pass " << pass;
+    }
+    heap.releaseCachedBlockLedger(ledger);
+    heap.deallocate(fence);
+    EXPECT_EQ(heap.poolCount(false), 0);
+    EXPECT_EQ(heap.reservedBytes(), 0u);
+}
+
 // TLSF itself.
 
 class TlsfHeapTest : public testing::Test {
@@ -721,6 +770,89 @@ TEST_F(TlsfHeapTest, CheckReportsACorruptedFreeList) {
     *sizeWord &= ~size_t(2);
     EXPECT_EQ(heap->check(), 0);
     heap->free(b);
+}
+
+// A run is cut out of one free block: as many blocks as asked when one free block holds them, else half as
+// many and so on; its blocks follow one another and are freed one by one.
+struct TlsfRunCase {
+    const char* name;
+    int blocksThatFit; // the pool's one free block holds this many blocks of the run's size, then a remainder
+    size_t remainder;  // bytes left after them (0: an exact fit; below a header, they go with the last block)
+    int asked;
+};
+
+TEST_F(TlsfHeapTest, RunsAreCutFromOneFreeBlockAndFreedAlone) {
+    constexpr size_t kSize = 64;
+    constexpr size_t kStride = kSize + TlsfHeap::kBlockHeaderOverhead;
+    const TlsfRunCase cases[] = {
+        {"room for all", 100, 40, 16},   {"room for five of sixteen", 5, 0, 16},
+        {"an exact fit", 4, 0, 4},       {"a remainder too small to split off", 4, 16, 4},
+        {"room for one only", 1, 40, 8},
+    };
+    for (const TlsfRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first block's free size is the stride times the blocks, less the last one's header word, plus
+        // the remainder.
+        const size_t freeBytes =
+            kStride * static_cast<size_t>(c.blocksThatFit) - TlsfHeap::kBlockHeaderOverhead + c.remainder;
+        const size_t poolBytes = freeBytes + TlsfHeap::controlBytes() + 2 * TlsfHeap::kBlockHeaderOverhead;
+        ASSERT_LE(poolBytes, kBytes);
+        TlsfHeap* heap = TlsfHeap::create(memory, poolBytes);
+        ASSERT_NE(heap, nullptr);
+        ASSERT_EQ(TlsfHeap::initialFreeBlockBytes(poolBytes), freeBytes);
+        int expected = 0;
+        for (int n = c.asked; n >= 2 && expected == 0; n /= 2) {
+            expected = n <= c.blocksThatFit ? n : 0;
+        }
+        std::vector<void*> out(static_cast<size_t>(c.asked), nullptr);
+        ASSERT_EQ(heap->allocateRun(kSize, c.asked, out.data()), expected);
+        EXPECT_EQ(heap->check(), 0);
+        EXPECT_EQ(heap->walkPool(nullptr, nullptr), 0);
+        for (int i = 0; i < expected; ++i) {
+            if (i > 0) {
+                EXPECT_EQ(static_cast<char*>(out[i]) - static_cast<char*>(out[i - 1]),
+                          static_cast<ptrdiff_t>(kStride))
+                    << i;
+            }
+            const bool takesTheRest = i + 1 == expected && expected == c.blocksThatFit &&
+                                      c.remainder < sizeof(TlsfHeap::BlockHeader);
+            EXPECT_EQ(TlsfHeap::usableSize(out[i]), takesTheRest ? kSize + c.remainder : kSize) << i;
+            poolHeapTestFill(out[i], TlsfHeap::usableSize(out[i]), static_cast<uint32_t>(i));
+        }
+        for (int i = 0; i < expected; ++i) {
+            EXPECT_TRUE(poolHeapTestCheckFill(out[i], TlsfHeap::usableSize(out[i]), static_cast<uint32_t>(i)))
+                << i;
+        }
+        // What the run left is what one-by-one allocation still finds.
+        int more = 0;
+        while (heap->allocate(kSize) != nullptr) {
+            ++more;
+        }
+        EXPECT_EQ(expected + more, c.blocksThatFit);
+        heap = TlsfHeap::create(memory, poolBytes);
+        ASSERT_EQ(heap->allocateRun(kSize, c.asked, out.data()), expected);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = pass; i < expected; i += 2) {
+                heap->free(out[i]);
+            }
+            EXPECT_EQ(heap->check(), 0);
+            EXPECT_EQ(heap->walkPool(nullptr, nullptr), 0);
+        }
+        // All freed: the pool's one free block again.
+        size_t freeSizes[2] = {0, 0};
+        EXPECT_EQ(heap->walkPool(
+                      [](void*, size_t size, bool used, void* user) {
+                          auto* sizes = static_cast<size_t*>(user);
+                          if (!used) {
+                              ++sizes[0];
+                              sizes[1] += size;
+                          }
+                      },
+                      freeSizes),
+                  0);
+        EXPECT_EQ(freeSizes[0], 1u);
+        EXPECT_EQ(freeSizes[1], freeBytes);
+    }
 }
 
 } // namespace

@@ -201,6 +201,26 @@ TEST_F(PagedStreamTestFixture, SeekToTheRegionEndSucceedsAndOneFurtherReportsOnc
     EXPECT_EQ(streamTestReports(), 1);
 }
 
+// The source's end inside the last, short page of a region that claims more: reaching it is no fault, one
+// byte further is, whether the cursor is on that page already or comes from another.
+TEST_F(PagedStreamTestFixture, SeekToTheSourceEndSucceedsAndOneFurtherReportsOnce) {
+    for (const uint32_t from : {0u, 90u}) {
+        SCOPED_TRACE(from);
+        build(100, 16);
+        StreamReadCursor cursor;
+        cursor.open(source.get(), 0, 1000);
+        cursor.seek(from);
+        cursor.seek(100);
+        EXPECT_EQ(cursor.position(), 100u);
+        EXPECT_EQ(streamTestReports(), 0);
+        cursor.seek(96);
+        cursor.seek(101);
+        EXPECT_EQ(streamTestReports(), 1);
+        EXPECT_EQ(cursor.position(), 96u);
+        cursor.close();
+    }
+}
+
 TEST_F(PagedStreamTestFixture, SeekBeforeTheRegionStartIsReported) {
     build(64, 16);
     StreamReadCursor cursor;

@@ -604,8 +604,30 @@ int PoolHeap::allocateBatch(size_t size, size_t align, void** out, int n, Cached
     int made = 0;
     {
         HeapLockGuard guard(m_lock, m_threadSafe);
+        const size_t request = roundedRequest(size, align);
+        PoolLink* list = request < m_smallBlockThreshold ? &m_smallPools : &m_largePools;
+        bool runFailed = false;
         while (made < n) {
-            void* p = allocateHoldingLock(size, align);
+            if (!poolHeapListEmpty(*list)) {
+                HeapPool* front = poolHeapFromLink(list->next);
+                if (void* raw = takeKeptBlock(front, request)) {
+                    out[made++] = placeInPool(front, raw, size, align);
+                    continue;
+                }
+                // The kept blocks are used up: the rest in one piece of the front pool's free space, each
+                // block of it still freed on its own.
+                if (!runFailed && n - made >= 2) {
+                    const int run = front->control->allocateRun(request, n - made, out + made);
+                    for (int i = 0; i < run; ++i, ++made) {
+                        out[made] = placeInPool(front, out[made], size, align);
+                    }
+                    runFailed = run == 0;
+                    if (run > 0) {
+                        continue;
+                    }
+                }
+            }
+            void* p = allocateFromPools(size, align, request, list);
             if (p == nullptr) {
                 break;
             }

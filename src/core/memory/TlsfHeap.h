@@ -47,6 +47,11 @@ public:
     static size_t initialFreeBlockBytes(size_t bytes);
 
     void* allocate(size_t size);
+    // Up to count blocks of size each, cut one after another out of a single free block, into out; how
+    // many (at least 2, or 0 when no free block holds two). Each is a block of its own that free takes back
+    // alone. A free block that holds all count is taken when there is one, else one holding half as many,
+    // and so on.
+    int allocateRun(size_t size, int count, void** out);
     void free(void* ptr);
     // Grows in place into a free successor, shrinks by splitting, else moves (allocate, copy, free).
     // Null when the block cannot be resized; the old block then stays.
@@ -358,6 +363,45 @@ VIREO_TLSF_INLINE void* TlsfHeap::prepareUsed(BlockHeader* block, size_t size) {
 VIREO_TLSF_INLINE void* TlsfHeap::allocate(size_t size) {
     size_t adjusted = tlsf_detail::adjustRequest(size);
     return prepareUsed(locateFree(adjusted), adjusted);
+}
+
+// One search and one free-list insertion for the whole run: every block but the last is split off the
+// front of what is left, whose header word is written once, as prepareUsed writes its block's.
+inline int TlsfHeap::allocateRun(size_t size, int count, void** out) {
+    const size_t adjusted = tlsf_detail::adjustRequest(size);
+    if (adjusted == 0 || count < 2) {
+        return 0;
+    }
+    const size_t stride = adjusted + kBlockHeaderOverhead;
+    BlockHeader* block = nullptr;
+    for (; count >= 2; count /= 2) {
+        const size_t span = stride * static_cast<size_t>(count - 1) + adjusted;
+        // A span of 2^30 bytes or more finds no list.
+        block = span < kBlockSizeMax ? locateFree(span) : nullptr;
+        if (block != nullptr) {
+            break;
+        }
+    }
+    if (block == nullptr) {
+        return 0;
+    }
+    size_t word = block->size;
+    size_t current = word & ~(tlsf_detail::kBlockFreeBit | tlsf_detail::kBlockPrevFreeBit);
+    for (int i = 0; i + 1 < count; ++i) {
+        BlockHeader* following = tlsf_detail::offsetToBlock(
+            tlsf_detail::toPtr(block), static_cast<ptrdiff_t>(adjusted - kBlockHeaderOverhead));
+        block->size = adjusted | (word & tlsf_detail::kBlockPrevFreeBit);
+        out[i] = tlsf_detail::toPtr(block);
+        current -= stride;
+        word = 0;
+        block = following;
+    }
+    // The last block: the search found room for it, and the rest goes back to the free lists when a block
+    // header remains.
+    out[count - 1] = tlsf_detail::toPtr(block);
+    block->size = current;
+    prepareUsed(block, adjusted);
+    return count;
 }
 
 // Frees a block and merges it with free neighbours; the successor's link is written once, to the

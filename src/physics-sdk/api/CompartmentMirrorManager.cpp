@@ -1041,7 +1041,7 @@ void CompartmentMirrorManager::dropSourceShape(SceneMirrorShape* shape) {
         }
         cell->shapes.removeSwapLast(shape, nullptr);
     }
-    m_mirror.releaseClientObjectsOfShape(shape);
+    m_mirror.releaseClientObjectsOfMeshes(shape);
 }
 
 void CompartmentMirrorManager::forgetActor(PhysicsActor* actor) {

@@ -288,21 +288,42 @@ MirrorRegion* GeometryMirror::addRegionWithPlaceholder(MirrorRegionCallback* cal
     if (region == nullptr) {
         return nullptr;
     }
+    if (!attachPlaceholder(region, callback, box)) {
+        freeRegion(region);
+        return nullptr;
+    }
+    populateRegion(region);
+    linkRegion(region);
+    return region;
+}
+
+MirrorPlaceholder* GeometryMirror::notePlaceholder(MirrorRegionCallback* callback, const MinMaxBox& box) {
+    MirrorZoneScope zone(m_profiler, kMirrorZoneRegions);
+    MirrorRegion* previous = nullptr;
+    MirrorRegion* region = findRegion(callback, box, &previous);
+    if (region == nullptr) {
+        return nullptr;
+    }
+    if (region->referenceCount == 1 && region->placeholder == nullptr) {
+        attachPlaceholder(region, callback, box);
+    }
+    return region->placeholder;
+}
+
+bool GeometryMirror::attachPlaceholder(MirrorRegion* region, MirrorRegionCallback* callback,
+                                       const MinMaxBox& box) {
     void* memory = physicsAllocate(sizeof(MirrorPlaceholder), kMirrorTagRegion);
     if (memory == nullptr) {
-        freeRegion(region);
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for a region placeholder");
-        return nullptr;
+        return false;
     }
     region->placeholder = new (memory) MirrorPlaceholder();
     region->placeholder->region = region;
     region->placeholder->kind = mirrorPlaceholderKind(callback->kind());
     region->placeholder->id = m_sourceScene != nullptr ? m_sourceScene->createPlaceholder(box) : 0;
     ++m_placeholderCount;
-    populateRegion(region);
-    linkRegion(region);
-    return region;
+    return true;
 }
 
 void GeometryMirror::releaseRegion(MirrorRegionCallback* callback, const MinMaxBox& box) {
@@ -743,8 +764,8 @@ void GeometryMirror::clear() {
     }
     releaseAllClientObjects();
     m_proxyOwners.clear();
-    physicsFreeIfSet(m_pending);
-    m_pending = nullptr;
+    physicsFreeIfSet(m_pendingNotifications);
+    m_pendingNotifications = nullptr;
     m_pendingCount = 0;
     m_pendingCapacity = 0;
     for (uint32_t i = 0; i < m_reusableRegions.size(); ++i) {

@@ -511,6 +511,11 @@ public:
     // 4 -> 5, else 0); no registered region is looked up.
     MirrorRegion* addRegionWithPlaceholder(MirrorRegionCallback* callback, const MinMaxBox& box,
                                            uintptr_t userWord);
+    // The registered region of the callback and box, when it has one reference and no placeholder yet,
+    // gets a placeholder of the source scene (kind as for addRegionWithPlaceholder). Answers the region's
+    // placeholder: null when no region was found, or when it had more references and none yet, or when the
+    // placeholder's memory failed.
+    MirrorPlaceholder* notePlaceholder(MirrorRegionCallback* callback, const MinMaxBox& box);
     // One reference less; at 0 the region is unlinked. A region that is not registered: code 2.
     void releaseRegion(MirrorRegionCallback* callback, const MinMaxBox& box);
     // Gives the region its mesh and shape: a matching built mesh, else one built from the triangles in its
@@ -602,6 +607,10 @@ public:
     void refreshActors(MirrorActorRecord* record);
     // Copies the record's shape changes from each source shape to the client shapes made from it.
     void refreshShapes(MirrorActorRecord* record);
+    // The changes (kMirrorChange* shape bits) from the source shape reach the client shape made from it for
+    // the client: the mesh setting only for clients of kind 1, the local pose only for shapes that keep one.
+    void refreshShape(MirrorClientShape* shape, const MirrorSourceShape& source, const MirrorClient& client,
+                      uint32_t changes);
     MirroredActor* findMirroredActor(MirrorActorRecord* record, MirrorRegionCallback* callback,
                                      uint32_t* index) const;
     uint32_t recordCount() const { return m_actorRecords.size(); }
@@ -621,10 +630,11 @@ public:
     // One use less; at 0 the object (its parts first) and its actor are released. Under the lock.
     void releaseClientObject(MirrorClientShape* object);
     // Release the entries whatever their use counts: all, those made from the actor's shapes, or those
-    // made from one shape. Under the lock.
+    // made from a source object: the shape itself, or the shapes over it when it is mesh data
+    // (MirrorSourceShape::meshData). Under the lock.
     void releaseAllClientObjects();
     void releaseClientObjectsOfActor(const MirrorSourceActor* actor);
-    void releaseClientObjectsOfShape(const MirrorSourceShape* shape);
+    void releaseClientObjectsOfMeshes(const void* sourceObject);
     // The source actor's changes (kMirrorChange* bits) reach the client objects made from its shapes: the
     // shape bits refresh each object from its source, the actor bits its actor; with kMirrorChangePrune an
     // object whose source no longer passes its client's shape filter is released. Under the lock.
@@ -668,6 +678,9 @@ public:
 private:
     MirrorRegion* makeRegion(MirrorRegionCallback* callback, const MinMaxBox& box, uintptr_t userWord);
     void freeRegion(MirrorRegion* region);
+    // The region's placeholder of the source scene, of the callback kind's placeholder kind; false, with an
+    // out-of-memory report, when its memory fails.
+    bool attachPlaceholder(MirrorRegion* region, MirrorRegionCallback* callback, const MinMaxBox& box);
     MirrorMesh* makeMesh(void* clientMesh, uint32_t kind, const MirrorSourceKey& key, uint32_t useCount);
     void freeMesh(MirrorMesh* mesh);
     void giveRegionItsMesh(MirrorRegion* region, MirrorMesh* mesh);
@@ -692,8 +705,10 @@ private:
     void removeRecordEntry(MirrorActorRecord* record, uint32_t index);
     // Releases the mirrored actor's shape at the index with its mesh use; the next shape becomes the first.
     void releaseMirroredShapeAt(MirroredActor* mirrored, uint32_t index);
-    // The compound (kind 9) whose parts the mirrored actor's next shapes become; its first shape.
-    void createCompoundShape(MirroredActor* mirrored, uint32_t partCount);
+    // The compound (kind 9, flags kMirrorShapeFlagsCompound) whose parts the mirrored actor's next shapes
+    // become, made by its client actor for partCount parts; it becomes the mirrored actor's first shape and
+    // is registered with its callback (clients of kind 4 aside). Nothing when the client refuses it.
+    void mirrorMeshShape(MirroredActor* mirrored, uint32_t partCount);
     // A kind-4 client's region callback receives the shape made from the source shape (made now when none
     // was, wheels aside).
     void handStaticShapeToCallback(MirrorRegion* region, MirroredActor* mirrored, MirrorSourceShape* shape);
@@ -748,7 +763,7 @@ private:
     PointerArray m_clientObjects;
     PointerArray m_proxyHolders;
     PointerArray m_proxyOwners;
-    MirrorNotification* m_pending = nullptr;
+    MirrorNotification* m_pendingNotifications = nullptr;
     uint32_t m_pendingCount = 0;
     uint32_t m_pendingCapacity = 0;
     bool m_stepping = false;

@@ -341,7 +341,7 @@ MirroredActor* GeometryMirror::mirrorActor(MirrorSourceActor* actor, MirrorActor
         return nullptr;
     }
     if (mirrored->clientActor != nullptr && actor->shapeCount() > 1) {
-        createCompoundShape(mirrored, actor->shapeCount());
+        mirrorMeshShape(mirrored, actor->shapeCount());
     }
     for (uint32_t i = 0; i < actor->shapeCount(); ++i) {
         MirrorSourceShape* shape = actor->shapeAt(i);
@@ -358,7 +358,7 @@ MirroredActor* GeometryMirror::mirrorActor(MirrorSourceActor* actor, MirrorActor
     return mirrored;
 }
 
-void GeometryMirror::createCompoundShape(MirroredActor* mirrored, uint32_t partCount) {
+void GeometryMirror::mirrorMeshShape(MirroredActor* mirrored, uint32_t partCount) {
     MirrorShapeDescriptor descriptor;
     descriptor.kind = kMirrorShapeCompound;
     descriptor.shapeFlags = kMirrorShapeFlagsCompound;
@@ -590,8 +590,8 @@ void GeometryMirror::removeRecordEntry(MirrorActorRecord* record, uint32_t index
 void GeometryMirror::dropPendingOf(const MirrorSourceShape* shape) {
     uint32_t kept = 0;
     for (uint32_t i = 0; i < m_pendingCount; ++i) {
-        if (m_pending[i].shape != shape) {
-            m_pending[kept++] = m_pending[i];
+        if (m_pendingNotifications[i].shape != shape) {
+            m_pendingNotifications[kept++] = m_pendingNotifications[i];
         }
     }
     m_pendingCount = kept;
@@ -600,8 +600,8 @@ void GeometryMirror::dropPendingOf(const MirrorSourceShape* shape) {
 void GeometryMirror::dropPendingOfPlaceholder(const MirrorPlaceholder* placeholder) {
     uint32_t kept = 0;
     for (uint32_t i = 0; i < m_pendingCount; ++i) {
-        if (m_pending[i].placeholder != placeholder) {
-            m_pending[kept++] = m_pending[i];
+        if (m_pendingNotifications[i].placeholder != placeholder) {
+            m_pendingNotifications[kept++] = m_pendingNotifications[i];
         }
     }
     m_pendingCount = kept;
@@ -638,7 +638,7 @@ void GeometryMirror::onSourceActorRemoved(MirrorSourceActor* actor) {
 
 void GeometryMirror::onSourceShapeReleased(MirrorSourceShape* shape) {
     dropPendingOf(shape);
-    releaseClientObjectsOfShape(shape);
+    releaseClientObjectsOfMeshes(shape);
     MirrorSourceActor* actor = shape->actor();
     MirrorActorRecord* record = actor != nullptr ? actor->mirrorRecord() : nullptr;
     if (record == nullptr) {
@@ -742,21 +742,24 @@ void GeometryMirror::refreshShapes(MirrorActorRecord* record) {
     const uint32_t changes = record->changeFlags & (kMirrorShapeRefreshMask & ~kMirrorChangePrune);
     for (uint32_t e = 0; e < record->mirroredActors.size(); ++e) {
         auto* mirrored = static_cast<MirroredActor*>(record->mirroredActors.at(e));
-        const uint32_t meshSetting =
-            mirrored->client->kind() == kMirrorClientDirect ? kMirrorChangeMeshSetting : 0;
         for (uint32_t i = 0; i < mirrored->shapes.size(); ++i) {
             auto* shape = static_cast<MirrorClientShape*>(mirrored->shapes.at(i));
             const auto* source = static_cast<const MirrorSourceShape*>(mirrored->shapeSources.at(i));
-            MirrorShapeDescriptor descriptor;
-            descriptor.kind = source->type();
-            describeCommon(descriptor, *source);
-            source->describeKind(descriptor);
-            const uint32_t pose = shape->hasLocalPose() ? kMirrorChangeLocalPose : 0;
-            const uint32_t dropped =
-                (kMirrorChangeMeshSetting & ~meshSetting) | (kMirrorChangeLocalPose & ~pose);
-            shape->refresh(changes & ~dropped, descriptor);
+            refreshShape(shape, *source, *mirrored->client, changes);
         }
     }
+}
+
+void GeometryMirror::refreshShape(MirrorClientShape* shape, const MirrorSourceShape& source,
+                                  const MirrorClient& client, uint32_t changes) {
+    MirrorShapeDescriptor descriptor;
+    descriptor.kind = source.type();
+    describeCommon(descriptor, source);
+    source.describeKind(descriptor);
+    const uint32_t meshSetting = client.kind() == kMirrorClientDirect ? kMirrorChangeMeshSetting : 0;
+    const uint32_t pose = shape->hasLocalPose() ? kMirrorChangeLocalPose : 0;
+    const uint32_t dropped = (kMirrorChangeMeshSetting & ~meshSetting) | (kMirrorChangeLocalPose & ~pose);
+    shape->refresh(changes & ~dropped, descriptor);
 }
 
 bool GeometryMirror::pruneRecord(MirrorActorRecord* record) {
@@ -846,13 +849,13 @@ bool GeometryMirror::queueNotification(MirrorPlaceholder* placeholder, MirrorSou
                                       "no memory to queue a mirror region notification");
         }
         if (m_pendingCount != 0) {
-            std::memcpy(moved, m_pending, sizeof(MirrorNotification) * size_t(m_pendingCount));
+            std::memcpy(moved, m_pendingNotifications, sizeof(MirrorNotification) * size_t(m_pendingCount));
         }
-        physicsFreeIfSet(m_pending);
-        m_pending = moved;
+        physicsFreeIfSet(m_pendingNotifications);
+        m_pendingNotifications = moved;
         m_pendingCapacity = capacity;
     }
-    m_pending[m_pendingCount++] = MirrorNotification{placeholder, shape, record, kind};
+    m_pendingNotifications[m_pendingCount++] = MirrorNotification{placeholder, shape, record, kind};
     return true;
 }
 
@@ -942,7 +945,7 @@ void GeometryMirror::processPendingNotifications() {
     // The step is over: nothing below queues again.
     m_stepping = false;
     for (uint32_t i = 0; i < m_pendingCount; ++i) {
-        const MirrorNotification entry = m_pending[i];
+        const MirrorNotification entry = m_pendingNotifications[i];
         if (entry.kind == kMirrorShapeEntered) {
             onShapeEnteredRegion(entry.placeholder, entry.shape);
         } else {
@@ -1137,8 +1140,10 @@ void GeometryMirror::releaseClientObjectsOfActor(const MirrorSourceActor* actor)
         [actor](const MirrorClientObject& entry) { return entry.source->actor() == actor; });
 }
 
-void GeometryMirror::releaseClientObjectsOfShape(const MirrorSourceShape* shape) {
-    releaseClientObjectsWhere([shape](const MirrorClientObject& entry) { return entry.source == shape; });
+void GeometryMirror::releaseClientObjectsOfMeshes(const void* sourceObject) {
+    releaseClientObjectsWhere([sourceObject](const MirrorClientObject& entry) {
+        return entry.source == sourceObject || entry.source->meshData() == sourceObject;
+    });
 }
 
 void GeometryMirror::refreshClientObjectsOfActor(const MirrorSourceActor* actor, uint32_t changes) {

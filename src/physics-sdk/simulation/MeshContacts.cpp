@@ -539,8 +539,7 @@ void generateBoxMeshContacts(ShapeCore& box, TriangleMeshShape& mesh, MeshContac
         return;
     }
     const Vector3& half = static_cast<const BoxShape&>(box).halfExtents;
-    const float halfExtents[3] = {half.x, half.y, half.z};
-    const BoxPolyhedron polyhedron(halfExtents);
+    const BoxPolyhedron polyhedron(BoxGeometry{{half.x, half.y, half.z}});
     NarrowPhaseContext work;
     work.resultArea = &context.workspace;
     ConvexKernelMeshSink kernelSink(sink, box, mesh);

@@ -20,7 +20,8 @@
 // be made of, following their source and going with it; the velocity exchange over every mirrored body
 // (clients of kind 1 aside) and client object; a removed callback taking its mirrored actors and their mesh
 // uses; kind-4 entries going once shapeless, other entries with their last use; a released region taking
-// the notifications queued for its placeholder.
+// the notifications queued for its placeholder; a placeholder noted on a found region of one reference
+// only; client objects released with their source shape or the mesh data they are made over.
 #include "physics-sdk/api/GeometryMirror.h"
 #include "physics-sdk/api/SceneProfileZones.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -596,6 +597,38 @@ TEST_F(GeometryMirrorTest, APlaceholderRegionTakesItsKindFromTheCallbackAndRelea
         EXPECT_EQ(m_mirror->placeholderCount(), 0u);
     }
     EXPECT_EQ(m_scene.releasedPlaceholders, 4u);
+}
+
+TEST_F(GeometryMirrorTest, ANotedRegionOfOneReferenceGetsOnePlaceholderAndASharedOrUnknownOneNone) {
+    addSource(kMirrorShapeTriangleMesh, mirrorTestRow(3, 0.0f));
+    const MinMaxBox box = mirrorTestBox(-1, -1, -1, 2, 1, 1);
+    EXPECT_EQ(m_mirror->notePlaceholder(&m_callback, box), nullptr);
+    MirrorRegion* region = m_mirror->addRegion(&m_callback, box, 0);
+    ASSERT_NE(region, nullptr);
+    ASSERT_EQ(region->placeholder, nullptr);
+    // Found with one reference and no placeholder: one is made, of the callback kind's placeholder kind (1
+    // gives 3), and a second note keeps it.
+    MirrorPlaceholder* placeholder = m_mirror->notePlaceholder(&m_callback, box);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(region->placeholder, placeholder);
+    EXPECT_EQ(placeholder->region, region);
+    EXPECT_EQ(placeholder->kind, 3u);
+    EXPECT_EQ(m_mirror->notePlaceholder(&m_callback, mirrorTestBox(-1, -1, -1, 5, 5, 5)), placeholder);
+    EXPECT_EQ(m_mirror->placeholderCount(), 1u);
+    EXPECT_EQ(m_scene.placeholders, 1u);
+    m_mirror->releaseRegion(&m_callback, box);
+    EXPECT_EQ(m_mirror->placeholderCount(), 0u);
+    EXPECT_EQ(m_scene.releasedPlaceholders, 1u);
+    // A region of two references gets none.
+    FakeCallback other(2, &m_client);
+    MirrorRegion* shared = m_mirror->addRegion(&other, box, 0);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(m_mirror->addRegion(&other, box, 0), shared);
+    EXPECT_EQ(m_mirror->notePlaceholder(&other, box), nullptr);
+    EXPECT_EQ(shared->placeholder, nullptr);
+    EXPECT_EQ(m_mirror->placeholderCount(), 0u);
+    m_mirror->releaseRegion(&other, box);
+    m_mirror->releaseRegion(&other, box);
 }
 
 class FakeBody final : public MirrorBodyAccess {
@@ -1330,6 +1363,26 @@ TEST_F(GeometryMirrorActorFixture, AClientObjectIsSharedByItsUsersFollowsItsSour
     m_mirror->onSourceActorRemoved(&m_actor);
     EXPECT_EQ(m_mirror->clientObjectCount(), 0u);
     EXPECT_EQ(m_actorClient.releasedActors, 3);
+}
+
+TEST_F(GeometryMirrorActorFixture, ClientObjectsOfASourceGoWithItOrWithTheMeshDataTheyAreMadeOver) {
+    // Two box shapes over one source's data and a sphere over another's, each with an object for the client.
+    ActorShape& first = addActorShape(kMirrorShapeBox);
+    ActorShape second(m_extraSources.back().get(), &m_actor);
+    ActorShape& sphere = addActorShape(kMirrorShapeSphere);
+    ASSERT_NE(m_mirror->acquireClientObject(&m_actorClient, &first), nullptr);
+    ASSERT_NE(m_mirror->acquireClientObject(&m_actorClient, &first), nullptr);
+    ASSERT_NE(m_mirror->acquireClientObject(&m_actorClient, &second), nullptr);
+    ASSERT_NE(m_mirror->acquireClientObject(&m_actorClient, &sphere), nullptr);
+    ASSERT_EQ(m_mirror->clientObjectCount(), 3u);
+    // The shape itself: only its object goes, whatever its use count.
+    m_mirror->releaseClientObjectsOfMeshes(&sphere);
+    EXPECT_EQ(m_mirror->clientObjectCount(), 2u);
+    EXPECT_EQ(m_mirror->findClientObject(&m_actorClient, &sphere), nullptr);
+    // The data both boxes are made over: both objects go.
+    m_mirror->releaseClientObjectsOfMeshes(first.meshData());
+    EXPECT_EQ(m_mirror->clientObjectCount(), 0u);
+    EXPECT_EQ(m_mirror->mirroredShapeCount(), 0u);
 }
 
 TEST_F(GeometryMirrorActorFixture, AClientObjectTakesItsSourcesChangesAndGoesWhenItNoLongerPassesTheFilter) {

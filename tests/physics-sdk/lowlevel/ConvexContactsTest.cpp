@@ -304,7 +304,7 @@ TEST_F(ConvexContactsTest, TheAdaptersSupportPolygonsAndProjectionsMatchBruteFor
     makeConvexShape(shape, hullData);
     const HullPolyhedron hull(shape.convex);
     const float half[3] = {0.7f, 0.2f, 0.4f};
-    const BoxPolyhedron box(half);
+    const BoxPolyhedron box(BoxGeometry{{half[0], half[1], half[2]}});
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     NarrowPhaseContext context;

@@ -94,10 +94,11 @@ protected:
     // The cube of half extent kHalf at frame, by the kernel the parameter names.
     bool collideCube(const AxisFrame& cubeFrame, const LowLevelHeightfield& heightfield,
                      const AxisFrame& heightfieldFrame, ContactSink& sink) {
-        const float half[3] = {kHalf, kHalf, kHalf};
+        const BoxGeometry cube{{kHalf, kHalf, kHalf}};
+        const HeightfieldGeometry terrain{&heightfield};
         return GetParam() == ResterKind::kBox
-                   ? collideBoxHeightfieldFrames(half, cubeFrame, heightfield, heightfieldFrame, sink)
-                   : collideConvexHeightfieldFrames(m_cube, cubeFrame, heightfield, heightfieldFrame, sink);
+                   ? collideBoxHeightfieldFrames(cube, cubeFrame, terrain, heightfieldFrame, sink)
+                   : collideConvexHeightfieldFrames(m_cube, cubeFrame, terrain, heightfieldFrame, sink);
     }
 
     CountingPhysicsAllocator m_allocator;
@@ -259,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Kernels, HeightfieldContactsTest,
 
 constexpr float kRadius = 0.5f;
 constexpr float kHalfHeight = 1.0f;
+constexpr CapsuleGeometry kCapsule{kRadius, kHalfHeight};
 
 // A capsule along the heightfield's x axis at (x, y, z).
 AxisFrame capsuleAt(float x, float y, float z) {
@@ -288,8 +290,8 @@ TEST(HeightfieldCapsuleContactsTest, ACapsuleLyingOnTheSurfaceGetsExactlyTwoDire
     for (const Case c : {Case{-0.5f * touching, true}, Case{0.0f, true}, Case{0.5f * touching, false}}) {
         const AxisFrame capsule = capsuleAt(3.3f, c.axisHeight, 3.6f);
         RecordingContactSink sink;
-        EXPECT_TRUE(
-            collideCapsuleHeightfieldFrames(kRadius, kHalfHeight, capsule, *heightfield, world, sink));
+        EXPECT_TRUE(collideCapsuleHeightfieldFrames(kCapsule, capsule, HeightfieldGeometry{heightfield.get()},
+                                                    world, sink));
         const CapsuleEnds ends = endsOf(capsule);
         std::vector<RecordedContact> direct;
         for (const RecordedContact& contact : sink.contacts) {
@@ -319,7 +321,7 @@ TEST(HeightfieldCapsuleContactsTest, AnEndOverAHoleInTheTouchingBandGetsNothing)
     ASSERT_NE(heightfield, nullptr);
     const AxisFrame capsule = capsuleAt(3.3f, -0.01f, 3.6f);
     RecordingContactSink sink;
-    collideCapsuleHeightfieldFrames(kRadius, kHalfHeight, capsule, *heightfield,
+    collideCapsuleHeightfieldFrames(kCapsule, capsule, HeightfieldGeometry{heightfield.get()},
                                     turnedFrame(0.0f, Vector3{0, 0, 0}), sink);
     const CapsuleEnds ends = endsOf(capsule);
     ASSERT_EQ(sink.contacts.size(), 1u);
@@ -334,7 +336,7 @@ TEST(HeightfieldCapsuleContactsTest, EndFeaturesReachExactlyOneRadiusAndSegmentF
     // edges under the axis.
     const AxisFrame capsule = capsuleAt(3.25f, kRadius, 3.5f);
     RecordingContactSink sink;
-    EXPECT_TRUE(collideCapsuleHeightfieldFrames(kRadius, kHalfHeight, capsule, *heightfield,
+    EXPECT_TRUE(collideCapsuleHeightfieldFrames(kCapsule, capsule, HeightfieldGeometry{heightfield.get()},
                                                 turnedFrame(0.0f, Vector3{0, 0, 0}), sink));
     ASSERT_EQ(sink.contacts.size(), 2u);
     const CapsuleEnds ends = endsOf(capsule);

@@ -550,8 +550,7 @@ bool collideBoxConvex(const ShapeRecord& geometry0, const ShapeRecord& geometry1
     if (geometry0.kind != kShapeKindBox || convex1 == nullptr) {
         return false;
     }
-    float half[3] = {geometry0.halfExtents[0], geometry0.halfExtents[1], geometry0.halfExtents[2]};
-    const BoxPolyhedron box(half);
+    const BoxPolyhedron box(boxGeometryOf(geometry0));
     const HullPolyhedron hull1(*convex1);
     return generateConvexConvexContacts(box, hull1, pose0, pose1, sink, workContext);
 }

@@ -651,8 +651,7 @@ bool collideBoxMesh(const ShapeRecord& geometry0, const ShapeRecord& geometry1, 
     if (geometry0.kind != kShapeKindBox || mesh == nullptr) {
         return false;
     }
-    float half[3] = {geometry0.halfExtents[0], geometry0.halfExtents[1], geometry0.halfExtents[2]};
-    const BoxPolyhedron box(half);
+    const BoxPolyhedron box(boxGeometryOf(geometry0));
     return generateConvexMeshContacts(box, *mesh, pose0, pose1, sink, workContext);
 }
 

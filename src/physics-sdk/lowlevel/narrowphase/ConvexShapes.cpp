@@ -244,9 +244,9 @@ void HullPolyhedron::localBounds(Vector3& minimum, Vector3& maximum) const {
 
 // ---- the box adapter ----
 
-BoxPolyhedron::BoxPolyhedron(const float (&halfExtents)[3]) {
+BoxPolyhedron::BoxPolyhedron(const BoxGeometry& box) {
     for (int k = 0; k < 3; ++k) {
-        m_half[k] = halfExtents[k];
+        m_half[k] = box.halfExtents[k];
     }
     for (int i = 0; i < 8; ++i) {
         m_vertices[i].set((i & 1) != 0 ? m_half[0] : -m_half[0], (i & 2) != 0 ? m_half[1] : -m_half[1],

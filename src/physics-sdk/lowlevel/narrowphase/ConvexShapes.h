@@ -6,7 +6,7 @@
 // the kernels follow is in range, so the kernels themselves trust it.
 //
 // The two ConvexPolyhedron adapters are built on the kernel's stack: HullPolyhedron over a ConvexHullData,
-// BoxPolyhedron over a box's half extents (eight vertices, six faces, twelve edges).
+// BoxPolyhedron over a BoxGeometry (eight vertices, six faces, twelve edges).
 
 #include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexPolyhedron.h"
@@ -137,7 +137,7 @@ private:
 
 class BoxPolyhedron final : public ConvexPolyhedron {
 public:
-    explicit BoxPolyhedron(const float (&halfExtents)[3]);
+    explicit BoxPolyhedron(const BoxGeometry& box);
 
     uint32_t findSupportPolygon(const Vector3& direction, const AxisFrame& frame) const override;
     uint32_t findSupportPolygonEx(const Vector3& direction, const AxisFrame& frame,

@@ -641,8 +641,9 @@ bool resolvePointInBox(const Vector3& direction, const Vector3& point, const flo
 }
 
 bool collideConvexHeightfieldFrames(const ConvexHullData& hull, const AxisFrame& hullFrame,
-                                    const LowLevelHeightfield& heightfield, const AxisFrame& heightfieldFrame,
+                                    const HeightfieldGeometry& terrain, const AxisFrame& heightfieldFrame,
                                     ContactSink& sink) {
+    const LowLevelHeightfield& heightfield = *terrain.heightfield;
     const AxisFrame relative = terrainRelativeFrame(hullFrame, heightfieldFrame);
     TerrainHullVertices local;
     if (!terrainCarryHull(hull, relative, local)) {
@@ -668,9 +669,11 @@ bool collideConvexHeightfieldFrames(const ConvexHullData& hull, const AxisFrame&
     return count > 0;
 }
 
-bool collideBoxHeightfieldFrames(const float (&halfExtents)[3], const AxisFrame& boxFrame,
-                                 const LowLevelHeightfield& heightfield, const AxisFrame& heightfieldFrame,
+bool collideBoxHeightfieldFrames(const BoxGeometry& box, const AxisFrame& boxFrame,
+                                 const HeightfieldGeometry& terrain, const AxisFrame& heightfieldFrame,
                                  ContactSink& sink) {
+    const LowLevelHeightfield& heightfield = *terrain.heightfield;
+    const float(&halfExtents)[3] = box.halfExtents;
     const AxisFrame relative = terrainRelativeFrame(boxFrame, heightfieldFrame);
     TerrainBoxCorners corners;
     for (uint32_t k = 0; k < 8; ++k) {
@@ -695,9 +698,12 @@ bool collideBoxHeightfieldFrames(const float (&halfExtents)[3], const AxisFrame&
     return count > 0;
 }
 
-bool collideCapsuleHeightfieldFrames(float radius, float halfHeight, const AxisFrame& capsuleFrame,
-                                     const LowLevelHeightfield& heightfield,
-                                     const AxisFrame& heightfieldFrame, ContactSink& sink) {
+bool collideCapsuleHeightfieldFrames(const CapsuleGeometry& shape, const AxisFrame& capsuleFrame,
+                                     const HeightfieldGeometry& terrain, const AxisFrame& heightfieldFrame,
+                                     ContactSink& sink) {
+    const LowLevelHeightfield& heightfield = *terrain.heightfield;
+    const float radius = shape.radius;
+    const float halfHeight = shape.halfHeight;
     const AxisFrame relative = terrainRelativeFrame(capsuleFrame, heightfieldFrame);
     const Segment axis{relative.pointToWorld(Vector3{-halfHeight, 0, 0}),
                        relative.pointToWorld(Vector3{halfHeight, 0, 0})};
@@ -736,8 +742,9 @@ bool collideCapsuleHeightfieldFrames(float radius, float halfHeight, const AxisF
 // A sphere is the capsule's end test alone: the surface right under its centre, or the features of the
 // cells around it.
 bool collideSphereHeightfieldFrames(float radius, const AxisFrame& sphereFrame,
-                                    const LowLevelHeightfield& heightfield, const AxisFrame& heightfieldFrame,
+                                    const HeightfieldGeometry& terrain, const AxisFrame& heightfieldFrame,
                                     ContactSink& sink) {
+    const LowLevelHeightfield& heightfield = *terrain.heightfield;
     const AxisFrame relative = terrainRelativeFrame(sphereFrame, heightfieldFrame);
     const Vector3 centre = relative.pointToWorld(Vector3{0, 0, 0});
     const float extent = heightfield.solidExtent();
@@ -763,45 +770,49 @@ bool collideSphereHeightfieldFrames(float radius, const AxisFrame& sphereFrame,
 bool collideSphereHeightfield(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
                               const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
                               const NarrowPhaseContext& workContext) {
-    if (geometry1.heightfield == nullptr) {
+    const HeightfieldGeometry terrain = heightfieldGeometryOf(geometry1);
+    if (terrain.heightfield == nullptr) {
         return false;
     }
     ShiftedContactSink shifted(sink, kKernelRestingDepth - workContext.contactDistance);
-    return collideSphereHeightfieldFrames(geometry0.radius, axisFrameOf(pose0), *geometry1.heightfield,
-                                          axisFrameOf(pose1), shifted);
+    return collideSphereHeightfieldFrames(geometry0.radius, axisFrameOf(pose0), terrain, axisFrameOf(pose1),
+                                          shifted);
 }
 
 bool collideConvexHeightfield(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
                               const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
                               const NarrowPhaseContext& workContext) {
     const ConvexGeometry* convex = convexGeometryOf(geometry0);
-    if (convex == nullptr || convex->hull == nullptr || geometry1.heightfield == nullptr) {
+    const HeightfieldGeometry terrain = heightfieldGeometryOf(geometry1);
+    if (convex == nullptr || convex->hull == nullptr || terrain.heightfield == nullptr) {
         return false;
     }
     ShiftedContactSink shifted(sink, kKernelRestingDepth - workContext.contactDistance);
-    return collideConvexHeightfieldFrames(*convex->hull, axisFrameOf(pose0), *geometry1.heightfield,
-                                          axisFrameOf(pose1), shifted);
+    return collideConvexHeightfieldFrames(*convex->hull, axisFrameOf(pose0), terrain, axisFrameOf(pose1),
+                                          shifted);
 }
 
 bool collideBoxHeightfield(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
                            const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext) {
-    if (geometry1.heightfield == nullptr) {
+    const HeightfieldGeometry terrain = heightfieldGeometryOf(geometry1);
+    if (terrain.heightfield == nullptr) {
         return false;
     }
     ShiftedContactSink shifted(sink, kKernelRestingDepth - workContext.contactDistance);
-    return collideBoxHeightfieldFrames(geometry0.halfExtents, axisFrameOf(pose0), *geometry1.heightfield,
+    return collideBoxHeightfieldFrames(boxGeometryOf(geometry0), axisFrameOf(pose0), terrain,
                                        axisFrameOf(pose1), shifted);
 }
 
 bool collideCapsuleHeightfield(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
                                const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
                                const NarrowPhaseContext& workContext) {
-    if (geometry1.heightfield == nullptr) {
+    const HeightfieldGeometry terrain = heightfieldGeometryOf(geometry1);
+    if (terrain.heightfield == nullptr) {
         return false;
     }
     ShiftedContactSink shifted(sink, kKernelRestingDepth - workContext.contactDistance);
-    return collideCapsuleHeightfieldFrames(geometry0.radius, geometry0.halfLength, axisFrameOf(pose0),
-                                           *geometry1.heightfield, axisFrameOf(pose1), shifted);
+    return collideCapsuleHeightfieldFrames(capsuleGeometryOf(geometry0), axisFrameOf(pose0), terrain,
+                                           axisFrameOf(pose1), shifted);
 }
 
 void installHeightfieldKernels() {

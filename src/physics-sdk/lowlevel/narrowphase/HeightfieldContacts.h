@@ -33,20 +33,22 @@ inline constexpr float kCapsuleDirectionFactor = 0.05f;
 
 // ---- the kernels on frames ----
 
+// The heightfield geometry's heightfield must not be null (the entries below answer false for a shape
+// without one).
 bool collideConvexHeightfieldFrames(const ConvexHullData& hull, const AxisFrame& hullFrame,
-                                    const LowLevelHeightfield& heightfield, const AxisFrame& heightfieldFrame,
+                                    const HeightfieldGeometry& terrain, const AxisFrame& heightfieldFrame,
                                     ContactSink& sink);
-bool collideBoxHeightfieldFrames(const float (&halfExtents)[3], const AxisFrame& boxFrame,
-                                 const LowLevelHeightfield& heightfield, const AxisFrame& heightfieldFrame,
+bool collideBoxHeightfieldFrames(const BoxGeometry& box, const AxisFrame& boxFrame,
+                                 const HeightfieldGeometry& terrain, const AxisFrame& heightfieldFrame,
                                  ContactSink& sink);
 // The sphere about its frame's origin: the capsule's end test for its one centre.
 bool collideSphereHeightfieldFrames(float radius, const AxisFrame& sphereFrame,
-                                    const LowLevelHeightfield& heightfield, const AxisFrame& heightfieldFrame,
+                                    const HeightfieldGeometry& terrain, const AxisFrame& heightfieldFrame,
                                     ContactSink& sink);
 // The capsule's segment runs from -halfHeight to +halfHeight along its frame's x axis.
-bool collideCapsuleHeightfieldFrames(float radius, float halfHeight, const AxisFrame& capsuleFrame,
-                                     const LowLevelHeightfield& heightfield,
-                                     const AxisFrame& heightfieldFrame, ContactSink& sink);
+bool collideCapsuleHeightfieldFrames(const CapsuleGeometry& capsule, const AxisFrame& capsuleFrame,
+                                     const HeightfieldGeometry& terrain, const AxisFrame& heightfieldFrame,
+                                     ContactSink& sink);
 
 // For a point of the hull's space, the way out along a direction: false when the point lies on or outside
 // a face's plane. Otherwise, when the face nearest to the point is also the one that faces the direction
@@ -62,9 +64,10 @@ bool resolvePointInBox(const Vector3& direction, const Vector3& point, const flo
 
 // ---- the entries of the kernel table ----
 
-// Each reads shape 0's geometry (a box, a capsule, or a convex shape's ConvexGeometry) and shape 1's
-// heightfield, runs its kernel on the axis frames of the poses and moves the separations by
-// kKernelRestingDepth less the pair's contact distance, as the other entries of the layer do.
+// Each builds shape 0's geometry record (a BoxGeometry, a CapsuleGeometry, or a convex shape's
+// ConvexGeometry) and shape 1's HeightfieldGeometry from the shape records, runs its kernel on the axis
+// frames of the poses and moves the separations by kKernelRestingDepth less the pair's contact distance, as
+// the other entries of the layer do.
 bool collideConvexHeightfield(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
                               const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
                               const NarrowPhaseContext& workContext);

@@ -46,6 +46,18 @@ AxisFrame axisFrameOf(const ShapePose& pose) {
     return frame;
 }
 
+BoxGeometry boxGeometryOf(const ShapeRecord& shape) {
+    return BoxGeometry{{shape.halfExtents[0], shape.halfExtents[1], shape.halfExtents[2]}};
+}
+
+CapsuleGeometry capsuleGeometryOf(const ShapeRecord& shape) {
+    return CapsuleGeometry{shape.radius, shape.halfLength};
+}
+
+HeightfieldGeometry heightfieldGeometryOf(const ShapeRecord& shape) {
+    return HeightfieldGeometry{shape.heightfield};
+}
+
 bool collideBoxBoxInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
                           const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext) {
     ShiftedContactSink shifted(sink,

@@ -17,6 +17,7 @@
 namespace vireo::physicssdk {
 
 class ContactWorkspace;
+class LowLevelHeightfield;
 class ShapeRecord;
 struct ShapePose;
 
@@ -119,6 +120,24 @@ struct NarrowPhaseContext {
 
     ContactWorkspace* workspace() const { return static_cast<ContactWorkspace*>(resultArea); }
 };
+
+// The geometry records the box, capsule and heightfield kernels take, built from the shape record at the
+// kernel table's entry (the cooked kinds' records are ConvexGeometry and TriangleMeshGeometry,
+// ConvexShapes.h).
+struct BoxGeometry {
+    float halfExtents[3]; // along the box's local x, y and z axes
+};
+struct CapsuleGeometry {
+    float radius;
+    float halfHeight; // the segment runs from -halfHeight to +halfHeight along the local x axis
+};
+struct HeightfieldGeometry {
+    const LowLevelHeightfield* heightfield; // the shape's heightfield (not owned)
+};
+BoxGeometry boxGeometryOf(const ShapeRecord& shape);
+CapsuleGeometry capsuleGeometryOf(const ShapeRecord& shape);
+// Its heightfield is null for a shape without one.
+HeightfieldGeometry heightfieldGeometryOf(const ShapeRecord& shape);
 
 // The kernel signature; true when the shapes touch and at least one contact was reported.
 using NarrowPhaseFunction = bool (*)(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
