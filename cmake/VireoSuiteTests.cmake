@@ -6,7 +6,9 @@
 #
 # Inputs (set by the include file): VIREO_SUITE_BINARY, VIREO_SUITE_LAUNCHER (a list, may be empty),
 # VIREO_SUITE_FILTER (a GoogleTest filter, may be empty), VIREO_SUITE_LABELS (a list, may be empty),
-# VIREO_SUITE_CASE_PROCESSES (the suites whose cases run one to a process), VIREO_SUITE_WORKING_DIRECTORY,
+# VIREO_SUITE_CASE_PROCESSES (the suites whose cases run one to a process), VIREO_SUITE_COSTS (a list of
+# Suite=seconds, may be empty: the long suites' costs), VIREO_SUITE_SHARED_PROCESSES (a list of groups
+# Suite+Suite..., may be empty: suites that run in one process), VIREO_SUITE_WORKING_DIRECTORY,
 # VIREO_SUITE_NAME_PREFIX (what each test's name starts with, before the
 # suite's), VIREO_SUITE_OUTPUT (the file of add_test calls written).
 
@@ -45,9 +47,19 @@ foreach(line IN LISTS lines)
     endif()
 endforeach()
 
-# One test: its name, its filter.
+# A suite's cost (its seconds in the sanitizer build), by its name: ctest starts the costliest tests first,
+# so that a long one does not start last and run alone while the other jobs stand idle. Where ctest has
+# timed a run of its own (Testing/Temporary/CTestCostData.txt) it orders the other tests by those times.
+foreach(entry IN LISTS VIREO_SUITE_COSTS)
+    if(NOT entry MATCHES "^([^=]+)=([0-9]+)$")
+        message(FATAL_ERROR "A suite's cost is Suite=seconds, not '${entry}'")
+    endif()
+    set("cost_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+endforeach()
+
+# One test: its name, its filter, its suite.
 set(content "")
-macro(vireo_suite_test name pattern)
+macro(vireo_suite_test name pattern suite)
     set(command "")
     foreach(word IN LISTS VIREO_SUITE_LAUNCHER)
         string(APPEND command " [==[${word}]==]")
@@ -59,28 +71,69 @@ macro(vireo_suite_test name pattern)
     if(VIREO_SUITE_LABELS)
         string(APPEND content " LABELS [==[${VIREO_SUITE_LABELS}]==]")
     endif()
+    if(DEFINED "cost_${suite}")
+        string(APPEND content " COST ${cost_${suite}}")
+    endif()
     string(APPEND content ")\n")
 endmacro()
 
+# A suite's filter: without a filter its pattern; with one its chosen cases by name.
+macro(vireo_suite_pattern out suite)
+    if(VIREO_SUITE_FILTER STREQUAL "" OR VIREO_SUITE_FILTER STREQUAL "*")
+        set(${out} "${suite}.*")
+    else()
+        list(JOIN "cases_${suite}" ":" ${out})
+    endif()
+endmacro()
+
+# The groups of suites that run together in one process (their cases share what the process makes once,
+# such as a run of the program several cases read): each group, Suite+Suite..., is one test named after
+# it, which runs those of its suites that have cases, in place of the first.
+set(grouped_suites "")
+foreach(group IN LISTS VIREO_SUITE_SHARED_PROCESSES)
+    string(REPLACE "+" ";" members "${group}")
+    set(group_patterns "")
+    set(group_first "")
+    foreach(member IN LISTS members)
+        if(NOT cases_${member})
+            continue()
+        endif()
+        if(group_first STREQUAL "")
+            set(group_first "${member}")
+        endif()
+        list(APPEND grouped_suites "${member}")
+        vireo_suite_pattern(member_pattern "${member}")
+        list(APPEND group_patterns "${member_pattern}")
+    endforeach()
+    if(NOT group_first STREQUAL "")
+        list(JOIN group_patterns ":" "group_pattern_${group_first}")
+        set("group_name_${group_first}" "${group}")
+    endif()
+endforeach()
+
 foreach(suite IN LISTS suites)
     if(NOT cases_${suite})
+        continue()
+    endif()
+    if(DEFINED "group_name_${suite}")
+        set(group "${group_name_${suite}}")
+        vireo_suite_test("${VIREO_SUITE_NAME_PREFIX}${group}" "${group_pattern_${suite}}" "${group}")
+        continue()
+    endif()
+    list(FIND grouped_suites "${suite}" in_group)
+    if(in_group GREATER -1)
         continue()
     endif()
     # A suite whose cases each need a process of their own (they start what starts once a process).
     list(FIND VIREO_SUITE_CASE_PROCESSES "${suite}" own_processes)
     if(own_processes GREATER -1)
         foreach(case IN LISTS "cases_${suite}")
-            vireo_suite_test("${VIREO_SUITE_NAME_PREFIX}${case}" "${case}")
+            vireo_suite_test("${VIREO_SUITE_NAME_PREFIX}${case}" "${case}" "${suite}")
         endforeach()
         continue()
     endif()
-    # Without a filter the suite's pattern; with one the suite's chosen cases by name.
-    if(VIREO_SUITE_FILTER STREQUAL "" OR VIREO_SUITE_FILTER STREQUAL "*")
-        set(pattern "${suite}.*")
-    else()
-        list(JOIN "cases_${suite}" ":" pattern)
-    endif()
+    vireo_suite_pattern(pattern "${suite}")
     # Suites of one name in two executables stay apart: the test is named after both.
-    vireo_suite_test("${VIREO_SUITE_NAME_PREFIX}${suite}" "${pattern}")
+    vireo_suite_test("${VIREO_SUITE_NAME_PREFIX}${suite}" "${pattern}" "${suite}")
 endforeach()
 file(WRITE "${VIREO_SUITE_OUTPUT}" "${content}")

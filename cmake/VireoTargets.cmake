@@ -70,14 +70,17 @@ function(vireo_add_library name)
     vireo_apply_warnings(${target})
 endfunction()
 
-# vireo_register_suite_tests(<target> <filter> <labels> <launcher> <case-process suites>)
+# vireo_register_suite_tests(<target> <filter> <labels> <launcher> <case-process suites> <costs>
+#                            <shared-process groups>)
 # Registers the test executable's cases with ctest one suite to a test (one process a suite, named
-# <executable without test_>:<suite>), each run
-# through the launcher (a list, may be empty) and labelled with the labels: at test time, whenever the
-# executable or the registration is newer than its list, VireoSuiteTests.cmake lists the cases the filter selects again. The
-# cases of the suites named last run one to a process (named <executable>:<suite>.<case>).
+# <executable without test_>:<suite>), each run through the launcher (a list, may be empty) and labelled
+# with the labels: at test time, whenever the executable, the registration or VireoSuiteTests.cmake is
+# newer than its list, that script lists the cases the filter selects again. The cases of the case-process
+# suites run one to a process (named <executable>:<suite>.<case>); the suites of a shared-process group
+# (Suite+Suite...) run in one (named <executable>:<group>); the costs (Suite=seconds, or Group=seconds) are
+# the long tests' COST.
 set(VIREO_SUITE_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/VireoSuiteTests.cmake")
-function(vireo_register_suite_tests target filter labels launcher case_processes)
+function(vireo_register_suite_tests target filter labels launcher case_processes costs shared_processes)
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
     set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
     string(REGEX REPLACE "^test_" "" name_prefix "${target}:")
@@ -85,7 +88,8 @@ function(vireo_register_suite_tests target filter labels launcher case_processes
 "set(binary [==[$<TARGET_FILE:${target}>]==])
 if(EXISTS \"\${binary}\")
     if(NOT EXISTS [==[${list_file}]==] OR \"\${binary}\" IS_NEWER_THAN [==[${list_file}]==]
-       OR [==[${include_file}]==] IS_NEWER_THAN [==[${list_file}]==])
+       OR [==[${include_file}]==] IS_NEWER_THAN [==[${list_file}]==]
+       OR [==[${VIREO_SUITE_TESTS_SCRIPT}]==] IS_NEWER_THAN [==[${list_file}]==])
         set(VIREO_SUITE_BINARY \"\${binary}\")
         set(VIREO_SUITE_LAUNCHER [==[${launcher}]==])
         set(VIREO_SUITE_FILTER [==[${filter}]==])
@@ -93,6 +97,8 @@ if(EXISTS \"\${binary}\")
         set(VIREO_SUITE_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
         set(VIREO_SUITE_NAME_PREFIX [==[${name_prefix}]==])
         set(VIREO_SUITE_CASE_PROCESSES [==[${case_processes}]==])
+        set(VIREO_SUITE_COSTS [==[${costs}]==])
+        set(VIREO_SUITE_SHARED_PROCESSES [==[${shared_processes}]==])
         set(VIREO_SUITE_OUTPUT [==[${list_file}]==])
         include([==[${VIREO_SUITE_TESTS_SCRIPT}]==])
     endif()
@@ -105,14 +111,17 @@ endif()
 endfunction()
 
 # vireo_add_test(<name> [DIR subdir] [LIBS targets...] [LABELS labels...] [ENV vars...] [THREADS filter]
-#                [CASE_PROCESSES suites...])
+#                [CASE_PROCESSES suites...] [SHARED_PROCESSES Suite+Suite...] [COSTS Suite=seconds...])
 # Defines test_<name> from tests/<name>/*.cpp (or tests/<subdir>/*.cpp) and registers its cases with CTest,
 # a suite to a process; the CASE_PROCESSES suites' cases a case to a process (cases that start what the
 # process starts once).
 # THREADS names, as a GoogleTest filter, the cases whose code runs on several threads: the ThreadSanitizer
 # build defines only the executables that have such cases and registers only those, labelled threads.
+# SHARED_PROCESSES names groups of suites that run in one process, one test, since their cases share what the
+# process makes once. COSTS names the long suites (or groups) with their seconds in the sanitizer build (the
+# registered tests' COST), so that ctest starts them first.
 function(vireo_add_test name)
-    cmake_parse_arguments(ARG "" "DIR;THREADS" "LIBS;LABELS;ENV;CASE_PROCESSES" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR;THREADS" "LIBS;LABELS;ENV;CASE_PROCESSES;SHARED_PROCESSES;COSTS" ${ARGN})
     if(VIREO_SANITIZE_THREAD)
         if(NOT ARG_THREADS)
             return()
@@ -145,7 +154,8 @@ function(vireo_add_test name)
     else()
         set(filter "*")
     endif()
-    vireo_register_suite_tests(${target} "${filter}" "${ARG_LABELS}" "${env}" "${ARG_CASE_PROCESSES}")
+    vireo_register_suite_tests(${target} "${filter}" "${ARG_LABELS}" "${env}" "${ARG_CASE_PROCESSES}"
+                               "${ARG_COSTS}" "${ARG_SHARED_PROCESSES}")
 endfunction()
 
 # vireo_add_bench(<name> [LIBS targets...])

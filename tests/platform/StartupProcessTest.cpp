@@ -38,6 +38,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -166,21 +168,49 @@ StartupProcessResult startupProcessRun(const std::vector<std::string>& command, 
 
 } // namespace
 
+namespace {
+
+// A run of the program that several cases read: its result and the log it left in its data folder.
+struct StartupProcessSharedRun {
+    StartupProcessResult result;
+    std::string log;
+};
+
+// Links the program into a folder (beside the test's working folder, so that it can be linked rather than
+// copied).
+void startupProcessPlaceProgram(const fs::path& program) {
+    std::error_code error;
+    fs::create_hard_link(kStartupProcessProgram, program, error);
+    if (error) {
+        fs::copy_file(kStartupProcessProgram, program);
+    }
+}
+
+} // namespace
+
 class StartupProcessTestFixture : public testing::Test {
 protected:
+    // The suite's folder holds the sample game's data folder, written once by the builder for every case, and
+    // the runs that several cases read.
+    static void SetUpTestSuite() {
+        s_suiteFolder = fs::absolute("startup-process-" + std::to_string(::getpid()) + "-suite");
+        fs::remove_all(s_suiteFolder);
+        fs::create_directories(s_suiteFolder);
+    }
+    static void TearDownTestSuite() {
+        s_sharedRuns.clear();
+        s_built.reset();
+        fs::remove_all(s_suiteFolder);
+    }
+
     void SetUp() override {
-        // Beside the test's working folder, so that the program can be linked rather than copied.
         static int counter = 0;
         m_folder =
             fs::absolute("startup-process-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         m_program = m_folder / "vireo";
-        std::error_code error;
-        fs::create_hard_link(kStartupProcessProgram, m_program, error);
-        if (error) {
-            fs::copy_file(kStartupProcessProgram, m_program);
-        }
+        startupProcessPlaceProgram(m_program);
         m_environment.emplace_back("XDG_CONFIG_HOME", m_scratch.path().c_str());
         m_environment.emplace_back("XDG_RUNTIME_DIR", m_scratch.path().c_str());
         m_environment.emplace_back("DISPLAY", nullptr);
@@ -188,14 +218,43 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_folder); }
 
-    // The sample game's data folder, written by the builder.
+    // The sample game's data folder, written by the builder: a copy of the suite's one build, since the runs
+    // write their logs and screenshots into the folder they run on and some cases damage it.
     void buildDataFolder(const fs::path& folder) {
-        const StartupProcessResult built =
-            startupProcessRun({kStartupProcessBuilder, folder.string()}, m_folder / "builder.txt");
-        ASSERT_EQ(built.exitCode, 0) << built.output;
+        if (s_built == nullptr) {
+            s_built = std::make_unique<StartupProcessResult>(startupProcessRun(
+                {kStartupProcessBuilder, suiteDataFolder().string()}, s_suiteFolder / "builder.txt"));
+        }
+        ASSERT_EQ(s_built->exitCode, 0) << s_built->output;
         // A normal build reports nothing (every report names its source file).
-        EXPECT_EQ(built.output.find(".cpp:"), std::string::npos) << built.output;
+        EXPECT_EQ(s_built->output.find(".cpp:"), std::string::npos) << s_built->output;
+        fs::copy(suiteDataFolder(), folder,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
+    static fs::path suiteDataFolder() { return s_suiteFolder / "vireo_content"; }
+
+    // The program run with the options on the undamaged sample, once for the suite in a folder of its own:
+    // the cases that read the same run's output and log share it.
+    const StartupProcessSharedRun& sharedRun(const std::vector<std::string>& options) {
+        std::string key;
+        for (const std::string& option : options) {
+            key += option + '\n';
+        }
+        std::unique_ptr<StartupProcessSharedRun>& shared = s_sharedRuns[key];
+        if (shared == nullptr) {
+            const fs::path folder = s_suiteFolder / ("run-" + std::to_string(s_sharedRuns.size()));
+            fs::create_directories(folder);
+            startupProcessPlaceProgram(folder / "vireo");
+            buildDataFolder(folder / "vireo_content");
+            std::vector<std::string> command = options;
+            command.insert(command.begin(), (folder / "vireo").string());
+            shared = std::make_unique<StartupProcessSharedRun>();
+            shared->result = startupProcessRun(command, folder / "output.txt");
+            shared->log = startupProcessRead(folder / "vireo_content" / "vireo.log");
+        }
+        return *shared;
+    }
+
     fs::path dataFolder() const { return m_folder / "vireo_content"; }
 
     StartupProcessResult run(std::vector<std::string> options) {
@@ -214,11 +273,19 @@ protected:
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     }
 
+    static fs::path s_suiteFolder;
+    static std::unique_ptr<StartupProcessResult> s_built;
+    static std::map<std::string, std::unique_ptr<StartupProcessSharedRun>> s_sharedRuns;
+
     HostTestScratch m_scratch;
     std::deque<HostTestEnvironment> m_environment;
     fs::path m_folder;
     fs::path m_program;
 };
+
+fs::path StartupProcessTestFixture::s_suiteFolder;
+std::unique_ptr<StartupProcessResult> StartupProcessTestFixture::s_built;
+std::map<std::string, std::unique_ptr<StartupProcessSharedRun>> StartupProcessTestFixture::s_sharedRuns;
 
 TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAndShutsDown) {
     buildDataFolder(dataFolder());
@@ -308,11 +375,12 @@ TEST_F(StartupProcessTestFixture, TheSampleGames2DBoxesFallIntoAStackAndItsHinge
 // cuts. Four times a second the log has its position: it moves on towards the point, passes the cylinder,
 // and keeps off it by its own radius (0.6) but for the crowd's slack.
 TEST_F(StartupProcessTestFixture, TheSampleGamesWalkerWalksRoundTheCarvingObstacle) {
-    buildDataFolder(dataFolder());
-    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "60"});
+    const StartupProcessSharedRun& shared =
+        sharedRun({"-nographic", "-batch-run", "-batch-mode", "-frames", "60"});
+    const StartupProcessResult& result = shared.result;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     expectNoSanitizerReport(result.output);
-    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    const std::string& log = shared.log;
     EXPECT_EQ(startupProcessCount(log, ": walker sent to x "), 1) << log;
     EXPECT_EQ(log.find("cannot join the crowd"), std::string::npos) << log;
     constexpr float kObstacleX = 1.0f;
@@ -345,11 +413,12 @@ TEST_F(StartupProcessTestFixture, TheSampleGamesWalkerWalksRoundTheCarvingObstac
 // the animator's state machine goes from Idle into Walk once the agent is under way (the script logs each
 // change of state).
 TEST_F(StartupProcessTestFixture, TheSampleGamesWalkerFigureWalksOnceItsAgentIsUnderWay) {
-    buildDataFolder(dataFolder());
-    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "60"});
+    const StartupProcessSharedRun& shared =
+        sharedRun({"-nographic", "-batch-run", "-batch-mode", "-frames", "60"});
+    const StartupProcessResult& result = shared.result;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     expectNoSanitizerReport(result.output);
-    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    const std::string& log = shared.log;
     EXPECT_GE(startupProcessCount(log, "CharacterAnimation: the walker walks"), 1) << log;
     EXPECT_EQ(startupProcessCount(log, "CharacterAnimation: the walker has no"), 0) << log;
 }
@@ -431,11 +500,12 @@ TEST_F(StartupProcessTestFixture, Direct3D11PlaysTheSampleToTheScoreOfDesktopOpe
 // way from the time the recorded input's space key reverses it; each report it writes holds the clock and
 // the angle read back from the transform, which must agree.
 TEST_F(StartupProcessTestFixture, TheSampleScriptTurnsThePlayerAsTheClockGoes) {
-    buildDataFolder(dataFolder());
-    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "100"});
+    const StartupProcessSharedRun& shared =
+        sharedRun({"-nographic", "-batch-run", "-batch-mode", "-frames", "100"});
+    const StartupProcessResult& result = shared.result;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     expectNoSanitizerReport(result.output);
-    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    const std::string& log = shared.log;
     EXPECT_NE(log.find("Loaded the script assemblies: all"), std::string::npos) << log;
 
     const std::string startText = "Spinner: turning Player from time ";
@@ -483,10 +553,11 @@ TEST_F(StartupProcessTestFixture, TheSampleScriptTurnsThePlayerAsTheClockGoes) {
 // The sample's animation component plays the player's clip from the first frame: the cube rises a quarter
 // of a unit a second from its resting height, as each of the script's reports shows.
 TEST_F(StartupProcessTestFixture, TheSamplePlayersClipRaisesTheCubeAsTheClockGoes) {
-    buildDataFolder(dataFolder());
-    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "100"});
+    const StartupProcessSharedRun& shared =
+        sharedRun({"-nographic", "-batch-run", "-batch-mode", "-frames", "100"});
+    const StartupProcessResult& result = shared.result;
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    const std::string& log = shared.log;
     std::vector<double> heights;
     for (size_t at = log.find("Spinner: time "); at != std::string::npos;
          at = log.find("Spinner: time ", at + 1)) {

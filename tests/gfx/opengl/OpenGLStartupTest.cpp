@@ -11,6 +11,7 @@
 // its sprite, the button beside it) where the builder's layout constants place it, the script's GUI button
 // and the debug window below it in the top-right corner. On the Direct3D 9 device the same screenshot has
 // content in every quarter.
+#include "SampleGameDataFolder.h"
 #include "SampleHudLayout.h"
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -293,9 +295,8 @@ protected:
     OpenGLStartupRun runSampleGame(const std::string& renderer, const std::string& options) {
         auto folder = std::make_unique<HostTestScratch>();
         const std::string data = *folder / "vireo_content";
-        const std::string build = std::string(VIREO_SAMPLE_BUILDER_PATH) + " " + data + " > /dev/null";
         OpenGLStartupRun run;
-        EXPECT_EQ(std::system(build.c_str()), 0);
+        EXPECT_EQ(sampleGameCopyDataFolder(data), 0);
         // The program finds its data folder beside itself.
         const std::string program = *folder / "vireo";
         EXPECT_EQ(std::system(("cp " + std::string(VIREO_PROGRAM_PATH) + " " + program).c_str()), 0);
@@ -308,6 +309,19 @@ protected:
         run.screenshot = openGLStartupRead(data + "/sample-frame-3.png");
         folders.push_back(std::move(folder));
         return run;
+    }
+
+    // The same run, made once a process for every case that reads it; a run in a window goes on the Xvfb of
+    // the case that makes it, as any other.
+    const OpenGLStartupRun& sharedRun(const std::string& renderer, const std::string& options,
+                                      bool inX11Window) {
+        static std::map<std::string, OpenGLStartupRun> runs;
+        const std::string key = renderer + " " + options + (inX11Window ? " in an X11 window" : "");
+        const auto found = runs.find(key);
+        if (found != runs.end()) {
+            return found->second;
+        }
+        return runs.emplace(key, runSampleGame(renderer, options)).first->second;
     }
 
     std::vector<std::unique_ptr<HostTestScratch>> folders;
@@ -332,7 +346,7 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
         display = std::make_unique<HostTestEnvironment>("DISPLAY", nullptr);
     }
 
-    const OpenGLStartupRun run = runSampleGame(testCase.renderer, testCase.options);
+    const OpenGLStartupRun& run = sharedRun(testCase.renderer, testCase.options, testCase.inX11Window);
     const std::string& printed = run.printed;
     const std::string& log = run.log;
     ASSERT_TRUE(WIFEXITED(run.status)) << printed;
@@ -525,8 +539,9 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     EXPECT_FALSE(drawCounts.empty()) << log;
     if (onRenderThread) {
         EXPECT_NE(log.find("Graphics device: rendering on its own thread"), std::string::npos) << log;
-        // The render thread draws what the device draws when the main thread drives it.
-        const OpenGLStartupRun direct = runSampleGame(testCase.renderer, "");
+        // The render thread draws what the device draws when the main thread drives it (the run of the
+        // case without the render thread, where that case ran first).
+        const OpenGLStartupRun& direct = sharedRun(testCase.renderer, "", testCase.inX11Window);
         ASSERT_TRUE(WIFEXITED(direct.status)) << direct.printed;
         EXPECT_EQ(openGLStartupDrawCountLines(direct.log), drawCounts) << direct.log << "\n" << log;
     }
@@ -588,14 +603,14 @@ TEST_F(OpenGLStartupRunner, TheOpenGLESDevicesDrawEveryQuarterOfTheFrameDesktopO
     HostTestEnvironment logFile("VIREO_LOG_FILE", nullptr);
     HostTestEnvironment display("DISPLAY", nullptr);
 
-    const OpenGLStartupRun desktop = runSampleGame("-gfx-opengl", "");
+    const OpenGLStartupRun& desktop = sharedRun("-gfx-opengl", "", false);
     ImageView reference;
     ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(desktop.screenshot.data()),
                              desktop.screenshot.size(), true, reference))
         << desktop.log;
     for (const char* renderer : {"-gfx-opengl-es2", "-gfx-opengl-es3"}) {
         SCOPED_TRACE(renderer);
-        const OpenGLStartupRun run = runSampleGame(renderer, "");
+        const OpenGLStartupRun& run = sharedRun(renderer, "", false);
         ASSERT_TRUE(WIFEXITED(run.status)) << run.printed;
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.printed;
         ImageView shot;
@@ -627,12 +642,12 @@ TEST_F(OpenGLStartupRunner, TheDirect3D9DeviceDrawsContentInEveryQuarterOfTheScr
     HostTestEnvironment logFile("VIREO_LOG_FILE", nullptr);
     HostTestEnvironment display("DISPLAY", nullptr);
 
-    const OpenGLStartupRun desktop = runSampleGame("-gfx-opengl", "");
+    const OpenGLStartupRun& desktop = sharedRun("-gfx-opengl", "", false);
     ImageView reference;
     ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(desktop.screenshot.data()),
                              desktop.screenshot.size(), true, reference))
         << desktop.log;
-    const OpenGLStartupRun run = runSampleGame("-gfx-direct3d9", "");
+    const OpenGLStartupRun& run = sharedRun("-gfx-direct3d9", "", false);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.printed;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.printed;
     EXPECT_NE(run.log.find("Graphics device: Direct3D 9"), std::string::npos) << run.log;

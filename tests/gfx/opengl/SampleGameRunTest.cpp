@@ -16,6 +16,7 @@
 // frames, near enough.
 // Played by two programs on desktop OpenGL, a server and a client that joins it, both end on the same score
 // and the client's last screenshot shows the walker where the server's does.
+#include "SampleGameDataFolder.h"
 #include "SamplePhysicsLayout.h"
 #include "SampleSwatchLayout.h"
 
@@ -156,6 +157,7 @@ struct SampleGameRun {
     std::string log;
     std::string wav;
     std::vector<ImageView> screenshots;
+    bool screenshotsRead = false; // whether the run's screenshot files were read
 
     SampleGameRun() = default;
     SampleGameRun(const SampleGameRun&) = delete;
@@ -188,7 +190,7 @@ std::unique_ptr<SampleGameRun> sampleGamePlay(const std::string& options, bool i
         display = std::make_unique<HostTestEnvironment>("DISPLAY", nullptr);
     }
     const std::string data = folder / "vireo_content";
-    EXPECT_EQ(std::system((std::string(VIREO_SAMPLE_BUILDER_PATH) + " " + data + " > /dev/null").c_str()), 0);
+    EXPECT_EQ(sampleGameCopyDataFolder(data), 0);
     const std::string program = folder / "vireo";
     EXPECT_EQ(std::system(("cp " + std::string(VIREO_PROGRAM_PATH) + " " + program).c_str()), 0);
     const std::string output = folder / "output.txt";
@@ -200,6 +202,7 @@ std::unique_ptr<SampleGameRun> sampleGamePlay(const std::string& options, bool i
     run->printed = sampleGameRead(output);
     run->log = sampleGameRead(data + "/vireo.log");
     run->wav = sampleGameRead(wav);
+    run->screenshotsRead = readScreenshots;
     for (const int frame : kSampleScreenshotFrames) {
         if (!readScreenshots) {
             break;
@@ -245,10 +248,7 @@ std::unique_ptr<SampleGamePairRun> sampleGamePlayForTwo(const std::string& rende
     for (int side = 0; side < 2; ++side) {
         const std::string place = folder / (side == 0 ? "server" : "client");
         EXPECT_EQ(std::system(("mkdir -p " + place).c_str()), 0);
-        EXPECT_EQ(
-            std::system((std::string(VIREO_SAMPLE_BUILDER_PATH) + " " + place + "/vireo_content > /dev/null")
-                            .c_str()),
-            0);
+        EXPECT_EQ(sampleGameCopyDataFolder(place + "/vireo_content"), 0);
         programs[side] = place + "/vireo";
         EXPECT_EQ(std::system(("cp " + std::string(VIREO_PROGRAM_PATH) + " " + programs[side]).c_str()), 0);
     }
@@ -673,11 +673,20 @@ SampleSpectrumPeak sampleSoxPeak(const std::string& wav, double low, double high
 
 class SampleGameRunTest : public testing::Test {
 protected:
-    // The desktop OpenGL run without a display, shared by the tests that look at what it left.
-    static const SampleGameRun& desktopRun() {
-        static std::unique_ptr<SampleGameRun> run = sampleGamePlay("-gfx-opengl", false, true);
+    // The run of the recording with the options, made once a process for every case that looks at what it
+    // left; a run in a window goes on the Xvfb it starts. A case that reads the screenshots of a run whose
+    // screenshots were not read has the run made again, reading them.
+    static const SampleGameRun& sharedPlay(const std::string& options, bool inX11Window,
+                                           bool readScreenshots) {
+        static std::map<std::string, std::unique_ptr<SampleGameRun>> runs;
+        std::unique_ptr<SampleGameRun>& run = runs[options + (inX11Window ? " in an X11 window" : "")];
+        if (run == nullptr || (readScreenshots && !run->screenshotsRead)) {
+            run = sampleGamePlay(options, inX11Window, readScreenshots);
+        }
         return *run;
     }
+    // The desktop OpenGL run without a display, shared by the tests that look at what it left.
+    static const SampleGameRun& desktopRun() { return sharedPlay("-gfx-opengl", false, true); }
     static void expectCleanExit(const SampleGameRun& run) {
         ASSERT_TRUE(WIFEXITED(run.status)) << run.printed;
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.printed;
@@ -1122,16 +1131,16 @@ TEST_F(SampleGameRunTest, TheDirect3D9ScreenshotsShowTheDesktopOpenGLFrames) {
 void SampleGameRunTest::expectScreenshotsShowTheDesktopFrames(const char* options, double bound) {
     const SampleGameRun& desktop = desktopRun();
     ASSERT_EQ(desktop.screenshots.size(), 3u) << desktop.log;
-    const std::unique_ptr<SampleGameRun> run = sampleGamePlay(options, false, true);
-    expectCleanExit(*run);
-    EXPECT_EQ(sampleGameCount(run->log, "lie outside the render target"), 0u) << run->log;
-    ASSERT_EQ(run->screenshots.size(), 3u) << run->log;
-    for (size_t i = 0; i < run->screenshots.size(); ++i) {
+    const SampleGameRun& run = sharedPlay(options, false, true);
+    expectCleanExit(run);
+    EXPECT_EQ(sampleGameCount(run.log, "lie outside the render target"), 0u) << run.log;
+    ASSERT_EQ(run.screenshots.size(), 3u) << run.log;
+    for (size_t i = 0; i < run.screenshots.size(); ++i) {
         const ImageView& expected = desktop.screenshots[i];
-        const ImageView& shot = run->screenshots[i];
+        const ImageView& shot = run.screenshots[i];
         ASSERT_GT(expected.width, 0);
-        ASSERT_EQ(shot.width, expected.width) << run->log;
-        ASSERT_EQ(shot.height, expected.height) << run->log;
+        ASSERT_EQ(shot.width, expected.width) << run.log;
+        ASSERT_EQ(shot.height, expected.height) << run.log;
         const SampleView view{shot.width, shot.height};
         const SampleMarks desktopLabel = sampleMarks(expected, view.fractions(kSampleHudLabel));
         const SampleMarks label = sampleMarks(shot, view.fractions(kSampleHudLabel));
@@ -1214,12 +1223,11 @@ class SampleGameScoreTest : public SampleGameRunTest,
 TEST_P(SampleGameScoreTest, TheRecordingWinsTheSameScoreAsOnDesktopOpenGL) {
     const int desktopScore = sampleGameFinalScore(desktopRun().log);
     ASSERT_EQ(desktopScore, kSampleRecordedScore) << desktopRun().log;
-    const std::unique_ptr<SampleGameRun> run =
-        sampleGamePlay(GetParam().options, GetParam().inX11Window, false);
-    expectCleanExit(*run);
+    const SampleGameRun& run = sharedPlay(GetParam().options, GetParam().inX11Window, false);
+    expectCleanExit(run);
     // The device asked for is the one that played: a start-up that fell back to another says so.
-    EXPECT_EQ(run->log.find("was asked for but could not be started"), std::string::npos) << run->log;
-    EXPECT_EQ(sampleGameFinalScore(run->log), desktopScore) << run->log;
+    EXPECT_EQ(run.log.find("was asked for but could not be started"), std::string::npos) << run.log;
+    EXPECT_EQ(sampleGameFinalScore(run.log), desktopScore) << run.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
