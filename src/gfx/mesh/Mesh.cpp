@@ -339,15 +339,19 @@ const uint8_t* Mesh::getDefaultChannelFormats() const {
     return kPlainChannelFormats;
 }
 
-uint32_t Mesh::resizeVertices(uint32_t count, uint32_t mask, const uint32_t layout[4],
-                              const uint8_t formats[12]) {
+uint32_t Mesh::resizeVertexBlock(uint32_t count, uint32_t mask, const uint32_t layout[4],
+                                 const uint8_t formats[12], bool keepContents) {
     if (count == vertexData.vertexCount && mask == vertexData.channelMask &&
         vertexData.streamsWithin(layout) && vertexData.hasChannelFormats(formats)) {
         return 0;
     }
     waitOnFence();
     const uint32_t oldMask = vertexData.channelMask;
-    vertexData.resize(count, mask, layout, formats);
+    if (keepContents) {
+        vertexData.resize(count, mask, layout, formats);
+    } else {
+        vertexData.layOutForOverwrite(count, mask, layout, formats);
+    }
     if (!boneWeights.empty()) {
         BoneWeights4 zero{};
         boneWeights.resize(count, zero);
@@ -355,20 +359,14 @@ uint32_t Mesh::resizeVertices(uint32_t count, uint32_t mask, const uint32_t layo
     return ~oldMask & vertexData.channelMask;
 }
 
+uint32_t Mesh::resizeVertices(uint32_t count, uint32_t mask, const uint32_t layout[4],
+                              const uint8_t formats[12]) {
+    return resizeVertexBlock(count, mask, layout, formats, true);
+}
+
 uint32_t Mesh::resizeVerticesForOverwrite(uint32_t count, uint32_t mask, const uint32_t layout[4],
                                           const uint8_t formats[12]) {
-    if (count == vertexData.vertexCount && mask == vertexData.channelMask &&
-        vertexData.streamsWithin(layout) && vertexData.hasChannelFormats(formats)) {
-        return 0;
-    }
-    waitOnFence();
-    const uint32_t oldMask = vertexData.channelMask;
-    vertexData.layOutForOverwrite(count, mask, layout, formats);
-    if (!boneWeights.empty()) {
-        BoneWeights4 zero{};
-        boneWeights.resize(count, zero);
-    }
-    return ~oldMask & vertexData.channelMask;
+    return resizeVertexBlock(count, mask, layout, formats, false);
 }
 
 uint32_t Mesh::resizeVerticesWithDefaults(uint32_t count, uint32_t mask) {

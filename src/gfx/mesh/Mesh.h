@@ -273,6 +273,9 @@ public:
     CollisionMeshCache collisionShapes;
 
 private:
+    // Both resizes: the block laid out for the new count and channels, its vertex bytes carried over or not.
+    uint32_t resizeVertexBlock(uint32_t count, uint32_t mask, const uint32_t streamLayout[4],
+                               const uint8_t formats[12], bool keepContents);
     bool setChannelArray(int channel, const void* values, uint32_t elementBytes, uint32_t count,
                          const char* refusal);
     void exchangeColorBytes();
