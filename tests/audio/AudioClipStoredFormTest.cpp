@@ -2,12 +2,13 @@
 // package's streamed side file (read back as a path, offset and size, and played from there), and the
 // older forms of versions 1 to 3 converted to the current fields (older PCM wrapped as RIFF/WAVE, 16-bit
 // samples of the other byte order swapped, the Ogg layout probed for its channels); and stored clips cut or
-// damaged in each form, refused with a report.
+// damaged in each form, refused with a report; and the create-info record a clip hands the engine.
 #include "AudioTestWorld.h"
 
 #include "../support/ObjectStreams.h"
 #include "../support/ReportCapture.h"
 
+#include "audio-engine/AudioEngineSound.h"
 #include "serialize/PagedSources.h"
 
 #include <fstream>
@@ -98,6 +99,27 @@ TEST_F(AudioClipStoredFormTest, AStreamedClipPlaysItsBytesFromThePackagesStreame
     const WaveMeasure measured = waveMeasure(outputPath, phase, 9600, 0, 440.0, 400, 480);
     EXPECT_NEAR(measured.peakFrequency, 440.0, 1.0);
     EXPECT_GT(measured.amplitude, 0.2);
+}
+
+// The record the clip hands the engine names its own size, whatever the caller's record held before.
+TEST_F(AudioClipStoredFormTest, TheCreateInfoRecordCarriesItsSizeAndTheClipsFormat) {
+    AudioClipAsset* clip = newClip();
+    clip->channels = 2;
+    clip->frequency = 22050;
+    clip->format = kSampleFormatPcm16;
+    clip->soundType = kSoundTypeWav;
+    clip->data.resize(20);
+    AudioSoundCreateInfo info;
+    info.size = 0;
+    clip->fillCreateInfo(info);
+    EXPECT_EQ(info.size, 136);
+    EXPECT_EQ(info.length, 20u);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.defaultFrequency, 22050);
+    EXPECT_EQ(info.format, kSampleFormatPcm16);
+    EXPECT_EQ(info.codecType, kSoundTypeWav);
+    EXPECT_EQ(info.userData, clip);
+    destroyObject(clip);
 }
 
 TEST_F(AudioClipStoredFormTest, WithoutAStreamedSideFileAStreamedClipKeepsItsBytesInTheStream) {
