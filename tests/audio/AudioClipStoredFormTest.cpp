@@ -12,6 +12,7 @@
 #include "serialize/PagedSources.h"
 
 #include <fstream>
+#include <string>
 
 namespace vireo::test {
 namespace {
@@ -99,6 +100,52 @@ TEST_F(AudioClipStoredFormTest, AStreamedClipPlaysItsBytesFromThePackagesStreame
     const WaveMeasure measured = waveMeasure(outputPath, phase, 9600, 0, 440.0, 400, 480);
     EXPECT_NEAR(measured.peakFrequency, 440.0, 1.0);
     EXPECT_GT(measured.amplitude, 0.2);
+}
+
+// What the engine's file open was handed: the name's code units up to the first zero, and the wide flag.
+struct SeenFileOpen {
+    std::u16string units;
+    std::string bytes;
+    int32_t wide = -1;
+};
+SeenFileOpen g_seenFileOpen;
+
+AudioEngineResult seenFileOpenRecord(const char* name, int32_t wide, uint32_t*, void**, void**) {
+    g_seenFileOpen.wide = wide;
+    g_seenFileOpen.bytes = name;
+    g_seenFileOpen.units.clear();
+    for (const char16_t* unit = reinterpret_cast<const char16_t*>(name); wide != 0 && *unit != 0; ++unit) {
+        g_seenFileOpen.units.push_back(*unit);
+    }
+    return kAudioResultFileNotFound;
+}
+AudioEngineResult seenFileClose(void*, void*) {
+    return kAudioResultOk;
+}
+AudioEngineResult seenFileRead(void*, void*, uint32_t, uint32_t* bytesRead, void*) {
+    *bytesRead = 0;
+    return kAudioResultEndOfFile;
+}
+
+// A plain name reaches the engine as UTF-16 with the mode bit that says so; a name already marked, a
+// memory block and user data keep their form.
+TEST_F(AudioClipStoredFormTest, TheManagerHandsTheEngineAPlainNameAsUtf16) {
+    startAudio();
+    AudioSoundCreateInfo info;
+    info.fileOpen = seenFileOpenRecord;
+    info.fileClose = seenFileClose;
+    info.fileRead = seenFileRead;
+    const char* name = "kl\xC3\xA4nge/t\xC3\xB6n.ogg";
+    ReportCapture reports;
+    g_seenFileOpen = SeenFileOpen();
+    EXPECT_EQ(manager->createSound(name, info, kClipModeBase | kSoundModeStream), nullptr);
+    EXPECT_EQ(g_seenFileOpen.wide, 1);
+    EXPECT_EQ(g_seenFileOpen.units, std::u16string(u"kl\u00E4nge/t\u00F6n.ogg"));
+    g_seenFileOpen = SeenFileOpen();
+    EXPECT_EQ(manager->createSound(name, info, kClipModeBase | kSoundModeStream | kClipModeUnicodeName),
+              nullptr);
+    EXPECT_EQ(g_seenFileOpen.wide, 0);
+    EXPECT_EQ(g_seenFileOpen.bytes, std::string(name));
 }
 
 // The record the clip hands the engine names its own size, whatever the caller's record held before.

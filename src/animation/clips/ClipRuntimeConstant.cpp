@@ -23,7 +23,8 @@ constexpr int32_t kClipConstantSeparateSecondFlagVersion = 2;
 
 template <typename Kind> void constantTransformFloatArray(Kind& kind, TransformFloatArrayRecord& record) {
     blobTransform(kind, record.transform, "transform");
-    blobFixedWordArray(kind, record.valueCount, record.values, kTransformFloatArrayCapacity, "values");
+    uint32_t taken = kTransformFloatArrayCapacity;
+    blobFixedWordArray(kind, taken, record.values, kTransformFloatArrayCapacity, "values");
     for (int i = 0; i < 4; ++i) {
         blobScalar(kind, record.scalars[i], kTransformFloatScalarNames[i]);
     }

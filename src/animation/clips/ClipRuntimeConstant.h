@@ -60,9 +60,10 @@ inline constexpr uint32_t kClipFlagCount = 10;
 inline constexpr uint32_t kClipFlagInitiallySet = 7;
 inline constexpr int32_t kClipRuntimeConstantVersion = 2;
 
+// 144 bytes: its values array keeps no count (it is always written whole; a read counts what it took in
+// a count word of its own).
 struct alignas(16) TransformFloatArrayRecord {
     BlobTransform transform;
-    uint32_t valueCount = kTransformFloatArrayCapacity;
     float values[kTransformFloatArrayCapacity] = {};
     float scalars[4] = {};
 };
