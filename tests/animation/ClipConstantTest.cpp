@@ -4,7 +4,7 @@
 // curve data and value descriptors: it round-trips byte for byte in both byte orders, its length is the
 // constant's stop minus start, the descriptors give its bindings, and the converting read keeps the stored
 // bindings and adds only those the descriptors give and the list lacks; and the stream read of an in-place
-// array, whose count word says how many elements it took.
+// array, whose count word says how many elements it took; the curve-data record allocated and built zeroed.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/BlobArena.h"
 #include "animation/clips/BlobFields.h"
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -120,6 +121,27 @@ TEST(ClipConstantTest, OffsetsHaveNoTargetUntilSetAndAFailedResizeLeavesNone) {
     EXPECT_EQ(array.begin(), nullptr);
     EXPECT_TRUE(resizeOffsetArray(array, 0, arena, true));
     EXPECT_FALSE(array.data.isSet());
+}
+
+// The curve-data record comes zero-filled from the allocator, at its own alignment, and a record is
+// zero-filled in place, whatever its bytes held.
+TEST(ClipConstantTest, TheCurveDataRecordIsAllocatedAndConstructedZeroed) {
+    BlobArena arena;
+    arena.minimumBlockSize = 256;
+    arena.reserve(256);
+    std::memset(arena.currentDataStart(), 0xA5, arena.currentCapacity());
+    ASSERT_NE(arena.allocate(4, 4), nullptr);
+    ClipCurveData* record = allocateZeroedRecord64(arena);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(record) % alignof(ClipCurveData), 0u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + sizeof(ClipCurveData)),
+              std::vector<uint8_t>(sizeof(ClipCurveData), 0));
+    alignas(ClipCurveData) uint8_t storage[sizeof(ClipCurveData)];
+    std::memset(storage, 0xFF, sizeof(storage));
+    constructZeroedRecord64(*reinterpret_cast<ClipCurveData*>(storage));
+    EXPECT_EQ(std::vector<uint8_t>(storage, storage + sizeof(storage)),
+              std::vector<uint8_t>(sizeof(storage), 0));
 }
 
 // The record of a transform and an in-place array of 20 floats keeps no count of its own.

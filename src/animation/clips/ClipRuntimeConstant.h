@@ -110,6 +110,12 @@ struct ClipCurveData {
     OffsetPointer<ValueDescriptorList> descriptors;
 };
 
+// The curve-data record (the design's 64-byte record; here its offsets are 64-bit, so it is sizeof bytes at
+// its own alignment) zero-filled from the allocator; null when the allocator has no room.
+ClipCurveData* allocateZeroedRecord64(AnimationAllocator& allocator);
+// Zero-fills a curve-data record in place: the default element its type tree describes.
+void constructZeroedRecord64(ClipCurveData& record);
+
 struct alignas(16) ClipRuntimeConstant {
     ClipRuntimeConstant();
 
