@@ -47,40 +47,6 @@ template <int32_t Format> inline float kernelLoad(const void* data, ptrdiff_t in
     }
 }
 
-// The integer of a float sample scaled to full scale: truncated toward zero and clamped to the format's
-// range, so integer samples go through float and back unchanged.
-inline int32_t kernelToInteger(float value, float fullScale, int32_t lowest, int32_t highest) {
-    const float scaled = value * fullScale;
-    if (!(scaled >= float(lowest)))
-        return lowest;
-    if (scaled >= float(highest))
-        return highest;
-    return int32_t(scaled);
-}
-
-template <int32_t Format> inline void kernelStore(void* data, uint32_t index, float value) {
-    if constexpr (Format == kSampleFormatPcm8) {
-        static_cast<int8_t*>(data)[index] = int8_t(kernelToInteger(value, 128.0f, -128, 127));
-    } else if constexpr (Format == kSampleFormatPcm16) {
-        static_cast<int16_t*>(data)[index] = int16_t(kernelToInteger(value, 32768.0f, -32768, 32767));
-    } else if constexpr (Format == kSampleFormatPcm24) {
-        int32_t sample = kernelToInteger(value, 8388608.0f, -8388608, 8388607);
-        uint8_t* bytes = static_cast<uint8_t*>(data) + size_t(index) * 3;
-        bytes[0] = uint8_t(sample);
-        bytes[1] = uint8_t(sample >> 8);
-        bytes[2] = uint8_t(sample >> 16);
-    } else if constexpr (Format == kSampleFormatPcm32) {
-        // In double: a float cannot hold every 32-bit sample. At or above full scale gives the largest
-        // sample; below it the smallest but one.
-        const double scaled = double(value) * 2147483648.0;
-        static_cast<int32_t*>(data)[index] = scaled >= 2147483648.0   ? 2147483647
-                                             : scaled < -2147483648.0 ? -2147483647
-                                                                      : int32_t(scaled);
-    } else {
-        static_cast<float*>(data)[index] = value;
-    }
-}
-
 // ---- format conversion ----
 
 // The full-scale factor of a sample format: what a float of 1.0 stands for.
