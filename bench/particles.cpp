@@ -140,6 +140,8 @@ struct ParticleBenchWorld {
             system->shapeModule.angle = kParticleBenchAngle;
             VelocityByAgeModule& velocity = *system->velocityByAgeModule;
             velocity.enabled = true;
+            // The curves in the simulation's space (world), as the reference adds them: no rotation.
+            velocity.inWorldSpace = 1;
             RangeCurve* axes[3] = {&velocity.x, &velocity.y, &velocity.z};
             for (int axis = 0; axis < 3; ++axis) {
                 axes[axis]->mode = kRangeCurve;

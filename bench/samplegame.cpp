@@ -2,7 +2,8 @@
 // off screen (-gfx-opengl, no DISPLAY), over 1,000 and over 10,000 frames. The sample builder writes the
 // game's data folder into a scratch folder once, beside a copy of the program, and every run starts the
 // program there as a child process in batch mode (the options of `./build.sh run`, the sound mixed into a
-// WAV file of the scratch folder), its log sent through a pipe to this process.
+// WAV file of the scratch folder) with the sample's bundle server serving the game's second scene as that
+// command starts it, its log sent through a pipe to this process.
 //
 // The frame loop is timed without the start-up and the shut-down from the log's own lines, stamped as they
 // arrive through the pipe (every log line is flushed when written): from "Installed the start-up data and
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +68,8 @@ using SampleBenchClock = std::chrono::steady_clock;
 
 constexpr char kLoopStartLine[] = "Installed the start-up data and its first scene";
 constexpr char kLoopEndLine[] = "The frame limit of ";
+// The game's line once the second scene from the bundle server is in.
+constexpr char kSecondSceneLine[] = "BannerFetch: the second scene '";
 constexpr int kRssSampleMilliseconds = 20;
 // The share of the loop at its start left out of the slope: the first frames still touch fresh memory.
 constexpr double kSlopeWarmUpShare = 0.1;
@@ -84,9 +88,15 @@ public:
         std::filesystem::copy_file(VIREO_PROGRAM_PATH, program, error);
         const std::string build = std::string("'") + VIREO_SAMPLE_BUILDER_PATH + "' '" + program +
                                   "_content' > '" + folder + "/builder.txt' 2>&1";
-        ready = !error && std::system(build.c_str()) == 0;
+        ready = !error && std::system(build.c_str()) == 0 && startBundleServer();
     }
     ~SampleBenchFolder() {
+        if (bundleServer > 0) {
+            kill(bundleServer, SIGTERM);
+            int status = 0;
+            while (waitpid(bundleServer, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
         if (!folder.empty()) {
             std::error_code error;
             std::filesystem::remove_all(folder, error);
@@ -96,6 +106,45 @@ public:
     std::string folder;
     std::string program;
     bool ready = false;
+    pid_t bundleServer = -1;
+
+private:
+    // The game's second scene comes as a content bundle from the sample's loopback server, as `./build.sh
+    // run` starts it: the server serves the data folder's bundle and leaves its address beside it, where the
+    // game reads it. True once the address is there (within five seconds).
+    bool startBundleServer() {
+        const std::string served = program + "_content/served";
+        const std::string address = served + "/address.txt";
+        std::error_code error;
+        std::filesystem::remove(address, error);
+        std::vector<std::string> arguments = {VIREO_SAMPLE_BUNDLE_SERVER_PATH, served + "/banner.bundle",
+                                              address};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string log = folder + "/bundle-server.txt";
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawn(&bundleServer, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            bundleServer = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        if (bundleServer <= 0) {
+            return false;
+        }
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (std::filesystem::file_size(address, error) > 0 && !error) {
+                return true;
+            }
+            usleep(100000);
+        }
+        return false;
+    }
 };
 
 const SampleBenchFolder& sampleBenchFolder() {
@@ -360,6 +409,10 @@ SampleBenchRun sampleBenchRun(const char* renderer, int frames) {
     }
     if (watch.loopStart < 0.0 || watch.loopEnd <= watch.loopStart) {
         run.failure = "the log has no start or end of the frame loop:\n" + sampleBenchTail(watch.output);
+        return run;
+    }
+    if (watch.output.find(kSecondSceneLine) == std::string::npos) {
+        run.failure = "the game did not install its second scene:\n" + sampleBenchTail(watch.output);
         return run;
     }
     run.ok = true;
