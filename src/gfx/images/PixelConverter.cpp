@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 #include "core/log/Log.h"
 
@@ -277,12 +281,54 @@ struct FilterLanesBytePairs {
     static constexpr uint32_t kMask = 0x00FF00FF;
 };
 
+#if defined(__SSE2__)
+// Each byte the floor of the mean of a's and b's: filterLerp's value at a weight of one half.
+inline __m128i converterFloorMean(__m128i a, __m128i b) {
+    const __m128i low7 = _mm_set1_epi8(0x7F);
+    return _mm_add_epi8(_mm_and_si128(a, b), _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(a, b), 1), low7));
+}
+
+// The 2:1 case of a four-byte row, where every weight is one half: four destination pixels from eight
+// source columns of both rows at a time, each byte the floor mean of the two columns' floor means (the
+// general loop's value to the bit). Returns how many of the row's first pixels it wrote: the groups of four
+// whose right columns lie inside the row.
+int32_t converterHalveFourByteRow(const PixelConverter& c, const PixelRowJob& job) {
+    constexpr uint32_t kHalf = 0x8000;
+    if (job.xStep != 2 * 0x10000 || (job.xStart & 0xFFFF) != kHalf || (job.yFraction >> 8) != (kHalf >> 8))
+        return 0;
+    const int32_t first = int32_t(job.xStart >> 16);
+    // Pixel k reads columns first + 2k and first + 2k + 1.
+    const int32_t inside = c.sourceLastColumn - first >= 1 ? (c.sourceLastColumn - first - 1) / 2 + 1 : 0;
+    const int32_t groups = std::min(job.count, inside) / 4;
+    const uint8_t* top = job.source + size_t(first) * 4;
+    const uint8_t* bottom = job.nextSource + size_t(first) * 4;
+    for (int32_t g = 0; g < groups; ++g) {
+        const size_t at = size_t(g) * 32;
+        const auto columns = [](const uint8_t* row) {
+            const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+            const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16)));
+            const __m128i even = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+            return converterFloorMean(even, odd);
+        };
+        const __m128i mean = converterFloorMean(columns(top + at), columns(bottom + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(job.destination + size_t(g) * 16), mean);
+    }
+    return groups * 4;
+}
+#endif
+
 template <int Bytes> void converterFastFilterBytesRow(const PixelConverter& c, const PixelRowJob& job) {
     using Lanes = FilterLanesBytePairs;
     const uint32_t wy = job.yFraction >> 8;
-    uint8_t* out = job.destination;
-    uint32_t x = job.xStart;
-    for (int32_t k = 0; k < job.count; ++k, out += Bytes, x += job.xStep) {
+    int32_t done = 0;
+#if defined(__SSE2__)
+    if constexpr (Bytes == 4)
+        done = converterHalveFourByteRow(c, job);
+#endif
+    uint8_t* out = job.destination + size_t(done) * Bytes;
+    uint32_t x = job.xStart + uint32_t(done) * job.xStep;
+    for (int32_t k = done; k < job.count; ++k, out += Bytes, x += job.xStep) {
         const int32_t i = int32_t(x >> 16);
         const int32_t right = std::min(i + 1, c.sourceLastColumn);
         const uint32_t wx = (x & 0xFFFF) >> 8;
