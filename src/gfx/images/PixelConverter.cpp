@@ -316,6 +316,57 @@ int32_t converterHalveFourByteRow(const PixelConverter& c, const PixelRowJob& jo
     }
     return groups * 4;
 }
+
+// The weights of one destination pixel's two columns in 16-bit lanes: 256 - w in the first four, w in the
+// last four.
+inline __m128i converterColumnWeights(uint32_t w) {
+    const __m128i pair = _mm_cvtsi32_si128(int((256 - w) | (w << 16)));
+    return _mm_unpacklo_epi64(_mm_shufflelo_epi16(pair, 0x00), _mm_shufflelo_epi16(pair, 0x55));
+}
+
+// One row's two columns of a destination pixel blended across in 16-bit lanes (the first four lanes hold
+// the four channels): (left (256 - w) + right w) >> 8, as filterLerp gives each channel.
+inline __m128i converterBlendColumns(__m128i columns, __m128i weights) {
+    const __m128i products = _mm_mullo_epi16(columns, weights);
+    return _mm_srli_epi16(_mm_add_epi16(products, _mm_srli_si128(products, 8)), 8);
+}
+
+// Any other scale of a four-byte row: two destination pixels at a time, each channel in a 16-bit lane with
+// the general loop's eight-bit weights and truncating steps (its bytes to the bit). Returns how many of
+// the row's pixels from done on it wrote: those whose right column lies inside the row.
+int32_t converterFilterFourByteRow(const PixelConverter& c, const PixelRowJob& job, int32_t done) {
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t wy = job.yFraction >> 8;
+    const __m128i upper = _mm_set1_epi16(short(256 - wy));
+    const __m128i lower = _mm_set1_epi16(short(wy));
+    uint32_t x = job.xStart + uint32_t(done) * job.xStep;
+    int32_t k = done;
+    for (; k + 2 <= job.count; k += 2, x += 2 * job.xStep) {
+        const uint32_t x1 = x + job.xStep;
+        const int32_t i0 = int32_t(x >> 16);
+        const int32_t i1 = int32_t(x1 >> 16);
+        if (i1 + 1 > c.sourceLastColumn)
+            break;
+        const auto pairOf = [&](const uint8_t* row) {
+            return _mm_unpacklo_epi64(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(i0) * 4)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(i1) * 4)));
+        };
+        const __m128i top = pairOf(job.source);
+        const __m128i bottom = pairOf(job.nextSource);
+        const __m128i w0 = converterColumnWeights((x & 0xFFFF) >> 8);
+        const __m128i w1 = converterColumnWeights((x1 & 0xFFFF) >> 8);
+        const __m128i above = _mm_unpacklo_epi64(converterBlendColumns(_mm_unpacklo_epi8(top, zero), w0),
+                                                 converterBlendColumns(_mm_unpackhi_epi8(top, zero), w1));
+        const __m128i below = _mm_unpacklo_epi64(converterBlendColumns(_mm_unpacklo_epi8(bottom, zero), w0),
+                                                 converterBlendColumns(_mm_unpackhi_epi8(bottom, zero), w1));
+        const __m128i value =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(above, upper), _mm_mullo_epi16(below, lower)), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(job.destination + size_t(k) * 4),
+                         _mm_packus_epi16(value, value));
+    }
+    return k - done;
+}
 #endif
 
 template <int Bytes> void converterFastFilterBytesRow(const PixelConverter& c, const PixelRowJob& job) {
@@ -323,8 +374,10 @@ template <int Bytes> void converterFastFilterBytesRow(const PixelConverter& c, c
     const uint32_t wy = job.yFraction >> 8;
     int32_t done = 0;
 #if defined(__SSE2__)
-    if constexpr (Bytes == 4)
+    if constexpr (Bytes == 4) {
         done = converterHalveFourByteRow(c, job);
+        done += converterFilterFourByteRow(c, job, done);
+    }
 #endif
     uint8_t* out = job.destination + size_t(done) * Bytes;
     uint32_t x = job.xStart + uint32_t(done) * job.xStep;
