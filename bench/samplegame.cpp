@@ -25,8 +25,9 @@
 // nothing of what the scene holds. `./build.sh bench` runs it from the optimised build; program_build in the
 // context says which build the program came from (a sanitizer build's figures are not the program's).
 //
-// The game for two (BM_SampleGameForTwo, headless): the program as the server (-host-game on any free port,
-// the recording replayed for N frames) and a second copy with a data folder of its own as the client
+// The game for two (BM_SampleGameForTwo, headless, one bundle server for both): the program as the server
+// (-host-game on any free port, the recording replayed for N frames) and a second copy with a data folder of
+// its own as the client
 // (-join-game), which joins through a UDP forwarder of this process on the loopback that counts the bytes
 // each way. The server's loop runs from "Network game: a player joined" (its wait for the client left out)
 // to its frame limit; both children's peak resident sets come from wait4. The reference is the game for one
@@ -88,15 +89,9 @@ public:
         std::filesystem::copy_file(VIREO_PROGRAM_PATH, program, error);
         const std::string build = std::string("'") + VIREO_SAMPLE_BUILDER_PATH + "' '" + program +
                                   "_content' > '" + folder + "/builder.txt' 2>&1";
-        ready = !error && std::system(build.c_str()) == 0 && startBundleServer();
+        ready = !error && std::system(build.c_str()) == 0;
     }
     ~SampleBenchFolder() {
-        if (bundleServer > 0) {
-            kill(bundleServer, SIGTERM);
-            int status = 0;
-            while (waitpid(bundleServer, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
         if (!folder.empty()) {
             std::error_code error;
             std::filesystem::remove_all(folder, error);
@@ -106,45 +101,6 @@ public:
     std::string folder;
     std::string program;
     bool ready = false;
-    pid_t bundleServer = -1;
-
-private:
-    // The game's second scene comes as a content bundle from the sample's loopback server, as `./build.sh
-    // run` starts it: the server serves the data folder's bundle and leaves its address beside it, where the
-    // game reads it. True once the address is there (within five seconds).
-    bool startBundleServer() {
-        const std::string served = program + "_content/served";
-        const std::string address = served + "/address.txt";
-        std::error_code error;
-        std::filesystem::remove(address, error);
-        std::vector<std::string> arguments = {VIREO_SAMPLE_BUNDLE_SERVER_PATH, served + "/banner.bundle",
-                                              address};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string log = folder + "/bundle-server.txt";
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawn(&bundleServer, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            bundleServer = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        if (bundleServer <= 0) {
-            return false;
-        }
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            if (std::filesystem::file_size(address, error) > 0 && !error) {
-                return true;
-            }
-            usleep(100000);
-        }
-        return false;
-    }
 };
 
 const SampleBenchFolder& sampleBenchFolder() {
@@ -157,6 +113,59 @@ const SampleBenchFolder& sampleBenchClientFolder() {
     static const SampleBenchFolder folder;
     return folder;
 }
+
+// The sample's bundle server for one run of the game, serving its second scene as `./build.sh run` starts
+// it for each run: it serves the data folder's bundle and leaves its address beside it, where the game
+// reads it (a server lives two minutes at most, so each run has its own). Stopped when it goes.
+class SampleBenchBundleServer {
+public:
+    explicit SampleBenchBundleServer(const SampleBenchFolder& folder) {
+        const std::string served = folder.program + "_content/served";
+        const std::string address = served + "/address.txt";
+        std::error_code error;
+        std::filesystem::remove(address, error);
+        std::vector<std::string> arguments = {VIREO_SAMPLE_BUNDLE_SERVER_PATH, served + "/banner.bundle",
+                                              address};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string log = folder.folder + "/bundle-server.txt";
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawn(&process, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            process = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        // Ready once the address is there (within five seconds).
+        for (int attempt = 0; process > 0 && attempt < 50; ++attempt) {
+            if (std::filesystem::file_size(address, error) > 0 && !error) {
+                ready = true;
+                break;
+            }
+            usleep(100000);
+        }
+    }
+    ~SampleBenchBundleServer() {
+        if (process > 0) {
+            kill(process, SIGTERM);
+            int status = 0;
+            while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    SampleBenchBundleServer(const SampleBenchBundleServer&) = delete;
+    SampleBenchBundleServer& operator=(const SampleBenchBundleServer&) = delete;
+
+    bool ready = false;
+
+private:
+    pid_t process = -1;
+};
 
 struct SampleBenchRss {
     double seconds = 0.0;
@@ -387,6 +396,13 @@ SampleBenchRun sampleBenchRun(const char* renderer, int frames) {
         run.failure = "no pipe";
         return run;
     }
+    const SampleBenchBundleServer bundleServer(folder);
+    if (!bundleServer.ready) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        run.failure = "the sample's bundle server did not start";
+        return run;
+    }
     const SampleBenchClock::time_point start = SampleBenchClock::now();
     const pid_t child = sampleBenchStart(folder, renderer, frames, pipeEnds[1], pipeEnds[0]);
     close(pipeEnds[1]);
@@ -536,6 +552,16 @@ SampleBenchPairRun sampleBenchPairRun(int frames) {
     const SampleBenchFolder& clientFolder = sampleBenchClientFolder();
     if (!folder.ready || !clientFolder.ready) {
         run.failure = "the sample game's data folders could not be written";
+        return pair;
+    }
+    // Both fetch the second scene from one bundle server, as `./build.sh run` starts the game for two.
+    const SampleBenchBundleServer bundleServer(folder);
+    std::error_code copyError;
+    std::filesystem::copy_file(folder.program + "_content/served/address.txt",
+                               clientFolder.program + "_content/served/address.txt",
+                               std::filesystem::copy_options::overwrite_existing, copyError);
+    if (!bundleServer.ready || copyError) {
+        run.failure = "the sample's bundle server did not start";
         return pair;
     }
     int serverPipe[2];
