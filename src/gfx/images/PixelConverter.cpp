@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -331,6 +332,15 @@ inline __m128i converterBlendColumns(__m128i columns, __m128i weights) {
     return _mm_srli_epi16(_mm_add_epi16(products, _mm_srli_si128(products, 8)), 8);
 }
 
+} // namespace
+
+struct PixelFilterColumn {
+    // 256 - w in the first four 16-bit lanes, w in the last four.
+    __m128i weights;
+};
+
+namespace {
+
 // Any other scale of a four-byte row: two destination pixels at a time, each channel in a 16-bit lane with
 // the general loop's eight-bit weights and truncating steps (its bytes to the bit). Returns how many of
 // the row's pixels from done on it wrote: those whose right column lies inside the row.
@@ -354,8 +364,10 @@ int32_t converterFilterFourByteRow(const PixelConverter& c, const PixelRowJob& j
         };
         const __m128i top = pairOf(job.source);
         const __m128i bottom = pairOf(job.nextSource);
-        const __m128i w0 = converterColumnWeights((x & 0xFFFF) >> 8);
-        const __m128i w1 = converterColumnWeights((x1 & 0xFFFF) >> 8);
+        const __m128i w0 =
+            job.columns != nullptr ? job.columns[k].weights : converterColumnWeights((x & 0xFFFF) >> 8);
+        const __m128i w1 =
+            job.columns != nullptr ? job.columns[k + 1].weights : converterColumnWeights((x1 & 0xFFFF) >> 8);
         const __m128i above = _mm_unpacklo_epi64(converterBlendColumns(_mm_unpacklo_epi8(top, zero), w0),
                                                  converterBlendColumns(_mm_unpackhi_epi8(top, zero), w1));
         const __m128i below = _mm_unpacklo_epi64(converterBlendColumns(_mm_unpacklo_epi8(bottom, zero), w0),
@@ -593,6 +605,17 @@ void converterRunScaled(const PixelConverter& c, PixelSurface& destination, cons
     job.count = destination.width;
     job.xStart = across.start;
     job.xStep = across.step;
+#if defined(__SSE2__)
+    // The four-byte filter reads each column's weights from a table made once for every row.
+    thread_local std::vector<PixelFilterColumn> columns;
+    if (filtered && c.rowFunction == &converterFastFilterBytesRow<4>) {
+        columns.resize(size_t(destination.width));
+        uint32_t x = across.start;
+        for (size_t k = 0; k < columns.size(); ++k, x += across.step)
+            columns[k] = PixelFilterColumn{converterColumnWeights((x & 0xFFFF) >> 8)};
+        job.columns = columns.data();
+    }
+#endif
     uint32_t y = down.start;
     for (int32_t j = 0; j < destination.height; ++j, y += down.step) {
         const int32_t row = std::min(int32_t(y >> 16), source.height - 1);
