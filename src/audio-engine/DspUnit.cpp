@@ -33,16 +33,26 @@ template <typename T> void unitPrefetchObject(const T* object) {
         __builtin_prefetch(bytes + at, 0, 3);
 }
 
-// While one input of a mix is read, the records of the next ones are asked for: the input after next's link
-// and the next input's unit (its link was asked for one turn before). With many voices these records are no
-// longer in the cache by the time their turn comes.
+// While one input of a mix is read, the records of the inputs after it are asked for in stages, each from
+// records asked for one turn before: the link three inputs on, the unit two on, and for the next input the
+// link to its own first input and that input's unit (a channel's resampler). With many voices these records
+// are no longer in the cache by the time their turn comes.
 void unitPrefetchInputsAhead(const AudioEngineListNode* node, const AudioEngineListNode* end) {
     const AudioEngineListNode* next = node->next;
     if (next == end)
         return;
-    unitPrefetchObject(unitLinkOfInput(next)->inputUnit);
-    if (next->next != end)
-        unitPrefetchObject(unitLinkOfInput(next->next));
+    const DspUnit* nextUnit = unitLinkOfInput(next)->inputUnit;
+    if (nextUnit->inputs.next != &nextUnit->inputs) {
+        const DspLink* inner = unitLinkOfInput(nextUnit->inputs.next);
+        unitPrefetchObject(inner);
+        unitPrefetchObject(inner->inputUnit);
+    }
+    const AudioEngineListNode* second = next->next;
+    if (second == end)
+        return;
+    unitPrefetchObject(unitLinkOfInput(second)->inputUnit);
+    if (second->next != end)
+        unitPrefetchObject(unitLinkOfInput(second->next));
 }
 
 // Flags the mixer reads change under the DSP lock (after the command lock the callers hold).
