@@ -301,7 +301,7 @@ ImageChunk* LinkOutputBuilder::writeInitialProgram(ImageLayout& layout) {
     for (const auto& [id, input] : m_inputs) {
         bytes += 16ull * graphInputComponents(input.type);
     }
-    if (bytes > 0xFFFFFFFFull) {
+    if (bytes > kChunkMaxBytes) {
         m_environment.abandon(kLinkMessageTooManySlots,
                               "link has more input values than a package image holds");
         return nullptr;
@@ -309,7 +309,7 @@ ImageChunk* LinkOutputBuilder::writeInitialProgram(ImageLayout& layout) {
     ImageChunk& chunk = m_pool.newChunk();
     ChunkWriter writer;
     writer.open(chunk, m_arena);
-    writer.reserve(static_cast<uint32_t>(bytes));
+    writer.reserve(bytes);
     uint32_t p = 0;
     for (auto& [id, input] : m_inputs) {
         if ((input.flags & kInputFixed) != 0) {
@@ -374,7 +374,7 @@ void LinkOutputBuilder::writeImageHeader(ImageLayout& layout, ChunkWriter& root,
             bytes += 8 + (input.users.size() < kUserCountAll ? 4ull * input.users.size() : 0);
         }
     }
-    root.reserve(static_cast<uint32_t>(bytes));
+    root.reserve(bytes);
     root.writeU16(static_cast<uint16_t>(kImageFormatHeader |
                                         ((static_cast<uint32_t>(m_environment.platform) & 0x1Fu) << 10)));
     root.writeU16(static_cast<uint16_t>(layout.outputCount));

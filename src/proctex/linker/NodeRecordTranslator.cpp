@@ -8,6 +8,9 @@ namespace vireo {
 
 namespace {
 
+// The largest log2 pixel count of a stored bitmap: the runtime's images hold at most 2^24 pixels (their
+// tiled coordinate words keep log2 width + log2 height in 24 bits).
+constexpr uint32_t kLinkMaxBitmapLog2Pixels = 24;
 constexpr uint32_t kRecordSlack = 32; // room beyond a layout's own size for the optional common fields
 
 uint32_t bits(uint32_t word, uint32_t first, uint32_t count) {
@@ -327,7 +330,7 @@ void NodeBody::writeTable(uint32_t count, uint32_t mode) {
         writer.close();
         chunk.setExternal(stored, static_cast<uint32_t>(bytes));
     } else {
-        writer.reserve(static_cast<uint32_t>(bytes));
+        writer.reserve(bytes);
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* entry = stored + uint64_t{i} * entrySize;
             if (!colour()) {
@@ -404,14 +407,14 @@ void NodeBody::writeKeyList() {
             break;
         }
     }
-    if (size > 0xFFFFFFFFull) {
+    if (size > kChunkMaxBytes) {
         t.environment().abandon(kLinkMessageBadNodeData, "key list is too long");
         out().writeU32(0);
         return;
     }
     ChunkWriter writer;
     ImageChunk& chunk = openChunk(writer);
-    writer.reserve(static_cast<uint32_t>(size));
+    writer.reserve(size);
     p = offset;
     for (;;) {
         uint32_t item = linkReadU32(document.data() + p);
@@ -498,14 +501,14 @@ void NodeBody::writeBlobs(uint32_t offset, bool second) {
         return;
     }
     uint64_t total = 8ull + firstLength + secondLength;
-    if (total > 0xFFFFFFF0ull) {
+    if (total > kChunkMaxBytes) {
         t.environment().abandon(kLinkMessageBadNodeData, "data blobs are too long");
         out().writeU32(0);
         return;
     }
     ChunkWriter writer;
     ImageChunk& chunk = openChunk(writer);
-    writer.reserve(static_cast<uint32_t>(total));
+    writer.reserve(total);
     writer.writeU32(firstLength);
     if (second) {
         writer.writeU32(secondLength);
@@ -521,6 +524,12 @@ void NodeBody::writeBlobs(uint32_t offset, bool second) {
 void NodeBody::writeBitmap(uint32_t offset, uint32_t source) {
     static constexpr uint32_t kSourceBytes[8] = {0, 1, 3, 4, 0, 2, 6, 8};
     uint32_t exponent = f(8, 4) + f(12, 4);
+    if (exponent > kLinkMaxBitmapLog2Pixels) {
+        // Refused before anything is read or reserved: the runtime holds no image this large.
+        t.environment().abandon(kLinkMessageBadNodeData, "bitmap is larger than the runtime's images");
+        out().writeU32(0);
+        return;
+    }
     uint64_t pixels = 1ull << exponent;
     uint32_t target = (colour() ? 3u : 1u) + (f(20, 2) != 0 ? 4u : 0u);
     uint64_t storedBytes = pixels * kSourceBytes[source];
@@ -549,7 +558,7 @@ void NodeBody::writeBitmap(uint32_t offset, uint32_t source) {
         out().writeChunkReference(&chunk);
         return;
     }
-    writer.reserve(static_cast<uint32_t>(pixels * targetBytes));
+    writer.reserve(pixels * targetBytes);
     auto doubled = [](uint8_t v) { return static_cast<uint16_t>(v * 257u); };
     for (uint64_t i = 0; i < pixels; ++i) {
         const uint8_t* px = stored + i * kSourceBytes[source];

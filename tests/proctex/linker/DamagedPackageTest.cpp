@@ -6,7 +6,10 @@
 // node data damage (a key list without end item, a blob longer than the document, bitmap exponents 15
 // and 15, a node input outside its graph), pattern trees that are their own descendant or name 65535
 // image inputs, more than 65535 value slots and ids that run out. Each is refused when added (9) or
-// abandoned when written (12, no image) with a message, under ASan and UBSan.
+// abandoned when written (12, no image) with a message, under ASan and UBSan. Crafted bitmap exponents
+// and layouts, as a table: above the runtime's 2^24 pixels refused as too large before anything is read
+// or reserved (2^29 grey bytes into the 16-bit colour layout among them, whose 32-bit size is 0), at or
+// below it read from the document, a small one converted to 16-bit colour pixel by pixel.
 #include "LinkHarness.h"
 
 #include "support/ProctexTestPackages.h"
@@ -256,6 +259,65 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     Refusal::WhenWritten}),
     [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+struct CraftedBitmapCase {
+    const char* name;
+    uint32_t log2Width, log2Height, source;
+    bool colour, wide;
+};
+
+class CraftedBitmapTest : public testing::TestWithParam<CraftedBitmapCase> {};
+
+// The runtime's images hold at most 2^24 pixels; no pixels are stored, so a bitmap within that bound is
+// refused for running past the document instead.
+TEST_P(CraftedBitmapTest, ABitmapLargerThanTheRuntimesImagesIsRefusedBeforeItIsRead) {
+    const CraftedBitmapCase& c = GetParam();
+    test::LinkHarness h;
+    test::LinkOutcome outcome =
+        h.link({test::proctexBitmapPackage(c.log2Width, c.log2Height, c.source, c.colour, c.wide, {})});
+    EXPECT_EQ(outcome.result, kLinkFailed);
+    ASSERT_EQ(outcome.record.messages.size(), 1u);
+    const std::string& text = outcome.record.messages[0].second;
+    bool tooLarge = c.log2Width + c.log2Height > 24;
+    EXPECT_EQ(text.find("larger than the runtime's images") != std::string::npos, tooLarge) << text;
+    EXPECT_EQ(text.find("runs past the package document") != std::string::npos, !tooLarge) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CraftedBitmapTest,
+    testing::Values(
+        CraftedBitmapCase{"FifteenAndFifteenGrey", 15, 15, test::kProctexBitmapGrey8, false, false},
+        CraftedBitmapCase{"GreyBytesInto16BitColour", 14, 15, test::kProctexBitmapGrey8, true, true},
+        CraftedBitmapCase{"RgbOneAboveTheLimit", 13, 12, test::kProctexBitmapRgb8, true, false},
+        CraftedBitmapCase{"Grey16OneAboveTheLimit", 12, 13, test::kProctexBitmapGrey16, false, true},
+        CraftedBitmapCase{"RgbaAtTheLimit", 12, 12, test::kProctexBitmapRgba8, true, true},
+        CraftedBitmapCase{"GreyAtTheLimit", 15, 9, test::kProctexBitmapGrey8, false, false}),
+    [](const testing::TestParamInfo<CraftedBitmapCase>& info) { return info.param.name; });
+
+TEST(CraftedBitmapTest, SmallGreyBytesBecome16BitColourPixels) {
+    std::vector<uint8_t> pixels;
+    for (uint32_t i = 0; i < 16; ++i) {
+        pixels.push_back(static_cast<uint8_t>(i * 13 + 5));
+    }
+    test::LinkHarness h;
+    test::LinkOutcome outcome =
+        h.link({test::proctexBitmapPackage(2, 2, test::kProctexBitmapGrey8, true, true, pixels)});
+    ASSERT_EQ(outcome.result, kLinkOk);
+    test::ParsedImage image = test::parseImage(outcome);
+    ASSERT_TRUE(image.ok) << image.error;
+    ASSERT_EQ(image.nodes.size(), 1u);
+    test::PackageImageParser words(outcome.bytes(), outcome.size, false);
+    uint32_t chunk = words.u32(image.nodes[0].offset + 4);
+    ASSERT_LE(chunk + 16u * 8u, outcome.size);
+    for (uint32_t i = 0; i < 16; ++i) {
+        const uint8_t* px = outcome.bytes() + chunk + 8 * i;
+        uint16_t v = static_cast<uint16_t>(pixels[i] * 257u);
+        for (uint32_t k = 0; k < 4; ++k) {
+            uint16_t expected = k < 3 ? v : 0xFFFF;
+            EXPECT_EQ(static_cast<uint16_t>(px[2 * k] | px[2 * k + 1] << 8), expected) << i << " " << k;
+        }
+    }
+}
 
 TEST(DamagedPackageTest, APackageOfLengthZeroIsRefusedAsShort) {
     test::LinkHarness h;
