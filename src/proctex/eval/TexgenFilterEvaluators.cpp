@@ -268,10 +268,11 @@ uint32_t blurRadius(float intensity, float scale, uint32_t log2Side) {
 // ---- gradient tables ----
 
 uint32_t gradientKeyBytes(uint32_t mode, bool colour) {
+    // Keys carry a tension in modes 1 and 2, grey keys as colour ones (as the package linker writes them).
     if (colour) {
         return (mode == 1 || mode == 2) ? 8 : 6;
     }
-    return mode == 1 ? 6 : 4;
+    return (mode == 1 || mode == 2) ? 6 : 4;
 }
 
 void buildGradientTable(const GradientKeys& keys, void* destination, uint32_t log2Entries) {
@@ -622,9 +623,12 @@ TexgenImage* evaluateWarpNode(TexgenInstance* instance, TexgenPackage* package, 
     const float w = static_cast<float>(1u << sides[0]);
     const float h = static_cast<float>(1u << sides[1]);
     const float intensity = record.floats[0];
-    const float scale = 1.0f;
-    const float amounts[2] = {scale * intensity * (w * w * kEvalWarpSlopeUnit) * kEvalWarpDisplacementScale,
-                              scale * intensity * (h * h * kEvalWarpSlopeUnit) * kEvalWarpDisplacementScale};
+    // The pair scales each axis; a node without one (mode 0) keeps the unit scale.
+    const bool scaled = record.words[0] != 0;
+    const float scaleX = scaled ? pairValue(record.header, 0) : 1.0f;
+    const float scaleY = scaled ? pairValue(record.header, 1) : 1.0f;
+    const float amounts[2] = {scaleX * intensity * (w * w * kEvalWarpSlopeUnit) * kEvalWarpDisplacementScale,
+                              scaleY * intensity * (h * h * kEvalWarpSlopeUnit) * kEvalWarpDisplacementScale};
     return gradientWarp(instance, package, frame, record, kKernelWarpByGradient, amounts, nullptr);
 }
 

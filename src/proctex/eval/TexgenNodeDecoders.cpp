@@ -205,13 +205,30 @@ void decodeTwoInputsRectWeights(TexgenEvalContext* context, const uint8_t* code,
     }
 }
 
+// The stream as the package linker writes it: the size program, the node's four stored 16-bit values
+// (byte 3 bit 7; the warp does not read them), the pair (mode byte 3 bits 4-5, the per-axis scale; words[0]
+// keeps its mode), the optional rectangle (byte 3 bit 6) and the float.
 void decodeTwoInputsRectFloat(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
     const uint8_t byte3 = code[3];
-    decoderAnnounceRect(r, (byte3 & 0x40) != 0);
     decoderTakeInput(context, code, 4, r);
     decoderTakeInput(context, code, 8, r);
     const uint8_t* cursor = code + 12;
     decoderSize(context, code, &cursor, r);
+    if ((byte3 & 0x80) != 0) {
+        cursor = decoderHas(context, cursor, 8) ? cursor + 8 : context->header.blobEnd;
+    }
+    r->words[0] = (byte3 >> 4) & 3;
+    evaluatePairParam(context, &cursor, r->words[0], &r->header);
+    if ((byte3 & 0x40) != 0 && decoderHas(context, cursor, 8)) {
+        decoderAnnounceRect(r, true);
+        r->hasRect = 1;
+        for (int i = 0; i < 4; ++i) {
+            uint16_t value = 0;
+            std::memcpy(&value, cursor + 2 * i, 2);
+            r->header.rect[i] = value;
+        }
+        cursor += 8;
+    }
     r->floats[0] = evaluateFloatParam(context, &cursor, byte3 & 3, 1.0f);
 }
 
