@@ -17,6 +17,16 @@ uint32_t bits(uint32_t word, uint32_t first, uint32_t count) {
     return (word >> first) & ((1u << count) - 1u);
 }
 
+// The node word's wrap bits (bit 18 horizontal, bit 19 vertical) where the runtime reads every node's
+// wrapping: record byte 2 bit 5 (horizontal) and bit 7 (vertical), which no layout uses otherwise.
+constexpr uint8_t kRecordWrapX = 0x20;
+constexpr uint8_t kRecordWrapY = 0x80;
+
+uint8_t nodeWrapBits(uint32_t word) {
+    return static_cast<uint8_t>((bits(word, 18, 1) != 0 ? kRecordWrapX : 0u) |
+                                (bits(word, 19, 1) != 0 ? kRecordWrapY : 0u));
+}
+
 } // namespace
 
 bool NodeDataCursor::need(uint64_t bytes, const char* what) {
@@ -1029,6 +1039,7 @@ void translateNodeRecord(LinkOutputBuilder& builder, const PackageGraph& graph, 
     NodeParamEncoder encoder(translation, cursor);
     NodeBody body(translation, encoder);
     body.write();
+    translation.header[2] |= nodeWrapBits(word);
     chunk.size = std::max(chunk.size, writer.length());
     writer.setLength(0);
     for (uint8_t byte : translation.header) {

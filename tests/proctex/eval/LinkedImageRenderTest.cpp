@@ -3,7 +3,9 @@
 // what the test computes or with the same node rendered in another form: a grey gradient map in
 // interpolation mode 2 (keys of a position, a value and a tension) gives the linear ramp of its linear
 // tension at the grey of its input; a gradient warp whose pair scales both axes by one half, with a clip
-// rectangle behind it, renders as the warp of half the intensity without a pair.
+// rectangle behind it, renders as the warp of half the intensity without a pair; a transform by half the
+// width wraps its columns around when the node word's horizontal wrap bit is set and holds the last column
+// when it is not.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/linker/PackageLinker.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -153,6 +156,36 @@ TEST(LinkedImageRenderTest, AWarpsPairScalesItsAxesAndTheRectangleAndIntensityBe
     // The picture moves under the warp, so a misread intensity shows.
     ASSERT_NE(halfIntensity, unwarped);
     EXPECT_EQ(renderWarp(true, 0.6f), halfIntensity);
+}
+
+// The picture alone, or moved by half its width (stored opcode 4: the offset as two constant floats, word
+// bits 25-27 = 1), with the node word's horizontal wrap bit (18) set or clear.
+std::vector<uint16_t> renderShift(bool shifted, bool wrapX) {
+    test::ProctexDocument document;
+    document.words({0xDEADBEEF});
+    const uint32_t picture = document.raw(linkedPicture());
+    std::vector<std::vector<uint32_t>> nodes{{32u | kLinkedSize3232 | (1u << 24), picture}};
+    if (shifted) {
+        nodes.push_back({4u | kLinkedSize3232 | (wrapX ? 1u << 18 : 0u), 1u << 25, 0, linkedRenderBits(0.5f),
+                         linkedRenderBits(0.0f)});
+    }
+    return renderLinked(linkStored(linkedGraph(document, nodes)));
+}
+
+TEST(LinkedImageRenderTest, TheNodeWordsWrapBitWrapsALinkedTransformAroundItsEdge) {
+    const std::vector<uint16_t> picture = renderShift(false, false);
+    ASSERT_EQ(picture.size(), 32u * 32u);
+    for (bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "clamped");
+        const std::vector<uint16_t> moved = renderShift(true, wrap);
+        ASSERT_EQ(moved.size(), 32u * 32u);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const int from = wrap ? (x + 16) % 32 : std::min(x + 16, 31);
+                ASSERT_EQ(moved[32 * y + x], picture[32 * y + from]) << x << ", " << y;
+            }
+        }
+    }
 }
 
 } // namespace
