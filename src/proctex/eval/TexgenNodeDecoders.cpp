@@ -70,9 +70,15 @@ void decoderFourLanes(float value, float* out) {
     }
 }
 
-float decoderLog2Scale(int8_t n) {
+float decoderLog2Scale(int32_t n) {
     return n >= 0 ? static_cast<float>(1u << (n > 30 ? 30 : n))
                   : 1.0f / static_cast<float>(1u << (-n > 30 ? 30 : -n));
+}
+
+int16_t decoderSigned16(const uint8_t* at) {
+    int16_t value = 0;
+    std::memcpy(&value, at, 2);
+    return value;
 }
 
 void decodeSwitchMember(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
@@ -464,7 +470,18 @@ void texgenDecodeTransform(TexgenEvalContext* context, const uint8_t* code, Node
     if (offsetForm == kParamConstant || offsetForm == kParamProgram) {
         evaluateFloatVectorParam(context, &cursor, offsetForm, 2, zero, params->offset);
     } else if (offsetForm >= 4 && decoderHas(context, cursor, 4)) {
+        params->offset[0] = decoderLog2Scale(decoderSigned16(cursor));
+        params->offset[1] = decoderLog2Scale(decoderSigned16(cursor + 2));
         cursor += 4;
+    }
+    const uint32_t backgroundMode = (byte3 >> 5) & 7u;
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if ((code[0] & 1) != 0) {
+        evaluateColorParam(context, &cursor, backgroundMode, transparent, params->background);
+    } else {
+        // A grey node's colour parameter is one float; its packed form holds nothing.
+        const uint32_t mode = backgroundMode == kParamPackedColor ? 0u : backgroundMode;
+        decoderFourLanes(evaluateFloatParam(context, &cursor, mode, 0.0f), params->background);
     }
 }
 
