@@ -6,6 +6,7 @@
 #include "proctex/engine/ProceduralMaterial.h"
 
 #include "core/memory/MemoryManager.h"
+#include "core/objects/InstanceIds.h"
 #include "core/objects/StoredReference.h"
 #include "gfx/images/PixelFormat.h"
 #include "gfx/textures/Texture2D.h"
@@ -156,6 +157,70 @@ void ProceduralMaterial::rebuild() {
         cloneOutputTextures();
     } else if (!behaviourNeverGenerates(loadingBehaviour)) {
         behaviourQueueGeneration(*this);
+    }
+}
+
+// ---- rebuilding every material ----
+
+namespace {
+
+// The material's output textures that resolve (a reference that does not is left out).
+DynamicArray<ProceduralTextureAsset*> behaviourOutputTextures(ProceduralMaterial& material) {
+    DynamicArray<ProceduralTextureAsset*> textures(kMemLabelTemp);
+    for (ObjectReference& reference : material.outputReferences) {
+        if (ProceduralTextureAsset* texture =
+                resolveStored<ProceduralTextureAsset>(reference, &material, "output texture")) {
+            textures.pushBack(texture);
+        }
+    }
+    return textures;
+}
+
+void behaviourRebuildForReload(ProceduralMaterial& material, bool unload, bool reload) {
+    const DynamicArray<ProceduralTextureAsset*> textures = behaviourOutputTextures(material);
+    bool regenerate = false;
+    for (ProceduralTextureAsset* texture : textures) {
+        if (texture->uploadState == kProceduralUploadStoredPixels ||
+            texture->uploadState == kProceduralUploadGenerated) {
+            texture->resetUpload();
+            regenerate = reload;
+        }
+    }
+    if (material.loadingBehaviour == kProceduralLoadNever || (unload && !reload)) {
+        for (ProceduralTextureAsset* texture : textures) {
+            if (unload) {
+                texture->releaseDeviceTexture();
+            }
+            if (reload) {
+                texture->reload();
+            }
+        }
+    }
+    if (regenerate) {
+        material.rebuild();
+    }
+}
+
+} // namespace
+
+void rebuildAllProceduralMaterials(bool unload, bool reload) {
+    DynamicArray<Object*> found(kMemLabelTemp);
+    findObjectsOfClass(ProceduralMaterial::kClassId, &found, true);
+    if (found.empty()) {
+        return;
+    }
+    ProceduralTextureService* service = getProceduralTextureService();
+    if (service != nullptr) {
+        service->waitForEpoch(nullptr);
+    }
+    for (Object* object : found) {
+        auto& material = static_cast<ProceduralMaterial&>(*object);
+        if ((material.getProceduralFlags() & kProceduralMaterialBroken) == 0) {
+            behaviourRebuildForReload(material, unload, reload);
+        }
+    }
+    if (service != nullptr) {
+        service->waitForEpoch(nullptr);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/ThreadId.h"
+#include "gfx/textures/Texture.h"
 #include "proctex/engine/GenerationPass.h"
+#include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/runtime/TexgenApi.h"
 #include "resources/ResourceDatabase.h"
@@ -783,6 +785,8 @@ void createProceduralTextureService() {
     g_proceduralTextureService = VIREO_NEW(ProceduralTextureService, kMemLabelDefault);
     if (g_proceduralTextureService != nullptr) {
         g_proceduralTextureService->create();
+        // A texture quality change or a reload of every texture regenerates the procedural outputs.
+        setTextureReloadListener(rebuildAllProceduralMaterials);
     }
 }
 
@@ -790,6 +794,7 @@ void destroyProceduralTextureService() {
     if (g_proceduralTextureService == nullptr) {
         return;
     }
+    setTextureReloadListener(nullptr);
     g_proceduralTextureService->destroy();
     VIREO_DELETE(g_proceduralTextureService, kMemLabelDefault);
     g_proceduralTextureService = nullptr;

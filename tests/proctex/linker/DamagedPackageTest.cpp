@@ -1,6 +1,6 @@
 // Damaged packages through the linker's interface, as a table: container damage (short header, length 0,
 // block offset past the end, a block of size 0 without its last bit, a size below its entry table, an
-// entry offset past the payload, piece index 8191, encoded blocks only), graph damage (node count
+// entry offset past the payload, a piece ending past 4 GiB, encoded blocks only), graph damage (node count
 // 0xFFFFFFFF, document offsets past the end, more outputs than the output table), program damage (no
 // instruction, an operand naming itself or a later instruction, a vector constant without its words),
 // node data damage (a key list without end item, a blob longer than the document, bitmap exponents 15
@@ -144,10 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                             [](test::ProctexContainer& c) { c.blocks[1].countOverride = 40; });
                     },
                     Refusal::WhenAdded},
-        DamagedCase{"PieceIndex8191",
+        DamagedCase{"PieceEndingPastFourGibibytes",
                     [] {
                         return damagedContainer([](test::ProctexContainer& c) {
                             c.blocks[0].entries[0].info = test::proctexDataPieceInfo(8191);
+                            c.blocks[0].entries[0].bytes.resize(524288 + 4, 0);
                         });
                     },
                     Refusal::WhenAdded},
@@ -317,6 +318,34 @@ TEST(CraftedBitmapTest, SmallGreyBytesBecome16BitColourPixels) {
             EXPECT_EQ(static_cast<uint16_t>(px[2 * k] | px[2 * k + 1] << 8), expected) << i << " " << k;
         }
     }
+}
+
+// A package smaller than its document: its only data piece is of index 1 (its first 512 KiB are zeros and
+// left out), yet it links, its node read at the piece's place.
+TEST(DamagedPackageTest, APackageHoldingOnlyItsSecondPieceLinks) {
+    ProctexDocument document;
+    document.raw(std::vector<uint8_t>(524288, 0));
+    ProctexGraph graph = test::proctexPlainGraph(document, {1}, {});
+    test::ProctexBlock graphs;
+    graphs.last = true;
+    graphs.entries.push_back(graph.entry(document));
+    std::vector<test::ProctexEntry> pieces = test::proctexDocumentPieces(document.bytes);
+    ASSERT_EQ(pieces.size(), 2u);
+    test::ProctexBlock data;
+    data.entries = {pieces[1]};
+    test::ProctexContainer container;
+    container.blocks = {data, graphs};
+    std::vector<uint8_t> bytes = container.write();
+    ASSERT_LT(bytes.size(), 524288u);
+    test::LinkHarness h;
+    test::LinkOutcome outcome = h.link({bytes});
+    EXPECT_EQ(outcome.addResults, (std::vector<int32_t>{kLinkOk}));
+    ASSERT_EQ(outcome.result, kLinkOk);
+    test::ParsedImage image = test::parseImage(outcome);
+    ASSERT_TRUE(image.ok) << image.error;
+    ASSERT_EQ(image.outputs.size(), 1u);
+    EXPECT_EQ(image.outputs[0].id, 1u);
+    EXPECT_TRUE(outcome.record.messages.empty());
 }
 
 TEST(DamagedPackageTest, APackageOfLengthZeroIsRefusedAsShort) {
