@@ -265,6 +265,7 @@ public:
     void uploadOutput(ProceduralTextureAsset* texture, const ProceduralOutputImage& image) override;
     size_t getPassInputCount() const override { return inputs.size(); }
     ProceduralPassInputView getPassInput(size_t index) override;
+    const char* getMaterialName() const override { return getName(); }
     size_t getPassOutputCount() const override { return outputTextures.size(); }
     ProceduralPassOutputView getPassOutput(size_t index) const override;
     size_t getImageInputRecordCount() const override { return imageInputs.size(); }

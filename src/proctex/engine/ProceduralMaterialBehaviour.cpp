@@ -342,6 +342,11 @@ void ProceduralMaterial::setInputVector(std::string_view inputName, const float 
     }
     ProceduralInputValue value;
     std::memcpy(value.components, values, sizeof(value.components));
+    if (!proceduralValueIsFinite(input->valueType, value.components)) {
+        reportProceduralValueNotFinite(getName(), getInstanceId(), input->name.c_str(),
+                                       "the input keeps its value");
+        return;
+    }
     if (ProceduralTextureService* service = getProceduralTextureService()) {
         service->queueInputValue(this, String(inputName), value);
     } else {
@@ -428,6 +433,12 @@ void ProceduralMaterial::applyInputValue(const String& name, const ProceduralInp
         return;
     }
     ProceduralInputValue value = given;
+    if (input->kind != kProceduralInputKindImage &&
+        !proceduralValueIsFinite(input->valueType, value.components)) {
+        reportProceduralValueNotFinite(getName(), getInstanceId(), input->name.c_str(),
+                                       "the input keeps its value");
+        return;
+    }
     DynamicArray<int32_t> enumValues(kMemLabelProceduralTexture);
     for (const ProceduralEnumEntry& entry : input->enumEntries) {
         enumValues.pushBack(entry.value);
@@ -508,6 +519,7 @@ ProceduralPassInputView ProceduralMaterial::getPassInput(size_t index) {
     view.flags = &input.flags;
     view.affectedOutputs = &input.affectedOutputs;
     view.relinkInput = behaviourIsRelinkName(input.name.view());
+    view.name = input.name.c_str();
     return view;
 }
 

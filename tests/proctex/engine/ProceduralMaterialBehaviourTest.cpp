@@ -9,7 +9,9 @@
 // source's key; an animation rate of 0 disables animation even with a time input, a positive one sets the
 // time input once the interval has passed or time went back; a change of the texture quality level, and a
 // reload of every texture, forget a material's generated outputs and rebuild it, while an unload alone does
-// not rebuild it, and a broken material is left alone.
+// not rebuild it, and a broken material is left alone; a value that is not a finite number is refused with
+// an error naming the material and the input, whether the material is linked (nothing queued) or not
+// (nothing applied).
 #include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralPackageAsset.h"
 #include "proctex/engine/ProceduralTextureAsset.h"
@@ -19,10 +21,12 @@
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/textures/Texture.h"
 #include "support/EntityTestWorld.h"
+#include "support/ReportCapture.h"
 #include "support/TextureTestWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace vireo {
@@ -252,6 +256,37 @@ TEST_F(ProceduralMaterialBehaviourTest, TheTimeInputFollowsTheClockOnlyWithAPosi
     // Time went back.
     material->updateAnimation(1.0f);
     EXPECT_EQ(material->getInputFloat(kProceduralTimeInput), 1.0f);
+}
+
+TEST_F(ProceduralMaterialBehaviourTest, AValueThatIsNotAFiniteNumberIsRefusedByName) {
+    for (bool linked : {true, false}) {
+        for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+            SCOPED_TRACE(testing::Message() << linked << " " << bad);
+            ProceduralMaterial* material = makeMaterial();
+            material->setName("bark");
+            if (linked) {
+                linkByHand(material);
+            }
+            material->setInputFloat("level", 0.5f);
+            ReportCapture reports;
+            material->setInputFloat("level", bad);
+            const float vector[4] = {1.0f, bad, 0.0f, 0.0f};
+            material->setInputVector("mode", vector); // an integer input reads only its first component
+            ASSERT_EQ(reports.count(), 1u);
+            EXPECT_TRUE(
+                reports.contains("\"bark\": the value given to input \"level\" is not a finite number"));
+            if (linked) {
+                // The queued value is the last finite one.
+                ProceduralInputValueMap pending;
+                ASSERT_TRUE(service->copyPendingInputValues(material, pending));
+                EXPECT_EQ(pending[String("level")].components[0], 0.5f);
+            } else {
+                EXPECT_EQ(material->getInputFloat("level"), 0.5f);
+            }
+            service->discardQueuedJobs();
+            service->forgetMaterial(material);
+        }
+    }
 }
 
 // A material that needs outputs of its own clones them when it rebuilds (no generation is queued), so its
