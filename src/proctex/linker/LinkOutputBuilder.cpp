@@ -74,6 +74,10 @@ void LinkOutputBuilder::addGraph(const PackageGraph& graph, uint32_t variantInde
         return;
     }
     const GraphVariant& variant = graph.interface.variants[variantIndex];
+    // Records refer to the document's bytes in place (tables, bitmaps): it lives until the image is out.
+    if (std::find(m_documents.begin(), m_documents.end(), graph.document) == m_documents.end()) {
+        m_documents.push_back(graph.document);
+    }
     uint32_t base = static_cast<uint32_t>(m_nodes.size());
     int32_t description = -1;
     if (graph.userValue != 0) {

@@ -322,6 +322,11 @@ const uint8_t* NodeBody::documentBytes(uint32_t offset, uint64_t bytes, const ch
         t.environment().abandon(kLinkMessageBadNodeData, what);
         return nullptr;
     }
+    if (!t.document->takeEmbeddedRead(bytes)) {
+        t.environment().abandon(kLinkMessageBadNodeData,
+                                "embedded node data reads more than its package holds");
+        return nullptr;
+    }
     return t.document->data() + offset;
 }
 
@@ -419,6 +424,12 @@ void NodeBody::writeKeyList() {
     }
     if (size > kChunkMaxBytes) {
         t.environment().abandon(kLinkMessageBadNodeData, "key list is too long");
+        out().writeU32(0);
+        return;
+    }
+    if (!document.takeEmbeddedRead(p - offset)) {
+        t.environment().abandon(kLinkMessageBadNodeData,
+                                "embedded node data reads more than its package holds");
         out().writeU32(0);
         return;
     }

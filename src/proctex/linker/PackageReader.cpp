@@ -194,6 +194,7 @@ std::shared_ptr<PackageDocument> PackageDocument::assemble(LinkEnvironment& envi
                 heldSize = entry.size;
             }
             end = std::max(end, documentPieceEnd(entry));
+            document->m_present += entry.size;
         }
     }
     if (pieces == 1 && held != nullptr) {

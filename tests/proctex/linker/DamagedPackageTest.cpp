@@ -1,21 +1,24 @@
 // Damaged packages through the linker's interface, as a table: container damage (short header, length 0,
 // block offset past the end, a block of size 0 without its last bit, a size below its entry table, an
 // entry offset past the payload, a piece ending past 4 GiB, encoded blocks only), graph damage (node count
-// 0xFFFFFFFF, document offsets past the end, more outputs than the output table), program damage (no
-// instruction, an operand naming itself or a later instruction, a vector constant without its words),
-// node data damage (a key list without end item, a blob longer than the document, bitmap exponents 15
-// and 15, a node input outside its graph), pattern trees that are their own descendant or name 65535
-// image inputs, more than 65535 value slots and ids that run out. Each is refused when added (9) or
-// abandoned when written (12, no image) with a message, under ASan and UBSan. Crafted bitmap exponents
-// and layouts, as a table: above the runtime's 2^24 pixels refused as too large before anything is read
-// or reserved (2^29 grey bytes into the 16-bit colour layout among them, whose 32-bit size is 0), at or
-// below it read from the document, a small one converted to 16-bit colour pixel by pixel.
+// 0xFFFFFFFF, document offsets past the end, a node table of a million nodes in a document's zero gap, more
+// outputs than the output table), program damage (no instruction, an operand naming itself or a later
+// instruction, a vector constant without its words), node data damage (a key list without end item, a blob
+// longer than the document, bitmap exponents 15 and 15, a node input outside its graph), pattern trees that
+// are their own descendant or name 65535 image inputs, more than 65535 value slots and ids that run out. Each
+// is refused when added (9) or abandoned when written (12, no image) with a message, under ASan and UBSan.
+// Crafted bitmap exponents and layouts, as a table: above the runtime's 2^24 pixels refused as too large
+// before anything is read or reserved (2^29 grey bytes into the 16-bit colour layout among them, whose 32-bit
+// size is 0), at or below it read from the document, a small one converted to 16-bit colour pixel by pixel; a
+// package smaller than its document (its only piece of index 1) links; embedded data reading megabytes of a
+// document's zero gap from a small package is refused.
 #include "LinkHarness.h"
 
 #include "support/ProctexTestPackages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace vireo {
@@ -81,6 +84,23 @@ std::vector<uint8_t> keyListWithoutEnd() {
     test::ProctexBlock graphs;
     graphs.last = true;
     graphs.entries = {entry};
+    container.blocks = {data, graphs};
+    return container.write();
+}
+
+// A package whose only data piece lies at index 40 (its document's first 20 MiB are a zero gap) and holds
+// a plain graph; `damage` may change the graph before it is written.
+std::vector<uint8_t> gapPackage(const std::function<void(ProctexGraph&)>& damage) {
+    ProctexDocument document;
+    document.raw(std::vector<uint8_t>(40u * 524288u, 0));
+    ProctexGraph graph = test::proctexPlainGraph(document, {1}, {});
+    damage(graph);
+    test::ProctexBlock graphs;
+    graphs.last = true;
+    graphs.entries.push_back(graph.entry(document));
+    test::ProctexBlock data;
+    data.entries = {test::proctexDocumentPieces(document.bytes).back()};
+    test::ProctexContainer container;
     container.blocks = {data, graphs};
     return container.write();
 }
@@ -175,6 +195,14 @@ INSTANTIATE_TEST_SUITE_P(
                         ProctexGraph g = test::proctexPlainGraph(d, {1}, {});
                         g.variants[0].outputTableOverride = 0xFFFFFFF0u;
                         return test::proctexPackage(d, {g});
+                    },
+                    Refusal::WhenAdded},
+        DamagedCase{"NodeTableOfAMillionNodesInTheZeroGap",
+                    [] {
+                        return gapPackage([](ProctexGraph& g) {
+                            g.variants[0].nodeCountOverride = 1u << 20;
+                            g.variants[0].nodeTableOverride = 64;
+                        });
                     },
                     Refusal::WhenAdded},
         DamagedCase{"MoreOutputsThanTheOutputTable",
@@ -346,6 +374,43 @@ TEST(DamagedPackageTest, APackageHoldingOnlyItsSecondPieceLinks) {
     ASSERT_EQ(image.outputs.size(), 1u);
     EXPECT_EQ(image.outputs[0].id, 1u);
     EXPECT_TRUE(outcome.record.messages.empty());
+}
+
+// A package whose only piece lies at index 40, with an image node of 2^12 x 2^12 grey pixels stored in
+// the document's zero gap before it: its 16 MiB would be read from a package of a few hundred bytes, eight
+// times what its piece holds and more than the 1 MiB floor, so the link is abandoned with a message; the
+// same node over 2^9 x 2^9 pixels (256 KiB) is under the floor and links.
+TEST(DamagedPackageTest, EmbeddedDataReadingFarMoreThanThePackageHoldsIsRefused) {
+    for (uint32_t log2Side : {12u, 9u}) {
+        SCOPED_TRACE(log2Side);
+        ProctexDocument document;
+        document.raw(std::vector<uint8_t>(40u * 524288u, 0));
+        const uint32_t node = document.words({32u | (log2Side << 8) | (log2Side << 12) | (1u << 24), 64});
+        ProctexGraph graph;
+        graph.outputIds = {1};
+        graph.variants.resize(1);
+        graph.variants[0].nodes = {node};
+        graph.variants[0].outputs = {{0, 0}};
+        graph.variants[0].defaultValues = document.words({0});
+        test::ProctexBlock graphs;
+        graphs.last = true;
+        graphs.entries.push_back(graph.entry(document));
+        std::vector<test::ProctexEntry> pieces = test::proctexDocumentPieces(document.bytes);
+        test::ProctexBlock data;
+        data.entries = {pieces.back()};
+        test::ProctexContainer container;
+        container.blocks = {data, graphs};
+        test::LinkHarness h;
+        test::LinkOutcome outcome = h.link({container.write()});
+        const bool refused =
+            (uint64_t{1} << (2 * log2Side)) > std::max<uint64_t>(1u << 20, 8 * pieces.back().bytes.size());
+        EXPECT_EQ(outcome.result, refused ? kLinkFailed : kLinkOk);
+        bool named = false;
+        for (const auto& message : outcome.record.messages) {
+            named = named || message.second.find("reads more than its package holds") != std::string::npos;
+        }
+        EXPECT_EQ(named, refused);
+    }
 }
 
 TEST(DamagedPackageTest, APackageOfLengthZeroIsRefusedAsShort) {
