@@ -1,8 +1,10 @@
 // Script objects made by class name, built-in resources looked up by type and name, a coroutine handle
-// released by the script, and the empty string list. All calls are static.
+// released by the script, the graphics device's texts, an engine object's instance id, layer names, and
+// the empty string list. All calls are static.
 
 #include "core/containers/String.h"
 #include "core/containers/StringVector.h"
+#include "gfx/device/GraphicsCaps.h"
 #include "resources/BuiltinResources.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
@@ -12,6 +14,7 @@
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
+#include "world/entities/NameTables.h"
 
 #include <string_view>
 
@@ -65,6 +68,42 @@ void resourceBindingReleaseCoroutine(ManagedObject* handle) {
     ScriptCoroutine::releaseManagedObject(record);
 }
 
+ManagedString* resourceBindingDeviceName() {
+    return newManagedString(getGraphicsCaps().rendererName.c_str());
+}
+
+ManagedString* resourceBindingDeviceVendor() {
+    return newManagedString(getGraphicsCaps().vendorName.c_str());
+}
+
+ManagedString* resourceBindingDeviceVersion() {
+    return newManagedString(getGraphicsCaps().versionText.c_str());
+}
+
+// The instance id of the engine object the script's object stands for (0 for null).
+int32_t resourceBindingInstanceIdOf(ManagedObject* object) {
+    return getScriptWrapperInstanceId(asScriptWrapper(object));
+}
+
+// Layers 0 to 31 by number; any other number, taken as unsigned, is reported and gives the empty string.
+ManagedString* resourceBindingLayerName(int32_t layer) {
+    const String& name = getLayerName(static_cast<uint32_t>(layer));
+    return newManagedStringUtf8(name.c_str(), static_cast<uint32_t>(name.size()));
+}
+
+// The layer of a name, -1 when no layer has it.
+int32_t resourceBindingLayerOfName(ManagedString* managedName) {
+    String name;
+    managedStringToString(name, managedName);
+    return findLayerIndex(name);
+}
+
+// Writes 0 and the empty string into the script's variables; the number is not read.
+void resourceBindingWriteNothing(int32_t, double* value, ManagedString** text) {
+    *value = 0.0;
+    *text = newManagedString("");
+}
+
 ManagedArray* resourceBindingEmptyStringList() {
     return stringVectorToManagedArray(StringVector());
 }
@@ -73,12 +112,26 @@ const char* const kResourceBindingsNames[] = {
     "VireoEngine.ScriptObjects::CreateByClassName",
     "VireoEngine.ScriptObjects::GetBuiltinResource",
     "VireoEngine.ScriptObjects::ReleaseCoroutine",
+    "VireoEngine.ScriptObjects::GraphicsDeviceName",
+    "VireoEngine.ScriptObjects::GraphicsDeviceVendor",
+    "VireoEngine.ScriptObjects::GraphicsDeviceVersion",
+    "VireoEngine.ScriptObjects::InstanceIdOf",
+    "VireoEngine.ScriptObjects::LayerName",
+    "VireoEngine.ScriptObjects::LayerOfName",
+    "VireoEngine.ScriptObjects::WriteNothing",
     nullptr,
 };
 const void* const kResourceBindingsFunctions[] = {
     reinterpret_cast<const void*>(&resourceBindingCreateScriptObject),
     reinterpret_cast<const void*>(&resourceBindingFindBuiltin),
     reinterpret_cast<const void*>(&resourceBindingReleaseCoroutine),
+    reinterpret_cast<const void*>(&resourceBindingDeviceName),
+    reinterpret_cast<const void*>(&resourceBindingDeviceVendor),
+    reinterpret_cast<const void*>(&resourceBindingDeviceVersion),
+    reinterpret_cast<const void*>(&resourceBindingInstanceIdOf),
+    reinterpret_cast<const void*>(&resourceBindingLayerName),
+    reinterpret_cast<const void*>(&resourceBindingLayerOfName),
+    reinterpret_cast<const void*>(&resourceBindingWriteNothing),
     nullptr,
 };
 static_assert(sizeof(kResourceBindingsNames) == sizeof(kResourceBindingsFunctions));
