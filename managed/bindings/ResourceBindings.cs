@@ -36,6 +36,13 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string GraphicsDeviceVersion();
 
+        // The machine's operating system and processor, as the program describes them.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string OperatingSystem();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string ProcessorName();
+
         // The instance id of the engine object the script's object stands for (0 for null).
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int InstanceIdOf(Object scriptObject);

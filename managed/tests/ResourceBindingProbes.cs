@@ -44,6 +44,12 @@ namespace VireoEngineTests
                    ScriptObjects.GraphicsDeviceVersion();
         }
 
+        // The operating system and the processor, joined by '|'.
+        public static string MachineTexts()
+        {
+            return ScriptObjects.OperatingSystem() + "|" + ScriptObjects.ProcessorName();
+        }
+
         public static int InstanceIdOf(VireoEngine.Object scriptObject)
         {
             return ScriptObjects.InstanceIdOf(scriptObject);

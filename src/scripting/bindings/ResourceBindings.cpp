@@ -1,6 +1,6 @@
 // Script objects made by class name, built-in resources looked up by type and name, a coroutine handle
-// released by the script, the graphics device's texts, an engine object's instance id, layer names, and
-// the empty string list. All calls are static.
+// released by the script, the graphics device's texts, the machine's operating system and processor, an
+// engine object's instance id, layer names, and the empty string list. All calls are static.
 
 #include "core/containers/String.h"
 #include "core/containers/StringVector.h"
@@ -14,6 +14,7 @@
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
+#include "scripting/bindings/ShellBindingServices.h"
 #include "world/entities/NameTables.h"
 
 #include <string_view>
@@ -80,6 +81,15 @@ ManagedString* resourceBindingDeviceVersion() {
     return newManagedString(getGraphicsCaps().versionText.c_str());
 }
 
+// The machine's operating system and processor, as the shell describes them.
+ManagedString* resourceBindingOperatingSystem() {
+    return newManagedString(getShellBindingServices().operatingSystemText().c_str());
+}
+
+ManagedString* resourceBindingProcessorName() {
+    return newManagedString(getShellBindingServices().processorName().c_str());
+}
+
 // The instance id of the engine object the script's object stands for (0 for null).
 int32_t resourceBindingInstanceIdOf(ManagedObject* object) {
     return getScriptWrapperInstanceId(asScriptWrapper(object));
@@ -119,6 +129,8 @@ const char* const kResourceBindingsNames[] = {
     "VireoEngine.ScriptObjects::LayerName",
     "VireoEngine.ScriptObjects::LayerOfName",
     "VireoEngine.ScriptObjects::WriteNothing",
+    "VireoEngine.ScriptObjects::OperatingSystem",
+    "VireoEngine.ScriptObjects::ProcessorName",
     nullptr,
 };
 const void* const kResourceBindingsFunctions[] = {
@@ -132,6 +144,8 @@ const void* const kResourceBindingsFunctions[] = {
     reinterpret_cast<const void*>(&resourceBindingLayerName),
     reinterpret_cast<const void*>(&resourceBindingLayerOfName),
     reinterpret_cast<const void*>(&resourceBindingWriteNothing),
+    reinterpret_cast<const void*>(&resourceBindingOperatingSystem),
+    reinterpret_cast<const void*>(&resourceBindingProcessorName),
     nullptr,
 };
 static_assert(sizeof(kResourceBindingsNames) == sizeof(kResourceBindingsFunctions));

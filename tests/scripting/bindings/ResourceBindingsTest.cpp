@@ -3,10 +3,13 @@
 // unknown name and a behaviour class make nothing and say so; a null type and an empty resource name
 // raise, an unknown resource is null; a coroutine handle let go of by the script releases its record once
 // (again, later, and through the handle's finalizer nothing happens), a null handle does nothing; the empty
-// string list is an array of no elements; the graphics device's three texts; an entity's instance id read
+// string list is an array of no elements; the graphics device's three texts; the operating system's and the
+// processor's texts as the shell describes them; an entity's instance id read
 // through its script object (0 for null); layer names of 0 and 31, 32 and -1 reported and empty, the layer
 // of a name and -1 for an unknown one; the call that writes 0 and the empty string into its variables.
 #include "gfx/device/GraphicsCaps.h"
+#include "platform/ShellBindingTable.h"
+#include "platform/SystemInformation.h"
 #include "resources/BuiltinResources.h"
 #include "scripting/ScriptCoroutine.h"
 #include "scripting/ScriptWrappers.h"
@@ -158,6 +161,13 @@ TEST_F(ResourceBindingsTest, TheGraphicsDeviceTextsAreTheCapsTexts) {
                   scriptingTestMethod("ResourceBindingProbe", "DeviceTexts", 0), nullptr)),
               "Probe Renderer|Probe Vendor|Probe 1.2");
     caps = kept;
+}
+
+TEST_F(ResourceBindingsTest, TheMachineTextsAreTheShellsDescription) {
+    installShellBindingServices();
+    EXPECT_EQ(scriptingTestText(scriptingTestInvoke(
+                  scriptingTestMethod("ResourceBindingProbe", "MachineTexts", 0), nullptr)),
+              std::string(getOperatingSystemDescription().c_str()) + "|" + getProcessorName().c_str());
 }
 
 TEST_F(ResourceBindingsTest, AScriptObjectGivesItsEngineObjectsInstanceId) {
