@@ -55,6 +55,10 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int LayerOfName(string name);
 
+        // Destroys the engine object at once; null, or an object already gone, does nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyNow(Object target);
+
         // Writes 0 and the empty string; the number is not read.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void WriteNothing(int unused, out double value, out string text);

@@ -50,6 +50,11 @@ namespace VireoEngineTests
             return ScriptObjects.OperatingSystem() + "|" + ScriptObjects.ProcessorName();
         }
 
+        public static void DestroyNow(VireoEngine.Object target)
+        {
+            ScriptObjects.DestroyNow(target);
+        }
+
         public static int InstanceIdOf(VireoEngine.Object scriptObject)
         {
             return ScriptObjects.InstanceIdOf(scriptObject);

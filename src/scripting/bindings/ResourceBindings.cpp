@@ -1,9 +1,11 @@
 // Script objects made by class name, built-in resources looked up by type and name, a coroutine handle
 // released by the script, the graphics device's texts, the machine's operating system and processor, an
-// engine object's instance id, layer names, and the empty string list. All calls are static.
+// engine object's instance id, layer names, an object destroyed at once, and the empty string list. All calls
+// are static.
 
 #include "core/containers/String.h"
 #include "core/containers/StringVector.h"
+#include "core/objects/ClassRegistry.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "resources/BuiltinResources.h"
 #include "scripting/ManagedExceptions.h"
@@ -15,6 +17,7 @@
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
 #include "scripting/bindings/ShellBindingServices.h"
+#include "world/components/ObjectDestruction.h"
 #include "world/entities/NameTables.h"
 
 #include <string_view>
@@ -108,6 +111,13 @@ int32_t resourceBindingLayerOfName(ManagedString* managedName) {
     return findLayerIndex(name);
 }
 
+// Destroys the engine object at once (any engine object; null or a dead one does nothing).
+void resourceBindingDestroyNow(ManagedObject* object) {
+    if (Object* target = resolveBindingArgument(object, kObjectClassId)) {
+        destroyObjectImmediately(target, false);
+    }
+}
+
 // Writes 0 and the empty string into the script's variables; the number is not read.
 void resourceBindingWriteNothing(int32_t, double* value, ManagedString** text) {
     *value = 0.0;
@@ -119,19 +129,13 @@ ManagedArray* resourceBindingEmptyStringList() {
 }
 
 const char* const kResourceBindingsNames[] = {
-    "VireoEngine.ScriptObjects::CreateByClassName",
-    "VireoEngine.ScriptObjects::GetBuiltinResource",
-    "VireoEngine.ScriptObjects::ReleaseCoroutine",
-    "VireoEngine.ScriptObjects::GraphicsDeviceName",
-    "VireoEngine.ScriptObjects::GraphicsDeviceVendor",
-    "VireoEngine.ScriptObjects::GraphicsDeviceVersion",
-    "VireoEngine.ScriptObjects::InstanceIdOf",
-    "VireoEngine.ScriptObjects::LayerName",
-    "VireoEngine.ScriptObjects::LayerOfName",
-    "VireoEngine.ScriptObjects::WriteNothing",
-    "VireoEngine.ScriptObjects::OperatingSystem",
-    "VireoEngine.ScriptObjects::ProcessorName",
-    nullptr,
+    "VireoEngine.ScriptObjects::CreateByClassName",    "VireoEngine.ScriptObjects::GetBuiltinResource",
+    "VireoEngine.ScriptObjects::ReleaseCoroutine",     "VireoEngine.ScriptObjects::GraphicsDeviceName",
+    "VireoEngine.ScriptObjects::GraphicsDeviceVendor", "VireoEngine.ScriptObjects::GraphicsDeviceVersion",
+    "VireoEngine.ScriptObjects::InstanceIdOf",         "VireoEngine.ScriptObjects::LayerName",
+    "VireoEngine.ScriptObjects::LayerOfName",          "VireoEngine.ScriptObjects::WriteNothing",
+    "VireoEngine.ScriptObjects::OperatingSystem",      "VireoEngine.ScriptObjects::ProcessorName",
+    "VireoEngine.ScriptObjects::DestroyNow",           nullptr,
 };
 const void* const kResourceBindingsFunctions[] = {
     reinterpret_cast<const void*>(&resourceBindingCreateScriptObject),
@@ -146,6 +150,7 @@ const void* const kResourceBindingsFunctions[] = {
     reinterpret_cast<const void*>(&resourceBindingWriteNothing),
     reinterpret_cast<const void*>(&resourceBindingOperatingSystem),
     reinterpret_cast<const void*>(&resourceBindingProcessorName),
+    reinterpret_cast<const void*>(&resourceBindingDestroyNow),
     nullptr,
 };
 static_assert(sizeof(kResourceBindingsNames) == sizeof(kResourceBindingsFunctions));

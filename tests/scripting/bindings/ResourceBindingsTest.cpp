@@ -4,9 +4,10 @@
 // raise, an unknown resource is null; a coroutine handle let go of by the script releases its record once
 // (again, later, and through the handle's finalizer nothing happens), a null handle does nothing; the empty
 // string list is an array of no elements; the graphics device's three texts; the operating system's and the
-// processor's texts as the shell describes them; an entity's instance id read
-// through its script object (0 for null); layer names of 0 and 31, 32 and -1 reported and empty, the layer
-// of a name and -1 for an unknown one; the call that writes 0 and the empty string into its variables.
+// processor's texts as the shell describes them; an entity's instance id read through its script object (0
+// for null); layer names of 0 and 31, 32 and -1 reported and empty, the layer of a name and -1 for an
+// unknown one; an entity destroyed at once, null and the same entity again doing nothing; the call that
+// writes 0 and the empty string into its variables.
 #include "gfx/device/GraphicsCaps.h"
 #include "platform/ShellBindingTable.h"
 #include "platform/SystemInformation.h"
@@ -223,6 +224,18 @@ TEST_F(ResourceBindingsTest, LayerNamesAreReadByNumberAndFoundByName) {
         registerLayerName(0, keptFirst);
         registerLayerName(31, keptLast);
     }
+}
+
+TEST_F(ResourceBindingsTest, AnObjectIsDestroyedAtOnceAndNullOrAGoneOneDoNothing) {
+    Entity* entity = makeEntity();
+    const int32_t id = entity->getInstanceId();
+    ManagedObject* wrapper = asManagedObject(getOrCreateScriptWrapper(entity));
+    void* arguments[1] = {wrapper};
+    scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "DestroyNow", 1), arguments);
+    EXPECT_EQ(findObjectByInstanceId(id), nullptr);
+    scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "DestroyNow", 1), arguments);
+    void* none[1] = {nullptr};
+    scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "DestroyNow", 1), none);
 }
 
 TEST_F(ResourceBindingsTest, TheNothingCallWritesZeroAndTheEmptyString) {
