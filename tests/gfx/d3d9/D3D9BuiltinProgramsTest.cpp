@@ -475,10 +475,10 @@ TEST_P(D3D9PointLightTest, TheAdditivePassAttenuatesAndConesThePointLight) {
     const float normal[3] = {0.0f, 0.0f, 1.0f};
     readX = 100;
     const std::array<int, 4> got = draw(requestOf(K::kLitExtra), given, normal);
-    // The read pixel's world point in the quad's plane (identity transforms: clip space is world space). A
-    // Direct3D 9 pixel samples its varyings at its integer coordinates, not half a pixel further on.
-    const float x = static_cast<float>(readX) / 160.0f * 2.0f - 1.0f;
-    const float y = 1.0f - (60.0f / 120.0f) * 2.0f;
+    // The read pixel's world point in the quad's plane (identity transforms: clip space is world space), at
+    // the pixel's centre: the device aligns its draws to OpenGL's pixel centres.
+    const float x = (static_cast<float>(readX) + 0.5f) / 160.0f * 2.0f - 1.0f;
+    const float y = 1.0f - (60.5f / 120.0f) * 2.0f;
     const float to[3] = {light[0] - x, light[1] - y, light[2] - 0.5f};
     const float squared = to[0] * to[0] + to[1] * to[1] + to[2] * to[2];
     const float cosine = to[2] / std::sqrt(squared);
@@ -696,10 +696,9 @@ TEST_F(D3D9BuiltinProgramDrawTest, TheLitProgramsTakeTheDevicesFog) {
 
 // ---- the terrain's vegetation ----
 
-// The world x of the read column (identity transforms: clip space is world space), at the pixel's integer
-// coordinate.
+// The world x of the read column (identity transforms: clip space is world space), at the pixel's centre.
 float vegetationWorldX(int32_t column) {
-    return static_cast<float>(column) / 160.0f * 2.0f - 1.0f;
+    return (static_cast<float>(column) + 0.5f) / 160.0f * 2.0f - 1.0f;
 }
 
 // One published light towards (0.3, 0.4, z) and a second one behind the quad, which adds nothing.
