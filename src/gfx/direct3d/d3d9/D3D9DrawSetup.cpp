@@ -278,6 +278,7 @@ void D3D9GraphicsDevice::writeBuiltinMatrices() {
     if (wanted(kDrawSlotMvp)) {
         Matrix4x4 mvp;
         multiplyMatrix4x4(stateBlock.deviceProjectionMatrix, modelView, mvp);
+        alignToPixelCentres(mvp);
         write(kDrawSlotMvp, mvp, true);
     }
     if (wanted(kDrawSlotModelView)) {

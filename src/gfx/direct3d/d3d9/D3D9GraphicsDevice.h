@@ -273,8 +273,14 @@ public:
     bool isScissorEnabled() override;
     void getScissorRect(int32_t out[4]) override;
     // SetTransform(D3DTS_PROJECTION) with view-space z turned over (the engine's view space is
-    // right-handed).
+    // right-handed), aligned to the pixel centres of the viewport in force.
     void applyD3D9ProjectionTransform(const Matrix4x4& matrix);
+    // The interface centres a pixel on whole window coordinates, OpenGL half a pixel further right and
+    // down: every clip-space transform the device sends moves back by that half pixel of the viewport (rows
+    // x and y less and more w over the viewport's width and height), so that a draw covers the pixels and
+    // samples its texels where OpenGL's does. No pixel projection of the engine needs a half-texel offset
+    // on top of it.
+    void alignToPixelCentres(Matrix4x4& clip) const;
     // The key, the lighting record and the transforms back to their reset (sent at once unless lost).
     void resetFixedFunction();
     // prepareDraw's fixed-function step: for an immediate-mode draw the native fixed function configured
@@ -343,6 +349,12 @@ private:
     uint8_t m_fixedPathImmediate = 0;
 
     int32_t m_viewport[4] = {};
+    // The native viewport's size (the whole target after a change of targets), and the size the native
+    // projection was last aligned for.
+    int32_t m_rasterWidth = 0;
+    int32_t m_rasterHeight = 0;
+    int32_t m_alignedWidth = 0;
+    int32_t m_alignedHeight = 0;
     int32_t m_scissor[4] = {};
     void* m_vertexProgram = nullptr;
     void* m_pixelProgram = nullptr;
