@@ -81,6 +81,12 @@ uint32_t ID3D11Device::pendingEventQueryCount() {
     return pending;
 }
 
+void ID3D11Device::releaseFromThread() {
+    if (m_gl != nullptr) {
+        m_gl->releaseFromThread();
+    }
+}
+
 bool ID3D11Device::isRemoved() const {
     return d3d11RemovedReason() != S_OK;
 }

@@ -166,6 +166,12 @@ int32_t IDirect3DDevice9::heldDefaultPoolObjects() const {
     return held;
 }
 
+void IDirect3DDevice9::releaseFromThread() {
+    if (m_gl != nullptr) {
+        m_gl->releaseFromThread();
+    }
+}
+
 bool IDirect3DDevice9::isSupportedMultisample(D3DMULTISAMPLE_TYPE type, uint32_t quality) const {
     const uint32_t counts = adapter().multisampleCounts;
     if (type == D3DMULTISAMPLE_NONE) {

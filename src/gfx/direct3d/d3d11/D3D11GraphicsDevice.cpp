@@ -306,6 +306,22 @@ void* D3D11GraphicsDevice::getNativeDevice() {
     return getD3D11Device();
 }
 
+void D3D11GraphicsDevice::releaseThreadOwnership() {
+    const bool held = threadOwnershipDepth > 0;
+    GraphicsDevice::releaseThreadOwnership();
+    if (held && threadOwnershipDepth == 0) {
+        bindToThread(false);
+    }
+}
+
+void D3D11GraphicsDevice::bindToThread(bool onRenderThread) {
+    if (!onRenderThread) {
+        if (host::ID3D11Device* native = getD3D11Device()) {
+            native->releaseFromThread();
+        }
+    }
+}
+
 // ---- sizes and targets ----
 
 void D3D11GraphicsDevice::setActiveTargetSize(int32_t width, int32_t height) {

@@ -248,6 +248,10 @@ public:
     bool isValidState() override;
     bool handleInvalidState() override;
     void* getNativeDevice() override;
+    // The native device is used from one thread at a time: the thread that gives the device up lets the
+    // host layer's context go, and the next thread's first call takes it.
+    void releaseThreadOwnership() override;
+    void bindToThread(bool onRenderThread) override;
 
     // ---- transforms, fixed-function lighting, fog and scissor (D3D9Transforms.cpp) ----
     void setWorldMatrix(const Matrix4x4& matrix) override;
