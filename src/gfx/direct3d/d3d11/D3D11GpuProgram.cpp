@@ -431,7 +431,7 @@ public:
                 variant->parameterTables[0] == nullptr) {
                 continue;
             }
-            sizes[stage] = resolveValues(*variant->parameterTables[0], sheet, m_values[stage]);
+            sizes[stage] = resolveStageValues(*variant->parameterTables[0], sheet, m_values[stage]);
             programs[stage] = variant->deviceProgram;
             blobs[stage] = m_values[stage].data();
         }
@@ -497,23 +497,6 @@ public:
         sizes[0] = static_cast<int32_t>(bytes.size());
         blobs[0] = bytes.data();
         device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
-    }
-
-private:
-    // A stage's values resolved from the sheet after their head into out; returns the block's size. The
-    // first prepareValues orders the table, which stays as it is from then on: a render thread reads it
-    // unchanged.
-    static int32_t resolveValues(GpuProgramParameters& table, const PropertySheet* sheet,
-                                 DynamicArray<uint8_t>& out) {
-        D3D11ResolvedProgramValues head;
-        head.table = &table;
-        out.resizeUninitialized(sizeof(head) + static_cast<size_t>(std::max(table.valueBufferSize, 0)) +
-                                kMatrixValueBytes);
-        bool missing = false;
-        const uint8_t* end = table.prepareValues(sheet, out.data() + sizeof(head), missing);
-        head.valueBytes = static_cast<uint64_t>(end - (out.data() + sizeof(head)));
-        std::memcpy(out.data(), &head, sizeof(head));
-        return static_cast<int32_t>(sizeof(head) + head.valueBytes);
     }
 
 private:

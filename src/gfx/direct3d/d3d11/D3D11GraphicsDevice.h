@@ -65,14 +65,10 @@ struct D3D11StageBuiltins {
 // The places of the table's parameters (no program: none).
 D3D11StageBuiltins findD3D11StageBuiltins(const GpuProgramParameters* parameters);
 
-// The heads of the resolved data of setResolvedStagePrograms. A program stage's: its parameter table, then
-// the byte count of the values that follow the head. Stage 0's, a fixed-function pass's combiners: the set
-// and its unit count, then unitCount TextureUnitRecord and unitCount colours. A call carries either
-// combiners (stage 0, the programs left as they are) or the programs of stages 1-5.
-struct D3D11ResolvedProgramValues {
-    const GpuProgramParameters* table = nullptr;
-    uint64_t valueBytes = 0;
-};
+// The head of stage 0's block of setResolvedStagePrograms, a fixed-function pass's combiners: the set and
+// its unit count, then unitCount TextureUnitRecord and unitCount colours. A call carries either combiners
+// (stage 0, the programs left as they are) or the programs of stages 1-5, each with its ResolvedStageValues
+// block (ShaderProgramBackEnd.h).
 struct D3D11ResolvedCombiners {
     const D3D11TextureCombinerSet* set = nullptr;
     int32_t unitCount = 0;

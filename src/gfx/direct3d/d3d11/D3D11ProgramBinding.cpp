@@ -11,6 +11,7 @@
 #include "gfx/direct3d/d3d11/D3D11Runtime.h"
 #include "gfx/shaders/GpuProgramParameters.h"
 #include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "host/d3d11/D3D11Interfaces.h"
 
 #include <algorithm>
@@ -137,21 +138,9 @@ void D3D11GraphicsDevice::setResolvedStagePrograms(const GpuProgramList* const[k
         if (programs[stage] == nullptr || blobs[stage] == nullptr || blobSizes[stage] <= 0) {
             continue;
         }
-        // The head is copied out: a recorded blob lies 8-aligned only.
-        D3D11ResolvedProgramValues head;
-        const auto size = static_cast<size_t>(blobSizes[stage]);
-        if (size >= sizeof(head)) {
-            std::memcpy(&head, blobs[stage], sizeof(head));
+        if (readResolvedStageValues(blobs[stage], blobSizes[stage], tables[stage], values[stage])) {
+            stagePrograms[stage] = programs[stage];
         }
-        if (size < sizeof(head) || head.table == nullptr || head.valueBytes > size - sizeof(head) ||
-            head.valueBytes < static_cast<uint64_t>(std::max(head.table->valueBufferSize, 0))) {
-            VIREO_REPORT_ERROR("setResolvedStagePrograms: a program's values do not match their size; the "
-                               "program is not bound");
-            continue;
-        }
-        stagePrograms[stage] = programs[stage];
-        tables[stage] = head.table;
-        values[stage] = static_cast<const uint8_t*>(blobs[stage]) + sizeof(head);
     }
     setGpuPrograms(stagePrograms, tables, values);
 }

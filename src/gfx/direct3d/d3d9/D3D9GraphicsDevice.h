@@ -63,6 +63,13 @@ class D3D9DynamicVertexBuffer;
 struct VertexInputBindings;
 class GpuProgramParameters;
 struct D3D9TextureCombiners;
+
+// The head of the combiners' block of setResolvedStagePrograms.
+struct D3D9ResolvedCombiners {
+    const D3D9TextureCombiners* combiners = nullptr;
+    int32_t count = 0;
+    int32_t padding = 0;
+};
 struct TextureStage;
 struct TextureUnitRecord;
 
@@ -198,6 +205,19 @@ public:
     // Each stage's texture and constant colour from the values, then applyTextureCombiners.
     using GraphicsDevice::setTextureCombiners;
     void setTextureCombiners(const D3D9TextureCombiners* combiners, const PropertySheet* values);
+    // The stage-0 block of setResolvedStagePrograms for the record (a D3D9ResolvedCombiners head, then
+    // the record's count TextureUnitRecord and count colours of four floats) resolved from the values into
+    // out. Reads no device state: the shader back end calls it on any thread.
+    static void resolveTextureCombiners(const D3D9TextureCombiners& combiners, const PropertySheet* values,
+                                        DynamicArray<uint8_t>& out);
+    // The shader back end's bindings as resolved data, handed over directly or recorded by a front end and
+    // replayed on its render thread: a call carries either combiners in stage 0 (bound only while no pixel
+    // program is in force; the programs left as they are) or the programs of stages 1 and 2, each with its
+    // ResolvedStageValues block.
+    void setResolvedStagePrograms(const GpuProgramList* const lists[kShaderStageCount],
+                                  GpuProgram* const programs[kShaderStageCount],
+                                  const int32_t blobSizes[kShaderStageCount],
+                                  const void* const blobs[kShaderStageCount]) override;
     // Binds the record's units (and unbinds the units after them), then installs its program with the
     // stage colours in pixel registers 0-3, or sends its fixed-function stages and texture factor.
     void applyTextureCombiners(const D3D9TextureCombiners* combiners, const TextureUnitRecord* unitStates,
@@ -311,6 +331,9 @@ public:
     const int32_t* builtinRegisters(bool pixel) const { return m_builtinRegisters[pixel ? 1 : 0]; }
     const void* vertexShaderInForce() const { return m_vertexProgram; }
     const void* pixelShaderInForce() const { return m_pixelProgram; }
+    // Binds the combiners of a stage-0 block of setResolvedStagePrograms (refused with a report when the
+    // block does not match its head).
+    void bindResolvedCombiners(const uint8_t* data, size_t size);
 
     // Frees the objects that do not survive a reset (the frame queries, and what the listeners of the
     // device's resources hold).
