@@ -12,8 +12,10 @@
 // WAV file has the level and the 440 Hz tone that sox measures. The same recording wins the same score on the
 // OpenGL ES 2 and 3 devices, on the Direct3D 9 and 11 devices (none of them falling back to another), behind
 // the threaded front end, without graphics, and in a real X11 window of an Xvfb (on desktop OpenGL, on
-// Direct3D 9 and on Direct3D 11). The Direct3D 11 and Direct3D 9 devices' screenshots show the desktop
-// frames, near enough.
+// Direct3D 9 and on Direct3D 11), each Direct3D device on the render thread too. The Direct3D 11 and
+// Direct3D 9 devices' screenshots show the desktop frames, near enough, drawn directly and on the render
+// thread; the OpenGL ES devices' and those of desktop OpenGL on the render thread match them by the parity
+// measure.
 // Played by two programs on desktop OpenGL, a server and a client that joins it, both end on the same score
 // and the client's last screenshot shows the walker where the server's does.
 #include "SampleGameDataFolder.h"
@@ -24,6 +26,7 @@
 #include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
 #include "render/Camera.h"
+#include "support/PictureParity.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -423,6 +426,19 @@ double sampleRegionDifference(const ImageView& a, const ImageView& b, const Samp
     return count > 0 ? sum / (3.0 * static_cast<double>(count)) : 0.0;
 }
 
+// The frame's pixels as red, green and blue bytes, row by row, for the parity measure.
+std::vector<uint8_t> sampleRgb(const ImageView& shot) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height) * 3);
+    for (int32_t y = 0; y < shot.height; ++y) {
+        for (int32_t x = 0; x < shot.width; ++x) {
+            const uint8_t* p = samplePixel(shot, x, y);
+            rgb.insert(rgb.end(), p, p + 3);
+        }
+    }
+    return rgb;
+}
+
 // The walker's pixels in a region: those of its figure's blue (blue well above red and green, however lit),
 // their count and their centre.
 struct SampleWalkerPixels {
@@ -698,6 +714,9 @@ protected:
     // The recording played on the device the options ask for: its screenshots beside the desktop run's,
     // the whole frame's mean channel difference under the bound.
     void expectScreenshotsShowTheDesktopFrames(const char* options, double bound);
+    // The same run's three screenshots each match desktop OpenGL's by the parity measure
+    // (support/PictureParity.h).
+    void expectScreenshotsMatchTheDesktopFrames(const char* options);
 };
 
 TEST_F(SampleGameRunTest, TheRecordingWinsItsPointsForEveryClickReached) {
@@ -1162,9 +1181,45 @@ void SampleGameRunTest::expectScreenshotsShowTheDesktopFrames(const char* option
         }
         const double difference =
             sampleRegionDifference(expected, shot, SampleRegion{0, 0, shot.width, shot.height});
-        std::printf("frame %d: mean channel difference from desktop OpenGL %.3f of 255\n",
-                    kSampleScreenshotFrames[i], difference);
+        const PictureParity parity = comparePictures(sampleRgb(shot), sampleRgb(expected), 3);
+        std::printf(
+            "frame %d: mean channel difference from desktop OpenGL %.3f of 255, %.2f %% of the pixels "
+            "off by more than %d\n",
+            kSampleScreenshotFrames[i], difference, parity.offShare * 100.0, kParityPixelTolerance);
         EXPECT_LT(difference, bound) << options << " frame " << kSampleScreenshotFrames[i];
+    }
+}
+
+// The same behind the threaded front end, the devices drawing on its render thread.
+TEST_F(SampleGameRunTest, TheDirect3D11ScreenshotsOnTheRenderThreadShowTheDesktopOpenGLFrames) {
+    expectScreenshotsShowTheDesktopFrames("-gfx-direct3d11 -gfx-threaded", kSampleDirect3D11Difference);
+}
+
+TEST_F(SampleGameRunTest, TheDirect3D9ScreenshotsOnTheRenderThreadShowTheDesktopOpenGLFrames) {
+    expectScreenshotsShowTheDesktopFrames("-gfx-direct3d9 -gfx-threaded", kSampleDirect3D9Difference);
+}
+
+void SampleGameRunTest::expectScreenshotsMatchTheDesktopFrames(const char* options) {
+    const SampleGameRun& desktop = desktopRun();
+    ASSERT_EQ(desktop.screenshots.size(), 3u) << desktop.log;
+    const SampleGameRun& run = sharedPlay(options, false, true);
+    expectCleanExit(run);
+    ASSERT_EQ(run.screenshots.size(), 3u) << run.log;
+    for (size_t i = 0; i < run.screenshots.size(); ++i) {
+        const ImageView& expected = desktop.screenshots[i];
+        const ImageView& shot = run.screenshots[i];
+        ASSERT_EQ(shot.width, expected.width) << run.log;
+        ASSERT_EQ(shot.height, expected.height) << run.log;
+        const PictureParity parity = comparePictures(sampleRgb(shot), sampleRgb(expected), 3);
+        EXPECT_TRUE(parity.matches()) << options << " frame " << kSampleScreenshotFrames[i] << ": " << parity;
+    }
+}
+
+// The OpenGL ES devices, and desktop OpenGL on the render thread, draw desktop OpenGL's frames by the parity
+// measure (the runs are the score cases' own).
+TEST_F(SampleGameRunTest, TheOpenGLESAndRenderThreadScreenshotsMatchTheDesktopOpenGLFrames) {
+    for (const char* options : {"-gfx-opengl-es2", "-gfx-opengl-es3", "-gfx-opengl -gfx-threaded"}) {
+        expectScreenshotsMatchTheDesktopFrames(options);
     }
 }
 
@@ -1239,7 +1294,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SampleGameScoreCase{"WithoutGraphics", "-nographic", false},
                     SampleGameScoreCase{"InAnX11Window", "-gfx-opengl", true},
                     SampleGameScoreCase{"Direct3D9InAnX11Window", "-gfx-direct3d9", true},
+                    SampleGameScoreCase{"Direct3D9OnTheRenderThread", "-gfx-direct3d9 -gfx-threaded", false},
                     SampleGameScoreCase{"Direct3D11", "-gfx-direct3d11", false},
+                    SampleGameScoreCase{"Direct3D11OnTheRenderThread", "-gfx-direct3d11 -gfx-threaded",
+                                        false},
                     SampleGameScoreCase{"Direct3D11InAnX11Window", "-gfx-direct3d11", true}),
     [](const testing::TestParamInfo<SampleGameScoreCase>& info) { return info.param.name; });
 
