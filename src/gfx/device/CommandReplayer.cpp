@@ -1355,6 +1355,9 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
                 in.dataBlock(descriptor.dataSize, isStreamedBlock(ring, descriptor.dataSize), scratchBytes);
         }
         if (!in.isTruncated() && boxedBuffer(box) != nullptr) {
+            if (box->deviceOutput.load(std::memory_order_relaxed) != 0) {
+                box->real->useAsDeviceOutput();
+            }
             box->real->updateVertexData(descriptor);
         }
         in.publish();
