@@ -87,6 +87,18 @@ void ID3D11Device::releaseFromThread() {
     }
 }
 
+ID3D11DeviceChild* ID3D11Device::findChild(const void* object) const {
+    if (object == nullptr) {
+        return nullptr;
+    }
+    for (ID3D11DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
+        if (static_cast<const void*>(child) == object) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 bool ID3D11Device::isRemoved() const {
     return d3d11RemovedReason() != S_OK;
 }

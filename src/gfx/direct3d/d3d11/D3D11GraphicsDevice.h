@@ -247,6 +247,18 @@ public:
     void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
     void* getNativeTexture(TextureId texture) override;
+    // ---- textures made outside the engine ----
+    // A record {the view's texture, the view} that no id names (recordFromView); null for a view that is
+    // not of a texture.
+    D3D11TextureRecord* createTextureRecordFromNativeView(host::ID3D11ShaderResourceView* view);
+    // The view becomes the id's texture (adoptShaderView), unbound everywhere first; false for a view that
+    // is not of a texture.
+    bool attachNativeViewToTexture(TextureId texture, host::ID3D11ShaderResourceView* view);
+    // The outside object (a shader view of a texture of this device, or such a texture, which gets a view
+    // of its own) becomes the id's texture, which the device samples and, when the id goes, lets go of
+    // without freeing what the outside code holds; a texture the device made for the id before is freed.
+    // Anything else is reported and changes nothing.
+    void updateExternalTexture(TextureId texture, void* nativeTexture) override;
     D3D11TextureStore& getTextureStore() { return m_textureStore; }
     // Every stage's slot that has the texture's view bound gets no view; both binding tables forget it.
     void unbindTextureEverywhere(TextureId texture);
