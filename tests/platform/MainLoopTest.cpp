@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,6 +232,11 @@ struct DeviceFailureCase {
     int framesRun;
     long quitMessages;
 };
+
+// A case prints as its name (its bytes hold pointers).
+void PrintTo(const DeviceFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class MainLoopDeviceFailureTest : public MainLoopTestFixture,
                                   public testing::WithParamInterface<DeviceFailureCase> {

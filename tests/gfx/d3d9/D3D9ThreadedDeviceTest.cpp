@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace vireo {
@@ -23,6 +24,11 @@ struct ThreadedSceneCase {
     const char* name;
     bool immediate;
 };
+
+// A case prints as its name (its bytes hold pointers).
+void PrintTo(const ThreadedSceneCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class D3D9ThreadedSceneTest : public D3D9DeviceFixture,
                               public testing::WithParamInterface<ThreadedSceneCase> {

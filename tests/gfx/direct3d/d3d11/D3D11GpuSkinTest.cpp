@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,11 @@ struct SkinDrawCase {
     const char* name;
     bool renderThread;
 };
+
+// A case prints as its name (its bytes hold pointers).
+void PrintTo(const SkinDrawCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr float kSkinDrawShift = 1.2f;
 constexpr float kSkinDrawLeft = -0.9f;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ struct OutsideObjectCase {
     const char* name;
     bool passView; // else the texture itself
 };
+
+// A case prints as its name (its bytes hold pointers).
+void PrintTo(const OutsideObjectCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class D3D11OutsideObjectTest : public D3D11OutsideTextureTest,
                                public testing::WithParamInterface<OutsideObjectCase> {};

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,11 @@ struct RefusedTextureCase {
     void (*upload)(GraphicsDevice& device, TextureId id);
     const char* named;
 };
+
+// A case prints as its name (its bytes hold pointers).
+void PrintTo(const RefusedTextureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const RefusedTextureCase kRefusedTextureCases[] = {
     {"Flat", D3D11Call::CreateTexture2D,

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace vireo {
@@ -64,6 +65,11 @@ struct ThreadedSceneCase {
     const char* name;
     bool immediate;
 };
+
+// A case prints as its name (its bytes hold pointers).
+void PrintTo(const ThreadedSceneCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class D3D11ThreadedSceneTest : public D3D11ThreadedDeviceTest,
                                public ::testing::WithParamInterface<ThreadedSceneCase> {};
