@@ -515,6 +515,9 @@ public:
     // The calling thread lets the drawing half's context go, so that the next call may come from another
     // thread (one thread calls the device at a time; the caller hands it over).
     void releaseFromThread();
+    // The live object of this device at the address, or null (no reference taken): how a pointer handed in
+    // from outside (a script's native texture) is checked before it is used as an interface.
+    D3D9DeviceChild* findChild(const void* object) const;
     // Default-pool children that the caller still holds (what keeps a Reset from succeeding).
     int32_t heldDefaultPoolObjects() const;
     // Frames presented.

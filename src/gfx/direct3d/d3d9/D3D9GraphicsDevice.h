@@ -176,6 +176,10 @@ public:
     void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
     void* getNativeTexture(TextureId texture) override;
+    // The outside object (a 2D, cube or volume texture of this device) becomes the id's texture, which the
+    // device samples and, when the id goes, lets go of (the record holds a reference of its own); a texture
+    // the device made for the id before is freed. Anything else is reported and changes nothing.
+    void updateExternalTexture(TextureId texture, void* nativeTexture) override;
     // The rectangle of the first target as 32-bit RGBA, rows from the bottom of the rectangle up; false
     // (reported for a rectangle outside the target) when it cannot be read.
     bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
