@@ -348,4 +348,19 @@ void* D3D9GraphicsDevice::getNativeDevice() {
     return getD3D9Device();
 }
 
+void D3D9GraphicsDevice::releaseThreadOwnership() {
+    const bool held = threadOwnershipDepth > 0;
+    GraphicsDevice::releaseThreadOwnership();
+    if (held && threadOwnershipDepth == 0) {
+        bindToThread(false);
+    }
+}
+
+void D3D9GraphicsDevice::bindToThread(bool onRenderThread) {
+    IDirect3DDevice9* native = getD3D9Device();
+    if (!onRenderThread && native != nullptr) {
+        native->releaseFromThread();
+    }
+}
+
 } // namespace vireo

@@ -17,6 +17,7 @@
 #include "host/d3d9/D3D9Interfaces.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -403,8 +404,14 @@ int32_t storageFirstLevel(int32_t width, int32_t height, int32_t mipCount, int32
 
 void storageLogFailure(const char* what, TextureId id, int32_t width, int32_t height, uint32_t levels,
                        D3DFORMAT format, HRESULT result) {
-    logPrintf("Direct3D 9: %s for texture %d (%d x %d, %u levels, format %u) could not be created (%s)\n",
-              what, id, width, height, levels, format, d3d9ResultName(result));
+    char line[kGraphicsDeviceFailureCapacity];
+    std::snprintf(line, sizeof(line),
+                  "Direct3D 9: %s for texture %d (%d x %d, %u levels, format %u) could not be created (%s)",
+                  what, id, width, height, levels, format, d3d9ResultName(result));
+    logPrintf("%s\n", line);
+    if (result != D3DERR_DEVICELOST) {
+        noteGraphicsDeviceFailure(line);
+    }
 }
 
 // The native texture of a record when it has the asked-for kind, size, level count and device format; a
