@@ -111,9 +111,9 @@ void StartValuesModule::stepReset(const ParticleSystemState& state, ParticleStor
     const Vector3 dv = state.gravity * dt;
     const bool addGravity = !isWithinDistance(dv, Vector3{0.0f, 0.0f, 0.0f}, kParticleGravityEpsilon);
     // This is the step's first pass over the system's arrays: in runs of 16 particles (a line of each
-    // float array) it asks, a run ahead, for the lines of its own two arrays and of those the next passes
-    // read first (ages and positions), so that a system whose arrays are not in the cache fetches them in
-    // parallel rather than one array at a time in each pass.
+    // float array) it asks, four runs ahead, for the lines of its own two arrays and of those the next
+    // passes read first (ages and positions), so that a system whose arrays are not in the cache fetches
+    // them in parallel rather than one array at a time in each pass.
     Vector3* velocities = store.velocities.data();
     Vector3* animated = store.animatedVelocities.data();
     const float* lifetimes = store.lifetimes.data();
