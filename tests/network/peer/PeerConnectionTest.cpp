@@ -6,7 +6,10 @@
 // when the other process is killed (time driven through the peer clock), and remote calls by name with and
 // without replies, a call to an unregistered name failing within its deadline; a connection through a
 // given socket of the peer's (and the descriptors that are refused); a join whose requests are repeated
-// (each sent twice, and resent while the replies come late) to a peer with room for one is one player.
+// (each sent twice, and resent while the replies come late) to a peer with room for one is one player; a
+// quit right after a reliable message whose first sending is lost delivers it only when it waits long
+// enough for the message to be sent again.
+#include "network/NetworkManager.h"
 #include "network/peer/PeerFoundation.h"
 #include "network/peer/UdpPeer.h"
 #include "network/peer/UdpPeerTestSupport.h"
@@ -206,12 +209,27 @@ public:
 
     uint16_t nearPort() const { return m_near.port(); }
     uint32_t requestsSeen() const { return m_requests; }
+    // The next datagram back that carries a run of kLostMarkBytes bytes 0xFF (whatever the bit offset of the
+    // message inside it) is lost on the way.
+    static constexpr size_t kLostMarkBytes = 12;
+    void loseNextMarkedReply() { m_loseMarked = true; }
 
 private:
     struct Held {
         std::chrono::steady_clock::time_point due;
         std::vector<uint8_t> bytes;
     };
+
+    static bool carriesMark(const uint8_t* bytes, size_t length) {
+        size_t run = 0;
+        for (size_t i = 0; i < length; ++i) {
+            run = bytes[i] == 0xFF ? run + 1 : 0;
+            if (run == kLostMarkBytes) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     void run() {
         std::deque<Held> held;
@@ -232,7 +250,9 @@ private:
             }
             if ((sockets[1].revents & POLLIN) != 0) {
                 const ssize_t got = recv(m_far.handle(), bytes.data(), bytes.size(), 0);
-                if (got > 0) {
+                if (got > 0 && m_loseMarked && carriesMark(bytes.data(), size_t(got))) {
+                    m_loseMarked = false;
+                } else if (got > 0) {
                     bytes.resize(size_t(got));
                     held.push_back({std::chrono::steady_clock::now() + m_hold, bytes});
                 }
@@ -251,6 +271,7 @@ private:
     std::chrono::milliseconds m_hold;
     std::atomic<bool> m_stop{false};
     std::atomic<uint32_t> m_requests{0};
+    std::atomic<bool> m_loseMarked{false};
     std::thread m_thread;
 };
 
@@ -462,6 +483,59 @@ TEST(PeerConnectionTest, ARequestRepeatedWhileRepliesAreLateIsOnePlayer) {
     joining.shutdown(0);
     acceptor.shutdown(0);
 }
+
+// A server that quits right after its last reliable message, on a link of 300 ms round trip that loses the
+// message's first sending: the message arrives only when the quit waits for it to be sent again and
+// acknowledged. A wait of 100 ms (shorter than the link's round trip) loses it; the quit's wait
+// (kQuitFlushMilliseconds) delivers it, and the client is told the server left.
+struct QuitFlushCase {
+    const char* name;
+    uint32_t blockMilliseconds;
+    bool delivered;
+};
+
+class PeerQuitFlushTest : public testing::TestWithParam<QuitFlushCase> {};
+
+TEST_P(PeerQuitFlushTest, TheLastReliableMessageArrivesOnlyWhenTheQuitWaitsForIt) {
+    const QuitFlushCase& row = GetParam();
+    UdpPeer server;
+    server.setIncomingLimit(1);
+    const SocketSpec spec(0, "127.0.0.1");
+    ASSERT_TRUE(server.startup(4, 0, &spec, 1));
+    const uint16_t serverPort = UdpSocket::getBoundPort(server.socketOf(AddressOrId()));
+    LateRepliesLink link(serverPort, 300);
+    UdpPeer client;
+    ASSERT_TRUE(connectionTestStart(client));
+    ASSERT_TRUE(client.connect("127.0.0.1", link.nearPort(), nullptr, 0, 0, 12, 500));
+    ASSERT_EQ(connectionTestOutcome(client), kMsgJoinAccepted);
+    InboundMessage* confirm = peerTestWaitForId(server, kMsgJoinConfirm);
+    ASSERT_NE(confirm, nullptr);
+    const AddressOrId toClient = AddressOrId::fromAddress(confirm->sender);
+    server.releaseInboundMessage(confirm);
+
+    link.loseNextMarkedReply();
+    uint8_t last[1 + 2 * LateRepliesLink::kLostMarkBytes];
+    std::memset(last, 0xFF, sizeof(last));
+    last[0] = kConnectionTestEcho;
+    ASSERT_NE(
+        server.queueSend(last, int32_t(sizeof(last)), kPriorityHigh, kGuaranteedInOrder, 0, toClient, false),
+        0u);
+    server.shutdown(row.blockMilliseconds, 0, kPriorityLow);
+    InboundMessage* got = peerTestWaitForId(client, kConnectionTestEcho, 3000);
+    EXPECT_EQ(got != nullptr, row.delivered);
+    if (got != nullptr) {
+        ASSERT_EQ(got->length, sizeof(last));
+        EXPECT_EQ(std::memcmp(got->data, last, sizeof(last)), 0);
+        client.releaseInboundMessage(got);
+    }
+    client.shutdown(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PeerConnectionTest, PeerQuitFlushTest,
+    testing::Values(QuitFlushCase{"AShortWaitLosesIt", 100, false},
+                    QuitFlushCase{"TheQuitsWaitDeliversIt", uint32_t(kQuitFlushMilliseconds), true}),
+    [](const testing::TestParamInfo<QuitFlushCase>& info) { return std::string(info.param.name); });
 
 TEST(PeerConnectionTest, AConnectionThroughAGivenSocketTravelsOnItAndOtherDescriptorsAreRefused) {
     UdpPeer acceptor;
