@@ -3,9 +3,10 @@
 // headless. The client sees the server's game: the server's score changes reach it one by one, both end on
 // the same final score, and its replicated walker, cube and bodies end where the server's did. A client
 // with no server says so once and plays alone to its frame limit, and with no limit ends at once (a batch run
-// of a client in no game would otherwise never end); a server whose client is killed logs the loss and goes
-// on; a player written here (a peer of the test's own, no game) whose remote calls are malformed is refused
-// and disconnected with a report, and the server's game goes on.
+// of a client in no game would otherwise never end), and a client whose server is killed ends once its link
+// times out; a server whose client is killed logs the loss and goes on; a player written here (a peer of the
+// test's own, no game) whose remote calls are malformed is refused and disconnected with a report, and the
+// server's game goes on.
 #include "host/HostTestSupport.h"
 #include "network/NetworkEngineMessages.h"
 #include "network/ReplicaId.h"
@@ -403,6 +404,30 @@ TEST_F(NetworkGameProcessTest, AServerWhoseClientIsKilledLogsTheLossAndGoesOn) {
     server->kill();
     EXPECT_TRUE(wentOn) << serverLog;
     EXPECT_EQ(networkGameCount(serverLog, gone), 1) << serverLog;
+}
+
+// The server killed in the middle of the game: its client, in batch mode with no frame limit, is in no game
+// once its link times out, and ends by itself, saying why.
+TEST_F(NetworkGameProcessTest, AClientWhoseServerIsKilledEndsByItself) {
+    const fs::path serverProgram = install("server");
+    const fs::path clientProgram = install("client");
+    std::unique_ptr<NetworkGameChild> server;
+    const int port = startServer(server, serverProgram, {});
+    ASSERT_GT(port, 0);
+    NetworkGameChild client(command(clientProgram, {"-join-game", "127.0.0.1:" + std::to_string(port)}),
+                            m_folder / "client.txt");
+    ASSERT_TRUE(client.started());
+    std::string clientLog;
+    ASSERT_TRUE(networkGameWaitForLog(
+        logOf(clientProgram), client,
+        [](const std::string& text) { return text.find("NetworkGame: client of ") != std::string::npos; },
+        &clientLog))
+        << clientLog << networkGameRead(m_folder / "client.txt");
+    server->kill();
+    EXPECT_EQ(client.wait(), 0) << networkGameRead(m_folder / "client.txt");
+    clientLog = networkGameRead(logOf(clientProgram));
+    EXPECT_EQ(networkGameCount(clientLog, "NetworkGame: the session with the server ended"), 1) << clientLog;
+    EXPECT_EQ(networkGameCount(clientLog, "Final score: "), 1) << clientLog;
 }
 
 // The malformed calls a hostile player sends: a name the game has with arguments that are cut short before
