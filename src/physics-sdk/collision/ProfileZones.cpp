@@ -200,8 +200,14 @@ ProfileZoneSet* ProfileZoneManager::createZoneSet() {
         }
     }
     void* entry = set;
-    m_sets.pushBack(entry);
+    const bool listed = m_sets.pushBack(entry);
     m_lock.unlock();
+    if (!listed) {
+        // A set the manager does not list would never be freed.
+        set->~ProfileZoneSet();
+        physicsFree(set);
+        return nullptr;
+    }
     return set;
 }
 
