@@ -23,6 +23,9 @@
 #include "physics-sdk/geometry/SpringDamperEffector.h"
 #include "physics-sdk/geometry/SweptPairs.h"
 #include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
+#include "physics-sdk/lowlevel/LowLevelSceneTable.h"
+#include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 
 #include <new>
 
@@ -149,6 +152,11 @@ void SceneCore::refreshParameterFlags() {
     if (anyContactDrawingParameter() || stepDebuggerConnected()) {
         sceneFlags |= kSceneFlagFilteringChanged;
     }
+    // The first task context's value is the low-level dynamics' bounce threshold.
+    if (LowLevelScene* lowLevel = findSceneByHandle(lowLevelContext);
+        lowLevel != nullptr && lowLevel->dynamics()) {
+        lowLevel->dynamics()->setBounceThreshold(getSdkParameter(kSdkParameterFirstContextValue));
+    }
     parameterStamp = counter;
 }
 
@@ -213,9 +221,7 @@ void stepPreStep(SceneCore& scene) {
         scene.broadPhaseClient.pairObserver->onFilteringChanged();
     }
     scene.sceneFlags &= ~kSceneFlagFilteringChanged;
-    // Pairs and objects that asked for their end-of-step work have nothing further to do in this build.
-    scene.pairsToFinish.clear();
-    scene.objectsToFinish.clear();
+    scene.finishQueuedPairs();
 }
 
 // The joints' per-step preparation, then each awake dynamic body's external acceleration.
