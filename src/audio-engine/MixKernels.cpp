@@ -814,8 +814,30 @@ bool resampleLinearMixStereoSupports(int32_t format, int32_t channels) {
     return (format == kSampleFormatPcm16 || format == kSampleFormatFloat) && (channels == 1 || channels == 2);
 }
 
+namespace {
+
+// Asks for the source lines a call will read before it reads the first. A mix visits each voice for one
+// short run of frames, so with many voices their runs are too many streams for the processor's own
+// prefetcher to follow, and each run would otherwise wait for its lines one after another.
+void prefetchResampleSource(const void* window, uint64_t position, uint64_t step, uint32_t count,
+                            size_t frameBytes) {
+    constexpr size_t kLine = 64;
+    constexpr size_t kMostLines = 64;
+    const auto* bytes = static_cast<const char*>(window);
+    const size_t first = size_t(position >> 32) * frameBytes;
+    const size_t end = (size_t((position + step * count) >> 32) + 2) * frameBytes;
+    const size_t last = end - first > kMostLines * kLine ? first + kMostLines * kLine : end;
+    for (size_t at = first & ~(kLine - 1); at < last; at += kLine)
+        __builtin_prefetch(bytes + at, 0, 3);
+}
+
+} // namespace
+
 void resampleLinearMixStereo(float* out, uint32_t count, const void* window, int32_t format, int32_t channels,
                              uint64_t* position, uint64_t step, float level0, float level1) {
+    if (resampleLinearMixStereoSupports(format, channels))
+        prefetchResampleSource(window, *position, step, count,
+                               size_t(channels) * (format == kSampleFormatPcm16 ? 2 : 4));
     if (audioCpuHasAvx2() == 1) {
         if (format == kSampleFormatPcm16 && channels == 1)
             return kernelResampleLinearMixStereoAvx2<kSampleFormatPcm16, 1>(out, count, window, position,
