@@ -6,6 +6,9 @@
 
 #include "physics-sdk/geometry/SceneStep.h"
 
+#include "core/time/Clock.h"
+#include "physics-sdk/collision/ProfileZones.h"
+
 #include "host/FloatControl.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
@@ -164,6 +167,40 @@ void SceneCore::refreshParameterFlags() {
 
 namespace {
 
+// The step's zones, by their numbers in the scene's profiler.
+constexpr uint32_t kStepZoneStep = 1;
+constexpr uint32_t kStepZonePreStep = 2;
+constexpr uint32_t kStepZoneWheels = 3;
+constexpr uint32_t kStepZoneInteractions = 4;
+constexpr uint32_t kStepZoneWake = 6;
+constexpr uint32_t kStepZoneBodies = 7;
+constexpr uint32_t kStepZoneJointBreaking = 10;
+constexpr uint32_t kStepZoneReports = 11;
+constexpr uint32_t kStepZoneEnd = 12;
+constexpr uint32_t kStepZonePairManager = 16;
+constexpr uint32_t kStepZoneParameterDriven = 19;
+
+// Times one phase of the step in its zone of the scene's profiler (nothing without one).
+class StepZone {
+public:
+    StepZone(SceneCore& scene, uint32_t zone) : m_set(scene.profileZones), m_zone(zone) {
+        if (m_set != nullptr) {
+            m_set->enterZone(m_zone, getHighResolutionTicks());
+        }
+    }
+    ~StepZone() {
+        if (m_set != nullptr) {
+            m_set->leaveZone(m_zone, getHighResolutionTicks());
+        }
+    }
+    StepZone(const StepZone&) = delete;
+    StepZone& operator=(const StepZone&) = delete;
+
+private:
+    ProfileZoneSet* m_set;
+    uint32_t m_zone;
+};
+
 void stepZeroStatistics(SceneCore& scene) {
     for (uint32_t i = kStatisticsFirstPerStep; i < kStatisticsEndPerStep; i += 2) {
         scene.statistics[i] = 0;
@@ -296,6 +333,7 @@ void stepEnd(SceneCore& scene) {
 } // namespace
 
 void SceneCore::step() {
+    StepZone whole(*this, kStepZoneStep);
     stepZeroStatistics(*this);
     ScenePairManager* pairs = getPairManager();
     ScenePairObserver* observer = broadPhaseClient.pairObserver;
@@ -312,39 +350,63 @@ void SceneCore::step() {
         stepRaiseStatistics(*this);
         return;
     }
-    stepPreStep(*this);
+    {
+        StepZone zone(*this, kStepZonePreStep);
+        stepPreStep(*this);
+    }
     broadPhaseClient.beginStep();
     const LowLevelHandle broadPhase = getSceneTaskCalls().startUntimed(lowLevelContext);
-    finishWheelStep();
+    {
+        StepZone zone(*this, kStepZoneWheels);
+        finishWheelStep();
+    }
     stepFinishGroup(*this, broadPhase);
     broadPhaseClient.collectPairs();
-    wakePass();
+    {
+        StepZone zone(*this, kStepZoneWake);
+        wakePass();
+    }
     if (pairs != nullptr) {
+        StepZone zone(*this, kStepZonePairManager);
         pairs->stepPass();
     }
     if (observer != nullptr) {
         observer->afterPairs();
     }
-    stepBodyPass(*this);
+    {
+        StepZone zone(*this, kStepZoneBodies);
+        stepBodyPass(*this);
+    }
     stepFinishGroup(*this, getSceneTaskCalls().startTimed(lowLevelContext, timeStep));
-    stepInteractionPass(*this);
+    {
+        StepZone zone(*this, kStepZoneInteractions);
+        stepInteractionPass(*this);
+    }
     // The wheels build their rows from the contacts the interaction pass just recorded, before the dynamics
     // solve them: built earlier, they would see only contacts that finishWheelStep already cleared.
     updateWheelConstraints();
     stepFinishGroup(*this, getSceneTaskCalls().startFinal(lowLevelContext, timeStep));
     islandPass();
     if ((sceneFlags & kSceneFlagParameterDriven) != 0) {
+        StepZone zone(*this, kStepZoneParameterDriven);
         // The swept bounds of the step's motion find the pairs the swept collision sweeps.
         stepRunBroadPhase(*this);
         if (SweptCollisionPass pass = getSweptCollisionPass()) {
             pass(*this);
         }
     }
-    stepBreakJoints(*this);
+    {
+        StepZone zone(*this, kStepZoneJointBreaking);
+        stepBreakJoints(*this);
+    }
     if (observer != nullptr) {
+        StepZone zone(*this, kStepZoneReports);
         observer->afterStep();
     }
-    stepEnd(*this);
+    {
+        StepZone zone(*this, kStepZoneEnd);
+        stepEnd(*this);
+    }
     stepRaiseStatistics(*this);
 }
 
