@@ -171,6 +171,7 @@ bool patternDraw(PatternRenderState* state, TexgenEvalFrame* frame) {
     if (drawn) {
         setWindowMapping(state);
         state->visits = 0;
+        state->draws = 0;
         runPatternWalk(state, state->params.root, root);
     }
     releasePatternChunks(state);

@@ -63,6 +63,7 @@ struct PatternRenderState {
     uint32_t workers;
     // Checks of the tree.
     uint32_t visits;
+    uint32_t draws;  // instance copies placed so far
     uint64_t pixels; // covered by the records written so far
     bool reported;
 };

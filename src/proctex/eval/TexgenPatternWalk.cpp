@@ -147,8 +147,19 @@ struct InstanceFrame {
     double shift[2];   // one period in pixels
 };
 
+// False once the evaluation has placed all the copies its draw budget allows (reported).
+bool drawBudgetLeft(PatternRenderState* state) {
+    if (state->draws >= kPatternDrawBudget) {
+        patternReport(state,
+                      "A pattern tree of a texture package places more instances than its draw budget");
+        return false;
+    }
+    return true;
+}
+
 void drawInstanceCopy(PatternRenderState* state, PatternBin* bin, const CellParams& p, const InstanceFrame& f,
                       int64_t kx, int64_t ky) {
+    ++state->draws;
     const int32_t sides[2] = {1 << state->output->log2Width, 1 << state->output->log2Height};
     const double cx = f.centre[0] + static_cast<double>(kx) * f.shift[0];
     const double cy = f.centre[1] + static_cast<double>(ky) * f.shift[1];
@@ -179,6 +190,9 @@ void drawInstanceCopy(PatternRenderState* state, PatternBin* bin, const CellPara
 }
 
 void drawPatternInstance(PatternRenderState* state, const CellParams& p, PatternBin* bin) {
+    if (!drawBudgetLeft(state)) {
+        return;
+    }
     float cosine = 1.0f;
     float sine = 0.0f;
     if (p.words[kCellRotation] != 0.0f) {
@@ -222,6 +236,9 @@ void drawPatternInstance(PatternRenderState* state, const CellParams& p, Pattern
     }
     for (int64_t ky = copies[1][0]; ky <= copies[1][1]; ++ky) {
         for (int64_t kx = copies[0][0]; kx <= copies[0][1]; ++kx) {
+            if (!drawBudgetLeft(state)) {
+                return;
+            }
             drawInstanceCopy(state, bin, p, f, kx, ky);
             if (patternBinOf(state, bin->code) == nullptr) {
                 return; // the bin lost its chunk (no memory)

@@ -12,7 +12,8 @@
 // period replicating only up to its cap; a drawn image input through its pyramid; a 64-pixel image's pyramid
 // (six halved levels against the test's 2 x 2 average model, none stored below 16 pixels); programs sampling
 // a grey input, and refused when they read it as colour; a tree fanning out without end stopped by the visit
-// budget, and records stopped at the pixel layer budget; a chain of quads whose four children are all the
+// budget, records stopped at the pixel layer budget, and wrapped copies covering no pixel stopped at the draw
+// budget; a chain of quads whose four children are all the
 // next one measured once per node (its depth without a report, where measuring every path would pass the
 // visit budget); and one worker and four giving the same bytes for
 // grey and colour trees, also with thousands of records over several chunks in order-dependent bins.
@@ -972,6 +973,41 @@ TEST(PatternWalkTest, RecordsStopWhenTheyWouldCoverTheOutputMoreThanItsLayerBudg
     const int32_t layer = static_cast<int32_t>(std::lround(0.001 * 32767.0));
     EXPECT_EQ(r.grey(5, 9), layer * static_cast<int32_t>(kPatternPixelLayers));
     EXPECT_FALSE(r.reports.empty());
+}
+
+TEST(PatternWalkTest, WrappedCopiesThatCoverNoPixelStopAtTheDrawBudget) {
+    // 4096 x 2 draws of an instance too small to cover a pixel centre, wrapped with a period of a millionth
+    // on both axes: 32 x 32 copies each, 8 Mi copies in all, twice the draw budget, none of them drawn.
+    PatternSetup s;
+    s.wrap = 3;
+    s.clip[1] = 1e-6f;
+    s.clip[3] = 1e-6f;
+    constexpr uint32_t kOuter = 4096;
+    constexpr uint32_t kInner = 2;
+    static_assert(uint64_t(kOuter) * kInner * kPatternMaxCopies * kPatternMaxCopies > kPatternDrawBudget);
+    const PatternResult r = renderPattern(s, [&](PatternTreeWords& t) {
+        const auto addRepeat = [&](float count) {
+            const size_t repeat = t.here();
+            t.words.push_back(3u << 5 | 0x10u);
+            for (int k = 0; k < 3; ++k) {
+                t.words.push_back(0);
+            }
+            t.words[repeat + 3] = ptLiteral(t, count);
+            return repeat;
+        };
+        const size_t outer = addRepeat(static_cast<float>(kOuter));
+        const size_t inner = addRepeat(static_cast<float>(kInner));
+        PatternQuadParams tiny;
+        tiny.scale[0] = tiny.scale[1] = 1e-7f;
+        const size_t quad = ptAddQuad(t, false, kPtDrawShape, kShapeSquare, tiny, kPtMaximum);
+        t.words[outer + 2] = t.at(inner);
+        t.words[inner + 2] = t.at(quad);
+        return outer;
+    });
+    ASSERT_TRUE(r.present);
+    EXPECT_TRUE(std::all_of(r.words.begin(), r.words.end(), [](uint32_t w) { return w == 0; }));
+    ASSERT_EQ(r.reports.size(), 1u);
+    EXPECT_NE(r.reports[0].find("draw budget"), std::string::npos) << r.reports[0];
 }
 
 TEST(PatternWalkTest, ASubtreeSharedByEveryQuadrantIsMeasuredOnceForTheDepth) {
