@@ -13,9 +13,10 @@
 // periods that meet the output (at most kPatternMaxCopies per axis). A tree that breaks a rule is walked as
 // far as the rule allows, with one report per evaluation.
 //
-// The walk runs on the evaluating thread, so the records reach the ring in walk order whatever the number of
-// workers; the band jobs of one band run in ring order and bands are disjoint strips of the output, so one
-// worker and many give the same image.
+// With several workers a deep tree's subtrees are walked on worker slots, each slot keeping its records
+// apart; the records then reach the bins in the single-thread walk's order, so the ring fills as it would
+// on one thread. The band jobs of one band run in ring order and bands are disjoint strips of the output, so
+// one worker and many give the same image.
 
 #include "proctex/kernels/BandRasterKernels.h"
 
