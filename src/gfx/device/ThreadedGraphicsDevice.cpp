@@ -926,6 +926,10 @@ void ThreadedGraphicsDevice::addVectorPatch(const ResolvedVector& value, uint32_
     }
 }
 
+bool ThreadedGraphicsDevice::resolvesPropertyReferences() const {
+    return true;
+}
+
 void ThreadedGraphicsDevice::setBlendStateWithPropertyRef(DeviceStateHandle state,
                                                           const PropertyReference& alphaReference,
                                                           const PropertySheet* sheet) {
@@ -2037,6 +2041,38 @@ void ThreadedGraphicsDevice::updateExternalTexture(TextureId texture, void* nati
     markCaptureUnresolved();
     writeCommand(kCmdUpdateExternalTexture, texture, pointerItem(nativeTexture));
     submit();
+}
+
+// ---- back ends behind a front end ----
+
+GraphicsDevice* backEndBehind(GraphicsDevice* device) {
+    auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device);
+    return frontEnd != nullptr ? frontEnd->getRealDevice() : device;
+}
+
+BackEndScope::BackEndScope(GraphicsDevice* device)
+    : frontEnd(dynamic_cast<ThreadedGraphicsDevice*>(device)), held(backEndBehind(device)) {
+    if (frontEnd != nullptr) {
+        frontEnd->acquireThreadOwnership();
+    }
+}
+
+BackEndScope::~BackEndScope() {
+    if (frontEnd != nullptr) {
+        frontEnd->releaseThreadOwnership();
+    }
+}
+
+void drainRenderThread(GraphicsDevice* device) {
+    auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device);
+    if (frontEnd == nullptr || frontEnd->getWorker() == nullptr ||
+        !frontEnd->getWorker()->hasRenderThread()) {
+        return;
+    }
+    const int32_t fence = frontEnd->insertCpuFence();
+    if (fence != 0) {
+        frontEnd->waitOnCpuFence(fence);
+    }
 }
 
 } // namespace vireo
