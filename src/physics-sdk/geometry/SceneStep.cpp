@@ -23,6 +23,8 @@
 #include "physics-sdk/geometry/SpringDamperEffector.h"
 #include "physics-sdk/geometry/SweptPairs.h"
 #include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
+#include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 
 #include <new>
 
@@ -149,7 +151,14 @@ void SceneCore::refreshParameterFlags() {
     if (anyContactDrawingParameter() || stepDebuggerConnected()) {
         sceneFlags |= kSceneFlagFilteringChanged;
     }
+    refreshBounceThreshold();
     parameterStamp = counter;
+}
+
+void SceneCore::refreshBounceThreshold() {
+    if (LowLevelScene* lowLevel = findSceneByHandle(lowLevelContext)) {
+        lowLevel->dynamics()->setBounceThreshold(getSdkParameter(kSdkParameterBounceThreshold));
+    }
 }
 
 // ---- one step ----

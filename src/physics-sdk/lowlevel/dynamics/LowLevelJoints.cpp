@@ -141,6 +141,9 @@ void SixAxisJointFeedback::receive(const GenericRow& row) {
     const bool drive = (row.flags & kRowFlagDriveTarget) != 0;
     if (row.type == kRowJointLinear) {
         linearImpulse.addInPlace(axis);
+        if ((row.flags & kRowFlagPointLock) != 0 && joint != nullptr) {
+            joint->lockImpulse.addInPlace(axis);
+        }
         if (!drive && joint != nullptr && std::fabs(impulse) >= joint->breakForce) {
             joint->broken = 1;
         }
