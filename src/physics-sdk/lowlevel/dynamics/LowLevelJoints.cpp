@@ -141,14 +141,6 @@ void SixAxisJointFeedback::receive(const GenericRow& row) {
     const bool drive = (row.flags & kRowFlagDriveTarget) != 0;
     if (row.type == kRowJointLinear) {
         linearImpulse.addInPlace(axis);
-        if ((row.flags & kRowFlagPointLock) != 0 && joint != nullptr) {
-            // After the finishing pass the accumulated impulse is what took the bodies from the step's
-            // velocities to ones the lock holds, without the push back towards the anchor (the unbiased sum
-            // counts that push once in every pass).
-            Vector3 carried;
-            row.vector(kRowAxis0).scaledInto(carried, row.word(kRowAccumulatedImpulse));
-            joint->lockImpulse.addInPlace(carried);
-        }
         if (!drive && joint != nullptr && std::fabs(impulse) >= joint->breakForce) {
             joint->broken = 1;
         }

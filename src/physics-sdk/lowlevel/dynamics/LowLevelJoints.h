@@ -370,9 +370,6 @@ public:
     uint8_t dirty = 0;
     uint8_t builtThisStep = 0; // cleared by each build
 
-    // The world impulse the three linear lock rows carried in the last step (their accumulated impulses
-    // after the finishing pass, along their axes); the next step's lock rows start from it.
-    Vector3 lockImpulse{0, 0, 0};
     SolverBody* solverBody0 = nullptr; // the bodies' solver records as the last build found them
     SolverBody* solverBody1 = nullptr;
     LowLevelListNode listNode{static_cast<Joint*>(this)};

@@ -892,11 +892,11 @@ void solverClearBiasVelocities(SolverBody* bodies, uint32_t bodyCount) {
     }
 }
 
-// Applies the impulses contact rows and point locks start from (their writer's, kept from the last step) to
-// the bodies' velocities, so the passes continue from them; friction rows are completed first.
+// Applies the impulses contact rows start from (their writer's, kept from the last step) to the bodies'
+// velocities, so the passes continue from them; friction rows are completed first.
 uint32_t solverWarmStartBlock(uint8_t* block) {
     const uint8_t type = block[0];
-    if (type == kRowContactNormal || type == kRowContactFriction || type == kRowJointLinear) {
+    if (type == kRowContactNormal || type == kRowContactFriction) {
         GenericRow* rows = solverRows(block);
         const uint32_t count = solverGenericRowCount(block);
         SolverBlockVelocities v;
@@ -904,8 +904,7 @@ uint32_t solverWarmStartBlock(uint8_t* block) {
         for (uint32_t i = 0; i < count; ++i) {
             GenericRow& row = rows[i];
             const float impulse = row.word(kRowAccumulatedImpulse);
-            // Of the joint rows only a point lock's start from an impulse (its block is one pair's).
-            if (impulse == 0.0f || (type == kRowJointLinear && (row.flags & kRowFlagPointLock) == 0)) {
+            if (impulse == 0.0f) {
                 continue;
             }
             if (type == kRowContactFriction && (row.flags & kRowFlagIncomplete) != 0) {
@@ -942,7 +941,8 @@ uint32_t solverWarmStartBlock(uint8_t* block) {
         v.store();
         return uint32_t(contactBlockBytes(header.normalCount, header.frictionCount));
     }
-    if (type == kRowPointFriction || type == kRowPointFrictionAnisotropic || type == kRowJointAngular) {
+    if (type == kRowPointFriction || type == kRowPointFrictionAnisotropic || type == kRowJointLinear ||
+        type == kRowJointAngular) {
         return solverGenericBlockBytes(block);
     }
     return uint32_t(sizeof(GenericRow));

@@ -479,25 +479,16 @@ void sixAxisLinearLimits(SixAxisJoint& joint, ConstraintRowBuffer& buffer, const
     }
 }
 
-// One of the three linear lock rows that hold the anchors together: marked as such, and started from the
-// share along its axis of the impulse the three carried in the last step, so that a load the joint bears
-// from step to step (a chain's weight) is held from the first pass rather than found again every step.
-void sixAxisMarkPointLockRow(GenericRow* row, const Vector3& axis, const Vector3& startImpulse) {
-    if (row == nullptr) {
-        return;
+// Marks one of the three linear lock rows that hold the anchors together, which the solver takes as one
+// step.
+void sixAxisMarkPointLockRow(GenericRow* row) {
+    if (row != nullptr) {
+        row->flags = static_cast<uint8_t>(row->flags | kRowFlagPointLock);
     }
-    row->flags = static_cast<uint8_t>(row->flags | kRowFlagPointLock);
-    const float start =
-        std::fmin(std::fmax(axis.dot(startImpulse), row->word(kRowMinImpulse)), row->word(kRowMaxImpulse));
-    row->word(kRowAccumulatedImpulse) = start;
-    row->word(kRowUnbiasedImpulse) = start;
 }
 
 void sixAxisLinearLocks(SixAxisJoint& joint, ConstraintRowBuffer& buffer, const SixAxisFrames& f) {
     const float bound = joint.linearImpulseLimit;
-    // The feedback of this step's lock rows sums their impulses again.
-    const Vector3 startImpulse = joint.lockImpulse;
-    joint.lockImpulse = Vector3{0, 0, 0};
     if (joint.freeLinearCount == 3 && f.offset.lengthSquared() > kSixAxisOffsetEpsilon) {
         Vector3 n = f.offset;
         n.normalize();
@@ -507,8 +498,7 @@ void sixAxisLinearLocks(SixAxisJoint& joint, ConstraintRowBuffer& buffer, const 
         for (int k = 0; k < 3; ++k) {
             sixAxisMarkPointLockRow(writeSixAxisLinearRow(joint, buffer, false, f.arm0, f.armB1, axes[k],
                                                           -(axes[k].dot(f.offset) * f.invDt), bound, nullptr,
-                                                          f.dt, static_cast<uint8_t>(2 - k)),
-                                    axes[k], startImpulse);
+                                                          f.dt, static_cast<uint8_t>(2 - k)));
         }
         return;
     }
@@ -523,7 +513,7 @@ void sixAxisLinearLocks(SixAxisJoint& joint, ConstraintRowBuffer& buffer, const 
             writeSixAxisLinearRow(joint, buffer, false, f.arm0, f.armB1, f.axisA[i], -(f.d[i] * f.invDt),
                                   bound, nullptr, f.dt, static_cast<uint8_t>(remaining));
         if (allLocked) {
-            sixAxisMarkPointLockRow(row, f.axisA[i], startImpulse);
+            sixAxisMarkPointLockRow(row);
         }
     }
 }
