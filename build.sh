@@ -307,6 +307,8 @@ tsan_tests() {
 
 # The fuzz runs' default length in seconds, for each target.
 FUZZ_SECONDS=60
+# The most a target's seed writing may take, in seconds (it writes a few inputs and exits).
+FUZZ_SEED_SECONDS=300
 
 # Fuzzes one target for the given seconds, and writes one line of result into build/fuzz/<target>.result
 # ("passed, N runs a second" or what failed). Its inputs: the new inputs it found before (the first folder,
@@ -324,8 +326,9 @@ fuzz_target() {
     result="build/fuzz/$name.result"
     rm -rf "$seeds"
     mkdir -p "$corpus" "$seeds"
-    if ! VIREO_FUZZ_SEED_FOLDER="$seeds" "$f" >"build/fuzz/$name.seeds.log" 2>&1; then
-        echo "could not write its seeds (build/fuzz/$name.seeds.log)" >"$result"
+    # A target that ignores the seed folder would fuzz without end here: the seed run is bounded.
+    if ! VIREO_FUZZ_SEED_FOLDER="$seeds" timeout "$FUZZ_SEED_SECONDS" "$f" >"build/fuzz/$name.seeds.log" 2>&1; then
+        echo "could not write its seeds within ${FUZZ_SEED_SECONDS}s (build/fuzz/$name.seeds.log)" >"$result"
         return 1
     fi
     local folders=("$corpus" "$seeds")

@@ -8,12 +8,12 @@
 //   of block rows (four for each of the job queue's threads, its workers and the caller) on as many bare
 //   threads, kept for the benchmark as the queue keeps its workers, the caller one of them, each claiming the
 //   next band from one counter (aim: at most 1.05).
-// - Filtered downscaling of ARGB8888 images with convertPixels against a filter of the same support at each
-//   ratio. At 2:1 that is stb_image_resize's box filter (the converter's bilinear sample halfway between two
-//   pixels is that box: the same 2 x 2 pixels, the same pixels out); at 4:1 and 3:1, where the converter
-//   still samples 2 x 2 pixels around each destination pixel's centre, it is OpenCV's bilinear cv::resize
-//   (INTER_LINEAR, the same centres and the same 2 x 2 support; built where OpenCV is installed, which
-//   ./build.sh bench does). Both results are checked to agree within rounding before timing (aim: below 1).
+// - Filtered downscaling of ARGB8888 images with convertPixels against OpenCV's bilinear cv::resize
+//   (INTER_LINEAR) at 2:1, 4:1 and 3:1: the converter samples 2 x 2 pixels around each destination pixel's
+//   centre, as the bilinear resize does (at 2:1 halfway between two pixels both ways: a 2 x 2 box). OpenCV
+//   is built in where it is installed, which ./build.sh bench does; without it the 2:1 row falls back to
+//   stb_image_resize's box filter (the same 2 x 2 pixels, the same pixels out) and says so. Both results
+//   are checked to agree within rounding before timing (aim: below 1).
 // - JPEG decoding through readJpegImage (RGBA, bottom row first) against TurboJPEG's tjDecompress2 of the
 //   same files into the same layout and row order (TJPF_RGBA, TJFLAG_BOTTOMUP), each side allocating its
 //   picture through the same image storage and making its decoder for every picture, the pixels checked
@@ -240,6 +240,7 @@ BENCHMARK(BM_DxtCompress2048)
 
 // ---- filtered downscaling ----
 
+#if !VIREO_BENCH_OPENCV
 // stb_image_resize's box filter over four independent byte channels, clamped at the edges, no colour-space
 // or alpha handling (the converter has none either).
 void imagesBenchBoxResize(const uint8_t* from, int32_t fromSide, uint8_t* to, int32_t toSide) {
@@ -247,6 +248,7 @@ void imagesBenchBoxResize(const uint8_t* from, int32_t fromSide, uint8_t* to, in
                                STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX,
                                STBIR_COLORSPACE_LINEAR, nullptr);
 }
+#endif
 
 #if VIREO_BENCH_OPENCV
 // OpenCV's bilinear resize over four byte channels: two by two source pixels around each destination
@@ -286,12 +288,9 @@ void BM_FilteredDownscale(benchmark::State& state) {
     // the same 2 x 2 pixels around the same centres.
     const bool boxSupport = from == 2 * to;
 #if VIREO_BENCH_OPENCV
-    auto resizeReference = [&] {
-        if (boxSupport)
-            imagesBenchBoxResize(picture.data(), from, reference.data(), to);
-        else
-            imagesBenchBilinearResize(picture.data(), from, reference.data(), to);
-    };
+    // OpenCV's bilinear resize at every ratio: at 2:1 it samples halfway between two pixels in both
+    // directions, the same 2 x 2 box as the converter.
+    auto resizeReference = [&] { imagesBenchBilinearResize(picture.data(), from, reference.data(), to); };
 #else
     if (!boxSupport) {
         state.SkipWithError("OpenCV is not installed: no reference of the converter's support at this ratio");
@@ -317,8 +316,11 @@ void BM_FilteredDownscale(benchmark::State& state) {
         resize += t2 - t1;
     }
     imagesBenchReportRatio(state, "ours", converter, resize, 1.0);
-    state.SetLabel(boxSupport ? "reference: stb box filter, same 2x2 support"
-                              : "reference: OpenCV bilinear resize, same 2x2 support");
+#if VIREO_BENCH_OPENCV
+    state.SetLabel("reference: OpenCV bilinear resize, same 2x2 support");
+#else
+    state.SetLabel("reference: stb box filter, same 2x2 support (OpenCV is not installed)");
+#endif
 }
 BENCHMARK(BM_FilteredDownscale)
     ->ArgNames({"from", "to"})

@@ -6,7 +6,8 @@
 // The sides never share the machine: each reference runs in a child process forked while the engine's
 // queue is shut down (a forked child has only the forking thread), and the engine's queue is created again
 // after the children have exited; so no side's idle threads take cores from the other. The sides take three
-// turns each, one after the other, and each side's median turn is reported.
+// turns each, one after the other, and each side's median turn is reported. BM_JobDispatchGrowth prints the
+// engine's time per job in one group of 16, 256 and 4,096 jobs and its growth over the sizes (aim 1.3).
 //
 // oneTBB: an arena of the engine's workers plus the calling thread, one task_group per group, run() per
 // job, then wait() on each group.
@@ -302,6 +303,49 @@ BENCHMARK(BM_JobDispatch)
     ->Args({16, 1024})
     ->Iterations(1)
     ->UseManualTime();
+
+// The most the engine's time per job may grow from the smallest group to the largest.
+constexpr double kJobsBenchAimGrowth = 1.3;
+constexpr int kJobsBenchGrowthSizes[3] = {16, 256, 4096};
+
+// One group of 16, 256 and 4,096 empty jobs, the sizes taking turns on each side as above: the time per
+// job at each size and its growth from the smallest to the largest, oneTBB's beside it.
+void BM_JobDispatchGrowth(benchmark::State& state) {
+    const int workers = getJobQueue()->getWorkerCount();
+    std::vector<double> engine[3];
+    std::vector<double> oneTbb[3];
+    int indices[JobQueue::kGlobalGroupCount];
+    for (auto _ : state) {
+        for (int turn = 0; turn < kJobsBenchTurns; ++turn) {
+            destroyJobQueue();
+            for (int k = 0; k < 3; ++k) {
+                oneTbb[k].push_back(jobsBenchOneTbbNsPerJob(1, kJobsBenchGrowthSizes[k], workers));
+            }
+            JobQueue* queue = createJobQueue();
+            for (int k = 0; k < 3; ++k) {
+                const int jobs = kJobsBenchGrowthSizes[k];
+                engine[k].push_back(
+                    jobsBenchNsPerJob(1, jobs, [&] { jobsBenchEngineRound(*queue, 1, jobs, indices); }));
+            }
+        }
+        state.SetIterationTime(jobsBenchMedian(engine[2]) * kJobsBenchGrowthSizes[2] * 1e-9);
+    }
+    double engineNs[3];
+    double oneTbbNs[3];
+    for (int k = 0; k < 3; ++k) {
+        engineNs[k] = jobsBenchMedian(engine[k]);
+        oneTbbNs[k] = jobsBenchMedian(oneTbb[k]);
+    }
+    state.counters["engine_ns_per_job_16"] = engineNs[0];
+    state.counters["engine_ns_per_job_256"] = engineNs[1];
+    state.counters["engine_ns_per_job_4096"] = engineNs[2];
+    state.counters["growth"] = engineNs[0] > 0 ? engineNs[2] / engineNs[0] : 0.0;
+    state.counters["onetbb_growth"] = oneTbbNs[0] > 0 ? oneTbbNs[2] / oneTbbNs[0] : 0.0;
+    state.counters["ratio_vs_onetbb_4096"] = oneTbbNs[2] > 0 ? engineNs[2] / oneTbbNs[2] : 0.0;
+    state.counters["aim_growth"] = kJobsBenchAimGrowth;
+    state.counters["workers"] = workers;
+}
+BENCHMARK(BM_JobDispatchGrowth)->Iterations(1)->UseManualTime();
 
 // The engine alone, round after round: the steady state of a caller that keeps the queue busy (the
 // workers are still looking for work when the next round starts).

@@ -12,7 +12,8 @@
 // source, each source placed at its voice's pan, no distance model, limiter, HRTF or effect sends); it is
 // built where OpenAL Soft is installed (./build.sh bench installs it). The plain scalar rows are plain rows
 // and carry no aim; the OpenAL Soft rows aim at mixing at least as many voices in real time as OpenAL Soft
-// (ratio at least 1, counter aim_at_least); each label says which.
+// (ratio at least 1, counter aim_at_least); each label says which. BM_MixerVoiceGrowth prints the SSE path's
+// time per voice at 64, 256 and 1,024 voices, its growth over the sizes (aim at most 1.3) and OpenAL Soft's.
 // Both sides are built with the release build's flags (CMAKE_CXX_FLAGS_RELEASE in cmake/Toolchain.cmake:
 // -O2 with no -march, so the baseline x86-64 instruction set; the engine's kernels choose their own SSE
 // and AVX2 forms at run time).
@@ -24,9 +25,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #if VIREO_BENCH_OPENAL
@@ -360,6 +363,75 @@ BENCHMARK(BM_MixerVoicesOpenAl)
     ->ArgNames({"voices", "wide"})
     ->ArgsProduct({{64, 256, 1024}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
+
+// The most the engine's time per voice may grow from 64 voices to 1,024.
+constexpr double kMixerBenchAimGrowth = 1.3;
+constexpr int32_t kMixerBenchGrowthVoices[3] = {64, 256, 1024};
+constexpr int kMixerBenchGrowthTurns = 3;
+
+// Processor nanoseconds per voice and block over blocks mixed for at least 50 ms (after one block).
+template <typename Mixer> double mixerBenchNsPerVoiceBlock(Mixer& mixer, int32_t voices) {
+    mixer.mixBlock();
+    const double start = mixerBenchCpuSeconds();
+    int64_t blocks = 0;
+    double elapsed = 0.0;
+    do {
+        mixer.mixBlock();
+        benchmark::DoNotOptimize(mixer.out.data());
+        ++blocks;
+        elapsed = mixerBenchCpuSeconds() - start;
+    } while (elapsed < 0.05);
+    return elapsed * 1e9 / (double(blocks) * voices);
+}
+
+// The SSE path at 64, 256 and 1,024 voices and OpenAL Soft at the same, the sizes and sides taking turns:
+// each one's median turn gives its time per voice, and the growth is the time per voice at 1,024 voices
+// over that at 64.
+void BM_MixerVoiceGrowth(benchmark::State& state) {
+    audioSetAvx2Override(0);
+    std::vector<std::vector<int16_t>> sources[3];
+    std::vector<std::unique_ptr<EngineMixer>> engines;
+    std::vector<std::unique_ptr<OpenAlMixer>> references;
+    for (int k = 0; k < 3; ++k) {
+        sources[k] = mixerBenchSources(kMixerBenchGrowthVoices[k]);
+        references.push_back(std::make_unique<OpenAlMixer>());
+        if (!references.back()->open(kMixerBenchGrowthVoices[k], sources[k])) {
+            state.SkipWithError(references.back()->failure);
+            audioSetAvx2Override(-1);
+            return;
+        }
+        engines.push_back(std::make_unique<EngineMixer>(kMixerBenchGrowthVoices[k], sources[k]));
+    }
+    std::vector<double> engineNs[3], referenceNs[3];
+    for (auto _ : state) {
+        for (int turn = 0; turn < kMixerBenchGrowthTurns; ++turn) {
+            for (int k = 0; k < 3; ++k) {
+                engineNs[k].push_back(
+                    mixerBenchNsPerVoiceBlock(*engines[size_t(k)], kMixerBenchGrowthVoices[k]));
+                alcMakeContextCurrent(references[size_t(k)]->context);
+                referenceNs[k].push_back(
+                    mixerBenchNsPerVoiceBlock(*references[size_t(k)], kMixerBenchGrowthVoices[k]));
+            }
+        }
+    }
+    double engine[3], reference[3];
+    for (int k = 0; k < 3; ++k) {
+        std::sort(engineNs[k].begin(), engineNs[k].end());
+        std::sort(referenceNs[k].begin(), referenceNs[k].end());
+        engine[k] = engineNs[k][engineNs[k].size() / 2];
+        reference[k] = referenceNs[k][referenceNs[k].size() / 2];
+    }
+    state.counters["ns_per_voice_block_64"] = engine[0];
+    state.counters["ns_per_voice_block_256"] = engine[1];
+    state.counters["ns_per_voice_block_1024"] = engine[2];
+    state.counters["growth"] = engine[2] / engine[0];
+    state.counters["openal_growth"] = reference[2] / reference[0];
+    state.counters["ratio_vs_openal_1024"] = reference[2] / engine[2];
+    state.counters["aim_growth"] = kMixerBenchAimGrowth;
+    state.SetLabel("SSE path; ratio: OpenAL Soft's time over ours; aim: growth at most 1.3");
+    audioSetAvx2Override(-1);
+}
+BENCHMARK(BM_MixerVoiceGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

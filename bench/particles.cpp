@@ -21,7 +21,9 @@
 // each new particle for its share of the step. The reference evaluates the same cubics by Horner's rule.
 //
 // The aims of the particle update: the engine on one thread within 1.5x of the reference loop, and N
-// threads doing the work of at least 0.7 x N threads (ratio_per_thread at least 0.7).
+// threads doing the work of at least 0.7 x N threads (ratio_per_thread at least 0.7). BM_ParticleUpdateGrowth
+// runs 10, 100 and 1,000 systems on one thread and prints the engine's time per particle-step at each and
+// its growth over the sizes (aim at most 1.3), the reference loop's beside it.
 #include "core/jobs/JobQueue.h"
 #include "core/objects/ClassRegistry.h"
 #include "gfx/mesh/Mesh.h"
@@ -103,7 +105,7 @@ void particleBenchRegisterClasses() {
 // The 100 systems on their own entities, spread along x and turned a little each, warmed up to their
 // steady state.
 struct ParticleBenchWorld {
-    ParticleBenchWorld() {
+    explicit ParticleBenchWorld(int systemCount = kParticleBenchSystems) {
         startEntityTestWorld(particleBenchRegisterClasses, [] { registerParticleSystemMessageHandlers(); });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
@@ -112,7 +114,7 @@ struct ParticleBenchWorld {
         time->activeClock.deltaTime = kParticleBenchStep;
         setPhysicsModuleInterface(&gravity);
         setGameRunning(true);
-        for (int k = 0; k < kParticleBenchSystems; ++k) {
+        for (int k = 0; k < systemCount; ++k) {
             auto* entity =
                 static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
             entity->reset();
@@ -140,6 +142,8 @@ struct ParticleBenchWorld {
             system->shapeModule.angle = kParticleBenchAngle;
             VelocityByAgeModule& velocity = *system->velocityByAgeModule;
             velocity.enabled = true;
+            // The curves in the simulation's space (world), as the reference adds them: no rotation.
+            velocity.inWorldSpace = 1;
             RangeCurve* axes[3] = {&velocity.x, &velocity.y, &velocity.z};
             for (int axis = 0; axis < 3; ++axis) {
                 axes[axis]->mode = kRangeCurve;
@@ -385,9 +389,9 @@ struct ReferenceSystem {
 };
 
 struct ReferenceWorld {
-    ReferenceWorld() {
-        systems.resize(kParticleBenchSystems);
-        for (int k = 0; k < kParticleBenchSystems; ++k) {
+    explicit ReferenceWorld(int systemCount = kParticleBenchSystems) {
+        systems.resize(static_cast<size_t>(systemCount));
+        for (int k = 0; k < systemCount; ++k) {
             ReferenceSystem& s = systems[static_cast<size_t>(k)];
             const float angle = static_cast<float>(k) * 0.01f;
             // A turn about y and the system's place along x, column-major.
@@ -489,6 +493,51 @@ void BM_ParticleUpdateOneThreadAgainstStructureOfArrays(benchmark::State& state)
         referenceSteps / (static_cast<double>(state.iterations()) * kParticleBenchFramesPerPhase);
 }
 BENCHMARK(BM_ParticleUpdateOneThreadAgainstStructureOfArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The most the engine's time per particle-step may grow from the fewest systems to the most.
+constexpr double kParticleBenchAimGrowth = 1.3;
+constexpr int kParticleBenchGrowthSystems[3] = {10, 100, 1000};
+constexpr int kParticleBenchGrowthTurns = 3;
+
+// 10, 100 and 1,000 systems of 1,000 particles on one thread, the engine and the reference loop in turns:
+// each size's median turn gives its time per particle-step, and the growth is the time at 1,000 systems
+// over that at 10. Each turn builds the worlds afresh (one size's world at a time) and warms them up.
+void BM_ParticleUpdateGrowth(benchmark::State& state) {
+    std::vector<double> engineNs[3], referenceNs[3];
+    for (auto _ : state) {
+        for (int turn = 0; turn < kParticleBenchGrowthTurns; ++turn) {
+            for (int k = 0; k < 3; ++k) {
+                // About 10^7 particle-steps a turn, whatever the size.
+                const int frames = 10000 / kParticleBenchGrowthSystems[k] + kParticleBenchFramesPerPhase;
+                {
+                    ParticleBenchWorld world(kParticleBenchGrowthSystems[k]);
+                    const double start = particleBenchSeconds();
+                    const double steps = world.runFrames(nullptr, frames);
+                    engineNs[k].push_back((particleBenchSeconds() - start) * 1e9 / steps);
+                }
+                ReferenceWorld reference(kParticleBenchGrowthSystems[k]);
+                const double start = particleBenchSeconds();
+                const double steps = reference.runFrames(frames);
+                referenceNs[k].push_back((particleBenchSeconds() - start) * 1e9 / steps);
+            }
+        }
+    }
+    double engine[3], reference[3];
+    for (int k = 0; k < 3; ++k) {
+        std::sort(engineNs[k].begin(), engineNs[k].end());
+        std::sort(referenceNs[k].begin(), referenceNs[k].end());
+        engine[k] = engineNs[k][engineNs[k].size() / 2];
+        reference[k] = referenceNs[k][referenceNs[k].size() / 2];
+    }
+    state.counters["engine_ns_10_systems"] = engine[0];
+    state.counters["engine_ns_100_systems"] = engine[1];
+    state.counters["engine_ns_1000_systems"] = engine[2];
+    state.counters["growth"] = engine[2] / engine[0];
+    state.counters["reference_growth"] = reference[2] / reference[0];
+    state.counters["ratio_1000_systems"] = engine[2] / reference[2];
+    state.counters["aim_growth"] = kParticleBenchAimGrowth;
+}
+BENCHMARK(BM_ParticleUpdateGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ParticleUpdateOneThreadAgainstNThreads(benchmark::State& state) {
     const int workers = static_cast<int>(state.range(0));

@@ -2,7 +2,8 @@
 // off screen (-gfx-opengl, no DISPLAY), over 1,000 and over 10,000 frames. The sample builder writes the
 // game's data folder into a scratch folder once, beside a copy of the program, and every run starts the
 // program there as a child process in batch mode (the options of `./build.sh run`, the sound mixed into a
-// WAV file of the scratch folder), its log sent through a pipe to this process.
+// WAV file of the scratch folder) with the sample's bundle server serving the game's second scene as that
+// command starts it, its log sent through a pipe to this process.
 //
 // The frame loop is timed without the start-up and the shut-down from the log's own lines, stamped as they
 // arrive through the pipe (every log line is flushed when written): from "Installed the start-up data and
@@ -24,8 +25,9 @@
 // nothing of what the scene holds. `./build.sh bench` runs it from the optimised build; program_build in the
 // context says which build the program came from (a sanitizer build's figures are not the program's).
 //
-// The game for two (BM_SampleGameForTwo, headless): the program as the server (-host-game on any free port,
-// the recording replayed for N frames) and a second copy with a data folder of its own as the client
+// The game for two (BM_SampleGameForTwo, headless, one bundle server for both): the program as the server
+// (-host-game on any free port, the recording replayed for N frames) and a second copy with a data folder of
+// its own as the client
 // (-join-game), which joins through a UDP forwarder of this process on the loopback that counts the bytes
 // each way. The server's loop runs from "Network game: a player joined" (its wait for the client left out)
 // to its frame limit; both children's peak resident sets come from wait4. The reference is the game for one
@@ -36,6 +38,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +69,8 @@ using SampleBenchClock = std::chrono::steady_clock;
 
 constexpr char kLoopStartLine[] = "Installed the start-up data and its first scene";
 constexpr char kLoopEndLine[] = "The frame limit of ";
+// The game's line once the second scene from the bundle server is in.
+constexpr char kSecondSceneLine[] = "BannerFetch: the second scene '";
 constexpr int kRssSampleMilliseconds = 20;
 // The share of the loop at its start left out of the slope: the first frames still touch fresh memory.
 constexpr double kSlopeWarmUpShare = 0.1;
@@ -108,6 +113,59 @@ const SampleBenchFolder& sampleBenchClientFolder() {
     static const SampleBenchFolder folder;
     return folder;
 }
+
+// The sample's bundle server for one run of the game, serving its second scene as `./build.sh run` starts
+// it for each run: it serves the data folder's bundle and leaves its address beside it, where the game
+// reads it (a server lives two minutes at most, so each run has its own). Stopped when it goes.
+class SampleBenchBundleServer {
+public:
+    explicit SampleBenchBundleServer(const SampleBenchFolder& folder) {
+        const std::string served = folder.program + "_content/served";
+        const std::string address = served + "/address.txt";
+        std::error_code error;
+        std::filesystem::remove(address, error);
+        std::vector<std::string> arguments = {VIREO_SAMPLE_BUNDLE_SERVER_PATH, served + "/banner.bundle",
+                                              address};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string log = folder.folder + "/bundle-server.txt";
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawn(&process, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            process = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        // Ready once the address is there (within five seconds).
+        for (int attempt = 0; process > 0 && attempt < 50; ++attempt) {
+            if (std::filesystem::file_size(address, error) > 0 && !error) {
+                ready = true;
+                break;
+            }
+            usleep(100000);
+        }
+    }
+    ~SampleBenchBundleServer() {
+        if (process > 0) {
+            kill(process, SIGTERM);
+            int status = 0;
+            while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    SampleBenchBundleServer(const SampleBenchBundleServer&) = delete;
+    SampleBenchBundleServer& operator=(const SampleBenchBundleServer&) = delete;
+
+    bool ready = false;
+
+private:
+    pid_t process = -1;
+};
 
 struct SampleBenchRss {
     double seconds = 0.0;
@@ -338,6 +396,13 @@ SampleBenchRun sampleBenchRun(const char* renderer, int frames) {
         run.failure = "no pipe";
         return run;
     }
+    const SampleBenchBundleServer bundleServer(folder);
+    if (!bundleServer.ready) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        run.failure = "the sample's bundle server did not start";
+        return run;
+    }
     const SampleBenchClock::time_point start = SampleBenchClock::now();
     const pid_t child = sampleBenchStart(folder, renderer, frames, pipeEnds[1], pipeEnds[0]);
     close(pipeEnds[1]);
@@ -360,6 +425,10 @@ SampleBenchRun sampleBenchRun(const char* renderer, int frames) {
     }
     if (watch.loopStart < 0.0 || watch.loopEnd <= watch.loopStart) {
         run.failure = "the log has no start or end of the frame loop:\n" + sampleBenchTail(watch.output);
+        return run;
+    }
+    if (watch.output.find(kSecondSceneLine) == std::string::npos) {
+        run.failure = "the game did not install its second scene:\n" + sampleBenchTail(watch.output);
         return run;
     }
     run.ok = true;
@@ -483,6 +552,16 @@ SampleBenchPairRun sampleBenchPairRun(int frames) {
     const SampleBenchFolder& clientFolder = sampleBenchClientFolder();
     if (!folder.ready || !clientFolder.ready) {
         run.failure = "the sample game's data folders could not be written";
+        return pair;
+    }
+    // Both fetch the second scene from one bundle server, as `./build.sh run` starts the game for two.
+    const SampleBenchBundleServer bundleServer(folder);
+    std::error_code copyError;
+    std::filesystem::copy_file(folder.program + "_content/served/address.txt",
+                               clientFolder.program + "_content/served/address.txt",
+                               std::filesystem::copy_options::overwrite_existing, copyError);
+    if (!bundleServer.ready || copyError) {
+        run.failure = "the sample's bundle server did not start";
         return pair;
     }
     int serverPipe[2];

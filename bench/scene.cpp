@@ -1,7 +1,11 @@
-// World-matrix queries over a deep chain and a wide hierarchy of transforms: after the root moved, every
-// transform's local-to-world matrix is asked for once, through the cache (one multiply per level) and by
-// recomputing the product of the local matrices up the chain, in the same run. The unchanged case shows
-// the cost of a query the cache answers.
+// World-matrix queries over deep chains of 16, 128 and 1,024 transforms (the deepest the change walk
+// reaches) and over a wide hierarchy: after the root moved, every transform's local-to-world matrix is
+// asked for once, through the cache root first and leaf first (one multiply per level either way) and by
+// recomputing the product of the local matrices up the chain, in the same run. The chains print their time
+// per node and its growth from the shortest to the longest; the cached walks aim at a growth of at most
+// 1.3. The recomputed product is a plain row: each query multiplies its whole chain (it answers for values
+// written without notice, which no cache can know of), so its time per node grows with the depth. The
+// unchanged case shows the cost of a query the cache answers.
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
@@ -10,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -31,8 +37,8 @@ Transform* sceneBenchMakeTransform(int index) {
 
 struct SceneBenchWorld {
     // deepChains[k]: a chain of kDepths[k] transforms, root first.
-    static constexpr int kDepths[2] = {32, 256};
-    std::vector<Transform*> deepChains[2];
+    static constexpr int kDepths[3] = {16, 128, 1024};
+    std::vector<Transform*> deepChains[3];
     Transform* wideRoot = nullptr;
     std::vector<Transform*> wideChildren;
 
@@ -43,7 +49,7 @@ struct SceneBenchWorld {
         createObjectEventCallbackPool();
         registerTransformClass();
         runClassRegistrationCallbacks();
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 3; ++k) {
             for (int i = 0; i < kDepths[k]; ++i) {
                 Transform* t = sceneBenchMakeTransform(i);
                 if (!deepChains[k].empty()) {
@@ -71,52 +77,87 @@ void sceneBenchMoveRoot(Transform* root, int64_t step) {
     root->setLocalPosition({0.001f * static_cast<float>(step % 1000), 0.0f, 0.0f});
 }
 
-int sceneBenchDepthIndex(const benchmark::State& state) {
-    return state.range(0) == SceneBenchWorld::kDepths[0] ? 0 : 1;
-}
+// The most the time per node may grow from the shortest chain to the longest.
+constexpr double kSceneBenchAimGrowth = 1.3;
+constexpr int kSceneBenchTurns = 3;
 
-void BM_DeepChainAfterRootMoveCached(benchmark::State& state) {
-    std::vector<Transform*>& chain = sceneBenchWorld().deepChains[sceneBenchDepthIndex(state)];
-    int64_t step = 0;
-    for (auto _ : state) {
-        sceneBenchMoveRoot(chain.front(), ++step);
+enum class SceneBenchWalk { kRootFirstCached, kLeafFirstCached, kRootFirstUncached };
+
+// One update of a chain: the root moves, then every transform's world matrix is asked for once.
+void sceneBenchUpdateChain(std::vector<Transform*>& chain, SceneBenchWalk walk, int64_t step) {
+    sceneBenchMoveRoot(chain.front(), step);
+    switch (walk) {
+    case SceneBenchWalk::kRootFirstCached:
         for (Transform* t : chain) {
             Matrix4x4 m = t->getLocalToWorldMatrixCached();
             benchmark::DoNotOptimize(m);
         }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(chain.size()));
-}
-BENCHMARK(BM_DeepChainAfterRootMoveCached)->Arg(32)->Arg(256);
-
-void BM_DeepChainAfterRootMoveUncached(benchmark::State& state) {
-    std::vector<Transform*>& chain = sceneBenchWorld().deepChains[sceneBenchDepthIndex(state)];
-    int64_t step = 0;
-    for (auto _ : state) {
-        sceneBenchMoveRoot(chain.front(), ++step);
-        for (Transform* t : chain) {
-            Matrix4x4 m = t->getLocalToWorldMatrix();
-            benchmark::DoNotOptimize(m);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(chain.size()));
-}
-BENCHMARK(BM_DeepChainAfterRootMoveUncached)->Arg(32)->Arg(256);
-
-// Leaf first: the cached walk fills the whole chain in passes of at most 31 levels.
-void BM_DeepChainLeafFirstCached(benchmark::State& state) {
-    std::vector<Transform*>& chain = sceneBenchWorld().deepChains[sceneBenchDepthIndex(state)];
-    int64_t step = 0;
-    for (auto _ : state) {
-        sceneBenchMoveRoot(chain.front(), ++step);
+        break;
+    case SceneBenchWalk::kLeafFirstCached:
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             Matrix4x4 m = (*it)->getLocalToWorldMatrixCached();
             benchmark::DoNotOptimize(m);
         }
+        break;
+    case SceneBenchWalk::kRootFirstUncached:
+        for (Transform* t : chain) {
+            Matrix4x4 m = t->getLocalToWorldMatrix();
+            benchmark::DoNotOptimize(m);
+        }
+        break;
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(chain.size()));
 }
-BENCHMARK(BM_DeepChainLeafFirstCached)->Arg(32)->Arg(256);
+
+// Updates until at least 50 ms have passed (after one warm-up update); nanoseconds per node.
+double sceneBenchNsPerNode(std::vector<Transform*>& chain, SceneBenchWalk walk, int64_t& step) {
+    sceneBenchUpdateChain(chain, walk, ++step);
+    const auto start = std::chrono::steady_clock::now();
+    int64_t updates = 0;
+    std::chrono::steady_clock::duration elapsed{};
+    do {
+        sceneBenchUpdateChain(chain, walk, ++step);
+        ++updates;
+        elapsed = std::chrono::steady_clock::now() - start;
+    } while (elapsed < std::chrono::milliseconds(50));
+    return std::chrono::duration<double>(elapsed).count() * 1e9 /
+           (static_cast<double>(updates) * static_cast<double>(chain.size()));
+}
+
+// The three chain lengths take turns; each length's median turn gives its time per node, and the growth is
+// the longest chain's time per node over the shortest's.
+void BM_DeepChainUpdate(benchmark::State& state) {
+    const auto walk = static_cast<SceneBenchWalk>(state.range(0));
+    SceneBenchWorld& world = sceneBenchWorld();
+    std::vector<double> ns[3];
+    int64_t step = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < kSceneBenchTurns; ++turn) {
+            for (int k = 0; k < 3; ++k) {
+                ns[k].push_back(sceneBenchNsPerNode(world.deepChains[k], walk, step));
+            }
+        }
+    }
+    double median[3];
+    for (int k = 0; k < 3; ++k) {
+        std::sort(ns[k].begin(), ns[k].end());
+        median[k] = ns[k][ns[k].size() / 2];
+    }
+    state.counters["ns_per_node_16"] = median[0];
+    state.counters["ns_per_node_128"] = median[1];
+    state.counters["ns_per_node_1024"] = median[2];
+    state.counters["growth"] = median[0] > 0 ? median[2] / median[0] : 0.0;
+    if (walk == SceneBenchWalk::kRootFirstUncached) {
+        state.SetLabel("each query multiplies its whole chain; a plain row, no aim");
+    } else {
+        state.counters["aim_growth"] = kSceneBenchAimGrowth;
+    }
+}
+BENCHMARK(BM_DeepChainUpdate)
+    ->ArgName("walk")
+    ->Arg(static_cast<int>(SceneBenchWalk::kRootFirstCached))
+    ->Arg(static_cast<int>(SceneBenchWalk::kLeafFirstCached))
+    ->Arg(static_cast<int>(SceneBenchWalk::kRootFirstUncached))
+    ->Iterations(1);
 
 void BM_WideHierarchyAfterRootMoveCached(benchmark::State& state) {
     SceneBenchWorld& world = sceneBenchWorld();

@@ -9,6 +9,7 @@
 #include "AudioCodecFuzz.h"
 #include "FuzzSupport.h"
 #include "StoredObjectFuzz.h"
+#include "support/TrackerModuleWriter.h"
 
 #include "audio-engine/AudioEngineSound.h"
 #include "audio/AudioClipAsset.h"
@@ -135,9 +136,32 @@ void clipFuzzCheck(AudioClipAsset& clip, int32_t form) {
     }
 }
 
+// The mix rate of this target's system: a module clip is decoded whole at load, up to the player's bound
+// on a song's length (ten minutes), which at a low rate costs a fraction of a second of mixing.
+constexpr int32_t kClipFuzzMixRate = 8000;
+
+// The process's one system for the clips, as audioFuzzSystem's but mixing at kClipFuzzMixRate; null when
+// it cannot start.
+AudioEngineSystem* clipFuzzSystem() {
+    static AudioEngineSystem* const system = [] {
+        AudioEngineSystem* made = nullptr;
+        if (audioEngineCreateSystem(&made) != kAudioResultOk) {
+            return static_cast<AudioEngineSystem*>(nullptr);
+        }
+        AudioEngineSystem::selectOutputPlugin(made, kOutputTypeSilentUpdate);
+        AudioEngineSystem::setMixFormat(made, kClipFuzzMixRate, kSampleFormatPcm16, 0, 0, 1);
+        if (AudioEngineSystem::init(made, 32, 0, nullptr) != kAudioResultOk) {
+            AudioEngineSystem::release(made);
+            return static_cast<AudioEngineSystem*>(nullptr);
+        }
+        return made;
+    }();
+    return system;
+}
+
 // The sound as the clip would have it made: from the side file's range or from its bytes.
 void clipFuzzMakeSound(AudioClipAsset& clip) {
-    AudioEngineSystem* system = audioFuzzSystem();
+    AudioEngineSystem* system = clipFuzzSystem();
     if (system == nullptr || (clip.externalPath.empty() && clip.data.empty())) {
         return;
     }
@@ -199,6 +223,26 @@ void clipFuzzWriteSeeds(FuzzSeeds& seeds) {
             stream.pushBack(b);
         }
         seeds.add("streamed", fuzzStoredSeed(kClipFuzzSideFile | 0x30u, stream));
+    }
+    // A module clip decoded at load whose song would run for days: its decoded length is bounded.
+    {
+        test::ModWriter writer;
+        test::ModSample sample;
+        sample.data = test::trackerSine8(32, 16);
+        sample.loopLengthWords = static_cast<uint16_t>(sample.data.size() / 2);
+        writer.setSample(1, sample);
+        writer.setOrders(std::vector<uint8_t>(128, 0));
+        writer.setCell(0, 0, 0, test::ModCell{428, 1, 0xF, 31});
+        writer.setCell(0, 0, 1, test::ModCell{0, 0, 0xF, 32});
+        for (int32_t row = 0; row < 64; ++row) {
+            writer.setCell(0, row, 2, test::ModCell{0, 0, 0xE, 0xEF});
+        }
+        const std::vector<uint8_t> module = writer.bytes();
+        AudioClipAsset clip(kMemLabelObject, kCreateRegistered);
+        clip.soundType = kSoundTypeModModule;
+        clip.data.resizeUninitialized(module.size());
+        std::memcpy(clip.data.data(), module.data(), module.size());
+        seeds.add("finding-module-song-of-days", fuzzStoredObjectSeed(clip, 0x30u, 0));
     }
     // The older forms: versions 1 and 2 (a layout of 16-bit mono PCM, the rate, the samples, the flag) and
     // version 3 (the WAV type, 2D, the image, the flag), in both byte orders.

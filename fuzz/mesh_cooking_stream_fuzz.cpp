@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     g_meshStreamFuzzAllocator.bound = ~size_t{0};
     if (root.getTriangleMeshCount() != 0 || root.getConvexMeshCount() != 0 ||
-        std::memcmp(wrapped.data(), data + 1, size - 1) != 0) {
+        (!wrapped.empty() && std::memcmp(wrapped.data(), data + 1, wrapped.size()) != 0)) {
         __builtin_trap();
     }
     return 0;

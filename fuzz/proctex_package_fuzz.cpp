@@ -1,7 +1,8 @@
 // libFuzzer entry point for procedural texture packages: the input's first byte chooses a small kind-0
 // memory limit (bit 0) and the next 32 bytes are input values (read as floats, so NaN and infinities come
 // up); the rest is the package blob. A blob that loads gets every input set from those values, one render
-// of every output and the run loop, then is released. Damaged blobs must be refused (code 2) and loaded
+// of every output and the run loop, then the first output is fetched (and freed: the fetch hands its chain
+// over) and the package is released. Damaged blobs must be refused (code 2) and loaded
 // ones rendered without reading outside the blob's exactly sized copy, without hanging, and with every
 // allocation of the allocate callback freed again once the package and its instance (made for each input,
 // with two workers, so that the leak check sees the pools' records go too) are released.
@@ -292,7 +293,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         texgenQueueRender(package, 0, nullptr, 0, 1);
         texgenRun(package, 0);
         TexgenOutputData out[4]{};
-        texgenFetchOutput(package, 0, 0, 1, out);
+        // A fetched chain is handed over to the host, which frees it as the engine does once it has
+        // uploaded it; an output not fetched goes with its package.
+        if (texgenFetchOutput(package, 0, 0, 1, out) == kTexgenSuccess && out[0].pixels != nullptr) {
+            packageFuzzFree(out[0].pixels);
+        }
         texgenReleasePackage(package);
     }
     texgenDestroyInstance(instance);

@@ -3,7 +3,9 @@
 // and a big-endian target, with merging on). Damaged packages must be refused when added or abandoned
 // with a message when written, never read outside the package copy or the document, never loop without
 // end, and never allocate more than a small multiple of the package's size. The seeds are the tests'
-// sample package (nodes of several kinds, programs, stored pixels, a key list) and a plain package.
+// sample package (nodes of several kinds, programs, stored pixels, a key list), a plain package and image
+// nodes of crafted size exponents and layouts (above, at and below the runtime's largest image, a small
+// one with its pixels).
 #include "FuzzSupport.h"
 
 #include "proctex/linker/PackageLinker.h"
@@ -21,6 +23,26 @@ void proctexLinkFuzzWriteSeeds(FuzzSeeds& seeds) {
     seeds.add("sample", sample.data(), sample.size());
     std::vector<uint8_t> plain = test::proctexPlainPackage({1, 2}, {{0, 5}, {3, 6}}, 3);
     seeds.add("plain", plain.data(), plain.size());
+    struct CraftedBitmap {
+        const char* name;
+        uint32_t log2Width, log2Height, source;
+        bool colour, wide;
+        uint32_t storedBytes;
+    };
+    static constexpr CraftedBitmap kCrafted[] = {
+        {"bitmap-15-15-grey", 15, 15, test::kProctexBitmapGrey8, false, false, 0},
+        {"bitmap-14-15-grey-into-wide-colour", 14, 15, test::kProctexBitmapGrey8, true, true, 0},
+        {"bitmap-13-12-rgb", 13, 12, test::kProctexBitmapRgb8, true, false, 0},
+        {"bitmap-12-12-rgba-wide", 12, 12, test::kProctexBitmapRgba8, true, true, 0},
+        {"bitmap-2-2-grey-into-wide-colour", 2, 2, test::kProctexBitmapGrey8, true, true, 16},
+        {"bitmap-2-3-grey16", 2, 3, test::kProctexBitmapGrey16, false, true, 64},
+    };
+    for (const CraftedBitmap& c : kCrafted) {
+        std::vector<uint8_t> pixels(c.storedBytes, 0x5A);
+        std::vector<uint8_t> package =
+            test::proctexBitmapPackage(c.log2Width, c.log2Height, c.source, c.colour, c.wide, pixels);
+        seeds.add(c.name, package.data(), package.size());
+    }
 }
 
 void proctexLinkFuzzOnce(const uint8_t* bytes, uint32_t size, int32_t platform) {

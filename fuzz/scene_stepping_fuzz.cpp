@@ -206,6 +206,46 @@ void sceneFuzzOperate(SceneFuzzReader& in, SdkScene& scene) {
     }
 }
 
+// Byte indexes into SceneFuzzReader::real's table, for the seeds.
+constexpr uint8_t kSceneFuzzSeedZero = 0;
+constexpr uint8_t kSceneFuzzSeedSixtieth = 1;
+constexpr uint8_t kSceneFuzzSeedEarthGravity = 3;
+constexpr uint8_t kSceneFuzzSeedThirtieth = 14;
+// Operation bytes as sceneFuzzOperate reads them.
+constexpr uint8_t kSceneFuzzSeedSimulate = 0;
+constexpr uint8_t kSceneFuzzSeedStepTiming = 3;
+
+// A fixed-step scene of three boxes stepped four times, once with the scene's own step thread and two
+// workers and once on the caller's thread, ending with a change of the step timing.
+void sceneFuzzWriteSeeds(FuzzSeeds& seeds) {
+    for (const uint8_t threads : {uint8_t{0}, uint8_t{1 | (2 << 2)}}) {
+        std::vector<uint8_t> bytes = {kSceneFuzzSeedZero,
+                                      kSceneFuzzSeedEarthGravity,
+                                      kSceneFuzzSeedZero,
+                                      kSceneFuzzSeedSixtieth,
+                                      8,
+                                      static_cast<uint8_t>(kSubStepMethodFixed + 1),
+                                      threads,
+                                      3,
+                                      0,
+                                      0,
+                                      3,
+                                      2,
+                                      6,
+                                      5,
+                                      5};
+        for (int step = 0; step < 4; ++step) {
+            bytes.insert(bytes.end(), {kSceneFuzzSeedSimulate, kSceneFuzzSeedThirtieth,
+                                       static_cast<uint8_t>(kStepStatusFinished)});
+        }
+        if (threads == 0) {
+            bytes.insert(bytes.end(), {kSceneFuzzSeedStepTiming, kSceneFuzzSeedThirtieth, 4, 1, 0, 0, 0});
+        }
+        seeds.add(threads == 0 ? "fixed-step-boxes" : "fixed-step-boxes-own-thread", bytes.data(),
+                  bytes.size());
+    }
+}
+
 } // namespace
 } // namespace vireo
 
@@ -223,6 +263,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (g_sceneFuzzRoot == nullptr) {
         __builtin_trap();
     }
+    fuzzWriteSeedsWhenAsked(sceneFuzzWriteSeeds);
     return 0;
 }
 

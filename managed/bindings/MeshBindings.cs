@@ -69,6 +69,13 @@ namespace VireoEngine
             get;
         }
 
+        // True while the mesh keeps its data in memory for scripts (the same flag as IsReadable).
+        public extern bool HoldsDataForScripts
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         public extern int VertexCount
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -4,7 +4,8 @@ using System.Runtime.CompilerServices;
 namespace VireoEngine
 {
     // Script objects made by class name, built-in resources by type and name, a coroutine handle let go of
-    // by the script, and the empty string list.
+    // by the script, the graphics device's texts, an engine object's instance id, layer names, and the
+    // empty string list.
     public static class ScriptObjects
     {
         // A new script object (of a class derived from ScriptDataAsset) that belongs to no entity; null with
@@ -24,5 +25,42 @@ namespace VireoEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string[] EmptyStringList();
+
+        // The graphics device's name, its vendor's name and its version text.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string GraphicsDeviceName();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string GraphicsDeviceVendor();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string GraphicsDeviceVersion();
+
+        // The machine's operating system and processor, as the program describes them.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string OperatingSystem();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string ProcessorName();
+
+        // The instance id of the engine object the script's object stands for (0 for null).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int InstanceIdOf(Object scriptObject);
+
+        // The name of layer 0 to 31; another number gives the empty string with an error in the log.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string LayerName(int layer);
+
+        // The layer that has the name, -1 when none has it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int LayerOfName(string name);
+
+        // Destroys the engine object at once; null, or an object already gone, does nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyNow(Object target);
+
+        // Writes 0 and the empty string; the number is not read.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void WriteNothing(int unused, out double value, out string text);
     }
 }

@@ -92,7 +92,7 @@ namespace VireoEngineTests
 
         public static string Lengths(Mesh mesh)
         {
-            return mesh.IsReadable + " " + mesh.Vertices.Length + " " + mesh.Normals.Length + " " +
+            return mesh.IsReadable + " " + mesh.HoldsDataForScripts + " " + mesh.Vertices.Length + " " + mesh.Normals.Length + " " +
                    mesh.Tangents.Length + " " + mesh.TexCoords2.Length;
         }
 

@@ -37,6 +37,44 @@ namespace VireoEngineTests
             ScriptObjects.ReleaseCoroutine(routine);
         }
 
+        // The device's name, vendor and version, joined by '|'.
+        public static string DeviceTexts()
+        {
+            return ScriptObjects.GraphicsDeviceName() + "|" + ScriptObjects.GraphicsDeviceVendor() + "|" +
+                   ScriptObjects.GraphicsDeviceVersion();
+        }
+
+        // The operating system and the processor, joined by '|'.
+        public static string MachineTexts()
+        {
+            return ScriptObjects.OperatingSystem() + "|" + ScriptObjects.ProcessorName();
+        }
+
+        public static void DestroyNow(VireoEngine.Object target)
+        {
+            ScriptObjects.DestroyNow(target);
+        }
+
+        public static int InstanceIdOf(VireoEngine.Object scriptObject)
+        {
+            return ScriptObjects.InstanceIdOf(scriptObject);
+        }
+
+        // "[name]" of the layer, and the layer of the same name, joined by a space.
+        public static string Layer(int layer, string name)
+        {
+            return "[" + ScriptObjects.LayerName(layer) + "] " + ScriptObjects.LayerOfName(name);
+        }
+
+        // What WriteNothing leaves in variables that held other values.
+        public static string Nothing()
+        {
+            double value = 2.5;
+            string text = "before";
+            ScriptObjects.WriteNothing(7, out value, out text);
+            return value + "|" + (text == null ? "null" : "[" + text + "]");
+        }
+
         // The length of the list, or "null".
         public static string EmptyList()
         {

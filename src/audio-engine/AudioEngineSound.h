@@ -34,8 +34,11 @@ using AudioSoundSeekCallback = AudioEngineResult (*)(AudioEngineSound* sound, in
                                                      uint32_t position, uint32_t unit);
 
 // The host's creation record (136 bytes in the original layout; only the fields read here).
+// The byte size of the extra-information record as the engine's interface counts it (its size field).
+constexpr int32_t kSoundCreateInfoSize = 136;
+
 struct AudioSoundCreateInfo {
-    int32_t size = 136;
+    int32_t size = kSoundCreateInfoSize;
     uint32_t length = 0; // data bytes of a host-defined or raw sound
     uint32_t fileOffset = 0;
     int32_t channels = 0;

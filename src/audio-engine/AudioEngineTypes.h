@@ -17,6 +17,8 @@ constexpr AudioEngineResult kAudioResultNoSampleMemory = 2;
 constexpr AudioEngineResult kAudioResultChannelUnavailable = 10;
 constexpr AudioEngineResult kAudioResultChannelStolen = 11;
 constexpr AudioEngineResult kAudioResultDspConnectionRefused = 14;
+// A sample conversion between two integer formats, which the engine never makes.
+constexpr AudioEngineResult kAudioResultIntegerConversion = 15;
 constexpr AudioEngineResult kAudioResultNotConnected = 16;
 constexpr AudioEngineResult kAudioResultFileError = 19;
 constexpr AudioEngineResult kAudioResultCannotSeek = 20;

@@ -30,8 +30,8 @@ void outputWriteAlarm(AudioEngineSystem* system, void* buffer, uint32_t frames) 
         float phase = float(globals.alarmPhase++);
         float value = std::sin(phase * kAlarmCarrier * k) * 0.25f *
                       (std::sin(phase * kAlarmModulator * k) + kAlarmOffset);
-        convertSamples(static_cast<char*>(buffer) + size_t(f) * frameBytes, &value, system->sampleFormat,
-                       kSampleFormatFloat, 1, 1, 1, 1.0f);
+        convertSampleFrames(static_cast<char*>(buffer) + size_t(f) * frameBytes, &value, system->sampleFormat,
+                            kSampleFormatFloat, 1, 1, 1, 1.0f);
     }
 }
 
@@ -215,7 +215,8 @@ AudioEngineResult AudioOutput::mix(void* buffer, uint32_t frames) {
             if (nothing)
                 n = frames - done;
             if (block && !nothing)
-                convertSamples(target, block, format, kSampleFormatFloat, n, channels, blockChannels, 1.0f);
+                convertSampleFrames(target, block, format, kSampleFormatFloat, n, channels, blockChannels,
+                                    1.0f);
             else
                 std::memset(target, 0, size_t(n) * frameBytes);
         }
@@ -366,8 +367,8 @@ AudioEngineResult AudioOutput::readCapturedFrames(AudioCaptureNode* node, float*
             return result;
         const uint32_t got = first ? firstLength / frameBytes : 0;
         if (got)
-            convertSamples(out, first, kSampleFormatFloat, node->format, got, soundChannels, node->channels,
-                           1.0f);
+            convertSampleFrames(out, first, kSampleFormatFloat, node->format, got, soundChannels,
+                                node->channels, 1.0f);
         if (got < n)
             std::memset(out + size_t(got) * size_t(soundChannels), 0,
                         size_t(n - got) * size_t(soundChannels) * sizeof(float));
@@ -394,8 +395,9 @@ uint32_t AudioOutput::writeToSound(AudioCaptureNode* node, const float* frames, 
         if (AudioEngineSound::lockData(sound, node->position * frameBytes, n * frameBytes, &first, &second,
                                        &firstLength, &secondLength) != kAudioResultOk)
             break;
-        convertSamples(first, frames + size_t(written) * size_t(sound->channels), sound->format,
-                       kSampleFormatFloat, firstLength / frameBytes, sound->channels, sound->channels, 1.0f);
+        convertSampleFrames(first, frames + size_t(written) * size_t(sound->channels), sound->format,
+                            kSampleFormatFloat, firstLength / frameBytes, sound->channels, sound->channels,
+                            1.0f);
         AudioEngineSound::unlockData(sound, first, second, firstLength, secondLength);
         written += n;
         node->position += n;

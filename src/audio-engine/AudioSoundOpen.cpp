@@ -85,14 +85,63 @@ bool soundFileCallbacks(const AudioEngineSystem* system, const AudioSoundCreateI
     return true;
 }
 
+// The longest file name, in UTF-8 bytes with its terminator, that a sound opened by a UTF-16 name takes.
+constexpr size_t kSoundWideNameBytes = 4096;
+
+// A zero-terminated UTF-16 name as UTF-8 into out (kSoundWideNameBytes bytes); false when it does not fit
+// or holds an unpaired surrogate.
+bool soundNarrowWideName(const char16_t* name, char* out) {
+    size_t at = 0;
+    const auto put = [&](uint32_t byte) {
+        if (at + 1 >= kSoundWideNameBytes)
+            return false;
+        out[at++] = char(byte);
+        return true;
+    };
+    for (; *name != 0; ++name) {
+        uint32_t code = *name;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            const uint32_t low = name[1];
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            ++name;
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            return false;
+        }
+        bool fits = true;
+        if (code < 0x80) {
+            fits = put(code);
+        } else if (code < 0x800) {
+            fits = put(0xC0 | (code >> 6)) && put(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            fits = put(0xE0 | (code >> 12)) && put(0x80 | ((code >> 6) & 0x3F)) && put(0x80 | (code & 0x3F));
+        } else {
+            fits = put(0xF0 | (code >> 18)) && put(0x80 | ((code >> 12) & 0x3F)) &&
+                   put(0x80 | ((code >> 6) & 0x3F)) && put(0x80 | (code & 0x3F));
+        }
+        if (!fits)
+            return false;
+    }
+    out[at] = 0;
+    return true;
+}
+
 // The file the data is read through: a memory block, the host's callbacks, a network stream or a file on
-// disk.
+// disk. With mode bit kSoundModeWideName the name is UTF-16: the host's callbacks get it as it is (told it
+// is wide), a network stream or a file on disk its UTF-8 form.
 AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrData, uint32_t mode,
                                 const AudioSoundCreateInfo* info, AudioEngineFile** out) {
     *out = nullptr;
+    const bool named = !(mode & (kSoundModeMemoryBlock | kSoundModeHostDefined));
+    const bool wide = named && (mode & kSoundModeWideName) && nameOrData != nullptr;
+    char narrowed[kSoundWideNameBytes];
+    if (wide && !soundNarrowWideName(static_cast<const char16_t*>(nameOrData), narrowed))
+        return kAudioResultInvalidParameter;
     AudioEngineFile* file = nullptr;
     AudioFileCallbacks callbacks;
     const AudioFileCallbacks* fallback = nullptr;
+    bool callbackFile = false;
     if (mode & kSoundModeHostDefined) {
         // No file: the user-data codec reads nothing, and the host fills what is read.
         static const uint8_t kNoBytes = 0;
@@ -109,7 +158,8 @@ AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrDat
         file = memory;
     } else if (soundFileCallbacks(system, info, &callbacks, &fallback)) {
         file = VIREO_AUDIO_NEW(AudioCallbackFile, callbacks, fallback);
-    } else if (audioIsNetworkName(static_cast<const char*>(nameOrData))) {
+        callbackFile = true;
+    } else if (audioIsNetworkName(wide ? narrowed : static_cast<const char*>(nameOrData))) {
         file = VIREO_AUDIO_NEW(NetStreamFile);
     } else {
         file = VIREO_AUDIO_NEW(AudioDiskFile);
@@ -117,7 +167,8 @@ AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrDat
     if (!file)
         return kAudioResultOutOfMemory;
     file->initialize(system, 0);
-    AudioEngineResult result = file->open(static_cast<const char*>(nameOrData), 0, false, nullptr, 0);
+    const char* source = wide && !callbackFile ? narrowed : static_cast<const char*>(nameOrData);
+    AudioEngineResult result = file->open(source, 0, wide && callbackFile, nullptr, 0);
     // The codecs' many small reads of a file or a connection come from a read buffer, not the source.
     if (result == kAudioResultOk && !(mode & (kSoundModeMemoryBlock | kSoundModeHostDefined))) {
         result = file->useReadBuffer(kSoundFileBlockBytes);
@@ -742,11 +793,19 @@ AudioEngineResult AudioEngineSystem::openSound(const void* nameOrData, uint32_t 
         if (result == kAudioResultOk && !request)
             result = kAudioResultOutOfMemory;
         if (request && !(mode & kSoundModeMemoryBlock) && nameOrData) {
-            const char* name = static_cast<const char*>(nameOrData);
-            size_t length = std::strlen(name);
-            request->name = static_cast<char*>(VIREO_AUDIO_ALLOC(length + 1, 0));
+            // The name with its terminator: a UTF-16 name ends at its first zero unit.
+            size_t bytes = 0;
+            if (mode & kSoundModeWideName) {
+                const auto* units = static_cast<const char16_t*>(nameOrData);
+                while (units[bytes / 2] != 0)
+                    bytes += 2;
+                bytes += 2;
+            } else {
+                bytes = std::strlen(static_cast<const char*>(nameOrData)) + 1;
+            }
+            request->name = static_cast<char*>(VIREO_AUDIO_ALLOC(uint32_t(bytes), 0));
             if (request->name)
-                std::memcpy(request->name, name, length + 1);
+                std::memcpy(request->name, nameOrData, bytes);
             else
                 result = kAudioResultOutOfMemory;
         }

@@ -24,6 +24,37 @@ DspLink* unitLinkOfInput(const AudioEngineListNode* node) {
     return static_cast<DspLink*>(node->owner);
 }
 
+// Asks for an object's lines ahead of its use (at most the first kMostLines).
+template <typename T> void unitPrefetchObject(const T* object) {
+    constexpr size_t kLine = 64;
+    constexpr size_t kMostLines = 12;
+    const auto* bytes = reinterpret_cast<const char*>(object);
+    for (size_t at = 0; at < sizeof(T) && at < kMostLines * kLine; at += kLine)
+        __builtin_prefetch(bytes + at, 0, 3);
+}
+
+// While one input of a mix is read, the records of the inputs after it are asked for in stages, each from
+// records asked for one turn before: the link three inputs on, the unit two on, and for the next input the
+// link to its own first input and that input's unit (a channel's resampler). With many voices these records
+// are no longer in the cache by the time their turn comes.
+void unitPrefetchInputsAhead(const AudioEngineListNode* node, const AudioEngineListNode* end) {
+    const AudioEngineListNode* next = node->next;
+    if (next == end)
+        return;
+    const DspUnit* nextUnit = unitLinkOfInput(next)->inputUnit;
+    if (nextUnit->inputs.next != &nextUnit->inputs) {
+        const DspLink* inner = unitLinkOfInput(nextUnit->inputs.next);
+        unitPrefetchObject(inner);
+        unitPrefetchObject(inner->inputUnit);
+    }
+    const AudioEngineListNode* second = next->next;
+    if (second == end)
+        return;
+    unitPrefetchObject(unitLinkOfInput(second)->inputUnit);
+    if (second->next != end)
+        unitPrefetchObject(unitLinkOfInput(second->next));
+}
+
 // Flags the mixer reads change under the DSP lock (after the command lock the callers hold).
 void unitSetFlags(DspUnit* unit, uint32_t bits) {
     AudioLockScope scope(unit->system ? unit->system->dspLock : nullptr);
@@ -907,6 +938,7 @@ AudioEngineResult DspUnit::readInputs(float** out, int32_t* outChannels, uint32_
     for (AudioEngineListNode* node = inputs.next; node != &inputs; node = node->next) {
         DspLink* link = unitLinkOfInput(node);
         DspUnit* input = link->inputUnit;
+        unitPrefetchInputsAhead(node, &inputs);
         if (!(input->flags & kDspFlagRunning) || (input->flags & (kDspFlagEnded | kDspFlagCommandPending))) {
             input->flags |= kDspFlagSilent;
             input->lastTick = tick;

@@ -47,78 +47,77 @@ template <int32_t Format> inline float kernelLoad(const void* data, ptrdiff_t in
     }
 }
 
-// The integer of a float sample scaled to full scale: truncated toward zero and clamped to the format's
-// range, so integer samples go through float and back unchanged.
-inline int32_t kernelToInteger(float value, float fullScale, int32_t lowest, int32_t highest) {
-    const float scaled = value * fullScale;
-    if (!(scaled >= float(lowest)))
-        return lowest;
-    if (scaled >= float(highest))
-        return highest;
-    return int32_t(scaled);
-}
+// ---- format conversion ----
 
-template <int32_t Format> inline void kernelStore(void* data, uint32_t index, float value) {
+// The full-scale factor of a sample format: what a float of 1.0 stands for.
+constexpr float kConvertFullScale[6] = {1.0f, 128.0f, 32768.0f, 8388608.0f, 2147483648.0f, 1.0f};
+
+// Sample i of an integer run, sign-extended.
+template <int32_t Format> inline int32_t convertReadInteger(const void* data, ptrdiff_t index) {
     if constexpr (Format == kSampleFormatPcm8) {
-        static_cast<int8_t*>(data)[index] = int8_t(kernelToInteger(value, 128.0f, -128, 127));
+        return static_cast<const int8_t*>(data)[index];
     } else if constexpr (Format == kSampleFormatPcm16) {
-        static_cast<int16_t*>(data)[index] = int16_t(kernelToInteger(value, 32768.0f, -32768, 32767));
+        return static_cast<const int16_t*>(data)[index];
     } else if constexpr (Format == kSampleFormatPcm24) {
-        int32_t sample = kernelToInteger(value, 8388608.0f, -8388608, 8388607);
-        uint8_t* bytes = static_cast<uint8_t*>(data) + size_t(index) * 3;
-        bytes[0] = uint8_t(sample);
-        bytes[1] = uint8_t(sample >> 8);
-        bytes[2] = uint8_t(sample >> 16);
-    } else if constexpr (Format == kSampleFormatPcm32) {
-        // In double: a float cannot hold every 32-bit sample. At or above full scale gives the largest
-        // sample; below it the smallest but one.
-        const double scaled = double(value) * 2147483648.0;
-        static_cast<int32_t*>(data)[index] = scaled >= 2147483648.0   ? 2147483647
-                                             : scaled < -2147483648.0 ? -2147483647
-                                                                      : int32_t(scaled);
+        const uint8_t* bytes = static_cast<const uint8_t*>(data) + index * 3;
+        return int32_t(uint32_t(bytes[0]) << 8 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 24) >> 8;
     } else {
-        static_cast<float*>(data)[index] = value;
+        return static_cast<const int32_t*>(data)[index];
     }
 }
 
-// ---- format conversion ----
+// Stores v (the float already scaled to full scale) truncated toward zero and clamped to the format.
+template <int32_t Format> inline void convertWriteInteger(void* data, ptrdiff_t index, float v) {
+    if constexpr (Format == kSampleFormatPcm32) {
+        // Tested as a float, so that the conversion cannot overflow.
+        static_cast<int32_t*>(data)[index] = v >= 2147483648.0f   ? 2147483647
+                                             : v < -2147483648.0f ? -2147483647
+                                                                  : int32_t(v);
+        return;
+    }
+    constexpr int32_t kLowest = Format == kSampleFormatPcm8    ? -128
+                                : Format == kSampleFormatPcm16 ? -32768
+                                                               : -8388608;
+    constexpr int32_t kHighest = -kLowest - 1;
+    // Clamped as a float first, so that no value (NaN included) reaches an out-of-range conversion.
+    const int32_t sample = !(v > float(kLowest)) ? kLowest : v >= float(kHighest) ? kHighest : int32_t(v);
+    if constexpr (Format == kSampleFormatPcm8) {
+        static_cast<int8_t*>(data)[index] = int8_t(sample);
+    } else if constexpr (Format == kSampleFormatPcm16) {
+        static_cast<int16_t*>(data)[index] = int16_t(sample);
+    } else {
+        uint8_t* bytes = static_cast<uint8_t*>(data) + index * 3;
+        bytes[0] = uint8_t(sample);
+        bytes[1] = uint8_t(sample >> 8);
+        bytes[2] = uint8_t(sample >> 16);
+    }
+}
 
-template <int32_t Destination, int32_t Source>
-void kernelConvert(void* destination, const void* source, uint32_t frames, int32_t dstCh, int32_t srcCh,
-                   float gain) {
-    int32_t shared = dstCh < srcCh ? dstCh : srcCh;
-    float scale = Source == kSampleFormatFloat ? gain : 1.0f;
-    for (uint32_t f = 0; f < frames; ++f) {
-        for (int32_t c = 0; c < shared; ++c)
-            kernelStore<Destination>(destination, f * uint32_t(dstCh) + uint32_t(c),
-                                     kernelLoad<Source>(source, f * uint32_t(srcCh) + uint32_t(c)) * scale);
-        for (int32_t c = shared; c < dstCh; ++c)
-            kernelStore<Destination>(destination, f * uint32_t(dstCh) + uint32_t(c), 0.0f);
+// The bytes one sample of a format 1-5 takes.
+constexpr size_t kConvertSampleBytes[6] = {0, 1, 2, 3, 4, 4};
+
+template <int32_t Source>
+void convertToFloat(float* destination, const void* source, uint32_t count, ptrdiff_t dstStride,
+                    ptrdiff_t srcStride, float gain) {
+    if constexpr (Source == kSampleFormatFloat) {
+        const auto* in = static_cast<const float*>(source);
+        for (uint32_t i = 0; i < count; ++i)
+            destination[ptrdiff_t(i) * dstStride] = in[ptrdiff_t(i) * srcStride] * gain;
+    } else {
+        const float m = gain / kConvertFullScale[Source];
+        for (uint32_t i = 0; i < count; ++i)
+            destination[ptrdiff_t(i) * dstStride] =
+                float(convertReadInteger<Source>(source, ptrdiff_t(i) * srcStride)) * m;
     }
 }
 
 template <int32_t Destination>
-void kernelConvertFrom(void* destination, const void* source, int32_t sourceFormat, uint32_t frames,
-                       int32_t dstCh, int32_t srcCh, float gain) {
-    switch (sourceFormat) {
-    case kSampleFormatPcm8:
-        kernelConvert<Destination, kSampleFormatPcm8>(destination, source, frames, dstCh, srcCh, gain);
-        break;
-    case kSampleFormatPcm16:
-        kernelConvert<Destination, kSampleFormatPcm16>(destination, source, frames, dstCh, srcCh, gain);
-        break;
-    case kSampleFormatPcm24:
-        kernelConvert<Destination, kSampleFormatPcm24>(destination, source, frames, dstCh, srcCh, gain);
-        break;
-    case kSampleFormatPcm32:
-        kernelConvert<Destination, kSampleFormatPcm32>(destination, source, frames, dstCh, srcCh, gain);
-        break;
-    case kSampleFormatFloat:
-        kernelConvert<Destination, kSampleFormatFloat>(destination, source, frames, dstCh, srcCh, gain);
-        break;
-    default:
-        break;
-    }
+void convertFromFloat(void* destination, const float* source, uint32_t count, ptrdiff_t dstStride,
+                      ptrdiff_t srcStride, float gain) {
+    const float m = gain * kConvertFullScale[Destination];
+    for (uint32_t i = 0; i < count; ++i)
+        convertWriteInteger<Destination>(destination, ptrdiff_t(i) * dstStride,
+                                         source[ptrdiff_t(i) * srcStride] * m);
 }
 
 // The samples may be the same buffer (each is read before it is written).
@@ -755,38 +754,84 @@ void mixEightDiagonalSse(const float* in, float* out, uint32_t frames, const flo
     }
 }
 
-void convertSamples(void* destination, const void* source, int32_t destinationFormat, int32_t sourceFormat,
-                    uint32_t frames, int32_t destinationChannels, int32_t sourceChannels, float gain) {
-    // Float to float with the same channels (the mixer's float output) is each sample times the gain,
-    // four at a time.
-    if (destinationFormat == kSampleFormatFloat && sourceFormat == kSampleFormatFloat &&
-        destinationChannels == sourceChannels && destinationChannels > 0)
-        return scaleFloatSamples(static_cast<float*>(destination), static_cast<const float*>(source),
-                                 size_t(frames) * size_t(destinationChannels), gain);
+int32_t convertSamples(void* destination, const void* source, int32_t destinationFormat, int32_t sourceFormat,
+                       uint32_t count, int32_t destinationStride, int32_t sourceStride, float gain) {
+    if (destinationFormat != kSampleFormatFloat && sourceFormat != kSampleFormatFloat)
+        return kAudioResultIntegerConversion;
+    const ptrdiff_t to = destinationStride;
+    const ptrdiff_t from = sourceStride;
+    if (destinationFormat == kSampleFormatFloat) {
+        auto* out = static_cast<float*>(destination);
+        switch (sourceFormat) {
+        case kSampleFormatPcm8:
+            convertToFloat<kSampleFormatPcm8>(out, source, count, to, from, gain);
+            break;
+        case kSampleFormatPcm16:
+            convertToFloat<kSampleFormatPcm16>(out, source, count, to, from, gain);
+            break;
+        case kSampleFormatPcm24:
+            convertToFloat<kSampleFormatPcm24>(out, source, count, to, from, gain);
+            break;
+        case kSampleFormatPcm32:
+            convertToFloat<kSampleFormatPcm32>(out, source, count, to, from, gain);
+            break;
+        case kSampleFormatFloat:
+            if (to == 1 && from == 1)
+                scaleFloatSamples(out, static_cast<const float*>(source), count, gain);
+            else
+                convertToFloat<kSampleFormatFloat>(out, source, count, to, from, gain);
+            break;
+        default:
+            break;
+        }
+        return kAudioResultOk;
+    }
+    const auto* in = static_cast<const float*>(source);
     switch (destinationFormat) {
     case kSampleFormatPcm8:
-        kernelConvertFrom<kSampleFormatPcm8>(destination, source, sourceFormat, frames, destinationChannels,
-                                             sourceChannels, gain);
+        convertFromFloat<kSampleFormatPcm8>(destination, in, count, to, from, gain);
         break;
     case kSampleFormatPcm16:
-        kernelConvertFrom<kSampleFormatPcm16>(destination, source, sourceFormat, frames, destinationChannels,
-                                              sourceChannels, gain);
+        convertFromFloat<kSampleFormatPcm16>(destination, in, count, to, from, gain);
         break;
     case kSampleFormatPcm24:
-        kernelConvertFrom<kSampleFormatPcm24>(destination, source, sourceFormat, frames, destinationChannels,
-                                              sourceChannels, gain);
+        convertFromFloat<kSampleFormatPcm24>(destination, in, count, to, from, gain);
         break;
     case kSampleFormatPcm32:
-        kernelConvertFrom<kSampleFormatPcm32>(destination, source, sourceFormat, frames, destinationChannels,
-                                              sourceChannels, gain);
-        break;
-    case kSampleFormatFloat:
-        kernelConvertFrom<kSampleFormatFloat>(destination, source, sourceFormat, frames, destinationChannels,
-                                              sourceChannels, gain);
+        convertFromFloat<kSampleFormatPcm32>(destination, in, count, to, from, gain);
         break;
     default:
         break;
     }
+    return kAudioResultOk;
+}
+
+int32_t convertSampleFrames(void* destination, const void* source, int32_t destinationFormat,
+                            int32_t sourceFormat, uint32_t frames, int32_t destinationChannels,
+                            int32_t sourceChannels, float gain) {
+    if (destinationFormat != kSampleFormatFloat && sourceFormat != kSampleFormatFloat)
+        return kAudioResultIntegerConversion;
+    if (destinationFormat < kSampleFormatPcm8 || destinationFormat > kSampleFormatFloat ||
+        sourceFormat < kSampleFormatPcm8 || sourceFormat > kSampleFormatFloat || destinationChannels <= 0 ||
+        sourceChannels <= 0)
+        return kAudioResultOk;
+    // Float to float of the same channels (the mixer's float output) is one run.
+    if (destinationFormat == sourceFormat && destinationChannels == sourceChannels)
+        return convertSamples(destination, source, destinationFormat, sourceFormat,
+                              frames * uint32_t(destinationChannels), 1, 1, gain);
+    const size_t destinationBytes = kConvertSampleBytes[destinationFormat];
+    const size_t sourceBytes = kConvertSampleBytes[sourceFormat];
+    const int32_t shared = destinationChannels < sourceChannels ? destinationChannels : sourceChannels;
+    for (int32_t c = 0; c < shared; ++c)
+        convertSamples(static_cast<uint8_t*>(destination) + size_t(c) * destinationBytes,
+                       static_cast<const uint8_t*>(source) + size_t(c) * sourceBytes, destinationFormat,
+                       sourceFormat, frames, destinationChannels, sourceChannels, gain);
+    // Silence in the channels the source does not have: a float zero is stored as an integer zero.
+    const float silence = 0.0f;
+    for (int32_t c = shared; c < destinationChannels; ++c)
+        convertSamples(static_cast<uint8_t*>(destination) + size_t(c) * destinationBytes, &silence,
+                       destinationFormat, kSampleFormatFloat, frames, destinationChannels, 0, 1.0f);
+    return kAudioResultOk;
 }
 
 void resampleNearest(float* destination, uint32_t count, const void* window, int32_t format,
@@ -814,8 +859,30 @@ bool resampleLinearMixStereoSupports(int32_t format, int32_t channels) {
     return (format == kSampleFormatPcm16 || format == kSampleFormatFloat) && (channels == 1 || channels == 2);
 }
 
+namespace {
+
+// Asks for the source lines a call will read before it reads the first. A mix visits each voice for one
+// short run of frames, so with many voices their runs are too many streams for the processor's own
+// prefetcher to follow, and each run would otherwise wait for its lines one after another.
+void prefetchResampleSource(const void* window, uint64_t position, uint64_t step, uint32_t count,
+                            size_t frameBytes) {
+    constexpr size_t kLine = 64;
+    constexpr size_t kMostLines = 64;
+    const auto* bytes = static_cast<const char*>(window);
+    const size_t first = size_t(position >> 32) * frameBytes;
+    const size_t end = (size_t((position + step * count) >> 32) + 2) * frameBytes;
+    const size_t last = end - first > kMostLines * kLine ? first + kMostLines * kLine : end;
+    for (size_t at = first & ~(kLine - 1); at < last; at += kLine)
+        __builtin_prefetch(bytes + at, 0, 3);
+}
+
+} // namespace
+
 void resampleLinearMixStereo(float* out, uint32_t count, const void* window, int32_t format, int32_t channels,
                              uint64_t* position, uint64_t step, float level0, float level1) {
+    if (resampleLinearMixStereoSupports(format, channels))
+        prefetchResampleSource(window, *position, step, count,
+                               size_t(channels) * (format == kSampleFormatPcm16 ? 2 : 4));
     if (audioCpuHasAvx2() == 1) {
         if (format == kSampleFormatPcm16 && channels == 1)
             return kernelResampleLinearMixStereoAvx2<kSampleFormatPcm16, 1>(out, count, window, position,

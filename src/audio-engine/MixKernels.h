@@ -35,11 +35,21 @@ void mixMonoToEightSse(const float* in, float* out, uint32_t frames, const float
 void mixEightDiagonalSse(const float* in, float* out, uint32_t frames, const float* levels0to3,
                          const float* levels4to7);
 
-// Converts frames between sample formats 1-5 (a float source is scaled by gain); channels beyond the
-// source's are written as silence, source channels beyond the destination's are dropped. 8-bit samples
-// are signed here; the WAV writer flips their top bit.
-void convertSamples(void* destination, const void* source, int32_t destinationFormat, int32_t sourceFormat,
-                    uint32_t frames, int32_t destinationChannels, int32_t sourceChannels, float gain);
+// Converts count samples between the float format (5) and any of formats 1-5, sample i of each side lying
+// stride x i samples from its start (strides may be negative; the runs must not overlap). An integer
+// source is read as its value x gain / F and a float source as value x gain; an integer destination takes
+// value x gain x F truncated toward zero and clamped to its range (F the format's full scale: 2^7, 2^15,
+// 2^23, 2^31). 0 on success, and 0 with nothing written when the non-float format lies outside 1-5;
+// 15 (kAudioResultIntegerConversion) with nothing written when neither format is float. 8-bit samples are
+// signed here; the WAV writer flips their top bit.
+int32_t convertSamples(void* destination, const void* source, int32_t destinationFormat, int32_t sourceFormat,
+                       uint32_t count, int32_t destinationStride, int32_t sourceStride, float gain);
+// Interleaved frames through convertSamples, channel by channel: destination channels beyond the source's
+// are written as silence, source channels beyond the destination's are dropped. The same result codes.
+// Float to float of the same channels may work in place.
+int32_t convertSampleFrames(void* destination, const void* source, int32_t destinationFormat,
+                            int32_t sourceFormat, uint32_t frames, int32_t destinationChannels,
+                            int32_t sourceChannels, float gain);
 
 // Resampling kernels: count float frames from the source window (sample format 1-5) starting at the
 // 32.32 fixed-point position, which advances by step per frame. Neighbouring frames come from the

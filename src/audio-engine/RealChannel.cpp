@@ -531,8 +531,8 @@ AudioEngineResult SoftwareChannel::readUnitSource(float* destination, uint32_t f
             break;
         float* to = destination + size_t(done) * size_t(channels);
         if (block)
-            convertSamples(to, block, kSampleFormatFloat, kSampleFormatFloat, n, channels, blockChannels,
-                           1.0f);
+            convertSampleFrames(to, block, kSampleFormatFloat, kSampleFormatFloat, n, channels, blockChannels,
+                                1.0f);
         else
             std::memset(to, 0, size_t(n) * size_t(channels) * sizeof(float));
         done += n;

@@ -123,9 +123,16 @@ AudioEngineResult vagRead(CodecState* state, void* buffer, uint32_t size, uint32
     return kAudioResultOk;
 }
 
+// The sample formats a seek is defined for: 0-12 and 15.
+bool vagSeekableFormat(int32_t format) {
+    return (format >= 0 && format <= 12) || format == 15;
+}
+
 AudioEngineResult vagSetPosition(CodecState* state, int32_t, uint32_t position, uint32_t) {
     VagCodec* codec = CodecInstance::fromStateAs<VagCodec>(state);
     const WaveFormat* format = state->waveFormats;
+    if (!vagSeekableFormat(format->format))
+        return kAudioResultUnsupportedFormat;
     uint64_t offset = uint64_t(format->channels) *
                       ((uint64_t(position) + kVagBlockSamples - 1) / kVagBlockSamples) * kVagBlockBytes;
     for (float* pair : codec->filterHistory)

@@ -412,6 +412,7 @@ uint32_t AudioClipAsset::getCreationMode() const {
 }
 
 void AudioClipAsset::fillCreateInfo(AudioSoundCreateInfo& info) const {
+    info.size = kSoundCreateInfoSize;
     info.length = static_cast<uint32_t>(data.size());
     info.channels = channels;
     info.defaultFrequency = frequency;

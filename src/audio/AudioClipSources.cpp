@@ -191,7 +191,8 @@ AudioEngineSound* AudioManager::createStreamFromCallbacks(WebRequest* source, bo
     if (type == kSoundTypeRefused && !stream) {
         mode |= kDownloadModeTrackerTiming;
     }
-    return createSound(reinterpret_cast<const char*>(source), info, mode);
+    // The name argument carries the download object, which the download callbacks open.
+    return createSoundAsGiven(source, info, mode);
 }
 
 bool AudioClipAsset::setStreamSource(WebRequest* source, MoviePlayer* movieSource, bool whileDownloading,

@@ -19,10 +19,13 @@
 #include "core/startup/StartupCallbacks.h"
 #include "core/strings/StringUtilities.h"
 #include "scripting/ScriptComponent.h"
+#include "system/UnicodeConversion.h"
+
 #include "serialize/StreamWriter.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
 #include "world/entities/ManagerTable.h"
+#include <cstring>
 
 #include <cstdlib>
 #include <type_traits>
@@ -562,8 +565,47 @@ AudioEngineChannelHandle AudioManager::playSound(AudioEngineSound* sound, bool s
     return handle;
 }
 
+namespace {
+
+// A plain (UTF-8) name as the engine takes it by mode bit kClipModeNameIsUtf16: UTF-16 with two zero code
+// units after it. False for a name that is no well-formed UTF-8 (a file's name may hold any bytes): that
+// one goes to the engine as it is.
+bool audioManagerWideName(const char* name, DynamicArray<char16_t>& out) {
+    const size_t length = std::strlen(name);
+    out.resize(length + 2);
+    const auto* source = reinterpret_cast<const uint8_t*>(name);
+    char16_t* target = out.data();
+    if (convertUtf8ToUtf16(&source, source + length, &target, out.data() + length, false) != kConversionOk) {
+        return false;
+    }
+    const auto units = static_cast<size_t>(target - out.data());
+    out.resize(units + 2);
+    out[units] = 0;
+    out[units + 1] = 0;
+    return true;
+}
+
+} // namespace
+
 AudioEngineSound* AudioManager::createSound(const void* nameOrData, const AudioSoundCreateInfo& info,
                                             uint32_t mode) {
+    if (system == nullptr) {
+        recordFailure(kAudioResultNoSystem);
+        return nullptr;
+    }
+    DynamicArray<char16_t> wideName(kMemLabelAudioComponents);
+    if (nameOrData != nullptr &&
+        (mode & (kClipModeUnicodeName | kClipModeNameIsUtf16 | kSoundModeMemoryBlock |
+                 kSoundModeHostDefined)) == 0 &&
+        audioManagerWideName(static_cast<const char*>(nameOrData), wideName)) {
+        nameOrData = wideName.data();
+        mode |= kClipModeNameIsUtf16;
+    }
+    return createSoundAsGiven(nameOrData, info, mode);
+}
+
+AudioEngineSound* AudioManager::createSoundAsGiven(const void* nameOrData, const AudioSoundCreateInfo& info,
+                                                   uint32_t mode) {
     if (system == nullptr) {
         recordFailure(kAudioResultNoSystem);
         return nullptr;

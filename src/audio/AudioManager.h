@@ -119,8 +119,12 @@ public:
     // ---- services ----
     // A channel of the sound on any free record; 0 (failure stored, not reported) without a system.
     AudioEngineChannelHandle playSound(AudioEngineSound* sound, bool startPaused);
-    // A sound from a named file or a memory block; null with the failure stored (not reported).
+    // A sound from a named file or a memory block; null with the failure stored (not reported). A plain
+    // name (none of the name, memory and user-data mode bits set) reaches the engine as UTF-16.
     AudioEngineSound* createSound(const void* nameOrData, const AudioSoundCreateInfo& info, uint32_t mode);
+    // The same with the name or data handed to the engine as it is (a download object, no name).
+    AudioEngineSound* createSoundAsGiven(const void* nameOrData, const AudioSoundCreateInfo& info,
+                                         uint32_t mode);
     // A sound read from a download through the four download file callbacks: a stream, or a sample kept
     // compressed or decoded; null with the failure stored.
     AudioEngineSound* createStreamFromCallbacks(WebRequest* download, bool threeD, int32_t type,

@@ -446,13 +446,19 @@ void ParticleSystemComponent::ageAndIntegrate(ParticleStore& store, size_t begin
         }
         ++i;
     }
+    // The arrays through local pointers, so that the stores do not make the compiler read them again.
     const size_t count = store.size();
+    Vector3* positions = store.positions.data();
+    const Vector3* velocities = store.velocities.data();
+    const Vector3* animated = store.animatedVelocities.data();
     for (size_t i = begin; i < count; ++i) {
-        store.positions[i] = store.positions[i] + (store.velocities[i] + store.animatedVelocities[i]) * dt;
+        positions[i] = positions[i] + (velocities[i] + animated[i]) * dt;
     }
     if (store.hasAngularVelocities != 0) {
+        float* rotations = store.rotations.data();
+        const float* angular = store.angularVelocities.data();
         for (size_t i = begin; i < count; ++i) {
-            store.rotations[i] += dt * store.angularVelocities[i];
+            rotations[i] += dt * angular[i];
         }
     }
 }

@@ -179,16 +179,15 @@ VerticesNormalBasis verticesNormalBasis(const ParticleDrawParameters& parameters
     }
 }
 
-} // namespace
-
-void writeBillboardVertices(size_t first, size_t end, ParticleQuadVertex* destination,
-                            const ParticleStore& store, const ParticleRenderValues& values,
-                            const ParticleDrawParameters& parameters) {
-    const VerticesNormalBasis basis = verticesNormalBasis(parameters);
+// One run of billboards, its rotations' sines and cosines given.
+void writeBillboardRun(size_t first, size_t end, const float* sines, const float* cosines,
+                       ParticleQuadVertex* destination, const ParticleStore& store,
+                       const ParticleRenderValues& values, const ParticleDrawParameters& parameters,
+                       const VerticesNormalBasis& basis) {
     for (size_t i = first; i < end; ++i) {
         const ParticleCornerCommon c = verticesCommon(i, store, values, parameters);
-        const float s = std::sin(store.rotations[i]);
-        const float co = std::cos(store.rotations[i]);
+        const float s = sines[i - first];
+        const float co = cosines[i - first];
         const float ua = s - co;
         const float ub = s + co;
         const float a = c.half * ua;
@@ -204,6 +203,28 @@ void writeBillboardVertices(size_t first, size_t end, ParticleQuadVertex* destin
                             2, out[2]);
         verticesWriteCorner(c, parameters, basis, {m.x - b, m.y + a, m.z}, {-ub, ua, kParticleCornerDepth}, 3,
                             out[3]);
+    }
+}
+
+} // namespace
+
+void writeBillboardVertices(size_t first, size_t end, ParticleQuadVertex* destination,
+                            const ParticleStore& store, const ParticleRenderValues& values,
+                            const ParticleDrawParameters& parameters) {
+    const VerticesNormalBasis basis = verticesNormalBasis(parameters);
+    // The sines and cosines of a run of particles first: a call in the vertex loop would make it keep its
+    // many values in memory across the call.
+    constexpr size_t kRun = 64;
+    float sines[kRun];
+    float cosines[kRun];
+    for (size_t runFirst = first; runFirst < end; runFirst += kRun) {
+        const size_t runEnd = end - runFirst > kRun ? runFirst + kRun : end;
+        for (size_t i = runFirst; i < runEnd; ++i) {
+            sines[i - runFirst] = std::sin(store.rotations[i]);
+            cosines[i - runFirst] = std::cos(store.rotations[i]);
+        }
+        writeBillboardRun(runFirst, runEnd, sines, cosines, destination + 4 * (runFirst - first), store,
+                          values, parameters, basis);
     }
 }
 

@@ -34,6 +34,12 @@ void updateProceduralTexturesOfFrame() {
     }
 }
 
+void finishProceduralWorkOfLoadedScene() {
+    if (ProceduralTextureService* service = getProceduralTextureService()) {
+        service->waitForEpoch(nullptr);
+    }
+}
+
 void installProceduralTextureLoadHooks() {
     SceneLoadServices scene = getSceneLoadServices();
     scene.beginProceduralLoad = &proceduralHooksBeginLoad;

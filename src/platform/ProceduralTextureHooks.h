@@ -9,5 +9,8 @@ namespace vireo {
 void updateProceduralTexturesOfFrame();
 // Installs the scene-load and background-loader hooks (after the scene activation's services).
 void installProceduralTextureLoadHooks();
+// Waits until the procedural work of the load just integrated has ended: its materials ask for their links
+// as they awake, which is after the load's own wait, and a damaged package is an error of that load.
+void finishProceduralWorkOfLoadedScene();
 
 } // namespace vireo

@@ -16,6 +16,7 @@
 #include "platform/CommandLineOptions.h"
 #include "platform/EngineStages.h"
 #include "platform/MainLoop.h"
+#include "platform/ProceduralTextureHooks.h"
 #include "platform/ShellServices.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/PackageReader.h"
@@ -237,6 +238,9 @@ bool loadFirstScene() {
     if (request != nullptr) {
         request->release();
     }
+    // Procedural materials ask for their links as they awake, once the load has integrated them: their
+    // errors (a damaged package among them) belong to this load.
+    finishProceduralWorkOfLoadedScene();
     sceneSummarizeFirstSceneLoad(getErrorReportCount() - errorsBefore);
     sceneResetClocks();
     return true;

@@ -186,6 +186,8 @@ ShellBindingServices shellBindingTable() {
     s.deviceModel = getDeviceModel;
     s.computerName = getComputerName;
     s.deviceUniqueIdentifier = getDeviceUniqueIdentifier;
+    s.operatingSystemText = getOperatingSystemDescription;
+    s.processorName = getProcessorName;
     return s;
 }
 

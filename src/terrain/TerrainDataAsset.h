@@ -57,6 +57,8 @@ inline constexpr int32_t kTerrainMinTextureResolution = 16;
 inline constexpr int32_t kTerrainMaxTextureResolution = 2048;
 // The bounds the detail layers keep.
 inline constexpr int32_t kTerrainMaxDetailPatchCount = 10000;
+// The highest prototype index a patch can hold: its layer ids are bytes.
+inline constexpr int32_t kTerrainMostDetailLayerId = 255;
 inline constexpr int32_t kTerrainMinDetailPatchResolution = 8;
 inline constexpr int32_t kTerrainMaxDetailPatchResolution = 1000;
 // The version the detail prototype record declares; version 1 had no usesObject.

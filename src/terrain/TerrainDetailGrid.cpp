@@ -193,6 +193,12 @@ void TerrainDetailLayers::writeLayerRegion(int32_t x, int32_t y, int32_t width, 
         VIREO_REPORT_ERROR("A detail layer is written that is no detail prototype of the terrain");
         return;
     }
+    // A patch names its layers' prototypes in bytes: a prototype past them would land in another one.
+    if (layer > kTerrainMostDetailLayerId) {
+        VIREO_REPORT_ERROR("A detail layer past the 256th prototype is written: a terrain patch holds the "
+                           "densities of the first 256 prototypes only; nothing is written");
+        return;
+    }
     if (patchCount <= 0) {
         VIREO_REPORT_ERROR("The terrain's detail layers have no patches: set a detail resolution first");
         return;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace vireo {
 
@@ -46,7 +47,7 @@ constexpr float kTransformRadiansToDegrees = 57.295779513082321f;
 constexpr float kTransformDegreesToRadians = 0.017453292519943296f;
 constexpr float kTransformHalfAngleFactor = 0.5f;
 
-// The longest run of ancestors the cached walk collects before it fills a far ancestor on its own.
+// The ancestors the cached walk keeps in its fixed list; deeper invalid ancestors go to the thread's list.
 constexpr int kTransformCachedWalkAncestors = 30;
 
 // Nesting of Transform::findByPath, process-wide.
@@ -638,65 +639,49 @@ uint8_t Transform::computeLocalToWorldCached(Matrix4x4& out) {
         out = cachedLocalToWorld;
         return cachedScaleKind;
     }
-    // This transform and the ancestors above it whose caches are invalid, nearest first.
-    Transform* chain[kTransformCachedWalkAncestors + 1];
+    // This transform and every ancestor above it whose cache is invalid, nearest first: the nearest levels
+    // in a fixed list, any deeper ones in the thread's list (kept between walks, so that a deep chain asked
+    // leaf first is filled in one pass rather than walked again from each level).
+    Transform* near[kTransformCachedWalkAncestors + 1];
     int count = 0;
-    chain[count++] = this;
+    near[count++] = this;
     Transform* stop = getParent();
-    while (stop != nullptr && stop->cacheValid == 0) {
-        if (count == kTransformCachedWalkAncestors + 1) {
-            // Too deep for one pass: fill that ancestor alone and start from it.
-            stop->computeLocalToWorldIntoCache();
-            break;
-        }
-        chain[count++] = stop;
+    while (stop != nullptr && stop->cacheValid == 0 && count < kTransformCachedWalkAncestors + 1) {
+        near[count++] = stop;
         stop = stop->getParent();
+    }
+    if (stop != nullptr && stop->cacheValid == 0) {
+        thread_local std::vector<Transform*> far;
+        far.clear();
+        while (stop != nullptr && stop->cacheValid == 0) {
+            far.push_back(stop);
+            stop = stop->getParent();
+        }
+        for (auto it = far.rbegin(); it != far.rend(); ++it) {
+            (*it)->fillCacheFromParent(stop);
+            stop = *it;
+        }
     }
     // Downwards, each level from its parent's fresh cache.
     for (int i = count - 1; i >= 0; --i) {
-        Transform* t = chain[i];
-        Transform* up = i == count - 1 ? stop : chain[i + 1];
-        Matrix4x4 local;
-        t->buildLocalMatrix(local);
-        if (up != nullptr) {
-            transformMultiply(up->cachedLocalToWorld, local, t->cachedLocalToWorld);
-            // The parent's kind already holds the mirror parity of its own chain.
-            t->cachedScaleKind = transformFinishKind(transformFoldKind(up->cachedScaleKind, t->scaleKind));
-        } else {
-            t->cachedLocalToWorld = local;
-            t->cachedScaleKind = transformFinishKind(t->scaleKind);
-        }
-        t->cacheValid = 1;
+        near[i]->fillCacheFromParent(stop);
+        stop = near[i];
     }
     out = cachedLocalToWorld;
     return cachedScaleKind;
 }
 
-void Transform::computeLocalToWorldIntoCache() {
-    Matrix4x4 product;
-    buildLocalMatrix(product);
-    uint8_t kind = scaleKind;
-    for (Transform* a = getParent(); a != nullptr; a = a->getParent()) {
-        Matrix4x4 level;
-        uint8_t levelKind;
-        const bool valid = a->cacheValid != 0;
-        if (valid) {
-            level = a->cachedLocalToWorld;
-            levelKind = a->cachedScaleKind;
-        } else {
-            a->buildLocalMatrix(level);
-            levelKind = a->scaleKind;
-        }
-        Matrix4x4 next;
-        transformMultiply(level, product, next);
-        product = next;
-        kind = transformFoldKind(kind, levelKind);
-        if (valid) {
-            break;
-        }
+void Transform::fillCacheFromParent(const Transform* up) {
+    Matrix4x4 local;
+    buildLocalMatrix(local);
+    if (up != nullptr) {
+        transformMultiply(up->cachedLocalToWorld, local, cachedLocalToWorld);
+        // The parent's kind already holds the mirror parity of its own chain.
+        cachedScaleKind = transformFinishKind(transformFoldKind(up->cachedScaleKind, scaleKind));
+    } else {
+        cachedLocalToWorld = local;
+        cachedScaleKind = transformFinishKind(scaleKind);
     }
-    cachedLocalToWorld = product;
-    cachedScaleKind = transformFinishKind(kind);
     cacheValid = 1;
 }
 

@@ -255,9 +255,8 @@ protected:
 private:
     // The local matrix (translation-rotation only for a unit scale kind).
     void buildLocalMatrix(Matrix4x4& out) const;
-    // The deep case of the cached walk: fills this transform's cache alone by multiplying up to the first
-    // ancestor with a valid cache.
-    void computeLocalToWorldIntoCache();
+    // One level of the cached walk: this transform's cache from up's fresh cache (up null: a root).
+    void fillCacheFromParent(const Transform* up);
 };
 
 Object* createTransformObject(MemoryLabel label, ObjectCreationMode mode);

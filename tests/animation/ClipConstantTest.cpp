@@ -3,9 +3,11 @@
 // and arrays (no target, a failed resize), and a clip for the animator whose runtime constant carries
 // curve data and value descriptors: it round-trips byte for byte in both byte orders, its length is the
 // constant's stop minus start, the descriptors give its bindings, and the converting read keeps the stored
-// bindings and adds only those the descriptors give and the list lacks.
+// bindings and adds only those the descriptors give and the list lacks; and the stream read of an in-place
+// array, whose count word says how many elements it took; the curve-data record allocated and built zeroed.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/BlobArena.h"
+#include "animation/clips/BlobFields.h"
 #include "animation/clips/ClipRuntimeConstant.h"
 #include "serialize/TransferFlags.h"
 #include "serialize/TypeTree.h"
@@ -15,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -118,6 +122,75 @@ TEST(ClipConstantTest, OffsetsHaveNoTargetUntilSetAndAFailedResizeLeavesNone) {
     EXPECT_TRUE(resizeOffsetArray(array, 0, arena, true));
     EXPECT_FALSE(array.data.isSet());
 }
+
+// The curve-data record comes zero-filled from the allocator, at its own alignment, and a record is
+// zero-filled in place, whatever its bytes held.
+TEST(ClipConstantTest, TheCurveDataRecordIsAllocatedAndConstructedZeroed) {
+    BlobArena arena;
+    arena.minimumBlockSize = 256;
+    arena.reserve(256);
+    std::memset(arena.currentDataStart(), 0xA5, arena.currentCapacity());
+    ASSERT_NE(arena.allocate(4, 4), nullptr);
+    ClipCurveData* record = allocateZeroedRecord64(arena);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(record) % alignof(ClipCurveData), 0u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + sizeof(ClipCurveData)),
+              std::vector<uint8_t>(sizeof(ClipCurveData), 0));
+    alignas(ClipCurveData) uint8_t storage[sizeof(ClipCurveData)];
+    std::memset(storage, 0xFF, sizeof(storage));
+    constructZeroedRecord64(*reinterpret_cast<ClipCurveData*>(storage));
+    EXPECT_EQ(std::vector<uint8_t>(storage, storage + sizeof(storage)),
+              std::vector<uint8_t>(sizeof(storage), 0));
+}
+
+// The record of a transform and an in-place array of 20 floats keeps no count of its own.
+static_assert(sizeof(TransformFloatArrayRecord) == 144, "a transform, 20 floats and four floats");
+
+struct FixedArrayReadCase {
+    const char* name;
+    uint32_t stored;
+    uint32_t taken;
+};
+
+class FixedArrayReadTest : public testing::TestWithParam<FixedArrayReadCase> {};
+
+// A stored in-place array of 'stored' words read into an array of capacity 4 that held 7s and a count
+// word of 4: the count word says how many were taken, those come from the stream, the rest stay, and the
+// field after the array is read in step.
+TEST_P(FixedArrayReadTest, TheCountWordSaysHowManyWereTaken) {
+    const FixedArrayReadCase& c = GetParam();
+    DynamicArray<uint8_t> stored;
+    const auto putWord = [&](uint32_t word) {
+        for (int b = 0; b < 4; ++b) {
+            stored.pushBack(static_cast<uint8_t>(word >> (8 * b)));
+        }
+    };
+    putWord(c.stored);
+    for (uint32_t i = 0; i < c.stored; ++i) {
+        putWord(100 + i);
+    }
+    putWord(0xABCD);
+    ByteArrayPagedInput source(&stored);
+    StreamReader reader;
+    reader.cursor.open(&source, 0, static_cast<uint32_t>(stored.size()));
+    uint32_t count = 4;
+    uint32_t elements[4] = {7, 7, 7, 7};
+    blobFixedWordArray(reader, count, elements, 4, "values");
+    uint32_t after = 0;
+    blobScalar(reader, after, "after");
+    reader.cursor.close();
+    EXPECT_EQ(count, c.taken) << c.name;
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(elements[i], i < c.taken ? 100 + i : 7u) << c.name << " " << i;
+    }
+    EXPECT_EQ(after, 0xABCDu) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FixedArrayReadTest,
+                         testing::Values(FixedArrayReadCase{"none", 0, 0}, FixedArrayReadCase{"two", 2, 2},
+                                         FixedArrayReadCase{"full", 4, 4}, FixedArrayReadCase{"more", 6, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClipConstantTest, AConstantWithCurveDataRoundTripsInBothByteOrders) {
     AnimationClipAsset original(kMemLabelDefault, kCreateRegistered);

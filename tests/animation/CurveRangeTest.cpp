@@ -1,17 +1,55 @@
 // Covers the loop and range operations of the curves: looping tangent smoothing, the loop key, aligning a
 // rotation curve's last key, the key a segment gives inside its range, cutting a range out of a curve (exact
 // keys at both cuts, clamping, the shift by the requested start), the record lists and the clip-level copy,
-// and sampling with the ping-pong wrap mode.
+// sampling with the ping-pong wrap mode, and the guarded component-wise divisions.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/ClipRanges.h"
 #include "animation/clips/CurveEditing.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace vireo {
 namespace {
+
+struct GuardedDivisionCase {
+    const char* name;
+    float divisor;
+};
+
+class GuardedDivisionTest : public testing::TestWithParam<GuardedDivisionCase> {};
+
+TEST_P(GuardedDivisionTest, EveryComponentIsDividedOrAllAreZero) {
+    const float b = GetParam().divisor;
+    const float a[4] = {3.0f, -1.5f, 0.25f, 8.0f};
+    const bool divides = std::fabs(b) > kCurveEpsilon;
+    float expected[4];
+    for (int c = 0; c < 4; ++c) {
+        expected[c] = divides ? a[c] / b : 0.0f;
+        EXPECT_EQ(divideOrZero(a[c], b), expected[c]) << GetParam().name;
+    }
+    const Vector3 v = divideVector3OrZero(Vector3{a[0], a[1], a[2]}, b);
+    EXPECT_EQ(v.x, expected[0]) << GetParam().name;
+    EXPECT_EQ(v.y, expected[1]) << GetParam().name;
+    EXPECT_EQ(v.z, expected[2]) << GetParam().name;
+    const Quaternion q = divideFloat4OrZero(Quaternion{a[0], a[1], a[2], a[3]}, b);
+    EXPECT_EQ(q.x, expected[0]) << GetParam().name;
+    EXPECT_EQ(q.y, expected[1]) << GetParam().name;
+    EXPECT_EQ(q.z, expected[2]) << GetParam().name;
+    EXPECT_EQ(q.w, expected[3]) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GuardedDivisionTest,
+                         testing::Values(GuardedDivisionCase{"two", 2.0f},
+                                         GuardedDivisionCase{"negative", -0.5f},
+                                         GuardedDivisionCase{"justAbove", 2.0f * kCurveEpsilon},
+                                         GuardedDivisionCase{"atTheEpsilon", kCurveEpsilon},
+                                         GuardedDivisionCase{"negativeTiny", -0.5f * kCurveEpsilon},
+                                         GuardedDivisionCase{"zero", 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 KeyframeCurve rangeTestCurve(std::initializer_list<float> times) {
     KeyframeCurve curve;

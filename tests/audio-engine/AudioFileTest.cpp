@@ -1,13 +1,15 @@
 // The codecs' reading interface (windows, byte order, keys), the process-wide file-access lock around disk
 // reads from other threads than the owning system's, the IMA ADPCM block decoders and the tag list, on
 // bytes the tests lay out themselves; sound files that are missing or no regular files (a named pipe, a
-// folder) refused by both openers without waiting.
+// folder) refused by both openers without waiting; a sound named in UTF-16 opening the file of that name.
 
 #include "AudioEngineTestSystem.h"
 
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/ImaAdpcm.h"
 #include "support/HangGuards.h"
@@ -193,6 +195,47 @@ TEST(AudioEngineFile, SoundFilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
     ::unlink(pipe.c_str());
     ::unlink(huge.c_str());
     ::rmdir(subfolder.c_str());
+    ::rmdir(folder.c_str());
+}
+
+// A sound named in UTF-16 (mode bit kSoundModeWideName) opens the file whose UTF-8 name that is; a name
+// with an unpaired surrogate is refused.
+TEST(AudioEngineFile, ASoundNamedInUtf16OpensTheFileOfThatName) {
+    char folderTemplate[] = "/tmp/vireo-audio-wide-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string path = folder + "/t\xC3\xB6n.raw";
+    {
+        std::vector<uint8_t> samples(64, 0);
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(samples.data(), 1, samples.size(), out);
+        std::fclose(out);
+    }
+    std::u16string wide;
+    for (unsigned char c : folder) {
+        wide.push_back(char16_t(c));
+    }
+    wide += u"/t\u00F6n.raw";
+    test::AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    info.channels = 1;
+    info.defaultFrequency = 8000;
+    info.format = kSampleFormatPcm16;
+    const uint32_t mode = kSoundModeRawData | kSoundModeDecodeToSample | kSoundModeWideName;
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, wide.c_str(), mode, &info, &sound), kAudioResultOk);
+    uint32_t frames = 0;
+    EXPECT_EQ(AudioEngineSound::getLength(sound, &frames, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(frames, 32u);
+    AudioEngineSound::release(sound);
+    const char16_t unpaired[] = {u'a', char16_t(0xD800), u'b', 0};
+    sound = nullptr;
+    EXPECT_EQ(AudioEngineSystem::createSound(test.system, unpaired, mode, &info, &sound),
+              kAudioResultInvalidParameter);
+    EXPECT_EQ(sound, nullptr);
+    ::unlink(path.c_str());
     ::rmdir(folder.c_str());
 }
 

@@ -706,6 +706,27 @@ TEST(VagCodec, DecodesBlocksAsFfmpegsDecoderDoesWithinItsRounding) {
     EXPECT_EQ(at, 48u + 32u);
 }
 
+TEST(VagCodec, SeeksOnlyForTheFormatsItDefinesThemFor) {
+    std::vector<uint8_t> bytes;
+    appendText(bytes, "VAGp");
+    for (uint32_t word : {0x20000000u, 0u, 0x30000000u, 0x44AC0000u})
+        appendLe32(bytes, word);
+    bytes.resize(48 + 16 * 3, 0);
+    for (int32_t format = 0; format <= 20; ++format) {
+        OpenedCodec opened(getVagCodecDescription(), bytes);
+        ASSERT_EQ(opened.result, kAudioResultOk);
+        opened.codec->state.waveFormats->format = format;
+        const bool seeks = format <= 12 || format == 15;
+        EXPECT_EQ(opened.codec->setPosition(0, 29, kPositionUnitSamples),
+                  seeks ? kAudioResultOk : kAudioResultUnsupportedFormat)
+            << format;
+        uint32_t at = 0;
+        opened.codec->file->tell(&at);
+        // A refused seek leaves the file after the header.
+        EXPECT_EQ(at, seeks ? 48u + 32u : 48u) << format;
+    }
+}
+
 TEST(VagCodec, AHeaderSizePastTheFileIsCutToTheBlocksPresent) {
     std::vector<uint8_t> bytes;
     appendText(bytes, "VAGp");

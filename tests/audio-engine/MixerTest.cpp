@@ -183,7 +183,7 @@ TEST(MixKernelTest, TheSseKernelsAddWhatPlainArithmeticAdds) {
 TEST(MixKernelTest, ConversionTruncatesAndClipsIntoSixteenBits) {
     const float source[6] = {0.5f, -1.5f, 1.0f, 0.0f, -0.00002f, 0.99999f};
     int16_t target[6] = {};
-    convertSamples(target, source, kSampleFormatPcm16, kSampleFormatFloat, 3, 2, 2, 1.0f);
+    convertSampleFrames(target, source, kSampleFormatPcm16, kSampleFormatFloat, 3, 2, 2, 1.0f);
     EXPECT_EQ(target[0], 16384);
     EXPECT_EQ(target[1], -32768);
     EXPECT_EQ(target[2], 32767);
@@ -217,8 +217,8 @@ TEST(MixKernelTest, IntegerSamplesComeBackUnchangedThroughFloat) {
             }
         std::vector<float> floats(64);
         std::vector<uint8_t> back(samples.size());
-        convertSamples(floats.data(), samples.data(), kSampleFormatFloat, c.format, 64, 1, 1, 1.0f);
-        convertSamples(back.data(), floats.data(), c.format, kSampleFormatFloat, 64, 1, 1, 1.0f);
+        convertSampleFrames(floats.data(), samples.data(), kSampleFormatFloat, c.format, 64, 1, 1, 1.0f);
+        convertSampleFrames(back.data(), floats.data(), c.format, kSampleFormatFloat, 64, 1, 1, 1.0f);
         EXPECT_EQ(back, samples) << "format " << c.format;
     }
 }
@@ -230,19 +230,19 @@ TEST(MixKernelTest, FloatConversionScalesEachSampleByTheGainAndFillsOrDropsChann
         source[i] = 0.1f * float(i) - 0.65f;
     const float gain = 0.3f;
     float same[14];
-    convertSamples(same, source, kSampleFormatFloat, kSampleFormatFloat, 7, 2, 2, gain);
+    convertSampleFrames(same, source, kSampleFormatFloat, kSampleFormatFloat, 7, 2, 2, gain);
     for (int32_t i = 0; i < 14; ++i)
         ASSERT_EQ(same[i], source[i] * gain) << i;
     // In place, as the mixer may convert its own block.
     float inPlace[14];
     std::memcpy(inPlace, source, sizeof inPlace);
-    convertSamples(inPlace, inPlace, kSampleFormatFloat, kSampleFormatFloat, 7, 2, 2, gain);
+    convertSampleFrames(inPlace, inPlace, kSampleFormatFloat, kSampleFormatFloat, 7, 2, 2, gain);
     EXPECT_EQ(std::memcmp(inPlace, same, sizeof same), 0);
     // Mono into stereo: the extra channel is silence; stereo into mono keeps the first channel.
     float wider[14];
-    convertSamples(wider, source, kSampleFormatFloat, kSampleFormatFloat, 7, 2, 1, gain);
+    convertSampleFrames(wider, source, kSampleFormatFloat, kSampleFormatFloat, 7, 2, 1, gain);
     float narrower[7];
-    convertSamples(narrower, source, kSampleFormatFloat, kSampleFormatFloat, 7, 1, 2, gain);
+    convertSampleFrames(narrower, source, kSampleFormatFloat, kSampleFormatFloat, 7, 1, 2, gain);
     for (int32_t f = 0; f < 7; ++f) {
         EXPECT_EQ(wider[f * 2], source[f] * gain) << f;
         EXPECT_EQ(wider[f * 2 + 1], 0.0f) << f;

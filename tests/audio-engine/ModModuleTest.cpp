@@ -1,7 +1,7 @@
 // The MOD codec and the module player under it: written modules rendered through the codec (pitch of the
 // period and finetune, row timing from speed and tempo, volume and pan effects, jumps, breaks, loops and
-// delays in the measured length, order seeks and the other units), damaged files, the player core's
-// callbacks, and a module played by a system into the WAV writer.
+// delays in the measured length and its ten-minute bound, order seeks and the other units), damaged files,
+// the player core's callbacks, and a module played by a system into the WAV writer.
 #include "AudioEngineTestSystem.h"
 #include "ModulePlayback.h"
 #include "WavAnalysis.h"
@@ -196,6 +196,25 @@ INSTANTIATE_TEST_SUITE_P(
                     // F00 changes nothing.
                     LengthCase{"speedZeroIgnored", {0}, {{0, ModCell{0, 0, 0xF, 0}}}, 64 * kRowFrames}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModModuleTest, MeasuredLengthStopsAtTenMinutesOfOutputHoweverLongTheSongRuns) {
+    // 128 orders, every row held for 15 more rows' ticks at speed 31 and tempo 32: days of song.
+    ModWriter writer = oneNote();
+    writer.setOrders(std::vector<uint8_t>(128, 0));
+    writer.setCell(0, 0, 1, ModCell{0, 0, 0xF, 31});
+    writer.setCell(0, 0, 2, ModCell{0, 0, 0xF, 32});
+    for (int32_t row = 0; row < 64; ++row)
+        writer.setCell(0, row, 3, ModCell{0, 0, 0xE, 0xEF});
+    const uint64_t tickFrames = uint64_t(test::kModuleRate) * 5 / (2 * 32);
+    const uint64_t songFrames = 128 * 64 * 16 * 31 * tickFrames;
+    const uint64_t most = uint64_t(test::kModuleRate) * 600;
+    ASSERT_GT(songFrames, most);
+    for (uint32_t mode : {kSoundModeDecodeToSample, kSoundModeStream | kSoundModeMeasureLength}) {
+        ModulePlayback playback(getModCodecDescription(), writer.bytes(), mode);
+        ASSERT_EQ(playback.result(), kAudioResultOk);
+        EXPECT_EQ(playback.opened.format().lengthPcm, most) << mode;
+    }
+}
 
 // Four orders over patterns 3, 2, 1, 0, each pattern a note an octave apart.
 ModWriter fourOrders() {

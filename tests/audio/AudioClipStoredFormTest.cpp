@@ -2,15 +2,17 @@
 // package's streamed side file (read back as a path, offset and size, and played from there), and the
 // older forms of versions 1 to 3 converted to the current fields (older PCM wrapped as RIFF/WAVE, 16-bit
 // samples of the other byte order swapped, the Ogg layout probed for its channels); and stored clips cut or
-// damaged in each form, refused with a report.
+// damaged in each form, refused with a report; and the create-info record a clip hands the engine.
 #include "AudioTestWorld.h"
 
 #include "../support/ObjectStreams.h"
 #include "../support/ReportCapture.h"
 
+#include "audio-engine/AudioEngineSound.h"
 #include "serialize/PagedSources.h"
 
 #include <fstream>
+#include <string>
 
 namespace vireo::test {
 namespace {
@@ -98,6 +100,73 @@ TEST_F(AudioClipStoredFormTest, AStreamedClipPlaysItsBytesFromThePackagesStreame
     const WaveMeasure measured = waveMeasure(outputPath, phase, 9600, 0, 440.0, 400, 480);
     EXPECT_NEAR(measured.peakFrequency, 440.0, 1.0);
     EXPECT_GT(measured.amplitude, 0.2);
+}
+
+// What the engine's file open was handed: the name's code units up to the first zero, and the wide flag.
+struct SeenFileOpen {
+    std::u16string units;
+    std::string bytes;
+    int32_t wide = -1;
+};
+SeenFileOpen g_seenFileOpen;
+
+AudioEngineResult seenFileOpenRecord(const char* name, int32_t wide, uint32_t*, void**, void**) {
+    g_seenFileOpen.wide = wide;
+    g_seenFileOpen.bytes = name;
+    g_seenFileOpen.units.clear();
+    for (const char16_t* unit = reinterpret_cast<const char16_t*>(name); wide != 0 && *unit != 0; ++unit) {
+        g_seenFileOpen.units.push_back(*unit);
+    }
+    return kAudioResultFileNotFound;
+}
+AudioEngineResult seenFileClose(void*, void*) {
+    return kAudioResultOk;
+}
+AudioEngineResult seenFileRead(void*, void*, uint32_t, uint32_t* bytesRead, void*) {
+    *bytesRead = 0;
+    return kAudioResultEndOfFile;
+}
+
+// A plain name reaches the engine as UTF-16 with the mode bit that says so; a name already marked, a
+// memory block and user data keep their form.
+TEST_F(AudioClipStoredFormTest, TheManagerHandsTheEngineAPlainNameAsUtf16) {
+    startAudio();
+    AudioSoundCreateInfo info;
+    info.fileOpen = seenFileOpenRecord;
+    info.fileClose = seenFileClose;
+    info.fileRead = seenFileRead;
+    const char* name = "kl\xC3\xA4nge/t\xC3\xB6n.ogg";
+    ReportCapture reports;
+    g_seenFileOpen = SeenFileOpen();
+    EXPECT_EQ(manager->createSound(name, info, kClipModeBase | kSoundModeStream), nullptr);
+    EXPECT_EQ(g_seenFileOpen.wide, 1);
+    EXPECT_EQ(g_seenFileOpen.units, std::u16string(u"kl\u00E4nge/t\u00F6n.ogg"));
+    g_seenFileOpen = SeenFileOpen();
+    EXPECT_EQ(manager->createSound(name, info, kClipModeBase | kSoundModeStream | kClipModeUnicodeName),
+              nullptr);
+    EXPECT_EQ(g_seenFileOpen.wide, 0);
+    EXPECT_EQ(g_seenFileOpen.bytes, std::string(name));
+}
+
+// The record the clip hands the engine names its own size, whatever the caller's record held before.
+TEST_F(AudioClipStoredFormTest, TheCreateInfoRecordCarriesItsSizeAndTheClipsFormat) {
+    AudioClipAsset* clip = newClip();
+    clip->channels = 2;
+    clip->frequency = 22050;
+    clip->format = kSampleFormatPcm16;
+    clip->soundType = kSoundTypeWav;
+    clip->data.resize(20);
+    AudioSoundCreateInfo info;
+    info.size = 0;
+    clip->fillCreateInfo(info);
+    EXPECT_EQ(info.size, 136);
+    EXPECT_EQ(info.length, 20u);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.defaultFrequency, 22050);
+    EXPECT_EQ(info.format, kSampleFormatPcm16);
+    EXPECT_EQ(info.codecType, kSoundTypeWav);
+    EXPECT_EQ(info.userData, clip);
+    destroyObject(clip);
 }
 
 TEST_F(AudioClipStoredFormTest, WithoutAStreamedSideFileAStreamedClipKeepsItsBytesInTheStream) {

@@ -4,6 +4,7 @@
 // box query over tiles far apart.
 #include "NavTestMeshes.h"
 
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -210,6 +211,39 @@ TEST(NavMeshTileTest, SetConversionStaysInsideTheBytesGivenAndNeedsExactSizes) {
     std::vector<uint8_t> empty = writeNavTileSet(grid.tiling(1), {}, true);
     EXPECT_TRUE(convertTileSetByteOrder(empty.data(), empty.size()));
     EXPECT_EQ(empty, writeNavTileSet(grid.tiling(1), {}, false));
+}
+
+// A tile whose header counts need more than its entry's size: its prefix and header are converted, and it
+// is refused before any of its sections changes; the entry before it stays converted.
+TEST(NavMeshTileTest, AnEntryThatDoesNotAddUpIsRefusedAfterItsPrefixAndHeader) {
+    const NavTestGrid grid = smallGrid();
+    const std::vector<NavTestTilePlan> plans = {{0, 0, {}}, {1, 0, {}}};
+    const std::vector<uint8_t> native = navTestTileSet(grid, plans, 2, 64, false);
+    std::vector<uint8_t> reversed = navTestTileSet(grid, plans, 2, 64, true);
+    int32_t firstSize = 0;
+    std::memcpy(&firstSize, native.data() + 44, 4);
+    const size_t second = 40 + 8 + static_cast<size_t>(firstSize);
+    int32_t secondSize = 0;
+    std::memcpy(&secondSize, native.data() + second + 4, 4);
+    // The second entry names four bytes fewer than its tile needs, and the set ends there.
+    const int32_t shorter = secondSize - 4;
+    const uint32_t stored = __builtin_bswap32(static_cast<uint32_t>(shorter));
+    std::memcpy(reversed.data() + second + 4, &stored, 4);
+    reversed.resize(reversed.size() - 4);
+    const std::vector<uint8_t> before = reversed;
+    EXPECT_FALSE(convertTileSetByteOrder(reversed.data(), reversed.size()));
+    const auto range = [](const std::vector<uint8_t>& bytes, size_t from, size_t to) {
+        return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    const size_t headerEnd = second + 8 + sizeof(NavMeshTileHeader);
+    EXPECT_EQ(range(reversed, 0, second), range(native, 0, second));
+    EXPECT_EQ(range(reversed, second, second + 4), range(native, second, second + 4));
+    int32_t convertedSize = 0;
+    std::memcpy(&convertedSize, reversed.data() + second + 4, 4);
+    EXPECT_EQ(convertedSize, shorter);
+    EXPECT_EQ(range(reversed, second + 8, headerEnd), range(native, second + 8, headerEnd));
+    EXPECT_EQ(range(reversed, headerEnd, reversed.size()), range(before, headerEnd, before.size()));
 }
 
 TEST(NavMeshTileTest, SetEntriesAreCheckedAgainstTheSetSize) {

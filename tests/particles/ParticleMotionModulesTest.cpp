@@ -1,7 +1,8 @@
 // The step modules over age and speed: rotation by age and from speed adding to the per-step angular
 // velocity (nothing without the array), velocity by age adding animated velocity that moves particles
 // without changing their own velocity, in the system's space or converted from world space, and the
-// speed-range fix-up; each checked after N frames against the test's own integration.
+// speed-range fix-up; each checked after N frames against the test's own integration; three plain curves
+// against the test's own Hermite evaluation at ages over the whole life, in every pair of spaces.
 #include "particles/ParticleStore.h"
 #include "particles/ParticleTestWorld.h"
 #include "particles/modules/AppearanceModules.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <string>
 
 namespace vireo {
 
@@ -65,6 +68,95 @@ TEST(ParticleMotionTest, RotationModulesAddToTheAngularVelocityOnlyWhereTheArray
     byAge.update(store, 0, store.size());
     for (size_t i = 0; i < store.size(); ++i) {
         EXPECT_NEAR(store.angularVelocities[i], wanted[i] + 2.0f, kMotionTolerance) << i;
+    }
+}
+
+namespace {
+
+// The Hermite cubic of keys (t0, v0, slope m0) and (t1, v1, slope m1) at t between them.
+float motionHermite(const Keyframe& a, const Keyframe& b, float t) {
+    const double span = b.time - a.time;
+    const double u = (t - a.time) / span;
+    const double u2 = u * u;
+    const double u3 = u2 * u;
+    return static_cast<float>((2 * u3 - 3 * u2 + 1) * a.value + (u3 - 2 * u2 + u) * span * a.outSlope +
+                              (-2 * u3 + 3 * u2) * b.value + (u3 - u2) * span * b.inSlope);
+}
+
+float motionCurveAt(const KeyframeCurve& curve, float t) {
+    for (size_t k = 0; k + 1 < curve.keys.size(); ++k) {
+        if (t <= curve.keys[k + 1].time) {
+            return motionHermite(curve.keys[k], curve.keys[k + 1], t);
+        }
+    }
+    return curve.keys.back().value;
+}
+
+void motionSetKeys(RangeCurve& curve, std::initializer_list<Keyframe> keys) {
+    curve.mode = kRangeCurve;
+    curve.scalar = 1.0f;
+    curve.maxCurve.keys.clear();
+    for (const Keyframe& key : keys) {
+        curve.maxCurve.keys.pushBack(key);
+    }
+    curve.maxCurve.invalidateCache();
+    curve.rebuildFastForms();
+}
+
+Keyframe motionKey(float time, float value, float slope) {
+    Keyframe key(time, value);
+    key.inSlope = key.outSlope = slope;
+    return key;
+}
+
+} // namespace
+
+// Three plain curves (one of two spans, so both pieces of its cubic form), at ages over the whole life, with
+// and without the rotation between the module's space and the simulation's: each particle gains the curves'
+// values at its age, as the test's own Hermite evaluation gives them, turned by the emitter's rotation.
+TEST(ParticleMotionTest, VelocityByAgeAddsThePlainCurvesValuesAtEachParticlesAge) {
+    VelocityByAgeModule module;
+    motionSetKeys(module.x, {motionKey(0.0f, 0.0f, 2.0f), motionKey(1.0f, 2.0f, 2.0f)});
+    motionSetKeys(module.y,
+                  {motionKey(0.0f, 1.0f, 0.0f), motionKey(0.4f, -1.0f, 0.5f), motionKey(1.0f, 0.5f, 0.0f)});
+    motionSetKeys(module.z, {motionKey(0.0f, 0.5f, -1.0f), motionKey(1.0f, 1.5f, 3.0f)});
+    ASSERT_TRUE(module.x.fastFormsValid != 0 && module.y.fastFormsValid != 0 && module.z.fastFormsValid != 0);
+    // A quarter turn about y: local +x is world -z.
+    ParticleSystemState state;
+    const float s = std::sqrt(0.5f);
+    state.localToWorld.setTranslationRotation({4.0f, 5.0f, 6.0f}, {0.0f, s, 0.0f, s});
+    for (bool moduleInWorld : {false, true}) {
+        for (bool simulationInLocal : {false, true}) {
+            SCOPED_TRACE(std::string(moduleInWorld ? "world" : "local") + " module, " +
+                         (simulationInLocal ? "local" : "world") + " simulation");
+            module.inWorldSpace = moduleInWorld ? 1 : 0;
+            ParticleSystemSettings settings;
+            settings.simulateInLocalSpace = simulationInLocal;
+            ParticleStore store;
+            constexpr int kParticles = 41;
+            for (int i = 0; i < kParticles; ++i) {
+                motionAdd(store, {0.0f, 0.0f, 0.0f});
+                store.startLifetimes[size_t(i)] = 2.0f;
+                store.lifetimes[size_t(i)] = 2.0f * (1.0f - float(i) / float(kParticles - 1));
+                store.animatedVelocities[size_t(i)] = {0.25f, 0.0f, -0.25f};
+            }
+            module.update(settings, state, store, 0, store.size());
+            for (int i = 0; i < kParticles; ++i) {
+                const float age = float(i) / float(kParticles - 1);
+                const Vector3 v{motionCurveAt(module.x.maxCurve, age), motionCurveAt(module.y.maxCurve, age),
+                                motionCurveAt(module.z.maxCurve, age)};
+                Vector3 turned = v;
+                if (moduleInWorld && simulationInLocal) {
+                    turned = {-v.z, v.y, v.x};
+                } else if (!moduleInWorld && !simulationInLocal) {
+                    turned = {v.z, v.y, -v.x};
+                }
+                const Vector3& got = store.animatedVelocities[size_t(i)];
+                EXPECT_NEAR(got.x, 0.25f + turned.x, kMotionTolerance) << i;
+                EXPECT_NEAR(got.y, turned.y, kMotionTolerance) << i;
+                EXPECT_NEAR(got.z, -0.25f + turned.z, kMotionTolerance) << i;
+            }
+        }
     }
 }
 

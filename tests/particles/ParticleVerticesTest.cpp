@@ -1,8 +1,8 @@
-// Particle vertex generation and the render component's CPU side: billboard corners, normals and texture
-// coordinates, the frame rectangles of a texture sheet, stretched quads at rest and in motion, the size
-// limit line, the sort orders (with the render values moved alongside, long runs sorted by their whole
-// keys, and keys that do not fit), the render component's validation, the visibility hand-off to the
-// system, and which systems of a hierarchy a renderer draws.
+// Particle vertex generation and the render component's CPU side: billboard corners (turned ones over many
+// particles from an offset too), normals and texture coordinates, the frame rectangles of a texture sheet,
+// stretched quads at rest and in motion, the size limit line, the sort orders (with the render values moved
+// alongside, long runs sorted by their whole keys, and keys that do not fit), the render component's
+// validation, the visibility hand-off to the system, and which systems of a hierarchy a renderer draws.
 #include "particles/ParticleVertices.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleStore.h"
@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -79,6 +80,38 @@ TEST(ParticleVerticesTest, ABillboardOfSizeTwoHasUnitCornersAndTheWholeTexture) 
         EXPECT_EQ(quad[k].color, 0xFFFFFFFFu);
         // normalDirection 1 bends the whole way to the facing direction.
         expectNear3(quad[k].normal, {0.0f, 0.0f, 1.0f});
+    }
+}
+
+// Many turned billboards written from an offset, over several runs of the writer: each quad is the unit
+// square's corners turned clockwise by the particle's rotation about its centre, in the destination's
+// order.
+TEST(ParticleVerticesTest, TurnedBillboardsFromAnyFirstParticleAreTheirSquaresTurned) {
+    ParticleStore store;
+    constexpr size_t kCount = 150;
+    constexpr size_t kFirst = 7;
+    std::vector<Vector3> positions;
+    for (size_t i = 0; i < kCount; ++i) {
+        positions.push_back({float(i), 2.0f * float(i), -5.0f - float(i)});
+    }
+    verticesFill(store, positions);
+    for (size_t i = 0; i < kCount; ++i) {
+        store.rotations[i] = 0.1f * float(i) - 3.0f;
+    }
+    const ParticleRenderValues values = verticesValuesOf(store, false);
+    const ParticleDrawParameters parameters = verticesIdentityParameters(kRenderBillboard);
+    std::vector<ParticleQuadVertex> quads(4 * (kCount - kFirst));
+    writeQuadVertices(kFirst, kCount, quads.data(), store, values, parameters);
+    const double square[4][2] = {{-1.0, 1.0}, {1.0, 1.0}, {1.0, -1.0}, {-1.0, -1.0}};
+    for (size_t i = kFirst; i < kCount; ++i) {
+        const double angle = -double(store.rotations[i]);
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(std::to_string(i) + " corner " + std::to_string(k));
+            const double x = square[k][0] * std::cos(angle) - square[k][1] * std::sin(angle);
+            const double y = square[k][0] * std::sin(angle) + square[k][1] * std::cos(angle);
+            const Vector3 want{positions[i].x + float(x), positions[i].y + float(y), positions[i].z};
+            expectNear3(quads[4 * (i - kFirst) + size_t(k)].position, want);
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 // root-motion anti-gravity applied per fixed step; the world reset between scenes; a body that stays put
 // still gets back a transform moved away from it (by a parent's write-back or silently); the turn replaced
 // and the tilt kept over a table of tilts; the write-back reaching the entity's transform after its
-// component list is reordered or its transform replaced.
+// component list is reordered or its transform replaced; a flipped body's collider placed where its
+// transform puts it.
 
 #include "PlanarTestWorld.h"
 
@@ -245,6 +246,34 @@ TEST_F(PlanarWorldTest, AFlippedBodyReadsAndKeepsItsTurn) {
         EXPECT_NEAR(sign * q.y, expected.y, 1e-4f) << axisAngle;
         EXPECT_NEAR(q.z, 0.0f, 1e-5f) << axisAngle;
         EXPECT_NEAR(q.w, 0.0f, 1e-5f) << axisAngle;
+    }
+}
+
+// The collider of a flipped body reads the body's turn the same way (the angle of the flip's axis, not 0):
+// its box lands where the transform puts the collider's offset. The expected point is the offset rotated
+// by the transform's quaternion here, q v q* by the expanded formula.
+TEST_F(PlanarWorldTest, AFlippedBodysColliderSitsWhereItsTransformPutsIt) {
+    settings->setGravity({0.0f, 0.0f});
+    for (float axisAngle : {0.0f, 0.5f, 2.0f}) {
+        Entity* entity = makeEntity({3.0f, 2.0f, 0.0f});
+        const Quaternion flip{std::cos(axisAngle), std::sin(axisAngle), 0.0f, 0.0f};
+        transformOf(entity)->setWorldRotation(flip);
+        PlanarRigidBody* body = add<PlanarRigidBody>(entity);
+        PlanarBoxCollider* box = add<PlanarBoxCollider>(entity);
+        box->setSize({0.2f, 0.2f});
+        box->setOffset({1.0f, 0.5f});
+        step();
+        const b2Fixture* fixture = body->getBody()->GetFixtureList();
+        ASSERT_NE(fixture, nullptr);
+        const auto* polygon = static_cast<const b2PolygonShape*>(fixture->GetShape());
+        const b2Vec2 centre = body->getBody()->GetWorldPoint(polygon->m_centroid);
+        const float x = flip.x;
+        const float y = flip.y;
+        // A rotation with z = w = 0 maps (px, py, 0) to ((x^2 - y^2) px + 2xy py, 2xy px + (y^2 - x^2) py).
+        const float expectedX = 3.0f + (x * x - y * y) * 1.0f + 2.0f * x * y * 0.5f;
+        const float expectedY = 2.0f + 2.0f * x * y * 1.0f + (y * y - x * x) * 0.5f;
+        EXPECT_NEAR(centre.x, expectedX, 1e-4f) << axisAngle;
+        EXPECT_NEAR(centre.y, expectedY, 1e-4f) << axisAngle;
     }
 }
 

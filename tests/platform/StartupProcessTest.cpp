@@ -3,8 +3,9 @@
 // missing data folder, a missing marker file and damaged start-up data, each one error text and exit code 1;
 // and a first scene or scripts whose files are damaged, missing or not files at all, each named with what is
 // wrong, and exit code 1; damage inside the first scene's objects and table (bytes that do not match, a class
-// that cannot be made, a script class not found, destroyed entries, references of the wrong class), each
-// reported naming the object and the field, counted in the scene's summary line, and ending a batch run
+// that cannot be made, a script class not found, destroyed entries, references of the wrong class, a
+// procedural package that cannot be linked), each reported naming the object and the field, counted in the
+// scene's summary line (a material's link, asked for when it awakes, among them), and ending a batch run
 // with exit code 1 unless it is told to carry on; and an install folder whose name holds bytes that are
 // not UTF-8 or a backslash. The sample game's parts run in the program: its 2D scene, its walker round the
 // carving obstacle, the walker's figure walked by its animator, its screenshot; and the sample played through
@@ -1057,6 +1058,13 @@ TEST_F(StartupProcessTestFixture, DamageInsideTheFirstSceneIsReportedCountedAndE
           "an object of class 'Texture2D' where it takes a 'Entity'; the reference is dropped",
           "Component had no entity; it now belongs to the entity that lists it [Camera]"},
          2},
+        {"a damaged procedural package",
+         [](const fs::path& folder) {
+             // The swatch's stored package loses its container magic: its link is refused.
+             startupProcessReplaceText(folder / "mainData", "ZEKT", "ZEKX");
+         },
+         {"The inputs of a procedural material's package could not be learned"},
+         1},
         {"the camera destroyed",
          [](const fs::path& folder) {
              startupProcessEditPackage(folder / "mainData", [](StartupProcessPackage& package) {

@@ -1,6 +1,9 @@
 // The geometry of directional shadows: split distances, the split-sphere depth factor and cull sphere, the
-// caster volume of a light around the view, and the split masks of the casters.
+// caster volume of a light around the view, the split masks of the casters, the shadow cull test of a
+// light's bounds (the cull sphere, else the plane at the shadow distance) and the power-of-two rounding.
 #include "render/lighting/ShadowSplits.h"
+
+#include "gfx/textures/Texture.h"
 
 #include "math/Frustum.h"
 #include "render/lighting/Light.h"
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -168,5 +172,86 @@ TEST(ShadowSplitGeometryTest, ACasterWhoseCircleMissesASplitsCircleLeavesThatSpl
     EXPECT_EQ(casters[1].splitMask & 1u, 0u);
     EXPECT_EQ(casters[1].splitMask & 2u, 2u);
 }
+
+struct ShadowCullVolumeCase {
+    const char* name;
+    bool useSphere;
+    Vector3 center;
+    Vector3 extent;
+};
+
+class ShadowCullVolumeTest : public testing::TestWithParam<ShadowCullVolumeCase> {};
+
+// The camera of shadowTestCameraData with a cull sphere of radius 5 at (0, 0, -20) when the case uses one.
+// The expected answer is worked out here: with the sphere, the box's nearest point to the sphere's centre
+// lies within the radius; without it, the box reaches the near side of the plane at the shadow distance
+// (z > -50), wherever it lies beside or behind the view.
+TEST_P(ShadowCullVolumeTest, TheSphereOrTheShadowDistancePlaneDecides) {
+    const ShadowCullVolumeCase& c = GetParam();
+    CameraCullingParameters data = shadowTestCameraData();
+    const Vector3 sphereCenter{0.0f, 0.0f, -20.0f};
+    const float radius = 5.0f;
+    data.useShadowSphere = c.useSphere ? 1 : 0;
+    data.shadowSphereCenter = sphereCenter;
+    data.shadowSphereRadius = radius;
+    data.shadowSphereRadiusSquared = radius * radius;
+    CenterExtentBox box;
+    box.center = c.center;
+    box.extent = c.extent;
+    bool expected = false;
+    if (c.useSphere) {
+        float squared = 0.0f;
+        const float centre[3] = {sphereCenter.x, sphereCenter.y, sphereCenter.z};
+        const float middle[3] = {c.center.x, c.center.y, c.center.z};
+        const float half[3] = {c.extent.x, c.extent.y, c.extent.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            const float nearest =
+                std::fmax(middle[axis] - half[axis], std::fmin(centre[axis], middle[axis] + half[axis]));
+            squared += (nearest - centre[axis]) * (nearest - centre[axis]);
+        }
+        expected = squared <= radius * radius;
+    } else {
+        expected = c.center.z + c.extent.z > -50.0f;
+    }
+    EXPECT_EQ(testShadowCullVolume(data, box), expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShadowCullVolumeTest,
+    testing::Values(
+        ShadowCullVolumeCase{"insideTheSphere", true, {0.0f, 1.0f, -21.0f}, {0.5f, 0.5f, 0.5f}},
+        ShadowCullVolumeCase{"touchingTheSphere", true, {6.0f, 0.0f, -20.0f}, {1.5f, 1.0f, 1.0f}},
+        // Inside the camera's frustum but far from the sphere.
+        ShadowCullVolumeCase{"inTheViewOutsideTheSphere", true, {0.0f, 0.0f, -45.0f}, {1.0f, 1.0f, 1.0f}},
+        ShadowCullVolumeCase{"beyondTheShadowDistance", false, {0.0f, 0.0f, -60.0f}, {1.0f, 1.0f, 1.0f}},
+        ShadowCullVolumeCase{"besideTheView", false, {40.0f, 0.0f, -10.0f}, {1.0f, 1.0f, 1.0f}},
+        ShadowCullVolumeCase{"behindTheCamera", false, {0.0f, 0.0f, 5.0f}, {1.0f, 1.0f, 1.0f}},
+        ShadowCullVolumeCase{"acrossTheShadowDistance", false, {0.0f, 0.0f, -50.5f}, {1.0f, 1.0f, 1.0f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PowerOfTwoCase {
+    uint32_t value;
+};
+
+class NextPowerOfTwoTest : public testing::TestWithParam<PowerOfTwoCase> {};
+
+// The expected value is the least power of two at or above the value, found by doubling in 64 bits; one
+// past 2^32 wraps to 0 in 32 bits, as 0 itself gives 0.
+TEST_P(NextPowerOfTwoTest, GivesTheLeastPowerOfTwoAtOrAboveInThirtyTwoBits) {
+    const uint32_t value = GetParam().value;
+    uint64_t power = 1;
+    while (power < value) {
+        power *= 2;
+    }
+    const uint32_t expected = value == 0 ? 0u : static_cast<uint32_t>(power);
+    EXPECT_EQ(nextPowerOfTwo(value), expected) << value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NextPowerOfTwoTest,
+                         testing::Values(PowerOfTwoCase{0}, PowerOfTwoCase{1}, PowerOfTwoCase{2},
+                                         PowerOfTwoCase{3}, PowerOfTwoCase{64}, PowerOfTwoCase{65},
+                                         PowerOfTwoCase{1000}, PowerOfTwoCase{0x40000001u},
+                                         PowerOfTwoCase{0x80000000u}, PowerOfTwoCase{0x80000001u},
+                                         PowerOfTwoCase{0xFFFFFFFFu}));
 
 } // namespace vireo

@@ -97,4 +97,29 @@ inline std::vector<uint8_t> proctexSamplePackage(uint32_t packageValue = 0) {
     return proctexPackage(document, {graph}, packageValue);
 }
 
+// Stored bitmap layouts of an image node (the source field of its node word).
+inline constexpr uint32_t kProctexBitmapGrey8 = 1;
+inline constexpr uint32_t kProctexBitmapRgb8 = 2;
+inline constexpr uint32_t kProctexBitmapRgba8 = 3;
+inline constexpr uint32_t kProctexBitmapGrey16 = 5;
+
+// One graph whose only node (output 1) is an image node of stored pixels: size exponents log2Width and
+// log2Height, the stored layout `source`, a colour or grey node, 16-bit (wide) or 8-bit. The pixels are
+// stored as given, whether or not they are as many as the exponents say.
+inline std::vector<uint8_t> proctexBitmapPackage(uint32_t log2Width, uint32_t log2Height, uint32_t source,
+                                                 bool colour, bool wide, const std::vector<uint8_t>& pixels) {
+    ProctexDocument document;
+    document.words({0xDEADBEEF}); // keeps every real offset above 0
+    uint32_t at = document.raw(pixels.empty() ? std::vector<uint8_t>{0, 0, 0, 0} : pixels);
+    uint32_t word = (colour ? 33u : 32u) | (log2Width << 8) | (log2Height << 12) | (wide ? 1u << 20 : 0u) |
+                    (source << 24);
+    ProctexGraph graph;
+    graph.outputIds = {1};
+    graph.variants.resize(1);
+    graph.variants[0].nodes = {document.words({word, at})};
+    graph.variants[0].outputs = {{0, 0}};
+    graph.variants[0].defaultValues = document.words({0});
+    return proctexPackage(document, {graph});
+}
+
 } // namespace vireo::test

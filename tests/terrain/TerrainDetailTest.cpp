@@ -178,6 +178,27 @@ TEST_F(TerrainDetailTest, TheLayerListNamesEveryLayerOfTheTouchedPatchesInOrder)
     EXPECT_EQ(out[1], 2);
 }
 
+// A patch keeps its layers' prototype indices in bytes: layer 256 + 38 would land in prototype 38.
+TEST_F(TerrainDetailTest, ALayerPastWhatAPatchCanNameIsRefusedAndTheGridStaysAsItWas) {
+    detail->prototypes.resize(300);
+    detail->setResolution(16, 8);
+    fill(38, 0, 0, 4, 4, 7);
+    fill(255, 0, 0, 2, 2, 5);
+    ReportCapture reports;
+    for (int32_t layer : {256, 256 + 38, 299}) {
+        fill(layer, 0, 0, 8, 8, 9);
+    }
+    EXPECT_EQ(reports.count(), 3u);
+    int32_t layers[4] = {};
+    ASSERT_EQ(detail->listLayersInRegion(0, 0, 8, 8, nullptr), 2);
+    detail->listLayersInRegion(0, 0, 8, 8, layers);
+    EXPECT_EQ(layers[0], 38);
+    EXPECT_EQ(layers[1], 255);
+    std::vector<int32_t> read(16, 0);
+    detail->readLayerRegion(0, 0, 4, 4, 38, read.data());
+    EXPECT_EQ(read, std::vector<int32_t>(16, 7));
+}
+
 TEST_F(TerrainDetailTest, BadLayersAndAGridWithoutPatchesAreReportedAndChangeNothing) {
     useQuadPrototypes(1);
     ReportCapture reports;

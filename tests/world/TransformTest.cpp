@@ -855,7 +855,7 @@ TEST_F(TransformTestWorld, DeepChainsCacheTheProductOfTheirLocalMatrices) {
     std::uniform_real_distribution<float> offset(-1.0f, 1.0f);
     std::uniform_real_distribution<float> scale(0.8f, 1.25f);
     for (bool simd : {true, false}) {
-        for (int length : {40, 100}) {
+        for (int length : {40, 100, 700}) {
             SCOPED_TRACE(std::to_string(length) + (simd ? " simd" : " scalar"));
             setSimd4MathEnabled(simd);
             std::vector<Transform*> chain;
@@ -870,9 +870,11 @@ TEST_F(TransformTestWorld, DeepChainsCacheTheProductOfTheirLocalMatrices) {
                 }
                 chain.push_back(t);
             }
-            // The deepest first (it fills a far ancestor on its own), then every level.
+            // The deepest first: one walk fills every level above it (each asked again multiplies nothing).
             EXPECT_TRUE(transformTestNear(chain.back()->getLocalToWorldMatrixCached(),
                                           transformTestChainProduct(chain.back()), 1e-4));
+            EXPECT_TRUE(
+                std::all_of(chain.begin(), chain.end(), [](Transform* t) { return t->cacheValid == 1; }));
             for (Transform* t : chain) {
                 EXPECT_TRUE(
                     transformTestNear(t->getLocalToWorldMatrixCached(), transformTestChainProduct(t), 1e-4));
@@ -890,6 +892,12 @@ TEST_F(TransformTestWorld, DeepChainsCacheTheProductOfTheirLocalMatrices) {
             EXPECT_EQ(chain[length / 2 - 1]->cacheValid, 1);
             EXPECT_TRUE(transformTestNear(chain.back()->getLocalToWorldMatrixCached(),
                                           transformTestChainProduct(chain.back()), 1e-4));
+            EXPECT_TRUE(
+                std::all_of(chain.begin(), chain.end(), [](Transform* t) { return t->cacheValid == 1; }));
+            for (Transform* t : chain) {
+                EXPECT_TRUE(
+                    transformTestNear(t->getLocalToWorldMatrixCached(), transformTestChainProduct(t), 1e-4));
+            }
         }
     }
 }

@@ -122,7 +122,8 @@ void blobArrayConvertingRead(ConvertingReader& reader, const char* name, const c
     reader.endField();
 }
 
-// A fixed-capacity array of 32-bit leaves (T is uint32_t, int32_t or float).
+// A fixed-capacity array of 32-bit leaves (T is uint32_t, int32_t or float). A read sets count to the
+// elements it took (the stored count clamped to the capacity); a write stores the capacity.
 template <typename Kind, typename T>
 void blobFixedWordArray(Kind& kind, uint32_t& count, T* elements, uint32_t capacity, const char* name) {
     static_assert(sizeof(T) == 4, "fixed arrays of words");
@@ -133,13 +134,15 @@ void blobFixedWordArray(Kind& kind, uint32_t& count, T* elements, uint32_t capac
         uint32_t taken = 0;
         blobArrayConvertingRead(
             kind, name, kFixedArrayTypeName, primitiveTypeNameOf<T>(), false,
-            [&](uint32_t n) { taken = n < capacity ? n : capacity; },
+            [&](uint32_t n) {
+                taken = n < capacity ? n : capacity;
+                count = taken;
+            },
             [&](uint32_t k) {
                 if (k < taken) {
                     kind.readUInt32Field(reinterpret_cast<uint32_t*>(&elements[k]));
                 }
             });
-        (void)count;
     } else if constexpr (Kind::kIsWriting) {
         uint32_t stored = capacity;
         clipTransferValue(kind, stored);
@@ -153,7 +156,7 @@ void blobFixedWordArray(Kind& kind, uint32_t& count, T* elements, uint32_t capac
             clipSwapWords(elements, taken);
         }
         kind.cursor.skip(4 * (stored - taken));
-        (void)count;
+        count = taken;
     }
 }
 

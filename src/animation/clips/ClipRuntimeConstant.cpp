@@ -23,7 +23,8 @@ constexpr int32_t kClipConstantSeparateSecondFlagVersion = 2;
 
 template <typename Kind> void constantTransformFloatArray(Kind& kind, TransformFloatArrayRecord& record) {
     blobTransform(kind, record.transform, "transform");
-    blobFixedWordArray(kind, record.valueCount, record.values, kTransformFloatArrayCapacity, "values");
+    uint32_t taken = kTransformFloatArrayCapacity;
+    blobFixedWordArray(kind, taken, record.values, kTransformFloatArrayCapacity, "values");
     for (int i = 0; i < 4; ++i) {
         blobScalar(kind, record.scalars[i], kTransformFloatScalarNames[i]);
     }
@@ -73,7 +74,7 @@ template <typename Kind>
 ClipCurveData* constantCurveData(Kind& kind, ClipRuntimeConstant& constant, AnimationAllocator& allocator) {
     (void)kind;
     if (!constant.curveData.isSet() && (Kind::kIsReading || Kind::kIsWriting)) {
-        constant.curveData.set(constantAllocateZeroed<ClipCurveData>(allocator));
+        constant.curveData.set(allocateZeroedRecord64(allocator));
     }
     ClipCurveData* data = constant.curveData.get();
     if (data != nullptr && !data->descriptors.isSet() && (Kind::kIsReading || Kind::kIsWriting)) {
@@ -114,6 +115,7 @@ void constantTransfer(Kind& kind, ClipRuntimeConstant& constant, AnimationAlloca
     }
     blobFloat4(kind, constant.vector, "vector");
     ClipCurveData scratch;
+    constructZeroedRecord64(scratch);
     ClipCurveData* data = constantCurveData(kind, constant, allocator);
     blobStructField(kind, "curveData", "ClipCurveData", &constant.curveData, [&] {
         if (data != nullptr) {
@@ -281,6 +283,20 @@ const char* findClipCurveDataDamage(const ClipRuntimeConstant& constant) {
         }
     }
     return nullptr;
+}
+
+ClipCurveData* allocateZeroedRecord64(AnimationAllocator& allocator) {
+    void* memory = allocator.allocate(sizeof(ClipCurveData), alignof(ClipCurveData));
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    auto* record = static_cast<ClipCurveData*>(memory);
+    constructZeroedRecord64(*record);
+    return record;
+}
+
+void constructZeroedRecord64(ClipCurveData& record) {
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
 }
 
 } // namespace vireo

@@ -60,9 +60,10 @@ inline constexpr uint32_t kClipFlagCount = 10;
 inline constexpr uint32_t kClipFlagInitiallySet = 7;
 inline constexpr int32_t kClipRuntimeConstantVersion = 2;
 
+// 144 bytes: its values array keeps no count (it is always written whole; a read counts what it took in
+// a count word of its own).
 struct alignas(16) TransformFloatArrayRecord {
     BlobTransform transform;
-    uint32_t valueCount = kTransformFloatArrayCapacity;
     float values[kTransformFloatArrayCapacity] = {};
     float scalars[4] = {};
 };
@@ -108,6 +109,12 @@ struct ClipCurveData {
     OffsetArray<float> floats;
     OffsetPointer<ValueDescriptorList> descriptors;
 };
+
+// The curve-data record (the design's 64-byte record; here its offsets are 64-bit, so it is sizeof bytes at
+// its own alignment) zero-filled from the allocator; null when the allocator has no room.
+ClipCurveData* allocateZeroedRecord64(AnimationAllocator& allocator);
+// Zero-fills a curve-data record in place: the default element its type tree describes.
+void constructZeroedRecord64(ClipCurveData& record);
 
 struct alignas(16) ClipRuntimeConstant {
     ClipRuntimeConstant();

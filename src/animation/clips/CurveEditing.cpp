@@ -294,6 +294,14 @@ float divideOrZero(float a, float b) {
     return std::fabs(b) > kCurveEpsilon ? a / b : 0.0f;
 }
 
+Vector3 divideVector3OrZero(const Vector3& a, float b) {
+    return {divideOrZero(a.x, b), divideOrZero(a.y, b), divideOrZero(a.z, b)};
+}
+
+Quaternion divideFloat4OrZero(const Quaternion& a, float b) {
+    return {divideOrZero(a.x, b), divideOrZero(a.y, b), divideOrZero(a.z, b), divideOrZero(a.w, b)};
+}
+
 float evaluateHermiteDerivative(float u, float p0, float m0, float m1, float p1) {
     const float u2 = u * u;
     return (6.0f * u2 - 6.0f * u) * p0 + (3.0f * u2 - 4.0f * u + 1.0f) * m0 + (3.0f * u2 - 2.0f * u) * m1 +

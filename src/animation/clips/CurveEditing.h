@@ -21,7 +21,11 @@ inline constexpr float kDegenerateSlope = 0.0f;
 // Two times closer than this are one key time when a float curve is merged into a component.
 inline constexpr float kMergeTimeTolerance = 1e-5f;
 
+// a / b when |b| > kCurveEpsilon, else 0; the vector and four-float forms divide every component the
+// same way (all zero when |b| is too small).
 float divideOrZero(float a, float b);
+Vector3 divideVector3OrZero(const Vector3& a, float b);
+Quaternion divideFloat4OrZero(const Quaternion& a, float b);
 float evaluateHermiteDerivative(float u, float p0, float m0, float m1, float p1);
 
 Keyframe splitFloatSegment(const Keyframe& k0, const Keyframe& k1, float t);

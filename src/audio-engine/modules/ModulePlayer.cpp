@@ -28,6 +28,9 @@ constexpr uint16_t kModuleFinetuneRates[16] = {8363, 8413, 8463, 8529, 8581, 865
                                                7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280};
 // Ticks the length measurement plays at most (a guard; a song ends by its visited rows long before).
 constexpr uint32_t kModuleMostMeasuredTicks = 1u << 22;
+// The longest song length a measurement gives, in seconds of output: a sound decoded whole is rendered
+// to its measured length, and a song's rows, speeds and delays may otherwise ask for days of it.
+constexpr uint32_t kModuleMostMeasuredSeconds = 600;
 // Output frames a tick lasts at least, so that no speed scale makes the render loop stand still.
 constexpr int32_t kModuleMinSamplesPerTick = 1;
 
@@ -656,23 +659,24 @@ AudioEngineResult ModulePlayer::seek(uint32_t position, uint32_t unit) {
 }
 
 void ModulePlayer::computeLength() {
-    uint32_t length = 0;
+    const uint64_t most = uint64_t(outputRate()) * kModuleMostMeasuredSeconds;
+    uint64_t length = 0;
     measuring = true;
     restart(false);
     uint32_t ticks = 0;
     repeatedRowFound = false;
-    while (ticks++ < kModuleMostMeasuredTicks) {
+    while (ticks++ < kModuleMostMeasuredTicks && length < most) {
         // The row that ended the song plays out; a row that comes round again is not the song's.
         if (songEnded && tick <= 0)
             break;
         advanceTick(false);
         if (repeatedRowFound)
             break;
-        length += uint32_t(samplesPerTick);
+        length += uint64_t(samplesPerTick);
     }
     stopAllVoices();
     measuring = false;
-    state.waveFormats->lengthPcm = length;
+    state.waveFormats->lengthPcm = uint32_t(std::min(length, most));
 }
 
 // ---- kernels ----

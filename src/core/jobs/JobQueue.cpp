@@ -8,6 +8,7 @@
 #include <new>
 
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -69,6 +70,20 @@ void jobQueueFutexWait(std::atomic<int32_t>* word, int32_t expected) {
 
 void jobQueueFutexWake(std::atomic<int32_t>* word, int32_t count) {
     ::syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+// Registers the process for expedited process-wide barriers; false where the kernel has none.
+bool jobQueueRegisterProcessBarrier() {
+    const long commands = ::syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    if (commands < 0 || (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) {
+        return false;
+    }
+    return ::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+// Every running thread of the process passes a full memory barrier before this returns.
+void jobQueueProcessBarrier() {
+    ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
 }
 
 // Takes one from counter when it is positive; false when it is not.
@@ -146,6 +161,7 @@ JobQueue::JobQueue(int32_t requestedWorkers, int32_t requestedGroups, int32_t fi
     workerCount = requestedWorkers > 0 ? requestedWorkers : 0;
     if (workerCount > 0) {
         claimShareDivisor = 2 * (workerCount + 1);
+        parkingBarrier = jobQueueRegisterProcessBarrier();
         void* block = allocateLabeled(sizeof(Thread) * static_cast<size_t>(workerCount), alignof(Thread),
                                       kJobQueueLabel, kAllocNoFlags, __FILE__, __LINE__);
         if (block == nullptr) {
@@ -256,10 +272,18 @@ bool JobQueue::scheduleJob(int32_t group, JobFunction entry, void* userData, uin
 
 void JobQueue::publishJobCount(JobGroup& g, int32_t count) const {
     // A worker counts itself idle before its last look for work, and the scheduler looks at the idle count
-    // after publishing: both sides are sequentially consistent, so one of the two sees the other's write
-    // and a job never waits unseen beside a sleeping worker. On x86 this store is one locked exchange on a
-    // line only the scheduler writes.
-    g.jobCount.store(count, std::memory_order_seq_cst);
+    // after publishing: one of the two must see the other's write, so that a job never waits unseen beside
+    // a sleeping worker. With the process barrier the parking worker pays for that order: its barrier runs
+    // one on every running thread between its count and its look, so the scheduler's store can be a plain
+    // one that waits in its store buffer for the count's line (which every claimer reads) instead of
+    // holding the scheduler up for that line at every job. Without the barrier both sides are sequentially
+    // consistent (one locked exchange per job here).
+    if (parkingBarrier) {
+        g.jobCount.store(count, std::memory_order_release);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    } else {
+        g.jobCount.store(count, std::memory_order_seq_cst);
+    }
 }
 
 void JobQueue::wakeOneWorker() {
@@ -300,6 +324,17 @@ int32_t JobQueue::unclaimedJobs(int32_t group) const {
     return g.jobCount.load(std::memory_order_seq_cst) - next;
 }
 
+int32_t JobQueue::countUnclaimedJobs() const {
+    int32_t total = 0;
+    for (int32_t i = 0; i < groupCount; ++i) {
+        const int32_t unclaimed = unclaimedJobs(i);
+        if (unclaimed > 0) {
+            total += unclaimed;
+        }
+    }
+    return total;
+}
+
 bool JobQueue::hasUnclaimedJob() const {
     for (int32_t i = 0; i < groupCount; ++i) {
         if (unclaimedJobs(i) > 0) {
@@ -311,15 +346,24 @@ bool JobQueue::hasUnclaimedJob() const {
 
 void JobQueue::parkWorker() {
     idleWorkers.fetch_add(1, std::memory_order_seq_cst);
+    if (parkingBarrier) {
+        // Orders every scheduler's earlier publication before the look below (see publishJobCount).
+        jobQueueProcessBarrier();
+    }
     // Work published between the last look and the count above was seen by a scheduler that found no idle
     // worker: look once more, and stay awake when the worker can take its own idle count back.
     if ((hasUnclaimedJob() || quit.load(std::memory_order_seq_cst)) && takeIdleWorker()) {
         return;
     }
     workSemaphore.wait();
-    // Passes the wake-up on while jobs are left for more hands.
+    // Passes the wake-up on while jobs are left for more hands: to as many sleepers as there are jobs
+    // beyond the one this worker takes, all in one release, so that a burst met by sleeping workers does
+    // not wake them one after another.
     wakePending.store(false, std::memory_order_seq_cst);
-    if (hasUnclaimedJob()) {
+    const int32_t unclaimed = countUnclaimedJobs();
+    if (unclaimed > 1) {
+        wakeIdleWorkers(unclaimed - 1);
+    } else if (unclaimed == 1) {
         wakeOneWorker();
     }
 }

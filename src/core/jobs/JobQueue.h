@@ -121,6 +121,8 @@ private:
     // Takes one from the idle count when it is positive.
     bool takeIdleWorker();
     bool hasUnclaimedJob() const;
+    // The unclaimed jobs of every group together.
+    int32_t countUnclaimedJobs() const;
     // Sleeps until woken, after a last look for work; passes the wake-up on when work is left.
     void parkWorker();
     // Claims from the current group while it is the one last served, else from the first group with work
@@ -150,6 +152,9 @@ private:
     std::atomic<bool> quit{false};
     // Twice the threads that run jobs (the workers and a waiter).
     int32_t claimShareDivisor = 2;
+    // True where the kernel gives expedited process-wide barriers: a parking worker then runs one, and the
+    // schedulers publish their jobs with plain stores (see publishJobCount).
+    bool parkingBarrier = false;
     // Read at every scheduling, written only when a worker parks or is woken.
     alignas(64) std::atomic<int32_t> idleWorkers{0};
     // Set while a worker has been signalled and has not yet woken.

@@ -100,20 +100,25 @@ struct BlendStateDesc {
     int32_t alphaToCoverage = 0;
 };
 
+// The comparison a depth descriptor starts with (2), and the one a stencil face starts with (8, always).
+inline constexpr int32_t kDepthStateDefaultFunction = 2;
+inline constexpr int32_t kStencilFaceDefaultFunction = 8;
+
 struct DepthStateDesc {
     uint8_t depthWrite = 1;
-    int32_t depthFunction = 0;
+    int32_t depthFunction = kDepthStateDefaultFunction;
 };
 
 struct StencilStateDesc {
     uint8_t enabled = 0;
     uint8_t readMask = 255;
     uint8_t writeMask = 255;
-    int32_t frontFunction = 0;
+    // A face no stencil block sets keeps (always, keep, keep, keep).
+    int32_t frontFunction = kStencilFaceDefaultFunction;
     int32_t frontPass = 0;
     int32_t frontFail = 0;
     int32_t frontDepthFail = 0;
-    int32_t backFunction = 0;
+    int32_t backFunction = kStencilFaceDefaultFunction;
     int32_t backPass = 0;
     int32_t backFail = 0;
     int32_t backDepthFail = 0;

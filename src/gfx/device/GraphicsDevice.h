@@ -100,8 +100,12 @@ public:
     virtual DeviceStateHandle createDepthState(const DepthStateDesc& desc);
     virtual DeviceStateHandle createStencilState(const StencilStateDesc& desc);
     virtual DeviceStateHandle createRasterState(const RasterStateDesc& desc);
-    // The four property-reference forms are called only while a command capture is open; a device that
-    // cannot capture refuses them.
+    // Whether the device takes state values that refer to material properties unevaluated, through the
+    // four property-reference forms, and evaluates them itself (at replay); false here: the callers
+    // evaluate them and call the plain forms.
+    virtual bool resolvesPropertyReferences() const;
+    // The four property-reference forms are called only on a device that resolves references; a device
+    // that does not refuses them.
     virtual void setBlendStateWithPropertyRef(DeviceStateHandle state,
                                               const PropertyReference& alphaReference,
                                               const PropertySheet* sheet);

@@ -135,6 +135,10 @@ DeviceStateHandle GraphicsDevice::createRasterState(const RasterStateDesc&) {
     return nullptr;
 }
 
+bool GraphicsDevice::resolvesPropertyReferences() const {
+    return false;
+}
+
 void GraphicsDevice::setBlendStateWithPropertyRef(DeviceStateHandle, const PropertyReference&,
                                                   const PropertySheet*) {
     reportUnsupported("setBlendStateWithPropertyRef");

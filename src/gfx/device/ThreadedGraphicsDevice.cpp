@@ -926,6 +926,10 @@ void ThreadedGraphicsDevice::addVectorPatch(const ResolvedVector& value, uint32_
     }
 }
 
+bool ThreadedGraphicsDevice::resolvesPropertyReferences() const {
+    return true;
+}
+
 void ThreadedGraphicsDevice::setBlendStateWithPropertyRef(DeviceStateHandle state,
                                                           const PropertyReference& alphaReference,
                                                           const PropertySheet* sheet) {

@@ -212,8 +212,9 @@ public:
     // Records a call of the list (holding a reference until the render thread returns from it), or runs it
     // at once when nothing is recorded.
     void callCapturedList(CapturedCommandList* list);
-    // The property-reference forms: the current values are written; inside a capture each value that may
-    // change gets a patch, so that every call of the list re-reads it.
+    // True: the property-reference forms take the references. The current values are written; inside a
+    // capture each value that may change gets a patch, so that every call of the list re-reads it.
+    bool resolvesPropertyReferences() const override;
     void setBlendStateWithPropertyRef(DeviceStateHandle state, const PropertyReference& alphaReference,
                                       const PropertySheet* sheet) override;
     void setMaterialWithPropertyRefs(const PropertyReference& ambient, const PropertyReference& diffuse,

@@ -91,6 +91,8 @@ void compressDxtImageOnJobQueue(JobQueue& queue, int32_t width, int32_t height, 
         compressDxtImage(width, height, rgbaPixels, destination, withAlpha, dither);
         return;
     }
+    // Every band is long: the sleeping workers are woken together now, not one by another as the bands come.
+    queue.wakeIdleWorkers(bands - 1);
     DynamicArray<DxtBand> work;
     work.reserve(size_t(bands));
     for (int32_t b = 0; b < bands; ++b) {

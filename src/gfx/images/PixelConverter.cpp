@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 #include "core/log/Log.h"
 
@@ -277,12 +282,118 @@ struct FilterLanesBytePairs {
     static constexpr uint32_t kMask = 0x00FF00FF;
 };
 
+#if defined(__SSE2__)
+// Each byte the floor of the mean of a's and b's: filterLerp's value at a weight of one half.
+inline __m128i converterFloorMean(__m128i a, __m128i b) {
+    const __m128i low7 = _mm_set1_epi8(0x7F);
+    return _mm_add_epi8(_mm_and_si128(a, b), _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(a, b), 1), low7));
+}
+
+// The 2:1 case of a four-byte row, where every weight is one half: four destination pixels from eight
+// source columns of both rows at a time, each byte the floor mean of the two columns' floor means (the
+// general loop's value to the bit). Returns how many of the row's first pixels it wrote: the groups of four
+// whose right columns lie inside the row.
+int32_t converterHalveFourByteRow(const PixelConverter& c, const PixelRowJob& job) {
+    constexpr uint32_t kHalf = 0x8000;
+    if (job.xStep != 2 * 0x10000 || (job.xStart & 0xFFFF) != kHalf || (job.yFraction >> 8) != (kHalf >> 8))
+        return 0;
+    const int32_t first = int32_t(job.xStart >> 16);
+    // Pixel k reads columns first + 2k and first + 2k + 1.
+    const int32_t inside = c.sourceLastColumn - first >= 1 ? (c.sourceLastColumn - first - 1) / 2 + 1 : 0;
+    const int32_t groups = std::min(job.count, inside) / 4;
+    const uint8_t* top = job.source + size_t(first) * 4;
+    const uint8_t* bottom = job.nextSource + size_t(first) * 4;
+    for (int32_t g = 0; g < groups; ++g) {
+        const size_t at = size_t(g) * 32;
+        const auto columns = [](const uint8_t* row) {
+            const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+            const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16)));
+            const __m128i even = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+            return converterFloorMean(even, odd);
+        };
+        const __m128i mean = converterFloorMean(columns(top + at), columns(bottom + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(job.destination + size_t(g) * 16), mean);
+    }
+    return groups * 4;
+}
+
+// The weights of one destination pixel's two columns in 16-bit lanes: 256 - w in the first four, w in the
+// last four.
+inline __m128i converterColumnWeights(uint32_t w) {
+    const __m128i pair = _mm_cvtsi32_si128(int((256 - w) | (w << 16)));
+    return _mm_unpacklo_epi64(_mm_shufflelo_epi16(pair, 0x00), _mm_shufflelo_epi16(pair, 0x55));
+}
+
+// One row's two columns of a destination pixel blended across in 16-bit lanes (the first four lanes hold
+// the four channels): (left (256 - w) + right w) >> 8, as filterLerp gives each channel.
+inline __m128i converterBlendColumns(__m128i columns, __m128i weights) {
+    const __m128i products = _mm_mullo_epi16(columns, weights);
+    return _mm_srli_epi16(_mm_add_epi16(products, _mm_srli_si128(products, 8)), 8);
+}
+
+} // namespace
+
+struct PixelFilterColumn {
+    // 256 - w in the first four 16-bit lanes, w in the last four.
+    __m128i weights;
+};
+
+namespace {
+
+// Any other scale of a four-byte row: two destination pixels at a time, each channel in a 16-bit lane with
+// the general loop's eight-bit weights and truncating steps (its bytes to the bit). Returns how many of
+// the row's pixels from done on it wrote: those whose right column lies inside the row.
+int32_t converterFilterFourByteRow(const PixelConverter& c, const PixelRowJob& job, int32_t done) {
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t wy = job.yFraction >> 8;
+    const __m128i upper = _mm_set1_epi16(short(256 - wy));
+    const __m128i lower = _mm_set1_epi16(short(wy));
+    uint32_t x = job.xStart + uint32_t(done) * job.xStep;
+    int32_t k = done;
+    for (; k + 2 <= job.count; k += 2, x += 2 * job.xStep) {
+        const uint32_t x1 = x + job.xStep;
+        const int32_t i0 = int32_t(x >> 16);
+        const int32_t i1 = int32_t(x1 >> 16);
+        if (i1 + 1 > c.sourceLastColumn)
+            break;
+        const auto pairOf = [&](const uint8_t* row) {
+            return _mm_unpacklo_epi64(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(i0) * 4)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + size_t(i1) * 4)));
+        };
+        const __m128i top = pairOf(job.source);
+        const __m128i bottom = pairOf(job.nextSource);
+        const __m128i w0 =
+            job.columns != nullptr ? job.columns[k].weights : converterColumnWeights((x & 0xFFFF) >> 8);
+        const __m128i w1 =
+            job.columns != nullptr ? job.columns[k + 1].weights : converterColumnWeights((x1 & 0xFFFF) >> 8);
+        const __m128i above = _mm_unpacklo_epi64(converterBlendColumns(_mm_unpacklo_epi8(top, zero), w0),
+                                                 converterBlendColumns(_mm_unpackhi_epi8(top, zero), w1));
+        const __m128i below = _mm_unpacklo_epi64(converterBlendColumns(_mm_unpacklo_epi8(bottom, zero), w0),
+                                                 converterBlendColumns(_mm_unpackhi_epi8(bottom, zero), w1));
+        const __m128i value =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(above, upper), _mm_mullo_epi16(below, lower)), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(job.destination + size_t(k) * 4),
+                         _mm_packus_epi16(value, value));
+    }
+    return k - done;
+}
+#endif
+
 template <int Bytes> void converterFastFilterBytesRow(const PixelConverter& c, const PixelRowJob& job) {
     using Lanes = FilterLanesBytePairs;
     const uint32_t wy = job.yFraction >> 8;
-    uint8_t* out = job.destination;
-    uint32_t x = job.xStart;
-    for (int32_t k = 0; k < job.count; ++k, out += Bytes, x += job.xStep) {
+    int32_t done = 0;
+#if defined(__SSE2__)
+    if constexpr (Bytes == 4) {
+        done = converterHalveFourByteRow(c, job);
+        done += converterFilterFourByteRow(c, job, done);
+    }
+#endif
+    uint8_t* out = job.destination + size_t(done) * Bytes;
+    uint32_t x = job.xStart + uint32_t(done) * job.xStep;
+    for (int32_t k = done; k < job.count; ++k, out += Bytes, x += job.xStep) {
         const int32_t i = int32_t(x >> 16);
         const int32_t right = std::min(i + 1, c.sourceLastColumn);
         const uint32_t wx = (x & 0xFFFF) >> 8;
@@ -494,6 +605,17 @@ void converterRunScaled(const PixelConverter& c, PixelSurface& destination, cons
     job.count = destination.width;
     job.xStart = across.start;
     job.xStep = across.step;
+#if defined(__SSE2__)
+    // The four-byte filter reads each column's weights from a table made once for every row.
+    thread_local std::vector<PixelFilterColumn> columns;
+    if (filtered && c.rowFunction == &converterFastFilterBytesRow<4>) {
+        columns.resize(size_t(destination.width));
+        uint32_t x = across.start;
+        for (size_t k = 0; k < columns.size(); ++k, x += across.step)
+            columns[k] = PixelFilterColumn{converterColumnWeights((x & 0xFFFF) >> 8)};
+        job.columns = columns.data();
+    }
+#endif
     uint32_t y = down.start;
     for (int32_t j = 0; j < destination.height; ++j, y += down.step) {
         const int32_t row = std::min(int32_t(y >> 16), source.height - 1);

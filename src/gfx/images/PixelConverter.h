@@ -55,6 +55,10 @@ struct PixelAxisMapping {
 };
 PixelAxisMapping mapPixelAxis(int32_t sourceSize, int32_t destinationSize, bool filtered);
 
+// A destination column's filter weights, made once for all the rows of a filtered scale by the row walk
+// where a row function reads them (the converter's own layout).
+struct PixelFilterColumn;
+
 // One destination row. Source pixel k is taken at (xStart + k * xStep) >> 16.
 struct PixelRowJob {
     uint8_t* destination;
@@ -64,6 +68,8 @@ struct PixelRowJob {
     uint32_t xStart;    // fixed point with 16 fraction bits
     uint32_t xStep;     // fixed point with 16 fraction bits
     uint32_t yFraction; // the fractional 16 bits of the source row position
+    // Column k's filter weights, or null (each row function then works them out).
+    const PixelFilterColumn* columns;
 };
 
 // Bits of PixelConverter::mode.

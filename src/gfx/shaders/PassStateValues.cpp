@@ -2,6 +2,7 @@
 
 #include "core/hash/MurmurHash.h"
 #include "core/memory/MemoryManager.h"
+#include "gfx/device/CapturePropertySource.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/shaders/PropertySheet.h"
 
@@ -35,6 +36,27 @@ int32_t stateClamped(const StateValue& value, const PropertySheet* sheet, int32_
 
 uint8_t stateFlag(const StateValue& value, const PropertySheet* sheet) {
     return evaluateStateValue(value, sheet) != 0.0f ? 1 : 0;
+}
+
+// A state value as the devices that resolve references take it: its literal and its property.
+PropertyReference stateReference(const StateValue& value) {
+    PropertyReference out;
+    out.value = ColorRGBA{value.literal, 0.0f, 0.0f, 0.0f};
+    out.propertyId = value.property;
+    return out;
+}
+
+// A state vector as those devices take it: the whole-vector property, else the four components' literals
+// and properties.
+PropertyReference stateReference(const StateVector& vector) {
+    PropertyReference out;
+    out.value = ColorRGBA{vector.x.literal, vector.y.literal, vector.z.literal, vector.w.literal};
+    out.propertyId = vector.vectorProperty;
+    const StateValue* components[4] = {&vector.x, &vector.y, &vector.z, &vector.w};
+    for (int i = 0; i < 4; ++i) {
+        out.componentIds[i] = components[i]->property;
+    }
+    return out;
 }
 
 ColorRGBA stateColor(const StateVector& vector, const PropertySheet* sheet) {
@@ -133,6 +155,10 @@ void evaluateStencilState(const StencilStateSource& source, const PropertySheet*
 
 void applyBlendStateWithReference(GraphicsDevice& device, DeviceStateHandle blend,
                                   const StateValue& reference, const PropertySheet* sheet) {
+    if (device.resolvesPropertyReferences()) {
+        device.setBlendStateWithPropertyRef(blend, stateReference(reference), sheet);
+        return;
+    }
     device.setBlendState(blend, evaluateStateValue(reference, sheet));
 }
 
@@ -140,16 +166,31 @@ void applyFixedFunctionMaterial(GraphicsDevice& device, const StateVector& ambie
                                 const StateVector& diffuse, const StateVector& specular,
                                 const StateVector& emission, const StateValue& shininess,
                                 const PropertySheet* sheet) {
+    if (device.resolvesPropertyReferences()) {
+        device.setMaterialWithPropertyRefs(stateReference(ambient), stateReference(diffuse),
+                                           stateReference(specular), stateReference(emission),
+                                           stateReference(shininess), sheet);
+        return;
+    }
     device.setMaterial(stateColor(ambient, sheet), stateColor(diffuse, sheet), stateColor(specular, sheet),
                        stateColor(emission, sheet), evaluateStateValue(shininess, sheet));
 }
 
 void applyEvaluatedColorState(GraphicsDevice& device, const StateVector& color, const PropertySheet* sheet) {
+    if (device.resolvesPropertyReferences()) {
+        device.setColorWithPropertyRef(stateReference(color), sheet);
+        return;
+    }
     device.setColor(stateColor(color, sheet));
 }
 
 void applyFogState(GraphicsDevice& device, int32_t mode, const StateValue& start, const StateValue& end,
                    const StateValue& density, const StateVector& color, const PropertySheet* sheet) {
+    if (device.resolvesPropertyReferences()) {
+        device.setFogWithPropertyRefs(mode, stateReference(start), stateReference(end),
+                                      stateReference(density), stateReference(color), sheet);
+        return;
+    }
     FogRecord fog;
     fog.mode = mode;
     fog.color = stateColor(color, sheet);

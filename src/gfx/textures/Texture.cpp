@@ -10,6 +10,9 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "math/ModuleInterfaceSlots.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace vireo {
 
 namespace {
@@ -269,17 +272,14 @@ bool deviceSupportsNonPowerOfTwo(bool hasMips) {
     return level == 2 || (!hasMips && level > 0);
 }
 
-int32_t nextPowerOfTwo(int32_t n) {
-    if (n <= 1) {
-        return 1;
-    }
-    uint32_t v = static_cast<uint32_t>(n) - 1;
+uint32_t nextPowerOfTwo(uint32_t n) {
+    uint32_t v = n - 1;
     v |= v >> 1;
     v |= v >> 2;
     v |= v >> 4;
     v |= v >> 8;
     v |= v >> 16;
-    return static_cast<int32_t>(v + 1);
+    return v + 1;
 }
 
 int32_t textureFormatBlockSize(TextureFormat format) {
@@ -294,15 +294,26 @@ int32_t textureFormatBlockSize(TextureFormat format) {
     return notFourByFour ? 1 : 4;
 }
 
+namespace {
+
+// A texture size (at least 1) rounded up to a power of two; past 2^30 there is none in range.
+int32_t textureRoundedToPowerOfTwo(int32_t size) {
+    const uint32_t rounded = nextPowerOfTwo(static_cast<uint32_t>(std::max(size, 1)));
+    return rounded == 0 || rounded > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX
+                                                                      : static_cast<int32_t>(rounded);
+}
+
+} // namespace
+
 int32_t deviceTextureSize(TextureFormat format, int32_t size, bool hasMips) {
     const int32_t block = textureFormatBlockSize(format);
     int32_t result = (size + block - 1) / block * block;
     if (isCompressedTextureFormat(format) && getNonPowerOfTwoLevel() <= 1 &&
         getGraphicsCaps().needsPowerOfTwoCompressedData != 0) {
-        result = nextPowerOfTwo(result);
+        result = textureRoundedToPowerOfTwo(result);
     }
     if (!deviceSupportsNonPowerOfTwo(hasMips)) {
-        result = nextPowerOfTwo(result);
+        result = textureRoundedToPowerOfTwo(result);
     }
     return result;
 }

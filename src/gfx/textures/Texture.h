@@ -135,8 +135,9 @@ int32_t getNonPowerOfTwoLevel();
 bool deviceSupportsNonPowerOfTwo(bool hasMips);
 // Rounded up to the format's block size, then to a power of two where the device needs one.
 int32_t deviceTextureSize(TextureFormat format, int32_t size, bool hasMips);
-// The next power of two at or above n (n itself when it is one; 1 for n <= 1).
-int32_t nextPowerOfTwo(int32_t n);
+// The next power of two at or above n (n itself when it is one), as 32-bit unsigned arithmetic: 0 gives 0,
+// and a value past 2^31 wraps to 0.
+uint32_t nextPowerOfTwo(uint32_t n);
 inline bool isPowerOfTwo(int32_t n) {
     return n > 0 && (n & (n - 1)) == 0;
 }

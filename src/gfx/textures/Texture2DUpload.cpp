@@ -36,10 +36,15 @@ int32_t uploadLog2(int32_t n) {
     return result;
 }
 
+// A size of at least 1 rounded up to a power of two, within 2^30.
+int32_t uploadRoundedSize(int32_t n) {
+    return static_cast<int32_t>(nextPowerOfTwo(static_cast<uint32_t>(std::clamp(n, 1, 1 << 30))));
+}
+
 // The source level whose size best fits a destination of dw x dh.
 int32_t uploadSourceLevelForSize(int32_t width, int32_t height, int32_t dw, int32_t dh, int32_t levels) {
-    const int32_t byWidth = uploadLog2(nextPowerOfTwo(width)) - uploadLog2(nextPowerOfTwo(dw));
-    const int32_t byHeight = uploadLog2(nextPowerOfTwo(height)) - uploadLog2(nextPowerOfTwo(dh));
+    const int32_t byWidth = uploadLog2(uploadRoundedSize(width)) - uploadLog2(uploadRoundedSize(dw));
+    const int32_t byHeight = uploadLog2(uploadRoundedSize(height)) - uploadLog2(uploadRoundedSize(dh));
     return std::clamp(std::max(byWidth, byHeight), 0, std::max(0, levels - 1));
 }
 

@@ -275,33 +275,25 @@ namespace {
 
 // Converts one entry at offset of a set whose header is converted already; false with the entry unchanged
 // when it runs past size or its tile does not convert. Advances offset past the entry.
+// One entry in the order prefix, header, body: the body converter refuses a tile whose header counts do
+// not add up to the entry's size before any of its sections changes, and a size that leaves the set's
+// bytes, or holds no header, is refused before the header is touched.
 bool navFormatConvertSetEntry(uint8_t* bytes, size_t size, size_t& offset) {
     if (size - offset < sizeof(NavMeshTileSetEntry)) {
         return false;
     }
-    const int32_t dataSize = static_cast<int32_t>(__builtin_bswap32(navFormatLoad32(bytes + offset + 4)));
+    navFormatSwapWords32(bytes + offset, 2);
+    int32_t dataSize = 0;
+    std::memcpy(&dataSize, bytes + offset + 4, 4);
     if (dataSize < static_cast<int32_t>(kNavTileHeaderSize) ||
         static_cast<size_t>(dataSize) > size - offset - sizeof(NavMeshTileSetEntry)) {
         return false;
     }
     uint8_t* blob = bytes + offset + sizeof(NavMeshTileSetEntry);
-    if (!navFormatHeaderIsReversed(blob)) {
+    if (!convertTileHeaderByteOrder(blob, static_cast<size_t>(dataSize)) ||
+        !convertTileBodyByteOrder(blob, static_cast<size_t>(dataSize))) {
         return false;
     }
-    // Check the counts against dataSize on a converted copy of the header, so that a tile that does not
-    // add up is refused before any of its bytes change.
-    uint8_t headerCopy[kNavTileHeaderSize];
-    std::memcpy(headerCopy, blob, sizeof(headerCopy));
-    navFormatSwapWords32(headerCopy, kNavTileHeaderWords);
-    NavMeshTileHeader header;
-    std::memcpy(&header, headerCopy, sizeof(header));
-    NavTileLayout layout;
-    if (!computeNavTileLayout(header, layout) || layout.totalSize != static_cast<size_t>(dataSize)) {
-        return false;
-    }
-    navFormatSwapWords32(bytes + offset, 2);
-    convertTileHeaderByteOrder(blob, static_cast<size_t>(dataSize));
-    convertTileBodyByteOrder(blob, static_cast<size_t>(dataSize));
     offset += sizeof(NavMeshTileSetEntry) + static_cast<size_t>(dataSize);
     return true;
 }

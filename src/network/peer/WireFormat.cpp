@@ -134,8 +134,10 @@ WireRecordResult wireMessageRead(BitStream& stream, WireMessage& message) {
     const uint32_t bytes = message.byteLength();
     stream.alignRead();
     if (uint64_t(bytes) * 8 > stream.unreadBits()) {
+        // The record names more data than the datagram holds: it goes, and so does the rest of the
+        // datagram, which it would have covered.
         stream.skipBits(stream.unreadBits());
-        return kWireRecordNone;
+        return kWireRecordDiscarded;
     }
     const bool broken = wireKind >= kWireKindCount || length == 0 ||
                         message.orderingChannel >= kOrderingChannelCount ||

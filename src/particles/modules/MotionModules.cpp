@@ -7,6 +7,7 @@
 #include "serialize/ValueTypeTransfers.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vireo {
 
@@ -69,11 +70,54 @@ void RotationFromSpeedModule::update(ParticleStore& store, size_t first, size_t 
 
 // ---- velocity ----
 
+namespace {
+
+bool velocityByAgeIsPlainCurve(const RangeCurve& curve) {
+    return curve.mode == kRangeCurve && curve.fastFormsValid != 0;
+}
+
+// The common case of three plain curves (no random numbers, each one cubic form): the same values as
+// particleCurveValue gives, with the space conversion's rotation written out. The curves are copied so
+// that the stores into the particles cannot reach them and their coefficients stay in registers.
+template <bool Convert>
+void velocityByAgeAddPlainCurves(const RangeCurve& x, const RangeCurve& y, const RangeCurve& z,
+                                 const Matrix4x4& m, ParticleStore& store, size_t first, size_t end) {
+    const TwoPieceCubicCurve cx = x.fastMax;
+    const TwoPieceCubicCurve cy = y.fastMax;
+    const TwoPieceCubicCurve cz = z.fastMax;
+    float e[16];
+    std::memcpy(e, m.m, sizeof(e));
+    const float* lifetimes = store.lifetimes.data();
+    const float* startLifetimes = store.startLifetimes.data();
+    Vector3* velocities = store.animatedVelocities.data();
+    for (size_t i = first; i < end; ++i) {
+        // particleNormalizedAge, written out so that the loop makes no call.
+        const float start = startLifetimes[i];
+        const float t = start > 0.0f ? (start - lifetimes[i]) / start : 0.0f;
+        Vector3 v{cx.evaluate(t), cy.evaluate(t), cz.evaluate(t)};
+        if constexpr (Convert) {
+            v = Vector3{e[0] * v.x + e[4] * v.y + e[8] * v.z, e[1] * v.x + e[5] * v.y + e[9] * v.z,
+                        e[2] * v.x + e[6] * v.y + e[10] * v.z};
+        }
+        velocities[i] = velocities[i] + v;
+    }
+}
+
+} // namespace
+
 void VelocityByAgeModule::update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
                                  ParticleStore& store, size_t first, size_t end) {
     Matrix4x4 m;
     const bool convert =
         spaceConversionMatrix(m, !settings.simulateInLocalSpace, inWorldSpace != 0, state.localToWorld);
+    if (velocityByAgeIsPlainCurve(x) && velocityByAgeIsPlainCurve(y) && velocityByAgeIsPlainCurve(z)) {
+        if (convert) {
+            velocityByAgeAddPlainCurves<true>(x, y, z, m, store, first, end);
+        } else {
+            velocityByAgeAddPlainCurves<false>(x, y, z, m, store, first, end);
+        }
+        return;
+    }
     for (size_t i = first; i < end; ++i) {
         float r[3];
         randomTripleFromSeed(r, store.randomSeeds[i] - kVelocityByAgeRandomOffset);

@@ -106,18 +106,23 @@ Vector3 StartValuesModule::gravityVector(const ParticleSystemSettings& settings,
 
 void StartValuesModule::stepReset(const ParticleSystemState& state, ParticleStore& store, size_t first,
                                   size_t end, float dt) {
+    // The arrays through local pointers: the stores then cannot change where the arrays lie, and the
+    // compiler keeps one pointer in a register per loop.
     const Vector3 dv = state.gravity * dt;
     if (!isWithinDistance(dv, Vector3{0.0f, 0.0f, 0.0f}, kParticleGravityEpsilon)) {
+        Vector3* velocities = store.velocities.data();
         for (size_t i = first; i < end; ++i) {
-            store.velocities[i] = store.velocities[i] + dv;
+            velocities[i] = velocities[i] + dv;
         }
     }
+    Vector3* animated = store.animatedVelocities.data();
     for (size_t i = first; i < end; ++i) {
-        store.animatedVelocities[i] = Vector3{0.0f, 0.0f, 0.0f};
+        animated[i] = Vector3{0.0f, 0.0f, 0.0f};
     }
     if (store.hasAngularVelocities != 0) {
+        float* angular = store.angularVelocities.data();
         for (size_t i = first; i < end; ++i) {
-            store.angularVelocities[i] = 0.0f;
+            angular[i] = 0.0f;
         }
     }
 }

@@ -199,6 +199,28 @@ int32_t passRoundHalfUp(float x) {
 
 } // namespace
 
+bool proceduralValueIsFinite(int32_t valueType, const float value[4]) {
+    if (valueType == kProceduralValueTypeImage) {
+        return true;
+    }
+    const int32_t components = inputTypeComponentCount(valueType);
+    for (int32_t c = 0; c < components && c < 4; ++c) {
+        if (!std::isfinite(value[c])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void reportProceduralValueNotFinite(const char* materialName, int32_t instanceId, const char* inputName,
+                                    const char* outcome) {
+    char text[320];
+    std::snprintf(text, sizeof(text),
+                  "Procedural material \"%s\": the value given to input \"%s\" is not a finite number; %s",
+                  materialName, inputName, outcome);
+    VIREO_REPORT(text, kDiagnosticError, instanceId);
+}
+
 void clampProceduralValue(int32_t kind, int32_t type, uint32_t flags, float minimum, float maximum,
                           const int32_t* enumValues, size_t enumCount, float value[4]) {
     if (kind == kProceduralInputKindEnumeration && enumCount > 0) {
@@ -256,6 +278,11 @@ void passSendValue(ProceduralPassMaterial& material, const ProceduralPassInputVi
     const uint32_t index = static_cast<uint32_t>(input.runtimeIndex);
     const uint32_t type = static_cast<uint32_t>(input.valueType);
     int32_t result = kTexgenSuccess;
+    if (!proceduralValueIsFinite(input.valueType, input.value)) {
+        // A stored value that is not a number would reach the runtime's clamps as one and render black.
+        reportProceduralValueNotFinite(material.getMaterialName(), instanceId, input.name, "it is not sent");
+        return;
+    }
     if (passIsFloatType(input.valueType)) {
         result = runtime.setInput(package, 0, index, type, input.value, 0);
     } else if (passIsIntegerType(input.valueType)) {

@@ -91,7 +91,16 @@ struct ProceduralPassInputView {
     const ProceduralOutputKeySet* affectedOutputs = nullptr;
     // The input is one of the two relink inputs (skipped while the material's relink flag is set).
     bool relinkInput = false;
+    const char* name = ""; // for reports
 };
+
+// True when every component an input of the value type uses is a finite number (an image input's
+// value is not a number and always passes).
+bool proceduralValueIsFinite(int32_t valueType, const float value[4]);
+// Reports, with the material's instance id, that the value given to the named input of the named
+// material is not a finite number and what happens to it (`outcome`, e.g. "it keeps its value").
+void reportProceduralValueNotFinite(const char* materialName, int32_t instanceId, const char* inputName,
+                                    const char* outcome);
 
 // One output texture of a material: the key it is requested and looked up under, the uid the last link
 // gave it, and its uploaded width (0 until it has received an image).
@@ -138,6 +147,8 @@ inline constexpr int32_t kProceduralSourceUnreadableWithPixels = 2;
 // textures, its image-input records' runtime descriptors, and the disk cache's two steps.
 class ProceduralPassMaterial : public ProceduralServiceMaterial {
 public:
+    // The material's name, for reports.
+    virtual const char* getMaterialName() const { return ""; }
     virtual size_t getPassInputCount() const = 0;
     virtual ProceduralPassInputView getPassInput(size_t index) = 0;
     virtual size_t getPassOutputCount() const = 0;

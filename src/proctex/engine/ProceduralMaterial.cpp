@@ -57,7 +57,12 @@ bool proceduralInputIsInteger(int32_t valueType) {
 
 ProceduralMaterial::ProceduralMaterial(MemoryLabel label, ObjectCreationMode mode)
     : Material(label, mode), outputReferences(label), outputTextures(label), inputs(label),
-      imageInputs(kMemLabelProceduralTexture) {}
+      imageInputs(kMemLabelProceduralTexture) {
+    // A material belongs to the scene load under way when it is made: the load waits for its work.
+    if (ProceduralTextureService* service = getProceduralTextureService()) {
+        loadEpoch = service->getLoadEpoch();
+    }
+}
 
 ProceduralMaterial::~ProceduralMaterial() {
     if (ProceduralTextureService* service = getProceduralTextureService()) {

@@ -265,6 +265,7 @@ public:
     void uploadOutput(ProceduralTextureAsset* texture, const ProceduralOutputImage& image) override;
     size_t getPassInputCount() const override { return inputs.size(); }
     ProceduralPassInputView getPassInput(size_t index) override;
+    const char* getMaterialName() const override { return getName(); }
     size_t getPassOutputCount() const override { return outputTextures.size(); }
     ProceduralPassOutputView getPassOutput(size_t index) const override;
     size_t getImageInputRecordCount() const override { return imageInputs.size(); }
@@ -338,5 +339,12 @@ private:
 
 // Class 185, derived from Material (registered first when missing).
 void registerProceduralMaterialClass();
+
+// The texture module's refresh after a quality change (true, true) or its unload and reload: every live
+// material's uploaded outputs are forgotten and, with reload, generated again (copies clone their outputs
+// instead); behaviour-3 materials, and every material when only unloading, have their output textures
+// unloaded and reloaded as asked. Waits for the service's epoch before and after. Broken materials are
+// skipped. Installed as the texture reload listener while the service exists.
+void rebuildAllProceduralMaterials(bool unload, bool reload);
 
 } // namespace vireo

@@ -6,6 +6,7 @@
 #include "proctex/engine/ProceduralMaterial.h"
 
 #include "core/memory/MemoryManager.h"
+#include "core/objects/InstanceIds.h"
 #include "core/objects/StoredReference.h"
 #include "gfx/images/PixelFormat.h"
 #include "gfx/textures/Texture2D.h"
@@ -159,6 +160,70 @@ void ProceduralMaterial::rebuild() {
     }
 }
 
+// ---- rebuilding every material ----
+
+namespace {
+
+// The material's output textures that resolve (a reference that does not is left out).
+DynamicArray<ProceduralTextureAsset*> behaviourOutputTextures(ProceduralMaterial& material) {
+    DynamicArray<ProceduralTextureAsset*> textures(kMemLabelTemp);
+    for (ObjectReference& reference : material.outputReferences) {
+        if (ProceduralTextureAsset* texture =
+                resolveStored<ProceduralTextureAsset>(reference, &material, "output texture")) {
+            textures.pushBack(texture);
+        }
+    }
+    return textures;
+}
+
+void behaviourRebuildForReload(ProceduralMaterial& material, bool unload, bool reload) {
+    const DynamicArray<ProceduralTextureAsset*> textures = behaviourOutputTextures(material);
+    bool regenerate = false;
+    for (ProceduralTextureAsset* texture : textures) {
+        if (texture->uploadState == kProceduralUploadStoredPixels ||
+            texture->uploadState == kProceduralUploadGenerated) {
+            texture->resetUpload();
+            regenerate = reload;
+        }
+    }
+    if (material.loadingBehaviour == kProceduralLoadNever || (unload && !reload)) {
+        for (ProceduralTextureAsset* texture : textures) {
+            if (unload) {
+                texture->releaseDeviceTexture();
+            }
+            if (reload) {
+                texture->reload();
+            }
+        }
+    }
+    if (regenerate) {
+        material.rebuild();
+    }
+}
+
+} // namespace
+
+void rebuildAllProceduralMaterials(bool unload, bool reload) {
+    DynamicArray<Object*> found(kMemLabelTemp);
+    findObjectsOfClass(ProceduralMaterial::kClassId, &found, true);
+    if (found.empty()) {
+        return;
+    }
+    ProceduralTextureService* service = getProceduralTextureService();
+    if (service != nullptr) {
+        service->waitForEpoch(nullptr);
+    }
+    for (Object* object : found) {
+        auto& material = static_cast<ProceduralMaterial&>(*object);
+        if ((material.getProceduralFlags() & kProceduralMaterialBroken) == 0) {
+            behaviourRebuildForReload(material, unload, reload);
+        }
+    }
+    if (service != nullptr) {
+        service->waitForEpoch(nullptr);
+    }
+}
+
 bool ProceduralMaterial::rebuildNow() {
     rebuild();
     if (ProceduralTextureService* service = getProceduralTextureService()) {
@@ -277,6 +342,11 @@ void ProceduralMaterial::setInputVector(std::string_view inputName, const float 
     }
     ProceduralInputValue value;
     std::memcpy(value.components, values, sizeof(value.components));
+    if (!proceduralValueIsFinite(input->valueType, value.components)) {
+        reportProceduralValueNotFinite(getName(), getInstanceId(), input->name.c_str(),
+                                       "the input keeps its value");
+        return;
+    }
     if (ProceduralTextureService* service = getProceduralTextureService()) {
         service->queueInputValue(this, String(inputName), value);
     } else {
@@ -363,6 +433,12 @@ void ProceduralMaterial::applyInputValue(const String& name, const ProceduralInp
         return;
     }
     ProceduralInputValue value = given;
+    if (input->kind != kProceduralInputKindImage &&
+        !proceduralValueIsFinite(input->valueType, value.components)) {
+        reportProceduralValueNotFinite(getName(), getInstanceId(), input->name.c_str(),
+                                       "the input keeps its value");
+        return;
+    }
     DynamicArray<int32_t> enumValues(kMemLabelProceduralTexture);
     for (const ProceduralEnumEntry& entry : input->enumEntries) {
         enumValues.pushBack(entry.value);
@@ -443,6 +519,7 @@ ProceduralPassInputView ProceduralMaterial::getPassInput(size_t index) {
     view.flags = &input.flags;
     view.affectedOutputs = &input.affectedOutputs;
     view.relinkInput = behaviourIsRelinkName(input.name.view());
+    view.name = input.name.c_str();
     return view;
 }
 

@@ -3,7 +3,9 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/ThreadId.h"
+#include "gfx/textures/Texture.h"
 #include "proctex/engine/GenerationPass.h"
+#include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/runtime/TexgenApi.h"
 #include "resources/ResourceDatabase.h"
@@ -132,6 +134,7 @@ void ProceduralTextureService::create() {
     created = true;
     wakePending.store(0);
     quitRequested.store(false);
+    workerStopped.store(false);
     createRuntimeInstance();
     worker.setName(kProceduralWorkerName);
     worker.run(&ProceduralTextureService::workerMain, this, 0, -1);
@@ -139,17 +142,25 @@ void ProceduralTextureService::create() {
     worker.setPriority(kThreadPriorityLowest);
 }
 
-void ProceduralTextureService::destroy() {
+bool ProceduralTextureService::destroy() {
     if (!created) {
-        return;
+        return true;
     }
-    created = false;
     if (worker.hasHandle()) {
         // The quit request is set before the wake-up, so the worker sees it when it wakes.
         quitRequested.store(true, std::memory_order_release);
         workSemaphore.signal();
+        // A render that never ends must not hang the shutdown: the wait is bounded as the scene-load
+        // waits are, and a worker still busy keeps everything it may touch.
+        ProceduralWaitBudget budget("its worker to stop");
+        while (!workerStopped.load(std::memory_order_acquire)) {
+            if (!budget.sleepOnce()) {
+                return false;
+            }
+        }
         worker.waitForExit(false);
     }
+    created = false;
     if (runtimeInstance != nullptr) {
         proceduralRuntime().destroyInstance(runtimeInstance);
         runtimeInstance = nullptr;
@@ -164,6 +175,7 @@ void ProceduralTextureService::destroy() {
         list->freeStorage();
     }
     outputMap.clear();
+    return true;
 }
 
 uint32_t ProceduralTextureService::workerMain(void* data) {
@@ -178,6 +190,7 @@ uint32_t ProceduralTextureService::workerMain(void* data) {
             service->runNextJob();
         }
     }
+    service->workerStopped.store(true, std::memory_order_release);
     return 0;
 }
 
@@ -783,6 +796,8 @@ void createProceduralTextureService() {
     g_proceduralTextureService = VIREO_NEW(ProceduralTextureService, kMemLabelDefault);
     if (g_proceduralTextureService != nullptr) {
         g_proceduralTextureService->create();
+        // A texture quality change or a reload of every texture regenerates the procedural outputs.
+        setTextureReloadListener(rebuildAllProceduralMaterials);
     }
 }
 
@@ -790,7 +805,12 @@ void destroyProceduralTextureService() {
     if (g_proceduralTextureService == nullptr) {
         return;
     }
-    g_proceduralTextureService->destroy();
+    setTextureReloadListener(nullptr);
+    if (!g_proceduralTextureService->destroy()) {
+        // Its worker is stuck in the runtime and may still touch the service: the service stays, unowned.
+        g_proceduralTextureService = nullptr;
+        return;
+    }
     VIREO_DELETE(g_proceduralTextureService, kMemLabelDefault);
     g_proceduralTextureService = nullptr;
     releaseKeptProceduralRuntimeBlocks();

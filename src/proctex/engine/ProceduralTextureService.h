@@ -140,7 +140,9 @@ public:
     // mode 1.
     void create();
     // Stops and joins the worker, destroys the runtime instance and every job; nothing when not created.
-    void destroy();
+    // The wait for the worker is bounded by the wait limit: false, with an error report and nothing
+    // destroyed, when the worker did not stop in time (a later call tries again).
+    bool destroy();
 
     // ---- main-thread operations ----
     void queueGeneration(ProceduralServiceMaterial* material);
@@ -261,6 +263,7 @@ private:
     Semaphore workSemaphore;
     std::atomic<int32_t> wakePending{0};
     std::atomic<bool> quitRequested{false};
+    std::atomic<bool> workerStopped{false}; // set by the worker as it leaves its loop
     TexgenInstance* runtimeInstance = nullptr;
     bool created = false;
 };

@@ -178,6 +178,7 @@ struct TransformRecord {
     bool explicitLevel;
     uint32_t level;
     uint32_t wrap;
+    float background[4];
 };
 
 void evaluationDecodeTransform(TexgenEvalContext* context, const uint8_t* code, TransformRecord* record) {
@@ -192,6 +193,7 @@ void evaluationDecodeTransform(TexgenEvalContext* context, const uint8_t* code, 
     record->filtering = params.filtering;
     record->explicitLevel = params.explicitLevel;
     record->level = params.level;
+    std::memcpy(record->background, params.background, sizeof(record->background));
     // Header flag bit 1 is byte 2's inline bit, so the y wrap is bit 2 (byte 2 bit 7).
     record->wrap = (record->header.flags & 1) | ((record->header.flags >> 1) & 2);
 }
@@ -282,7 +284,7 @@ TexgenImage* evaluateTransformNode(TexgenInstance* instance, TexgenPackage* pack
     }
     job->hint =
         (~record.wrap & (kTileClampX | kTileClampY)) | (record.filtering && !integral ? kAffineBilinear : 0);
-    job->params[0] = 0; // the background colour
+    job->params[0] = texgenFillWord(record.background, output->format);
     submitKernelJob(package, job);
     releaseNodeImage(package, matrix);
     releaseNodeImage(package, source);

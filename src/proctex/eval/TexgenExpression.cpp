@@ -35,13 +35,19 @@ float exprRound(double value) {
     return static_cast<float>(value);
 }
 
+// The integer part as a whole number has no sign of zero: adding +0.0 turns the -0.0 that trunc keeps
+// (for -0.5 and -0.0) into +0.0, which the truth tests read as false.
+float exprIntegerPart(float value) {
+    return std::trunc(value) + 0.0f;
+}
+
 float exprFloor(float value) {
-    const float whole = std::trunc(value);
+    const float whole = exprIntegerPart(value);
     return value < whole ? whole - 1.0f : whole;
 }
 
 float exprCeil(float value) {
-    const float whole = std::trunc(value);
+    const float whole = exprIntegerPart(value);
     return whole < value ? whole + 1.0f : whole;
 }
 

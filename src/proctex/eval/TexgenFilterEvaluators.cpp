@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "proctex/eval/TexgenEvaluation.h"
+#include "proctex/eval/TexgenImageImport.h"
 #include "proctex/eval/TexgenImageOps.h"
 #include "proctex/eval/TexgenNodeDecoders.h"
 #include "proctex/kernels/AffineKernels.h"
@@ -105,6 +106,46 @@ void releaseAll(TexgenPackage* package, TexgenImage* a, TexgenImage* b = nullptr
 TexgenKernelJob* newJob(TexgenPackage* package, uint32_t op, TexgenImage* destination, TexgenImage* source1,
                         TexgenImage* source2 = nullptr, TexgenImage* source3 = nullptr) {
     return createKernelJob(package, op, destination, source1, source2, source3);
+}
+
+// A colour result into a grey destination of its size, in equal thirds of red, green and blue (as the
+// image import node brings a colour source to a grey node); false when the job could not be had.
+bool queueColourToGrey(TexgenPackage* package, TexgenImage* destination, TexgenImage* source) {
+    TexgenKernelJob* job = newJob(package, kKernelWeighGrey, destination, source);
+    if (job == nullptr) {
+        return false;
+    }
+    for (uint32_t i = 0; i < 4; ++i) {
+        job->params[i] = kImportGreyWeights[i];
+    }
+    submitKernelJob(package, job);
+    return true;
+}
+
+// A grey image into a colour destination of its size (grey in red, green and blue, alpha opaque).
+bool queueGreyToColour(TexgenPackage* package, TexgenImage* destination, TexgenImage* source) {
+    TexgenKernelJob* job = newJob(package, kKernelExpandGreyToColour, destination, source);
+    if (job == nullptr) {
+        return false;
+    }
+    submitKernelJob(package, job);
+    return true;
+}
+
+// The output when its last job could be queued; otherwise it is released and there is no result.
+TexgenImage* keptOutput(TexgenPackage* package, TexgenImage* output, bool queued) {
+    if (!queued) {
+        releaseNodeImage(package, output);
+        return nullptr;
+    }
+    return output;
+}
+
+// A colour image made by a colour-only kernel, brought to a grey node's output; the image is released.
+TexgenImage* greyFromColourResult(TexgenPackage* package, TexgenImage* output, TexgenImage* colour) {
+    const bool ok = queueColourToGrey(package, output, colour);
+    releaseNodeImage(package, colour);
+    return keptOutput(package, output, ok);
 }
 
 // The unit vector of an angle parameter (whole turns).
@@ -227,10 +268,11 @@ uint32_t blurRadius(float intensity, float scale, uint32_t log2Side) {
 // ---- gradient tables ----
 
 uint32_t gradientKeyBytes(uint32_t mode, bool colour) {
+    // Keys carry a tension in modes 1 and 2, grey keys as colour ones (as the package linker writes them).
     if (colour) {
         return (mode == 1 || mode == 2) ? 8 : 6;
     }
-    return mode == 1 ? 6 : 4;
+    return (mode == 1 || mode == 2) ? 6 : 4;
 }
 
 void buildGradientTable(const GradientKeys& keys, void* destination, uint32_t log2Entries) {
@@ -333,19 +375,38 @@ TexgenImage* evaluateGrayscaleNode(TexgenInstance* instance, TexgenPackage* pack
         return nullptr;
     }
     TexgenImage* input = fetchInputAtOutputSize(package, frame, 0, output->log2Width, output->log2Height);
-    if (workingOf(input) == kTexFormatGrey16 && workingOf(output) == kTexFormatGrey16) {
-        releaseNodeImage(package, output);
-        return input;
-    }
-    if (workingOf(input) != kTexFormatRgba8 || workingOf(output) != kTexFormatGrey16) {
+    const bool colourOutput = workingOf(output) == kTexFormatRgba8;
+    if (workingOf(output) != kTexFormatGrey16 && !colourOutput) {
         releaseAll(package, input, output);
         return nullptr;
     }
+    if (workingOf(input) == kTexFormatGrey16) {
+        // Already grey: the grey form hands it on, the colour form spreads it over the colour channels.
+        if (!colourOutput) {
+            releaseNodeImage(package, output);
+            return input;
+        }
+        const bool ok = queueGreyToColour(package, output, input);
+        releaseNodeImage(package, input);
+        return keptOutput(package, output, ok);
+    }
+    if (workingOf(input) != kTexFormatRgba8) {
+        releaseAll(package, input, output);
+        return nullptr;
+    }
+    // The colour form weighs into a grey image of its size first, then spreads that over its channels.
+    TexgenImage* grey =
+        colourOutput ? newImage(package, output->log2Width, output->log2Height, kTexFormatGrey16) : output;
     const bool overLevel = (frame->code[3] & kEvalGrayscaleOverLevelBit) != 0;
     TexgenKernelJob* job =
-        newJob(package, overLevel ? kKernelWeighGreyOverLevel : kKernelWeighGrey, output, input);
+        grey != nullptr
+            ? newJob(package, overLevel ? kKernelWeighGreyOverLevel : kKernelWeighGrey, grey, input)
+            : nullptr;
     releaseNodeImage(package, input);
     if (job == nullptr) {
+        if (grey != output) {
+            releaseNodeImage(package, grey);
+        }
         releaseNodeImage(package, output);
         return nullptr;
     }
@@ -355,13 +416,18 @@ TexgenImage* evaluateGrayscaleNode(TexgenInstance* instance, TexgenPackage* pack
             static_cast<uint32_t>(unitClamp(value) * kEvalGrayscaleScale + kEvalGrayscaleRounding);
     }
     submitKernelJob(package, job);
-    return output;
+    if (grey == output) {
+        return output;
+    }
+    const bool ok = queueGreyToColour(package, output, grey);
+    releaseNodeImage(package, grey);
+    return keptOutput(package, output, ok);
 }
 
 // Channels of two raw inputs merged at the working size (per axis the larger of the two inputs' sides,
 // each at most the output's); a working size below the output's is merged into a temporary and then
-// brought up. The merge always writes colour, so only a colour output is served; its four channel
-// selectors are the bytes of the second float parameter.
+// brought up. The merge always writes colour: a grey output takes the merged colour in equal thirds. Its
+// four channel selectors are the bytes of the second float parameter.
 TexgenImage* evaluateChannelMergeNode(TexgenInstance* instance, TexgenPackage* package,
                                       TexgenEvalFrame* frame) {
     TexgenDecodedNode record;
@@ -375,7 +441,8 @@ TexgenImage* evaluateChannelMergeNode(TexgenInstance* instance, TexgenPackage* p
     if (output == nullptr) {
         return nullptr;
     }
-    if (workingOf(output) != kTexFormatRgba8) {
+    const bool greyOutput = workingOf(output) == kTexFormatGrey16;
+    if (workingOf(output) != kTexFormatRgba8 && !greyOutput) {
         releaseNodeImage(package, output);
         return nullptr;
     }
@@ -389,7 +456,7 @@ TexgenImage* evaluateChannelMergeNode(TexgenInstance* instance, TexgenPackage* p
     TexgenImage* b = resizeImageTo(package, second, w, h, kResizeClampBoth);
     const bool atOutputSize = w == output->log2Width && h == output->log2Height;
     TexgenImage* target = nullptr;
-    if (atOutputSize) {
+    if (atOutputSize && !greyOutput) {
         target = output;
         texgenImageRetain(target);
     } else {
@@ -410,11 +477,23 @@ TexgenImage* evaluateChannelMergeNode(TexgenInstance* instance, TexgenPackage* p
         job->params[c] = selectors[c] & 7u;
     }
     submitKernelJob(package, job);
+    releaseAll(package, a, b);
+    if (greyOutput) {
+        // The merge writes colour: the grey form takes the merged colour at its size, in equal thirds.
+        TexgenImage* sized =
+            resizeImageTo(package, target, output->log2Width, output->log2Height, kResizeClampBoth);
+        releaseNodeImage(package, target);
+        if (sized == nullptr) {
+            releaseNodeImage(package, output);
+            return nullptr;
+        }
+        return greyFromColourResult(package, output, sized);
+    }
     bool ok = true;
     if (!atOutputSize) {
         ok = resizeImageInto(package, output, target, kResizeClampBoth);
     }
-    releaseAll(package, a, b, target);
+    releaseNodeImage(package, target);
     if (!ok) {
         releaseNodeImage(package, output);
         return nullptr;
@@ -544,9 +623,12 @@ TexgenImage* evaluateWarpNode(TexgenInstance* instance, TexgenPackage* package, 
     const float w = static_cast<float>(1u << sides[0]);
     const float h = static_cast<float>(1u << sides[1]);
     const float intensity = record.floats[0];
-    const float scale = 1.0f;
-    const float amounts[2] = {scale * intensity * (w * w * kEvalWarpSlopeUnit) * kEvalWarpDisplacementScale,
-                              scale * intensity * (h * h * kEvalWarpSlopeUnit) * kEvalWarpDisplacementScale};
+    // The pair scales each axis; a node without one (mode 0) keeps the unit scale.
+    const bool scaled = record.words[0] != 0;
+    const float scaleX = scaled ? pairValue(record.header, 0) : 1.0f;
+    const float scaleY = scaled ? pairValue(record.header, 1) : 1.0f;
+    const float amounts[2] = {scaleX * intensity * (w * w * kEvalWarpSlopeUnit) * kEvalWarpDisplacementScale,
+                              scaleY * intensity * (h * h * kEvalWarpSlopeUnit) * kEvalWarpDisplacementScale};
     return gradientWarp(instance, package, frame, record, kKernelWarpByGradient, amounts, nullptr);
 }
 
@@ -1056,11 +1138,21 @@ TexgenImage* evaluateNormalMapNode(TexgenInstance* instance, TexgenPackage* pack
         return nullptr;
     }
     TexgenImage* height = fetchInputAtOutputSize(package, frame, 0, output->log2Width, output->log2Height);
+    // The kernel writes colour: the grey form builds the normals into a colour image of its size first.
+    const bool greyOutput = workingOf(output) == kTexFormatGrey16;
+    TexgenImage* normals = output;
+    if (greyOutput) {
+        normals = newImage(package, output->log2Width, output->log2Height, kTexFormatRgba8);
+    }
     TexgenKernelJob* job = nullptr;
-    if (workingOf(output) == kTexFormatRgba8 && workingOf(height) == kTexFormatGrey16) {
-        job = newJob(package, kKernelBuildNormalMap, output, height);
+    if (normals != nullptr && workingOf(normals) == kTexFormatRgba8 &&
+        workingOf(height) == kTexFormatGrey16) {
+        job = newJob(package, kKernelBuildNormalMap, normals, height);
     }
     if (job == nullptr) {
+        if (normals != output) {
+            releaseNodeImage(package, normals);
+        }
         releaseAll(package, height, output);
         return nullptr;
     }
@@ -1080,7 +1172,7 @@ TexgenImage* evaluateNormalMapNode(TexgenInstance* instance, TexgenPackage* pack
     job->params[3] = floatBits(kEvalNormalXyScale);
     job->hint = clampOf(wrapOf(record.header));
     submitKernelJob(package, job);
-    return output;
+    return greyOutput ? greyFromColourResult(package, output, normals) : output;
 }
 
 // A grey input mapped through a 1024-entry table built from the node's keys: the key count is the data

@@ -70,9 +70,15 @@ void decoderFourLanes(float value, float* out) {
     }
 }
 
-float decoderLog2Scale(int8_t n) {
+float decoderLog2Scale(int32_t n) {
     return n >= 0 ? static_cast<float>(1u << (n > 30 ? 30 : n))
                   : 1.0f / static_cast<float>(1u << (-n > 30 ? 30 : -n));
+}
+
+int16_t decoderSigned16(const uint8_t* at) {
+    int16_t value = 0;
+    std::memcpy(&value, at, 2);
+    return value;
 }
 
 void decodeSwitchMember(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
@@ -205,13 +211,30 @@ void decodeTwoInputsRectWeights(TexgenEvalContext* context, const uint8_t* code,
     }
 }
 
+// The stream as the package linker writes it: the size program, the node's four stored 16-bit values
+// (byte 3 bit 7; the warp does not read them), the pair (mode byte 3 bits 4-5, the per-axis scale; words[0]
+// keeps its mode), the optional rectangle (byte 3 bit 6) and the float.
 void decodeTwoInputsRectFloat(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
     const uint8_t byte3 = code[3];
-    decoderAnnounceRect(r, (byte3 & 0x40) != 0);
     decoderTakeInput(context, code, 4, r);
     decoderTakeInput(context, code, 8, r);
     const uint8_t* cursor = code + 12;
     decoderSize(context, code, &cursor, r);
+    if ((byte3 & 0x80) != 0) {
+        cursor = decoderHas(context, cursor, 8) ? cursor + 8 : context->header.blobEnd;
+    }
+    r->words[0] = (byte3 >> 4) & 3;
+    evaluatePairParam(context, &cursor, r->words[0], &r->header);
+    if ((byte3 & 0x40) != 0 && decoderHas(context, cursor, 8)) {
+        decoderAnnounceRect(r, true);
+        r->hasRect = 1;
+        for (int i = 0; i < 4; ++i) {
+            uint16_t value = 0;
+            std::memcpy(&value, cursor + 2 * i, 2);
+            r->header.rect[i] = value;
+        }
+        cursor += 8;
+    }
     r->floats[0] = evaluateFloatParam(context, &cursor, byte3 & 3, 1.0f);
 }
 
@@ -447,7 +470,18 @@ void texgenDecodeTransform(TexgenEvalContext* context, const uint8_t* code, Node
     if (offsetForm == kParamConstant || offsetForm == kParamProgram) {
         evaluateFloatVectorParam(context, &cursor, offsetForm, 2, zero, params->offset);
     } else if (offsetForm >= 4 && decoderHas(context, cursor, 4)) {
+        params->offset[0] = decoderLog2Scale(decoderSigned16(cursor));
+        params->offset[1] = decoderLog2Scale(decoderSigned16(cursor + 2));
         cursor += 4;
+    }
+    const uint32_t backgroundMode = (byte3 >> 5) & 7u;
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if ((code[0] & 1) != 0) {
+        evaluateColorParam(context, &cursor, backgroundMode, transparent, params->background);
+    } else {
+        // A grey node's colour parameter is one float; its packed form holds nothing.
+        const uint32_t mode = backgroundMode == kParamPackedColor ? 0u : backgroundMode;
+        decoderFourLanes(evaluateFloatParam(context, &cursor, mode, 0.0f), params->background);
     }
 }
 

@@ -103,9 +103,13 @@ struct TexgenTransformParams {
     bool filtering;
     bool explicitLevel;
     uint32_t level;
+    float background[4]; // what the sampler writes outside the source: colour, or grey in all four lanes
 };
 
-// Reads the transform's output size (into header) and parameters; the cursor is left past the offset.
+// Reads the transform's output size (into header) and parameters: the matrix, the offset (a 2-vector
+// parameter, or for offset forms 4-7 two signed 16-bit log2 values: 2^n, 1 / 2^-n for negative n) and the
+// background colour (mode byte 3 bits 5-7; a grey node reads one float, a colour node a colour parameter;
+// transparent black by default).
 void texgenDecodeTransform(TexgenEvalContext* context, const uint8_t* code, NodeHeader* header,
                            TexgenTransformParams* params);
 

@@ -191,16 +191,92 @@ void pyramidHalveStored(const TexgenImage* previous, const uint32_t* previousNom
 
 // ---- depth ----
 
-uint32_t depthOf(PatternRenderState* state, uint32_t offset, uint32_t nesting, uint32_t* visits);
+// The depths already worked out, by node offset: a tree shares subtrees freely, and each is measured once
+// however many parents it has (an open-addressed table from the instance's allocator; without one every
+// parent measures its children again, as far as the visit budget goes).
+struct DepthMemo {
+    TexgenInstance* instance = nullptr;
+    uint32_t* slots = nullptr; // pairs (offset, depth); offset 0 marks a free slot (no node lies at 0)
+    uint32_t capacity = 0;     // a power of two
+    uint32_t used = 0;
+};
 
-uint32_t depthOfChildren(PatternRenderState* state, const uint8_t* node, uint32_t first, uint32_t count,
-                         uint32_t nesting, uint32_t* visits) {
+constexpr uint32_t kDepthMemoFirstCapacity = 256;
+
+uint32_t depthMemoSlot(uint32_t offset, uint32_t capacity) {
+    return ((offset >> 2) * 0x9E3779B1u) & (capacity - 1);
+}
+
+bool depthMemoGrow(DepthMemo* memo) {
+    const uint32_t capacity = memo->capacity == 0 ? kDepthMemoFirstCapacity : memo->capacity * 2;
+    auto* slots = static_cast<uint32_t*>(texgenAllocate(memo->instance, 8ull * capacity, 16));
+    if (slots == nullptr) {
+        return false;
+    }
+    std::memset(slots, 0, 8ull * capacity);
+    for (uint32_t i = 0; i < memo->capacity; ++i) {
+        const uint32_t offset = memo->slots[2 * i];
+        if (offset == 0) {
+            continue;
+        }
+        uint32_t at = depthMemoSlot(offset, capacity);
+        while (slots[2 * at] != 0) {
+            at = (at + 1) & (capacity - 1);
+        }
+        slots[2 * at] = offset;
+        slots[2 * at + 1] = memo->slots[2 * i + 1];
+    }
+    texgenFree(memo->instance, memo->slots);
+    memo->slots = slots;
+    memo->capacity = capacity;
+    return true;
+}
+
+bool depthMemoFind(const DepthMemo* memo, uint32_t offset, uint32_t* depth) {
+    if (memo->capacity == 0) {
+        return false;
+    }
+    for (uint32_t at = depthMemoSlot(offset, memo->capacity);; at = (at + 1) & (memo->capacity - 1)) {
+        if (memo->slots[2 * at] == offset) {
+            *depth = memo->slots[2 * at + 1];
+            return true;
+        }
+        if (memo->slots[2 * at] == 0) {
+            return false;
+        }
+    }
+}
+
+void depthMemoKeep(DepthMemo* memo, uint32_t offset, uint32_t depth) {
+    // Kept at most half full, so that a search always meets a free slot.
+    if (2 * (memo->used + 1) > memo->capacity && !depthMemoGrow(memo)) {
+        return;
+    }
+    uint32_t at = depthMemoSlot(offset, memo->capacity);
+    while (memo->slots[2 * at] != 0) {
+        at = (at + 1) & (memo->capacity - 1);
+    }
+    memo->slots[2 * at] = offset;
+    memo->slots[2 * at + 1] = depth;
+    ++memo->used;
+}
+
+struct DepthWalk {
+    PatternRenderState* state;
+    uint32_t visits;
+    DepthMemo memo;
+};
+
+uint32_t depthOf(DepthWalk& walk, uint32_t offset, uint32_t nesting);
+
+uint32_t depthOfChildren(DepthWalk& walk, const uint8_t* node, uint32_t first, uint32_t count,
+                         uint32_t nesting) {
     uint32_t deepest = 0;
     for (uint32_t k = 0; k < count; ++k) {
         uint32_t child = 0;
         std::memcpy(&child, node + 4 * (first + k), 4);
         if (child != 0) {
-            const uint32_t d = depthOf(state, child, nesting + 1, visits);
+            const uint32_t d = depthOf(walk, child, nesting + 1);
             deepest = d > deepest ? d : deepest;
         }
     }
@@ -224,15 +300,9 @@ void depthNoteDrawing(PatternRenderState* state, const uint8_t* node) {
     }
 }
 
-uint32_t depthOf(PatternRenderState* state, uint32_t offset, uint32_t nesting, uint32_t* visits) {
-    if (nesting >= kPatternMaxNesting) {
-        patternReport(state, "A pattern tree of a texture package is nested too deeply");
-        return 0;
-    }
-    if (++*visits > kPatternVisitBudget) {
-        patternReport(state, "A pattern tree of a texture package has too many nodes to visit");
-        return 0;
-    }
+// The depth below one node, not counting the memo's answers as visits.
+uint32_t depthMeasure(DepthWalk& walk, uint32_t offset, uint32_t nesting) {
+    PatternRenderState* state = walk.state;
     const uint8_t* node = patternNodeAt(state, offset, 1);
     if (node == nullptr) {
         patternReport(state, "A pattern tree of a texture package names a node outside its blob");
@@ -244,23 +314,42 @@ uint32_t depthOf(PatternRenderState* state, uint32_t offset, uint32_t nesting, u
             break;
         }
         depthNoteDrawing(state, node);
-        return 1 + depthOfChildren(state, node, 2, (node[2] & kQuadOneChild) != 0 ? 1 : 4, nesting, visits);
+        return 1 + depthOfChildren(walk, node, 2, (node[2] & kQuadOneChild) != 0 ? 1 : 4, nesting);
     case kPatternIfElse:
     case kPatternRepeat:
         if ((node = patternNodeAt(state, offset, 4)) == nullptr) {
             break;
         }
-        return depthOfChildren(state, node, 1, 2, nesting, visits);
+        return depthOfChildren(walk, node, 1, 2, nesting);
     case kPatternSelect:
         if ((node = patternNodeAt(state, offset, 2u + node[3])) == nullptr) {
             break;
         }
-        return depthOfChildren(state, node, 2, node[3], nesting, visits);
+        return depthOfChildren(walk, node, 2, node[3], nesting);
     default:
         return 0;
     }
     patternReport(state, "A pattern tree of a texture package names a node outside its blob");
     return 0;
+}
+
+uint32_t depthOf(DepthWalk& walk, uint32_t offset, uint32_t nesting) {
+    uint32_t known = 0;
+    if (depthMemoFind(&walk.memo, offset, &known)) {
+        return known;
+    }
+    if (nesting >= kPatternMaxNesting) {
+        patternReport(walk.state, "A pattern tree of a texture package is nested too deeply");
+        return 0;
+    }
+    if (++walk.visits > kPatternVisitBudget) {
+        patternReport(walk.state, "A pattern tree of a texture package has too many nodes to visit");
+        return 0;
+    }
+    const uint32_t depth = depthMeasure(walk, offset, nesting);
+    // A node on a cycle is nested too deeply before it returns, so only finished measures are kept.
+    depthMemoKeep(&walk.memo, offset, depth);
+    return depth;
 }
 
 } // namespace
@@ -389,8 +478,12 @@ void releasePatternChunks(PatternRenderState* state) {
 }
 
 uint32_t computePatternDepth(PatternRenderState* state, uint32_t root) {
-    uint32_t visits = 0;
-    const uint32_t depth = depthOf(state, root, 0, &visits);
+    DepthWalk walk{state, 0, DepthMemo{}};
+    walk.memo.instance = state->instance;
+    const uint32_t depth = depthOf(walk, root, 0);
+    if (walk.memo.slots != nullptr) {
+        texgenFree(state->instance, walk.memo.slots);
+    }
     // The pyramids' halving jobs finish before the band jobs read them.
     finishKernelJobs(state->package);
     return depth;

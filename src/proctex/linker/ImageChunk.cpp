@@ -4,6 +4,8 @@
 #include "core/log/Assert.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 
 namespace vireo {
 namespace {
@@ -72,8 +74,8 @@ ImageChunk& ChunkPool::newChunk() {
 
 void ChunkWriter::open(ImageChunk& chunk, ImageArena& arena) {
     arena.placeChunk(chunk);
+    chunk.capacity = 0;
     attach(chunk);
-    m_reserved = 0;
 }
 
 void ChunkWriter::attach(ImageChunk& chunk) {
@@ -82,6 +84,7 @@ void ChunkWriter::attach(ImageChunk& chunk) {
     m_chunk = &chunk;
     m_length = 0;
     m_swap = chunk.arena->bigEndian();
+    m_reserved = chunk.capacity;
     refreshBase();
     link();
 }
@@ -117,10 +120,15 @@ void ChunkWriter::unlink() {
     m_linked = false;
 }
 
-void ChunkWriter::reserve(uint32_t n) {
-    if (m_length + n > m_reserved) {
-        m_chunk->arena->reserve(m_length + n - m_reserved);
-        m_reserved = m_length + n;
+void ChunkWriter::reserve(uint64_t n) {
+    const uint64_t wanted = uint64_t{m_length} + n;
+    if (wanted > kChunkMaxBytes) {
+        throw std::length_error("a package image chunk would pass the largest image size");
+    }
+    if (wanted > m_reserved) {
+        m_chunk->arena->reserve(static_cast<size_t>(wanted - m_reserved));
+        m_reserved = static_cast<uint32_t>(wanted);
+        m_chunk->capacity = m_reserved;
     }
 }
 
@@ -130,8 +138,10 @@ void ChunkWriter::close() {
 }
 
 void ChunkWriter::writeRaw(const void* bytes, uint32_t count) {
-    VIREO_ASSERT(m_chunk->offset + m_length + count <= m_chunk->arena->storageSize(),
-                 "a writer writes only what it reserved");
+    if (uint64_t{m_length} + count > m_reserved ||
+        m_chunk->offset + m_length + uint64_t{count} > m_chunk->arena->storageSize()) {
+        throw std::length_error("a package image chunk writer wrote past what it reserved");
+    }
     std::memcpy(m_base + m_length, bytes, count);
     m_length += count;
 }
@@ -167,10 +177,16 @@ void ChunkWriter::writeReference16(uint32_t kind, uint64_t value, uint16_t place
 }
 
 void ChunkWriter::patchU8(uint32_t position, uint8_t v) {
+    if (position >= m_reserved) {
+        throw std::length_error("a package image chunk writer patched past what it reserved");
+    }
     m_base[position] = v;
 }
 
 uint16_t ChunkWriter::readU16Host(uint32_t position) const {
+    if (uint64_t{position} + 2 > m_reserved) {
+        throw std::length_error("a package image chunk writer read past what it reserved");
+    }
     uint16_t v;
     std::memcpy(&v, m_base + position, 2);
     return v;
@@ -199,7 +215,7 @@ void layoutImage(ChunkPool& pool, ChunkWriter& rootWriter) {
             total += (static_cast<size_t>(chunk.size) + 3) & ~size_t{3};
         }
     });
-    rootWriter.reserve(static_cast<uint32_t>(total + 4));
+    rootWriter.reserve(uint64_t{total} + 4);
     root.finalOffset = 0;
     // Depth first, pre-order, with an explicit stack: a long chain of references must not exhaust the
     // call stack. Only the root's own relocations are walked, not the copies appended to its list.

@@ -24,6 +24,9 @@ inline constexpr uint32_t kRelocSharedIndex = 7;     // u16: an image-input inde
 class ImageArena;
 struct ImageChunk;
 
+// The most bytes one chunk, and the whole image, can hold: final offsets are signed 32-bit.
+inline constexpr uint64_t kChunkMaxBytes = 0x7FFFFFFFull;
+
 struct ImageRelocation {
     uint32_t position = 0; // inside the chunk that holds it
     uint32_t kind = 0;
@@ -38,6 +41,7 @@ struct ImageChunk {
     size_t offset = 0;           // in the arena storage
     const uint8_t* external = nullptr;
     uint32_t size = 0;
+    uint32_t capacity = 0; // bytes reserved for the chunk in the arena: no writer writes past them
     LinkVector<ImageRelocation> relocations;
     ImageChunk* canonical = nullptr;
     int32_t finalOffset = -1;
@@ -99,11 +103,13 @@ public:
 
     // Places the chunk at the arena's end and attaches to it.
     void open(ImageChunk& chunk, ImageArena& arena);
-    // Attaches to a chunk already written, to patch it in place (set the length to the position first).
+    // Attaches to a chunk already written, to patch it in place (set the length to the position first);
+    // writes stay inside the chunk's size.
     void attach(ImageChunk& chunk);
     // Reserves room for n more bytes behind the write position; must be done before another writer is
-    // opened on the same arena.
-    void reserve(uint32_t n);
+    // opened on the same arena. A chunk past kChunkMaxBytes raises the container length error, which
+    // abandons the link.
+    void reserve(uint64_t n);
     void close();
     void detach() { unlink(); }
 
@@ -132,6 +138,8 @@ private:
     void link();
     void unlink();
     void refreshBase();
+    // Every write lands inside what the writer reserved (or, attached, inside the chunk), in every
+    // build: a write past it raises the container length error instead of reaching the next chunk.
     void writeRaw(const void* bytes, uint32_t count);
 
     ImageChunk* m_chunk = nullptr;

@@ -74,6 +74,10 @@ void LinkOutputBuilder::addGraph(const PackageGraph& graph, uint32_t variantInde
         return;
     }
     const GraphVariant& variant = graph.interface.variants[variantIndex];
+    // Records refer to the document's bytes in place (tables, bitmaps): it lives until the image is out.
+    if (std::find(m_documents.begin(), m_documents.end(), graph.document) == m_documents.end()) {
+        m_documents.push_back(graph.document);
+    }
     uint32_t base = static_cast<uint32_t>(m_nodes.size());
     int32_t description = -1;
     if (graph.userValue != 0) {
@@ -301,7 +305,7 @@ ImageChunk* LinkOutputBuilder::writeInitialProgram(ImageLayout& layout) {
     for (const auto& [id, input] : m_inputs) {
         bytes += 16ull * graphInputComponents(input.type);
     }
-    if (bytes > 0xFFFFFFFFull) {
+    if (bytes > kChunkMaxBytes) {
         m_environment.abandon(kLinkMessageTooManySlots,
                               "link has more input values than a package image holds");
         return nullptr;
@@ -309,7 +313,7 @@ ImageChunk* LinkOutputBuilder::writeInitialProgram(ImageLayout& layout) {
     ImageChunk& chunk = m_pool.newChunk();
     ChunkWriter writer;
     writer.open(chunk, m_arena);
-    writer.reserve(static_cast<uint32_t>(bytes));
+    writer.reserve(bytes);
     uint32_t p = 0;
     for (auto& [id, input] : m_inputs) {
         if ((input.flags & kInputFixed) != 0) {
@@ -374,7 +378,7 @@ void LinkOutputBuilder::writeImageHeader(ImageLayout& layout, ChunkWriter& root,
             bytes += 8 + (input.users.size() < kUserCountAll ? 4ull * input.users.size() : 0);
         }
     }
-    root.reserve(static_cast<uint32_t>(bytes));
+    root.reserve(bytes);
     root.writeU16(static_cast<uint16_t>(kImageFormatHeader |
                                         ((static_cast<uint32_t>(m_environment.platform) & 0x1Fu) << 10)));
     root.writeU16(static_cast<uint16_t>(layout.outputCount));

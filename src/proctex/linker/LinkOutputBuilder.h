@@ -8,6 +8,8 @@
 #include "proctex/linker/LinkContext.h"
 #include "proctex/linker/LinkerTypes.h"
 
+#include <memory>
+
 namespace vireo {
 
 // Output entry flags.
@@ -116,6 +118,8 @@ private:
     LinkMap<uint32_t, OutputEntry> m_outputs;
     LinkMap<uint32_t, InputEntry> m_inputs;
     LinkVector<OutputNodeRecord> m_nodes;
+    // The documents of the graphs added: chunks refer to their bytes in place until the image is written.
+    LinkVector<std::shared_ptr<PackageDocument>> m_documents;
     ImageArena m_arena;
     ChunkPool m_pool;
     bool m_selective = false;

@@ -8,10 +8,23 @@ namespace vireo {
 
 namespace {
 
+// The largest log2 pixel count of a stored bitmap: the runtime's images hold at most 2^24 pixels (their
+// tiled coordinate words keep log2 width + log2 height in 24 bits).
+constexpr uint32_t kLinkMaxBitmapLog2Pixels = 24;
 constexpr uint32_t kRecordSlack = 32; // room beyond a layout's own size for the optional common fields
 
 uint32_t bits(uint32_t word, uint32_t first, uint32_t count) {
     return (word >> first) & ((1u << count) - 1u);
+}
+
+// The node word's wrap bits (bit 18 horizontal, bit 19 vertical) where the runtime reads every node's
+// wrapping: record byte 2 bit 5 (horizontal) and bit 7 (vertical), which no layout uses otherwise.
+constexpr uint8_t kRecordWrapX = 0x20;
+constexpr uint8_t kRecordWrapY = 0x80;
+
+uint8_t nodeWrapBits(uint32_t word) {
+    return static_cast<uint8_t>((bits(word, 18, 1) != 0 ? kRecordWrapX : 0u) |
+                                (bits(word, 19, 1) != 0 ? kRecordWrapY : 0u));
 }
 
 } // namespace
@@ -309,6 +322,11 @@ const uint8_t* NodeBody::documentBytes(uint32_t offset, uint64_t bytes, const ch
         t.environment().abandon(kLinkMessageBadNodeData, what);
         return nullptr;
     }
+    if (!t.document->takeEmbeddedRead(bytes)) {
+        t.environment().abandon(kLinkMessageBadNodeData,
+                                "embedded node data reads more than its package holds");
+        return nullptr;
+    }
     return t.document->data() + offset;
 }
 
@@ -327,7 +345,7 @@ void NodeBody::writeTable(uint32_t count, uint32_t mode) {
         writer.close();
         chunk.setExternal(stored, static_cast<uint32_t>(bytes));
     } else {
-        writer.reserve(static_cast<uint32_t>(bytes));
+        writer.reserve(bytes);
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* entry = stored + uint64_t{i} * entrySize;
             if (!colour()) {
@@ -404,14 +422,20 @@ void NodeBody::writeKeyList() {
             break;
         }
     }
-    if (size > 0xFFFFFFFFull) {
+    if (size > kChunkMaxBytes) {
         t.environment().abandon(kLinkMessageBadNodeData, "key list is too long");
+        out().writeU32(0);
+        return;
+    }
+    if (!document.takeEmbeddedRead(p - offset)) {
+        t.environment().abandon(kLinkMessageBadNodeData,
+                                "embedded node data reads more than its package holds");
         out().writeU32(0);
         return;
     }
     ChunkWriter writer;
     ImageChunk& chunk = openChunk(writer);
-    writer.reserve(static_cast<uint32_t>(size));
+    writer.reserve(size);
     p = offset;
     for (;;) {
         uint32_t item = linkReadU32(document.data() + p);
@@ -498,14 +522,14 @@ void NodeBody::writeBlobs(uint32_t offset, bool second) {
         return;
     }
     uint64_t total = 8ull + firstLength + secondLength;
-    if (total > 0xFFFFFFF0ull) {
+    if (total > kChunkMaxBytes) {
         t.environment().abandon(kLinkMessageBadNodeData, "data blobs are too long");
         out().writeU32(0);
         return;
     }
     ChunkWriter writer;
     ImageChunk& chunk = openChunk(writer);
-    writer.reserve(static_cast<uint32_t>(total));
+    writer.reserve(total);
     writer.writeU32(firstLength);
     if (second) {
         writer.writeU32(secondLength);
@@ -521,6 +545,12 @@ void NodeBody::writeBlobs(uint32_t offset, bool second) {
 void NodeBody::writeBitmap(uint32_t offset, uint32_t source) {
     static constexpr uint32_t kSourceBytes[8] = {0, 1, 3, 4, 0, 2, 6, 8};
     uint32_t exponent = f(8, 4) + f(12, 4);
+    if (exponent > kLinkMaxBitmapLog2Pixels) {
+        // Refused before anything is read or reserved: the runtime holds no image this large.
+        t.environment().abandon(kLinkMessageBadNodeData, "bitmap is larger than the runtime's images");
+        out().writeU32(0);
+        return;
+    }
     uint64_t pixels = 1ull << exponent;
     uint32_t target = (colour() ? 3u : 1u) + (f(20, 2) != 0 ? 4u : 0u);
     uint64_t storedBytes = pixels * kSourceBytes[source];
@@ -549,7 +579,7 @@ void NodeBody::writeBitmap(uint32_t offset, uint32_t source) {
         out().writeChunkReference(&chunk);
         return;
     }
-    writer.reserve(static_cast<uint32_t>(pixels * targetBytes));
+    writer.reserve(pixels * targetBytes);
     auto doubled = [](uint8_t v) { return static_cast<uint16_t>(v * 257u); };
     for (uint64_t i = 0; i < pixels; ++i) {
         const uint8_t* px = stored + i * kSourceBytes[source];
@@ -1020,6 +1050,7 @@ void translateNodeRecord(LinkOutputBuilder& builder, const PackageGraph& graph, 
     NodeParamEncoder encoder(translation, cursor);
     NodeBody body(translation, encoder);
     body.write();
+    translation.header[2] |= nodeWrapBits(word);
     chunk.size = std::max(chunk.size, writer.length());
     writer.setLength(0);
     for (uint8_t byte : translation.header) {

@@ -58,6 +58,10 @@ bool graphReadVariant(GraphInterface& graph, const PackageDocument& document, Gr
     if (!document.contains(variant.defaultValues, 0)) {
         return graphRefuse(environment, "graph default values lie outside the package document");
     }
+    // A node table in a document's zero gap would otherwise name a node for every four bytes of it.
+    if (!document.takeEmbeddedRead(4ull * count)) {
+        return graphRefuse(environment, "graph node table is larger than its package holds");
+    }
     variant.nodes.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t offset = linkReadU32(document.data() + nodeTable + 4ull * i);

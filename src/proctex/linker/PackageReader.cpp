@@ -1,6 +1,8 @@
 // The container reader: header checks, the walk over the block chain and the assembly of the document.
 #include "proctex/linker/PackageReader.h"
 
+#include "core/memory/MemoryManager.h"
+
 #include <algorithm>
 
 namespace vireo {
@@ -140,52 +142,88 @@ bool PackageReader::readBlocks(uint32_t firstBlockOffset) {
     return true;
 }
 
+PackageDocument::~PackageDocument() {
+    if (m_buffer != nullptr) {
+        releaseGrowableBlock(m_buffer, static_cast<size_t>(m_size), static_cast<size_t>(m_size));
+    }
+}
+
+bool PackageDocument::reserveBuffer(uint64_t size) {
+    void* block = reserveGrowableBlock(static_cast<size_t>(size));
+    if (block == nullptr) {
+        return false;
+    }
+    if (!commitGrowableBlock(block, static_cast<size_t>(size), 0, static_cast<size_t>(size))) {
+        releaseGrowableBlock(block, static_cast<size_t>(size), 0);
+        return false;
+    }
+    m_buffer = static_cast<uint8_t*>(block);
+    m_size = size;
+    return true;
+}
+
+namespace {
+
+bool documentTakesPiece(const PackageBlock& block, const PackageEntry& entry) {
+    return block.plain && entry.kind == kPackageEntryDataPiece;
+}
+
+uint64_t documentPieceEnd(const PackageEntry& entry) {
+    return static_cast<uint64_t>(entry.pieceIndex()) * kPackagePieceSize + entry.size;
+}
+
+} // namespace
+
 std::shared_ptr<PackageDocument> PackageDocument::assemble(LinkEnvironment& environment,
                                                            const PackageReader& reader) {
     std::shared_ptr<PackageDocument> document =
         std::allocate_shared<PackageDocument>(LinkAllocator<PackageDocument>());
+    // A single piece of index 0 is used in place; otherwise the buffer ends where the furthest piece does
+    // (the first piece's own size when it was held in place and another piece follows).
     const uint8_t* held = nullptr;
     uint32_t heldSize = 0;
+    uint32_t pieces = 0;
+    uint64_t end = 0;
     for (const PackageBlock& block : reader.blocks()) {
-        if (!block.plain) {
-            continue;
-        }
         for (const PackageEntry& entry : block.entries) {
-            if (entry.kind != kPackageEntryDataPiece) {
+            if (!documentTakesPiece(block, entry)) {
+                continue;
+            }
+            if (pieces++ == 0 && entry.pieceIndex() == 0) {
+                held = block.entryData(entry);
+                heldSize = entry.size;
+            }
+            end = std::max(end, documentPieceEnd(entry));
+            document->m_present += entry.size;
+        }
+    }
+    if (pieces == 1 && held != nullptr) {
+        document->m_data = held;
+        document->m_size = heldSize;
+        return document;
+    }
+    if (end > kPackageDocumentMaxBytes) {
+        environment.report(kLinkLevelError, kLinkMessageShortData,
+                           "package data piece lies past the largest package document");
+        return nullptr;
+    }
+    if (end > 0 && !document->reserveBuffer(end)) {
+        environment.report(kLinkLevelError, kLinkMessageShortData,
+                           "package document is larger than the linker could make room for");
+        return nullptr;
+    }
+    // In container order, later pieces overwriting earlier ones where they overlap.
+    for (const PackageBlock& block : reader.blocks()) {
+        for (const PackageEntry& entry : block.entries) {
+            if (!documentTakesPiece(block, entry)) {
                 continue;
             }
             const uint8_t* bytes = block.entryData(entry);
-            if (held != nullptr) {
-                // A second piece arrived: the piece used in place becomes the start of the buffer.
-                document->m_buffer.assign(held, held + heldSize);
-                held = nullptr;
-            } else if (document->m_buffer.empty() && entry.pieceIndex() == 0) {
-                held = bytes;
-                heldSize = entry.size;
-                continue;
-            }
-            uint64_t destination = static_cast<uint64_t>(entry.pieceIndex()) * kPackagePieceSize;
-            uint64_t end = destination + entry.size;
-            // A document is never larger than the package that holds it: this bounds the allocation.
-            if (end > reader.length()) {
-                environment.report(kLinkLevelError, kLinkMessageShortData,
-                                   "package data piece lies past the size of the package");
-                return nullptr;
-            }
-            if (document->m_buffer.size() < end) {
-                document->m_buffer.resize(static_cast<size_t>(end), 0);
-            }
-            std::copy(bytes, bytes + entry.size,
-                      document->m_buffer.begin() + static_cast<ptrdiff_t>(destination));
+            const uint64_t destination = static_cast<uint64_t>(entry.pieceIndex()) * kPackagePieceSize;
+            std::copy(bytes, bytes + entry.size, document->m_buffer + destination);
         }
     }
-    if (held != nullptr) {
-        document->m_data = held;
-        document->m_size = heldSize;
-    } else {
-        document->m_data = document->m_buffer.data();
-        document->m_size = document->m_buffer.size();
-    }
+    document->m_data = document->m_buffer;
     return document;
 }
 

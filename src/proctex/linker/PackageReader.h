@@ -7,6 +7,7 @@
 
 #include "proctex/linker/LinkerTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -82,26 +83,59 @@ private:
     LinkVector<PackageBlock> m_blocks;
 };
 
+// The largest document: its offsets are 32-bit.
+inline constexpr uint64_t kPackageDocumentMaxBytes = 0x100000000ull;
+// What the embedded data of one document's nodes (tables, key lists, blobs, bitmaps) may read in all: this
+// many times the bytes its pieces hold, and at least the floor. A document's gaps read as zeros, so
+// without it a small package could make its nodes read, copy and convert gigabytes of them.
+inline constexpr uint64_t kDocumentEmbeddedReadFactor = 8;
+inline constexpr uint64_t kDocumentEmbeddedReadFloor = 1ull << 20;
+
 // The data the graphs of one package share: a single piece of index 0 is used in place, otherwise the
-// pieces are assembled into a buffer (gaps filled with zeros). Shared by every graph of the package.
+// pieces are assembled into a buffer (gaps read as zeros). Shared by every graph of the package.
+//
+// A document may be far larger than its package (a small piece of index 8191 lies near 4 GiB): the buffer
+// is address space made usable whole, whose pages take memory only where a piece is copied, so the memory a
+// package costs stays a multiple of its own size.
 class PackageDocument {
 public:
-    // Null, with message 1001, when the pieces would make a document larger than the package itself.
+    PackageDocument() = default;
+    PackageDocument(const PackageDocument&) = delete;
+    PackageDocument& operator=(const PackageDocument&) = delete;
+    ~PackageDocument();
+
+    // Null, with message 1001, when a piece would end past kPackageDocumentMaxBytes or the buffer's address
+    // space cannot be had.
     static std::shared_ptr<PackageDocument> assemble(LinkEnvironment& environment,
                                                      const PackageReader& reader);
 
     const uint8_t* data() const { return m_data; }
     uint64_t size() const { return m_size; }
-    const LinkBytes& buffer() const { return m_buffer; }
+    // The bytes the pieces hold (the document without its gaps).
+    uint64_t presentBytes() const { return m_present; }
+    // Counts an embedded read of the given size; false when it would pass the document's budget (see
+    // kDocumentEmbeddedReadFactor).
+    bool takeEmbeddedRead(uint64_t bytes) const {
+        const uint64_t budget = std::max(kDocumentEmbeddedReadFloor, kDocumentEmbeddedReadFactor * m_present);
+        if (bytes > budget - m_embeddedRead) {
+            return false;
+        }
+        m_embeddedRead += bytes;
+        return true;
+    }
     // True when [offset, offset + bytes) lies inside the document.
     bool contains(uint64_t offset, uint64_t bytes) const {
         return offset <= m_size && bytes <= m_size - offset;
     }
 
 private:
+    bool reserveBuffer(uint64_t size);
+
     const uint8_t* m_data = nullptr;
     uint64_t m_size = 0;
-    LinkBytes m_buffer;
+    uint64_t m_present = 0;
+    mutable uint64_t m_embeddedRead = 0; // by takeEmbeddedRead, never past the budget
+    uint8_t* m_buffer = nullptr;         // the assembled pieces, m_size bytes usable
 };
 
 } // namespace vireo

@@ -420,7 +420,15 @@ void buildShadowCasterCullPlanes(const Plane* cameraPlanes, int32_t lightType, c
 }
 
 bool testShadowCullVolume(const CameraCullingParameters& cameraData, const CenterExtentBox& bounds) {
-    return boxInsidePlanes(cameraData.shadowPlanes, 6, bounds);
+    if (cameraData.useShadowSphere == 0) {
+        return boxInsidePlanes(&cameraData.shadowPlanes[kShadowDistancePlane], 1, bounds);
+    }
+    const Vector3 between = bounds.center - cameraData.shadowSphereCenter;
+    if (dotVector3(between, between) < cameraData.shadowSphereRadiusSquared) {
+        return true;
+    }
+    return sphereIntersectsBox(bounds,
+                               BoundingSphere{cameraData.shadowSphereCenter, cameraData.shadowSphereRadius});
 }
 
 namespace {

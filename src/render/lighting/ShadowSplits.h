@@ -159,7 +159,11 @@ void buildShadowVolumePlanes(const Plane* planes6, int32_t lightType, const Vect
                              uint32_t skipMask, ShadowCullPlanes& out);
 void buildShadowCasterCullPlanes(const Plane* cameraPlanes6, int32_t lightType, const Vector3& lightVector,
                                  ShadowCullPlanes& out);
-// Whether a light volume's bounds reach the camera's shadow frustum.
+// The plane of the shadow planes at the shadow distance (the frustum's far plane there).
+inline constexpr int32_t kShadowDistancePlane = 5;
+// Whether a light volume's bounds can cast a shadow the camera sees: with the shadow cull sphere in use,
+// when the bounds' centre lies inside it or the box meets it; without it, when the bounds reach the near
+// side of the plane at the shadow distance (casters beside or behind the view still cast into it).
 bool testShadowCullVolume(const CameraCullingParameters& cameraData, const CenterExtentBox& bounds);
 
 // Every caster's split mask: all splits first; in split-sphere mode a caster whose circle in the light

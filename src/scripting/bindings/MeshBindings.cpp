@@ -104,6 +104,11 @@ uint8_t meshBindingIsReadable(ManagedObject* self) {
     return bindingBoolResult(meshBindingSelf(self)->isReadable != 0);
 }
 
+// The second getter of the same flag, under the name that says what it means for scripts.
+uint8_t meshBindingHoldsDataForScripts(ManagedObject* self) {
+    return bindingBoolResult(meshBindingSelf(self)->isReadable != 0);
+}
+
 int32_t meshBindingVertexCount(ManagedObject* self) {
     return static_cast<int32_t>(meshBindingSelf(self)->getVertexCount());
 }
@@ -464,6 +469,7 @@ struct MeshBindingRow {
 const MeshBindingRow kMeshBindingRows[] = {
     VIREO_MESH_BINDING("VireoEngine.Mesh::CreateForScript", meshBindingCreateForScript),
     VIREO_MESH_BINDING("VireoEngine.Mesh::get_IsReadable", meshBindingIsReadable),
+    VIREO_MESH_BINDING("VireoEngine.Mesh::get_HoldsDataForScripts", meshBindingHoldsDataForScripts),
     VIREO_MESH_BINDING("VireoEngine.Mesh::get_VertexCount", meshBindingVertexCount),
     VIREO_MESH_BINDING("VireoEngine.Mesh::get_SubMeshCount", meshBindingSubMeshCount),
     VIREO_MESH_BINDING("VireoEngine.Mesh::set_SubMeshCount", meshBindingSetSubMeshCount),

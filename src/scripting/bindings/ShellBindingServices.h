@@ -149,6 +149,8 @@ struct ShellBindingServices {
     String (*deviceModel)() = nullptr;
     String (*computerName)() = nullptr;
     String (*deviceUniqueIdentifier)() = nullptr;
+    String (*operatingSystemText)() = nullptr;
+    String (*processorName)() = nullptr;
 };
 
 // Copies the table; null clears it.

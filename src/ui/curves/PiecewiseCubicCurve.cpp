@@ -7,7 +7,8 @@ namespace vireo {
 
 namespace {
 
-// kNearZero of the screen GUI: where piece B of the two-piece form begins to count.
+// kNearZero of the screen GUI: where piece B of the two-piece form begins to count (the inline
+// TwoPieceCubicCurve::evaluate holds the same 0).
 constexpr float kCurveNearZero = 0.0f;
 // Below this the quadratic's leading coefficient counts as zero.
 constexpr float kQuadraticLeadingTolerance = 1.0e-6f;
@@ -188,10 +189,6 @@ void TwoPieceCubicCurve::integrateTwice() {
     splitIntegral = integralOver(pieceA, splitTime);
     integrateCoefficientsTwice(pieceA);
     integrateCoefficientsTwice(pieceB);
-}
-
-float TwoPieceCubicCurve::evaluate(float t) const {
-    return t - splitTime > kCurveNearZero ? polynomial(pieceB, t - splitTime) : polynomial(pieceA, t);
 }
 
 float TwoPieceCubicCurve::evaluateIntegral(float x) const {

@@ -62,8 +62,14 @@ struct TwoPieceCubicCurve {
     bool buildLinear(KeyframeCurve& curve, float atStart, float atEnd);
     void integrate();
     void integrateTwice();
-    // The curve's value at t (the coefficients as built).
-    float evaluate(float t) const;
+    // The curve's value at t (the coefficients as built). Inline: the particle modules evaluate it for
+    // every particle and step. Piece B counts from where t passes splitTime.
+    float evaluate(float t) const {
+        const float u = t - splitTime;
+        const float* p = u > 0.0f ? pieceB : pieceA;
+        const float at = u > 0.0f ? u : t;
+        return ((p[0] * at + p[1]) * at + p[2]) * at + p[3];
+    }
     float evaluateIntegral(float x) const;
     float evaluateDoubleIntegral(float x) const;
     // The exact extrema of the first integral over [0, 1] (integrated coefficients), t = 0 included.

@@ -1,7 +1,7 @@
 // The fast filters of the six well-known layouts (L8, RGB565, RGB888, ARGB1555, ARGB4444, ARGB8888):
 // filtered scaling matches a per-channel reference with n-bit weights and two truncating steps, over
-// magnified and minified sizes; the alpha bit of ARGB1555 comes from the first sample; RGB332 keeps the
-// general filter.
+// magnified, minified and halved sizes; the alpha bit of ARGB1555 comes from the first sample; RGB332 keeps
+// the general filter.
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,9 @@ class FastFilterTest : public testing::TestWithParam<FastFilterCase> {};
 TEST_P(FastFilterTest, FilteredScalingMatchesThePerChannelReference) {
     const FastFilterCase& c = GetParam();
     const int bytes = pixelBytesPerPixel(c.layout);
-    const int32_t sizes[][4] = {{7, 5, 11, 3}, {9, 6, 4, 13}, {2, 2, 5, 5}, {16, 16, 3, 3}, {1, 3, 4, 1}};
+    // The last four halve each side (the 2:1 case, in groups of four pixels and with a tail), or nearly.
+    const int32_t sizes[][4] = {{7, 5, 11, 3}, {9, 6, 4, 13},  {2, 2, 5, 5}, {16, 16, 3, 3}, {1, 3, 4, 1},
+                                {16, 8, 8, 4}, {38, 6, 19, 3}, {6, 2, 3, 1}, {33, 9, 16, 4}};
     for (const auto& size : sizes) {
         const int32_t sw = size[0], sh = size[1], dw = size[2], dh = size[3];
         std::vector<uint8_t> source(size_t(sw * sh * bytes)), destination(size_t(dw * dh * bytes));

@@ -1,12 +1,18 @@
-// Pass-state values: evaluation against a sheet with truncation and clamping, the stencil faces, whole
-// vectors, and the hash of the properties a pass's states read.
+// Pass-state values: evaluation against a sheet with truncation and clamping, the stencil faces and the
+// descriptors' starting values, whole vectors, the hand-over to a device that resolves property references
+// itself (references unevaluated) or not (values evaluated), and the hash of the properties a pass's
+// states read.
 #include "gfx/shaders/PassStateValues.h"
 #include "core/names/NameId.h"
+#include "gfx/device/CapturePropertySource.h"
+#include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderPassState.h"
 #include "support/ShaderSourceCompile.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace vireo {
 
@@ -15,6 +21,52 @@ namespace {
 int32_t stateName(const char* text) {
     return NameId(text).id;
 }
+
+// A null device that says whether it resolves references itself and keeps what the per-draw state calls
+// hand it: the property ids of the reference forms, the values of the plain forms.
+class HandOverDevice : public NullGraphicsDevice {
+public:
+    explicit HandOverDevice(bool resolves) : resolves(resolves) {}
+    bool resolvesPropertyReferences() const override { return resolves; }
+    void setBlendStateWithPropertyRef(DeviceStateHandle, const PropertyReference& reference,
+                                      const PropertySheet*) override {
+        references.push_back(reference.propertyId);
+    }
+    void setBlendState(DeviceStateHandle, float alphaReference) override { values.push_back(alphaReference); }
+    void setMaterialWithPropertyRefs(const PropertyReference& ambient, const PropertyReference&,
+                                     const PropertyReference&, const PropertyReference&,
+                                     const PropertyReference& shininess, const PropertySheet*) override {
+        references.push_back(ambient.propertyId);
+        references.push_back(shininess.propertyId);
+    }
+    void setMaterial(const ColorRGBA& ambient, const ColorRGBA&, const ColorRGBA&, const ColorRGBA&,
+                     float shininess) override {
+        values.push_back(ambient.r);
+        values.push_back(shininess);
+    }
+    void setColorWithPropertyRef(const PropertyReference& color, const PropertySheet*) override {
+        references.push_back(color.propertyId);
+        references.push_back(color.componentIds[1]);
+    }
+    void setColor(const ColorRGBA& color) override {
+        values.push_back(color.r);
+        values.push_back(color.g);
+    }
+    void setFogWithPropertyRefs(int32_t, const PropertyReference& start, const PropertyReference&,
+                                const PropertyReference&, const PropertyReference& color,
+                                const PropertySheet*) override {
+        references.push_back(start.propertyId);
+        references.push_back(color.propertyId);
+    }
+    void enableFog(const FogRecord& fog) override {
+        values.push_back(fog.start);
+        values.push_back(fog.color.r);
+    }
+
+    bool resolves;
+    std::vector<int32_t> references;
+    std::vector<float> values;
+};
 
 struct BlendValueCase {
     const char* name;
@@ -82,6 +134,60 @@ TEST(PassStateValuesTest, TheBothFacesStencilBlockGoesToTheFacesTheCullModeLeave
         EXPECT_EQ(desc.enabled, 1) << c.name;
         EXPECT_EQ(desc.frontFunction == 3 && desc.frontPass == 2, c.front) << c.name;
         EXPECT_EQ(desc.backFunction == 3 && desc.backPass == 2, c.back) << c.name;
+    }
+}
+
+TEST(PassStateValuesTest, DescriptorsStartWithTheDeviceDefaultsAndUnsetStencilFacesKeepThem) {
+    const DepthStateDesc depth;
+    EXPECT_EQ(depth.depthWrite, 1);
+    EXPECT_EQ(depth.depthFunction, 2);
+    // Only the front block is set: the back face keeps (always, keep, keep, keep), a valid comparison.
+    StencilStateSource source;
+    source.front.function = StateValue::fromLiteral(3);
+    source.front.pass = StateValue::fromLiteral(2);
+    StencilStateDesc desc;
+    evaluateStencilState(source, nullptr, RasterStateDesc{}, desc);
+    EXPECT_EQ(desc.enabled, 1);
+    EXPECT_EQ(desc.frontFunction, 3);
+    EXPECT_EQ(desc.frontPass, 2);
+    const int32_t back[4] = {desc.backFunction, desc.backPass, desc.backFail, desc.backDepthFail};
+    const int32_t expected[4] = {8, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(back[i], expected[i]) << i;
+    }
+}
+
+// The same four per-draw calls on a device that resolves references itself and on one that does not.
+TEST(PassStateValuesTest, ADeviceThatResolvesReferencesGetsThemUnevaluated) {
+    PropertySheet sheet;
+    const int32_t alpha = stateName("handAlpha");
+    const int32_t colour = stateName("handColour");
+    const int32_t part = stateName("handPart");
+    sheet.setFloat(alpha, 0.25f);
+    sheet.setFloat(part, 0.75f);
+    sheet.setVector(colour, PropertyVector{0.5f, 0.125f, 0.0f, 1.0f});
+    const StateValue alphaValue = StateValue::fromProperty(alpha);
+    const StateVector wholeColour = StateVector::fromProperty(colour);
+    StateVector partColour = StateVector::fromLiterals(0.0f, 0.0f, 0.0f, 1.0f);
+    partColour.y = StateValue::fromProperty(part);
+    const StateValue literal = StateValue::fromLiteral(3.0f);
+    for (bool resolves : {true, false}) {
+        HandOverDevice device(resolves);
+        applyBlendStateWithReference(device, nullptr, alphaValue, &sheet);
+        applyFixedFunctionMaterial(device, wholeColour, wholeColour, wholeColour, wholeColour, literal,
+                                   &sheet);
+        applyEvaluatedColorState(device, partColour, &sheet);
+        applyFogState(device, 1, alphaValue, literal, literal, wholeColour, &sheet);
+        if (resolves) {
+            const std::vector<int32_t> expected = {
+                alpha, colour, kStateValueLiteral, kStateValueLiteral, part, alpha, colour};
+            EXPECT_EQ(device.references, expected);
+            EXPECT_TRUE(device.values.empty());
+        } else {
+            const std::vector<float> expected = {0.25f, 0.5f, 3.0f, 0.0f, 0.75f, 0.25f, 0.5f};
+            EXPECT_EQ(device.values, expected);
+            EXPECT_TRUE(device.references.empty());
+        }
     }
 }
 

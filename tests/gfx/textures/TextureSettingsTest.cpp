@@ -152,8 +152,8 @@ TEST_F(TextureTestWorld, RemovingAMiddleBindingMovesTheLastIntoItsPlace) {
 
 TEST_F(TextureTestWorld, DeviceSizesRoundToBlocksAndToPowersOfTwoWhereNeeded) {
     GraphicsCaps& caps = getGraphicsCaps();
-    EXPECT_EQ(nextPowerOfTwo(64), 64);
-    EXPECT_EQ(nextPowerOfTwo(65), 128);
+    EXPECT_EQ(nextPowerOfTwo(64u), 64u);
+    EXPECT_EQ(nextPowerOfTwo(65u), 128u);
     EXPECT_EQ(deviceTextureSize(kTextureFormatDxt1, 30, false), 32);
     EXPECT_EQ(deviceTextureSize(kTextureFormatR8G8B8A8, 100, true), 100);
     caps.nonPowerOfTwoLevel = 1;

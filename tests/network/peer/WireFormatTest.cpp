@@ -119,7 +119,11 @@ TEST(WireFormatTest, BrokenRecordsAreDiscarded) {
          {0x10, 0x00, 0x08, 0, 0, 0, 2, 0, 1, 0, 0, 0, 2, 0xAB},
          kWireRecordDiscarded},
         {"wire kind 6", {0xC0, 0x00, 0x08, 0xAB}, kWireRecordDiscarded},
-        {"data cut short", {0x00, 0x00, 0x40, 0xAB}, kWireRecordNone},
+        // 64 bits of data named, 8 present: the record goes and nothing past the datagram is read.
+        {"data cut short", {0x00, 0x00, 0x40, 0xAB}, kWireRecordDiscarded},
+        {"data cut short in a record with numbers",
+         {0x60, 0x00, 0x40, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0xAB},
+         kWireRecordDiscarded},
         {"number cut short", {0x40, 0x00, 0x08, 0x01}, kWireRecordNone},
         {"31 bits", {0x00, 0x00, 0x08}, kWireRecordNone},
     };
@@ -128,6 +132,8 @@ TEST(WireFormatTest, BrokenRecordsAreDiscarded) {
         WireMessage read;
         EXPECT_EQ(wireMessageRead(stream, read), c.result) << c.what;
         EXPECT_EQ(read.data, nullptr) << c.what;
+        // Each datagram holds one record: whatever it was, nothing more is read from it.
+        EXPECT_EQ(wireMessageRead(stream, read), kWireRecordNone) << c.what;
     }
 }
 

@@ -4,7 +4,8 @@
 // their flags cleared; the outputs requested (never-uploaded textures always, every output with the
 // keep-readable flag, cached outputs never) and delivered through the output-ready callback into the job;
 // a generation with nothing to do dropping its job; the relink inputs skipped; broken materials and
-// outputs taken from the cache.
+// outputs taken from the cache; a stored value that is not a finite number is not sent but reported with
+// the material's and the input's names.
 #include "core/memory/MemoryManager.h"
 #include "proctex/engine/GenerationPass.h"
 #include "proctex/engine/ProceduralMaterial.h"
@@ -15,6 +16,8 @@
 #include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <cstring>
 #include <memory>
@@ -37,6 +40,7 @@ struct RunTestInput {
     uint32_t flags = 0;
     ProceduralOutputKeySet affected;
     bool relinkInput = false;
+    const char* name = "";
 };
 
 struct RunTestOutput {
@@ -68,9 +72,11 @@ public:
     void uploadOutput(ProceduralTextureAsset*, const ProceduralOutputImage&) override {}
 
     size_t getPassInputCount() const override { return inputs.size(); }
+    const char* getMaterialName() const override { return "run test material"; }
     ProceduralPassInputView getPassInput(size_t index) override {
         RunTestInput& input = inputs[index];
         ProceduralPassInputView view;
+        view.name = input.name;
         view.valueType = input.valueType;
         view.runtimeIndex = input.runtimeIndex;
         view.value = input.value;
@@ -308,6 +314,47 @@ TEST_F(GenerationRunTest, InputsAreSentByTypeAndTouchedWithTheirFlagsCleared) {
     EXPECT_EQ(sent[1].second, 1u);
     EXPECT_EQ(material.inputs[0].flags, kProceduralInputFlagChanged);
     service->forgetMaterial(&material); // frees the finished job without waking the worker
+}
+
+TEST_F(GenerationRunTest, AValueThatIsNotAFiniteNumberIsNotSentAndIsReportedByName) {
+    const float notFinite[] = {std::nanf(""), INFINITY, -INFINITY};
+    for (float bad : notFinite) {
+        SCOPED_TRACE(bad);
+        RunTestInput vector;
+        vector.valueType = 2; // three floats
+        vector.runtimeIndex = 0;
+        vector.flags = kProceduralInputFlagChanged;
+        vector.value[0] = 0.5f;
+        vector.value[2] = bad;
+        vector.name = "tint";
+        RunTestInput whole;
+        whole.valueType = 9; // an integer vector, truncated when sent
+        whole.runtimeIndex = 1;
+        whole.flags = kProceduralInputFlagChanged;
+        whole.value[1] = bad;
+        whole.name = "count";
+        RunTestInput fine;
+        fine.valueType = 0;
+        fine.runtimeIndex = 2;
+        fine.flags = kProceduralInputFlagChanged;
+        fine.value[0] = 0.25f;
+        material.inputs = {vector, whole, fine};
+        ReportCapture reports;
+        const std::vector<ProceduralRuntimeCall> calls = generate();
+        std::vector<uint32_t> sent;
+        for (const ProceduralRuntimeCall& call : callsNamed(calls, "setInput")) {
+            if (call.first != kTexgenInputNoValue) {
+                sent.push_back(call.second);
+            }
+        }
+        EXPECT_EQ(sent, std::vector<uint32_t>{2u});
+        ASSERT_EQ(reports.count(), 2u);
+        EXPECT_TRUE(
+            reports.contains("\"run test material\": the value given to input \"tint\" is not a finite"));
+        EXPECT_TRUE(
+            reports.contains("\"run test material\": the value given to input \"count\" is not a finite"));
+        service->forgetMaterial(&material);
+    }
 }
 
 TEST_F(GenerationRunTest, ABrokenMaterialOrOneWhoseOutputsCameFromTheCacheKeepsItsJobWithoutRendering) {

@@ -7,7 +7,11 @@
 // neutral values for unknown names; a material of behaviour 3 without a package resolves its outputs and is
 // not broken, one of another behaviour is broken, and so is one without outputs; alpha sources learn their
 // source's key; an animation rate of 0 disables animation even with a time input, a positive one sets the
-// time input once the interval has passed or time went back.
+// time input once the interval has passed or time went back; a change of the texture quality level, and a
+// reload of every texture, forget a material's generated outputs and rebuild it, while an unload alone does
+// not rebuild it, and a broken material is left alone; a value that is not a finite number is refused with
+// an error naming the material and the input, whether the material is linked (nothing queued) or not
+// (nothing applied).
 #include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralPackageAsset.h"
 #include "proctex/engine/ProceduralTextureAsset.h"
@@ -15,10 +19,15 @@
 
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/textures/Texture.h"
 #include "support/EntityTestWorld.h"
+#include "support/ReportCapture.h"
 #include "support/TextureTestWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
 
 namespace vireo {
 
@@ -247,6 +256,73 @@ TEST_F(ProceduralMaterialBehaviourTest, TheTimeInputFollowsTheClockOnlyWithAPosi
     // Time went back.
     material->updateAnimation(1.0f);
     EXPECT_EQ(material->getInputFloat(kProceduralTimeInput), 1.0f);
+}
+
+TEST_F(ProceduralMaterialBehaviourTest, AValueThatIsNotAFiniteNumberIsRefusedByName) {
+    for (bool linked : {true, false}) {
+        for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+            SCOPED_TRACE(testing::Message() << linked << " " << bad);
+            ProceduralMaterial* material = makeMaterial();
+            material->setName("bark");
+            if (linked) {
+                linkByHand(material);
+            }
+            material->setInputFloat("level", 0.5f);
+            ReportCapture reports;
+            material->setInputFloat("level", bad);
+            const float vector[4] = {1.0f, bad, 0.0f, 0.0f};
+            material->setInputVector("mode", vector); // an integer input reads only its first component
+            ASSERT_EQ(reports.count(), 1u);
+            EXPECT_TRUE(
+                reports.contains("\"bark\": the value given to input \"level\" is not a finite number"));
+            if (linked) {
+                // The queued value is the last finite one.
+                ProceduralInputValueMap pending;
+                ASSERT_TRUE(service->copyPendingInputValues(material, pending));
+                EXPECT_EQ(pending[String("level")].components[0], 0.5f);
+            } else {
+                EXPECT_EQ(material->getInputFloat("level"), 0.5f);
+            }
+            service->discardQueuedJobs();
+            service->forgetMaterial(material);
+        }
+    }
+}
+
+// A material that needs outputs of its own clones them when it rebuilds (no generation is queued), so its
+// flag shows whether the refresh rebuilt it.
+TEST_F(ProceduralMaterialBehaviourTest, AQualityChangeOrAReloadRebuildsAMaterialWithGeneratedOutputs) {
+    struct Refresh {
+        const char* name;
+        std::function<void()> run;
+        bool rebuilds;
+    };
+    const Refresh refreshes[] = {
+        {"quality change", [] { setTextureQualityLevel(getTextureQualityLevel() + 1, true); }, true},
+        {"unload and reload", [] { reloadAllTextures(true, true, false); }, true},
+        {"unload only", [] { reloadAllTextures(true, false, false); }, false},
+    };
+    for (const Refresh& refresh : refreshes) {
+        SCOPED_TRACE(refresh.name);
+        for (bool broken : {false, true}) {
+            ProceduralMaterial* material = makeMaterial();
+            ProceduralTextureAsset* generated = makeOutput(material, 1);
+            ProceduralTextureAsset* placeholder = makeOutput(material, 2);
+            material->setProceduralFlags(kProceduralMaterialNeedsOwnOutputs |
+                                         (broken ? kProceduralMaterialBroken : 0u));
+            generated->uploadState = kProceduralUploadGenerated;
+            generated->uploadedWidth = 64;
+            placeholder->uploadState = kProceduralUploadPlaceholder;
+            placeholder->uploadedWidth = 8;
+            refresh.run();
+            // A broken material is left alone; the others forget what they uploaded.
+            EXPECT_EQ(generated->uploadedWidth, broken ? 64 : 0) << broken;
+            EXPECT_EQ(placeholder->uploadedWidth, 8) << broken;
+            const bool rebuilt = (material->getProceduralFlags() & kProceduralMaterialNeedsOwnOutputs) == 0;
+            EXPECT_EQ(rebuilt, refresh.rebuilds && !broken) << broken;
+            service->forgetMaterial(material);
+        }
+    }
 }
 
 } // namespace vireo

@@ -3,9 +3,9 @@
 // gone by forgetting, discarding and the discarding update), the merging of input changes into a queued
 // job by name, the upload bound of budget + 1 jobs per update, the animated materials, the scene-load
 // wait with its progress record, forgetting a material while the worker runs a job on its package, the
-// bounded waits behind a stuck worker, a job queued while the worker runs one taken without another
-// wake, and the runtime pass settings: processor entries per mode and
-// processor count, the quality words, the 88-byte record and the progressive passes up to the last.
+// bounded waits behind a stuck worker (a shutdown among them), a job queued while the worker runs one taken
+// without another wake, and the runtime pass settings: processor entries per mode and processor count, the
+// quality words, the 88-byte record and the progressive passes up to the last.
 #include "core/threads/ThreadId.h"
 #include "proctex/engine/GenerationPass.h"
 #include "proctex/engine/ProceduralMaterial.h"
@@ -514,6 +514,27 @@ TEST_F(ProceduralServiceWorkTest, AForgottenMaterialLeavesNoRecordOrAnimatedPlac
     EXPECT_EQ(service->getAnimatedCount(), 0u);
     animated.reset();
     service->update(false);
+}
+
+// A shutdown whose worker is stuck in a render gives up after the wait limit with an error and destroys
+// nothing the worker may still touch; once the worker is free, the next shutdown completes.
+TEST_F(ProceduralServiceWorkTest, AShutdownGivesUpOnAStuckWorkerAfterTheWaitLimit) {
+    ServiceTestMaterial* material = makeMaterial(package);
+    service->queueGeneration(material);
+    runtime.closeGate();
+    service->update(false);
+    ASSERT_TRUE(serviceWaitUntil([&] { return runtime.runsWaiting() == 1; }));
+    setProceduralWaitLimit(0.05);
+    {
+        ReportCapture reports;
+        EXPECT_FALSE(service->destroy());
+        EXPECT_TRUE(reports.contains("gave up waiting for its worker to stop"));
+    }
+    EXPECT_EQ(service->getCurrentMaterial(), material);
+    runtime.openGate();
+    setProceduralWaitLimit(120.0);
+    EXPECT_TRUE(service->destroy());
+    EXPECT_EQ(service->getCurrentMaterial(), nullptr);
 }
 
 // forgetMaterial returns only after the worker's job on another material of the same package instance

@@ -340,12 +340,10 @@ TEST(AllKindsRenderTest, APackageOfEveryNodeKindRendersTheSameBytesOnOneFourAndS
     const std::vector<std::vector<uint8_t>> one = allKindsRender(description, 1);
     EXPECT_EQ(g_allKindsOutstanding, before);
     ASSERT_EQ(one.size(), description.nodes.size());
-    // Channel merge and the normal map write colour only, grayscale grey only: their other forms (kinds 6,
-    // 34 and 5) yield nothing.
+    // Every kind yields its output, the colour form of grayscale and the grey forms of channel merge and
+    // the normal map (kinds 5, 6 and 34) among them.
     for (size_t i = 0; i < one.size(); ++i) {
-        const uint8_t kind = description.nodes[i].node.kind;
-        EXPECT_EQ(one[i].empty(), kind == 5 || kind == 6 || kind == 34)
-            << "output " << i << " kind " << int(kind);
+        EXPECT_FALSE(one[i].empty()) << "output " << i << " kind " << int(description.nodes[i].node.kind);
     }
     for (int32_t cores : {4, 7}) {
         const std::vector<std::vector<uint8_t>> many = allKindsRender(description, cores);

@@ -4,7 +4,9 @@
 // colour's bytes; every BC1 block decoding to the colour within its 5-6-5 steps); the 15-bit grey fill of a
 // grey node; the same bytes on one worker and on four; every allocation freed when the package and the
 // instance go; bit-equal outputs under tight kind-0 limits and none; an allocation failing at each call of
-// a render (outputs then either as without it or not ready, never partly written).
+// a render (outputs then either as without it or not ready, never partly written); a transform's
+// background colour (colour and grey forms) in its affine job's first word and its offsets given as
+// signed 16-bit log2 values.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenNodeDecoders.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -276,12 +279,14 @@ TEST(EndToEndTest, AUniformColourThroughATransformAndABlendGivesTheColour) {
 
 std::vector<float> g_endToEndMatrix;
 uint32_t g_endToEndHint = 0;
+uint32_t g_endToEndBackground = 0;
 
 void endToEndRecordAffine(TexgenKernelCall* call) {
     if ((call->phase & kPhaseSetup) != 0) {
         const auto* values = reinterpret_cast<const float*>(call->job->images[3]->pixels);
         g_endToEndMatrix.assign(values, values + 8);
         g_endToEndHint = call->job->hint;
+        g_endToEndBackground = call->job->params[0];
     }
 }
 
@@ -334,6 +339,103 @@ TEST(EndToEndTest, ATransformQueuesTheAffineMatrixOfItsParameters) {
     EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
     EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
 }
+
+// A transform of a 32 x 32 input with the identity matrix (log2 scales 0), the offset form 4 (two signed
+// 16-bit log2 values) and a background colour parameter of the given mode and words.
+struct TransformBackgroundCase {
+    const char* name;
+    bool colour;
+    int16_t log2OffsetX, log2OffsetY;
+    uint32_t backgroundMode;
+    std::vector<uint32_t> backgroundWords;
+    std::array<float, 4> background; // what the words give, in the node's lanes
+};
+
+class TransformBackgroundTest : public testing::TestWithParam<TransformBackgroundCase> {};
+
+TEST_P(TransformBackgroundTest, TheBackgroundAndTheLog2OffsetsReachTheAffineJob) {
+    const TransformBackgroundCase& c = GetParam();
+    installTexgenEvaluation();
+    TexgenInstance* instance = nullptr;
+    ASSERT_EQ(texgenCreateInstance(&instance, nullptr, kTexgenInterfaceVersion, 0), kTexgenSuccess);
+    texgenInstallKernel(instance, c.colour ? kKernelSampleAffineColour : kKernelSampleAffineGrey,
+                        endToEndRecordAffine);
+    test::ProctexTestPackage description;
+    if (c.colour) {
+        description.nodes.push_back({13, 0x55, 0, 3, {}, {0xFF102030u}});
+    } else {
+        description.nodes.push_back({12, 0x55, 0, 1, {}, {0x3F000000u}});
+    }
+    std::vector<uint32_t> stream{static_cast<uint16_t>(c.log2OffsetX) |
+                                 static_cast<uint32_t>(static_cast<uint16_t>(c.log2OffsetY)) << 16};
+    stream.insert(stream.end(), c.backgroundWords.begin(), c.backgroundWords.end());
+    description.nodes.push_back({static_cast<uint8_t>(c.colour ? 3 : 2),
+                                 0x55,
+                                 0,
+                                 static_cast<uint8_t>(c.backgroundMode << 5),
+                                 {0},
+                                 stream,
+                                 4u << 5});
+    description.outputs.push_back({1, static_cast<uint16_t>(c.colour ? 0x041 : 0x081), 0, 1});
+    test::ProctexTestBlob blob = test::writeProctexPackage(description);
+    TexgenPackage* package = nullptr;
+    ASSERT_EQ(texgenCreatePackage(&package, instance, blob.data(), blob.size(), nullptr), kTexgenSuccess);
+    g_endToEndMatrix.clear();
+    g_endToEndBackground = 0xDEADBEEF;
+    ASSERT_EQ(texgenQueueRender(package, 0, nullptr, 0, 1), kTexgenSuccess);
+    ASSERT_EQ(texgenRun(package, 0), kTexgenSuccess);
+    ASSERT_EQ(g_endToEndMatrix.size(), 8u);
+    auto log2Value = [](int16_t n) { return n >= 0 ? std::ldexp(1.0f, n) : 1.0f / std::ldexp(1.0f, -n); };
+    // The identity at 32 x 32: e = 32 (offset + 0.5 - 0.5).
+    EXPECT_EQ(g_endToEndMatrix[3], 32.0f * log2Value(c.log2OffsetX));
+    EXPECT_EQ(g_endToEndMatrix[7], 32.0f * log2Value(c.log2OffsetY));
+    auto unit = [](float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
+    uint32_t expected = 0;
+    if (c.colour) {
+        for (int k = 0; k < 4; ++k) {
+            expected |= static_cast<uint32_t>(std::lround(unit(c.background[k]) * 255.0f)) << (8 * k);
+        }
+    } else {
+        const uint32_t grey = static_cast<uint32_t>(std::lround(unit(c.background[0]) * 32767.0f));
+        expected = grey | grey << 16;
+    }
+    EXPECT_EQ(g_endToEndBackground, expected);
+    TexgenOutputData data{};
+    if (texgenFetchOutput(package, 0, 0, 1, &data) == kTexgenSuccess) {
+        texgenFree(instance, data.pixels);
+    }
+    EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
+    EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
+}
+
+uint32_t endToEndBits(float value) {
+    uint32_t word = 0;
+    std::memcpy(&word, &value, 4);
+    return word;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransformBackgroundTest,
+    testing::Values(TransformBackgroundCase{"ColourConstant",
+                                            true,
+                                            -1,
+                                            -2,
+                                            1,
+                                            {endToEndBits(0.2f), endToEndBits(0.4f), endToEndBits(1.5f),
+                                             endToEndBits(-1.0f)},
+                                            {0.2f, 0.4f, 1.5f, -1.0f}},
+                    TransformBackgroundCase{"ColourPacked",
+                                            true,
+                                            0,
+                                            -3,
+                                            3,
+                                            {0x80FF4010u},
+                                            {16.0f / 255.0f, 64.0f / 255.0f, 1.0f, 128.0f / 255.0f}},
+                    TransformBackgroundCase{"ColourDefault", true, 1, -1, 0, {}, {0.0f, 0.0f, 0.0f, 0.0f}},
+                    TransformBackgroundCase{
+                        "GreyConstant", false, -2, 0, 1, {endToEndBits(0.75f)}, {0.75f, 0, 0, 0}},
+                    TransformBackgroundCase{"GreyPackedHoldsNothing", false, -1, -1, 3, {}, {0.0f, 0, 0, 0}}),
+    [](const testing::TestParamInfo<TransformBackgroundCase>& info) { return info.param.name; });
 
 // A blend of two colours and a second output of one colour, with an optional kind-0 limit and a failing
 // allocation; the fetched chains (empty when an output was not ready) and the finished tags.

@@ -1,10 +1,10 @@
 // Covers the expression bytecode: every case of ExpressionCases.h (written by expression_cases.py, a plain
 // binary32 model of the instruction set) run through the interpreter, bit for bit (NaN results as NaN):
 // each operation on special values (-0.0, NaN, infinities, denormals; a NaN's payload and sign are the
-// processor's), truth of -0.0 and NaN, jumps forward and backward, seeds and the generator, variables, the
-// polar pair, sampling (wrap, fractions that round to 1.0, NaN coordinates) and the bad programs (stack,
-// slots, inputs, jumps, step limit, opcode 40); and the parameter readers: what each mode consumes, the order
-// of program results, the size reader.
+// processor's), truth of -0.0 and NaN, floor and ceil giving whole numbers without a sign of zero, jumps
+// forward and backward, seeds and the generator, variables, the polar pair, sampling (wrap, fractions that
+// round to 1.0, NaN coordinates) and the bad programs (stack, slots, inputs, jumps, step limit, opcode 40);
+// and the parameter readers: what each mode consumes, the order of program results, the size reader.
 #include "ExpressionCases.h"
 #include "proctex/eval/TexgenExpression.h"
 

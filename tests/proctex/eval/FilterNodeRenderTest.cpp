@@ -3,7 +3,9 @@
 // renders on one worker and on four to the same bytes, and its level 0 holds what the test computes from the
 // node's formula for uniform inputs (the weighted grey, the selected channels, unchanged alpha under HSL and
 // levels, a normal pointing straight up, a constant sharpened to itself, a constant blurred along a slant to
-// itself, the gradient's table entry of the grey).
+// itself, the gradient's table entry of the grey); the colour form of grayscale spreads its weighted grey
+// over the colour channels, the grey forms of channel merge and the normal map take their colour in equal
+// thirds.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/runtime/TexgenApi.h"
@@ -84,6 +86,23 @@ int32_t filterGrey15() {
     return static_cast<int32_t>(std::lround(kFilterGrey * 32767.0f));
 }
 
+// A grey output's 16-bit value, and the 16-bit grey of a colour weighed in equal thirds of 32768 (each
+// channel widened to 16 bits, times its weight, the top 16 bits; the 15-bit sum doubled by the output).
+int32_t filterGreyOfThirds(const uint8_t* p) {
+    uint16_t value;
+    std::memcpy(&value, p, 2);
+    return value;
+}
+
+int32_t filterThirds(const int32_t* rgb) {
+    const uint32_t weights[3] = {10923, 10923, 10922};
+    int32_t g = 0;
+    for (int c = 0; c < 3; ++c) {
+        g += static_cast<int32_t>((static_cast<uint32_t>(rgb[c]) * 257u * weights[c]) >> 16);
+    }
+    return 2 * g;
+}
+
 struct FilterNodeCase {
     std::string name;
     test::ProctexTestNode node;
@@ -132,6 +151,20 @@ std::vector<FilterNodeCase> filterNodeCases() {
                          std::memcpy(&value, p, 2);
                          expectNear(value, 2 * g, 2, "grey");
                      }});
+    // The colour form: the same weighted grey in red, green and blue (its top 8 of 15 bits), alpha opaque.
+    cases.push_back({"GrayscaleIntoColour",
+                     {5, 0x55, 0, 0x50, {0}, {b(0.25f), b(0.5f), b(1.0f), b(0.0f), b(0.0f)}},
+                     [](const uint8_t* p) {
+                         const uint32_t weights[4] = {8192, 16384, 32767, 0};
+                         int32_t g = 0;
+                         for (int c = 0; c < 4; ++c) {
+                             g += static_cast<int32_t>((kFilterColour[c] * 257u * weights[c]) >> 16);
+                         }
+                         for (int c = 0; c < 3; ++c) {
+                             expectNear(p[c], g >> 7, 1, "channel");
+                         }
+                         EXPECT_EQ(p[3], 255);
+                     }});
     // Selectors 0, 5, 2, 7 (code bytes 4-7): red and blue of the colour, green and alpha of the grey (its
     // value >> 7).
     cases.push_back({"ChannelMerge", {7, 0x55, 0, 0, {0, 1}, {}, 0x07020500u}, [](const uint8_t* p) {
@@ -139,6 +172,11 @@ std::vector<FilterNodeCase> filterNodeCases() {
                          expectNear(p[1], filterGrey15() >> 7, 1, "green");
                          EXPECT_EQ(p[2], kFilterColour[2]);
                          expectNear(p[3], filterGrey15() >> 7, 1, "alpha");
+                     }});
+    // The grey form of the same merge: (red, grey, blue) of the merged colour in thirds of 32768.
+    cases.push_back({"ChannelMergeIntoGrey", {6, 0x55, 0, 0, {0, 1}, {}, 0x07020500u}, [](const uint8_t* p) {
+                         const int32_t merged[3] = {kFilterColour[0], filterGrey15() >> 7, kFilterColour[2]};
+                         expectNear(filterGreyOfThirds(p), filterThirds(merged), 3, "grey");
                      }});
     cases.push_back({"Hsl", {29, 0x55, 0, 0x2A, {0}, {b(0.75f), b(1.0f), b(0.25f)}}, [](const uint8_t* p) {
                          EXPECT_EQ(p[3], kFilterColour[3]);
@@ -167,6 +205,13 @@ std::vector<FilterNodeCase> filterNodeCases() {
                          EXPECT_EQ(p[1], 127);
                          EXPECT_EQ(p[2], 255);
                          expectNear(p[3], filterGrey15() >> 7, 1, "alpha");
+                     }});
+    // The grey form of a flat normal map: (127, 127, 255) in thirds of 32768.
+    cases.push_back({"NormalMapIntoGrey",
+                     {34, 0x55, 0x20, (1u << 4) | (1u << 2) | 1u, {1}, {b(0.5f), b(1.0f), b(2.0f)}},
+                     [](const uint8_t* p) {
+                         const int32_t normal[3] = {127, 127, 255};
+                         expectNear(filterGreyOfThirds(p), filterThirds(normal), 3, "grey");
                      }});
     cases.push_back({"Sharpen",
                      {27, 0x55, 0, (1u << 5) | (1u << 1), {0}, {b(0.5f), b(0.25f), b(0.75f)}},

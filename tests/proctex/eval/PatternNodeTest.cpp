@@ -12,7 +12,9 @@
 // period replicating only up to its cap; a drawn image input through its pyramid; a 64-pixel image's pyramid
 // (six halved levels against the test's 2 x 2 average model, none stored below 16 pixels); programs sampling
 // a grey input, and refused when they read it as colour; a tree fanning out without end stopped by the visit
-// budget, and records stopped at the pixel layer budget; and one worker and four giving the same bytes for
+// budget, and records stopped at the pixel layer budget; a chain of quads whose four children are all the
+// next one measured once per node (its depth without a report, where measuring every path would pass the
+// visit budget); and one worker and four giving the same bytes for
 // grey and colour trees, also with thousands of records over several chunks in order-dependent bins.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
@@ -970,6 +972,39 @@ TEST(PatternWalkTest, RecordsStopWhenTheyWouldCoverTheOutputMoreThanItsLayerBudg
     const int32_t layer = static_cast<int32_t>(std::lround(0.001 * 32767.0));
     EXPECT_EQ(r.grey(5, 9), layer * static_cast<int32_t>(kPatternPixelLayers));
     EXPECT_FALSE(r.reports.empty());
+}
+
+TEST(PatternWalkTest, ASubtreeSharedByEveryQuadrantIsMeasuredOnceForTheDepth) {
+    // Fourteen quads, each with the next as all four children: 4^13 paths, fourteen nodes.
+    constexpr uint32_t kLevels = 14;
+    uint32_t chain = 0;
+    auto build = [&](PatternTreeWords& t) {
+        const size_t root = ptAddFill(t, 0.25f);
+        std::vector<size_t> quads;
+        for (uint32_t i = 0; i < kLevels; ++i) {
+            quads.push_back(ptAddQuad(t, false, kPtDrawShape, kShapeSquare, PatternQuadParams{}));
+        }
+        for (uint32_t i = 0; i + 1 < kLevels; ++i) {
+            for (uint32_t q = 0; q < 4; ++q) {
+                ptSetChild(t, quads[i], q, quads[i + 1]);
+            }
+        }
+        chain = t.at(quads[0]);
+        return root; // the rendered tree stays plain; the chain is measured on its own
+    };
+    bool ran = false;
+    g_patternInsideEvaluation = [&](TexgenPackage* package) {
+        ran = true;
+        PatternRenderState state{};
+        state.instance = package->instance;
+        state.package = package;
+        EXPECT_EQ(computePatternDepth(&state, chain), kLevels);
+        EXPECT_FALSE(state.reported);
+    };
+    const PatternResult r = renderPattern(PatternSetup{}, build);
+    g_patternInsideEvaluation = nullptr;
+    EXPECT_TRUE(ran);
+    (void)r;
 }
 
 TEST(PatternWalkTest, AVisitBudgetEndsATreeThatFansOutWithoutEnd) {

@@ -53,10 +53,11 @@ def div(a, b):
     return f32(a / b)
 
 
-def trunc(x):
+def integer_part(x):
+    # The integer part as a whole number: it has no sign of zero (-0.5 and -0.0 give +0.0).
     if not math.isfinite(x):
         return x
-    return math.copysign(float(math.trunc(x)), x)
+    return float(math.trunc(x))
 
 
 def floor32(x):
@@ -299,10 +300,10 @@ def run(words, globals_in, seed):
                 elif op == 20:
                     r = from_bits(bits(x) & 0x7FFFFFFF)
                 elif op == 21:
-                    t = trunc(x)
+                    t = integer_part(x)
                     r = f32(t - 1.0) if x < t else t
                 elif op == 22:
-                    t = trunc(x)
+                    t = integer_part(x)
                     r = f32(t + 1.0) if t < x else t
                 elif op == 23:
                     r = op_cos(x)
@@ -380,6 +381,13 @@ for op, name in UNARY:
 # Truth: negative zero is true, 0.0 false, NaN true; the conditional jump pops its operand.
 for v in (0x00000000, NEG_ZERO, NAN_BITS, 0x00000001):
     case('jump_if_true_%08x' % v, [ins(37)] + lit_bits(v) + [ins(18, 2), ins(36), ins(0), ins(37), ins(0)])
+
+# Floor and ceil give whole numbers without a sign of zero, so their results test false.
+case('ceil_of_minus_half_jumps_as_zero', [ins(37)] + lit(-0.5) + [ins(22), ins(18, 2), ins(36), ins(0), ins(37),
+                                                                    ins(0)])
+case('floor_of_minus_zero_jumps_as_zero', [ins(37)] + lit_bits(NEG_ZERO) + [ins(21), ins(18, 2), ins(36), ins(0),
+                                                                              ins(37), ins(0)])
+case('not_of_ceil_of_minus_half', lit(-0.5) + [ins(22), ins(15), ins(0)])
 
 # Jumps both ways: a loop that counts slot 3 down from 5, adding 2 to slot 4 each pass.
 loop = lit(5.0) + [ins(6, 3), ins(2)]

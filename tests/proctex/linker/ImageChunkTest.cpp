@@ -1,11 +1,14 @@
 // Relocatable image chunks: hashCombine, hashRelocation, hashChunk and chunksEqual, and the pre-order
 // layout in both byte orders (root first, a chunk referenced twice laid out once, unreferenced chunks
 // left out, zero padding to multiples of 4), compared with chunk_reference.py; the arena growing while
-// several writers are open; u16 and u32 values swapped on big-endian arenas but placeholders never.
+// several writers are open; u16 and u32 values swapped on big-endian arenas but placeholders never; a
+// writer that writes, patches or reads past what it reserved, a writer attached to a written chunk that
+// writes past it, and a reservation past the largest image, each raising the container length error.
 #include "proctex/linker/ImageChunk.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace vireo {
@@ -183,6 +186,85 @@ TEST(ImageChunkTest, BigEndianArenasSwapValuesButNotPlaceholders) {
     const uint8_t* d = chunk.data();
     EXPECT_EQ(std::vector<uint8_t>(d, d + 12),
               (std::vector<uint8_t>{0x12, 0x34, 0x02, 0x01, 0xA1, 0xB2, 0xC3, 0xD4, 0x3F, 0x80, 0, 0}));
+}
+
+// What a writer does after reserving `reserved` bytes of a fresh chunk: `write` bytes one at a time,
+// then a patch or a read at `touch` (when not kNoTouch).
+struct WriterBoundCase {
+    const char* name;
+    uint32_t reserved;
+    uint32_t write;
+    uint32_t touch;
+    bool attachAfterClose; // the writes go through a second writer attached to the closed chunk
+};
+
+constexpr uint32_t kNoTouch = 0xFFFFFFFFu;
+
+class WriterBoundTest : public testing::TestWithParam<WriterBoundCase> {};
+
+TEST_P(WriterBoundTest, EveryAccessPastTheReservationRaisesTheLengthError) {
+    const WriterBoundCase& c = GetParam();
+    ImageArena arena(false);
+    ChunkPool pool(64);
+    ImageChunk& chunk = pool.newChunk();
+    ImageChunk& next = pool.newChunk();
+    ChunkWriter w;
+    w.open(chunk, arena);
+    w.reserve(c.reserved);
+    ChunkWriter patcher;
+    ChunkWriter* writing = &w;
+    if (c.attachAfterClose) {
+        for (uint32_t i = 0; i < c.reserved; ++i) {
+            w.writeU8(0);
+        }
+        w.close();
+        patcher.attach(chunk);
+        writing = &patcher;
+    }
+    // A second chunk right behind: a write past the first one's room would land in it.
+    ChunkWriter behind;
+    behind.open(next, arena);
+    behind.reserve(64);
+    bool inside = c.write <= c.reserved && (c.touch == kNoTouch || c.touch + 2 <= c.reserved);
+    auto access = [&] {
+        for (uint32_t i = 0; i < c.write; ++i) {
+            writing->writeU8(0xAB);
+        }
+        if (c.touch != kNoTouch) {
+            writing->patchU8(c.touch, 1);
+            (void)writing->readU16Host(c.touch);
+        }
+    };
+    if (inside) {
+        EXPECT_NO_THROW(access());
+    } else {
+        EXPECT_THROW(access(), std::length_error);
+    }
+    EXPECT_EQ(next.offset, (uint64_t{c.reserved} + 3) / 4 * 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriterBoundTest,
+                         testing::Values(WriterBoundCase{"WritesAll", 8, 8, kNoTouch, false},
+                                         WriterBoundCase{"WritesOneMore", 8, 9, kNoTouch, false},
+                                         WriterBoundCase{"ReservesNothing", 0, 1, kNoTouch, false},
+                                         WriterBoundCase{"PatchesInside", 8, 0, 6, false},
+                                         WriterBoundCase{"PatchesPast", 8, 0, 8, false},
+                                         WriterBoundCase{"AttachedWritesIts", 12, 12, kNoTouch, true},
+                                         WriterBoundCase{"AttachedWritesPast", 12, 13, kNoTouch, true},
+                                         WriterBoundCase{"AttachedPatchesPast", 12, 0, 12, true}),
+                         [](const testing::TestParamInfo<WriterBoundCase>& info) { return info.param.name; });
+
+TEST(ImageChunkTest, AReservationPastTheLargestImageRaisesTheLengthError) {
+    ImageArena arena(false);
+    ChunkPool pool(64);
+    ChunkWriter w;
+    w.open(pool.newChunk(), arena);
+    w.reserve(16);
+    w.writeU32(1);
+    // 2^32 + 8 would wrap to 8 bytes in 32 bits; the largest image leaves 4 bytes short of it.
+    EXPECT_THROW(w.reserve((1ull << 32) + 8), std::length_error);
+    EXPECT_THROW(w.reserve(kChunkMaxBytes - 3), std::length_error);
+    EXPECT_EQ(arena.used(), 16u);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The package container reader: the header checks in their order (size, magic, version), the optional
 // header words, the block chain with its entry tables and the document assembled from its data pieces
-// (in place, gaps filled with zeros, two pieces of index 0), compared with the reference rendering of
-// reader_reference.py; damaged containers (short header, block offsets and sizes outside the data, a
-// block of size 0 without its last bit, entry offsets past the payload, piece index 8191) are refused
-// with message 1001 and never read beyond their bytes; the writer of tests/support reads back.
+// (in place, gaps filled with zeros, two pieces of index 0, a piece far past the package's own size),
+// compared with the reference rendering of reader_reference.py; damaged containers (short header, block
+// offsets and sizes outside the data, a block of size 0 without its last bit, entry offsets past the
+// payload) are refused with message 1001 and never read beyond their bytes; a piece of index 8191 makes a
+// document of nearly 4 GiB whose gap reads as zeros, one that would end past 4 GiB is refused with 1001;
+// the writer of tests/support reads back.
 #include "proctex/linker/PackageReader.h"
 
 #include "support/ProctexContainerWriter.h"
@@ -145,6 +147,54 @@ TEST(PackageReaderTest, TheWriterOfTheTestsReadsBackBlockByBlock) {
     std::shared_ptr<PackageDocument> assembled = PackageDocument::assemble(environment, reader);
     ASSERT_NE(assembled, nullptr);
     EXPECT_EQ(linkReadU32(assembled->data()), 1u);
+}
+
+// Piece 8191 of the given size, alone in a plain block with a graph entry.
+std::vector<uint8_t> readerLastPiece(size_t size) {
+    test::ProctexContainer container;
+    test::ProctexBlock block;
+    block.last = true;
+    test::ProctexEntry piece;
+    piece.info = test::proctexDataPieceInfo(8191);
+    for (size_t i = 0; i < size; ++i) {
+        piece.bytes.push_back(static_cast<uint8_t>(i * 13 + 1));
+    }
+    block.entries.push_back(piece);
+    test::ProctexEntry graph;
+    graph.info = test::proctexGraphInfo(0);
+    graph.bytes = {0, 0, 0, 0};
+    block.entries.push_back(graph);
+    container.blocks.push_back(block);
+    return container.write();
+}
+
+TEST(PackageReaderTest, APieceOfTheLastIndexMakesADocumentNearFourGibibytesWhoseGapReadsAsZeros) {
+    constexpr size_t kSize = 40;
+    std::vector<uint8_t> bytes = readerLastPiece(kSize);
+    LinkEnvironment environment;
+    PackageReader reader(environment, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_TRUE(reader.ok());
+    std::shared_ptr<PackageDocument> document = PackageDocument::assemble(environment, reader);
+    ASSERT_NE(document, nullptr);
+    const uint64_t start = 8191ull * 524288ull;
+    ASSERT_EQ(document->size(), start + kSize);
+    for (size_t i = 0; i < kSize; ++i) {
+        ASSERT_EQ(document->data()[start + i], static_cast<uint8_t>(i * 13 + 1)) << i;
+    }
+    for (uint64_t at : {uint64_t{0}, uint64_t{524288}, start / 2, start - 1}) {
+        EXPECT_EQ(document->data()[at], 0u) << at;
+    }
+    EXPECT_TRUE(environment.messages.empty());
+}
+
+TEST(PackageReaderTest, APieceEndingPastFourGibibytesIsRefusedAsShort) {
+    std::vector<uint8_t> bytes = readerLastPiece(524288 + 1);
+    LinkEnvironment environment;
+    PackageReader reader(environment, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(PackageDocument::assemble(environment, reader), nullptr);
+    ASSERT_EQ(environment.messages.size(), 1u);
+    EXPECT_EQ(environment.messages[0].code, kLinkMessageShortData);
 }
 
 TEST(PackageReaderTest, AContainerWrittenBigEndianIsRefused) {

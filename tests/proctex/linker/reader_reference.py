@@ -142,7 +142,8 @@ def read(b):
                 ref = piece
                 continue
             dest = index * PIECE
-            if dest + size > n:
+            # Document offsets are 32-bit: a piece may lie far past the package's own size, not past 4 GiB.
+            if dest + size > 2 ** 32:
                 raise Refused(1001)
             if len(buf) < dest + size:
                 buf.extend(b'\0' * (dest + size - len(buf)))
@@ -201,7 +202,8 @@ def cases():
     yield 'entry kinds 0, 4 and 255 are ignored, 3 kept', container(
         [block([(0x100, small), (4, small), (0xFF, small), (3, small), g], last=True)])
     yield 'an empty block and an empty chain end', container([block([]), block([g], last=True)])
-    yield 'piece index 8191', container([block([(data_info(8191), small), g], last=True)])
+    yield 'piece index 3 alone: a document three pieces larger than its package', container(
+        [block([(data_info(3), small), g], last=True)])
     yield 'block offset past the end', container([block([g], last=True)], first=100000)
     yield 'block size 0, last bit clear', container([block([g], size=0)])
     yield 'block size below 8 + 8n', container([block([g, g], size=16, last=True)])

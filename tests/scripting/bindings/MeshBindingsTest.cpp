@@ -2,10 +2,10 @@
 // with its triangles, recalculated normals and bounds; sub-meshes of other topologies and strips; bone
 // weights and bind poses; colours as floats; combining, uploading and clearing; blend-shape names; indices
 // past the vertices, a vertex count below the indices, weights for another vertex count and negative counts
-// refused; channel reads of a mesh that keeps no data refused with a report; the mesh link's shared and
-// private mesh and its mesh stored by instance id. The renderer's bindings: switches, material slots, the
-// slot table (a slot below 0 or past its bound refused), lightmap, probes, static batch, sorting, matrices
-// and bounds.
+// refused; channel reads of a mesh that keeps no data refused with a report (both getters of its readable
+// flag false then, true before); the mesh link's shared and private mesh and its mesh stored by instance
+// id. The renderer's bindings: switches, material slots, the slot table (a slot below 0 or past its bound
+// refused), lightmap, probes, static batch, sorting, matrices and bounds.
 #include "scripting/bindings/MeshBindings.h"
 #include "platform/ShellBindingTable.h"
 #include "scripting/bindings/RendererBindings.h"
@@ -109,12 +109,12 @@ TEST_F(MeshBindingsTest, AMeshThatKeepsNoDataRefusesChannelReadsWithAReport) {
     probeMesh("BuildQuad");
     {
         ScriptingTestReportCapture capture;
-        EXPECT_EQ(probeMesh("Lengths"), "True 4 4 0 0");
+        EXPECT_EQ(probeMesh("Lengths"), "True True 4 4 0 0");
         EXPECT_TRUE(capture.reports().empty()) << "absent channels are empty arrays without a report";
     }
     mesh->isReadable = 0;
     ScriptingTestReportCapture capture;
-    EXPECT_EQ(probeMesh("Lengths"), "False 0 0 0 0");
+    EXPECT_EQ(probeMesh("Lengths"), "False False 0 0 0 0");
     ASSERT_EQ(capture.reports().size(), 4u);
     EXPECT_NE(capture.reports()[0].text.find("Probe mesh"), std::string::npos) << capture.reports()[0].text;
     EXPECT_EQ(capture.reports()[0].instanceId, mesh->getInstanceId());

@@ -3,10 +3,19 @@
 // unknown name and a behaviour class make nothing and say so; a null type and an empty resource name
 // raise, an unknown resource is null; a coroutine handle let go of by the script releases its record once
 // (again, later, and through the handle's finalizer nothing happens), a null handle does nothing; the empty
-// string list is an array of no elements.
+// string list is an array of no elements; the graphics device's three texts; the operating system's and the
+// processor's texts as the shell describes them; an entity's instance id read through its script object (0
+// for null); layer names of 0 and 31, 32 and -1 reported and empty, the layer of a name and -1 for an
+// unknown one; an entity destroyed at once, null and the same entity again doing nothing; the call that
+// writes 0 and the empty string into its variables.
+#include "gfx/device/GraphicsCaps.h"
+#include "platform/ShellBindingTable.h"
+#include "platform/SystemInformation.h"
 #include "resources/BuiltinResources.h"
 #include "scripting/ScriptCoroutine.h"
+#include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "world/entities/NameTables.h"
 
 #include "../ScriptComponentTestWorld.h"
 
@@ -141,6 +150,98 @@ TEST_F(ResourceBindingsTest, TheEmptyStringListHasNoElements) {
     EXPECT_EQ(scriptingTestText(
                   scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "EmptyList", 0), nullptr)),
               "0");
+}
+
+TEST_F(ResourceBindingsTest, TheGraphicsDeviceTextsAreTheCapsTexts) {
+    GraphicsCaps& caps = getGraphicsCaps();
+    const GraphicsCaps kept = caps;
+    caps.rendererName = "Probe Renderer";
+    caps.vendorName = "Probe Vendor";
+    caps.versionText = "Probe 1.2";
+    EXPECT_EQ(scriptingTestText(scriptingTestInvoke(
+                  scriptingTestMethod("ResourceBindingProbe", "DeviceTexts", 0), nullptr)),
+              "Probe Renderer|Probe Vendor|Probe 1.2");
+    caps = kept;
+}
+
+TEST_F(ResourceBindingsTest, TheMachineTextsAreTheShellsDescription) {
+    installShellBindingServices();
+    EXPECT_EQ(scriptingTestText(scriptingTestInvoke(
+                  scriptingTestMethod("ResourceBindingProbe", "MachineTexts", 0), nullptr)),
+              std::string(getOperatingSystemDescription().c_str()) + "|" + getProcessorName().c_str());
+}
+
+TEST_F(ResourceBindingsTest, AScriptObjectGivesItsEngineObjectsInstanceId) {
+    Entity* entity = makeEntity();
+    void* arguments[1] = {asManagedObject(getOrCreateScriptWrapper(entity))};
+    ManagedObject* boxed =
+        scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "InstanceIdOf", 1), arguments);
+    ASSERT_NE(boxed, nullptr);
+    int32_t id = 0;
+    std::memcpy(&id, reinterpret_cast<char*>(boxed) + kManagedObjectHeaderSize, sizeof(id));
+    EXPECT_EQ(id, entity->getInstanceId());
+    void* none[1] = {nullptr};
+    boxed = scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "InstanceIdOf", 1), none);
+    ASSERT_NE(boxed, nullptr);
+    std::memcpy(&id, reinterpret_cast<char*>(boxed) + kManagedObjectHeaderSize, sizeof(id));
+    EXPECT_EQ(id, 0);
+}
+
+TEST_F(ResourceBindingsTest, LayerNamesAreReadByNumberAndFoundByName) {
+    const bool madeTables = !nameTablesExist();
+    if (madeTables) {
+        createNameTables();
+    }
+    const String keptFirst = getLayerName(0);
+    const String keptLast = getLayerName(31);
+    registerLayerName(0, String("Ground"));
+    registerLayerName(31, String("Topmost"));
+    struct Case {
+        int32_t layer;
+        const char* name;
+        const char* expected;
+        bool reported;
+    };
+    const Case cases[] = {
+        {0, "Ground", "[Ground] 0", false},
+        {31, "Topmost", "[Topmost] 31", false},
+        {32, "Nowhere", "[] -1", true},
+        {-1, "", "[] -1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        ScriptingTestReportCapture capture;
+        int32_t layer = c.layer;
+        void* arguments[2] = {&layer, newManagedString(c.name)};
+        EXPECT_EQ(scriptingTestText(scriptingTestInvoke(
+                      scriptingTestMethod("ResourceBindingProbe", "Layer", 2), arguments)),
+                  c.expected);
+        EXPECT_EQ(!capture.reports().empty(), c.reported);
+    }
+    if (madeTables) {
+        destroyNameTables();
+    } else {
+        registerLayerName(0, keptFirst);
+        registerLayerName(31, keptLast);
+    }
+}
+
+TEST_F(ResourceBindingsTest, AnObjectIsDestroyedAtOnceAndNullOrAGoneOneDoNothing) {
+    Entity* entity = makeEntity();
+    const int32_t id = entity->getInstanceId();
+    ManagedObject* wrapper = asManagedObject(getOrCreateScriptWrapper(entity));
+    void* arguments[1] = {wrapper};
+    scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "DestroyNow", 1), arguments);
+    EXPECT_EQ(findObjectByInstanceId(id), nullptr);
+    scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "DestroyNow", 1), arguments);
+    void* none[1] = {nullptr};
+    scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "DestroyNow", 1), none);
+}
+
+TEST_F(ResourceBindingsTest, TheNothingCallWritesZeroAndTheEmptyString) {
+    EXPECT_EQ(scriptingTestText(
+                  scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "Nothing", 0), nullptr)),
+              "0|[]");
 }
 
 } // namespace vireo
