@@ -32,6 +32,8 @@ namespace vireo::layer_frame_bench {
 inline constexpr int32_t kFrameOfTenThousand = 10000;
 // The most the two devices' frames may differ by, per channel on the mean (in 1/255): both draw one picture.
 inline constexpr double kFrameLargestDifference = 2.0;
+// The Direct3D frame's time over desktop OpenGL's should stay at or below this.
+inline constexpr double kFrameRatioAim = 1.3;
 
 // What a benchmark tells the harness about its Direct3D device: its name in messages, the prefix of its
 // counters, how far (in pixels) its quads' edges may lie from desktop OpenGL's, how to make it (drawing into
@@ -270,6 +272,7 @@ inline void runLayerFrameBench(benchmark::State& state, FrameDevices& devices, c
     const std::string prefix = hooks.counterPrefix;
     state.counters["opengl_ms"] = desktopSeconds * 1000.0 / static_cast<double>(state.iterations());
     state.counters["ratio_vs_opengl"] = desktopSeconds > 0.0 ? direct3dSeconds / desktopSeconds : 0.0;
+    state.counters["ratio_vs_opengl_aim_at_most"] = kFrameRatioAim;
     state.counters[prefix + "_calls"] = devices.nativeCalls;
     state.counters[prefix + "_gl_calls"] = devices.glCalls;
     state.counters["frame_difference"] = devices.frameDifference;

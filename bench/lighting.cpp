@@ -182,7 +182,7 @@ void frameBenchFitSplits(const LightingBenchWorld& world, const CameraCullingPar
     for (int32_t i = 0; i < 4; ++i) {
         ShadowSplit split;
         fitDirectionalShadowSplit(state, casterBox, i, 512, 512, casterBox, world.lights[0]->worldToLocal,
-                                  false, split);
+                                  split);
         spheres[i] = {split.valid, split.sphereCenter, split.sphereRadius, split.splitNear, split.splitFar};
     }
 }

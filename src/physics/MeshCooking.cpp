@@ -25,11 +25,17 @@ constexpr char kCookingTopology[] =
 constexpr char kCookingIndexRange[] =
     "The mesh cannot be cooked for collision: an index lies past its vertices";
 
-// The exact bit patterns of a position, with -0 read as +0 so that the two zeros compare equal.
+// The exact bit patterns of a position: only equal patterns meet, so -0 and +0 stay apart, and equal
+// patterns weld only when their values are equal too, so a NaN never welds.
 struct CookingPositionKey {
     uint32_t bits[3];
     bool operator==(const CookingPositionKey& other) const {
-        return bits[0] == other.bits[0] && bits[1] == other.bits[1] && bits[2] == other.bits[2];
+        if (bits[0] != other.bits[0] || bits[1] != other.bits[1] || bits[2] != other.bits[2]) {
+            return false;
+        }
+        float values[3];
+        std::memcpy(values, bits, sizeof(values));
+        return values[0] == values[0] && values[1] == values[1] && values[2] == values[2];
     }
 };
 
@@ -45,9 +51,15 @@ struct CookingPositionHash {
 
 CookingPositionKey cookingKeyOf(const Vector3& p) {
     CookingPositionKey key{};
-    const float values[3] = {p.x == 0.0f ? 0.0f : p.x, p.y == 0.0f ? 0.0f : p.y, p.z == 0.0f ? 0.0f : p.z};
+    const float values[3] = {p.x, p.y, p.z};
     std::memcpy(key.bits, values, sizeof(values));
     return key;
+}
+
+// A mesh that gave its vertices up after the upload (not readable) still has its sub-meshes; one that never
+// had vertices has nothing to cook.
+bool cookingVerticesReleased(const Mesh& mesh) {
+    return mesh.isReadable == 0 && mesh.getSubMeshCount() != 0;
 }
 
 void cookingReportMesh(const Mesh& mesh, const char* text) {
@@ -108,10 +120,10 @@ void cookingWeld(DynamicArray<Vector3>& positions, DynamicArray<uint16_t>& indic
 bool extractMeshTriangles(const Mesh& mesh, DynamicArray<Vector3>& positions, DynamicArray<uint16_t>& indices,
                           DynamicArray<uint16_t>& remap) {
     const uint32_t vertexCount = mesh.getVertexCount();
-    if (vertexCount == 0) {
+    if (vertexCount == 0 && !cookingVerticesReleased(mesh)) {
         return false;
     }
-    if (mesh.getChannelBegin(kVertexChannelPosition).pointer == nullptr) {
+    if (vertexCount == 0 || mesh.getChannelBegin(kVertexChannelPosition).pointer == nullptr) {
         cookingReportMesh(mesh, kCookingNotReadable);
         return false;
     }

@@ -4,6 +4,7 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/direct3d/d3d11/D3D11GraphicsDevice.h"
 #include "gfx/direct3d/d3d11/D3D11Runtime.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "host/d3d11/D3D11Host.h"
 #include "platform/CommandLineOptions.h"
 #include "platform/ScreenManager.h"
@@ -37,6 +38,11 @@ GraphicsDevice* createProgramD3D11Device(bool) {
     runtime.outputIndex =
         options.requestedMonitorIndex > 0 ? static_cast<uint32_t>(options.requestedMonitorIndex) : 0;
     GraphicsDevice* device = createD3D11GraphicsDevice();
+    // The device draws a texture's rows from the top: the engine mirrors the projection while a render
+    // texture is drawn into, so that every texture holds its picture as OpenGL's do.
+    if (device != nullptr) {
+        getRenderTargetCaps().flipsRenderTextures = 0;
+    }
     if (device == nullptr && asked) {
         logPrintf("Direct3D 11 was asked for but could not be started; the next renderer is tried\n");
     }

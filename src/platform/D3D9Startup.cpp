@@ -5,6 +5,7 @@
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "host/d3d9/D3D9Host.h"
 #include "platform/CommandLineOptions.h"
 #include "platform/ScreenManager.h"
@@ -41,6 +42,11 @@ GraphicsDevice* createProgramD3D9Device(bool useReferenceDevice) {
     GraphicsDevice* device = createD3D9GraphicsDevice(useReferenceDevice);
     if (device == nullptr && asked) {
         logPrintf("Direct3D 9 was asked for but could not be started; the next renderer is tried\n");
+    }
+    // The device draws a texture's rows from the top: the engine mirrors the projection while a render
+    // texture is drawn into, so that every texture holds its picture as OpenGL's do.
+    if (device != nullptr) {
+        getRenderTargetCaps().flipsRenderTextures = 0;
     }
     return device;
 }

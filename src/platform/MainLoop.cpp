@@ -1,5 +1,6 @@
 #include "platform/MainLoop.h"
 
+#include "core/cmdline/CommandLine.h"
 #include "core/log/Log.h"
 #include "core/strings/StringUtilities.h"
 #include "core/threads/Thread.h"
@@ -67,7 +68,28 @@ void mainLoopCheckFrameLimit() {
     requestUnattendedQuit();
 }
 
+// A batch run stops drawing once its device has failed: the quit is asked for, once, instead of the frame.
+bool mainLoopEndForDeviceFailure() {
+    static bool s_ending = false;
+    if (!deviceFailureEndsTheRun()) {
+        return false;
+    }
+    if (!s_ending) {
+        s_ending = true;
+        String line;
+        formatString(line, kDeviceFailureEndLineFormat, getGraphicsDeviceFailure().c_str());
+        logPrintf("%s", line.c_str());
+        writeToOriginalStandardError(line.c_str());
+        requestUnattendedQuit();
+    }
+    return true;
+}
+
 } // namespace
+
+bool deviceFailureEndsTheRun() {
+    return hasGraphicsDeviceFailure() && isBatchRunRequested();
+}
 
 void requestUnattendedQuit() {
     if (InputManager* input = getInputManager()) {
@@ -148,6 +170,9 @@ int runMainLoop() {
         if (const auto update = getShellServices().updateInputDevices) {
             update(g_applicationState == kApplicationPaused);
         }
+        if (mainLoopEndForDeviceFailure()) {
+            continue;
+        }
         runFrame(shell.headless, true, nullptr);
         ++g_mainLoopFrames;
         mainLoopCheckFrameLimit();
@@ -212,7 +237,9 @@ bool askQuitHandlers(bool force) {
         input->quitAllowed = true;
     }
     MessageData data;
-    broadcastMessageToActiveEntities(kApplicationQuitMessage, &data);
+    if (!deviceFailureEndsTheRun()) {
+        broadcastMessageToActiveEntities(kApplicationQuitMessage, &data);
+    }
     // A handler that cleared the flag refused the quit.
     input = getInputManager();
     if (!force && input != nullptr && !input->quitAllowed) {

@@ -39,6 +39,13 @@ bool requestQuit(bool shutEngineDown, bool force);
 bool askQuitHandlers(bool force);
 // Ends an unattended run at the loop's next turn through the quit protocol, as a script's quit would.
 void requestUnattendedQuit();
+// A batch run whose graphics device failed to make what it draws with (hasGraphicsDeviceFailure) ends
+// before its next frame with the line kDeviceFailureEndLineFormat on the log and the original standard
+// error, and with exit code kDeviceFailureExitCode; its scripts hear no quit message, so the game reports
+// no result over frames it did not draw.
+inline constexpr char kDeviceFailureEndLineFormat[] = "The batch run ends: the graphics device failed (%s)\n";
+inline constexpr int kDeviceFailureExitCode = 2;
+bool deviceFailureEndsTheRun();
 // The main window's close: true when the quit is (or was already) accepted.
 bool requestQuitFromWindow(bool postQuitMessage);
 // The tear-down after the loop: asks the quit handlers when no quit was accepted yet, then shuts the

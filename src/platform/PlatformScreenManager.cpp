@@ -89,14 +89,13 @@ void applyScreenSizeToEngine(int32_t width, int32_t height, bool fullScreen, con
     setSettingInt(kFullScreenSettingKey, fullScreen ? 1 : 0);
 }
 
-// The Direct3D 9 device (behind a front end drawing without a render thread too) reset for the window's
-// new mode; nothing to do when its back buffer has that size and mode already.
+// The Direct3D 9 device (behind a front end too, held here while its render thread waits) reset for the
+// window's new mode; nothing to do when its back buffer has that size and mode already.
 bool PlatformScreenManager::resetD3D9ForScreenMode(GraphicsDevice* device, int32_t width, int32_t height,
                                                    int32_t refreshRate, bool fullScreen,
                                                    int32_t antiAliasing) {
-    if (auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device)) {
-        device = frontEnd->isThreaded() ? nullptr : frontEnd->getRealDevice();
-    }
+    BackEndScope hold(device);
+    device = hold.backEnd();
     auto* d3d9 = dynamic_cast<D3D9GraphicsDevice*>(device);
     if (d3d9 == nullptr) {
         return device == nullptr;
@@ -118,9 +117,8 @@ bool PlatformScreenManager::resetD3D9ForScreenMode(GraphicsDevice* device, int32
 bool PlatformScreenManager::setupD3D11ForScreenMode(GraphicsDevice* device, int32_t width, int32_t height,
                                                     int32_t refreshRate, bool fullScreen,
                                                     int32_t antiAliasing) {
-    if (auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device)) {
-        device = frontEnd->isThreaded() ? nullptr : frontEnd->getRealDevice();
-    }
+    BackEndScope hold(device);
+    device = hold.backEnd();
     auto* d3d11 = dynamic_cast<D3D11GraphicsDevice*>(device);
     if (d3d11 == nullptr) {
         return device == nullptr;

@@ -662,7 +662,10 @@ int runApplication(uintptr_t instance, int argumentCount, char** arguments, int 
     callOptionalSystemFunction();
     initializeProcessEarly();
     runApplicationSteps(instance, argumentCount, arguments, showCommand);
-    const int exitCode = firstSceneErrorsEndTheRun() ? kFirstSceneErrorsExitCode : 0;
+    int exitCode = firstSceneErrorsEndTheRun() ? kFirstSceneErrorsExitCode : 0;
+    if (deviceFailureEndsTheRun()) {
+        exitCode = kDeviceFailureExitCode;
+    }
     if (previousLocale[0] != '\0') {
         std::setlocale(LC_ALL, previousLocale);
     }

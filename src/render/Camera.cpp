@@ -839,7 +839,11 @@ RenderSurfaceHandle Camera::activateTargetSurfaces() {
     RenderSurfaceHandle depthBuffer = depthSurface != nullptr && renderTarget.instanceId == 0
                                           ? depthSurface
                                           : device->getBackBufferDepthSurface();
-    device->setRenderTargets(count, colors, depthBuffer, 0, -1, 1);
+    // Through the activation path as a target texture is, so that the record of bound textures and the
+    // projection flip a texture target left on (a shadow map, on a device that does not flip render textures)
+    // are set back for the camera's own surfaces.
+    RenderTargetTexture* const owners[kMaxColorSurfaces] = {};
+    setRenderTargetsInternal(count, colors, depthBuffer, owners, 0, -1, 1);
     return colors[0];
 }
 

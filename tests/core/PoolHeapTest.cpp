@@ -432,6 +432,45 @@ TEST_P(PoolHeapKindTest, FreedSmallBlockServesTheNextRequestOfItsSizeAndCountsNo
     EXPECT_EQ(heap.reservedBytes(), 0u);
 }
 
+// A request whose own kept list is empty takes a kept block of one of the lists just above it (within the
+// reach), the same block in an unlocked and in a thread-safe heap; a block further up is left kept and the
+// request gets a new block.
+TEST_P(PoolHeapKindTest, AKeptBlockWithinReachAboveServesARequestWhoseOwnListIsEmpty) {
+    constexpr size_t kAlign = 16;
+    const auto rawOf = [](void* p) { return static_cast<char*>(p) - 4 - PoolHeap::headerPad(p); };
+    for (int above : {1, 4, PoolHeap::kKeptBlockListReach - 1, PoolHeap::kKeptBlockListReach}) {
+        PoolHeap heap("test", 1 << 20, 0, GetParam());
+        void* fence = heap.allocate(10, 4);
+        void* kept = heap.allocate(2000, kAlign);
+        ASSERT_NE(kept, nullptr);
+        size_t floor = 0;
+        const size_t capacity = PoolHeap::poolBlockCapacity(kept) + 4 + PoolHeap::headerPad(kept);
+        const int keptList = PoolHeap::keptListOfCapacity(capacity, &floor);
+        char* keptRaw = rawOf(kept);
+        heap.deallocate(kept);
+        // The largest size whose request starts its search the given number of lists below the block's.
+        size_t size = 0;
+        for (size_t s = 1; s < 2000; ++s) {
+            if (PoolHeap::firstKeptListOfRequest(s + kAlign + 3) == keptList - above) {
+                size = s;
+            }
+        }
+        ASSERT_NE(size, 0u) << above;
+        void* p = heap.allocate(size, kAlign);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(poolHeapTestAligned(p, kAlign));
+        EXPECT_EQ(PoolHeap::headerSize(p), size);
+        if (above < PoolHeap::kKeptBlockListReach) {
+            EXPECT_EQ(rawOf(p), keptRaw) << above << " lists above";
+        } else {
+            EXPECT_NE(rawOf(p), keptRaw) << above << " lists above is beyond the reach";
+        }
+        EXPECT_TRUE(heap.checkConsistency());
+        heap.deallocate(p);
+        heap.deallocate(fence);
+    }
+}
+
 // The kept lists follow the TLSF mapping: a freed block is filed under the list of its capacity, the
 // budget counts the list's least capacity, and a request searches from the first list whose every block
 // holds it, as the TLSF search would.

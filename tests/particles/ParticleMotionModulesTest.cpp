@@ -2,11 +2,15 @@
 // velocity (nothing without the array), velocity by age adding animated velocity that moves particles
 // without changing their own velocity, in the system's space or converted from world space, and the
 // speed-range fix-up; each checked after N frames against the test's own integration; three plain curves
-// against the test's own Hermite evaluation at ages over the whole life, in every pair of spaces.
+// against the test's own Hermite evaluation at ages over the whole life, in every pair of spaces; the step's
+// first pass (gravity into the velocities, the animated and angular velocities cleared) over any range of
+// particles and nothing outside it.
 #include "particles/ParticleStore.h"
+#include "particles/ParticleSystemState.h"
 #include "particles/ParticleTestWorld.h"
 #include "particles/modules/AppearanceModules.h"
 #include "particles/modules/MotionModules.h"
+#include "particles/modules/StartValuesModule.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,49 @@ TEST(ParticleMotionTest, RotationModulesAddToTheAngularVelocityOnlyWhereTheArray
     byAge.update(store, 0, store.size());
     for (size_t i = 0; i < store.size(); ++i) {
         EXPECT_NEAR(store.angularVelocities[i], wanted[i] + 2.0f, kMotionTolerance) << i;
+    }
+}
+
+TEST(ParticleMotionTest, TheStepsFirstPassAddsGravityAndClearsTheAddedVelocitiesInItsRangeOnly) {
+    struct Case {
+        size_t count, first, end;
+        Vector3 gravity;
+    };
+    // Ranges that start and end inside and at the edges of the pass's runs of particles, an empty one,
+    // and no gravity (the velocities kept).
+    const Case cases[] = {{200, 0, 200, {0.0f, -9.81f, 0.0f}}, {200, 7, 133, {1.0f, -2.0f, 0.5f}},
+                          {200, 16, 32, {0.0f, -9.81f, 0.0f}}, {200, 190, 200, {0.0f, -9.81f, 0.0f}},
+                          {200, 50, 50, {0.0f, -9.81f, 0.0f}}, {5, 0, 5, {0.0f, -9.81f, 0.0f}},
+                          {200, 3, 197, {0.0f, 0.0f, 0.0f}}};
+    constexpr float dt = 0.02f;
+    for (const Case& c : cases) {
+        ParticleStore store;
+        for (size_t i = 0; i < c.count; ++i) {
+            motionAdd(store, {static_cast<float>(i), 1.0f, -static_cast<float>(i) * 0.5f});
+        }
+        store.enableAngularVelocities();
+        for (size_t i = 0; i < c.count; ++i) {
+            store.animatedVelocities[i] = {3.0f, 4.0f, static_cast<float>(i)};
+            store.angularVelocities[i] = 7.0f;
+        }
+        ParticleSystemState state;
+        state.gravity = c.gravity;
+        StartValuesModule start;
+        start.stepReset(state, store, c.first, c.end, dt);
+        for (size_t i = 0; i < c.count; ++i) {
+            const bool inside = i >= c.first && i < c.end;
+            const double g = inside ? dt : 0.0;
+            const std::string where =
+                std::to_string(c.first) + ".." + std::to_string(c.end) + " at " + std::to_string(i);
+            EXPECT_NEAR(store.velocities[i].x, static_cast<double>(i) + g * c.gravity.x, 1e-5) << where;
+            EXPECT_NEAR(store.velocities[i].y, 1.0 + g * c.gravity.y, 1e-5) << where;
+            EXPECT_NEAR(store.velocities[i].z, -static_cast<double>(i) * 0.5 + g * c.gravity.z, 1e-5)
+                << where;
+            EXPECT_EQ(store.animatedVelocities[i].x, inside ? 0.0f : 3.0f) << where;
+            EXPECT_EQ(store.animatedVelocities[i].y, inside ? 0.0f : 4.0f) << where;
+            EXPECT_EQ(store.animatedVelocities[i].z, inside ? 0.0f : static_cast<float>(i)) << where;
+            EXPECT_EQ(store.angularVelocities[i], inside ? 0.0f : 7.0f) << where;
+        }
     }
 }
 

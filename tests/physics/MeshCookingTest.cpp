@@ -4,7 +4,9 @@
 // position twice (split normals) extracts with half the vertices, a remap onto them and the same triangles,
 // and cooks as the mesh without the copies; a transform moves the positions only when the flags ask, and a
 // mirrored one keeps the triangles facing their way; meshes that cannot be cooked (no vertices, a topology
-// that holds no triangles) give false, the second with a report, and no SDK mesh.
+// that holds no triangles) give false, the second with a report, and no SDK mesh; a mesh that gave its
+// vertices up after its upload reported; only positions of equal bit patterns and values welded (-0 and +0
+// apart, a NaN never).
 #include "physics/MeshCooking.h"
 
 #include "math/Matrix4x4.h"
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace vireo {
@@ -279,6 +283,49 @@ TEST_F(MeshCookingTest, MeshesWithoutTrianglesToCookGiveNothing) {
         MemoryStream* stream = cookMeshToNewStream(*mesh, true);
         EXPECT_EQ(stream->getSize(), 0u);
         releaseCookedStream(stream);
+    }
+}
+
+TEST_F(MeshCookingTest, AMeshThatGaveItsVerticesUpIsReportedAndGivesNothing) {
+    Mesh* mesh = makeMesh(cookingRow(1), {{kMeshTopologyTriangles, {0, 1, 2}}});
+    // What the upload of a mesh that is not readable leaves: the sub-meshes, no vertices.
+    mesh->isReadable = 0;
+    mesh->vertexData.clear();
+    ReportCapture reports;
+    DynamicArray<Vector3> positions;
+    DynamicArray<uint16_t> indices;
+    DynamicArray<uint16_t> remap;
+    EXPECT_FALSE(extractMeshTriangles(*mesh, positions, indices, remap));
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_EQ(cookTriangles(*mesh), nullptr);
+}
+
+TEST_F(MeshCookingTest, OnlyPositionsOfEqualBitPatternsAndValuesWeld) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        Vector3 first;
+        Vector3 second;
+        bool welded;
+    };
+    const Case cases[] = {
+        {"equal", {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.0f}, true},
+        {"minus and plus zero", {-0.0f, 2.0f, 3.0f}, {0.0f, 2.0f, 3.0f}, false},
+        {"minus zero twice", {1.0f, -0.0f, 3.0f}, {1.0f, -0.0f, 3.0f}, true},
+        {"the same NaN", {1.0f, 2.0f, nan}, {1.0f, 2.0f, nan}, false},
+        {"one bit apart", {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, std::nextafter(3.0f, 4.0f)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two triangles that share their first two corners; their third corners are the case's pair.
+        const std::vector<Vector3> corners = {{5, 5, 5}, {6, 5, 5}, c.first, c.second};
+        Mesh* mesh = makeMesh(corners, {{kMeshTopologyTriangles, {0, 1, 2, 0, 1, 3}}});
+        std::vector<Vector3> positions;
+        std::vector<uint16_t> remap;
+        extracted(*mesh, &positions, &remap);
+        EXPECT_EQ(positions.size(), c.welded ? 3u : 4u);
+        ASSERT_EQ(remap.size(), 4u);
+        EXPECT_EQ(remap[2] == remap[3], c.welded);
     }
 }
 

@@ -1,9 +1,13 @@
 // The application state and its messages, the quit protocol with handlers that refuse, the focus message's
 // version gate, and the main loop itself on the headless window system: frames, pause, the quit from a
-// script's flag and the frame limit of unattended runs.
+// script's flag and the frame limit of unattended runs; a batch run whose graphics device failed ends
+// before its next frame without the quit message (no game result over frames not drawn), a run that is
+// not a batch run goes on.
 #include "platform/MainLoop.h"
 
 #include "ShellTestWorld.h"
+#include "core/cmdline/CommandLine.h"
+#include "gfx/device/DeviceGlobals.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
 #include "platform/CommandLineOptions.h"
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,5 +223,57 @@ TEST_F(MainLoopTestFixture, APauseRequestPausesAtTheNextPassAndNoFrameRunsUntilT
     EXPECT_EQ(g_mainLoopTestEvents, std::vector<std::string>{"resume after 3"});
     EXPECT_EQ(g_mainLoopTestFrames, 5);
 }
+
+// The device fails at frame 3 (its note comes from the render thread as often as not): a batch run draws no
+// frame after it and its scripts hear no quit; an interactive one goes on to its frame limit.
+struct DeviceFailureCase {
+    const char* name;
+    bool batch;
+    int framesRun;
+    long quitMessages;
+};
+
+// A case prints as its name (its bytes hold pointers).
+void PrintTo(const DeviceFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MainLoopDeviceFailureTest : public MainLoopTestFixture,
+                                  public testing::WithParamInterface<DeviceFailureCase> {
+protected:
+    void TearDown() override {
+        clearGraphicsDeviceFailure();
+        parseCommandLine(0, nullptr);
+        MainLoopTestFixture::TearDown();
+    }
+};
+
+TEST_P(MainLoopDeviceFailureTest, ABatchRunWhoseDeviceFailedEndsBeforeItsNextFrameWithoutTheQuitMessage) {
+    const DeviceFailureCase& c = GetParam();
+    const char* arguments[] = {"vireo", "-batch-run"};
+    parseCommandLine(c.batch ? 2 : 1, const_cast<char**>(arguments));
+    clearGraphicsDeviceFailure();
+    g_shellState.headless = true;
+    g_shellState.playerActive = true;
+    getStartupOptions().frameLimit = 8;
+    setFrameHook(kFrameHookFirst, [] {
+        if (++g_mainLoopTestFrames == 3) {
+            std::thread renderThread([] { noteGraphicsDeviceFailure("texture 7 could not be made"); });
+            renderThread.join();
+        }
+    });
+    EXPECT_EQ(runMainLoop(), 0);
+    EXPECT_EQ(g_mainLoopTestFrames, c.framesRun);
+    EXPECT_EQ(std::count(g_shellTestMessages.begin(), g_shellTestMessages.end(), "quit"), c.quitMessages);
+    EXPECT_EQ(deviceFailureEndsTheRun(), c.batch);
+    EXPECT_EQ(getGraphicsDeviceFailure(), "texture 7 could not be made");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, MainLoopDeviceFailureTest,
+                         testing::Values(DeviceFailureCase{"BatchRun", true, 3, 0},
+                                         DeviceFailureCase{"InteractiveRun", false, 8, 1}),
+                         [](const testing::TestParamInfo<DeviceFailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace vireo

@@ -2,7 +2,10 @@
 // moves to the registry's list of texture cameras and back; its viewport lies over the texture's size (a
 // camera on the right half of a 32 x 16 texture clears that half and leaves the left half as it was); the
 // screen camera's picture is left alone; the texture and the screen read back hold exactly the colours the
-// cameras clear to. A camera whose texture has been destroyed draws on the screen.
+// cameras clear to. A camera whose texture has been destroyed draws on the screen. A screen camera set up
+// after a texture target that mirrored the projection (a shadow map, on a device that does not flip render
+// textures) binds the screen through the activation path: the projection is no longer mirrored and no
+// texture is recorded as bound.
 #include "render-pixels/RenderPixelWorld.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +119,27 @@ TEST_F(CameraTargetPixelTest, ACameraWhoseTargetTextureIsDestroyedDrawsOnTheScre
     device->finishRendering();
     expectColumns("screen", readTarget(nullptr, kWidth, kHeight), kWidth,
                   [](int32_t x) { return x < kWidth / 2 ? kScreenColour : kTargetColour; });
+}
+
+TEST_F(CameraTargetPixelTest, AScreenCameraSetUpAfterAMirroredTextureTargetUnmirrorsTheProjection) {
+    // The Direct3D devices' rule: the engine mirrors the projection while a texture is drawn into.
+    const RenderTargetCaps caps = getRenderTargetCaps();
+    getRenderTargetCaps().flipsRenderTextures = 0;
+    RenderTargetTexture* texture = createRenderTargetTexture(kMemLabelObject);
+    texture->setWidth(kTargetWidth);
+    texture->setHeight(kTargetHeight);
+    ASSERT_TRUE(texture->create());
+    RenderTargetTexture::setActive(texture, 0, -1, 0);
+    EXPECT_TRUE(device->isYFlipped());
+    EXPECT_EQ(device->activeRenderTargets[0], texture);
+
+    Camera* screen = makeClearingCamera(kScreenColour, 0.0f);
+    screen->setupRender(kCameraRenderActivateTarget);
+    EXPECT_FALSE(device->isYFlipped());
+    EXPECT_EQ(device->activeRenderTargets[0], nullptr);
+    EXPECT_EQ(device->backBufferIsTarget, 1);
+    EXPECT_EQ(device->getActiveRenderColorSurface(0), device->getBackBufferColorSurface());
+    getRenderTargetCaps() = caps;
 }
 
 } // namespace vireo

@@ -82,10 +82,12 @@ protected:
         return target;
     }
 
-    // What setupRender sends for the camera's own back-buffer target (flags 2 or 18: the same here).
+    // What setupRender sends for the camera's own back-buffer target (flags 2 or 18: the same here): the
+    // surfaces through the activation path, which turns the projection flip off for the back buffer.
     std::vector<std::string> setupCalls() {
         return {
-            "setRenderTargets(1,0,-1,1)",
+            "setRenderTargets(1,0,-1,0)",
+            "setInvertProjectionMatrix(0)",
             "setViewport(0,0,800,600)",
             "setProjectionMatrix(" + formatRecordedMatrix(camera->getProjectionMatrix()) + ")",
             "setViewMatrix(" + formatRecordedMatrix(camera->getWorldToCameraMatrix()) + ")",
@@ -203,9 +205,6 @@ TEST_F(CameraDepthNormalsSequenceWorld, PrepassRenderWithoutPrepassTargetsAddsNo
     for (const DepthNormalsSequenceDevice::Binding& bound : device->bindings) {
         EXPECT_NE(bound.color, depthTarget->colorSurface);
         EXPECT_NE(bound.color, depthNormalsTarget->colorSurface);
-    }
-    for (const std::string& call : device->getRecordedTexts()) {
-        EXPECT_NE(call, "setRenderTargets(1,0,-1,0)");
     }
     EXPECT_EQ(context->visibleSet, nullptr);
     EXPECT_EQ(context->shadowCullData, nullptr);

@@ -622,7 +622,7 @@ TEST_F(ShadowCasterCullingTest, ASpotLightTakesTheCastersInsideItsCone) {
     makeRenderer("outsideCone", {0.0f, 0.0f, -40.0f}, casterMaterial);
     makeRenderer("aboveSpot", {0.0f, 25.0f, -10.0f}, casterMaterial);
     LocalShadowView view;
-    ASSERT_TRUE(setupSpotShadowMatrices(*spot, false, view));
+    ASSERT_TRUE(setupSpotShadowMatrices(*spot, view));
     EXPECT_EQ(collect(*spot, view.planes), (std::vector<std::string>{"aboveViewUnderSpot*", "underSpot"}));
     // Without the cone's planes a spot light culls nothing.
     EXPECT_TRUE(collect(*spot, nullptr).empty());

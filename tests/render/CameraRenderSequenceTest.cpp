@@ -93,8 +93,10 @@ protected:
             "setViewMatrix(" + formatRecordedMatrix(camera.getWorldToCameraMatrix()) + ")";
         const std::string sRGB = linear ? "setSRGBWrite(1)" : "setSRGBWrite(0)";
         RenderSequenceCalls calls = {
-            // Set-up: the back buffer's surfaces, the camera's viewport, projection and view.
-            "setRenderTargets(1,0,-1,1)",
+            // Set-up: the back buffer's surfaces through the activation path (the projection flip off), the
+            // camera's viewport, projection and view.
+            "setRenderTargets(1,0,-1,0)",
+            "setInvertProjectionMatrix(0)",
             "setViewport(0,0,800,600)",
             "setProjectionMatrix(" + formatRecordedMatrix(camera.getProjectionMatrix()) + ")",
             view,
@@ -286,6 +288,7 @@ TEST_F(CameraRenderSequenceTestWorld, RenderWithNothingVisibleStillClearsBracket
     const std::vector<std::string> names = device->getRecordedNames();
     const RenderSequenceCalls expected = {
         "setRenderTargets",
+        "setInvertProjectionMatrix",
         "setViewport",
         "setProjectionMatrix",
         "setViewMatrix",

@@ -116,7 +116,7 @@ TEST_P(ShadowSplitFitTest, EveryViewedReceiverPointOfASplitLandsInsideItsMap) {
     for (int32_t i = 0; i < c.splitCount; ++i) {
         ShadowSplit split;
         ASSERT_TRUE(fitDirectionalShadowSplit(context, casters, i, kFitTile, kFitTile, receivers,
-                                              lightStraightDown(), false, split))
+                                              lightStraightDown(), split))
             << "split " << i;
         EXPECT_TRUE(split.valid);
         EXPECT_LT(split.splitNear, split.splitFar);
@@ -175,7 +175,7 @@ TEST(ShadowSplitFitFailureTest, AShadowDistanceAtTheNearPlaneMakesEverySplitFail
             for (int32_t i = 0; i < 4; ++i) {
                 ShadowSplit split;
                 EXPECT_FALSE(fitDirectionalShadowSplit(context, casters, i, kFitTile, kFitTile, receivers,
-                                                       lightStraightDown(), false, split))
+                                                       lightStraightDown(), split))
                     << "mode " << mode << " distance " << distance << " split " << i;
                 EXPECT_FALSE(split.valid);
                 for (int k = 0; k < 16; ++k) {
@@ -193,7 +193,7 @@ TEST(ShadowSplitFitFailureTest, ACloseFitSliceThatMissesTheReceiversFails) {
     const MinMaxBox casters = fitBox({500.0f, 0.0f, -5.0f}, {501.0f, 1.0f, -4.0f});
     ShadowSplit split;
     EXPECT_FALSE(fitDirectionalShadowSplit(context, casters, 0, kFitTile, kFitTile, receivers,
-                                           lightStraightDown(), false, split));
+                                           lightStraightDown(), split));
 }
 
 // The split-sphere volume keeps its size while the camera moves, and its centre moves by whole texels: a
@@ -211,7 +211,7 @@ TEST(ShadowSplitSnappingTest, AFixedPointKeepsItsTexelFractionWhileTheCameraSlid
             fitContext({slides[k], 6.0f, -slides[k] * 0.5f}, 60.0f, 2, kShadowFitSplitSpheres);
         ShadowSplit split;
         ASSERT_TRUE(fitDirectionalShadowSplit(context, casters, 0, kFitTile, kFitTile, receivers,
-                                              lightStraightDown(), false, split));
+                                              lightStraightDown(), split));
         float w = 0.0f;
         const Vector3 s = fitTransform(split.shadowMatrix, point, w);
         const float tx = s.x * kFitTile;
@@ -273,14 +273,14 @@ TEST(ShadowSplitFigureTest, TheProjectionSpansTheRectangleAndTheCentreSnapsToWho
         SCOPED_TRACE(cameraX);
         ShadowSplit split;
         ASSERT_TRUE(fitDirectionalShadowSplit(figureContext(cameraX, kCornerFit), casters, 0, kTile, kTile,
-                                              receivers, light, false, split));
+                                              receivers, light, split));
         EXPECT_NEAR(split.projection.at(0, 0), 0.01f, 1e-6f);
         EXPECT_NEAR(split.projection.at(1, 1), 0.01f, 1e-6f);
         EXPECT_NEAR(split.lightToWorld.at(0, 3), cameraX > 0.0f ? 3.125f : -3.125f, 1e-4f);
     }
     ShadowSplit sphere;
     ASSERT_TRUE(fitDirectionalShadowSplit(figureContext(3.3f, kShadowFitSplitSpheres), casters, 0, kTile,
-                                          kTile, receivers, light, false, sphere));
+                                          kTile, receivers, light, sphere));
     // The split sphere's rectangle is its diameter, not widened by a texel on each side.
     EXPECT_NEAR(2.0f / sphere.projection.at(0, 0), 2.0f * sphere.sphereRadius, 1e-3f);
 }

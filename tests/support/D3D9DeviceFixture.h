@@ -2,7 +2,9 @@
 // A Direct3D 9 device on a clean host layer for one test: the fixture of D3D9HostFixture.h, the screen and
 // platform services the device's creation reads (the fixture's window at 160 x 120), the device made and
 // installed, and a call record the test starts when it wants the native calls in order. TearDown destroys
-// the device, so the host fixture's check that every interface went back covers it.
+// the device, so the host fixture's check that every interface went back covers it. alignedToPixelCentres
+// is the tests' own model of the clip transforms the device sends: the interface centres a pixel on whole
+// coordinates, half a pixel left of and above OpenGL's centre, which the device takes back.
 
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -10,6 +12,7 @@
 #include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
+#include "math/Matrix4x4.h"
 #include "support/D3D9HostFixture.h"
 
 #include <utility>
@@ -54,6 +57,17 @@ protected:
         setGraphicsDevicePlatformServices(nullptr);
         getGraphicsCaps().reset();
         D3D9HostFixture::TearDown();
+    }
+
+    // The clip transform moved half a pixel of the whole window right and down in window terms: rows x and
+    // y less and more w over the width and the height (column-major).
+    static Matrix4x4 alignedToPixelCentres(const Matrix4x4& clip) {
+        Matrix4x4 out = clip;
+        for (int column = 0; column < 4; ++column) {
+            out.m[column * 4 + 0] -= clip.m[column * 4 + 3] / static_cast<float>(kWindowWidth);
+            out.m[column * 4 + 1] += clip.m[column * 4 + 3] / static_cast<float>(kWindowHeight);
+        }
+        return out;
     }
 
     // Starts a new record of the native calls.

@@ -534,7 +534,21 @@ __attribute__((always_inline)) inline void* PoolHeap::allocateFromKeptList(size_
     PoolLink* list = request < m_smallRequestEnd ? &m_smallPools : &m_largePools;
     HeapPool* front = poolHeapFromLink(list->next);
     const int kept = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
-    if (__builtin_expect(list->next == list || front->kept[kept] == nullptr, 0)) {
+    if (__builtin_expect(list->next == list, 0)) {
+        return allocateOutOfLine(size, align);
+    }
+    if (__builtin_expect(front->kept[kept] == nullptr, 0)) {
+        return allocateFromNearKeptList(front, kept, size, align);
+    }
+    return placeKeptBlock(front, kept, size, align);
+}
+
+// A request whose own kept list is empty: a list just above it serves it as takeKeptBlock would, without
+// the request's rounding and list lookup done again on the general path.
+__attribute__((noinline)) void* PoolHeap::allocateFromNearKeptList(HeapPool* front, int first, size_t size,
+                                                                   size_t align) {
+    const int kept = findKeptList(front, first);
+    if (kept < 0) {
         return allocateOutOfLine(size, align);
     }
     return placeKeptBlock(front, kept, size, align);
@@ -548,11 +562,14 @@ __attribute__((noinline)) void* PoolHeap::allocateFromKeptListLocked(size_t size
     const int kept = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
     m_lock.lock();
     HeapPool* front = poolHeapFromLink(list->next);
-    if (__builtin_expect(list->next == list || front->kept[kept] == nullptr, 0)) {
+    const int near = list->next == list             ? -1
+                     : front->kept[kept] != nullptr ? kept
+                                                    : findKeptList(front, kept);
+    if (__builtin_expect(near < 0, 0)) {
         m_lock.unlock();
         return allocateOutOfLine(size, align);
     }
-    void* user = placeKeptBlock(front, kept, size, align);
+    void* user = placeKeptBlock(front, near, size, align);
     m_lock.unlock();
     return user;
 }

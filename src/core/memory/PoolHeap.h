@@ -227,6 +227,8 @@ private:
     void* allocateFromKeptList(size_t size, size_t align);
     void* allocateFromKeptListLocked(size_t size, size_t align, size_t request);
     void* placeKeptBlock(HeapPool* front, int kept, size_t size, size_t align);
+    // The front pool's first non-empty kept list within reach above first, or allocateOutOfLine.
+    void* allocateFromNearKeptList(HeapPool* front, int first, size_t size, size_t align);
     void* allocateOutOfLine(size_t size, size_t align);
     void* allocateLocked(size_t size, size_t align);
     void* refuseAllocation(size_t size, size_t align);

@@ -291,10 +291,13 @@ GraphicsDevice* CommandReplayer::adoptRealDevice(GraphicsDevice* device, bool st
 bool CommandReplayer::startRenderThread() {
     renderThread = VIREO_NEW(Thread, kMemLabelGfxDevice);
     renderThread->setName("Vireo render");
-    // The creating thread gives up the graphics API when it holds it (a back end made by a creator that
-    // takes it); the render thread takes it first thing.
+    // The creating thread gives up the graphics API: the ownership a creator took, or else whatever the
+    // back end's creation left bound to this thread (the Direct3D layers' contexts); the render thread takes
+    // it first thing.
     if (realDevice->threadOwnershipDepth > 0) {
         realDevice->releaseThreadOwnership();
+    } else {
+        realDevice->bindToThread(false);
     }
     renderThread->run(&CommandReplayer::renderThreadMain, this, 0, -1);
     renderThread->setPriority(kThreadPriorityNormal);
@@ -1352,6 +1355,9 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
                 in.dataBlock(descriptor.dataSize, isStreamedBlock(ring, descriptor.dataSize), scratchBytes);
         }
         if (!in.isTruncated() && boxedBuffer(box) != nullptr) {
+            if (box->deviceOutput.load(std::memory_order_relaxed) != 0) {
+                box->real->useAsDeviceOutput();
+            }
             box->real->updateVertexData(descriptor);
         }
         in.publish();

@@ -15,6 +15,7 @@
 #include "math/ModuleInterfaceSlots.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace vireo {
 
@@ -387,6 +388,39 @@ void forwardPluginEvent(int32_t eventId) {
     if (services.issueRenderPluginEvent != nullptr) {
         services.issueRenderPluginEvent(eventId);
     }
+}
+
+// ---- device failures ----
+
+namespace {
+
+// Written once by the first note (the flag published after the text), read by the main thread.
+std::atomic<bool> g_deviceFailureClaimed{false};
+std::atomic<bool> g_deviceFailureNoted{false};
+char g_deviceFailure[kGraphicsDeviceFailureCapacity] = {};
+
+} // namespace
+
+void noteGraphicsDeviceFailure(const char* what) {
+    if (g_deviceFailureClaimed.exchange(true, std::memory_order_acq_rel)) {
+        return;
+    }
+    std::snprintf(g_deviceFailure, sizeof(g_deviceFailure), "%s", what != nullptr ? what : "");
+    g_deviceFailureNoted.store(true, std::memory_order_release);
+}
+
+bool hasGraphicsDeviceFailure() {
+    return g_deviceFailureNoted.load(std::memory_order_acquire);
+}
+
+std::string getGraphicsDeviceFailure() {
+    return hasGraphicsDeviceFailure() ? std::string(g_deviceFailure) : std::string();
+}
+
+void clearGraphicsDeviceFailure() {
+    g_deviceFailureNoted.store(false, std::memory_order_release);
+    g_deviceFailure[0] = '\0';
+    g_deviceFailureClaimed.store(false, std::memory_order_release);
 }
 
 } // namespace vireo

@@ -10,6 +10,7 @@
 
 #include "gfx/device/DeviceTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,19 @@ void destroyGraphicsDevice();
 // while the current device is the front end that owns it (the front end stops its render thread and
 // destroys it).
 void destroyRealGraphicsDevice();
+
+// ---- device failures ----
+// A device whose native layer refuses to make what the game draws with (a texture, a buffer, a surface, a
+// swap chain) notes it here, from any thread, after its own report: the first note's text is kept (cut to
+// kGraphicsDeviceFailureCapacity bytes). A batch run ends on it, exiting non-zero (platform/MainLoop.h):
+// frames drawn without their resources are no result.
+inline constexpr size_t kGraphicsDeviceFailureCapacity = 256;
+void noteGraphicsDeviceFailure(const char* what);
+bool hasGraphicsDeviceFailure();
+// The first failure's text ("" when there was none).
+std::string getGraphicsDeviceFailure();
+// Forgets the failure (tests; a new device).
+void clearGraphicsDeviceFailure();
 
 // The graphics start-up settings, written by parseGraphicsCommandLine.
 struct GraphicsStartupSettings {

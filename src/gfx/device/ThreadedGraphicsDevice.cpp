@@ -2043,4 +2043,36 @@ void ThreadedGraphicsDevice::updateExternalTexture(TextureId texture, void* nati
     submit();
 }
 
+// ---- back ends behind a front end ----
+
+GraphicsDevice* backEndBehind(GraphicsDevice* device) {
+    auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device);
+    return frontEnd != nullptr ? frontEnd->getRealDevice() : device;
+}
+
+BackEndScope::BackEndScope(GraphicsDevice* device)
+    : frontEnd(dynamic_cast<ThreadedGraphicsDevice*>(device)), held(backEndBehind(device)) {
+    if (frontEnd != nullptr) {
+        frontEnd->acquireThreadOwnership();
+    }
+}
+
+BackEndScope::~BackEndScope() {
+    if (frontEnd != nullptr) {
+        frontEnd->releaseThreadOwnership();
+    }
+}
+
+void drainRenderThread(GraphicsDevice* device) {
+    auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device);
+    if (frontEnd == nullptr || frontEnd->getWorker() == nullptr ||
+        !frontEnd->getWorker()->hasRenderThread()) {
+        return;
+    }
+    const int32_t fence = frontEnd->insertCpuFence();
+    if (fence != 0) {
+        frontEnd->waitOnCpuFence(fence);
+    }
+}
+
 } // namespace vireo

@@ -482,4 +482,28 @@ private:
     void checkTargetSizes(int32_t colorCount, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth);
 };
 
+// ---- back ends behind a front end ----
+// The back end behind the device: itself, or a front end's back end (null for a recording front end).
+GraphicsDevice* backEndBehind(GraphicsDevice* device);
+
+// The back end held by the calling thread for the scope: a front end with a render thread hands its back
+// end over after the render thread has run everything recorded before, so that a shader back end makes and
+// frees its device objects here, never under a pending draw. Without a front end it does nothing.
+class BackEndScope {
+public:
+    explicit BackEndScope(GraphicsDevice* device);
+    ~BackEndScope();
+    BackEndScope(const BackEndScope&) = delete;
+    BackEndScope& operator=(const BackEndScope&) = delete;
+    GraphicsDevice* backEnd() const { return held; }
+
+private:
+    ThreadedGraphicsDevice* frontEnd;
+    GraphicsDevice* held;
+};
+
+// Waits until the render thread of the device (a threaded front end) has run everything recorded so far, so
+// that memory its pending commands point at can be freed; nothing for any other device.
+void drainRenderThread(GraphicsDevice* device);
+
 } // namespace vireo

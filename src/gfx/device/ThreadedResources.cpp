@@ -202,6 +202,13 @@ void ThreadedVertexBuffer::setStreamMode(int stream, uint8_t mode) {
     frontEnd->writeCommand(kCmdSetStreamMode, item);
 }
 
+void ThreadedVertexBuffer::useAsDeviceOutput() {
+    box->deviceOutput.store(1, std::memory_order_relaxed);
+    if (!isRecording() && box->real != nullptr) {
+        box->real->useAsDeviceOutput();
+    }
+}
+
 void ThreadedVertexBuffer::setIndexMode(bool volatileIndices) {
     const uint8_t value = volatileIndices ? 1 : 0;
     if (indicesVolatile == value) {

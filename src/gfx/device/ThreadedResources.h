@@ -23,6 +23,7 @@
 #include "gfx/device/GpuSkinningBuffer.h"
 #include "math/VertexInputBindings.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo {
@@ -31,6 +32,9 @@ class ThreadedGraphicsDevice;
 
 struct VertexBufferBox {
     VertexBuffer* real = nullptr;
+    // The device writes the buffer's vertices (useAsDeviceOutput): set on the main thread before the
+    // commands that fill the buffer are published, so the render thread tells its buffer before each fill.
+    std::atomic<uint8_t> deviceOutput{0};
 };
 
 // A program of the front end: the back end's program once made, and a copy of its parameter entries.
@@ -118,6 +122,8 @@ public:
     void handleDeviceReset() override;
     void handleContextLoss() override;
     void restoreDeviceStorage() override;
+    // Told to the back end's buffer before it is filled: a buffer the device writes is made so it can be.
+    void useAsDeviceOutput() override;
 
     VertexBufferBox* getBox() const { return box; }
     // The back end's buffer (null until the render thread has made it).

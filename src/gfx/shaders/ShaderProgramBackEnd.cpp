@@ -1,12 +1,16 @@
 #include "gfx/shaders/ShaderProgramBackEnd.h"
 
+#include "core/log/Log.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GpuProgram.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/device/ProgramLanguageTags.h"
+#include "gfx/shaders/GpuProgramParameters.h"
 #include "gfx/shaders/compiler/ShaderSyntaxTree.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace vireo {
@@ -48,6 +52,39 @@ std::map<RendererType, ShaderProgramBackEnd*>& backEndTable() {
 }
 
 } // namespace
+
+int32_t resolveStageValues(GpuProgramParameters& table, const PropertySheet* sheet,
+                           DynamicArray<uint8_t>& out) {
+    ResolvedStageValues head;
+    head.table = &table;
+    out.resizeUninitialized(sizeof(head) + static_cast<size_t>(std::max(table.valueBufferSize, 0)) +
+                            static_cast<size_t>(kMatrixValueBytes));
+    bool missing = false;
+    const uint8_t* end = table.prepareValues(sheet, out.data() + sizeof(head), missing);
+    head.valueBytes = static_cast<uint64_t>(end - (out.data() + sizeof(head)));
+    std::memcpy(out.data(), &head, sizeof(head));
+    return static_cast<int32_t>(sizeof(head) + head.valueBytes);
+}
+
+bool readResolvedStageValues(const void* block, int32_t size, const GpuProgramParameters*& table,
+                             const uint8_t*& values) {
+    ResolvedStageValues head;
+    const size_t bytes = size > 0 ? static_cast<size_t>(size) : 0u;
+    if (block != nullptr && bytes >= sizeof(head)) {
+        std::memcpy(&head, block, sizeof(head));
+    }
+    if (block == nullptr || bytes < sizeof(head) || head.table == nullptr ||
+        head.valueBytes > bytes - sizeof(head) ||
+        head.valueBytes < static_cast<uint64_t>(std::max(head.table->valueBufferSize, 0))) {
+        VIREO_REPORT_ERROR(
+            "setResolvedStagePrograms: a program's values do not match their size; the program "
+            "is not bound");
+        return false;
+    }
+    table = head.table;
+    values = static_cast<const uint8_t*>(block) + sizeof(head);
+    return true;
+}
 
 bool ShaderProgramBackEnd::isProgramValid(const GpuProgram& program) const {
     return !program.failed;

@@ -79,6 +79,24 @@ public:
                                          const PropertySheet* sheet) = 0;
 };
 
+// ---- resolved values a back end hands to its device ----
+// A program stage's block in setResolvedStagePrograms: this head, then valueBytes bytes of the values the
+// table lays out (resolved from a sheet). A front end copies the block as it records; the table orders
+// itself at its first prepareValues, before any recorded call names it, and stays as it is from then on, so
+// a render thread reads it unchanged.
+struct ResolvedStageValues {
+    const GpuProgramParameters* table = nullptr;
+    uint64_t valueBytes = 0;
+};
+// The table's values resolved from the sheet after their head into out (room is left for the table's
+// largest value past its buffer size); returns the block's size.
+int32_t resolveStageValues(GpuProgramParameters& table, const PropertySheet* sheet,
+                           DynamicArray<uint8_t>& out);
+// The table and values of a block; false, with a report, when the block is shorter than its head or its
+// values shorter than the table lays out. The head is copied out: a recorded block lies 8-aligned only.
+bool readResolvedStageValues(const void* block, int32_t size, const GpuProgramParameters*& table,
+                             const uint8_t*& values);
+
 // The back end of a renderer type (null uninstalls); the null renderer's is built in.
 void setShaderProgramBackEnd(RendererType rendererType, ShaderProgramBackEnd* backEnd);
 // The device's back end, or null when none is installed for its type; without a device (shaders compiled

@@ -81,6 +81,24 @@ uint32_t ID3D11Device::pendingEventQueryCount() {
     return pending;
 }
 
+void ID3D11Device::releaseFromThread() {
+    if (m_gl != nullptr) {
+        m_gl->releaseFromThread();
+    }
+}
+
+ID3D11DeviceChild* ID3D11Device::findChild(const void* object) const {
+    if (object == nullptr) {
+        return nullptr;
+    }
+    for (ID3D11DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
+        if (static_cast<const void*>(child) == object) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 bool ID3D11Device::isRemoved() const {
     return d3d11RemovedReason() != S_OK;
 }

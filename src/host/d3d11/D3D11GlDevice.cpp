@@ -374,6 +374,12 @@ bool D3D11GlDevice::makeCurrent() {
     return makeCurrentOn(m_currentSurface);
 }
 
+void D3D11GlDevice::releaseFromThread() {
+    if (m_context != 0 && getCurrentGlRenderingContext() == m_context) {
+        makeGlContextCurrent(0, 0);
+    }
+}
+
 uint32_t D3D11GlDevice::takeGlError() {
     if (m_setAsideError != 0) {
         const uint32_t error = m_setAsideError;

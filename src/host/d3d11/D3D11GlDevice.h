@@ -147,6 +147,10 @@ public:
 
     // Makes the context current on the thread (on the surface last drawn into); false when it cannot be.
     bool makeCurrent();
+    // The context stops being current on the calling thread when it is (what this thread issued is flushed),
+    // so that another thread can make it current: an OpenGL context is current on one thread at a time,
+    // where a Direct3D device is used from any thread.
+    void releaseFromThread();
     // The renderer text the driver reports.
     const char* rendererName() const { return m_renderer; }
     // The first error the driver has recorded since the last look (0: none), for tests.

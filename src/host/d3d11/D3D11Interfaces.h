@@ -737,6 +737,12 @@ public:
     IDXGIAdapter* adapter() const { return m_adapter; }
     ID3D11DeviceContext2* context() const { return m_context; }
     bool isRemoved() const;
+    // The calling thread lets the drawing half's context go, so that the next call may come from another
+    // thread (one thread calls the device at a time; the caller hands it over).
+    void releaseFromThread();
+    // The live object of this device at the address, or null (no reference taken): how a pointer handed in
+    // from outside (a script's native texture) is checked before it is used as an interface.
+    ID3D11DeviceChild* findChild(const void* object) const;
     // A new DXGI side of the device (one reference).
     IDXGIDevice* makeDxgiDevice();
     // Event queries ended whose work the driver has not finished (what a frame limiter leaves queued).

@@ -132,9 +132,13 @@ HRESULT ID3D11DeviceContext::GetData(ID3D11Asynchronous* asynchronous, void* dat
     if (m_device->isRemoved()) {
         return d3d11Record(kCall, DXGI_ERROR_DEVICE_REMOVED, false, size, flags);
     }
+    // Without its context (current on another thread) the layer cannot learn the answer, now or later:
+    // as a removed device's, which a caller's wait gives up on, not a pending one.
     D3D11GlDevice* gl = m_device->gl();
-    if (gl == nullptr || !gl->makeCurrent() ||
-        !gl->hasFencePassed(query->glFence, (flags & D3D11_ASYNC_GETDATA_DONOTFLUSH) == 0)) {
+    if (gl == nullptr || !gl->makeCurrent()) {
+        return d3d11Record(kCall, DXGI_ERROR_DEVICE_REMOVED, false, size, flags);
+    }
+    if (!gl->hasFencePassed(query->glFence, (flags & D3D11_ASYNC_GETDATA_DONOTFLUSH) == 0)) {
         return d3d11Record(kCall, S_FALSE, false, size, flags);
     }
     if (data == nullptr) {

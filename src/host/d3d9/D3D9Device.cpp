@@ -166,6 +166,24 @@ int32_t IDirect3DDevice9::heldDefaultPoolObjects() const {
     return held;
 }
 
+void IDirect3DDevice9::releaseFromThread() {
+    if (m_gl != nullptr) {
+        m_gl->releaseFromThread();
+    }
+}
+
+D3D9DeviceChild* IDirect3DDevice9::findChild(const void* object) const {
+    if (object == nullptr) {
+        return nullptr;
+    }
+    for (D3D9DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
+        if (static_cast<const void*>(child) == object) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 bool IDirect3DDevice9::isSupportedMultisample(D3DMULTISAMPLE_TYPE type, uint32_t quality) const {
     const uint32_t counts = adapter().multisampleCounts;
     if (type == D3DMULTISAMPLE_NONE) {

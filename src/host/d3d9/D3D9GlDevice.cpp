@@ -257,6 +257,12 @@ bool D3D9GlDevice::makeCurrent() {
     return makeGlContextCurrent(m_deviceContext, m_context);
 }
 
+void D3D9GlDevice::releaseFromThread() {
+    if (m_context != 0 && getCurrentGlRenderingContext() == m_context) {
+        makeGlContextCurrent(0, 0);
+    }
+}
+
 D3D9GlSurface* D3D9GlDevice::createSurface(uint32_t internalFormat, int32_t width, int32_t height,
                                            int32_t samples, bool isDepth, bool hasStencil) {
     if (!makeCurrent()) {

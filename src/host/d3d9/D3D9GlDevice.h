@@ -145,6 +145,9 @@ public:
 
     // Makes the context current on the calling thread when it is not; false when it cannot be.
     bool makeCurrent();
+    // The context stops being current on the calling thread when it is, so that another thread can make it
+    // current (an OpenGL context is current on one thread at a time; a Direct3D device is handed over).
+    void releaseFromThread();
 
     // Null when the format has no drawable form here (or the driver refuses the size).
     D3D9GlSurface* createColorSurface(D3DFORMAT format, int32_t width, int32_t height, int32_t samples);

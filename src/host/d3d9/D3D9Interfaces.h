@@ -512,6 +512,12 @@ public:
     // cannot be set up; the code to answer comes back in result.
     bool initialize(D3DPRESENT_PARAMETERS& parameters, HRESULT* result);
     D3D9GlDevice* gl() const { return m_gl; }
+    // The calling thread lets the drawing half's context go, so that the next call may come from another
+    // thread (one thread calls the device at a time; the caller hands it over).
+    void releaseFromThread();
+    // The live object of this device at the address, or null (no reference taken): how a pointer handed in
+    // from outside (a script's native texture) is checked before it is used as an interface.
+    D3D9DeviceChild* findChild(const void* object) const;
     // Default-pool children that the caller still holds (what keeps a Reset from succeeding).
     int32_t heldDefaultPoolObjects() const;
     // Frames presented.

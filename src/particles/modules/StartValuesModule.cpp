@@ -109,15 +109,38 @@ void StartValuesModule::stepReset(const ParticleSystemState& state, ParticleStor
     // The arrays through local pointers: the stores then cannot change where the arrays lie, and the
     // compiler keeps one pointer in a register per loop.
     const Vector3 dv = state.gravity * dt;
-    if (!isWithinDistance(dv, Vector3{0.0f, 0.0f, 0.0f}, kParticleGravityEpsilon)) {
-        Vector3* velocities = store.velocities.data();
-        for (size_t i = first; i < end; ++i) {
-            velocities[i] = velocities[i] + dv;
-        }
-    }
+    const bool addGravity = !isWithinDistance(dv, Vector3{0.0f, 0.0f, 0.0f}, kParticleGravityEpsilon);
+    // This is the step's first pass over the system's arrays: in runs of 16 particles (a line of each
+    // float array) it asks, four runs ahead, for the lines of its own two arrays and of those the next
+    // passes read first (ages and positions), so that a system whose arrays are not in the cache fetches
+    // them in parallel rather than one array at a time in each pass.
+    Vector3* velocities = store.velocities.data();
     Vector3* animated = store.animatedVelocities.data();
-    for (size_t i = first; i < end; ++i) {
-        animated[i] = Vector3{0.0f, 0.0f, 0.0f};
+    const float* lifetimes = store.lifetimes.data();
+    const float* startLifetimes = store.startLifetimes.data();
+    const Vector3* positions = store.positions.data();
+    constexpr size_t kRun = 16;
+    constexpr size_t kAhead = 4 * kRun;
+    for (size_t run = first; run < end; run += kRun) {
+        const size_t ahead = run + kAhead;
+        if (ahead < end) {
+            __builtin_prefetch(lifetimes + ahead);
+            __builtin_prefetch(startLifetimes + ahead);
+            for (int k = 0; k < 3; ++k) {
+                __builtin_prefetch(reinterpret_cast<const char*>(positions + ahead) + 64 * k);
+                __builtin_prefetch(reinterpret_cast<const char*>(velocities + ahead) + 64 * k, 1);
+                __builtin_prefetch(reinterpret_cast<const char*>(animated + ahead) + 64 * k, 1);
+            }
+        }
+        const size_t runEnd = run + kRun < end ? run + kRun : end;
+        if (addGravity) {
+            for (size_t i = run; i < runEnd; ++i) {
+                velocities[i] = velocities[i] + dv;
+            }
+        }
+        for (size_t i = run; i < runEnd; ++i) {
+            animated[i] = Vector3{0.0f, 0.0f, 0.0f};
+        }
     }
     if (store.hasAngularVelocities != 0) {
         float* angular = store.angularVelocities.data();

@@ -117,8 +117,11 @@ void SdkScene::createDefaultMaterialObject() {
         return;
     }
     auto* entry = new (memory) RegistryMaterialEntry(material, 0, this);
-    if (!m_materials.pushBack(entry) || !indexMaterialEntry(0, entry)) {
+    if (!m_materials.pushBack(entry)) {
         // The default material is not released with its entry (the scene core keeps it).
+        destroyMaterialEntry(entry);
+    } else if (!indexMaterialEntry(0, entry)) {
+        m_materials.popBack();
         destroyMaterialEntry(entry);
     }
 }

@@ -15,12 +15,20 @@
 #include "physics-sdk/simulation/CoreJoints.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 
+#include "core/log/Assert.h"
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+
+#include <malloc.h>
+
 #include <atomic>
 #include <new>
 
 namespace vireo::physicssdk {
 
 namespace {
+
+// The low-level layer's blocks carry no tag of their own.
+constexpr int32_t kPhysicsTagLowLevelLayer = 0;
 
 SdkRoot* g_rootObject = nullptr;
 PhysicsServices* g_rootServices = nullptr;
@@ -51,6 +59,42 @@ bool sdkRootIsPowerOfTwoOrZero(uint32_t value) {
 void sdkRootDestroyScene(SdkScene* scene) {
     scene->~SdkScene();
     physicsFree(scene);
+}
+
+// The low-level layer's memory comes from the SDK's allocator and its log lines are the SDK's code-4
+// reports.
+void* sdkRootLowLevelAllocate(size_t size) {
+    return physicsAllocate(size, kPhysicsTagLowLevelLayer);
+}
+
+void sdkRootLowLevelFree(void* block) {
+    physicsFree(block);
+}
+
+void sdkRootLowLevelError(int32_t, const char* text) {
+    reportPhysicsError(kPhysicsErrorInternal, __FILE__, __LINE__, nullptr, "%s", text);
+}
+
+// Installs the root's callbacks in the low-level layer and starts it; false, nothing left installed, when
+// the layer's global context cannot be allocated.
+bool sdkRootStartLowLevelLayer() {
+    LowLevelSetup setup;
+    initLowLevelSetup(&setup);
+    setup.allocate = &sdkRootLowLevelAllocate;
+    setup.free = &sdkRootLowLevelFree;
+    setup.log = &sdkRootLowLevelError;
+    setup.secondAllocate = &sdkRootLowLevelAllocate;
+    setup.secondFree = &sdkRootLowLevelFree;
+    if (lowLevelInitialize(setup) == nullptr) {
+        lowLevelWithdrawHooks();
+        return false;
+    }
+    return true;
+}
+
+void sdkRootStopLowLevelLayer() {
+    lowLevelShutdown();
+    lowLevelWithdrawHooks();
 }
 
 // The root and its low-level SDK; null (*errorOut 3) when either cannot be allocated.
@@ -149,6 +193,9 @@ void SdkRoot::release() {
     releaseOwnedObjects();
     // The SDK's shutdown: the pruners' global id table goes with it.
     releasePrunerHandleTable();
+    if (m_ownsLowLevelLayer) {
+        sdkRootStopLowLevelLayer();
+    }
     this->~SdkRoot();
     physicsFree(this);
 }
@@ -158,6 +205,10 @@ float SdkRoot::getParameter(uint32_t id) const {
 }
 
 bool SdkRoot::setParameter(uint32_t id, float value) {
+    AllScenesLock scenes(this, "PhysicsSdk::setParameter");
+    if (!scenes.isHeld()) {
+        return false;
+    }
     RemoteDebuggerLink* link = objectDebuggerLink();
     if (const char* name = parameterDebugName(id); name[0] != '\0' && link->isConnected()) {
         link->sendFloat(&value, this, false, name, kRootDebugGroup);
@@ -166,18 +217,45 @@ bool SdkRoot::setParameter(uint32_t id, float value) {
 }
 
 SdkScene* SdkRoot::createScene(const SceneDescriptor& descriptor) {
+    AllScenesLock scenes(this, "PhysicsSdk::createScene");
+    if (!scenes.isHeld()) {
+        return nullptr;
+    }
     if (!descriptor.isValid()) {
         reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
-                           "createScene: the scene descriptor is invalid");
+                           "PhysicsSdk::createScene: the scene descriptor is invalid");
         return nullptr;
     }
     if (m_lowLevelSdk == nullptr) {
         return nullptr;
     }
+    SdkScene* scene = buildScene(descriptor);
+    if (scene == nullptr) {
+        reportPhysicsError(kPhysicsErrorInternal, __FILE__, __LINE__, nullptr,
+                           "PhysicsSdk::createScene: the scene or its low-level scene could not be created");
+        return nullptr;
+    }
+    return scene;
+}
+
+bool SdkRoot::ensureLowLevelLayer() {
+    if (m_ownsLowLevelLayer || lowLevelHooksInstalled()) {
+        return true;
+    }
+    m_ownsLowLevelLayer = sdkRootStartLowLevelLayer();
+    return m_ownsLowLevelLayer;
+}
+
+SdkScene* SdkRoot::buildScene(const SceneDescriptor& descriptor) {
+    if (!ensureLowLevelLayer()) {
+        return nullptr;
+    }
+    // Parts of a scene that could not be had leave it short of something (a material, a lock, a pool): the
+    // failures counted while it is built tell, and such a scene is destroyed whole.
+    const uint64_t physicsFailures = physicsAllocationFailures();
+    const uint64_t lowLevelFailures = lowLevelAllocationFailures();
     void* memory = physicsAllocate(sizeof(SdkScene), kPhysicsTagSdkScene);
     if (memory == nullptr) {
-        reportPhysicsError(kPhysicsErrorInternal, __FILE__, __LINE__, nullptr,
-                           "createScene: the scene could not be allocated");
         return nullptr;
     }
     auto* scene = new (memory) SdkScene(this);
@@ -186,34 +264,43 @@ SdkScene* SdkRoot::createScene(const SceneDescriptor& descriptor) {
     SceneCore* core = scene->getWriteLock() != nullptr
                           ? m_lowLevelSdk->createLowLevelScene(lowLevel, descriptor.simulationType, 0)
                           : nullptr;
-    if (core == nullptr) {
-        sdkRootDestroyScene(scene);
-        reportPhysicsError(kPhysicsErrorInternal, __FILE__, __LINE__, nullptr,
-                           "createScene: the low-level scene could not be created");
-        return nullptr;
+    if (core != nullptr) {
+        scene->attachLowLevelScene(core);
+        scene->initFromDescriptor(descriptor);
     }
-    scene->attachLowLevelScene(core);
-    scene->initFromDescriptor(descriptor);
     const uint32_t count = m_scenes.size();
-    m_scenes.pushBack(scene);
-    if (m_scenes.size() != count + 1) {
-        // A scene the root cannot list would never be freed.
+    if (core == nullptr || physicsAllocationFailures() != physicsFailures ||
+        lowLevelAllocationFailures() != lowLevelFailures || !m_scenes.pushBack(scene)) {
         sdkRootDestroyScene(scene);
         return nullptr;
     }
+    VIREO_ASSERT(m_scenes.size() == count + 1, "the new scene is listed last");
+    (void)count;
     return scene;
 }
 
 void SdkRoot::releaseScene(SdkScene* scene) {
-    for (uint32_t i = 0; i < m_scenes.size(); ++i) {
-        if (m_scenes.at(i) == scene) {
-            m_scenes.removeSwapLast(scene, nullptr);
-            sdkRootDestroyScene(scene);
-            return;
-        }
+    const int32_t locked = tryLockAllScenes("PhysicsSdk::releaseScene");
+    if (locked < 0) {
+        return;
     }
-    reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
-                       "releaseScene: the scene does not belong to this SDK");
+    uint32_t index = 0;
+    while (index < m_scenes.size() && m_scenes.at(index) != scene) {
+        ++index;
+    }
+    if (index == m_scenes.size()) {
+        reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                           "PhysicsSdk::releaseScene: the scene does not belong to this SDK");
+        unlockScenes(static_cast<uint32_t>(locked));
+        return;
+    }
+    // The last scene moves into the gap; every scene left was locked, so the first locked - 1 are all.
+    m_scenes.removeSwapLast(scene, nullptr);
+    if (PhysicsMutex* lock = scene->getWriteLock()) {
+        lock->unlock();
+    }
+    sdkRootDestroyScene(scene);
+    unlockScenes(static_cast<uint32_t>(locked) - 1);
 }
 
 int32_t SdkRoot::tryLockAllScenes(const char* operation) {
@@ -246,6 +333,20 @@ AllScenesLock::~AllScenesLock() {
     if (m_root != nullptr && m_count > 0) {
         m_root->unlockScenes(static_cast<uint32_t>(m_count));
     }
+}
+
+uint32_t getInternalVersion(uint32_t& major, uint32_t& minor, uint32_t& bugfix) {
+    major = 1;
+    minor = 0;
+    bugfix = 0;
+    return kSdkInternalVersion;
+}
+
+bool getHeapStatistics(size_t& usedBytes, size_t& freeBytes) {
+    const struct mallinfo2 heap = mallinfo2();
+    usedBytes = heap.uordblks + heap.hblkhd;
+    freeBytes = heap.fordblks;
+    return true;
 }
 
 SdkRoot* getSdkCore() {

@@ -33,6 +33,8 @@ struct SceneDescriptor;
 inline constexpr uint32_t kSdkRequiredVersion = 0x10000;
 // The allocation tag of a heightfield sample grid.
 inline constexpr int32_t kPhysicsTagHeightField = 51;
+// What getInternalVersion answers.
+inline constexpr uint32_t kSdkInternalVersion = 283;
 // The value a thread's random state starts with.
 inline constexpr uint32_t kThreadRandomSeed = 42;
 
@@ -131,9 +133,12 @@ public:
     // triangle meshes and convex meshes, the three groups and the root go.
     void withdrawFromDebugger();
 
+    // createScene, releaseScene and setParameter first lock every scene (tryLockAllScenes) and do nothing
+    // (null, false) when another thread holds a scene's write lock (code 2).
+    //
     // A new scene, listed last, over a scene core built from the checked descriptor and initialised from
-    // it. Null with code 1 for a descriptor that fails SceneDescriptor::isValid, with code 4 when the scene
-    // or its scene core could not be built (nothing is left behind either way).
+    // it. Null with code 1 for a descriptor that fails SceneDescriptor::isValid, with code 4 when any memory
+    // of the scene or its scene core could not be had (nothing is left behind either way).
     SdkScene* createScene(const SceneDescriptor& descriptor);
     // Destroys a listed scene; the last scene takes its place in the list. Code 2, nothing changed, for a
     // scene this root does not list.
@@ -204,6 +209,12 @@ public:
     uint32_t getThreadRecordCount() const { return m_threadRecords.size(); }
 
 private:
+    // A user who started the low-level layer keeps his callbacks; otherwise the first scene starts it with
+    // the root's (the SDK allocator's memory, code-4 reports), and the root stops it at its end. False
+    // when the layer's context cannot be allocated.
+    bool ensureLowLevelLayer();
+    // The scene, listed, or null with nothing left behind when any of its memory failed.
+    SdkScene* buildScene(const SceneDescriptor& descriptor);
     void releaseOwnedObjects();
     void releaseSharedGeometry();
     void announceSharedGeometry(RemoteDebuggerLink& link);
@@ -233,6 +244,7 @@ private:
     SdkDebuggerListener m_debuggerListener{this};
     // The link the listener was registered with, which it leaves at the root's end.
     RemoteDebuggerLink* m_debuggerLink = nullptr;
+    bool m_ownsLowLevelLayer = false;
 };
 
 // Holds every scene's write lock of a root for one operation (SdkRoot::tryLockAllScenes) and unlocks
@@ -261,6 +273,11 @@ bool isValidSdkDescriptor(const SdkDescriptor& descriptor);
 // SDK, which fills the SDK parameter table, or adds a reference to the existing root, and returns it.
 SdkRoot* createSdkRoot(uint32_t version, PhysicsAllocator* allocator, PhysicsOutputStream* stream,
                        const SdkDescriptor& descriptor, int32_t* errorOut);
+// The SDK's internal version: 1, 0 and 0 in the three outputs; answers kSdkInternalVersion.
+uint32_t getInternalVersion(uint32_t& major, uint32_t& minor, uint32_t& bugfix);
+// The sums of the sizes of the used and of the free blocks of the C runtime's heap; always true.
+bool getHeapStatistics(size_t& usedBytes, size_t& freeBytes);
+
 // The SDK core: the root while one exists, else null.
 SdkRoot* getSdkCore();
 // The services the root layer obtained at the root's creation; null before (and after their hand-over).

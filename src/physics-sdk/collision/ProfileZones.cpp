@@ -58,6 +58,37 @@ ProfileZoneSet::ProfileZoneSet() {
     g_ticksPerMicrosecond = kHighResolutionFrequency / 1000000u;
 }
 
+void ProfileZoneSet::enterZone(uint32_t id, uint64_t now) {
+    // The last record is the root: it is never entered.
+    if (m_stack == nullptr || id + 1 >= m_recordCount || m_stackTop + 1 >= kProfileStackEntries) {
+        return;
+    }
+    ProfileZoneRecord& record = m_records[id];
+    if (record.counter == 0) {
+        record.orderKey = ++m_nextOrder;
+    }
+    const uint32_t parent = m_stack[m_stackTop];
+    record.parent = parent + 1 == m_recordCount ? kProfileNoParentAbove + 1 : parent;
+    record.depth = m_stackTop;
+    record.accumulator = now;
+    ++record.counter;
+    m_stack[++m_stackTop] = id;
+}
+
+void ProfileZoneSet::leaveZone(uint32_t id, uint64_t now) {
+    if (m_stack == nullptr || m_stackTop == 0 || m_stack[m_stackTop] != id) {
+        return;
+    }
+    ProfileZoneRecord& record = m_records[id];
+    const uint64_t elapsed = now >= record.accumulator ? now - record.accumulator : 0;
+    record.totalTicks += elapsed;
+    --m_stackTop;
+    const uint32_t parent = m_stack[m_stackTop];
+    if (parent + 1 < m_recordCount) {
+        m_records[parent].childTicks += elapsed;
+    }
+}
+
 ProfileZoneSet::~ProfileZoneSet() {
     physicsFree(m_records);
     physicsFree(m_entries);
@@ -147,6 +178,7 @@ ProfileReport ProfileZoneSet::collectReport(bool reset) {
         }
     }
     accumulators[0] = accumulators[1] = 0;
+    m_nextOrder = 0;
     m_lastReport.count = built;
     m_lastReport.entries = built != 0 ? m_entries : nullptr;
     return m_lastReport;
@@ -200,8 +232,14 @@ ProfileZoneSet* ProfileZoneManager::createZoneSet() {
         }
     }
     void* entry = set;
-    m_sets.pushBack(entry);
+    const bool listed = m_sets.pushBack(entry);
     m_lock.unlock();
+    if (!listed) {
+        // A set the manager does not list would never be freed.
+        set->~ProfileZoneSet();
+        physicsFree(set);
+        return nullptr;
+    }
     return set;
 }
 

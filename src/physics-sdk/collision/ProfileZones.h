@@ -66,6 +66,14 @@ public:
 
     // count records, all zero; false when the storage cannot be had.
     bool resizeRecords(uint32_t count);
+
+    // Opens the zone at the time given in counter ticks: the zone on top of the stack becomes its parent,
+    // the stack's height its depth, its first entry in this period its order key, and it is counted.
+    // Nothing for an id without a record or a full stack (its leave is then ignored too).
+    void enterZone(uint32_t id, uint64_t now);
+    // Closes the zone on top when it is id: the time since its entry goes to its total and to its parent's
+    // child time.
+    void leaveZone(uint32_t id, uint64_t now);
     uint32_t recordCount() const { return m_recordCount; }
     ProfileZoneRecord* records() { return m_records; }
     ProfileZoneRecord* firstRecord() const { return m_firstRecord; }
@@ -86,6 +94,8 @@ private:
     uint32_t* m_stack = nullptr;
     ProfileReport m_lastReport;
     uint32_t m_stackTop = 0;
+    // The order keys handed out in this period.
+    int32_t m_nextOrder = 0;
 };
 
 class ProfileZoneManager {

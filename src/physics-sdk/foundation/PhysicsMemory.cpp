@@ -27,6 +27,15 @@ public:
 
 HeapSecondaryAllocator g_heapSecondaryAllocator;
 
+thread_local uint64_t t_physicsAllocationFailures = 0;
+
+void* physicsCountFailure(void* block) {
+    if (block == nullptr) {
+        ++t_physicsAllocationFailures;
+    }
+    return block;
+}
+
 } // namespace
 
 void* PhysicsAllocatorAdapter::allocate(size_t size, uint32_t flags) {
@@ -55,11 +64,17 @@ void installPhysicsAllocator(PhysicsAllocator* allocator) {
 }
 
 void* physicsAllocate(size_t size, int32_t tag) {
-    return g_physicsAllocator != nullptr ? g_physicsAllocator->allocate(size, tag) : nullptr;
+    return physicsCountFailure(g_physicsAllocator != nullptr ? g_physicsAllocator->allocate(size, tag)
+                                                             : nullptr);
 }
 
 void* physicsReallocate(void* pointer, size_t size) {
-    return g_physicsAllocator != nullptr ? g_physicsAllocator->reallocate(pointer, size) : nullptr;
+    return physicsCountFailure(g_physicsAllocator != nullptr ? g_physicsAllocator->reallocate(pointer, size)
+                                                             : nullptr);
+}
+
+uint64_t physicsAllocationFailures() {
+    return t_physicsAllocationFailures;
 }
 
 void physicsFree(void* pointer) {

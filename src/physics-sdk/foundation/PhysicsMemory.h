@@ -54,6 +54,9 @@ void installPhysicsAllocator(PhysicsAllocator* allocator);
 // and null, without a call, when no allocator is installed.
 void* physicsAllocate(size_t size, int32_t tag);
 void* physicsReallocate(void* pointer, size_t size);
+// The physicsAllocate and physicsReallocate calls that answered null on the calling thread so far: a builder
+// of a whole object (a scene) compares the count before and after and discards a half-built object.
+uint64_t physicsAllocationFailures();
 void physicsFree(void* pointer);
 void physicsFreeIfSet(void* pointer);
 

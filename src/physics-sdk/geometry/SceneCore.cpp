@@ -6,6 +6,7 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/BodyPool.h"
 
+#include "physics-sdk/geometry/LinkedPairs.h"
 #include "physics-sdk/geometry/LowLevelBodyLink.h"
 #include "physics-sdk/geometry/ManagedObjectTable.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
@@ -341,6 +342,16 @@ bool SceneCore::unqueueObjectFinish(void* object) {
 
 bool SceneCore::unqueuePairFinish(void* pair) {
     return sceneRemoveEvery(pairsToFinish, pair);
+}
+
+void SceneCore::finishQueuedPairs() {
+    // Only linked pairs queue themselves here; their finishing pass queues nothing again.
+    for (uint32_t i = 0; i < pairsToFinish.size(); ++i) {
+        static_cast<LinkedPair*>(pairsToFinish.at(i))->finishLinks();
+    }
+    pairsToFinish.clear();
+    // Nothing of this build queues an object for its end-of-step work.
+    objectsToFinish.clear();
 }
 
 // ---- managed simulation objects ----

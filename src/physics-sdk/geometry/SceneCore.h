@@ -299,6 +299,9 @@ public:
     bool unqueueObjectFinish(void* object);
     void queuePairFinish(void* pair) { pairsToFinish.pushBack(pair); }
     bool unqueuePairFinish(void* pair);
+    // The pre-step's end: every linked pair queued for finishing runs its finishing pass (detaching the
+    // parts it could not detach outside it), and both lists are emptied.
+    void finishQueuedPairs();
 
     // ---- managed simulation objects ----
     // The table is made on the first object (tag 9); null for a refused descriptor (flag 0x2000) or when

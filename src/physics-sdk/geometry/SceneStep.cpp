@@ -6,6 +6,9 @@
 
 #include "physics-sdk/geometry/SceneStep.h"
 
+#include "core/time/Clock.h"
+#include "physics-sdk/collision/ProfileZones.h"
+
 #include "host/FloatControl.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
@@ -23,6 +26,9 @@
 #include "physics-sdk/geometry/SpringDamperEffector.h"
 #include "physics-sdk/geometry/SweptPairs.h"
 #include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
+#include "physics-sdk/lowlevel/LowLevelSceneTable.h"
+#include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 
 #include <new>
 
@@ -149,12 +155,51 @@ void SceneCore::refreshParameterFlags() {
     if (anyContactDrawingParameter() || stepDebuggerConnected()) {
         sceneFlags |= kSceneFlagFilteringChanged;
     }
+    // The first task context's value is the low-level dynamics' bounce threshold.
+    if (LowLevelScene* lowLevel = findSceneByHandle(lowLevelContext);
+        lowLevel != nullptr && lowLevel->dynamics()) {
+        lowLevel->dynamics()->setBounceThreshold(getSdkParameter(kSdkParameterFirstContextValue));
+    }
     parameterStamp = counter;
 }
 
 // ---- one step ----
 
 namespace {
+
+// The step's zones, by their numbers in the scene's profiler.
+constexpr uint32_t kStepZoneStep = 1;
+constexpr uint32_t kStepZonePreStep = 2;
+constexpr uint32_t kStepZoneWheels = 3;
+constexpr uint32_t kStepZoneInteractions = 4;
+constexpr uint32_t kStepZoneWake = 6;
+constexpr uint32_t kStepZoneBodies = 7;
+constexpr uint32_t kStepZoneJointBreaking = 10;
+constexpr uint32_t kStepZoneReports = 11;
+constexpr uint32_t kStepZoneEnd = 12;
+constexpr uint32_t kStepZonePairManager = 16;
+constexpr uint32_t kStepZoneParameterDriven = 19;
+
+// Times one phase of the step in its zone of the scene's profiler (nothing without one).
+class StepZone {
+public:
+    StepZone(SceneCore& scene, uint32_t zone) : m_set(scene.profileZones), m_zone(zone) {
+        if (m_set != nullptr) {
+            m_set->enterZone(m_zone, getHighResolutionTicks());
+        }
+    }
+    ~StepZone() {
+        if (m_set != nullptr) {
+            m_set->leaveZone(m_zone, getHighResolutionTicks());
+        }
+    }
+    StepZone(const StepZone&) = delete;
+    StepZone& operator=(const StepZone&) = delete;
+
+private:
+    ProfileZoneSet* m_set;
+    uint32_t m_zone;
+};
 
 void stepZeroStatistics(SceneCore& scene) {
     for (uint32_t i = kStatisticsFirstPerStep; i < kStatisticsEndPerStep; i += 2) {
@@ -213,9 +258,7 @@ void stepPreStep(SceneCore& scene) {
         scene.broadPhaseClient.pairObserver->onFilteringChanged();
     }
     scene.sceneFlags &= ~kSceneFlagFilteringChanged;
-    // Pairs and objects that asked for their end-of-step work have nothing further to do in this build.
-    scene.pairsToFinish.clear();
-    scene.objectsToFinish.clear();
+    scene.finishQueuedPairs();
 }
 
 // The joints' per-step preparation, then each awake dynamic body's external acceleration.
@@ -290,6 +333,7 @@ void stepEnd(SceneCore& scene) {
 } // namespace
 
 void SceneCore::step() {
+    StepZone whole(*this, kStepZoneStep);
     stepZeroStatistics(*this);
     ScenePairManager* pairs = getPairManager();
     ScenePairObserver* observer = broadPhaseClient.pairObserver;
@@ -306,39 +350,63 @@ void SceneCore::step() {
         stepRaiseStatistics(*this);
         return;
     }
-    stepPreStep(*this);
+    {
+        StepZone zone(*this, kStepZonePreStep);
+        stepPreStep(*this);
+    }
     broadPhaseClient.beginStep();
     const LowLevelHandle broadPhase = getSceneTaskCalls().startUntimed(lowLevelContext);
-    finishWheelStep();
+    {
+        StepZone zone(*this, kStepZoneWheels);
+        finishWheelStep();
+    }
     stepFinishGroup(*this, broadPhase);
     broadPhaseClient.collectPairs();
-    wakePass();
+    {
+        StepZone zone(*this, kStepZoneWake);
+        wakePass();
+    }
     if (pairs != nullptr) {
+        StepZone zone(*this, kStepZonePairManager);
         pairs->stepPass();
     }
     if (observer != nullptr) {
         observer->afterPairs();
     }
-    stepBodyPass(*this);
+    {
+        StepZone zone(*this, kStepZoneBodies);
+        stepBodyPass(*this);
+    }
     stepFinishGroup(*this, getSceneTaskCalls().startTimed(lowLevelContext, timeStep));
-    stepInteractionPass(*this);
+    {
+        StepZone zone(*this, kStepZoneInteractions);
+        stepInteractionPass(*this);
+    }
     // The wheels build their rows from the contacts the interaction pass just recorded, before the dynamics
     // solve them: built earlier, they would see only contacts that finishWheelStep already cleared.
     updateWheelConstraints();
     stepFinishGroup(*this, getSceneTaskCalls().startFinal(lowLevelContext, timeStep));
     islandPass();
     if ((sceneFlags & kSceneFlagParameterDriven) != 0) {
+        StepZone zone(*this, kStepZoneParameterDriven);
         // The swept bounds of the step's motion find the pairs the swept collision sweeps.
         stepRunBroadPhase(*this);
         if (SweptCollisionPass pass = getSweptCollisionPass()) {
             pass(*this);
         }
     }
-    stepBreakJoints(*this);
+    {
+        StepZone zone(*this, kStepZoneJointBreaking);
+        stepBreakJoints(*this);
+    }
     if (observer != nullptr) {
+        StepZone zone(*this, kStepZoneReports);
         observer->afterStep();
     }
-    stepEnd(*this);
+    {
+        StepZone zone(*this, kStepZoneEnd);
+        stepEnd(*this);
+    }
     stepRaiseStatistics(*this);
 }
 

@@ -114,8 +114,9 @@ bool setSdkParameter(uint32_t id, float value) {
     }
     const float minimum = table.minimums[id];
     const float maximum = table.maximums[id];
+    // An id the table gives no range takes any finite value; a NaN or an infinity is never a setting.
     const bool unrestricted = minimum == 0.0f && maximum == 0.0f;
-    if (!unrestricted && !(value >= minimum && value <= maximum)) {
+    if (unrestricted ? !std::isfinite(value) : !(value >= minimum && value <= maximum)) {
         return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
                                   "SDK parameter %u refuses %g: its range is [%g, %g]", id,
                                   static_cast<double>(value), static_cast<double>(minimum),

@@ -64,9 +64,9 @@ void resetSdkParameterTable();
 
 // The current value of a parameter; 0 with a code-1 report for an id past the table.
 float getSdkParameter(uint32_t id);
-// Raises the change counter, then stores the value: any value for a parameter whose minimum and maximum
-// are both 0, else only one within [minimum, maximum]. Code 1, the value unchanged, for an id past the
-// table or a value outside the range (a NaN is outside every range).
+// Raises the change counter, then stores the value: any finite value for a parameter whose minimum and
+// maximum are both 0, else only one within [minimum, maximum]. Code 1, the value unchanged, for an id past
+// the table, a value outside the range or a NaN or infinity where the table gives no range.
 bool setSdkParameter(uint32_t id, float value);
 
 } // namespace vireo::physicssdk

@@ -30,8 +30,11 @@ uint32_t lowestSetBitPosition(uint32_t word) {
     return kBitSetDeBruijnPositions[(isolated * kBitSetDeBruijn) >> kBitSetDeBruijnShift];
 }
 
-void BitSet::growTo(uint32_t count) {
+bool BitSet::growTo(uint32_t count) {
     uint32_t* grown = bitSetAllocateWords(count);
+    if (grown == nullptr) {
+        return false;
+    }
     if (wordCount != 0) {
         std::memcpy(grown, words, sizeof(uint32_t) * wordCount);
     }
@@ -39,6 +42,7 @@ void BitSet::growTo(uint32_t count) {
     VIREO_LOWLEVEL_FREE(words);
     words = grown;
     wordCount = count;
+    return true;
 }
 
 void BitSet::clearAll() {
@@ -53,20 +57,20 @@ void BitSet::release() {
     wordCount = 0;
 }
 
-void BitSet::ensureBit(uint32_t n) {
-    if (n / kBitSetWordBits >= wordCount) {
-        growTo(n / kBitSetWordBits + 1);
-    }
+bool BitSet::ensureBit(uint32_t n) {
+    return n / kBitSetWordBits < wordCount || growTo(n / kBitSetWordBits + 1);
 }
 
 void BitSet::set(uint32_t n) {
-    ensureBit(n);
-    words[n / kBitSetWordBits] |= 1u << (n % kBitSetWordBits);
+    if (ensureBit(n)) {
+        words[n / kBitSetWordBits] |= 1u << (n % kBitSetWordBits);
+    }
 }
 
 void BitSet::clear(uint32_t n) {
-    ensureBit(n);
-    words[n / kBitSetWordBits] &= ~(1u << (n % kBitSetWordBits));
+    if (ensureBit(n)) {
+        words[n / kBitSetWordBits] &= ~(1u << (n % kBitSetWordBits));
+    }
 }
 
 bool BitSet::test(uint32_t n) const {
@@ -87,9 +91,12 @@ bool BitSet::testRun(uint32_t first, uint32_t count) const {
 
 void BitSet::resizeAndClear(uint32_t n) {
     if (n / kBitSetWordBits >= wordCount) {
-        VIREO_LOWLEVEL_FREE(words);
-        wordCount = n / kBitSetWordBits + 1;
-        words = bitSetAllocateWords(wordCount);
+        uint32_t* replaced = bitSetAllocateWords(n / kBitSetWordBits + 1);
+        if (replaced != nullptr) {
+            VIREO_LOWLEVEL_FREE(words);
+            words = replaced;
+            wordCount = n / kBitSetWordBits + 1;
+        }
     }
     clearAll();
 }
@@ -112,6 +119,9 @@ uint32_t BitSet::highestSetBit() const {
 void BitSet::orAssign(const BitSet& other) {
     if (other.wordCount > wordCount) {
         uint32_t* merged = bitSetAllocateWords(other.wordCount);
+        if (merged == nullptr) {
+            return;
+        }
         for (uint32_t i = 0; i < other.wordCount; ++i) {
             merged[i] = bitSetWordAt(*this, i) | other.words[i];
         }
@@ -127,9 +137,11 @@ void BitSet::orAssign(const BitSet& other) {
 
 void BitSet::assign(const BitSet& other) {
     if (other.wordCount > wordCount) {
-        VIREO_LOWLEVEL_FREE(words);
-        words = bitSetAllocateWords(other.wordCount);
-        wordCount = other.wordCount;
+        if (uint32_t* replaced = bitSetAllocateWords(other.wordCount)) {
+            VIREO_LOWLEVEL_FREE(words);
+            words = replaced;
+            wordCount = other.wordCount;
+        }
     }
     for (uint32_t i = 0; i < wordCount; ++i) {
         words[i] = bitSetWordAt(other, i);
@@ -138,20 +150,18 @@ void BitSet::assign(const BitSet& other) {
 
 void BitSet::andNotOf(const BitSet& a, const BitSet& b) {
     const uint32_t count = a.wordCount > b.wordCount ? a.wordCount : b.wordCount;
-    if (count > wordCount) {
-        growTo(count);
-    }
-    for (uint32_t i = 0; i < count; ++i) {
+    // Without room for the longer length the result keeps the set's own length.
+    const uint32_t kept = count <= wordCount || growTo(count) ? count : wordCount;
+    for (uint32_t i = 0; i < kept; ++i) {
         words[i] = bitSetWordAt(a, i) & ~bitSetWordAt(b, i);
     }
 }
 
 void BitSet::norOf(const BitSet& a, const BitSet& b) {
     const uint32_t count = a.wordCount > b.wordCount ? a.wordCount : b.wordCount;
-    if (count > wordCount) {
-        growTo(count);
-    }
-    for (uint32_t i = 0; i < count; ++i) {
+    // Without room for the longer length the result keeps the set's own length.
+    const uint32_t kept = count <= wordCount || growTo(count) ? count : wordCount;
+    for (uint32_t i = 0; i < kept; ++i) {
         words[i] = ~(bitSetWordAt(a, i) | bitSetWordAt(b, i));
     }
 }

@@ -15,8 +15,9 @@ struct BitSet {
 
     void clearAll();
     void release();
-    // Grows to n / 32 + 1 words (new words clear) when bit n lies beyond the words.
-    void ensureBit(uint32_t n);
+    // Grows to n / 32 + 1 words (new words clear) when bit n lies beyond the words; false, the words as they
+    // were, when the memory cannot be had (a set or clear of such a bit then does nothing).
+    bool ensureBit(uint32_t n);
     void set(uint32_t n);
     void clear(uint32_t n);
     bool test(uint32_t n) const;
@@ -36,7 +37,7 @@ struct BitSet {
     void norOf(const BitSet& a, const BitSet& b);
 
 private:
-    void growTo(uint32_t count);
+    bool growTo(uint32_t count);
 };
 
 // The position of the lowest set bit of a non-zero word, by the De Bruijn multiplication.

@@ -16,6 +16,7 @@ LowLevelAllocateHook g_lowLevelSecondAllocateHook = nullptr;
 LowLevelFreeHook g_lowLevelSecondFreeHook = nullptr;
 uint32_t g_lowLevelUserWord0 = 0;
 uint32_t g_lowLevelUserWord1 = 0;
+thread_local uint64_t t_lowLevelAllocationFailures = 0;
 
 // Room in front of an aligned block: the raw address, then up to 15 bytes to reach the boundary.
 constexpr size_t kLowLevelAlignment = 16;
@@ -36,6 +37,18 @@ LowLevelContext* lowLevelInitialize(const LowLevelSetup& setup) {
     g_lowLevelSecondFreeHook = setup.secondFree;
     setLowLevelLogFunction(setup.log);
     return createLowLevelContext();
+}
+
+bool lowLevelHooksInstalled() {
+    return g_lowLevelAllocateHook != nullptr && g_lowLevelFreeHook != nullptr;
+}
+
+void lowLevelWithdrawHooks() {
+    g_lowLevelAllocateHook = nullptr;
+    g_lowLevelFreeHook = nullptr;
+    g_lowLevelSecondAllocateHook = nullptr;
+    g_lowLevelSecondFreeHook = nullptr;
+    setLowLevelLogFunction(nullptr);
 }
 
 void lowLevelShutdown() {
@@ -78,10 +91,15 @@ uint32_t lowLevelUserWord1() {
 
 void* lowLevelAllocate(size_t size, const char*, int) {
     VIREO_ASSERT(g_lowLevelAllocateHook != nullptr, "the low-level layer was not initialised");
-    if (g_lowLevelAllocateHook == nullptr) {
-        return nullptr;
+    void* block = g_lowLevelAllocateHook != nullptr ? g_lowLevelAllocateHook(size) : nullptr;
+    if (block == nullptr) {
+        ++t_lowLevelAllocationFailures;
     }
-    return g_lowLevelAllocateHook(size);
+    return block;
+}
+
+uint64_t lowLevelAllocationFailures() {
+    return t_lowLevelAllocationFailures;
 }
 
 void lowLevelFree(void* block, const char*, int) {

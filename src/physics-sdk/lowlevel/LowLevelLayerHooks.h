@@ -58,6 +58,12 @@ LowLevelFreeHook lowLevelSecondFreeHook();
 // Writes the text through the layer's log at the failed-expectation level.
 void lowLevelLogError(const char* text);
 
+// Whether memory hooks are installed (by lowLevelInitialize or initializeLowLevelLayer).
+bool lowLevelHooksInstalled();
+// Withdraws the memory hooks and the log function, as they were before the first initialisation; for the
+// one who installed them, once nothing of the layer is left.
+void lowLevelWithdrawHooks();
+
 // The earlier form of lowLevelInitialize: the descriptor's hooks and log, with its two user words kept.
 void initializeLowLevelLayer(const LowLevelLayerDescriptor& descriptor);
 // lowLevelShutdown under its earlier name.
@@ -67,8 +73,12 @@ uint32_t lowLevelUserWord0();
 uint32_t lowLevelUserWord1();
 
 // Allocates through the installed hook. The file and line name the call site for a reader of the code; the
-// hook does not receive them. Null when the hook fails (the layer's callers rely on it not failing).
+// hook does not receive them. Null when the hook fails; each failure is counted for the calling thread.
 void* lowLevelAllocate(size_t size, const char* file, int line);
+// The allocations of the layer that failed on the calling thread so far. A builder of a whole object (a
+// low-level scene) compares the count before and after and discards what it built when it moved: the
+// layer's containers then keep their old contents rather than fail outright.
+uint64_t lowLevelAllocationFailures();
 // Frees through the installed hook; null is passed on unchanged.
 void lowLevelFree(void* block, const char* file, int line);
 

@@ -77,7 +77,11 @@ FixedRecordPool::FixedRecordPool(uint32_t recordBytes) {
 
 void FixedRecordPool::addSlab() {
     auto* slab = static_cast<uint8_t*>(VIREO_LOWLEVEL_ALLOCATE(m_pool.slabBytes));
-    m_pool.slabs.insert(slab);
+    uint32_t position = 0;
+    if (slab == nullptr || (!m_pool.slabs.insert(slab, &position) && position == kSortedPointerNotStored)) {
+        VIREO_LOWLEVEL_FREE(slab);
+        return;
+    }
     // From the last record to the first, so the slab's first record is handed out first.
     for (uint32_t i = m_pool.blocksPerSlab; i-- > 0;) {
         void* record = slab + static_cast<size_t>(i) * m_pool.blockBytes;
@@ -91,6 +95,9 @@ void* FixedRecordPool::acquire() {
         addSlab();
     }
     void* record = m_pool.freeHead;
+    if (record == nullptr) {
+        return nullptr;
+    }
     std::memcpy(&m_pool.freeHead, record, sizeof(void*));
     ++m_live;
     return record;
@@ -138,13 +145,17 @@ LowLevelScene::LowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t fla
                              uint32_t dynamicsArgument1)
     : m_slot(slot), m_broadPhaseKind(broadPhaseKind), m_flag(flag) {
     g_lowLevelTicksPerMicrosecond.store(1000, std::memory_order_relaxed); // the clock counts nanoseconds
-    void* header = lowLevelAllocateAligned(sizeof(SpinLockedList), __FILE__, __LINE__);
-    m_threadContexts = new (header) SpinLockedList();
+    // A part whose memory fails stays null; createLowLevelScene sees the failure and destroys the scene.
+    if (void* header = lowLevelAllocateAligned(sizeof(SpinLockedList), __FILE__, __LINE__)) {
+        m_threadContexts = new (header) SpinLockedList();
+    }
     m_broadPhase = createBroadPhase(this, broadPhaseKind);
-    void* world = VIREO_LOWLEVEL_ALLOCATE(sizeof(DynamicsWorld));
-    m_dynamics = new (world) DynamicsWorld(this, dynamicsArgument0, dynamicsArgument1);
-    void* tasks = VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTaskPool));
-    m_tasks = new (tasks) StepTaskPool(this);
+    if (void* world = VIREO_LOWLEVEL_ALLOCATE(sizeof(DynamicsWorld))) {
+        m_dynamics = new (world) DynamicsWorld(this, dynamicsArgument0, dynamicsArgument1);
+    }
+    if (void* tasks = VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTaskPool))) {
+        m_tasks = new (tasks) StepTaskPool(this);
+    }
     m_compactManagers.recordDestructor = &destroyContactManagerRecord;
     m_fullManagers.recordDestructor = &destroyContactManagerRecord;
     buildZoneTable();
@@ -152,6 +163,9 @@ LowLevelScene::LowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t fla
 
 void LowLevelScene::buildZoneTable() {
     m_zones = static_cast<ProfileZone*>(VIREO_LOWLEVEL_ALLOCATE(sizeof(ProfileZone) * kSceneZoneCount));
+    if (m_zones == nullptr) {
+        return;
+    }
     for (uint32_t i = 0; i < kSceneZoneCount; ++i) {
         ProfileZone* zone = new (&m_zones[i]) ProfileZone();
         zone->name = kSceneZoneNames[i];
@@ -166,10 +180,14 @@ LowLevelScene::~LowLevelScene() {
     if (m_broadPhase != nullptr) {
         m_broadPhase->destroy();
     }
-    m_dynamics->~DynamicsWorld();
-    VIREO_LOWLEVEL_FREE(m_dynamics);
-    m_tasks->~StepTaskPool();
-    VIREO_LOWLEVEL_FREE(m_tasks);
+    if (m_dynamics != nullptr) {
+        m_dynamics->~DynamicsWorld();
+        VIREO_LOWLEVEL_FREE(m_dynamics);
+    }
+    if (m_tasks != nullptr) {
+        m_tasks->~StepTaskPool();
+        VIREO_LOWLEVEL_FREE(m_tasks);
+    }
     m_forceReports.release();
     m_brokenJoints.release();
     m_dirtyProxies.release();
@@ -186,6 +204,9 @@ LowLevelScene::~LowLevelScene() {
 }
 
 void LowLevelScene::destroyThreadContexts() {
+    if (m_threadContexts == nullptr) {
+        return;
+    }
     while (void* context = m_threadContexts->pop()) {
         destroyThreadContext(static_cast<ThreadContext*>(context));
     }
@@ -577,11 +598,19 @@ void LowLevelScene::releaseConstraint(uint32_t family, LowLevelHandle handle) {
 LowLevelScene* createLowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t flag,
                                    uint32_t dynamicsArgument0, uint32_t dynamicsArgument1) {
     installNarrowPhaseKernels();
+    const uint64_t failuresBefore = lowLevelAllocationFailures();
     void* memory = VIREO_LOWLEVEL_ALLOCATE(sizeof(LowLevelScene));
     if (memory == nullptr) {
         return nullptr;
     }
-    return new (memory) LowLevelScene(slot, broadPhaseKind, flag, dynamicsArgument0, dynamicsArgument1);
+    auto* scene =
+        new (memory) LowLevelScene(slot, broadPhaseKind, flag, dynamicsArgument0, dynamicsArgument1);
+    if (lowLevelAllocationFailures() != failuresBefore) {
+        // Some part could not be had: a scene without it would fail at its first step.
+        scene->release();
+        return nullptr;
+    }
+    return scene;
 }
 
 } // namespace vireo::physicssdk

@@ -297,8 +297,8 @@ private:
     bool m_purgeRemovedPairs = true;
 };
 
-// Allocates the scene through lowLevelAllocate and constructs it for the slot; null when the allocation
-// fails. The two dynamics arguments are kept for the scene's dynamics world.
+// Allocates the scene through lowLevelAllocate and constructs it for the slot; null, nothing left behind,
+// when any of its allocations fails. The two dynamics arguments are kept for the dynamics world.
 LowLevelScene* createLowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t flag,
                                    uint32_t dynamicsArgument0, uint32_t dynamicsArgument1);
 

@@ -33,6 +33,8 @@ public:
         m_blocks = static_cast<Record**>(VIREO_LOWLEVEL_ALLOCATE(sizeof(Record*) * maxBlocks));
     }
     ~ObjectPool() { destroy(); }
+    // False when the block table could not be allocated (the pool then hands out nothing).
+    bool isUsable() const { return m_blocks != nullptr; }
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
 
@@ -67,16 +69,19 @@ public:
 
     // Takes one more block; false when maxBlocks are taken or the allocation fails.
     bool grow() {
-        if (m_blockCount == m_maxBlocks) {
+        if (m_blocks == nullptr || m_blockCount == m_maxBlocks) {
             return false;
         }
         auto* block = static_cast<Record*>(VIREO_LOWLEVEL_ALLOCATE(sizeof(Record) * m_perBlock));
         if (block == nullptr) {
             return false;
         }
+        if (!replaceFreeStack(m_blockCount + 1) ||
+            !m_liveBits.ensureBit(m_perBlock * (m_blockCount + 1) - 1)) {
+            VIREO_LOWLEVEL_FREE(block);
+            return false;
+        }
         m_blocks[m_blockCount++] = block;
-        replaceFreeStack();
-        m_liveBits.ensureBit(m_perBlock * m_blockCount - 1);
         constructBlock(block, (m_blockCount - 1) * m_perBlock);
         return true;
     }
@@ -124,11 +129,17 @@ private:
         return &m_blocks[index >> m_shift][index & (m_perBlock - 1)];
     }
 
-    // The free stack is empty whenever a block is taken, so the new one needs no copy.
-    void replaceFreeStack() {
+    // The free stack is empty whenever a block is taken, so the new one needs no copy; false, the old one
+    // kept, when the memory cannot be had.
+    bool replaceFreeStack(uint32_t blockCount) {
+        auto* stack =
+            static_cast<Record**>(VIREO_LOWLEVEL_ALLOCATE(sizeof(Record*) * m_perBlock * blockCount));
+        if (stack == nullptr) {
+            return false;
+        }
         VIREO_LOWLEVEL_FREE(m_freeStack);
-        m_freeStack =
-            static_cast<Record**>(VIREO_LOWLEVEL_ALLOCATE(sizeof(Record*) * m_perBlock * m_blockCount));
+        m_freeStack = stack;
+        return true;
     }
 
     // From the last record to the first, so the block's first record ends on top of the free stack and
@@ -159,25 +170,32 @@ template <typename Element> struct LowLevelArray {
     uint32_t capacity = 0;
     uint32_t count = 0;
 
-    // Grows the storage to the capacity when it is smaller, keeping the elements.
-    void reserve(uint32_t minimumCapacity) {
+    // Grows the storage to the capacity when it is smaller, keeping the elements; false, the storage as it
+    // was, when the memory cannot be had.
+    bool reserve(uint32_t minimumCapacity) {
         if (capacity >= minimumCapacity) {
-            return;
+            return true;
         }
         auto* grown = static_cast<Element*>(VIREO_LOWLEVEL_ALLOCATE(sizeof(Element) * minimumCapacity));
+        if (grown == nullptr) {
+            return false;
+        }
         if (count != 0) {
             std::memcpy(static_cast<void*>(grown), data, sizeof(Element) * count);
         }
         VIREO_LOWLEVEL_FREE(data);
         data = grown;
         capacity = minimumCapacity;
+        return true;
     }
 
-    void pushBack(const Element& element) {
-        if (count == capacity) {
-            reserve(2 * capacity + 1);
+    // False, nothing appended, when the storage cannot grow.
+    bool pushBack(const Element& element) {
+        if (count == capacity && !reserve(2 * capacity + 1)) {
+            return false;
         }
         data[count++] = element;
+        return true;
     }
 
     void release() {

@@ -62,7 +62,11 @@ void smallBlockPoolRelease(SmallBlockPool& pool) {
 // Takes one slab and threads its blocks from the last to the first, so the first ends up at the head.
 void smallBlockPoolRefill(SmallBlockPool& pool) {
     auto* slab = static_cast<unsigned char*>(VIREO_LOWLEVEL_ALLOCATE(pool.slabBytes));
-    pool.slabs.insert(slab);
+    uint32_t position = 0;
+    if (slab == nullptr || (!pool.slabs.insert(slab, &position) && position == kSortedPointerNotStored)) {
+        VIREO_LOWLEVEL_FREE(slab);
+        return;
+    }
     for (uint32_t i = pool.blocksPerSlab; i-- > 0;) {
         unsigned char* block = slab + static_cast<size_t>(i) * pool.blockBytes;
         std::memcpy(block, &pool.freeHead, sizeof(void*));
@@ -72,17 +76,21 @@ void smallBlockPoolRefill(SmallBlockPool& pool) {
 
 } // namespace
 
-void SortedPointerArray::reserve(uint32_t minimumCapacity) {
+bool SortedPointerArray::reserve(uint32_t minimumCapacity) {
     if (capacity >= minimumCapacity) {
-        return;
+        return true;
     }
     auto** grown = static_cast<void**>(VIREO_LOWLEVEL_ALLOCATE(sizeof(void*) * minimumCapacity));
+    if (grown == nullptr) {
+        return false;
+    }
     if (count != 0) {
         std::memcpy(grown, data, sizeof(void*) * count);
     }
     VIREO_LOWLEVEL_FREE(data);
     data = grown;
     capacity = minimumCapacity;
+    return true;
 }
 
 bool SortedPointerArray::insert(void* pointer, uint32_t* position) {
@@ -104,8 +112,11 @@ bool SortedPointerArray::insert(void* pointer, uint32_t* position) {
             high = middle;
         }
     }
-    if (count == capacity) {
-        reserve(2 * capacity + 1);
+    if (count == capacity && !reserve(2 * capacity + 1)) {
+        if (position != nullptr) {
+            *position = kSortedPointerNotStored;
+        }
+        return false;
     }
     std::memmove(data + low + 1, data + low, sizeof(void*) * (count - low));
     data[low] = pointer;
@@ -171,7 +182,9 @@ void* smallBlockAllocate(size_t size) {
         smallBlockPoolRefill(pool);
     }
     void* block = pool.freeHead;
-    std::memcpy(&pool.freeHead, block, sizeof(void*));
+    if (block != nullptr) {
+        std::memcpy(&pool.freeHead, block, sizeof(void*));
+    }
     return block;
 }
 

@@ -9,15 +9,20 @@
 
 namespace vireo::physicssdk {
 
+// The position insert gives a pointer it could not store.
+inline constexpr uint32_t kSortedPointerNotStored = 0xFFFFFFFFu;
+
 // Pointers kept in ascending address order without duplicates, in storage from lowLevelAllocate.
 struct SortedPointerArray {
     void** data = nullptr;
     uint32_t capacity = 0;
     uint32_t count = 0;
 
-    void reserve(uint32_t minimumCapacity);
+    // False, the storage as it was, when the memory cannot be had.
+    bool reserve(uint32_t minimumCapacity);
     // False, with the position of the one present, when the pointer is there already; otherwise inserts it
-    // in order (growing to 2 x capacity + 1 when full) and returns true with its position.
+    // in order (growing to 2 x capacity + 1 when full) and returns true with its position. False with the
+    // position kSortedPointerNotStored when the storage cannot grow.
     bool insert(void* pointer, uint32_t* position = nullptr);
     void release();
 };

@@ -19,7 +19,8 @@ StepTaskPool::StepTaskPool(LowLevelScene* scene) : m_scene(scene) {
     for (uint32_t i = 0; i < kStepTaskPoolInitialRecords; ++i) {
         appendRecord();
     }
-    for (uint32_t i = kStepTaskPoolInitialRecords; i-- > 0;) {
+    // Only the records that could be had (their owner discards a pool that lacks one).
+    for (uint32_t i = m_count; i-- > 0;) {
         pushFreeIndex(static_cast<uint16_t>(i));
     }
 }
@@ -33,23 +34,30 @@ StepTaskPool::~StepTaskPool() {
     VIREO_LOWLEVEL_FREE(m_freeIndices);
 }
 
-void StepTaskPool::growRecords() {
+bool StepTaskPool::growRecords() {
     if (m_count < m_capacity) {
-        return;
+        return true;
     }
     const uint32_t grown = 2 * m_capacity + 1;
     auto* records = static_cast<StepTask**>(VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTask*) * grown));
+    if (records == nullptr) {
+        return false;
+    }
     for (uint32_t i = 0; i < m_count; ++i) {
         records[i] = m_records[i];
     }
     VIREO_LOWLEVEL_FREE(m_records);
     m_records = records;
     m_capacity = grown;
+    return true;
 }
 
 StepTask* StepTaskPool::appendRecord() {
-    growRecords();
-    StepTask* task = new (VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTask))) StepTask();
+    void* memory = growRecords() ? VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTask)) : nullptr;
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    StepTask* task = new (memory) StepTask();
     task->handle = makeLowLevelHandle(m_scene->slot(), kLowLevelTypeTask, m_count);
     task->pool = this;
     m_records[m_count++] = task;
@@ -60,6 +68,10 @@ void StepTaskPool::pushFreeIndex(uint16_t index) {
     if (m_freeCount == m_freeCapacity) {
         const uint32_t grown = 2 * m_freeCapacity + 1;
         auto* indices = static_cast<uint16_t*>(VIREO_LOWLEVEL_ALLOCATE(sizeof(uint16_t) * grown));
+        if (indices == nullptr) {
+            // The record stays out of use rather than overwrite memory.
+            return;
+        }
         for (uint32_t i = 0; i < m_freeCount; ++i) {
             indices[i] = m_freeIndices[i];
         }
@@ -80,6 +92,9 @@ StepTask* StepTaskPool::acquire() {
             return nullptr;
         }
         task = appendRecord();
+        if (task == nullptr) {
+            return nullptr;
+        }
     }
     task->state = kStepTaskStateIdle;
     task->mode = kStepTaskModeIdle;

@@ -64,7 +64,8 @@ public:
     LowLevelScene* scene() const { return m_scene; }
 
 private:
-    void growRecords();
+    // False, or null, when the memory cannot be had.
+    bool growRecords();
     StepTask* appendRecord();
     void pushFreeIndex(uint16_t index);
 

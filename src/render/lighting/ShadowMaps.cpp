@@ -606,8 +606,6 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
     if (map == nullptr) {
         return false;
     }
-    const bool yFlipped = device->isYFlipped();
-
     // Fit every split, then give each caster the splits it reaches.
     int32_t columns = 1;
     int32_t rows = 1;
@@ -616,7 +614,7 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
     ShadowSplitSphere spheres[kMaxShadowSplits];
     for (int32_t i = 0; i < state.splitCount; ++i) {
         fitDirectionalShadowSplit(state, casterBox, i, width / columns, height / rows, receivers,
-                                  light.worldToLocal, yFlipped, splits[i]);
+                                  light.worldToLocal, splits[i]);
         result.splitMatrices[i] = splits[i].shadowMatrix;
         // Only split-sphere fits have spheres: the receivers of the other fits choose their split by camera
         // depth, which a sphere of radius 0 would hide (a squared radius that is not negative says "use the
@@ -691,7 +689,7 @@ bool renderDirectionalShadowMap(CameraRenderContext& context, const Light& light
     return true;
 }
 
-bool setupSpotShadowMatrices(const Light& light, bool yFlipped, LocalShadowView& out) {
+bool setupSpotShadowMatrices(const Light& light, LocalShadowView& out) {
     if (light.type != kLightSpot || !(light.range > 0.0f) || !(light.spotCotangent > 0.0f)) {
         return false;
     }
@@ -703,7 +701,7 @@ bool setupSpotShadowMatrices(const Light& light, bool yFlipped, LocalShadowView&
     out.projectionFar = light.range;
     out.projection.setPerspectiveCotangent(light.spotCotangent, out.projectionNear, out.projectionFar);
     multiplyMatrix4x4(out.projection, out.view, out.viewProjection);
-    multiplyMatrix4x4(shadowBiasMatrix(yFlipped), out.viewProjection, out.shadowMatrix);
+    multiplyMatrix4x4(shadowBiasMatrix(), out.viewProjection, out.shadowMatrix);
     extractFrustumPlanes(out.viewProjection, out.planes);
     return true;
 }
@@ -727,7 +725,7 @@ bool renderSpotShadowMap(CameraRenderContext& context, const Light& light, const
         return false;
     }
     LocalShadowView view;
-    if (!setupSpotShadowMatrices(light, device->isYFlipped(), view)) {
+    if (!setupSpotShadowMatrices(light, view)) {
         return false;
     }
     ShadowCasterSet set;

@@ -239,7 +239,7 @@ struct LocalShadowView {
 // A spot light's shadow view: the light's frame looking along its forward axis, the perspective of its
 // cone from kSpotShadowNearFraction of its range to its range. Fills the view of a spot light; false for
 // other lights and for a spot light without range or cone.
-bool setupSpotShadowMatrices(const Light& light, bool yFlipped, LocalShadowView& out);
+bool setupSpotShadowMatrices(const Light& light, LocalShadowView& out);
 
 // The depth bias of a spot light's map for receivers at receiverDistance from the light: the light's bias
 // (world units) as a share of the map's depth there.

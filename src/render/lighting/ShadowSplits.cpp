@@ -90,15 +90,12 @@ void splitGrowRect(const Vector3* points, int count, const Vector3& eye, const V
 
 } // namespace
 
-Matrix4x4 shadowBiasMatrix(bool yFlipped) {
+Matrix4x4 shadowBiasMatrix() {
     Matrix4x4 bias;
     bias.setIdentity();
     for (int axis = 0; axis < 3; ++axis) {
         bias.at(axis, axis) = 0.5f;
         bias.at(axis, 3) = 0.5f;
-    }
-    if (yFlipped) {
-        bias.at(1, 1) = -0.5f;
     }
     return bias;
 }
@@ -106,7 +103,7 @@ Matrix4x4 shadowBiasMatrix(bool yFlipped) {
 bool fitDirectionalShadowSplit(const ShadowRenderContext& context, const MinMaxBox& casterBounds,
                                int32_t splitIndex, int32_t tileWidth, int32_t tileHeight,
                                const MinMaxBox& receiverBounds, const Matrix4x4& lightWorldToLocal,
-                               bool yFlipped, ShadowSplit& out) {
+                               ShadowSplit& out) {
     splitFail(out);
     const CameraCullingParameters& camera = context.culling;
     const int32_t count = context.splitCount == 2 || context.splitCount == 4 ? context.splitCount : 1;
@@ -246,7 +243,7 @@ bool fitDirectionalShadowSplit(const ShadowRenderContext& context, const MinMaxB
     out.projection.setOrthographic(-width * 0.5f, width * 0.5f, -height * 0.5f, height * 0.5f,
                                    out.projectionNear, out.projectionFar);
     multiplyMatrix4x4(out.projection, out.view, out.viewProjection);
-    multiplyMatrix4x4(shadowBiasMatrix(yFlipped), out.viewProjection, out.shadowMatrix);
+    multiplyMatrix4x4(shadowBiasMatrix(), out.viewProjection, out.shadowMatrix);
     out.valid = true;
     return true;
 }

@@ -105,9 +105,10 @@ struct ShadowSplit {
     float projectionFar = 0.0f;
 };
 
-// Clip space to texture space: x, y and depth from -1..1 to 0..1; y runs the other way when the device
-// mirrors the projection while the map is drawn.
-Matrix4x4 shadowBiasMatrix(bool yFlipped);
+// Clip space to texture space: x, y and depth from -1..1 to 0..1. The same on every device: one that draws
+// a texture's rows from the top mirrors the projection while the map is drawn, which stores the map with
+// its first row at the bottom, as OpenGL stores it.
+Matrix4x4 shadowBiasMatrix();
 
 // Fits split splitIndex of a directional light whose world-to-local matrix is lightWorldToLocal (rows:
 // the light's right, up and forward axes): the slice of the camera frustum the split covers (clipped
@@ -118,7 +119,7 @@ Matrix4x4 shadowBiasMatrix(bool yFlipped);
 bool fitDirectionalShadowSplit(const ShadowRenderContext& context, const MinMaxBox& casterBounds,
                                int32_t splitIndex, int32_t tileWidth, int32_t tileHeight,
                                const MinMaxBox& receiverBounds, const Matrix4x4& lightWorldToLocal,
-                               bool yFlipped, ShadowSplit& out);
+                               ShadowSplit& out);
 
 // The split values the receiving passes read (global shader values): matrices 1..3 (the caller sets
 // matrix 0 with the map), the near boundaries (distances 0..3) and far boundaries (1..4), the split spheres

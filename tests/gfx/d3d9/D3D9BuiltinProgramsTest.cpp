@@ -13,7 +13,13 @@
 // - the additive pass's cube shadow compares the point's distance with the cube's;
 // - with the writer installed, a program block of the built-in sources carries a Direct3D 9 vertex and
 //   pixel entry per variant, with its keywords, parameters, textures and channel bindings, which the
-//   Direct3D 9 renderer's compile keeps.
+//   Direct3D 9 renderer's compile keeps;
+// - the terrain's vegetation: a tree picture lit by the published lights over the fixed ambient share, a near
+//   tree scaled and turned by its instance (its normal turned with it) and cut away entirely at a fade of
+//   one half, a detail item faded by its distance from the camera (interpolated between its corners) and
+//   cut against the cutoff, its colour tinted as the wave bends it, and a far tree's billboard moved along
+//   the atlas camera's axis, reading the column's bottom or top by the sign of v and cut where the
+//   picture's alpha falls below a half.
 #include "gfx/direct3d/d3d9/D3D9BuiltinPrograms.h"
 
 #include "core/names/NameId.h"
@@ -126,6 +132,11 @@ const ProgramCase kProgramCases[] = {
     {"PrepassLightPointCube", requestOf(K::kPrepassLight, LitShadow::kCube, LitCookie::kPoint)},
     {"Sky", requestOf(K::kSkyGradient)},
     {"ImageCopy", requestOf(K::kImageCopy)},
+    {"Detail", requestOf(K::kDetail)},
+    {"DetailFacingQuad", requestOf(K::kDetailFacingQuad)},
+    {"Tree", requestOf(K::kTree)},
+    {"TreePicture", requestOf(K::kTreePicture)},
+    {"TreeBillboard", requestOf(K::kTreeBillboard)},
 };
 
 void PrintTo(const ProgramCase& programCase, std::ostream* out) {
@@ -277,9 +288,9 @@ protected:
         const std::vector<std::string> words = entryWords(entry);
         std::vector<std::string> names;
         for (size_t i = 0; i + 2 < words.size(); ++i) {
-            if (words[i] == "vector") {
-                stage.table.addVectorParameter(std::stoi(words[i + 1]), 0, 4, words[i + 2].c_str(), -1,
-                                               nullptr);
+            if (words[i] == "vector" || words[i] == "float") {
+                stage.table.addVectorParameter(std::stoi(words[i + 1]), 0, words[i] == "float" ? 1 : 4,
+                                               words[i + 2].c_str(), -1, nullptr);
                 names.push_back("v" + words[i + 2]);
             } else if (words[i] == "matrix") {
                 stage.table.addMatrixParameter(std::stoi(words[i + 1]), 0, words[i + 2].c_str(), 4, 4, -1,
@@ -349,6 +360,7 @@ protected:
         native->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         native->SetRenderState(D3DRS_ZENABLE, 0);
         device->immediateBegin(kD3D9ImmediateQuadKind);
+        device->immediateColor(vertexColour[0], vertexColour[1], vertexColour[2], vertexColour[3]);
         device->immediateNormal(normal[0], normal[1], normal[2]);
         device->immediateTexCoordAll(normal[0], normal[1], normal[2]);
         const float corners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
@@ -368,6 +380,8 @@ protected:
     std::map<std::string, TextureId> textureOverrides;
     // The column read back.
     int32_t readX = 80;
+    // The quad's vertex colour.
+    std::array<float, 4> vertexColour = {1.0f, 1.0f, 1.0f, 1.0f};
     std::vector<std::unique_ptr<GpuProgram>> programs;
 };
 
@@ -461,10 +475,10 @@ TEST_P(D3D9PointLightTest, TheAdditivePassAttenuatesAndConesThePointLight) {
     const float normal[3] = {0.0f, 0.0f, 1.0f};
     readX = 100;
     const std::array<int, 4> got = draw(requestOf(K::kLitExtra), given, normal);
-    // The read pixel's world point in the quad's plane (identity transforms: clip space is world space). A
-    // Direct3D 9 pixel samples its varyings at its integer coordinates, not half a pixel further on.
-    const float x = static_cast<float>(readX) / 160.0f * 2.0f - 1.0f;
-    const float y = 1.0f - (60.0f / 120.0f) * 2.0f;
+    // The read pixel's world point in the quad's plane (identity transforms: clip space is world space), at
+    // the pixel's centre: the device aligns its draws to OpenGL's pixel centres.
+    const float x = (static_cast<float>(readX) + 0.5f) / 160.0f * 2.0f - 1.0f;
+    const float y = 1.0f - (60.5f / 120.0f) * 2.0f;
     const float to[3] = {light[0] - x, light[1] - y, light[2] - 0.5f};
     const float squared = to[0] * to[0] + to[1] * to[1] + to[2] * to[2];
     const float cosine = to[2] / std::sqrt(squared);
@@ -679,6 +693,195 @@ TEST_F(D3D9BuiltinProgramDrawTest, TheLitProgramsTakeTheDevicesFog) {
     EXPECT_GT(fogged[2], 64) << "the fog colour mixed in";
     EXPECT_LT(fogged[0], clear[0] - 32) << "the lit colour fades";
 }
+
+// ---- the terrain's vegetation ----
+
+// The world x of the read column (identity transforms: clip space is world space), at the pixel's centre.
+float vegetationWorldX(int32_t column) {
+    return (static_cast<float>(column) + 0.5f) / 160.0f * 2.0f - 1.0f;
+}
+
+// One published light towards (0.3, 0.4, z) and a second one behind the quad, which adds nothing.
+void vegetationLights(DrawValues& given, const float colour[3]) {
+    given.vectors["_TreeLightDirection0"] = {0.3f, 0.4f, std::sqrt(0.75f), 0.0f};
+    given.vectors["_TreeLightColor0"] = {colour[0], colour[1], colour[2], 1.0f};
+    given.vectors["_TreeLightDirection1"] = {0.0f, 0.0f, -1.0f, 0.0f};
+    given.vectors["_TreeLightColor1"] = {1.0f, 1.0f, 1.0f, 1.0f};
+}
+
+// The lit colour of a surface of the given colour and normal under vegetationLights.
+float vegetationLit(float surface, float light, const float normal[3]) {
+    const float cosine = std::max(0.0f, normal[0] * 0.3f + normal[1] * 0.4f + normal[2] * std::sqrt(0.75f));
+    return std::min(1.0f, surface * (0.45f + light * cosine));
+}
+
+TEST_F(D3D9BuiltinProgramDrawTest, TheTreePictureIsLitByThePublishedLightsOverTheAmbientShare) {
+    const float normal[3] = {0.0f, 0.6f, 0.8f};
+    const float light[3] = {0.4f, 0.3f, 0.2f};
+    const float surface[3] = {0.5f, 0.8f, 1.0f};
+    DrawValues given;
+    vegetationLights(given, light);
+    given.vectors["_Color"] = {surface[0], surface[1], surface[2], 1.0f};
+    const std::array<int, 4> got = draw(requestOf(K::kTreePicture), given, normal);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(got[c], vegetationLit(surface[c], light[c], normal) * 255.0f, 1.5f) << "channel " << c;
+    }
+    EXPECT_EQ(got[3], 255);
+}
+
+// A near tree of half the width, turned a quarter round z or not: unturned, the quad covers the middle half
+// of the target only; turned, its normal turns with it and its width lies along y, so it reaches across.
+struct TreeDrawCase {
+    const char* name;
+    bool turned;
+    float fade;
+};
+
+void PrintTo(const TreeDrawCase& treeCase, std::ostream* out) {
+    *out << treeCase.name;
+}
+
+class D3D9TreeDrawTest : public D3D9BuiltinProgramDrawTest,
+                         public ::testing::WithParamInterface<TreeDrawCase> {};
+
+TEST_P(D3D9TreeDrawTest, TheTreeIsScaledAndTurnedByItsInstanceAndCutAwayAtAFadeOfOneHalf) {
+    const TreeDrawCase& treeCase = GetParam();
+    const float normal[3] = {0.0f, 0.6f, 0.8f};
+    const float light[3] = {0.4f, 0.3f, 0.2f};
+    const float surface[3] = {0.9f, 0.5f, 0.3f};
+    DrawValues given;
+    vegetationLights(given, light);
+    given.vectors["_TreeColor"] = {surface[0], surface[1], surface[2], 1.0f};
+    given.vectors["_TreeScale"] = {0.5f, 1.0f, 1.0f, 1.0f};
+    given.vectors["_TreeFade"] = {treeCase.fade, 0.0f, 0.0f, 0.0f};
+    // Column-major: a quarter turn takes x to y and y to -x.
+    given.matrices["_TreeRotation"] =
+        treeCase.turned ? std::array<float, 16>{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}
+                        : std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float turnedNormal[3] = {treeCase.turned ? -normal[1] : normal[0],
+                                   treeCase.turned ? normal[0] : normal[1], normal[2]};
+    const bool drawn = treeCase.fade >= 1.0f;
+    for (const int32_t column : {80, 20}) {
+        readX = column;
+        const std::array<int, 4> got = draw(requestOf(K::kTree), given, normal);
+        const bool covered = drawn && (treeCase.turned || std::fabs(vegetationWorldX(column)) < 0.5f);
+        for (int c = 0; c < 3; ++c) {
+            const float expected = covered ? vegetationLit(surface[c], light[c], turnedNormal) : 0.0f;
+            EXPECT_NEAR(got[c], expected * 255.0f, 1.5f) << "column " << column << " channel " << c;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, D3D9TreeDrawTest,
+                         ::testing::Values(TreeDrawCase{"Upright", false, 1.0f},
+                                           TreeDrawCase{"Turned", true, 1.0f},
+                                           TreeDrawCase{"FadedToNothing", false, 0.5f}),
+                         [](const ::testing::TestParamInfo<TreeDrawCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A detail item's fade: 2 (1 - d^2 x w) at each corner, clamped there, then interpolated across the quad
+// (its corners at y = +-1 lie equally far from a camera at y = 0, so only x matters).
+float detailFade(const float camera[4], float x) {
+    const auto cornerFade = [&](float cx) {
+        const float dx = cx - camera[0];
+        const float dz = 0.5f - camera[2];
+        const float squared = dx * dx + (1.0f - camera[1]) * (1.0f - camera[1]) + dz * dz;
+        return std::clamp(2.0f * (1.0f - squared * camera[3]), 0.0f, 1.0f);
+    };
+    return cornerFade(-1.0f) + (cornerFade(1.0f) - cornerFade(-1.0f)) * (x + 1.0f) * 0.5f;
+}
+
+TEST_F(D3D9BuiltinProgramDrawTest, ADetailItemFadesWithItsDistanceAndIsCutAgainstTheCutoff) {
+    const float camera[4] = {1.0f, 0.0f, 0.5f, 0.15f};
+    const float fade = detailFade(camera, vegetationWorldX(readX));
+    ASSERT_GT(fade, 0.7f);
+    ASSERT_LT(fade, 0.8f);
+    // The colour's alpha of 0 keeps the item from swaying and bending.
+    vertexColour = {0.6f, 0.4f, 0.2f, 0.0f};
+    DrawValues given;
+    given.vectors["_DetailCamera"] = {camera[0], camera[1], camera[2], camera[3]};
+    given.vectors["_DetailTint"] = {1.0f, 0.0f, 1.0f, 1.0f};
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    for (const float cutoff : {0.7f, 0.8f}) {
+        given.vectors["_Cutoff"] = {cutoff, 0.0f, 0.0f, 0.0f};
+        const std::array<int, 4> got = draw(requestOf(K::kDetail), given, normal);
+        const bool kept = fade >= cutoff;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(got[c], kept ? vertexColour[c] * 255.0f : 0.0f, 1.5f)
+                << "cutoff " << cutoff << " channel " << c;
+        }
+        EXPECT_EQ(got[3], kept ? 255 : 0) << "cutoff " << cutoff;
+    }
+}
+
+// At a sway phase of a quarter the wave stands at its crest for an item at the origin of the second texture
+// coordinates: with a sway strength of 1 the colour bends half way towards colour x tint x 1.5.
+TEST_F(D3D9BuiltinProgramDrawTest, ADetailItemsColourIsTintedAsTheWaveBendsIt) {
+    vertexColour = {0.6f, 0.4f, 0.2f, 1.0f};
+    const float tint[3] = {1.0f, 0.5f, 0.0f};
+    DrawValues given;
+    given.vectors["_DetailSway"] = {0.25f, 1.0f, 0.0f, 0.0f};
+    given.vectors["_DetailTint"] = {tint[0], tint[1], tint[2], 1.0f};
+    given.vectors["_DetailCamera"] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    const std::array<int, 4> got = draw(requestOf(K::kDetail), given, normal);
+    for (int c = 0; c < 3; ++c) {
+        const float tinted = vertexColour[c] * tint[c] * 1.5f;
+        EXPECT_NEAR(got[c], (vertexColour[c] + (tinted - vertexColour[c]) * 0.5f) * 255.0f, 1.5f)
+            << "channel " << c;
+    }
+}
+
+// A far tree's picture: a column of two texels, the bottom opaque, the top transparent. v below 0 reads the
+// bottom, tinted by the instance colour; v above 0 the top, which is cut away. The atlas camera's x axis
+// moves the quad right by the corner's first offset: half a target, so the left quarter is left bare.
+struct BillboardCase {
+    const char* name;
+    float v;
+    float basisX;
+    int32_t column;
+    bool drawn;
+};
+
+void PrintTo(const BillboardCase& billboardCase, std::ostream* out) {
+    *out << billboardCase.name;
+}
+
+class D3D9BillboardDrawTest : public D3D9BuiltinProgramDrawTest,
+                              public ::testing::WithParamInterface<BillboardCase> {};
+
+TEST_P(D3D9BillboardDrawTest, TheBillboardReadsItsColumnsEndAndCutsTheBackground) {
+    const BillboardCase& billboardCase = GetParam();
+    const TextureId column = device->createTextureId();
+    const uint8_t texels[8] = {200, 100, 50, 255, 90, 90, 90, 100};
+    device->uploadTexture2D(column, 2, texels, 8, 1, 2, kTextureFormatR8G8B8A8, 1, 0, 0, 0, 0);
+    device->setTextureParams(column, 2, kMapFilterPoint, kMapWrapClamp, 1, false, 0);
+    textureOverrides["_MainTex"] = column;
+    vertexColour = {0.5f, 1.0f, 1.0f, 1.0f};
+    DrawValues given;
+    given.vectors["_ImposterBasisX"] = {billboardCase.basisX, 0.0f, 0.0f, 0.0f};
+    given.vectors["_ImposterBasisY"] = {0.0f, 0.0f, 0.0f, 0.0f};
+    readX = billboardCase.column;
+    // The texture coordinates (both sets) are (0.5, v).
+    const float uv[3] = {0.5f, billboardCase.v, 1.0f};
+    const std::array<int, 4> got = draw(requestOf(K::kTreeBillboard), given, uv);
+    const std::array<int, 3> expected =
+        billboardCase.drawn ? std::array<int, 3>{100, 100, 50} : std::array<int, 3>{0, 0, 0};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(got[c], expected[c], 1.5f) << "channel " << c;
+    }
+    device->deleteTexture(column);
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, D3D9BillboardDrawTest,
+                         ::testing::Values(BillboardCase{"BottomOfTheColumn", -0.6f, 0.0f, 20, true},
+                                           BillboardCase{"TopOfTheColumnCutAway", 0.6f, 0.0f, 80, false},
+                                           BillboardCase{"MovedAlongTheCamerasAxis", -0.6f, 1.0f, 20, false},
+                                           BillboardCase{"MovedButStillCovering", -0.6f, 1.0f, 80, true}),
+                         [](const ::testing::TestParamInfo<BillboardCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace vireo

@@ -2,7 +2,8 @@
 // vector into the vertex program's register, a float widened with zeros, a matrix as four rows, a texture
 // bound on the pixel program's unit, names neither program takes left out, each stage's registers sent in
 // its own flush) and emptied by the draw, so the next draw sends nothing of it; the built-in matrices,
-// texture matrices and per-draw vector the programs name written into their registers by prepareDraw.
+// texture matrices and per-draw vector the programs name written into their registers by prepareDraw (the
+// model-view-projection aligned to OpenGL's pixel centres).
 #include "core/names/NameId.h"
 #include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
 #include "gfx/images/TextureFormat.h"
@@ -161,7 +162,8 @@ TEST_F(D3D9DrawSetupTest, TheBuiltinValuesTheProgramsNameReachTheirRegisters) {
 
     const Matrix4x4 modelView = setupProduct(device->stateBlock.viewMatrix, world);
     const ShaderConstantCache& vertexCache = device->vertexConstants();
-    expectRows(vertexCache, 0, setupProduct(device->stateBlock.deviceProjectionMatrix, modelView),
+    expectRows(vertexCache, 0,
+               alignedToPixelCentres(setupProduct(device->stateBlock.deviceProjectionMatrix, modelView)),
                "model-view-projection");
     expectRows(vertexCache, 4, world, "world");
     expectRows(vertexCache, 8, device->stateBlock.textureStages[1].matrix, "texture matrix 1");

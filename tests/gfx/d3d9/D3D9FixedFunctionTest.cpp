@@ -2,10 +2,11 @@
 // over the host layer: the key's texture unit count; the texture-matrix kinds (a translated 2D matrix moved
 // to the third column, a projective one, a cube texture), the coordinate sources in the key; ambient colour
 // set twice; lights stored in view space (a spot with its position, a directional light with none); the
-// projection sent with view-space z turned over; an unchanged invert-projection flag; fog states sent only
+// projection sent with view-space z turned over and aligned to OpenGL's pixel centres; an unchanged
+// invert-projection flag; fog states sent only
 // on change; scissor flag and rectangle; immediate draws: lights going from 3 to 1, an unchanged
-// colour-material mode, the defaults after a reset, and a lit, fogged immediate quad read back against the
-// formula.
+// colour-material mode, the defaults after a reset, a lit, fogged immediate quad read back against the
+// formula, and a quad covering the pixels whose centres OpenGL puts inside it.
 #include "support/D3D9DeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +132,7 @@ TEST_F(D3D9FixedFunctionTest, TheProjectionIsSentWithViewSpaceZTurnedOverAndAnUn
     EXPECT_EQ(recorded(D3D9Call::SetTransform).size(), 1u);
     D3DMATRIX sent{};
     ASSERT_EQ(native->GetTransform(D3DTS_PROJECTION, &sent), D3D_OK);
-    const Matrix4x4& adjusted = *device->getDeviceProjectionMatrix();
+    const Matrix4x4 adjusted = alignedToPixelCentres(*device->getDeviceProjectionMatrix());
     for (int i = 0; i < 16; ++i) {
         const float expected = i >= 8 && i < 12 ? -adjusted.m[i] : adjusted.m[i];
         EXPECT_EQ((&sent.m[0][0])[i], expected) << i;
@@ -298,6 +299,49 @@ TEST_F(D3D9ImmediateFixedFunctionTest, ALitFoggedImmediateQuadMatchesTheFormula)
         EXPECT_LE(std::abs(static_cast<int>(pixel[c]) - static_cast<int>(std::lround(expected * 255.0f))), 2)
             << "channel " << c;
     }
+}
+
+// A quad whose edges lie a third of a pixel off the pixel boundaries, drawn in clip space: it covers the
+// pixels whose centres OpenGL puts inside it (centres on halves), not those of the interface's own rule
+// (centres on whole coordinates), which would leave the first column and row out.
+TEST_F(D3D9ImmediateFixedFunctionTest, AQuadCoversThePixelsWhoseCentresOpenGLPutsInside) {
+    device->setViewMatrix(identity());
+    device->setProjectionMatrix(identity());
+    device->setWorldMatrix(identity());
+    device->disableLights(0);
+    device->clear(1 | 2, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    const float left = 10.3f;
+    const float right = 20.7f;
+    const float top = 5.3f;
+    const float bottom = 15.7f;
+    const auto clipX = [](float x) { return x / static_cast<float>(kWindowWidth) * 2.0f - 1.0f; };
+    const auto clipY = [](float y) { return 1.0f - y / static_cast<float>(kWindowHeight) * 2.0f; };
+    RasterStateDesc bothFaces;
+    bothFaces.cullMode = 0;
+    device->setRasterState(device->createRasterState(bothFaces));
+    device->beginFrame();
+    device->immediateBegin(kD3D9ImmediateQuadKind);
+    device->immediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+    for (const auto& [x, y] :
+         {std::pair{left, top}, std::pair{right, top}, std::pair{right, bottom}, std::pair{left, bottom}}) {
+        device->immediateVertex(clipX(x), clipY(y), 0.5f);
+    }
+    device->immediateEnd();
+    device->endFrame();
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWindowWidth) * kWindowHeight * 4);
+    ASSERT_TRUE(device->readPixels(0, 0, kWindowWidth, kWindowHeight, pixels.data()));
+    uint32_t wrong = 0;
+    for (uint32_t row = 0; row < 24; ++row) {
+        for (uint32_t column = 0; column < 24; ++column) {
+            const float cx = static_cast<float>(column) + 0.5f;
+            const float cy = static_cast<float>(row) + 0.5f;
+            const bool inside = cx > left && cx < right && cy > top && cy < bottom;
+            // readPixels counts rows from the bottom.
+            const size_t at = (static_cast<size_t>(kWindowHeight - 1 - row) * kWindowWidth + column) * 4;
+            wrong += (pixels[at] == 255) != inside ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 } // namespace fixed_function_device

@@ -5,10 +5,13 @@
 // (copied when the surfaces match, reported and skipped when their sizes differ); and a grab of the back
 // buffer's rectangle into a render texture, the engine's y from the bottom; depth textures of the formats
 // the flags ask for, registered under their id and sampled as the depth they were cleared to; the frame
-// statistics counting each change of targets to others than the back buffer.
+// statistics counting each change of targets to others than the back buffer; a map drawn into a render
+// texture with the projection mirrored (as the engine draws into textures on this device) read back at the
+// texel the shadow bias matrix gives for a clip-space point.
 #include "gfx/direct3d/d3d9/D3D9RenderSurface.h"
 #include "gfx/images/TextureFormat.h"
 #include "host/HostTestSupport.h"
+#include "render/lighting/ShadowSplits.h"
 #include "support/D3D9DeviceFixture.h"
 #include "support/RenderTargetChangeSteps.h"
 
@@ -297,6 +300,54 @@ TEST_F(D3D9RenderSurfaceTest, AGrabCopiesTheRectangleCountedFromTheBottom) {
     device->grabIntoRenderTexture(nullptr, grabbed, 0, 1, 16, 16);
     EXPECT_EQ(levelPixels(grabbed)[0], 0xFF0000FFu);
     EXPECT_EQ(levelPixels(grabbed)[255], 0xFFFF0000u);
+    device->endFrame();
+}
+
+// A device whose texture rows run from the top has the engine mirror the projection while a render texture
+// is drawn into, so that the texture holds its first row at the bottom as OpenGL's do and the shadow bias
+// matrix (clip -1..1 to texture 0..1, the same on every device) reads back where a point was drawn: a red
+// band over the top quarter of the map's clip space is found at clip y 0.75 and not at -0.75.
+TEST_F(D3D9RenderSurfaceTest, AMapDrawnWithTheProjectionMirroredIsReadWhereTheShadowBiasMatrixPointsTo) {
+    RenderSurfaceHandle map = colorSurface(4, 4);
+    ASSERT_NE(map, nullptr);
+    Matrix4x4 identity;
+    identity.setIdentity();
+    device->beginFrame();
+    bind(map);
+    device->setInvertProjectionMatrix(true);
+    device->setViewMatrix(identity);
+    device->setProjectionMatrix(identity);
+    device->setWorldMatrix(identity);
+    native->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    native->SetRenderState(D3DRS_ZENABLE, 0);
+    device->clear(kColorBit, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->immediateColor(1.0f, 0.0f, 0.0f, 1.0f);
+    device->immediateBegin(kD3D9ImmediateQuadKind);
+    const float band[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.5f}, {-1.0f, 0.5f}};
+    for (const auto& corner : band) {
+        device->immediateVertex(corner[0], corner[1], 0.5f);
+    }
+    device->immediateEnd();
+    bind(nullptr);
+    device->setInvertProjectionMatrix(false);
+    device->setProjectionMatrix(identity);
+    const Matrix4x4 bias = shadowBiasMatrix();
+    for (const float clipY : {0.75f, -0.75f}) {
+        const Vector3 texel = bias.multiplyPoint3(Vector3{0.0f, clipY, 0.0f});
+        device->clear(kColorBit, ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+        device->setTexture(2, 0, 0, map->textureId, 2, 0.0f);
+        device->immediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+        device->immediateBegin(kD3D9ImmediateQuadKind);
+        const float screen[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
+        for (const auto& corner : screen) {
+            device->immediateTexCoordAll(texel.x, texel.y, 0.0f);
+            device->immediateVertex(corner[0], corner[1], 0.5f);
+        }
+        device->immediateEnd();
+        const std::vector<uint8_t> expected =
+            clipY > 0.5f ? std::vector<uint8_t>{255, 0, 0, 255} : std::vector<uint8_t>{0, 0, 0, 255};
+        EXPECT_EQ(centre(), expected) << "clip y " << clipY << " read at v " << texel.y;
+    }
     device->endFrame();
 }
 

@@ -4,7 +4,10 @@
 // record back before the next upload takes a new one; the sampler cache (one bind per texture, again after
 // new parameters; mip bias rules; the vertex samplers' numbers); sampler parameters from the engine's filter,
 // wrap and anisotropy (values outside their tables included); 16-bit single-channel data expanded from its
-// high byte; cube faces in order; the read-back rectangle outside the target reported; a 2 x 2 read-back at
+// high byte; cube faces in order; cube and volume textures uploaded again under their id at another size,
+// level count or format made anew and holding every texel of the new upload (the same shape keeping its
+// texture and every shape keeping the sampler state); the read-back rectangle outside the target reported; a
+// 2 x 2 read-back at
 // the origin giving the bottom two rows, bottom row first; and device loss (plug-ins hear 2 then 3, the
 // default-pool objects made again, the managed texture neither made nor written again, the frame after the
 // reset equal to the frame before the loss).
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -305,6 +309,200 @@ TEST_F(D3D9TextureTest, CubeFacesAreStoredInTheirOrder) {
         cube->UnlockRect(face, 0);
     }
 }
+
+// ---- uploads again under the same id ----
+
+// One cube or volume upload: the edge (width, height and depth alike for a volume), the levels and the
+// format.
+struct ReuploadShape {
+    int32_t edge;
+    int32_t levels;
+    TextureFormat format;
+};
+
+struct ReuploadCase {
+    const char* name;
+    bool volume;
+    ReuploadShape first;
+    ReuploadShape second;
+};
+
+// The byte of texel i of image `image` (a face's or a volume's level) in an upload numbered `upload`.
+uint8_t reuploadValue(uint32_t upload, uint32_t image, uint32_t level, uint32_t texel) {
+    return static_cast<uint8_t>(17 + 101 * upload + 53 * image + 29 * level + 7 * texel);
+}
+
+uint32_t reuploadTexelBytes(TextureFormat format) {
+    return format == kTextureFormatA8 ? 1 : 4;
+}
+
+// The source bytes of texel i: alpha only, or red, green, blue and alpha.
+void reuploadSourceTexel(TextureFormat format, uint8_t value, uint8_t* out) {
+    if (format == kTextureFormatA8) {
+        out[0] = value;
+        return;
+    }
+    out[0] = value;
+    out[1] = static_cast<uint8_t>(value + 1);
+    out[2] = static_cast<uint8_t>(value + 2);
+    out[3] = static_cast<uint8_t>(value ^ 0x80);
+}
+
+// The bytes the device keeps for the texel: A8, or A8R8G8B8 (blue, green, red, alpha in memory).
+std::vector<uint8_t> reuploadStoredTexel(TextureFormat format, uint8_t value) {
+    uint8_t source[4] = {};
+    reuploadSourceTexel(format, value, source);
+    if (format == kTextureFormatA8) {
+        return {source[0]};
+    }
+    return {source[2], source[1], source[0], source[3]};
+}
+
+D3DFORMAT reuploadDeviceFormat(TextureFormat format) {
+    return format == kTextureFormatA8 ? D3DFMT_A8 : D3DFMT_A8R8G8B8;
+}
+
+// Texels of a level: edge^2 per face, edge^3 per volume, the edge halving to 1.
+uint32_t reuploadLevelTexels(bool volume, int32_t edge, uint32_t level) {
+    const uint32_t e = std::max(1u, static_cast<uint32_t>(edge) >> level);
+    return volume ? e * e * e : e * e;
+}
+
+// The source of an upload: six faces one after another, each its chain of levels, or one volume's chain.
+std::vector<uint8_t> reuploadSource(bool volume, const ReuploadShape& shape, uint32_t upload,
+                                    int32_t* faceStride) {
+    const uint32_t texelBytes = reuploadTexelBytes(shape.format);
+    uint32_t chainTexels = 0;
+    for (uint32_t level = 0; level < static_cast<uint32_t>(shape.levels); ++level) {
+        chainTexels += reuploadLevelTexels(volume, shape.edge, level);
+    }
+    const uint32_t images = volume ? 1 : 6;
+    *faceStride = static_cast<int32_t>(chainTexels * texelBytes);
+    std::vector<uint8_t> bytes(static_cast<size_t>(images) * chainTexels * texelBytes);
+    uint8_t* out = bytes.data();
+    for (uint32_t image = 0; image < images; ++image) {
+        for (uint32_t level = 0; level < static_cast<uint32_t>(shape.levels); ++level) {
+            for (uint32_t texel = 0; texel < reuploadLevelTexels(volume, shape.edge, level); ++texel) {
+                reuploadSourceTexel(shape.format, reuploadValue(upload, image, level, texel), out);
+                out += texelBytes;
+            }
+        }
+    }
+    return bytes;
+}
+
+class D3D9TextureReuploadTest : public D3D9TextureTest, public ::testing::WithParamInterface<ReuploadCase> {
+protected:
+    void upload(TextureId id, const ReuploadShape& shape, uint32_t number) {
+        int32_t faceStride = 0;
+        const std::vector<uint8_t> source = reuploadSource(GetParam().volume, shape, number, &faceStride);
+        const int32_t size = static_cast<int32_t>(source.size());
+        if (GetParam().volume) {
+            device->uploadTexture3D(id, source.data(), size, shape.edge, shape.edge, shape.edge, shape.format,
+                                    shape.levels, 0);
+        } else {
+            device->uploadTextureCube(id, source.data(), size, faceStride, shape.edge, shape.format,
+                                      shape.levels, 0, 0);
+        }
+    }
+
+    // Every texel of every level (of every face) as stored, against the upload numbered `number`.
+    void expectHolds(TextureId id, const ReuploadShape& shape, uint32_t number) {
+        const bool volume = GetParam().volume;
+        IDirect3DBaseTexture9* texture = findD3D9NativeTexture(id);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->GetType(), volume ? D3DRTYPE_VOLUMETEXTURE : D3DRTYPE_CUBETEXTURE);
+        ASSERT_EQ(texture->GetLevelCount(), static_cast<uint32_t>(shape.levels));
+        ASSERT_EQ(texture->levelWidth(0), static_cast<uint32_t>(shape.edge));
+        ASSERT_EQ(texture->levelDepth(0), volume ? static_cast<uint32_t>(shape.edge) : 1u);
+        ASSERT_EQ(texture->format(), reuploadDeviceFormat(shape.format));
+        const uint32_t texelBytes = reuploadTexelBytes(shape.format);
+        for (uint32_t image = 0; image < (volume ? 1u : 6u); ++image) {
+            for (uint32_t level = 0; level < static_cast<uint32_t>(shape.levels); ++level) {
+                const uint32_t e = std::max(1u, static_cast<uint32_t>(shape.edge) >> level);
+                const uint8_t* bits = nullptr;
+                int32_t rowPitch = 0;
+                int32_t slicePitch = 0;
+                D3DLOCKED_RECT rect{};
+                D3DLOCKED_BOX box{};
+                if (volume) {
+                    auto* v = static_cast<IDirect3DVolumeTexture9*>(texture);
+                    ASSERT_EQ(v->LockBox(level, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+                    bits = static_cast<const uint8_t*>(box.pBits);
+                    rowPitch = box.RowPitch;
+                    slicePitch = box.SlicePitch;
+                } else {
+                    auto* c = static_cast<IDirect3DCubeTexture9*>(texture);
+                    ASSERT_EQ(c->LockRect(static_cast<D3DCUBEMAP_FACES>(image), level, &rect, nullptr,
+                                          D3DLOCK_READONLY),
+                              D3D_OK);
+                    bits = static_cast<const uint8_t*>(rect.pBits);
+                    rowPitch = rect.Pitch;
+                }
+                uint32_t mismatches = 0;
+                for (uint32_t texel = 0; texel < reuploadLevelTexels(volume, shape.edge, level); ++texel) {
+                    const uint32_t x = texel % e;
+                    const uint32_t y = texel / e % e;
+                    const uint32_t z = texel / (e * e);
+                    const uint8_t* got = bits + static_cast<size_t>(z) * slicePitch +
+                                         static_cast<size_t>(y) * rowPitch + x * texelBytes;
+                    const std::vector<uint8_t> want =
+                        reuploadStoredTexel(shape.format, reuploadValue(number, image, level, texel));
+                    mismatches += std::vector<uint8_t>(got, got + texelBytes) != want ? 1 : 0;
+                }
+                EXPECT_EQ(mismatches, 0u) << "image " << image << " level " << level;
+                if (volume) {
+                    static_cast<IDirect3DVolumeTexture9*>(texture)->UnlockBox(level);
+                } else {
+                    static_cast<IDirect3DCubeTexture9*>(texture)->UnlockRect(
+                        static_cast<D3DCUBEMAP_FACES>(image), level);
+                }
+            }
+        }
+    }
+};
+
+constexpr ReuploadCase kReuploadCases[] = {
+    {"CubeLarger", false, {2, 1, kTextureFormatR8G8B8A8}, {8, 1, kTextureFormatR8G8B8A8}},
+    {"CubeMoreLevels", false, {4, 1, kTextureFormatR8G8B8A8}, {4, 3, kTextureFormatR8G8B8A8}},
+    {"CubeWiderTexels", false, {4, 1, kTextureFormatA8}, {4, 1, kTextureFormatR8G8B8A8}},
+    {"CubeSameShape", false, {4, 2, kTextureFormatR8G8B8A8}, {4, 2, kTextureFormatR8G8B8A8}},
+    {"VolumeLarger", true, {2, 1, kTextureFormatR8G8B8A8}, {4, 1, kTextureFormatR8G8B8A8}},
+    {"VolumeMoreLevels", true, {4, 1, kTextureFormatR8G8B8A8}, {4, 3, kTextureFormatR8G8B8A8}},
+    {"VolumeWiderTexels", true, {4, 1, kTextureFormatA8}, {4, 1, kTextureFormatR8G8B8A8}},
+    {"VolumeSameShape", true, {4, 2, kTextureFormatR8G8B8A8}, {4, 2, kTextureFormatR8G8B8A8}},
+};
+
+bool reuploadSameShape(const ReuploadShape& a, const ReuploadShape& b) {
+    return a.edge == b.edge && a.levels == b.levels && a.format == b.format;
+}
+
+TEST_P(D3D9TextureReuploadTest, AnUploadAgainUnderTheSameIdHoldsEveryTexelOfTheNewShape) {
+    const ReuploadCase& c = GetParam();
+    const TextureId id = device->createTextureId();
+    textures.push_back(id);
+    upload(id, c.first, 0);
+    expectHolds(id, c.first, 0);
+    device->setTextureParams(id, c.volume ? 3 : 4, kFilterPoint, 0, 1, false, 0);
+    const void* before = device->getNativeTexture(id);
+    record();
+    upload(id, c.second, 1);
+    const D3D9Call create = c.volume ? D3D9Call::CreateVolumeTexture : D3D9Call::CreateCubeTexture;
+    if (reuploadSameShape(c.first, c.second)) {
+        EXPECT_EQ(device->getNativeTexture(id), before);
+        EXPECT_EQ(count(create), 0u);
+    } else {
+        EXPECT_EQ(count(create), 1u);
+    }
+    expectHolds(id, c.second, 1);
+    // The record keeps its sampler state (repeat) across the new texture.
+    const D3D9TextureRecord* stored = findNativeTextureRecord(id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->addressMode, D3DTADDRESS_WRAP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, D3D9TextureReuploadTest, ::testing::ValuesIn(kReuploadCases),
+                         [](const ::testing::TestParamInfo<ReuploadCase>& info) { return info.param.name; });
 
 TEST_F(D3D9TextureTest, AReadBackRectangleOutsideTheTargetIsReported) {
     HostTestCapture capture;

@@ -9,7 +9,13 @@
 // state, starting at 42, the same record on a second call, one more record per thread, and a fresh state
 // from a root made after the first; a root or low-level SDK that cannot be allocated giving null with
 // code 3 and leaving no block behind; heightfield grids made by the root (tag 51), a refused descriptor
-// giving null with its code and no block behind.
+// giving null with its code and no block behind; an allocation failing at every index of createScene
+// giving null with code 4 and no block behind; createScene, releaseScene and setParameter refused with
+// code 2 while another thread holds a scene's write lock, and let through for the thread that holds it;
+// a root over a low-level layer nobody started starting it on the SDK allocator (its messages code-4
+// reports) and stopping it at its end; the internal version and the heap statistics; a fresh scene's
+// default material holding the material descriptor's defaults; a parameter without a range refusing NaN
+// and infinities.
 #include "physics-sdk/api/SdkRoot.h"
 #include "core/threads/Thread.h"
 #include "physics-sdk/api/ActorDescriptors.h"
@@ -31,9 +37,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -57,6 +65,8 @@ void sdkRootTestStartLowLevel() {
 
 const MinMaxBox kTestBounds{{-10.0f, -10.0f, -10.0f}, {10.0f, 10.0f, 10.0f}};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+// The tag the counting allocator records for a reallocation, which its failure count passes by.
+constexpr int32_t kReallocationRequestTag = -1;
 
 } // namespace
 
@@ -712,6 +722,242 @@ TEST_F(SdkRootTest, TheRootMakesHeightfieldGridsAndARefusedOneLeavesNoBlockBehin
     EXPECT_EQ(m_root->createHeightField(descriptor, samples.size()), nullptr);
     EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidParameter);
     EXPECT_EQ(m_allocator.liveBlocks(), blocksBefore);
+}
+
+} // namespace vireo::physicssdk
+
+namespace vireo::physicssdk {
+
+TEST_F(SdkRootTest, AnAllocationFailingAnywhereInSceneCreationGivesNullWithCodeFourAndLeavesNothing) {
+    ASSERT_TRUE(createRoot());
+    SceneDescriptor descriptor;
+    // A first scene fills the process-wide tables and the small-block pools that outlive it.
+    m_root->releaseScene(m_root->createScene(descriptor));
+    const size_t blocksBefore = m_allocator.liveBlocks();
+    // The allocations a whole creation makes, counted on one that succeeds.
+    m_allocator.clearRequests();
+    SdkScene* counted = m_root->createScene(descriptor);
+    ASSERT_NE(counted, nullptr);
+    size_t allocations = 0;
+    for (const CountingPhysicsAllocator::Request& request : m_allocator.requests()) {
+        allocations += request.tag != kReallocationRequestTag ? 1 : 0;
+    }
+    ASSERT_GT(allocations, 0u);
+    m_root->releaseScene(counted);
+    ASSERT_EQ(m_allocator.liveBlocks(), blocksBefore);
+    for (size_t failing = 0; failing < allocations; ++failing) {
+        SCOPED_TRACE(failing);
+        const size_t reports = m_stream.reports.size();
+        m_allocator.failAfter(static_cast<int>(failing));
+        SdkScene* scene = m_root->createScene(descriptor);
+        m_allocator.failAfter(-1);
+        EXPECT_EQ(scene, nullptr);
+        if (scene != nullptr) {
+            m_root->releaseScene(scene);
+            continue;
+        }
+        EXPECT_GT(m_stream.reports.size(), reports);
+        EXPECT_EQ(lastReportCode(), kPhysicsErrorInternal);
+        EXPECT_EQ(m_root->getSceneCount(), 0u);
+        EXPECT_EQ(m_allocator.liveBlocks(), blocksBefore);
+    }
+}
+
+} // namespace vireo::physicssdk
+
+namespace vireo::physicssdk {
+
+namespace {
+
+// Holds a scene's write lock on a thread of its own from start until release.
+struct SdkRootLockHolder {
+    PhysicsMutex* lock = nullptr;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
+};
+
+uint32_t sdkRootLockHolderRun(void* argument) {
+    auto* holder = static_cast<SdkRootLockHolder*>(argument);
+    holder->lock->lock();
+    holder->holding.store(true);
+    while (!holder->released.load()) {
+        sleepSeconds(0.001);
+    }
+    holder->lock->unlock();
+    return 0;
+}
+
+struct SdkRootLockProbe {
+    PhysicsMutex* lock = nullptr;
+    bool taken = false;
+};
+
+uint32_t sdkRootLockProbeRun(void* argument) {
+    auto* probe = static_cast<SdkRootLockProbe*>(argument);
+    probe->taken = probe->lock->tryLockForWrite();
+    if (probe->taken) {
+        probe->lock->unlock();
+    }
+    return 0;
+}
+
+// Whether a thread that holds nothing can take the scene's write lock.
+bool sdkRootAnotherThreadTakesTheLock(SdkScene* scene) {
+    SdkRootLockProbe probe{scene->getWriteLock()};
+    Thread thread;
+    thread.run(&sdkRootLockProbeRun, &probe, 0, -1);
+    thread.join();
+    return probe.taken;
+}
+
+} // namespace
+
+TEST_F(SdkRootTest, RootOperationsRefuseWithCodeTwoWhileAnotherThreadHoldsASceneLock) {
+    ASSERT_TRUE(createRoot());
+    SdkScene* busy = m_root->createScene(SceneDescriptor());
+    SdkScene* idle = m_root->createScene(SceneDescriptor());
+    ASSERT_NE(busy, nullptr);
+    ASSERT_NE(idle, nullptr);
+    const uint32_t id = kSdkParameterJointCollision;
+    const float value = m_root->getParameter(id);
+    SdkRootLockHolder holder;
+    holder.lock = busy->getWriteLock();
+    Thread thread;
+    thread.run(&sdkRootLockHolderRun, &holder, 0, -1);
+    while (!holder.holding.load()) {
+        sleepSeconds(0.001);
+    }
+    struct Refusal {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Refusal refusals[] = {
+        {"createScene", [&] { EXPECT_EQ(m_root->createScene(SceneDescriptor()), nullptr); }},
+        {"releaseScene", [&] { m_root->releaseScene(idle); }},
+        {"setParameter", [&] { EXPECT_FALSE(m_root->setParameter(id, 1.0f - value)); }},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        const size_t reports = m_stream.reports.size();
+        refusal.run();
+        ASSERT_EQ(m_stream.reports.size(), reports + 1);
+        EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidOperation);
+        EXPECT_NE(m_stream.reports.back().message.find(refusal.name), std::string::npos);
+        EXPECT_EQ(m_root->getSceneCount(), 2u);
+        EXPECT_EQ(m_root->getParameter(id), value);
+        // The locks taken before the busy scene are given back.
+        EXPECT_TRUE(sdkRootAnotherThreadTakesTheLock(idle));
+    }
+    holder.released.store(true);
+    thread.join();
+
+    // The thread that holds a scene's lock itself is let through.
+    ASSERT_TRUE(busy->getWriteLock()->tryLockForWrite());
+    SdkScene* third = m_root->createScene(SceneDescriptor());
+    EXPECT_NE(third, nullptr);
+    EXPECT_TRUE(m_root->setParameter(id, 1.0f - value));
+    busy->getWriteLock()->unlock();
+    m_root->releaseScene(idle);
+    EXPECT_EQ(m_root->getSceneCount(), 2u);
+    // Every scene left is free again.
+    for (uint32_t i = 0; i < m_root->getSceneCount(); ++i) {
+        EXPECT_TRUE(sdkRootAnotherThreadTakesTheLock(m_root->getScene(i))) << i;
+    }
+}
+
+TEST_F(SdkRootTest, ARootOverALowLevelLayerNobodyStartedStartsItAndStopsItAtItsEnd) {
+    stopLowLevel();
+    lowLevelWithdrawHooks();
+    ASSERT_FALSE(lowLevelHooksInstalled());
+    ASSERT_TRUE(createRoot());
+    const size_t before = m_allocator.liveBlocks();
+    SdkScene* scene = m_root->createScene(SceneDescriptor());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(lowLevelHooksInstalled());
+    EXPECT_GT(m_allocator.liveBlocks(), before)
+        << "the low-level scene's memory comes from the SDK allocator";
+    m_root->release();
+    m_root = nullptr;
+    EXPECT_FALSE(lowLevelHooksInstalled());
+    PhysicsServices* services = getPhysicsServicesForRelease();
+    ASSERT_NE(services, nullptr);
+    services->release();
+    EXPECT_EQ(m_allocator.liveBlocks(), 0u) << "the layer's pools went with the root";
+}
+
+TEST_F(SdkRootTest, ALowLevelLayerMessageReachesTheOutputStreamAsCodeFour) {
+    stopLowLevel();
+    lowLevelWithdrawHooks();
+    ASSERT_TRUE(createRoot());
+    ASSERT_NE(m_root->createScene(SceneDescriptor()), nullptr);
+    lowLevelLogError("a low-level expectation failed");
+    ASSERT_FALSE(m_stream.reports.empty());
+    EXPECT_EQ(lastReportCode(), kPhysicsErrorInternal);
+    EXPECT_NE(m_stream.reports.back().message.find("a low-level expectation failed"), std::string::npos);
+}
+
+TEST_F(SdkRootTest, TheInternalVersionAndTheHeapStatisticsAnswer) {
+    uint32_t version[3] = {7, 7, 7};
+    EXPECT_EQ(getInternalVersion(version[0], version[1], version[2]), 283u);
+    EXPECT_EQ(version[0], 1u);
+    EXPECT_EQ(version[1], 0u);
+    EXPECT_EQ(version[2], 0u);
+    size_t used = 0;
+    size_t free = 0;
+    EXPECT_TRUE(getHeapStatistics(used, free));
+}
+
+} // namespace vireo::physicssdk
+
+namespace vireo::physicssdk {
+
+// The SDK's own default: a fresh scene's material 0 holds what a default MaterialDescriptor holds (the
+// engine's physics module gives it its friction when it takes the scene).
+TEST_F(SdkRootTest, AFreshScenesDefaultMaterialHoldsTheDescriptorDefaults) {
+    ASSERT_TRUE(createRoot());
+    SdkScene* scene = m_root->createScene(SceneDescriptor());
+    ASSERT_NE(scene, nullptr);
+    PhysicsMaterialObject* material = scene->getMaterialFromIndex(0);
+    ASSERT_NE(material, nullptr);
+    MaterialDescriptor held;
+    held.frictionDirection.setZero();
+    held.restitutionMixMode = 9;
+    material->writeDescriptor(held);
+    const MaterialDescriptor defaults;
+    EXPECT_EQ(held.dynamicFriction, defaults.dynamicFriction);
+    EXPECT_EQ(held.staticFriction, defaults.staticFriction);
+    EXPECT_EQ(held.restitution, defaults.restitution);
+    EXPECT_EQ(held.frictionDirection.x, 1.0f);
+    EXPECT_EQ(held.frictionDirection.y, 0.0f);
+    EXPECT_EQ(held.frictionDirection.z, 0.0f);
+    EXPECT_EQ(held.materialFlags, defaults.materialFlags);
+    EXPECT_EQ(held.frictionMixMode, defaults.frictionMixMode);
+    EXPECT_EQ(held.restitutionMixMode, defaults.restitutionMixMode);
+}
+
+} // namespace vireo::physicssdk
+
+namespace vireo::physicssdk {
+
+TEST_F(SdkRootTest, AParameterWithoutARangeTakesAnyFiniteValueAndRefusesNanAndInfinity) {
+    ASSERT_TRUE(createRoot());
+    const SdkParameterTable& table = getSdkParameterTable();
+    // Ids the table gives no range, as their minimum and maximum both 0 say.
+    for (uint32_t id : {15u, 46u, 101u}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(table.minimums[id], 0.0f);
+        ASSERT_EQ(table.maximums[id], 0.0f);
+        EXPECT_TRUE(m_root->setParameter(id, -1.0e30f));
+        EXPECT_TRUE(m_root->setParameter(id, 2.5f));
+        for (float refused :
+             {kNaN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+            const size_t reports = m_stream.reports.size();
+            EXPECT_FALSE(m_root->setParameter(id, refused));
+            EXPECT_EQ(m_stream.reports.size(), reports + 1);
+            EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidParameter);
+        }
+        EXPECT_EQ(m_root->getParameter(id), 2.5f);
+    }
 }
 
 } // namespace vireo::physicssdk

@@ -2,7 +2,8 @@
 // with the root's index at the bottom of the stack, and a table of report cases (times converted with the
 // counter's ticks per microsecond, self time 0 when the children took longer, shares of the parent and of
 // the top-level sum, order by key, unnamed records reporting nothing, a report without the reset flag
-// repeating the last one and leaving the records as they are), and the manager's combined report.
+// repeating the last one and leaving the records as they are), the manager's combined report, and zones
+// entered and left at given times nesting into the report (a leave of a zone not on top ignored).
 #include "PrunerTestSupport.h"
 
 #include "core/time/Clock.h"
@@ -145,6 +146,51 @@ TEST_F(ProfileZonesTest, TheCombinedReportGathersEverySetInOrderAndTimesComeFrom
     EXPECT_GE(r.entries[0].totalMicroseconds, 3u);
     EXPECT_EQ(r.entries[1].totalMicroseconds, 2u);
     EXPECT_GT(spin, 0u);
+}
+
+TEST_F(ProfileZonesTest, EnteredZonesNestAndTheirTimesReachTheReport) {
+    ProfileZoneManager manager;
+    const char* names[3] = {"outer", "inner", "later"};
+    for (uint32_t i = 0; i < 3; ++i) {
+        manager.setZoneName(i, names[i]);
+    }
+    ProfileZoneSet* set = manager.createZoneSet();
+    ASSERT_NE(set, nullptr);
+    const uint64_t us = profileTicksPerMicrosecond();
+    set->enterZone(0, 100 * us);
+    set->enterZone(1, 150 * us);
+    set->leaveZone(0, 200 * us); // not the zone on top: ignored
+    set->leaveZone(1, 250 * us);
+    set->leaveZone(0, 400 * us);
+    set->enterZone(7, 450 * us); // no such zone
+    set->leaveZone(7, 460 * us);
+    set->enterZone(2, 500 * us);
+    set->leaveZone(2, 600 * us);
+    const ProfileReport r = manager.collectReports(true);
+    ASSERT_EQ(r.count, 3u);
+    struct Expected {
+        const char* name;
+        uint32_t total;
+        uint32_t self;
+        uint32_t depth;
+        float share;
+    };
+    // Entry order; the outer zone holds the inner one; the top-level shares split their sum of 400.
+    const Expected expected[3] = {
+        {"outer", 300, 200, 0, 75.0f}, {"inner", 100, 100, 1, 100.0f / 3.0f}, {"later", 100, 100, 0, 25.0f}};
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(std::string(r.entries[i].name), expected[i].name);
+        EXPECT_EQ(r.entries[i].totalMicroseconds, expected[i].total);
+        EXPECT_EQ(r.entries[i].selfMicroseconds, expected[i].self);
+        EXPECT_EQ(r.entries[i].depth, expected[i].depth);
+        EXPECT_FLOAT_EQ(r.entries[i].share, expected[i].share);
+    }
+    // The report reset the zones: a new period starts empty.
+    const ProfileReport next = manager.collectReports(true);
+    for (uint32_t i = 0; i < next.count; ++i) {
+        EXPECT_EQ(next.entries[i].totalMicroseconds, 0u);
+    }
 }
 
 } // namespace

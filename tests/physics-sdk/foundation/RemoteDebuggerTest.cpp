@@ -2,8 +2,9 @@
 // every message kind framed with the size its table gives (and the property without its name), the name
 // hash, an event mask of 0 sending nothing, a full output buffer flushed, a peer gone making the link
 // disconnect; the tool's commands '*', '+' and ',' updating the stored values; an idle peer not stalling
-// processInput; and a table of damaged input (a '+' cut inside its value, an unknown command, a peer gone
-// mid-value) failing clearly.
+// processInput; a value split across sends read whole once its rest comes, the call in between not
+// waiting for it; and a table of damaged input (an unknown command, a peer gone mid-value) failing
+// clearly.
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
 #include "support/DebuggerTestPeer.h"
@@ -290,6 +291,45 @@ TEST_F(RemoteDebuggerTest, AnIdlePeerDoesNotStallTheInput) {
     EXPECT_TRUE(m_link->isConnected());
 }
 
+TEST_F(RemoteDebuggerTest, AValueSplitAcrossSendsWaitsForItsRestWithoutHoldingTheCaller) {
+    connectPeer();
+    // A request for value 7, whose position follows it.
+    const uint32_t request = 7;
+    std::vector<uint8_t> whole = debuggerBytes({'+'}, &request, 4);
+    const float position[3] = {0.5f, 1.5f, 2.5f};
+    const std::vector<uint8_t> positionBytes = debuggerBytes({}, position, 12);
+    whole.insert(whole.end(), positionBytes.begin(), positionBytes.end());
+    m_peer.send(std::vector<uint8_t>(whole.begin(), whole.begin() + 3));
+    // Should processInput wait for the rest, the rest never comes while it waits.
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool inputReturned = false;
+    std::atomic<bool> peerGaveUp{false};
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!returned.wait_for(lock, std::chrono::seconds(30), [&] { return inputReturned; })) {
+            peerGaveUp.store(true);
+            m_peer.closeConnection();
+        }
+    });
+    const bool result = m_link->processInput();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        inputReturned = true;
+    }
+    returned.notify_all();
+    guard.join();
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(peerGaveUp.load()) << "processInput waited for the rest of the value";
+    ASSERT_TRUE(m_link->isConnected());
+    EXPECT_EQ(m_link->getLastRequestValue(), 0u);
+    // The rest, and the value is read whole.
+    m_peer.send(std::vector<uint8_t>(whole.begin() + 3, whole.end()));
+    EXPECT_TRUE(pump([&] { return m_link->getLastRequestValue() == request; }));
+    EXPECT_EQ(m_link->getLastPosition().z, 2.5f);
+    EXPECT_TRUE(m_link->isConnected());
+}
+
 TEST_F(RemoteDebuggerTest, DamagedInputFailsClearly) {
     struct Case {
         const char* name;
@@ -299,7 +339,6 @@ TEST_F(RemoteDebuggerTest, DamagedInputFailsClearly) {
         uint32_t requestValue;
     };
     const Case cases[] = {
-        {"a '+' cut inside its value", {'+', 7, 0}, false, false, 0},
         {"a peer gone mid-value", {'+', 7, 0}, true, false, 0},
         {"a position cut short", {',', 0, 0, 0x80, 0x3F, 0}, true, false, 0},
         {"unknown commands",

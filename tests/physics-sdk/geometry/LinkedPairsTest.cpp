@@ -86,6 +86,29 @@ protected:
     std::unique_ptr<LinkedPair> pair;
 };
 
+TEST_F(LinkedPairsTest, TheScenesPreStepFinishesAQueuedPairWhichCanQueueAgain) {
+    parts.part(0).mapped = 1;
+    pair->linkPart(0);
+    pair->linkPart(1);
+    ASSERT_EQ(pair->linkFlags, kLinkQueued | kLinkAllAttached);
+    ASSERT_EQ(occurrences(scene->pairsToFinish, pair.get()), 1u);
+
+    scene->finishQueuedPairs();
+    EXPECT_EQ(scene->pairsToFinish.size(), 0u);
+    EXPECT_EQ(pair->linkFlags, 0u) << "finished: queued flag cleared, all detached";
+    EXPECT_EQ(pair->partFlag(0), kPartLinked);
+
+    // Attached again once the part is ready; a part that falls unready queues the pair anew.
+    parts.part(1).mapped = 1;
+    scene->finishQueuedPairs();
+    pair->updateLinks(false);
+    ASSERT_EQ(pair->linkFlags, kLinkAllAttached);
+    parts.part(1).mapped = 0;
+    pair->updateLinks(false);
+    EXPECT_EQ(pair->linkFlags, kLinkQueued | kLinkAllAttached);
+    EXPECT_EQ(occurrences(scene->pairsToFinish, pair.get()), 1u);
+}
+
 TEST_F(LinkedPairsTest, ANewLinkedPairStartsAllAttachedWithNothingLinked) {
     EXPECT_EQ(pair->kind, kPairKindLinked);
     EXPECT_EQ(pair->linkFlags, kLinkAllAttached);

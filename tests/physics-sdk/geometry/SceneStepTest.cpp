@@ -1,15 +1,23 @@
 // Covers the scene core's step around its edges: simulate with 0 substeps (the parameter flags refreshed,
-// no reciprocal), the caller's floating-point control word put back and the SDK's mode inside the step; a
-// zero time step (only the broad phase, with pairs made and releases flushed, no body moving); a step
-// controller skipping every substep; the step stamp's wrap from 0x7FFFFFFF to 0; and a failing low-level
-// task group (a test double of the group's status) reported with code 4, on the zero step and on a normal
-// step, with finishFetch handing out the first failing status.
+// no reciprocal), the first context value handed to the low-level bounce threshold, the step's phases timed
+// as zones inside the step's zone, the caller's
+// floating-point control word put back and the SDK's mode inside the step; a zero time step (only the broad
+// phase, with pairs made and releases flushed, no body moving); a step controller skipping every substep; the
+// step stamp's wrap from 0x7FFFFFFF to 0; and a failing low-level task group (a test double of the group's
+// status) reported with code 4, on the zero step and on a normal step, with finishFetch handing out the first
+// failing status.
 
 #include "SceneStepTestScene.h"
 #include "host/FloatControl.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
+#include "physics-sdk/lowlevel/LowLevelSceneTable.h"
+#include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
+
+#include <map>
+#include <string>
 
 namespace vireo::physicssdk::geometrytest {
 namespace {
@@ -53,6 +61,35 @@ TEST_F(SceneStepTest, ZeroSubstepsRefreshTheParameterFlagsWithNoReciprocalAndSte
     s->simulate(4);
     EXPECT_EQ(s->inverseSubstepCount, 0.25f);
     EXPECT_EQ(s->totalSubsteps, 4u);
+}
+
+TEST_F(SceneStepTest, TheFirstContextValueReachesTheLowLevelBounceThresholdWhenTheParametersChange) {
+    SceneCore* s = makeStepScene(kStepGravity);
+    LowLevelScene* lowLevel = findSceneByHandle(s->getLowLevelScene());
+    ASSERT_NE(lowLevel, nullptr);
+    for (const float value : {-5.0f, -0.25f, kParameterDefault4}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(setSdkParameter(kSdkParameterFirstContextValue, value));
+        s->simulate(0);
+        EXPECT_EQ(lowLevel->dynamics()->bounceThreshold(), value);
+    }
+}
+
+TEST_F(SceneStepTest, AStepTimesItsPhasesAsZonesInsideTheStepZone) {
+    SceneCore* s = makeStepScene(kStepGravity);
+    makeBox(kStepUnitHalf, Vector3{0, 5, 0}, 1.0f);
+    s->setTimeStep(1.0f / 60.0f);
+    s->getProfileReport(true);
+    s->simulate(1);
+    const ProfileReport report = s->getProfileReport(true);
+    std::map<std::string, uint32_t> depths;
+    for (uint32_t i = 0; i < report.count; ++i) {
+        depths[report.entries[i].name] = report.entries[i].depth;
+    }
+    // Zones 1 (the step), 2 (pre-step) and 7 (body pass) by their names.
+    EXPECT_EQ(depths[sceneZoneName(1)], 0u);
+    EXPECT_EQ(depths[sceneZoneName(2)], 1u);
+    EXPECT_EQ(depths[sceneZoneName(7)], 1u);
 }
 
 TEST_F(SceneStepTest, TheStepRunsRoundingToNearestAndPutsTheCallersControlWordBackBitForBit) {

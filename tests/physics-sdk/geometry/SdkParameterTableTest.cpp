@@ -70,8 +70,9 @@ std::vector<ExpectedParameter> parameterTestExpectedTable() {
 // Whether the setter must take value: any value for a range of 0 to 0, else one within the range, both
 // compared in double precision.
 bool parameterTestAccepts(double value, const ExpectedParameter& expected) {
+    // No range: any finite value, never a NaN or an infinity.
     if (expected.minimum == 0.0f && expected.maximum == 0.0f) {
-        return true;
+        return std::isfinite(value);
     }
     return value >= static_cast<double>(expected.minimum) && value <= static_cast<double>(expected.maximum);
 }

@@ -526,6 +526,8 @@ TEST_F(ContactTestScene, TenThousandClearedStepsKeepTheRegisteredListBoundedAndT
     DynamicsWorld& world = *scene->dynamics();
     CollisionObject other(scene, 9);
     LowLevelHandle handles[4] = {};
+    world.clearExternalEntries();
+    uint32_t nextPosition = lowLevelHandleIndex(registerExternalEntry(world, &other, 0)) + 1;
     for (uint32_t round = 0; round < 10000; ++round) {
         world.clearExternalEntries();
         // Another pair registers first in odd steps, so the positions move between steps.
@@ -535,9 +537,16 @@ TEST_F(ContactTestScene, TenThousandClearedStepsKeepTheRegisteredListBoundedAndT
         manifold->buildPointHandles(handles);
         const uint32_t first = round % 2;
         ASSERT_EQ(world.externalEntries().count(), 4u + first) << "round " << round;
+        // Each step's positions follow the last step's, consecutive within the step.
+        const uint32_t start = lowLevelHandleIndex(handles[0]);
+        ASSERT_EQ(start, (nextPosition + first) & kExternalEntryLastPosition) << "round " << round;
+        nextPosition = (start + 4) & kExternalEntryLastPosition;
         for (uint32_t i = 0; i < 4; ++i) {
-            ASSERT_EQ(lowLevelHandleIndex(handles[i]), first + i) << "round " << round;
+            ASSERT_EQ(lowLevelHandleIndex(handles[i]), (start + i) & kExternalEntryLastPosition)
+                << "round " << round;
             ASSERT_EQ(world.externalEntries().at(first + i).object, pair.get());
+            ASSERT_EQ(world.externalEntries().find(lowLevelHandleIndex(handles[i])),
+                      &world.externalEntries().at(first + i));
         }
     }
 }

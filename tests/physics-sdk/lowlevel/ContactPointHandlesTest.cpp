@@ -4,7 +4,8 @@
 // on a plain and on a modified contact, buildHandles twice in a step, the applied impulse when only a body
 // asked for force reports; and handle values resolved through the scene: the live handle, then null after
 // the store's next update (also when handles were built again since), discardModifications, clearContacts,
-// reset, release and a new pair in the released record, and for an index past the handle count.
+// reset, release and a new pair in the released record, for an index past the handle count, and for a
+// value of an earlier step after another pair's points registered in the next.
 
 #include "PointStoreTestScene.h"
 
@@ -215,6 +216,27 @@ TEST_F(ContactPointHandlesTest, AHandleValueResolvesOnlyUntilTheStoreDropsItsHan
             EXPECT_EQ(resolved, nullptr) << c.what;
         }
     }
+}
+
+TEST_F(ContactPointHandlesTest, AValueOfAnEarlierStepNamesNoPointOfAnotherPairRegisteredSince) {
+    buildWithHandles(Setting{});
+    const LowLevelHandle earlier[2] = {values[0], values[1]};
+    PairRecord* firstPair = pair;
+    PointContactStore* firstStore = store;
+    // The next dynamics step's registry, where another pair's points register first.
+    scene->dynamics()->externalEntries().clear();
+    makePair(objectA, objectB, false);
+    ASSERT_NE(pair, firstPair);
+    update();
+    LowLevelHandle later[2] = {0, 0};
+    store->buildHandles(later);
+    EXPECT_EQ(resolveContactPointHandle(*scene, later[1]), store->pointHandleAt(1));
+    for (LowLevelHandle value : earlier) {
+        EXPECT_EQ(resolveContactPointHandle(*scene, value), nullptr);
+    }
+    pair->release();
+    pair = firstPair;
+    store = firstStore;
 }
 
 TEST_F(ContactPointHandlesTest, AnIndexPastTheHandleCountOrAForeignValueResolvesToNull) {

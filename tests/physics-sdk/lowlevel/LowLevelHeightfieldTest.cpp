@@ -187,6 +187,33 @@ TEST_F(HeightfieldGridTest, TriangleAtSampleHoldsThePointAndTriangleAtLocalSkips
     EXPECT_EQ(hf->triangleAtLocal(6.0f, 1.0f), -1); // x on the last row line
 }
 
+// Points on a cell's diagonal, each beside a hole in the cell's second triangle: the first triangle holds
+// them, so the solid side answers.
+TEST_F(HeightfieldGridTest, APointOnACellsDiagonalBelongsToTheFirstTriangle) {
+    struct DiagonalCase {
+        bool tessellated;
+        float rowFraction;
+        float columnFraction;
+    };
+    const DiagonalCase cases[] = {
+        {true, 0.0f, 0.0f},      {true, 0.25f, 0.25f},  {true, 0.5f, 0.5f},  {true, 0.75f, 0.75f},
+        {false, 0.125f, 0.875f}, {false, 0.25f, 0.75f}, {false, 0.5f, 0.5f}, {false, 0.75f, 0.25f},
+    };
+    for (const DiagonalCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tessellated << " " << c.rowFraction << " " << c.columnFraction);
+        GridSamples grid(4, 4);
+        grid.setTessellated(1, 1, c.tessellated);
+        grid.setHole(1, 1, 1);
+        const HeightfieldPointer hf = makeHeightfield(gridDescriptor(grid));
+        ASSERT_NE(hf, nullptr);
+        const uint32_t cell = 1 * grid.columns + 1;
+        const float x = 1.0f + c.rowFraction;
+        const float z = 1.0f + c.columnFraction;
+        EXPECT_EQ(hf->triangleAtSample(x, z), static_cast<int32_t>(2 * cell));
+        EXPECT_EQ(hf->triangleAtLocal(x, z), static_cast<int32_t>(2 * cell));
+    }
+}
+
 struct CellCase {
     const char* name;
     float x;

@@ -1,11 +1,15 @@
 // Mass records of primitive shapes: the solid box, sphere and cylinder against their closed forms on each
-// axis; the parallel-axis rule of translate against I_cm + m (|c|^2 E - c c^T) worked out here in double;
-// translate there and back; the zero translation; placed records rotated, added at their densities and
-// moved to their centre of mass against a binary32 rendering made by primitive_mass_reference.py (the
-// table beside this file); the volume and inertia formulas with their zero and sign rules.
+// axis, a cylinder axis outside the three refused; the parallel-axis rule of translate against I_cm + m
+// (|c|^2 E - c c^T) worked out here in double; translate there and back; the zero translation; placed records
+// rotated, added at their densities and moved to their centre of mass against a binary32 rendering made by
+// primitive_mass_reference.py (the table beside this file); the volume and inertia formulas with their zero
+// and sign rules.
 #include "physics-sdk/geometry/primitives/PrimitiveMass.h"
 
 #include "PrimitiveMassReferenceTable.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/PhysicsServices.h"
+#include "support/PhysicsSdkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +91,26 @@ TEST(PrimitiveMassTest, SolidCylinderPutsItsAxialMomentInTheSlotOfItsAxis) {
         expectDiagonal(cylinder, axis == 0 ? axial : across, axis == 1 ? axial : across,
                        axis == 2 ? axial : across, m);
     }
+}
+
+TEST(PrimitiveMassTest, ACylinderAxisOutsideTheThreeIsRefusedWithCodeOneAndLeavesTheRecordAsItWas) {
+    CountingPhysicsAllocator allocator;
+    RecordingPhysicsOutputStream stream;
+    int32_t error = 0;
+    PhysicsServices* services = createPhysicsServices(kPhysicsServicesVersion, &stream, &allocator, &error);
+    ASSERT_NE(services, nullptr);
+    for (int axis : {-1, 3, 1 << 20}) {
+        SCOPED_TRACE(axis);
+        MassProperties record;
+        record.setSolidBox(Vector3{1.0f, 2.0f, 3.0f}, nullptr);
+        const MassProperties before = record;
+        const size_t reports = stream.reports.size();
+        record.setSolidCylinder(axis, 0.5f, 1.0f, nullptr);
+        EXPECT_EQ(std::memcmp(&record, &before, sizeof(MassProperties)), 0);
+        ASSERT_EQ(stream.reports.size(), reports + 1);
+        EXPECT_EQ(stream.reports.back().code, kPhysicsErrorInvalidParameter);
+    }
+    services->release();
 }
 
 TEST(PrimitiveMassTest, TranslationFollowsTheParallelAxisRuleAboutTheOrigin) {

@@ -31,8 +31,8 @@ host::ID3D11Buffer* constantsCreateBuffer(int32_t nameId, int32_t byteSize) {
     ID3D11Buffer* buffer = nullptr;
     const HRESULT result = device->CreateBuffer(&description, nullptr, &buffer);
     if (FAILED(result)) {
-        logPrintf("Direct3D 11: constant buffer %d of %d bytes could not be made (%s)\n", nameId, byteSize,
-                  d3d11ResultName(result));
+        reportD3D11CreationFailure("Direct3D 11: constant buffer %d of %d bytes could not be made (%s)\n",
+                                   nameId, byteSize, d3d11ResultName(result));
         return nullptr;
     }
     trackExternalAllocation(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(buffer),

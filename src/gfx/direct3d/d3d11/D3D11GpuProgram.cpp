@@ -3,6 +3,7 @@
 #include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
 
 #include "core/log/Log.h"
+#include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/ProgramLanguageTags.h"
 #include "gfx/device/ThreadedGraphicsDevice.h"
 #include "gfx/direct3d/d3d11/D3D11Caps.h"
@@ -366,14 +367,11 @@ D3D11GpuProgram* createD3D11GpuProgram(const String& text) {
 
 namespace {
 
-// The Direct3D 11 device behind the one the shader system holds: itself, or the real device of a front end
-// that draws without a render thread (a threaded front end records no program binding: null).
+// The Direct3D 11 device behind the one the shader system holds (itself or a front end's back end), or
+// null. Only what reads no device state is called on it from the shader system's thread; everything else
+// reaches the device through setResolvedStagePrograms, which a front end records for its render thread.
 D3D11GraphicsDevice* programsRealDevice(GraphicsDevice* device) {
-    if (auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device)) {
-        return frontEnd->isThreaded() ? nullptr
-                                      : dynamic_cast<D3D11GraphicsDevice*>(frontEnd->getRealDevice());
-    }
-    return dynamic_cast<D3D11GraphicsDevice*>(device);
+    return dynamic_cast<D3D11GraphicsDevice*>(backEndBehind(device));
 }
 
 // A pass's texture stages (copied: the set points at them) and their combiner set.
@@ -383,6 +381,8 @@ public:
     D3D11TextureCombinerSet* combiners = nullptr;
 };
 
+// Programs are made and freed holding the device (a front end hands its back end over for it); bindings
+// are resolved from the sheet here and handed to the device in one setResolvedStagePrograms call.
 class D3D11ShaderBackEnd final : public ShaderProgramBackEnd {
 public:
     ShaderDeviceCapabilities capabilities(GraphicsDevice*) override {
@@ -392,8 +392,9 @@ public:
         return caps;
     }
 
-    GpuProgram* createShaderProgram(GraphicsDevice*, const SubProgramNode& node,
+    GpuProgram* createShaderProgram(GraphicsDevice* device, const SubProgramNode& node,
                                     GpuProgramOutput& output) override {
+        BackEndScope hold(device);
         D3D11GpuProgram* program = createD3D11GpuProgram(node.programText);
         if (program != nullptr && program->failed) {
             output.errors.pushBack(String("the Direct3D 11 device refused the program"));
@@ -401,8 +402,14 @@ public:
         return program;
     }
 
+    // A program made on a device that is no longer the current one is freed without it.
     void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) override {
-        if (D3D11GraphicsDevice* d3d11 = programsRealDevice(device)) {
+        if (device == nullptr || device != getGraphicsDevice()) {
+            delete program;
+            return;
+        }
+        BackEndScope hold(device);
+        if (auto* d3d11 = dynamic_cast<D3D11GraphicsDevice*>(hold.backEnd())) {
             d3d11->forgetShaderProgram(program);
         }
         delete program;
@@ -411,13 +418,12 @@ public:
     // The variants of the five stage slots with their values resolved from the sheet.
     void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
                      const PropertySheet* sheet) override {
-        D3D11GraphicsDevice* d3d11 = programsRealDevice(device);
-        if (d3d11 == nullptr) {
+        if (programsRealDevice(device) == nullptr) {
             return;
         }
         GpuProgram* programs[kShaderStageCount] = {};
-        const GpuProgramParameters* parameters[kShaderStageCount] = {};
-        const uint8_t* values[kShaderStageCount] = {};
+        int32_t sizes[kShaderStageCount] = {};
+        const void* blobs[kShaderStageCount] = {};
         for (int32_t stage = kD3D11StageVertex; stage <= kD3D11StageDomain && stage < kPassProgramSlotCount;
              ++stage) {
             GpuProgramVariant* variant = variants[stage];
@@ -425,18 +431,11 @@ public:
                 variant->parameterTables[0] == nullptr) {
                 continue;
             }
-            GpuProgramParameters& table = *variant->parameterTables[0];
-            DynamicArray<uint8_t>& bytes = m_values[stage];
-            // The first prepareValues orders the table; its size is known from then on.
-            bool missing = false;
-            bytes.resizeUninitialized(static_cast<size_t>(std::max(table.valueBufferSize, 0)) +
-                                      kMatrixValueBytes);
-            table.prepareValues(sheet, bytes.data(), missing);
+            sizes[stage] = resolveStageValues(*variant->parameterTables[0], sheet, m_values[stage]);
             programs[stage] = variant->deviceProgram;
-            parameters[stage] = &table;
-            values[stage] = bytes.data();
+            blobs[stage] = m_values[stage].data();
         }
-        d3d11->setGpuPrograms(programs, parameters, values);
+        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
     }
 
     // A pass without programs: its stages' combiners, which the device's generated programs run.
@@ -458,22 +457,46 @@ public:
         }
         return program;
     }
-    // The set is freed without the device, which may be gone already.
+    // The set is freed without the device, which may be gone already, once no recorded bind of it is
+    // pending.
     void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override {
+        drainRenderThread(getGraphicsDevice());
         auto* combiners = static_cast<D3D11CombinerProgram*>(program);
         if (combiners != nullptr) {
             D3D11GraphicsDevice::destroyTextureCombiners(&combiners->combiners);
         }
         delete combiners;
     }
-    // Applied when the pass bound no pixel program (a pass with one binds its own textures).
+    // The stages' textures and colours resolved from the sheet; the device binds them when the pass bound
+    // no pixel program (a pass with one binds its own textures).
     void setFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program,
                                  const PropertySheet* sheet) override {
-        D3D11GraphicsDevice* d3d11 = programsRealDevice(device);
-        if (d3d11 == nullptr || program == nullptr || d3d11->hasStageProgram(kD3D11StagePixel)) {
+        if (programsRealDevice(device) == nullptr || program == nullptr) {
             return;
         }
-        d3d11->setTextureCombiners(static_cast<D3D11CombinerProgram*>(program)->combiners, sheet);
+        const D3D11TextureCombinerSet* set = static_cast<D3D11CombinerProgram*>(program)->combiners;
+        if (set == nullptr) {
+            return;
+        }
+        TextureUnitRecord states[kD3D11TextureUnits];
+        ColorRGBA colors[kD3D11TextureUnits] = {};
+        D3D11ResolvedCombiners head;
+        head.set = set;
+        head.unitCount = D3D11GraphicsDevice::resolveTextureCombiners(*set, sheet, states, colors);
+        const auto count = static_cast<size_t>(head.unitCount);
+        DynamicArray<uint8_t>& bytes = m_values[0];
+        bytes.resizeUninitialized(sizeof(head) + count * (sizeof(TextureUnitRecord) + sizeof(ColorRGBA)));
+        std::memcpy(bytes.data(), &head, sizeof(head));
+        std::memcpy(bytes.data() + sizeof(head), static_cast<const void*>(states),
+                    count * sizeof(TextureUnitRecord));
+        std::memcpy(bytes.data() + sizeof(head) + count * sizeof(TextureUnitRecord), colors,
+                    count * sizeof(ColorRGBA));
+        GpuProgram* programs[kShaderStageCount] = {};
+        int32_t sizes[kShaderStageCount] = {};
+        const void* blobs[kShaderStageCount] = {};
+        sizes[0] = static_cast<int32_t>(bytes.size());
+        blobs[0] = bytes.data();
+        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
     }
 
 private:

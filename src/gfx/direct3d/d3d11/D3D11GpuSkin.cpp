@@ -125,7 +125,8 @@ bool skinMakeProgram(InputLayoutCache& layouts, uint32_t channels, int32_t bones
     }
     if (FAILED(device->CreateVertexShader(bytecode, size, nullptr, &program.vertexShader))) {
         program.vertexShader = nullptr;
-        logPrintf("Direct3D 11: the skinning program of channels 0x%x could not be made\n", channels);
+        reportD3D11CreationFailure("Direct3D 11: the skinning program of channels 0x%x could not be made\n",
+                                   channels);
         return false;
     }
     D3D11_SO_DECLARATION_ENTRY entries[3];
@@ -136,7 +137,8 @@ bool skinMakeProgram(InputLayoutCache& layouts, uint32_t channels, int32_t bones
                                                             rasterized, nullptr, &program.streamShader))) {
         program.streamShader = nullptr;
         skinRelease(program.vertexShader);
-        logPrintf("Direct3D 11: the skinning stream output of channels 0x%x could not be made\n", channels);
+        reportD3D11CreationFailure(
+            "Direct3D 11: the skinning stream output of channels 0x%x could not be made\n", channels);
         return false;
     }
     program.layout = layouts.getInputLayout(channels, bytecode, size, true, bonesPerVertex);
@@ -223,8 +225,8 @@ ID3D11Buffer* uploadDynamicBuffer(ID3D11Buffer* buffer, uint32_t size, const voi
         desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
         const HRESULT result = getD3D11Device()->CreateBuffer(&desc, nullptr, &buffer);
         if (FAILED(result)) {
-            logPrintf("Direct3D 11: a %u-byte skinning buffer could not be made (%s)\n", size,
-                      d3d11ResultName(result));
+            reportD3D11CreationFailure("Direct3D 11: a %u-byte skinning buffer could not be made (%s)\n",
+                                       size, d3d11ResultName(result));
             return nullptr;
         }
     }

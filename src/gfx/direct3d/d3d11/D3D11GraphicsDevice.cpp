@@ -306,6 +306,22 @@ void* D3D11GraphicsDevice::getNativeDevice() {
     return getD3D11Device();
 }
 
+void D3D11GraphicsDevice::releaseThreadOwnership() {
+    const bool held = threadOwnershipDepth > 0;
+    GraphicsDevice::releaseThreadOwnership();
+    if (held && threadOwnershipDepth == 0) {
+        bindToThread(false);
+    }
+}
+
+void D3D11GraphicsDevice::bindToThread(bool onRenderThread) {
+    if (!onRenderThread) {
+        if (host::ID3D11Device* native = getD3D11Device()) {
+            native->releaseFromThread();
+        }
+    }
+}
+
 // ---- sizes and targets ----
 
 void D3D11GraphicsDevice::setActiveTargetSize(int32_t width, int32_t height) {
@@ -546,6 +562,55 @@ void D3D11GraphicsDevice::deleteTexture(TextureId texture) {
 void* D3D11GraphicsDevice::getNativeTexture(TextureId texture) {
     D3D11TextureRecord* record = findD3D11TextureRecord(texture);
     return record != nullptr ? record->texture : nullptr;
+}
+
+// ---- textures made outside the engine ----
+
+D3D11TextureRecord* D3D11GraphicsDevice::createTextureRecordFromNativeView(ID3D11ShaderResourceView* view) {
+    return recordFromView(view);
+}
+
+bool D3D11GraphicsDevice::attachNativeViewToTexture(TextureId texture, ID3D11ShaderResourceView* view) {
+    unbindTextureEverywhere(texture);
+    return adoptShaderView(texture, view) != nullptr;
+}
+
+void D3D11GraphicsDevice::updateExternalTexture(TextureId texture, void* nativeTexture) {
+    ID3D11Device* native = getD3D11Device();
+    ID3D11DeviceChild* object = native != nullptr ? native->findChild(nativeTexture) : nullptr;
+    const D3D11ObjectKind kind = object != nullptr ? object->objectKind() : D3D11ObjectKind::Device;
+    const auto isTextureKind = [](D3D11ObjectKind of) {
+        return of == D3D11ObjectKind::Texture2D || of == D3D11ObjectKind::Texture3D;
+    };
+    const bool isView = kind == D3D11ObjectKind::ShaderResourceView &&
+                        isTextureKind(static_cast<ID3D11View*>(object)->resource()->objectKind());
+    const bool isTexture = isTextureKind(kind);
+    if (texture == 0 || (!isView && !isTexture)) {
+        VIREO_REPORT_ERROR(
+            "Direct3D 11: an outside texture must be a texture or a shader view of one made on "
+            "this device; nothing was changed");
+        return;
+    }
+    ID3D11ShaderResourceView* view = nullptr;
+    if (isView) {
+        view = static_cast<ID3D11ShaderResourceView*>(object);
+        view->AddRef();
+    } else if (FAILED(
+                   native->CreateShaderResourceView(static_cast<ID3D11Resource*>(object), nullptr, &view))) {
+        VIREO_REPORT_ERROR(
+            "Direct3D 11: the outside texture cannot be sampled (no shader view can be made of "
+            "it); nothing was changed");
+        return;
+    }
+    D3D11TextureRecord* record = findD3D11TextureRecord(texture);
+    if (record == nullptr || record->shaderView != view) {
+        // What the device made for the id goes; the outside objects are held by references of the record.
+        deleteTexture(texture);
+        if (!attachNativeViewToTexture(texture, view)) {
+            VIREO_REPORT_ERROR("Direct3D 11: no record could be had for the outside texture");
+        }
+    }
+    view->Release();
 }
 
 } // namespace vireo

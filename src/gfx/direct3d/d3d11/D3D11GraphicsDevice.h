@@ -65,6 +65,16 @@ struct D3D11StageBuiltins {
 // The places of the table's parameters (no program: none).
 D3D11StageBuiltins findD3D11StageBuiltins(const GpuProgramParameters* parameters);
 
+// The head of stage 0's block of setResolvedStagePrograms, a fixed-function pass's combiners: the set and
+// its unit count, then unitCount TextureUnitRecord and unitCount colours. A call carries either combiners
+// (stage 0, the programs left as they are) or the programs of stages 1-5, each with its ResolvedStageValues
+// block (ShaderProgramBackEnd.h).
+struct D3D11ResolvedCombiners {
+    const D3D11TextureCombinerSet* set = nullptr;
+    int32_t unitCount = 0;
+    int32_t padding = 0;
+};
+
 // The device, or null (everything made released again, the next renderer tried) when the native device
 // cannot be had.
 GraphicsDevice* createD3D11GraphicsDevice();
@@ -163,6 +173,11 @@ public:
     void beginFrame() override;
     void endFrame() override;
     void* getNativeDevice() override;
+    // The native device is used from one thread at a time: the thread that gives the device up (the last
+    // release of its ownership, or the creating thread before a render thread takes it) lets the host
+    // layer's context go, and the next thread's first call takes it.
+    void releaseThreadOwnership() override;
+    void bindToThread(bool onRenderThread) override;
 
     // The size rectangles are flipped against (the active target); setScreenSize sets the back buffer's too.
     void setActiveTargetSize(int32_t width, int32_t height);
@@ -232,6 +247,18 @@ public:
     void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
     void* getNativeTexture(TextureId texture) override;
+    // ---- textures made outside the engine ----
+    // A record {the view's texture, the view} that no id names (recordFromView); null for a view that is
+    // not of a texture.
+    D3D11TextureRecord* createTextureRecordFromNativeView(host::ID3D11ShaderResourceView* view);
+    // The view becomes the id's texture (adoptShaderView), unbound everywhere first; false for a view that
+    // is not of a texture.
+    bool attachNativeViewToTexture(TextureId texture, host::ID3D11ShaderResourceView* view);
+    // The outside object (a shader view of a texture of this device, or such a texture, which gets a view
+    // of its own) becomes the id's texture, which the device samples and, when the id goes, lets go of
+    // without freeing what the outside code holds; a texture the device made for the id before is freed.
+    // Anything else is reported and changes nothing.
+    void updateExternalTexture(TextureId texture, void* nativeTexture) override;
     D3D11TextureStore& getTextureStore() { return m_textureStore; }
     // Every stage's slot that has the texture's view bound gets no view; both binding tables forget it.
     void unbindTextureEverywhere(TextureId texture);
@@ -300,9 +327,18 @@ public:
     void setGpuPrograms(GpuProgram* const programs[kShaderStageCount],
                         const GpuProgramParameters* const parameters[kShaderStageCount],
                         const uint8_t* const values[kShaderStageCount]);
+    // The shader back end's bindings as resolved data (the heads above), handed over directly or recorded
+    // by a front end and replayed on its render thread: combiners bind only while no pixel program is.
+    void setResolvedStagePrograms(const GpuProgramList* const lists[kShaderStageCount],
+                                  GpuProgram* const programs[kShaderStageCount],
+                                  const int32_t blobSizes[kShaderStageCount],
+                                  const void* const blobs[kShaderStageCount]) override;
     // A program about to be deleted is forgotten, and its shaders unbound.
     void forgetShaderProgram(GpuProgram* program);
     const void* boundShader(int32_t stage) const { return m_boundShaders[stage]; }
+    // Binds the combiners of a stage-0 block of setResolvedStagePrograms (refused with a report when the
+    // block does not match its head).
+    void bindResolvedCombiners(const uint8_t* data, size_t size);
 
     // ---- transforms, fixed-function parameters and fog (D3D11Transforms.cpp) ----
     void setWorldMatrix(const Matrix4x4& matrix) override;
@@ -469,6 +505,11 @@ public:
     // setTextureCombinersWithUnitStates.
     using GraphicsDevice::setTextureCombiners;
     void setTextureCombiners(const D3D11TextureCombinerSet* set, const PropertySheet* sheet);
+    // The unit states and colours of a set resolved for it (a stage-0 block of setResolvedStagePrograms:
+    // its head, then the records), each stage's texture taken from them; the count resolved is the
+    // set's (at most eight). Reads no device state: the shader back end calls it on any thread.
+    static int32_t resolveTextureCombiners(const D3D11TextureCombinerSet& set, const PropertySheet* sheet,
+                                           TextureUnitRecord* states, ColorRGBA* colors);
     // Binds unit i's texture with its transform, its constant colour into stage colour vector i and its
     // combiner words into the key; the key's stage count becomes the set's and its per-unit masks forget
     // the units past it.

@@ -96,8 +96,8 @@ ID3D11InputLayout* layoutsCreate(const D3D11_INPUT_ELEMENT_DESC* elements, uint3
     const HRESULT result =
         device->CreateInputLayout(elements, count, signature->data(), signature->size(), &layout);
     if (FAILED(result)) {
-        logPrintf("Direct3D 11: an input layout of %u elements could not be made (%s)\n", count,
-                  d3d11ResultName(result));
+        reportD3D11CreationFailure("Direct3D 11: an input layout of %u elements could not be made (%s)\n",
+                                   count, d3d11ResultName(result));
         return nullptr;
     }
     char name[64];

@@ -2,6 +2,7 @@
 // parameter values applied; at a draw, the variants of the device's fog bound again (the fog turned off
 // when one cannot be had), the fog constants of a patched pixel variant, and the per-object property
 // values written into the stage buffers that name them.
+#include "core/log/Log.h"
 #include "core/names/NameId.h"
 #include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/direct3d/d3d11/D3D11FixedFunctionLayout.h"
@@ -9,6 +10,8 @@
 #include "gfx/direct3d/d3d11/D3D11GraphicsDevice.h"
 #include "gfx/direct3d/d3d11/D3D11Runtime.h"
 #include "gfx/shaders/GpuProgramParameters.h"
+#include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "host/d3d11/D3D11Interfaces.h"
 
 #include <algorithm>
@@ -118,6 +121,57 @@ void D3D11GraphicsDevice::setGpuPrograms(GpuProgram* const programs[kShaderStage
             material->applyParameters(*this, *parameters[stage], values[stage]);
         }
     }
+}
+
+void D3D11GraphicsDevice::setResolvedStagePrograms(const GpuProgramList* const[kShaderStageCount],
+                                                   GpuProgram* const programs[kShaderStageCount],
+                                                   const int32_t blobSizes[kShaderStageCount],
+                                                   const void* const blobs[kShaderStageCount]) {
+    if (blobs[0] != nullptr && blobSizes[0] > 0) {
+        bindResolvedCombiners(static_cast<const uint8_t*>(blobs[0]), static_cast<size_t>(blobSizes[0]));
+        return;
+    }
+    GpuProgram* stagePrograms[kShaderStageCount] = {};
+    const GpuProgramParameters* tables[kShaderStageCount] = {};
+    const uint8_t* values[kShaderStageCount] = {};
+    for (int32_t stage = kD3D11StageVertex; stage <= kD3D11StageDomain; ++stage) {
+        if (programs[stage] == nullptr || blobs[stage] == nullptr || blobSizes[stage] <= 0) {
+            continue;
+        }
+        if (readResolvedStageValues(blobs[stage], blobSizes[stage], tables[stage], values[stage])) {
+            stagePrograms[stage] = programs[stage];
+        }
+    }
+    setGpuPrograms(stagePrograms, tables, values);
+}
+
+void D3D11GraphicsDevice::bindResolvedCombiners(const uint8_t* data, size_t size) {
+    D3D11ResolvedCombiners head;
+    if (size >= sizeof(head)) {
+        std::memcpy(&head, data, sizeof(head));
+    }
+    const size_t unitBytes = sizeof(TextureUnitRecord) + sizeof(ColorRGBA);
+    if (size < sizeof(head) || head.set == nullptr || head.unitCount < 0 ||
+        head.unitCount > kD3D11TextureUnits ||
+        sizeof(head) + static_cast<size_t>(head.unitCount) * unitBytes > size) {
+        VIREO_REPORT_ERROR(
+            "setResolvedStagePrograms: the fixed-function combiners' values do not match their "
+            "size; they are not bound");
+        return;
+    }
+    // A pass with a pixel program binds its own textures.
+    if (hasStageProgram(kD3D11StagePixel)) {
+        return;
+    }
+    TextureUnitRecord states[kD3D11TextureUnits];
+    ColorRGBA colors[kD3D11TextureUnits] = {};
+    const auto count = static_cast<size_t>(head.unitCount);
+    std::memcpy(static_cast<void*>(states), data + sizeof(head), count * sizeof(TextureUnitRecord));
+    std::memcpy(static_cast<void*>(colors), data + sizeof(head) + count * sizeof(TextureUnitRecord),
+                count * sizeof(ColorRGBA));
+    D3D11TextureCombinerSet applied = *head.set;
+    applied.count = std::min(applied.count, head.unitCount);
+    setTextureCombinersWithUnitStates(&applied, states, colors);
 }
 
 void D3D11GraphicsDevice::forgetShaderProgram(GpuProgram* program) {

@@ -161,8 +161,8 @@ ID3D11Resource* targetsCreateTexture(DXGI_FORMAT format, int32_t samples, int32_
         ID3D11Texture3D* texture = nullptr;
         const HRESULT result = device->CreateTexture3D(&description, nullptr, &texture);
         if (FAILED(result)) {
-            logPrintf("Direct3D 11: a %dx%dx%d render texture could not be made (%s)\n", width, height, depth,
-                      d3d11ResultName(result));
+            reportD3D11CreationFailure("Direct3D 11: a %dx%dx%d render texture could not be made (%s)\n",
+                                       width, height, depth, d3d11ResultName(result));
             return nullptr;
         }
         targetsName(texture, "render volume", width, height);
@@ -192,8 +192,8 @@ ID3D11Resource* targetsCreateTexture(DXGI_FORMAT format, int32_t samples, int32_
     ID3D11Texture2D* texture = nullptr;
     const HRESULT result = device->CreateTexture2D(&description, nullptr, &texture);
     if (FAILED(result)) {
-        logPrintf("Direct3D 11: a %dx%d render texture could not be made (%s)\n", width, height,
-                  d3d11ResultName(result));
+        reportD3D11CreationFailure("Direct3D 11: a %dx%d render texture could not be made (%s)\n", width,
+                                   height, d3d11ResultName(result));
         return nullptr;
     }
     targetsName(texture, "render texture", width, height);
@@ -513,8 +513,8 @@ bool createD3D11ColorSurfaceObjects(D3D11ColorSurface& surface) {
                       (surface.textureId == 0 || targetsCreateShaderViews(surface, mips)) &&
                       (!randomWrite || targetsCreateAccessView(surface));
     if (!made) {
-        logPrintf("Direct3D 11: the views of a %dx%d render texture could not be made\n", surface.width,
-                  surface.height);
+        reportD3D11CreationFailure("Direct3D 11: the views of a %dx%d render texture could not be made\n",
+                                   surface.width, surface.height);
         surface.releaseViews();
         return false;
     }
@@ -566,8 +566,8 @@ bool createD3D11DepthSurfaceObjects(D3D11DepthSurface& surface) {
         description.ViewDimension =
             surface.sampleCount > 1 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
         if (FAILED(device->CreateDepthStencilView(surface.texture, &description, &surface.depthView))) {
-            logPrintf("Direct3D 11: the depth view of a %dx%d surface could not be made\n", surface.width,
-                      surface.height);
+            reportD3D11CreationFailure("Direct3D 11: the depth view of a %dx%d surface could not be made\n",
+                                       surface.width, surface.height);
             surface.depthView = nullptr;
             surface.releaseObjects();
             return false;
@@ -849,7 +849,7 @@ const D3D11ResolveTexture* D3D11ResolveCache::acquire(int32_t width, int32_t hei
     description.BindFlags = D3D11_BIND_SHADER_RESOURCE | (targetsIs9x() ? D3D11_BIND_RENDER_TARGET : 0);
     ID3D11Texture2D* texture = nullptr;
     if (FAILED(device->CreateTexture2D(&description, nullptr, &texture))) {
-        logPrintf("Direct3D 11: a %dx%d resolve texture could not be made\n", width, height);
+        reportD3D11CreationFailure("Direct3D 11: a %dx%d resolve texture could not be made\n", width, height);
         return nullptr;
     }
     D3D11_SHADER_RESOURCE_VIEW_DESC view{};
@@ -859,7 +859,8 @@ const D3D11ResolveTexture* D3D11ResolveCache::acquire(int32_t width, int32_t hei
     ID3D11ShaderResourceView* shaderView = nullptr;
     if (FAILED(device->CreateShaderResourceView(texture, &view, &shaderView))) {
         texture->Release();
-        logPrintf("Direct3D 11: the view of a %dx%d resolve texture could not be made\n", width, height);
+        reportD3D11CreationFailure("Direct3D 11: the view of a %dx%d resolve texture could not be made\n",
+                                   width, height);
         return nullptr;
     }
     targetsName(texture, "resolve texture", width, height);

@@ -9,7 +9,9 @@
 #include "gfx/direct3d/d3d11/D3D11RenderTargets.h"
 #include "math/ModuleInterfaceSlots.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace vireo {
 
@@ -172,7 +174,8 @@ bool runtimeCreateSwapChain(WindowHandle window, int32_t width, int32_t height, 
     description.Flags = flags;
     const HRESULT result = runtime.factory->CreateSwapChain(runtime.device, &description, &runtime.swapChain);
     if (FAILED(result)) {
-        logPrintf("Direct3D 11: the swap chain could not be made (%s)\n", d3d11ResultName(result));
+        reportD3D11CreationFailure("Direct3D 11: the swap chain could not be made (%s)\n",
+                                   d3d11ResultName(result));
         runtime.swapChain = nullptr;
         return false;
     }
@@ -204,7 +207,8 @@ bool runtimeCreateSwapChainForWindow(WindowHandle window, int32_t width, int32_t
     const HRESULT result = runtime.factory2->CreateSwapChainForHwnd(
         runtime.device, window, &description, &fullScreen, nullptr, &runtime.swapChain1);
     if (FAILED(result) || runtime.swapChain1 == nullptr) {
-        logPrintf("Direct3D 11: the swap chain could not be made (%s)\n", d3d11ResultName(result));
+        reportD3D11CreationFailure("Direct3D 11: the swap chain could not be made (%s)\n",
+                                   d3d11ResultName(result));
         runtime.swapChain1 = nullptr;
         return false;
     }
@@ -318,7 +322,8 @@ void runtimeCreateBackBufferView(D3D11ColorSurface& surface, int32_t eye, uint32
     ID3D11RenderTargetView* view = nullptr;
     const HRESULT result = runtime.device->CreateRenderTargetView(surface.texture, &description, &view);
     if (FAILED(result)) {
-        logPrintf("Direct3D 11: a back-buffer view could not be made (%s)\n", d3d11ResultName(result));
+        reportD3D11CreationFailure("Direct3D 11: a back-buffer view could not be made (%s)\n",
+                                   d3d11ResultName(result));
         return;
     }
     D3D11RenderTargetViewEntry entry;
@@ -786,6 +791,18 @@ void setDebugObjectName(ID3D11DeviceChild* object, const String& name) {
         return;
     }
     object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<uint32_t>(name.size()), name.c_str());
+}
+
+void reportD3D11CreationFailure(const char* format, ...) {
+    char line[kGraphicsDeviceFailureCapacity];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
+    logPrintf("%s", line);
+    // The note names what failed without the line's end.
+    line[std::strcspn(line, "\n")] = '\0';
+    noteGraphicsDeviceFailure(line);
 }
 
 const char* d3d11ResultName(HRESULT result) {

@@ -131,5 +131,8 @@ int32_t dxgiFormatBitsPerPixel(int32_t format);
 void setDebugObjectName(host::ID3D11DeviceChild* object, const String& name);
 // The symbolic name of a result code.
 const char* d3d11ResultName(host::HRESULT result);
+// The line of a resource the layer refused to make (printf's format and arguments; one line, its end
+// included), logged and noted as the device's failure (noteGraphicsDeviceFailure).
+void reportD3D11CreationFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace vireo

@@ -59,18 +59,25 @@ void D3D11GraphicsDevice::setTextureCombiners(const D3D11TextureCombinerSet* set
     if (set == nullptr) {
         return;
     }
-    const int32_t count = combinersUnitCount(*set);
     TextureUnitRecord states[kD3D11TextureUnits];
     ColorRGBA colors[kD3D11TextureUnits];
+    resolveTextureCombiners(*set, sheet, states, colors);
+    setTextureCombinersWithUnitStates(set, states, colors);
+}
+
+int32_t D3D11GraphicsDevice::resolveTextureCombiners(const D3D11TextureCombinerSet& set,
+                                                     const PropertySheet* sheet, TextureUnitRecord* states,
+                                                     ColorRGBA* colors) {
+    const int32_t count = combinersUnitCount(set);
     for (int32_t i = 0; i < count; ++i) {
-        const TextureStage& stage = set->environments[i];
+        const TextureStage& stage = set.environments[i];
         findTextureBindingAnyDimension(sheet, stage.textureProperty)
             ->fillUnitState(i, stage.matrixProperty, sheet, states[i]);
         float color[4];
         evaluateStateVector(stage.constantColor, sheet, color);
         colors[i] = ColorRGBA{color[0], color[1], color[2], color[3]};
     }
-    setTextureCombinersWithUnitStates(set, states, colors);
+    return count;
 }
 
 void D3D11GraphicsDevice::setTextureCombinersWithUnitStates(const D3D11TextureCombinerSet* set,

@@ -221,6 +221,82 @@ void dropD3D11TextureRecord(TextureId texture) {
     unregisterNativeTexture(texture);
 }
 
+namespace {
+
+// The view's resource as a texture interface (a reference of the caller's), or null for a buffer's view.
+ID3D11Resource* storeViewTexture(ID3D11ShaderResourceView* view) {
+    ID3D11Resource* resource = nullptr;
+    view->GetResource(&resource);
+    if (resource == nullptr) {
+        return nullptr;
+    }
+    ID3D11Resource* texture = nullptr;
+    void* flat = nullptr;
+    void* volume = nullptr;
+    if (SUCCEEDED(resource->QueryInterface(IID_ID3D11Texture2D, &flat)) && flat != nullptr) {
+        texture = static_cast<ID3D11Texture2D*>(flat);
+    } else if (SUCCEEDED(resource->QueryInterface(IID_ID3D11Texture3D, &volume)) && volume != nullptr) {
+        texture = static_cast<ID3D11Texture3D*>(volume);
+    }
+    resource->Release();
+    return texture;
+}
+
+// The record takes the texture (its reference) and a reference to the view; what it held before goes.
+void storeFillFromView(D3D11TextureRecord& record, ID3D11Resource* texture, ID3D11ShaderResourceView* view) {
+    view->AddRef();
+    storeRelease(record.shaderView);
+    storeRelease(record.texture);
+    record.texture = texture;
+    record.shaderView = view;
+}
+
+} // namespace
+
+D3D11TextureRecord* adoptShaderView(TextureId texture, ID3D11ShaderResourceView* view) {
+    ID3D11Resource* resource = view != nullptr ? storeViewTexture(view) : nullptr;
+    if (resource == nullptr) {
+        return nullptr;
+    }
+    D3D11TextureRecord* record = findD3D11TextureRecord(texture);
+    if (record == nullptr) {
+        record = adoptTexture(texture, nullptr, nullptr, nullptr, false);
+    }
+    if (record == nullptr) {
+        resource->Release();
+        return nullptr;
+    }
+    storeFillFromView(*record, resource, view);
+    return record;
+}
+
+D3D11TextureRecord* recordFromView(ID3D11ShaderResourceView* view) {
+    ID3D11Resource* resource = view != nullptr ? storeViewTexture(view) : nullptr;
+    if (resource == nullptr) {
+        return nullptr;
+    }
+    createD3D11TextureRecordPool();
+    D3D11TextureRecord* record = g_d3d11TextureRecordPool->allocate();
+    if (record == nullptr) {
+        resource->Release();
+        return nullptr;
+    }
+    storeFillFromView(*record, resource, view);
+    return record;
+}
+
+void releaseD3D11TextureRecord(D3D11TextureRecord* record) {
+    if (record == nullptr) {
+        return;
+    }
+    storeRelease(record->texture);
+    storeRelease(record->extraView);
+    storeRelease(record->shaderView);
+    if (g_d3d11TextureRecordPool != nullptr) {
+        g_d3d11TextureRecordPool->release(record);
+    }
+}
+
 // ---- the store ----
 
 D3D11TextureStore::~D3D11TextureStore() {

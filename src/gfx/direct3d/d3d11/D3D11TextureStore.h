@@ -94,6 +94,16 @@ D3D11TextureRecord* adoptTexture(TextureId texture, host::ID3D11Resource* resour
                                  bool isSurface);
 // The record's slot goes back and the id leaves the map; the interface objects belong to someone else.
 void dropD3D11TextureRecord(TextureId texture);
+// A view made outside the engine becomes the id's texture: the view's resource, asked for its texture
+// interface, and the view go into the id's record (the one it has, else a new one entered in the map),
+// each holding a reference of the record's own, which deleting the id gives back. Null (nothing changed)
+// for a null view or one whose resource is no texture, or when the pool gives no record.
+D3D11TextureRecord* adoptShaderView(TextureId texture, host::ID3D11ShaderResourceView* view);
+// A new record {the view's texture, the view}, with the same references, not entered in the map (the
+// caller's to give back: releaseD3D11TextureRecord); null as above.
+D3D11TextureRecord* recordFromView(host::ID3D11ShaderResourceView* view);
+// A record of recordFromView: its references given back and its slot freed.
+void releaseD3D11TextureRecord(D3D11TextureRecord* record);
 
 class D3D11TextureStore {
 public:

@@ -220,8 +220,9 @@ void D3D11GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, 
             result = native->CreateShaderResourceView(created, nullptr, &view);
         }
         if (FAILED(result)) {
-            logPrintf("Direct3D 11: texture %d of %dx%d, %d levels, format %d could not be made (%s)\n",
-                      texture, chain.width, chain.height, chain.mipCount, format, d3d11ResultName(result));
+            reportD3D11CreationFailure(
+                "Direct3D 11: texture %d of %dx%d, %d levels, format %d could not be made (%s)\n", texture,
+                chain.width, chain.height, chain.mipCount, format, d3d11ResultName(result));
             if (created != nullptr) {
                 created->Release();
             }
@@ -385,8 +386,9 @@ void D3D11GraphicsDevice::uploadTextureCube(TextureId texture, const void* data,
             result = native->CreateShaderResourceView(created, &viewDesc, &view);
         }
         if (FAILED(result)) {
-            logPrintf("Direct3D 11: cube texture %d of %d, %d levels could not be made (%s)\n", texture,
-                      faceSize, levels, d3d11ResultName(result));
+            reportD3D11CreationFailure(
+                "Direct3D 11: cube texture %d of %d, %d levels could not be made (%s)\n", texture, faceSize,
+                levels, d3d11ResultName(result));
             if (created != nullptr) {
                 created->Release();
             }
@@ -460,8 +462,8 @@ void D3D11GraphicsDevice::uploadTexture3D(TextureId texture, const void* data, i
             result = native->CreateShaderResourceView(created, nullptr, &view);
         }
         if (FAILED(result)) {
-            logPrintf("Direct3D 11: volume texture %d of %dx%dx%d could not be made (%s)\n", texture, width,
-                      height, depth, d3d11ResultName(result));
+            reportD3D11CreationFailure("Direct3D 11: volume texture %d of %dx%dx%d could not be made (%s)\n",
+                                       texture, width, height, depth, d3d11ResultName(result));
             if (created != nullptr) {
                 created->Release();
             }

@@ -99,8 +99,8 @@ void D3D11TilePools::createTilePool(TextureId id, ID3D11Resource* texture, int32
     const HRESULT result = runtime.device->CreateBuffer(&desc, nullptr, &record.pool);
     if (FAILED(result)) {
         record.pool = nullptr;
-        logPrintf("Direct3D 11: the tile pool of texture %d could not be made (%s)\n", id,
-                  d3d11ResultName(result));
+        reportD3D11CreationFailure("Direct3D 11: the tile pool of texture %d could not be made (%s)\n", id,
+                                   d3d11ResultName(result));
     } else {
         String name;
         formatString(name, "tile pool of texture %d", id);
@@ -308,8 +308,8 @@ void D3D11GraphicsDevice::createTiledTexture(int32_t out[2], TextureId texture, 
         result = runtime.device->CreateShaderResourceView(created, nullptr, &view);
     }
     if (FAILED(result)) {
-        logPrintf("Direct3D 11: tiled texture %d of %dx%d could not be made (%s)\n", texture, width, height,
-                  d3d11ResultName(result));
+        reportD3D11CreationFailure("Direct3D 11: tiled texture %d of %dx%d could not be made (%s)\n", texture,
+                                   width, height, d3d11ResultName(result));
         if (created != nullptr) {
             created->Release();
         }

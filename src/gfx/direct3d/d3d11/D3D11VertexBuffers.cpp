@@ -69,8 +69,8 @@ ID3D11Buffer* buffersCreate(uint32_t bytes, D3D11_USAGE usage, uint32_t bindFlag
     const HRESULT result =
         device->CreateBuffer(&description, initialData != nullptr ? &initial : nullptr, &buffer);
     if (FAILED(result)) {
-        logPrintf("Direct3D 11: a %s of %u bytes could not be made (%s)\n", kind, bytes,
-                  d3d11ResultName(result));
+        reportD3D11CreationFailure("Direct3D 11: a %s of %u bytes could not be made (%s)\n", kind, bytes,
+                                   d3d11ResultName(result));
         return nullptr;
     }
     buffersTrack(buffer, bytes);

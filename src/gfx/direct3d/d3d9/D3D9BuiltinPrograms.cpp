@@ -1,11 +1,13 @@
-// The Direct3D 9 programs of the built-in shaders, written as shader assembly text. Each program follows
-// its GLSL counterpart in gfx/shaders/BuiltinShaderSources.cpp step for step, so that both devices light a
-// surface alike: branches become cmp selects.
+// The Direct3D 9 programs of the built-in shaders and of the terrain's vegetation, written as shader
+// assembly text. Each program follows its GLSL counterpart in gfx/shaders/BuiltinShaderSources.cpp or
+// terrain/render/TerrainShaderSources.cpp step for step, so that both devices light a surface alike:
+// branches become cmp selects, discards texkill.
 #include "gfx/direct3d/d3d9/D3D9BuiltinPrograms.h"
 
 #include "gfx/shaders/BuiltinShaderSources.h"
 
 #include <string>
+#include <vector>
 
 namespace vireo {
 
@@ -42,6 +44,10 @@ public:
     }
     // The register of one row of the named matrix.
     std::string row(const char* name, int index) { return "c" + std::to_string(place(name, true) + index); }
+    // The register of the named float (its value in x), as a replicated x.
+    std::string scalar(const char* name) {
+        return "c" + std::to_string(place(name, false, " float ")) + ".x";
+    }
 
     void declare(const std::string& line) { m_declarations += line + "\n"; }
     void texture(int unit, const char* name, bool cube) {
@@ -49,9 +55,12 @@ public:
         m_textures += " texture " + std::to_string(unit) + " " + name + (cube ? " cube" : " 2d");
     }
     void line(const std::string& text) { m_body += text + "\n"; }
-    // The values of one more literal register, "@6" in the body.
-    void literal(float x, float y) {
-        m_extraLiteral = std::to_string(x) + ", " + std::to_string(y) + ", 0, 0";
+    // The values of one more literal register: the first is "@6" in the body, the next "@7", up to "@9"; the
+    // result names it.
+    std::string literal(float x, float y, float z = 0.0f, float w = 0.0f) {
+        m_extraLiterals.push_back(std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) +
+                                  ", " + std::to_string(w));
+        return "@" + std::to_string(kLiteralCount + static_cast<int>(m_extraLiterals.size()) - 1);
     }
 
     // The entry: the tagged program text with the literal registers after the parameters, then its lines.
@@ -62,8 +71,9 @@ public:
         for (int i = 0; i < kLiteralCount; ++i) {
             text += "def c" + std::to_string(literals + i) + ", " + kLiterals[i] + "\n";
         }
-        if (!m_extraLiteral.empty()) {
-            text += "def c" + std::to_string(literals + kLiteralCount) + ", " + m_extraLiteral + "\n";
+        for (size_t i = 0; i < m_extraLiterals.size(); ++i) {
+            text += "def c" + std::to_string(literals + kLiteralCount + static_cast<int>(i)) + ", " +
+                    m_extraLiterals[i] + "\n";
         }
         for (size_t at = 0; at < m_body.size(); ++at) {
             if (m_body[at] == '@') {
@@ -77,7 +87,7 @@ public:
     }
 
 private:
-    int place(const char* name, bool matrix) {
+    int place(const char* name, bool matrix, const char* vectorLine = " vector ") {
         const std::string key = std::string(" ") + name + " ";
         const size_t found = m_names.find(key);
         if (found != std::string::npos) {
@@ -87,7 +97,7 @@ private:
         const int first = m_registers;
         m_registers += matrix ? 4 : 1;
         m_names += key + std::to_string(first) + ";";
-        m_tables += std::string(matrix ? " matrix " : " vector ") + std::to_string(first) + " " + name;
+        m_tables += std::string(matrix ? " matrix " : vectorLine) + std::to_string(first) + " " + name;
         return first;
     }
 
@@ -98,7 +108,7 @@ private:
     std::string m_textures;
     std::string m_declarations;
     std::string m_body;
-    std::string m_extraLiteral;
+    std::vector<std::string> m_extraLiterals;
 };
 
 constexpr const char* kMatrixMvp = "vireo_MatrixMVP";
@@ -110,6 +120,10 @@ constexpr const char* kBindPosition = " bind \"position\" vertex";
 constexpr const char* kBindNormal = " bind \"normal\" normal";
 constexpr const char* kBindUv = " bind \"texcoord0\" texcoord0";
 constexpr const char* kBindUv1 = " bind \"texcoord1\" texcoord1";
+constexpr const char* kBindColour = " bind \"color\" colour";
+// A camera-facing item's corner offsets: the mesh's tangent channel, read through the third texture
+// coordinate's slot as the pass binds it.
+constexpr const char* kBindTangent = " bind \"tangent\" texcoord2";
 
 const char* const kComponents[4] = {"x", "y", "z", "w"};
 
@@ -860,6 +874,228 @@ std::string prepassLightPixel(const BuiltinProgramRequest& request) {
     return p.finish("");
 }
 
+// ---- the terrain's vegetation ----
+
+// A detail item's vertex program: the item's corner (moved along the camera's axes by its offsets for a
+// camera-facing quad), swayed by the wave across the terrain and leant downwind where the vertex colour's
+// alpha lets it; its colour tinted as it bends and, in w, faded out towards the detail distance (TEXCOORD 0);
+// its texture coordinates (TEXCOORD 1).
+std::string detailVertex(bool facesCamera) {
+    ProgramText p(true);
+    p.declare("dcl_position v0");
+    p.declare("dcl_color v1");
+    p.declare("dcl_texcoord0 v2");
+    p.declare("dcl_texcoord1 v3");
+    if (facesCamera) {
+        p.declare("dcl_tangent v4");
+    }
+    p.declare("dcl_position o0");
+    p.declare("dcl_texcoord0 o1");
+    p.declare("dcl_texcoord1 o2");
+    const std::string wave = p.literal(6.2831853f, 60.0f, 0.05f, 1.5f);
+    const std::string lean = p.literal(0.1f, 0.0f, 0.05f, 0.0f);
+    // r0 the corner, r1 x wave y z w scratch and bend, r2 tinted, r3 to the camera.
+    p.line("mov r0, v0");
+    if (facesCamera) {
+        p.line("mad r0.xyz, " + p.vector("_DetailRight") + ", v4.x, r0");
+        p.line("mad r0.xyz, " + p.vector("_DetailUp") + ", v4.y, r0");
+    }
+    const std::string sway = p.vector("_DetailSway");
+    p.line("add r1.y, v3.x, v3.y");
+    p.line("mul r1.y, r1.y, " + wave + ".y");
+    p.line("mad r1.x, " + sway + ".x, " + wave + ".x, r1.y");
+    p.line("sincos r2.y, r1.x");
+    p.line("mul r1.x, r2.y, v1.w");
+    p.line("mul r1.y, r1.x, " + sway + ".z");
+    p.line("mad r0.xz, " + lean + ", r1.y, r0");
+    const std::string wind = p.vector("_DetailWind");
+    p.line("add r1.z, r1.x, @0.y");
+    p.line("mul r1.z, r1.z, " + wave + ".z");
+    p.line("mul r1.z, r1.z, v1.w");
+    p.line("mad r0.xz, " + wind + ", r1.z, r0");
+    // The bend and the colour tinted by it.
+    p.line("abs r1.w, r1.x");
+    p.line("add r2.x, " + sway + ".y, " + wind + ".w");
+    p.line("mul_sat r1.w, r1.w, r2.x");
+    p.line("mul r1.w, r1.w, @0.z");
+    p.line("mul r2.xyz, v1, " + p.vector("_DetailTint"));
+    p.line("mul r2.xyz, r2, " + wave + ".w");
+    p.line("add r2.xyz, r2, -v1");
+    p.line("mad o1.xyz, r2, r1.w, v1");
+    // The fade towards the detail distance.
+    const std::string camera = p.vector("_DetailCamera");
+    p.line("add r3.xyz, r0, -" + camera);
+    p.line("dp3 r3.w, r3, r3");
+    p.line("mad r3.w, -r3.w, " + camera + ".w, @0.y");
+    p.line("add_sat r3.w, r3.w, r3.w");
+    p.line("mov o1.w, r3.w");
+    p.line("mov o2.xy, v2");
+    transformPoint(p, "o0", kMatrixMvp, "r0");
+    std::string binds = std::string(kBindPosition) + kBindColour + kBindUv + kBindUv1;
+    if (facesCamera) {
+        binds += kBindTangent;
+    }
+    return p.finish(binds);
+}
+
+// The atlas's texel times the item's colour, cut where its alpha times the fade falls below the cutoff.
+std::string detailPixel() {
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0");
+    p.declare("dcl_texcoord1 v1.xy");
+    p.texture(0, "_MainTex", false);
+    p.line("texld r0, v1, s0");
+    p.line("mul r1.x, r0.w, v0.w");
+    p.line("add r1, r1.x, -" + p.scalar("_Cutoff"));
+    p.line("texkill r1");
+    p.line("mul oC0.xyz, r0, v0");
+    p.line("mov oC0.w, @0.y");
+    return p.finish("");
+}
+
+// r<out>.xyz = treeLight(r<n>): the fixed ambient share plus each published light's colour times N.L;
+// scratch a.
+void treeLightInto(ProgramText& p, int out, int n, int a, const std::string& ambient) {
+    const char* directions[4] = {"_TreeLightDirection0", "_TreeLightDirection1", "_TreeLightDirection2",
+                                 "_TreeLightDirection3"};
+    const char* colours[4] = {"_TreeLightColor0", "_TreeLightColor1", "_TreeLightColor2", "_TreeLightColor3"};
+    p.line("mov " + reg(out, ".xyz") + ", " + ambient);
+    for (int i = 0; i < 4; ++i) {
+        p.line("dp3 " + reg(a, ".x") + ", " + reg(n) + ", " + p.vector(directions[i]));
+        p.line("max " + reg(a, ".x") + ", " + reg(a, ".x") + ", @0.x");
+        p.line("mad " + reg(out, ".xyz") + ", " + p.vector(colours[i]) + ", " + reg(a, ".x") + ", " +
+               reg(out));
+    }
+}
+
+// The fixed ambient share of the tree lights.
+constexpr float kTreeAmbient = 0.45f;
+
+// A near tree: the mesh scaled by the instance's scale and turned by the wind's rotation, coloured by the
+// tree colour under the published lights (TEXCOORD 0), its texture coordinates (TEXCOORD 1).
+std::string treeVertex() {
+    ProgramText p(true);
+    p.declare("dcl_position v0");
+    p.declare("dcl_normal v1");
+    p.declare("dcl_texcoord0 v2");
+    p.declare("dcl_position o0");
+    p.declare("dcl_texcoord0 o1");
+    p.declare("dcl_texcoord1 o2");
+    const std::string ambient = p.literal(kTreeAmbient, 0.0f);
+    // r0 scaled, r1 turned, r2 normal, r3 light, r4 scratch.
+    p.line("mul r0.xyz, v0, " + p.vector("_TreeScale"));
+    p.line("mov r0.w, @0.y");
+    transformPoint(p, "r1", "_TreeRotation", "r0");
+    transformDirection(p, "r4", "_TreeRotation", "v1");
+    p.line("nrm r2.xyz, r4");
+    treeLightInto(p, 3, 2, 4, ambient + ".x");
+    p.line("mul o1.xyz, " + p.vector("_TreeColor") + ", r3");
+    p.line("mov o2.xy, v2");
+    p.line("mov r1.w, @0.y");
+    transformPoint(p, "o0", kMatrixMvp, "r1");
+    return p.finish(std::string(kBindPosition) + kBindNormal + kBindUv);
+}
+
+// The near tree's texel times its colour, faded by screen-door transparency: opaque at a fade of 1, else a
+// pixel is kept where the noise of its window position lies below the opacity 2 x fade - 1.
+std::string treePixel() {
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0.xyz");
+    p.declare("dcl_texcoord1 v1.xy");
+    p.declare("dcl vPos.xy");
+    p.texture(0, "_MainTex", false);
+    const std::string noise = p.literal(12.9898f, 78.233f, 43758.5453f, 2.0f);
+    // r0 x opacity y noise z w masks, r1 the pixel's corner, r2 scratch, r3 the kill mask.
+    p.line("mad r0.x, " + p.scalar("_TreeFade") + ", " + noise + ".w, -@0.y");
+    p.line("frc r1.xy, vPos");
+    p.line("add r1.xy, vPos, -r1");
+    p.line("dp2add r0.y, r1, " + noise + ", @0.x");
+    p.line("sincos r2.y, r0.y");
+    p.line("mul r0.y, r2.y, " + noise + ".z");
+    p.line("frc r0.y, r0.y");
+    p.line("slt r0.z, r0.x, @0.y");
+    p.line("sge r0.w, r0.y, r0.x");
+    p.line("mul r0.z, r0.z, r0.w");
+    p.line("mov r3, -r0.z");
+    p.line("texkill r3");
+    p.line("texld r1, v1, s0");
+    p.line("mul oC0.xyz, r1, v0");
+    p.line("mov oC0.w, @0.y");
+    return p.finish("");
+}
+
+// A prototype as the imposter atlas pictures it: unscaled and unbent, in the material's colour under the
+// published lights.
+std::string treePictureVertex() {
+    ProgramText p(true);
+    p.declare("dcl_position v0");
+    p.declare("dcl_normal v1");
+    p.declare("dcl_texcoord0 v2");
+    p.declare("dcl_position o0");
+    p.declare("dcl_texcoord0 o1");
+    p.declare("dcl_texcoord1 o2");
+    const std::string ambient = p.literal(kTreeAmbient, 0.0f);
+    p.line("nrm r0.xyz, v1");
+    treeLightInto(p, 2, 0, 1, ambient + ".x");
+    p.line("mul o1.xyz, " + p.vector("_Color") + ", r2");
+    p.line("mov o2.xy, v2");
+    transformPoint(p, "o0", kMatrixMvp, "v0");
+    return p.finish(std::string(kBindPosition) + kBindNormal + kBindUv);
+}
+
+// The texel times the colour, opaque.
+std::string treePicturePixel() {
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0.xyz");
+    p.declare("dcl_texcoord1 v1.xy");
+    p.texture(0, "_MainTex", false);
+    p.line("texld r0, v1, s0");
+    p.line("mul oC0.xyz, r0, v0");
+    p.line("mov oC0.w, @0.y");
+    return p.finish("");
+}
+
+// A far tree: the quad's corner moved out from the tree's position along the atlas camera's axes by its
+// offsets (second texture coordinates); the picture's column at u, its bottom or top by the sign of v; the
+// instance colour (TEXCOORD 0), the atlas coordinates (TEXCOORD 1).
+std::string treeBillboardVertex() {
+    ProgramText p(true);
+    p.declare("dcl_position v0");
+    p.declare("dcl_color v1");
+    p.declare("dcl_texcoord0 v2");
+    p.declare("dcl_texcoord1 v3");
+    p.declare("dcl_position o0");
+    p.declare("dcl_texcoord0 o1");
+    p.declare("dcl_texcoord1 o2");
+    p.line("mad r0.xyz, " + p.vector("_ImposterBasisX") + ", v3.x, v0");
+    p.line("mad r0.xyz, " + p.vector("_ImposterBasisY") + ", v3.y, r0");
+    p.line("mov r0.w, @0.y");
+    p.line("mov r1.x, v2.x");
+    p.line("slt r1.y, @0.x, v2.y");
+    p.line("mov o2.xy, r1");
+    p.line("mov o1, v1");
+    transformPoint(p, "o0", kMatrixMvp, "r0");
+    return p.finish(std::string(kBindPosition) + kBindColour + kBindUv + kBindUv1);
+}
+
+// The atlas's finest texel (read with a bias far below any level) times the instance colour, its background
+// (alpha below a half) cut away.
+std::string treeBillboardPixel() {
+    ProgramText p(false);
+    p.declare("dcl_texcoord0 v0");
+    p.declare("dcl_texcoord1 v1.xy");
+    p.texture(0, "_MainTex", false);
+    const std::string bias = p.literal(0.0f, 0.0f, 0.0f, -16.0f);
+    p.line("mov r1, " + bias);
+    p.line("mov r1.xy, v1");
+    p.line("texldb r0, r1, s0");
+    p.line("add r2, r0.w, -@0.z");
+    p.line("texkill r2");
+    p.line("mul oC0.xyz, r0, v0");
+    p.line("mov oC0.w, @0.y");
+    return p.finish("");
+}
+
 } // namespace
 } // namespace d3d9builtins
 
@@ -910,6 +1146,23 @@ BuiltinDeviceEntries writeD3D9BuiltinPrograms(const BuiltinProgramRequest& reque
     case BuiltinProgramKind::kImageCopy:
         entries.vertex = uvVertex("xy");
         entries.pixel = imageCopyPixel();
+        break;
+    case BuiltinProgramKind::kDetail:
+    case BuiltinProgramKind::kDetailFacingQuad:
+        entries.vertex = detailVertex(request.kind == BuiltinProgramKind::kDetailFacingQuad);
+        entries.pixel = detailPixel();
+        break;
+    case BuiltinProgramKind::kTree:
+        entries.vertex = treeVertex();
+        entries.pixel = treePixel();
+        break;
+    case BuiltinProgramKind::kTreePicture:
+        entries.vertex = treePictureVertex();
+        entries.pixel = treePicturePixel();
+        break;
+    case BuiltinProgramKind::kTreeBillboard:
+        entries.vertex = treeBillboardVertex();
+        entries.pixel = treeBillboardPixel();
         break;
     default:
         break;

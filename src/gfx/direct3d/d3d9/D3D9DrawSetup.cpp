@@ -1,6 +1,7 @@
 // The Direct3D 9 device's draw-time set-up: the colour of the texture factor and the combiner programs,
 // the application of texture combiners, the programs' built-in values, and prepareDraw.
 #include "core/containers/NumericHelpers.h"
+#include "core/log/Log.h"
 #include "core/names/NameId.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
@@ -11,6 +12,7 @@
 #include "gfx/shaders/GpuProgramParameters.h"
 #include "gfx/shaders/PassStateValues.h"
 #include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "host/d3d9/D3D9Interfaces.h"
 
 #include <algorithm>
@@ -121,6 +123,77 @@ void D3D9GraphicsDevice::setTextureCombiners(const D3D9TextureCombiners* combine
         evaluateStateVector(combiners->stages[i].constantColor, values, colors[i]);
     }
     applyTextureCombiners(combiners, units, colors);
+}
+
+void D3D9GraphicsDevice::resolveTextureCombiners(const D3D9TextureCombiners& combiners,
+                                                 const PropertySheet* values, DynamicArray<uint8_t>& out) {
+    TextureUnitRecord units[kD3D9CombinerStageEntries - 1];
+    float colors[kD3D9CombinerStageEntries - 1][4] = {};
+    const int32_t count = std::clamp(combiners.count, 0, kD3D9CombinerStageEntries - 1);
+    const int32_t unitCount = std::min(count, std::max(0, getGraphicsCaps().textureImageUnits));
+    for (int32_t i = 0; i < unitCount; ++i) {
+        findTextureBindingAnyDimension(values, combiners.stages[i].textureProperty)
+            ->fillUnitState(i, combiners.stages[i].matrixProperty, values, units[i]);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        evaluateStateVector(combiners.stages[i].constantColor, values, colors[i]);
+    }
+    D3D9ResolvedCombiners head;
+    head.combiners = &combiners;
+    head.count = count;
+    const auto entries = static_cast<size_t>(count);
+    out.resizeUninitialized(sizeof(head) + entries * (sizeof(TextureUnitRecord) + sizeof(colors[0])));
+    std::memcpy(out.data(), &head, sizeof(head));
+    std::memcpy(out.data() + sizeof(head), static_cast<const void*>(units),
+                entries * sizeof(TextureUnitRecord));
+    std::memcpy(out.data() + sizeof(head) + entries * sizeof(TextureUnitRecord), colors,
+                entries * sizeof(colors[0]));
+}
+
+void D3D9GraphicsDevice::setResolvedStagePrograms(const GpuProgramList* const[kShaderStageCount],
+                                                  GpuProgram* const programs[kShaderStageCount],
+                                                  const int32_t blobSizes[kShaderStageCount],
+                                                  const void* const blobs[kShaderStageCount]) {
+    if (blobs[0] != nullptr && blobSizes[0] > 0) {
+        bindResolvedCombiners(static_cast<const uint8_t*>(blobs[0]), static_cast<size_t>(blobSizes[0]));
+        return;
+    }
+    GpuProgram* stagePrograms[kShaderStageCount] = {};
+    const GpuProgramParameters* tables[kShaderStageCount] = {};
+    const uint8_t* stageValues[kShaderStageCount] = {};
+    for (int32_t stage = 1; stage <= 2; ++stage) {
+        if (programs[stage] != nullptr &&
+            readResolvedStageValues(blobs[stage], blobSizes[stage], tables[stage], stageValues[stage])) {
+            stagePrograms[stage] = programs[stage];
+        }
+    }
+    setGpuPrograms(stagePrograms, tables, stageValues);
+}
+
+void D3D9GraphicsDevice::bindResolvedCombiners(const uint8_t* data, size_t size) {
+    D3D9ResolvedCombiners head;
+    if (size >= sizeof(head)) {
+        std::memcpy(&head, data, sizeof(head));
+    }
+    TextureUnitRecord units[kD3D9CombinerStageEntries - 1];
+    float colors[kD3D9CombinerStageEntries - 1][4] = {};
+    const size_t entryBytes = sizeof(TextureUnitRecord) + sizeof(colors[0]);
+    if (size < sizeof(head) || head.combiners == nullptr || head.count < 0 ||
+        head.count > kD3D9CombinerStageEntries - 1 ||
+        sizeof(head) + static_cast<size_t>(head.count) * entryBytes > size) {
+        VIREO_REPORT_ERROR(
+            "setResolvedStagePrograms: the fixed-function combiners' values do not match their "
+            "size; they are not bound");
+        return;
+    }
+    if (pixelShaderInForce() != nullptr) {
+        return;
+    }
+    const auto entries = static_cast<size_t>(head.count);
+    std::memcpy(static_cast<void*>(units), data + sizeof(head), entries * sizeof(TextureUnitRecord));
+    std::memcpy(colors, data + sizeof(head) + entries * sizeof(TextureUnitRecord),
+                entries * sizeof(colors[0]));
+    applyTextureCombiners(head.combiners, units, colors);
 }
 
 void D3D9GraphicsDevice::applyTextureCombiners(const D3D9TextureCombiners* combiners,
@@ -278,6 +351,7 @@ void D3D9GraphicsDevice::writeBuiltinMatrices() {
     if (wanted(kDrawSlotMvp)) {
         Matrix4x4 mvp;
         multiplyMatrix4x4(stateBlock.deviceProjectionMatrix, modelView, mvp);
+        alignToPixelCentres(mvp);
         write(kDrawSlotMvp, mvp, true);
     }
     if (wanted(kDrawSlotModelView)) {

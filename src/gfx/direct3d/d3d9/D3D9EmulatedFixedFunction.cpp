@@ -27,6 +27,7 @@ void emulatedTransforms(D3D9GraphicsDevice& device, const TransformState& transf
     ShaderConstantCache& cache = device.vertexConstants();
     Matrix4x4 mvp;
     multiplyMatrix4x4(base.deviceProjectionMatrix, transforms.modelViewMatrix, mvp);
+    device.alignToPixelCentres(mvp);
     ShaderConstantCache::setMatrix(device.constantWriteTarget(), kEmulatedVertexKind, kFixedRegisterMvp, mvp);
     ShaderConstantCache::setRegisters(cache, kFixedRegisterModelView, transforms.modelViewMatrix.m, 4);
     if ((flags & kFragmentFlagNormalMatrix) != 0) {

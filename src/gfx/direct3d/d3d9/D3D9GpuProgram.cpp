@@ -515,14 +515,12 @@ public:
     D3D9TextureCombiners* combiners = nullptr;
 };
 
-// The Direct3D 9 device behind the one the shader system holds: itself, or the real device of a front end
-// that draws without a render thread (a threaded front end records no Direct3D 9 program binding: null).
+// The Direct3D 9 device behind the one the shader system holds (itself or a front end's back end), or null.
+// Only what reads no device state is called on it from the shader system's thread; programs are made and
+// freed holding the device, and bindings reach it through setResolvedStagePrograms, which a front end
+// records for its render thread.
 D3D9GraphicsDevice* programsRealDevice(GraphicsDevice* device) {
-    if (auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device)) {
-        return frontEnd->isThreaded() ? nullptr
-                                      : dynamic_cast<D3D9GraphicsDevice*>(frontEnd->getRealDevice());
-    }
-    return dynamic_cast<D3D9GraphicsDevice*>(device);
+    return dynamic_cast<D3D9GraphicsDevice*>(backEndBehind(device));
 }
 
 class D3D9ShaderBackEnd final : public ShaderProgramBackEnd {
@@ -534,13 +532,14 @@ public:
         return caps;
     }
 
-    GpuProgram* createShaderProgram(GraphicsDevice*, const SubProgramNode& node,
+    GpuProgram* createShaderProgram(GraphicsDevice* device, const SubProgramNode& node,
                                     GpuProgramOutput& output) override {
         const char* text = node.programText.c_str();
         const ProgramLanguageTag* tag = findProgramLanguageTag(text);
         if (tag == nullptr || tag->group != ProgramLanguageGroup::Direct3D9) {
             return nullptr;
         }
+        BackEndScope hold(device);
         const String assembly(programTextAfterTag(text, *tag));
         GpuProgram* program = nullptr;
         if (std::strncmp(tag->text, "#d9v", 4) == 0) {
@@ -554,8 +553,14 @@ public:
         return program;
     }
 
+    // A program made on a device that is no longer the current one is freed without it.
     void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) override {
-        if (D3D9GraphicsDevice* d3d9 = programsRealDevice(device)) {
+        if (device == nullptr || device != getGraphicsDevice()) {
+            delete program;
+            return;
+        }
+        BackEndScope hold(device);
+        if (auto* d3d9 = dynamic_cast<D3D9GraphicsDevice*>(hold.backEnd())) {
             d3d9->forgetShaderProgram(program);
         }
         delete program;
@@ -564,31 +569,23 @@ public:
     // The variants of the vertex and pixel slots with their values resolved from the sheet.
     void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
                      const PropertySheet* sheet) override {
-        D3D9GraphicsDevice* d3d9 = programsRealDevice(device);
-        if (d3d9 == nullptr) {
+        if (programsRealDevice(device) == nullptr) {
             return;
         }
         GpuProgram* programs[kShaderStageCount] = {};
-        const GpuProgramParameters* parameters[kShaderStageCount] = {};
-        const uint8_t* values[kShaderStageCount] = {};
+        int32_t sizes[kShaderStageCount] = {};
+        const void* blobs[kShaderStageCount] = {};
         for (int32_t stage = 1; stage <= 2; ++stage) {
             GpuProgramVariant* variant = variants[stage];
             if (variant == nullptr || variant->deviceProgram == nullptr ||
                 variant->parameterTables[0] == nullptr) {
                 continue;
             }
-            GpuProgramParameters& table = *variant->parameterTables[0];
-            DynamicArray<uint8_t>& bytes = m_values[stage];
-            // The first prepareValues orders the table; its size is known from then on.
-            bool missing = false;
-            bytes.resizeUninitialized(static_cast<size_t>(std::max(table.valueBufferSize, 0)) +
-                                      kMatrixValueBytes);
-            table.prepareValues(sheet, bytes.data(), missing);
+            sizes[stage] = resolveStageValues(*variant->parameterTables[0], sheet, m_values[stage]);
             programs[stage] = variant->deviceProgram;
-            parameters[stage] = &table;
-            values[stage] = bytes.data();
+            blobs[stage] = m_values[stage].data();
         }
-        d3d9->setGpuPrograms(programs, parameters, values);
+        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
     }
 
     // A pass without programs: its stages' combiners (the primary colour from the vertices when the pass
@@ -596,7 +593,8 @@ public:
     GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
                                            const TextureStage* stages, const PropertySheet* sheet,
                                            bool primaryColor, bool separateSpecular) override {
-        D3D9GraphicsDevice* d3d9 = programsRealDevice(device);
+        BackEndScope hold(device);
+        auto* d3d9 = dynamic_cast<D3D9GraphicsDevice*>(hold.backEnd());
         if (d3d9 == nullptr || stageCount < 0 || (stageCount > 0 && stages == nullptr)) {
             return nullptr;
         }
@@ -610,19 +608,31 @@ public:
         }
         return program;
     }
+    // Freed once no recorded bind of it is pending.
     void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override {
+        drainRenderThread(getGraphicsDevice());
         auto* fixed = static_cast<D3D9FixedFunctionProgram*>(program);
         D3D9GraphicsDevice::destroyTextureCombiners(&fixed->combiners);
         delete fixed;
     }
-    // Applied when the pass bound no pixel program.
+    // The stages' textures and colours resolved from the sheet; the device binds them when no pixel program
+    // is in force.
     void setFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program,
                                  const PropertySheet* sheet) override {
-        D3D9GraphicsDevice* d3d9 = programsRealDevice(device);
-        if (d3d9 == nullptr || program == nullptr || d3d9->pixelShaderInForce() != nullptr) {
+        if (programsRealDevice(device) == nullptr || program == nullptr) {
             return;
         }
-        d3d9->setTextureCombiners(static_cast<D3D9FixedFunctionProgram*>(program)->combiners, sheet);
+        const D3D9TextureCombiners* combiners = static_cast<D3D9FixedFunctionProgram*>(program)->combiners;
+        if (combiners == nullptr) {
+            return;
+        }
+        D3D9GraphicsDevice::resolveTextureCombiners(*combiners, sheet, m_values[0]);
+        GpuProgram* programs[kShaderStageCount] = {};
+        int32_t sizes[kShaderStageCount] = {};
+        const void* blobs[kShaderStageCount] = {};
+        sizes[0] = static_cast<int32_t>(m_values[0].size());
+        blobs[0] = m_values[0].data();
+        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
     }
 
 private:

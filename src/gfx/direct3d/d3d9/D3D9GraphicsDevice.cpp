@@ -92,7 +92,8 @@ D3D9GraphicsDevice::D3D9GraphicsDevice() {
     resetStateCaches();
     rendererType = kRendererDirect3D9;
     isOpenGLStyle = 0;
-    hasHalfTexelOffset = 1;
+    // The device aligns its draws to OpenGL's pixel centres itself (alignToPixelCentres).
+    hasHalfTexelOffset = 0;
     maxBufferedFrames = 1;
     activeColorSurface = getBackBufferColorRecord();
     activeDepthSurface = getBackBufferDepthRecord();
@@ -209,6 +210,9 @@ void D3D9GraphicsDevice::setViewport(int32_t x, int32_t y, int32_t width, int32_
     viewport[1] = y;
     viewport[2] = width;
     viewport[3] = height;
+    m_rasterWidth = std::max(0, width);
+    m_rasterHeight = std::max(0, height);
+    m_transforms.dirtyBits |= 4u;
     IDirect3DDevice9* native = getD3D9Device();
     if (native == nullptr) {
         return;
@@ -249,6 +253,10 @@ void D3D9GraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount, const 
     if (bindRenderTargets(count, records, depthRecord, mipLevel, cubeFace, &m_targetWidth, &m_targetHeight,
                           &boundBackBuffer)) {
         m_renderStateCache.blend = nullptr;
+        // A new first target takes the viewport over its whole size.
+        m_rasterWidth = m_targetWidth;
+        m_rasterHeight = m_targetHeight;
+        m_transforms.dirtyBits |= 4u;
     }
 }
 
@@ -338,6 +346,21 @@ void D3D9GraphicsDevice::releaseVolatileResources() {
 
 void* D3D9GraphicsDevice::getNativeDevice() {
     return getD3D9Device();
+}
+
+void D3D9GraphicsDevice::releaseThreadOwnership() {
+    const bool held = threadOwnershipDepth > 0;
+    GraphicsDevice::releaseThreadOwnership();
+    if (held && threadOwnershipDepth == 0) {
+        bindToThread(false);
+    }
+}
+
+void D3D9GraphicsDevice::bindToThread(bool onRenderThread) {
+    IDirect3DDevice9* native = getD3D9Device();
+    if (!onRenderThread && native != nullptr) {
+        native->releaseFromThread();
+    }
 }
 
 } // namespace vireo

@@ -63,6 +63,13 @@ class D3D9DynamicVertexBuffer;
 struct VertexInputBindings;
 class GpuProgramParameters;
 struct D3D9TextureCombiners;
+
+// The head of the combiners' block of setResolvedStagePrograms.
+struct D3D9ResolvedCombiners {
+    const D3D9TextureCombiners* combiners = nullptr;
+    int32_t count = 0;
+    int32_t padding = 0;
+};
 struct TextureStage;
 struct TextureUnitRecord;
 
@@ -169,6 +176,10 @@ public:
     void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
     void* getNativeTexture(TextureId texture) override;
+    // The outside object (a 2D, cube or volume texture of this device) becomes the id's texture, which the
+    // device samples and, when the id goes, lets go of (the record holds a reference of its own); a texture
+    // the device made for the id before is freed. Anything else is reported and changes nothing.
+    void updateExternalTexture(TextureId texture, void* nativeTexture) override;
     // The rectangle of the first target as 32-bit RGBA, rows from the bottom of the rectangle up; false
     // (reported for a rectangle outside the target) when it cannot be read.
     bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
@@ -198,6 +209,19 @@ public:
     // Each stage's texture and constant colour from the values, then applyTextureCombiners.
     using GraphicsDevice::setTextureCombiners;
     void setTextureCombiners(const D3D9TextureCombiners* combiners, const PropertySheet* values);
+    // The stage-0 block of setResolvedStagePrograms for the record (a D3D9ResolvedCombiners head, then
+    // the record's count TextureUnitRecord and count colours of four floats) resolved from the values into
+    // out. Reads no device state: the shader back end calls it on any thread.
+    static void resolveTextureCombiners(const D3D9TextureCombiners& combiners, const PropertySheet* values,
+                                        DynamicArray<uint8_t>& out);
+    // The shader back end's bindings as resolved data, handed over directly or recorded by a front end and
+    // replayed on its render thread: a call carries either combiners in stage 0 (bound only while no pixel
+    // program is in force; the programs left as they are) or the programs of stages 1 and 2, each with its
+    // ResolvedStageValues block.
+    void setResolvedStagePrograms(const GpuProgramList* const lists[kShaderStageCount],
+                                  GpuProgram* const programs[kShaderStageCount],
+                                  const int32_t blobSizes[kShaderStageCount],
+                                  const void* const blobs[kShaderStageCount]) override;
     // Binds the record's units (and unbinds the units after them), then installs its program with the
     // stage colours in pixel registers 0-3, or sends its fixed-function stages and texture factor.
     void applyTextureCombiners(const D3D9TextureCombiners* combiners, const TextureUnitRecord* unitStates,
@@ -248,6 +272,10 @@ public:
     bool isValidState() override;
     bool handleInvalidState() override;
     void* getNativeDevice() override;
+    // The native device is used from one thread at a time: the thread that gives the device up lets the
+    // host layer's context go, and the next thread's first call takes it.
+    void releaseThreadOwnership() override;
+    void bindToThread(bool onRenderThread) override;
 
     // ---- transforms, fixed-function lighting, fog and scissor (D3D9Transforms.cpp) ----
     void setWorldMatrix(const Matrix4x4& matrix) override;
@@ -273,8 +301,14 @@ public:
     bool isScissorEnabled() override;
     void getScissorRect(int32_t out[4]) override;
     // SetTransform(D3DTS_PROJECTION) with view-space z turned over (the engine's view space is
-    // right-handed).
+    // right-handed), aligned to the pixel centres of the viewport in force.
     void applyD3D9ProjectionTransform(const Matrix4x4& matrix);
+    // The interface centres a pixel on whole window coordinates, OpenGL half a pixel further right and
+    // down: every clip-space transform the device sends moves back by that half pixel of the viewport (rows
+    // x and y less and more w over the viewport's width and height), so that a draw covers the pixels and
+    // samples its texels where OpenGL's does. No pixel projection of the engine needs a half-texel offset
+    // on top of it.
+    void alignToPixelCentres(Matrix4x4& clip) const;
     // The key, the lighting record and the transforms back to their reset (sent at once unless lost).
     void resetFixedFunction();
     // prepareDraw's fixed-function step: for an immediate-mode draw the native fixed function configured
@@ -307,6 +341,9 @@ public:
     const int32_t* builtinRegisters(bool pixel) const { return m_builtinRegisters[pixel ? 1 : 0]; }
     const void* vertexShaderInForce() const { return m_vertexProgram; }
     const void* pixelShaderInForce() const { return m_pixelProgram; }
+    // Binds the combiners of a stage-0 block of setResolvedStagePrograms (refused with a report when the
+    // block does not match its head).
+    void bindResolvedCombiners(const uint8_t* data, size_t size);
 
     // Frees the objects that do not survive a reset (the frame queries, and what the listeners of the
     // device's resources hold).
@@ -343,6 +380,12 @@ private:
     uint8_t m_fixedPathImmediate = 0;
 
     int32_t m_viewport[4] = {};
+    // The native viewport's size (the whole target after a change of targets), and the size the native
+    // projection was last aligned for.
+    int32_t m_rasterWidth = 0;
+    int32_t m_rasterHeight = 0;
+    int32_t m_alignedWidth = 0;
+    int32_t m_alignedHeight = 0;
     int32_t m_scissor[4] = {};
     void* m_vertexProgram = nullptr;
     void* m_pixelProgram = nullptr;

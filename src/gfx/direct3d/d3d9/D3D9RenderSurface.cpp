@@ -73,6 +73,10 @@ D3D9RenderSurface* surfaceCanonical(bool color) {
 
 void surfaceReportFailure(const char* message, HRESULT result) {
     VIREO_REPORT_DETAIL(message, d3d9ResultName(result), kDiagnosticError, 0);
+    // A lost device's refusal is not a failure: its surfaces are made again after the reset.
+    if (result != D3DERR_DEVICELOST) {
+        noteGraphicsDeviceFailure(message);
+    }
 }
 
 } // namespace

@@ -115,6 +115,26 @@ void* D3D9GraphicsDevice::getNativeTexture(TextureId texture) {
     return findD3D9NativeTexture(texture);
 }
 
+void D3D9GraphicsDevice::updateExternalTexture(TextureId texture, void* nativeTexture) {
+    IDirect3DDevice9* native = getD3D9Device();
+    D3D9DeviceChild* object = native != nullptr ? native->findChild(nativeTexture) : nullptr;
+    const D3D9ObjectKind kind = object != nullptr ? object->objectKind() : D3D9ObjectKind::Device;
+    if (texture == 0 || (kind != D3D9ObjectKind::Texture && kind != D3D9ObjectKind::CubeTexture &&
+                         kind != D3D9ObjectKind::VolumeTexture)) {
+        VIREO_REPORT_ERROR(
+            "Direct3D 9: an outside texture must be a texture made on this device; nothing was "
+            "changed");
+        return;
+    }
+    auto* outside = static_cast<IDirect3DBaseTexture9*>(object);
+    if (findD3D9NativeTexture(texture) == outside) {
+        return;
+    }
+    deleteTexture(texture);
+    outside->AddRef();
+    attachNativeTexture(texture, outside);
+}
+
 // ---- read-back ----
 
 namespace {

@@ -17,6 +17,7 @@
 #include "host/d3d9/D3D9Interfaces.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -403,8 +404,35 @@ int32_t storageFirstLevel(int32_t width, int32_t height, int32_t mipCount, int32
 
 void storageLogFailure(const char* what, TextureId id, int32_t width, int32_t height, uint32_t levels,
                        D3DFORMAT format, HRESULT result) {
-    logPrintf("Direct3D 9: %s for texture %d (%d x %d, %u levels, format %u) could not be created (%s)\n",
-              what, id, width, height, levels, format, d3d9ResultName(result));
+    char line[kGraphicsDeviceFailureCapacity];
+    std::snprintf(line, sizeof(line),
+                  "Direct3D 9: %s for texture %d (%d x %d, %u levels, format %u) could not be created (%s)",
+                  what, id, width, height, levels, format, d3d9ResultName(result));
+    logPrintf("%s\n", line);
+    if (result != D3DERR_DEVICELOST) {
+        noteGraphicsDeviceFailure(line);
+    }
+}
+
+// The native texture of a record when it has the asked-for kind, size, level count and device format; a
+// texture of another shape is released (the record keeps its sampler state) and null returned, so that the
+// upload makes one that its levels fit.
+IDirect3DBaseTexture9* storageReusableTexture(D3D9TextureRecord* record, D3DRESOURCETYPE type, int32_t width,
+                                              int32_t height, int32_t depth, uint32_t levels,
+                                              D3DFORMAT format) {
+    IDirect3DBaseTexture9* texture = record != nullptr ? record->texture : nullptr;
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    if (texture->GetType() == type && texture->levelWidth(0) == static_cast<uint32_t>(width) &&
+        texture->levelHeight(0) == static_cast<uint32_t>(height) &&
+        texture->levelDepth(0) == static_cast<uint32_t>(depth) && texture->GetLevelCount() == levels &&
+        texture->format() == format) {
+        return texture;
+    }
+    storageRelease(texture);
+    record->texture = nullptr;
+    return nullptr;
 }
 
 // The id's record, with a record left by an earlier failed creation (no texture) released first, so that
@@ -450,21 +478,8 @@ void uploadD3D9Texture2D(TextureId id, int32_t dimension, const void* data, int3
     const uint32_t levels = mipmaps ? static_cast<uint32_t>(mipCount - first) : 1u;
     const D3DFORMAT deviceFormat = storageDeviceFormat(writer);
 
-    D3D9TextureRecord* record = storageExistingRecord(id);
-    IDirect3DTexture9* texture =
-        record != nullptr ? static_cast<IDirect3DTexture9*>(record->texture) : nullptr;
-    if (texture != nullptr) {
-        // A texture of another shape is made again; the record keeps its sampler state.
-        D3DSURFACE_DESC desc{};
-        texture->GetLevelDesc(0, &desc);
-        if (texture->GetType() != D3DRTYPE_TEXTURE || desc.Width != static_cast<uint32_t>(levelWidth) ||
-            desc.Height != static_cast<uint32_t>(levelHeight) || desc.Format != deviceFormat ||
-            texture->GetLevelCount() != levels) {
-            storageRelease(texture);
-            record->texture = nullptr;
-            texture = nullptr;
-        }
-    }
+    IDirect3DTexture9* texture = static_cast<IDirect3DTexture9*>(storageReusableTexture(
+        storageExistingRecord(id), D3DRTYPE_TEXTURE, levelWidth, levelHeight, 1, levels, deviceFormat));
     if (texture == nullptr) {
         const HRESULT result =
             native->CreateTexture(static_cast<uint32_t>(levelWidth), static_cast<uint32_t>(levelHeight),
@@ -551,21 +566,14 @@ void uploadD3D9TextureCube(TextureId id, const void* data, int32_t dataSize, int
     const bool mipmaps = (getD3D9Caps().deviceCaps.TextureCaps & D3DPTEXTURECAPS_MIPCUBEMAP) != 0;
     const uint32_t levels = mipmaps ? static_cast<uint32_t>(mipCount) : 1u;
     const StorageLevelWriter writer = storageWriterFor(source, false);
-    D3D9TextureRecord* record = storageExistingRecord(id);
-    IDirect3DCubeTexture9* texture =
-        record != nullptr && record->texture != nullptr && record->texture->GetType() == D3DRTYPE_CUBETEXTURE
-            ? static_cast<IDirect3DCubeTexture9*>(record->texture)
-            : nullptr;
+    const D3DFORMAT deviceFormat = storageDeviceFormat(writer);
+    IDirect3DCubeTexture9* texture = static_cast<IDirect3DCubeTexture9*>(storageReusableTexture(
+        storageExistingRecord(id), D3DRTYPE_CUBETEXTURE, edge, edge, 1, levels, deviceFormat));
     if (texture == nullptr) {
-        if (record != nullptr && record->texture != nullptr) {
-            storageRelease(record->texture);
-            record->texture = nullptr;
-        }
-        const HRESULT result =
-            native->CreateCubeTexture(static_cast<uint32_t>(edge), levels, 0, storageDeviceFormat(writer),
-                                      D3DPOOL_MANAGED, &texture, nullptr);
+        const HRESULT result = native->CreateCubeTexture(static_cast<uint32_t>(edge), levels, 0, deviceFormat,
+                                                         D3DPOOL_MANAGED, &texture, nullptr);
         if (FAILED(result)) {
-            storageLogFailure("a cube texture", id, edge, edge, levels, storageDeviceFormat(writer), result);
+            storageLogFailure("a cube texture", id, edge, edge, levels, deviceFormat, result);
             texture = nullptr;
         } else {
             storageTrack(texture,
@@ -619,22 +627,15 @@ void uploadD3D9Texture3D(TextureId id, const void* data, int32_t dataSize, int32
     const bool mipmaps = (getD3D9Caps().deviceCaps.TextureCaps & D3DPTEXTURECAPS_MIPVOLUMEMAP) != 0;
     const uint32_t levels = mipmaps ? static_cast<uint32_t>(mipCount) : 1u;
     const StorageLevelWriter writer = storageWriterFor(source, true);
-    D3D9TextureRecord* record = storageExistingRecord(id);
-    IDirect3DVolumeTexture9* texture = record != nullptr && record->texture != nullptr &&
-                                               record->texture->GetType() == D3DRTYPE_VOLUMETEXTURE
-                                           ? static_cast<IDirect3DVolumeTexture9*>(record->texture)
-                                           : nullptr;
+    const D3DFORMAT deviceFormat = storageDeviceFormat(writer);
+    IDirect3DVolumeTexture9* texture = static_cast<IDirect3DVolumeTexture9*>(storageReusableTexture(
+        storageExistingRecord(id), D3DRTYPE_VOLUMETEXTURE, width, height, depth, levels, deviceFormat));
     if (texture == nullptr) {
-        if (record != nullptr && record->texture != nullptr) {
-            storageRelease(record->texture);
-            record->texture = nullptr;
-        }
         const HRESULT result = native->CreateVolumeTexture(
             static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(depth), levels,
-            0, storageDeviceFormat(writer), D3DPOOL_MANAGED, &texture, nullptr);
+            0, deviceFormat, D3DPOOL_MANAGED, &texture, nullptr);
         if (FAILED(result)) {
-            storageLogFailure("a volume texture", id, width, height, levels, storageDeviceFormat(writer),
-                              result);
+            storageLogFailure("a volume texture", id, width, height, levels, deviceFormat, result);
             texture = nullptr;
         } else {
             storageTrack(texture,

@@ -69,15 +69,31 @@ void D3D9GraphicsDevice::applyD3D9ProjectionTransform(const Matrix4x4& matrix) {
     }
     // The engine's view space is right-handed, the interface's left-handed: view-space z turns over.
     Matrix4x4 projection = matrix;
+    alignToPixelCentres(projection);
     for (int i = 8; i < 12; ++i) {
         projection.m[i] = -projection.m[i];
     }
     native->SetTransform(D3DTS_PROJECTION, transformsNative(projection));
+    m_alignedWidth = m_rasterWidth;
+    m_alignedHeight = m_rasterHeight;
+}
+
+void D3D9GraphicsDevice::alignToPixelCentres(Matrix4x4& clip) const {
+    // Column-major: element 4c + r is row r of column c.
+    const float dx = m_rasterWidth > 0 ? 1.0f / static_cast<float>(m_rasterWidth) : 0.0f;
+    const float dy = m_rasterHeight > 0 ? 1.0f / static_cast<float>(m_rasterHeight) : 0.0f;
+    for (int column = 0; column < 4; ++column) {
+        const float w = clip.m[column * 4 + 3];
+        clip.m[column * 4 + 0] -= w * dx;
+        clip.m[column * 4 + 1] += w * dy;
+    }
 }
 
 void D3D9GraphicsDevice::resetFixedFunction() {
     IDirect3DDevice9* native = deviceLost != 0 ? nullptr : getD3D9Device();
     resetFixedFunctionState(native, m_transforms, stateBlock, m_fixedKey, m_fixedLights, m_fixedCache);
+    // The defaults sent the projection unaligned: the next immediate draw aligns it.
+    m_alignedWidth = -1;
     m_ambientKnown = 0;
     m_projectiveUnits = 0;
     m_normalMode = 0;
@@ -381,8 +397,13 @@ void D3D9GraphicsDevice::applyFixedFunctionStep(bool immediate) {
     }
     const bool programBound = m_vertexProgram != nullptr;
     if (immediate) {
+        const bool defaultsPending = m_fixedLights.defaultsPending != 0;
         applyFixedFunctionState(native, m_transforms, stateBlock, m_fixedKey, m_fixedLights, m_fixedCache,
                                 programBound, immediate);
+        // The defaults send the projection as it stands; a new viewport size needs it aligned again.
+        if (defaultsPending || m_alignedWidth != m_rasterWidth || m_alignedHeight != m_rasterHeight) {
+            applyD3D9ProjectionTransform(stateBlock.deviceProjectionMatrix);
+        }
     } else {
         applyEmulatedFixedFunctionState(*this, native, m_transforms, stateBlock, m_fixedKey, m_fixedLights,
                                         m_fixedCache, programBound);

@@ -61,6 +61,7 @@ void RemoteDebuggerConnection::disconnect() {
     }
     m_socket.close();
     m_socket.forgetPeer();
+    m_socket.discardReceived();
     m_output = nullptr;
     m_input = nullptr;
 }
@@ -97,18 +98,46 @@ void RemoteDebuggerConnection::removeListener(RemoteDebuggerListener* listener) 
 
 bool RemoteDebuggerConnection::readPosition() {
     float xyz[3];
-    if (!m_input->ensureAvailable(12, kDebuggerValueTimeoutMs) || !m_input->readFloats(xyz, 3)) {
+    if (!m_input->readFloats(xyz, 3)) {
         return false;
     }
     m_lastPosition = Vector3{xyz[0], xyz[1], xyz[2]};
     return true;
 }
 
+uint32_t RemoteDebuggerConnection::pendingCommandBytes() {
+    uint8_t command = 0;
+    m_input->peekByte(0, command);
+    if (command == kDebuggerCommandPosition) {
+        return 1 + kDebuggerPositionBytes;
+    }
+    if (command != kDebuggerCommandRequest) {
+        return 1;
+    }
+    // The request's value tells whether a position follows it.
+    uint32_t value = 0;
+    if (!m_input->ensureAvailable(1 + 4, 0) || !m_input->peekU32(1, value)) {
+        return 0;
+    }
+    return value == 0 ? 1 + 4 : 1 + 4 + kDebuggerPositionBytes;
+}
+
 bool RemoteDebuggerConnection::processInput() {
     while (isConnected() && m_input != nullptr && m_input->ensureAvailable(1, 0)) {
+        // A command is taken only whole: the step polls once for the rest and never waits for the tool.
+        const uint32_t bytes = pendingCommandBytes();
+        if (bytes == 0 || !m_input->ensureAvailable(bytes, 0)) {
+            if (m_input->isConnected()) {
+                return true; // the rest comes with a later call
+            }
+            // The tool went in the middle of a value.
+            m_socket.close();
+            m_socket.discardReceived();
+            m_input = nullptr;
+            return false;
+        }
         uint8_t command = 0;
         m_input->readByte(command);
-        bool complete = true;
         if (command == kDebuggerCommandPing) {
             if (m_output != nullptr) {
                 const uint8_t zero = 0;
@@ -117,19 +146,13 @@ bool RemoteDebuggerConnection::processInput() {
             }
         } else if (command == kDebuggerCommandRequest) {
             uint32_t value = 0;
-            complete = m_input->ensureAvailable(4, kDebuggerValueTimeoutMs) && m_input->readU32(value);
-            if (complete) {
-                m_lastRequestValue = value;
-                complete = value == 0 || readPosition();
+            m_input->readU32(value);
+            m_lastRequestValue = value;
+            if (value != 0) {
+                readPosition();
             }
         } else if (command == kDebuggerCommandPosition) {
-            complete = readPosition();
-        }
-        if (!complete) {
-            // The rest of the value never came: what follows cannot be framed.
-            m_socket.close();
-            m_input = nullptr;
-            return false;
+            readPosition();
         }
     }
     return true;

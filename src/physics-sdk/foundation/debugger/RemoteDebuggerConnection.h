@@ -13,8 +13,8 @@ namespace vireo::physicssdk {
 
 // The word sent first after connecting, raw in machine byte order: "VRDL".
 inline constexpr uint32_t kRemoteDebuggerMagic = 0x4C445256;
-// How long processInput waits for the rest of a value the tool began to send.
-inline constexpr int32_t kDebuggerValueTimeoutMs = 1000;
+// The bytes of a position the tool sends: three floats.
+inline constexpr uint32_t kDebuggerPositionBytes = 12;
 
 // Message kinds.
 inline constexpr uint8_t kDebuggerCreateObject = 1;
@@ -80,9 +80,9 @@ public:
     void addListener(RemoteDebuggerListener* listener);
     void removeListener(RemoteDebuggerListener* listener);
 
-    // Reads the tool's commands while bytes are pending; returns at once when none are. False when a
-    // value the tool began stays incomplete past kDebuggerValueTimeoutMs (the link is then closed, its
-    // framing being lost) or the answer to '*' could not be sent.
+    // Reads the tool's commands while whole ones are pending, polling the socket without waiting: a command
+    // whose value has not all come yet stays for a later call. False when the tool went in the middle of a
+    // value (the link is then closed, its framing being lost) or the answer to '*' could not be sent.
     bool processInput();
     // Sends what the output has buffered; false when there is no output or not all of it went.
     bool flushOutput();
@@ -133,6 +133,9 @@ private:
     void sendPropertyPayload(uint32_t objectId, uint8_t type, const void* payload, uint32_t payloadBytes,
                              bool sendName, const char* name, uint32_t mask);
     bool readPosition();
+    // The bytes of the command at the head of the input, its code included; 0 while too little of it is
+    // there to tell.
+    uint32_t pendingCommandBytes();
 
     RemoteDebuggerSocket m_socket;
     DebuggerOutput* m_output = nullptr;

@@ -138,6 +138,22 @@ bool DebuggerInput::readU32(uint32_t& out) {
     return true;
 }
 
+bool DebuggerInput::peekByte(uint32_t offset, uint8_t& out) const {
+    if (available() <= offset) {
+        return false;
+    }
+    out = m_buffer[m_readPosition + offset];
+    return true;
+}
+
+bool DebuggerInput::peekU32(uint32_t offset, uint32_t& out) const {
+    if (available() < offset || available() - offset < 4) {
+        return false;
+    }
+    std::memcpy(&out, m_buffer + m_readPosition + offset, 4);
+    return true;
+}
+
 bool DebuggerInput::readFloats(float* out, uint32_t count) {
     if (available() < 4 * count) {
         return false;

@@ -58,8 +58,13 @@ public:
     bool readByte(uint8_t& out);
     bool readU32(uint32_t& out);
     bool readFloats(float* out, uint32_t count);
+    // The byte or word at offset past the read position, nothing consumed; false when not yet there.
+    bool peekByte(uint32_t offset, uint8_t& out) const;
+    bool peekU32(uint32_t offset, uint32_t& out) const;
     // Frees an owned buffer.
     void releaseBuffer();
+    // Forgets every byte received and not read (the buffer is kept): a new connection starts clean.
+    void discardReceived() { m_readPosition = m_valid = 0; }
 
 protected:
     // Receives up to maximum bytes, waiting at most timeoutMs; the count, 0 when nothing came in time, -1

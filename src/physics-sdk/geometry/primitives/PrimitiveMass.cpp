@@ -1,5 +1,7 @@
 #include "physics-sdk/geometry/primitives/PrimitiveMass.h"
 
+#include "physics-sdk/foundation/PhysicsErrors.h"
+
 #include <cmath>
 
 namespace vireo::physicssdk {
@@ -47,6 +49,11 @@ MassProperties& MassProperties::setSolidSphere(float r, const Matrix3x4* pose) {
 }
 
 MassProperties& MassProperties::setSolidCylinder(int axis, float r, float h, const Matrix3x4* pose) {
+    if (axis < 0 || axis > 2) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "MassProperties::setSolidCylinder: the axis %d is not 0, 1 or 2", axis);
+        return *this;
+    }
     const float m = 2.0f * kPrimitiveMassPi * r * r * h;
     const float axial = m * r * r * 0.5f;
     const float across = m * (3.0f * r * r + 4.0f * h * h) / 12.0f;

@@ -36,7 +36,8 @@ struct MassProperties {
     // Unit density, placed by pose when it is given (rotated, then translated).
     MassProperties& setSolidBox(const Vector3& halfExtents, const Matrix3x4* pose);
     MassProperties& setSolidSphere(float radius, const Matrix3x4* pose);
-    // The cylinder's axis is axis 0 (x), 1 (y) or 2 (z); halfHeight runs from its centre to each cap.
+    // The cylinder's axis is axis 0 (x), 1 (y) or 2 (z); halfHeight runs from its centre to each cap. Another
+    // axis is refused with code 1, the record unchanged.
     MassProperties& setSolidCylinder(int axis, float radius, float halfHeight, const Matrix3x4* pose);
 
     // Tensor R I transpose(R), centre R c.

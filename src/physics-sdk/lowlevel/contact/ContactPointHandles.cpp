@@ -117,20 +117,19 @@ ResolvedContactPoint resolveContactPoint(LowLevelScene& scene, LowLevelHandle ha
         return found;
     }
     const ExternalEntryList& registry = scene.dynamics()->externalEntries();
-    const uint32_t position = lowLevelHandleIndex(handle);
-    if (position >= registry.count()) {
+    const ExternalEntry* entry = registry.find(lowLevelHandleIndex(handle));
+    if (entry == nullptr) {
         return found;
     }
-    const ExternalEntry& entry = registry.at(position);
-    const auto* pair = static_cast<const PairRecord*>(entry.object);
+    const auto* pair = static_cast<const PairRecord*>(entry->object);
     if (pair == nullptr || scene.pairAt(pair->poolIndex()) != pair || pair->contactManager == nullptr ||
-        entry.generation != pair->contactManager->handleGeneration) {
+        entry->generation != pair->contactManager->handleGeneration) {
         return found;
     }
     if (PointContactStore* store = pair->pointStore()) {
-        found.handle = store->pointHandleAt(entry.value);
+        found.handle = store->pointHandleAt(entry->value);
     } else if (ContactManifold* manifold = pair->manifold()) {
-        found.entry = static_cast<ContactPointEntry*>(manifold->handleAt(entry.value));
+        found.entry = static_cast<ContactPointEntry*>(manifold->handleAt(entry->value));
     }
     return found;
 }

@@ -10,14 +10,24 @@ bool ExternalEntryList::append(const void* object, uint32_t value, uint32_t gene
     if (m_entries.count > kExternalEntryLastPosition) {
         return false;
     }
-    position = m_entries.count;
-    m_entries.pushBack(ExternalEntry{object, value, generation});
+    const uint32_t index = m_entries.count;
+    if (!m_entries.pushBack(ExternalEntry{object, value, generation})) {
+        return false;
+    }
+    position = (m_firstPosition + index) & kExternalEntryLastPosition;
     return true;
 }
 
 void ExternalEntryList::clear() {
+    m_firstPosition = (m_firstPosition + m_entries.count) & kExternalEntryLastPosition;
     m_entries.count = 0;
     ++m_generation;
+}
+
+const ExternalEntry* ExternalEntryList::find(uint32_t position) const {
+    const uint32_t index = (position - m_firstPosition) & kExternalEntryLastPosition;
+    return position <= kExternalEntryLastPosition && index < m_entries.count ? &m_entries.data[index]
+                                                                             : nullptr;
 }
 
 LowLevelHandle registerExternalEntry(DynamicsWorld& world, const void* object, uint32_t value,

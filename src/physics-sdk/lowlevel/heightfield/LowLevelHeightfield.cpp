@@ -313,10 +313,11 @@ HeightfieldCell LowLevelHeightfield::cellAndFraction(float x, float z) const {
 int32_t LowLevelHeightfield::triangleAtSample(float x, float z) const {
     const HeightfieldCell cell = cellAndFraction(x, z);
     const int32_t s = static_cast<int32_t>(cell.row * m_columns + cell.column);
+    // A point on the cell's diagonal belongs to the first triangle.
     if (isTessellated(static_cast<uint32_t>(s))) {
-        return cell.rowFraction > cell.columnFraction ? 2 * s : 2 * s + 1;
+        return cell.rowFraction < cell.columnFraction ? 2 * s + 1 : 2 * s;
     }
-    return cell.rowFraction + cell.columnFraction < 1.0f ? 2 * s : 2 * s + 1;
+    return cell.rowFraction + cell.columnFraction > 1.0f ? 2 * s + 1 : 2 * s;
 }
 
 int32_t LowLevelHeightfield::triangleAtLocal(float x, float z) const {

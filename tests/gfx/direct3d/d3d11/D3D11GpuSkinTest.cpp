@@ -3,9 +3,13 @@
 // normals, tangents; with blend shapes); every skinning program (channel set x bucket x bones) made by the
 // layer; the bone-matrix buffer's capacity (20 bones take 32 matrices, 40 grow it to 64, fewer keep it);
 // an unchanged source uploaded only when forced; two skins of one key in a batch setting the shaders once
-// and the batch's end restoring what was bound; bone counts past the programs' reach refused.
+// and the batch's end restoring what was bound; bone counts past the programs' reach refused; a skin made
+// through the front end the program puts before the device (with and without its render thread) moves what
+// the buffer's draw shows.
 #include "gfx/direct3d/d3d11/D3D11GpuSkin.h"
 
+#include "gfx/device/CommandReplayer.h"
+#include "gfx/device/ThreadedGraphicsDevice.h"
 #include "gfx/direct3d/d3d11/D3D11VertexBuffers.h"
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Interfaces.h"
@@ -17,6 +21,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -279,5 +286,140 @@ TEST_F(D3D11GpuSkinTest, BoneCountsPastTheProgramsReachAreRefusedAndTheSkinDraws
     device->applyGpuSkinning(both.skin, true);
     EXPECT_EQ(d3d11CallCount(D3D11Call::Draw), draws + 1);
 }
+
+// ---- through the draw ----
+
+// A quad of two triangles at the left of clip space, each vertex on bone 0, which moves it right by
+// kSkinDrawShift: drawn after the skin, the buffer shows the quad where the bone put it. The program puts
+// the device behind a front end even without -gfx-threaded, whose buffers and skins forward to the device's.
+struct SkinDrawCase {
+    const char* name;
+    bool renderThread;
+};
+
+// A case prints as its name (its bytes hold pointers).
+void PrintTo(const SkinDrawCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr float kSkinDrawShift = 1.2f;
+constexpr float kSkinDrawLeft = -0.9f;
+constexpr float kSkinDrawRight = -0.5f;
+
+struct SkinDrawVertex {
+    float position[3];
+    float normal[3];
+};
+
+class D3D11SkinDrawTest : public D3D11DeviceFixture, public testing::WithParamInterface<SkinDrawCase> {
+protected:
+    void TearDown() override {
+        if (frontEnd != nullptr) {
+            setGraphicsDevice(nullptr);
+            frontEnd.reset();
+            device = nullptr;
+        }
+        D3D11DeviceFixture::TearDown();
+    }
+
+    // The front end's picture's middle row, one byte of red per pixel.
+    std::vector<uint8_t> drawnMiddleRow() {
+        std::vector<uint8_t> rgba(static_cast<size_t>(fixtureWidth()) * fixtureHeight() * 4);
+        EXPECT_TRUE(frontEnd->readPixels(0, 0, fixtureWidth(), fixtureHeight(), rgba.data()));
+        std::vector<uint8_t> row;
+        const size_t middle = static_cast<size_t>(fixtureHeight() / 2) * fixtureWidth() * 4;
+        for (int32_t x = 0; x < fixtureWidth(); ++x) {
+            row.push_back(rgba[middle + static_cast<size_t>(x) * 4]);
+        }
+        return row;
+    }
+
+    std::unique_ptr<ThreadedGraphicsDevice> frontEnd;
+};
+
+TEST_P(D3D11SkinDrawTest, TheDrawOfASkinnedBufferShowsTheVerticesWhereTheBonesPutThem) {
+    frontEnd = std::make_unique<ThreadedGraphicsDevice>(GetParam().renderThread, false, 1 << 20, nullptr);
+    ASSERT_TRUE(frontEnd->adoptRealDevice(device));
+    setGraphicsDevice(frontEnd.get());
+    GraphicsDevice& front = *frontEnd;
+
+    const float corners[4][2] = {
+        {kSkinDrawLeft, -0.5f}, {kSkinDrawRight, -0.5f}, {kSkinDrawRight, 0.5f}, {kSkinDrawLeft, 0.5f}};
+    std::vector<SkinDrawVertex> vertices;
+    for (const auto& corner : corners) {
+        vertices.push_back({{corner[0], corner[1], 0.5f}, {0.0f, 0.0f, -1.0f}});
+    }
+    const std::vector<int32_t> influences(vertices.size(), 0);
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    const uint32_t channels = kGpuSkinPositions | kGpuSkinNormals;
+    const auto count = static_cast<uint32_t>(vertices.size());
+
+    VertexBuffer* buffer = front.createVertexBuffer();
+    buffer->useAsDeviceOutput();
+    VertexDataDescriptor data{};
+    buildVertexChannelLayout(channels, data.layout);
+    data.streams[0].channelMask = channels;
+    data.streams[0].stride = sizeof(SkinDrawVertex);
+    data.data = vertices.data();
+    data.dataSize = static_cast<uint32_t>(vertices.size() * sizeof(SkinDrawVertex));
+    data.vertexCount = count;
+    buffer->updateVertexData(data);
+    buffer->updateIndexData(IndexDataDescriptor{indices, 6, 1u << kTopologyTriangles});
+
+    GpuSkinningBuffer* skin = front.createGpuSkinningBuffer();
+    ASSERT_NE(skin, nullptr);
+    skin->describe(static_cast<int32_t>(count), channels, sizeof(SkinDrawVertex), 1, influences.data(),
+                   buffer);
+    front.updateGpuSkinningSource(skin, static_cast<int32_t>(data.dataSize), vertices.data(), true);
+    Matrix4x4 bone;
+    bone.setIdentity();
+    bone.m[12] = kSkinDrawShift;
+    front.setGpuSkinningBones(skin, 1, &bone);
+    front.applyGpuSkinning(skin, true);
+
+    RasterStateDesc faces;
+    faces.cullMode = 0;
+    front.setRasterState(front.createRasterState(faces));
+    DepthStateDesc depth;
+    depth.depthFunction = 4;
+    front.setDepthState(front.createDepthState(depth));
+    Matrix4x4 identity;
+    identity.setIdentity();
+    front.setWorldMatrix(identity);
+    front.setViewMatrix(identity);
+    front.setProjectionMatrix(identity);
+    front.setFixedFunctionLighting(false, false, 0);
+    front.setColor(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+    front.setViewport(0, 0, fixtureWidth(), fixtureHeight());
+    front.beginFrame();
+    front.clear(1 | 2, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    VertexInputBindings bindings;
+    for (int channel : {kVertexChannelPosition, kVertexChannelNormal}) {
+        bindings.bind(channel, vertexInputDefaultSlot(channel));
+    }
+    buffer->draw(bindings, 0, 6, kTopologyTriangles, 0, count);
+    front.endFrame();
+    const std::vector<uint8_t> row = drawnMiddleRow();
+    frontEnd->finishRendering();
+
+    // Pixel columns of clip-space x; the quad's middle before and after the bone's move.
+    const auto column = [&](float x) {
+        return static_cast<size_t>((x + 1.0f) * 0.5f * static_cast<float>(fixtureWidth()));
+    };
+    const float middle = 0.5f * (kSkinDrawLeft + kSkinDrawRight);
+    ASSERT_EQ(row.size(), static_cast<size_t>(fixtureWidth()));
+    EXPECT_EQ(row[column(middle + kSkinDrawShift)], 255)
+        << "the skinned quad is not drawn where its bone moved it";
+    EXPECT_EQ(row[column(middle)], 0) << "the quad is drawn where it rests";
+    front.deleteGpuSkinningBuffer(skin);
+    front.deleteVertexBuffer(buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrontEnds, D3D11SkinDrawTest,
+                         testing::Values(SkinDrawCase{"WithoutRenderThread", false},
+                                         SkinDrawCase{"OnTheRenderThread", true}),
+                         [](const testing::TestParamInfo<SkinDrawCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace vireo

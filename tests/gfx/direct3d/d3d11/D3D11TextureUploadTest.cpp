@@ -1,7 +1,8 @@
 // Direct3D 11 2D texture uploads: the bytes land in the texture as given (RGBA) or converted (ARGB to
 // RGBA), data shorter than the mip chain is refused with a report before anything is made, a texture wider
 // than the device's maximum drops its first level when it has more (else it is halved), and a second upload
-// of an id writes into the texture it has.
+// of an id writes into the texture it has; a texture of any kind that the layer refuses to make is the
+// device's failure, noted naming it (what ends a batch run).
 #include "gfx/direct3d/d3d11/D3D11TextureStore.h"
 #include "gfx/images/TextureFormat.h"
 #include "host/HostTestSupport.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -164,6 +167,72 @@ TEST_F(D3D11TextureUploadTest, CubeAndVolumeTexturesAreMadeWithEveryFaceAndSlice
     device->deleteTexture(volume);
     EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
 }
+
+// The layer refusing each kind of texture (a removed device's answer): the upload makes nothing and the
+// device's failure is noted, naming the texture, its size and the layer's answer.
+struct RefusedTextureCase {
+    const char* name;
+    D3D11Call call;
+    void (*upload)(GraphicsDevice& device, TextureId id);
+    const char* named;
+};
+
+// A case prints as its name (its bytes hold pointers).
+void PrintTo(const RefusedTextureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const RefusedTextureCase kRefusedTextureCases[] = {
+    {"Flat", D3D11Call::CreateTexture2D,
+     [](GraphicsDevice& device, TextureId id) {
+         const std::vector<uint8_t> texels(4 * 4 * 4, 0x30);
+         device.uploadTexture2D(id, 2, texels.data(), static_cast<int32_t>(texels.size()), 4, 4,
+                                kTextureFormatR8G8B8A8, 1, 0, 0, 0, 0);
+     },
+     "of 4x4, 1 levels, format 4 could not be made (DXGI_ERROR_DEVICE_REMOVED)"},
+    {"Cube", D3D11Call::CreateTexture2D,
+     [](GraphicsDevice& device, TextureId id) {
+         const std::vector<uint8_t> faces(6 * 4 * 4 * 4, 0x30);
+         device.uploadTextureCube(id, faces.data(), static_cast<int32_t>(faces.size()), 4 * 4 * 4, 4,
+                                  kTextureFormatR8G8B8A8, 1, 0, 0);
+     },
+     "cube texture"},
+    {"Volume", D3D11Call::CreateTexture3D,
+     [](GraphicsDevice& device, TextureId id) {
+         const std::vector<uint8_t> slices(4 * 4 * 4 * 4, 0x30);
+         device.uploadTexture3D(id, slices.data(), static_cast<int32_t>(slices.size()), 4, 4, 4,
+                                kTextureFormatR8G8B8A8, 1, 0);
+     },
+     "volume texture"},
+};
+
+class D3D11RefusedTextureTest : public D3D11TextureUploadTest,
+                                public testing::WithParamInterface<RefusedTextureCase> {
+protected:
+    void TearDown() override {
+        clearGraphicsDeviceFailure();
+        D3D11TextureUploadTest::TearDown();
+    }
+};
+
+TEST_P(D3D11RefusedTextureTest, ATextureTheLayerRefusesIsNotedAsTheDevicesFailureNamingIt) {
+    clearGraphicsDeviceFailure();
+    const TextureId id = device->createTextureId();
+    injectD3D11Failure(GetParam().call, DXGI_ERROR_DEVICE_REMOVED);
+    GetParam().upload(*device, id);
+    EXPECT_EQ(device->getNativeTexture(id), nullptr);
+    ASSERT_TRUE(hasGraphicsDeviceFailure());
+    const std::string failure = getGraphicsDeviceFailure();
+    EXPECT_NE(failure.find("Direct3D 11: "), std::string::npos) << failure;
+    EXPECT_NE(failure.find(GetParam().named), std::string::npos) << failure;
+    EXPECT_EQ(failure.find('\n'), std::string::npos) << failure;
+    device->deleteTexture(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, D3D11RefusedTextureTest, testing::ValuesIn(kRefusedTextureCases),
+                         [](const testing::TestParamInfo<RefusedTextureCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 
