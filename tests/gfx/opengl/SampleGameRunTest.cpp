@@ -73,8 +73,6 @@ constexpr int kSampleRecordedScore = kSampleRecordedClicks * kSamplePointsPerArr
                                      kSampleCartGatePoints + kSampleYardPickPoints;
 constexpr float kSampleSecondClick[2] = {0.3952f, 0.5178f};
 constexpr int kSampleScreenshotFrames[3] = {3, 45, 110};
-// The screenshot whose picture depends on how fast the run goes (a fault not yet found).
-constexpr int kSampleLoadDependentFrame = 110;
 constexpr int kSampleRunFrames = 120;
 constexpr char kSampleFinalLine[] = "Final score: ";
 
@@ -1173,12 +1171,7 @@ void SampleGameRunTest::expectScreenshotsShowTheDesktopFrames(const char* option
             "off by more than %d\n",
             kSampleScreenshotFrames[i], parity.meanDifference, parity.offShare * 100.0,
             kParityPixelTolerance);
-        // Frame 110 is measured and printed only, as for the other devices
-        // (expectScreenshotsMatchTheDesktopFrames).
-        if (kSampleScreenshotFrames[i] != kSampleLoadDependentFrame) {
-            EXPECT_TRUE(parity.matches())
-                << options << " frame " << kSampleScreenshotFrames[i] << ": " << parity;
-        }
+        EXPECT_TRUE(parity.matches()) << options << " frame " << kSampleScreenshotFrames[i] << ": " << parity;
     }
 }
 
@@ -1207,17 +1200,12 @@ void SampleGameRunTest::expectScreenshotsMatchTheDesktopFrames(const char* optio
                     "pixels off by more than %d\n",
                     options, kSampleScreenshotFrames[i], parity.meanDifference, parity.offShare * 100.0,
                     kParityPixelTolerance);
-        // What frame 110 shows varies with the machine's load (see kSampleLoadDependentFrame): even desktop
-        // OpenGL's own runs differ there under a parallel sanitized load, so it is measured and printed only.
-        if (kSampleScreenshotFrames[i] != kSampleLoadDependentFrame) {
-            EXPECT_TRUE(parity.matches())
-                << options << " frame " << kSampleScreenshotFrames[i] << ": " << parity;
-        }
+        EXPECT_TRUE(parity.matches()) << options << " frame " << kSampleScreenshotFrames[i] << ": " << parity;
     }
 }
 
 // The OpenGL ES devices, and desktop OpenGL on the render thread, draw desktop OpenGL's frames by the parity
-// measure (the runs are the score cases' own); frame 110's figures are printed beside.
+// measure (the runs are the score cases' own).
 TEST_F(SampleGameRunTest, TheOpenGLESAndRenderThreadScreenshotsMatchTheDesktopOpenGLFrames) {
     for (const char* options : {"-gfx-opengl-es2", "-gfx-opengl-es3", "-gfx-opengl -gfx-threaded"}) {
         expectScreenshotsMatchTheDesktopFrames(options);
