@@ -369,9 +369,7 @@ void IDirect3DDevice9::drawThroughGl(const D3D9GlVertexInput* inputs, uint32_t i
         m_gl->draw(inputs, inputCount, m_renderStates, stages, call);
         return;
     }
-    D3D9GlTextureStage pixelSamplers[kD3D9GlPixelSamplers];
-    D3D9GlTextureStage vertexSamplers[kD3D9GlVertexSamplers];
-    gatherSamplers(pixelSamplers, vertexSamplers);
+    gatherSamplers();
     const D3D9GlProgramDraw programs{m_vertexShader != nullptr ? m_vertexShader->glShader() : nullptr,
                                      m_pixelShader != nullptr ? m_pixelShader->glShader() : nullptr,
                                      &m_vertexConstants[0][0],
@@ -382,8 +380,8 @@ void IDirect3DDevice9::drawThroughGl(const D3D9GlVertexInput* inputs, uint32_t i
                                      pixelShaderConstantCount(),
                                      &m_pixelIntegerConstants[0][0],
                                      m_pixelBooleanConstants,
-                                     pixelSamplers,
-                                     vertexSamplers,
+                                     &m_glSamplers[0],
+                                     &m_glSamplers[kD3D9GlPixelSamplers],
                                      m_vertexConstantChanges,
                                      m_pixelConstantChanges};
     m_gl->draw(inputs, inputCount, m_renderStates, stages, call, &programs);

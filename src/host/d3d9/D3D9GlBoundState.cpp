@@ -40,17 +40,47 @@ constexpr uint32_t kBoundCachedCapabilities[] = {
 };
 constexpr uint32_t kBoundNoSlot = 0xFFFFFFFFu;
 
-uint32_t boundCapabilitySlot(uint32_t capability) {
+// A capability's slot, by a switch: a draw asks for a dozen of them.
+constexpr uint32_t boundCapabilitySlot(uint32_t capability) {
     if (capability >= kBoundGlLight0 && capability < kBoundGlLight0 + kBoundGlLights) {
         return static_cast<uint32_t>(std::size(kBoundCachedCapabilities)) + capability - kBoundGlLight0;
     }
+    switch (capability) {
+    case 0x0BE2:
+        return 0;
+    case 0x0B71:
+        return 1;
+    case 0x0BC0:
+        return 2;
+    case 0x0B44:
+        return 3;
+    case 0x0B50:
+        return 4;
+    case 0x0C11:
+        return 5;
+    case 0x0B57:
+        return 6;
+    case 0x0BA1:
+        return 7;
+    case 0x8458:
+        return 8;
+    case 0x0B60:
+        return 9;
+    default:
+        return kBoundNoSlot;
+    }
+}
+
+// The switch gives each cached capability its place in the table.
+constexpr bool boundCapabilitySlotsMatchTable() {
     for (uint32_t slot = 0; slot < std::size(kBoundCachedCapabilities); ++slot) {
-        if (kBoundCachedCapabilities[slot] == capability) {
-            return slot;
+        if (boundCapabilitySlot(kBoundCachedCapabilities[slot]) != slot) {
+            return false;
         }
     }
-    return kBoundNoSlot;
+    return true;
 }
+static_assert(boundCapabilitySlotsMatchTable(), "a cached capability without its slot");
 
 // The unit's slot of a texture target (2D, cube, volume).
 uint32_t boundTargetSlot(uint32_t target) {

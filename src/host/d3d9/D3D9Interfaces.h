@@ -593,8 +593,9 @@ private:
     void refreshGeneratedLevels();
     // The bound targets' textures were drawn into: their generated levels are stale.
     void markTargetsDrawn();
-    // What each program sampler reads (kD3D9GlPixelSamplers and kD3D9GlVertexSamplers entries).
-    void gatherSamplers(D3D9GlTextureStage* pixelSamplers, D3D9GlTextureStage* vertexSamplers) const;
+    // What each program sampler reads, brought up to date in m_glSamplers (the pixel samplers, then the
+    // vertex samplers): a slot without a texture is written once and kept while it stays without one.
+    void gatherSamplers();
     HRESULT checkTextureCreation(D3DRESOURCETYPE type, uint32_t usage, D3DFORMAT format, D3DPOOL pool) const;
     // Draws through the drawing half with the render states and texture stages in force.
     void drawThroughGl(const D3D9GlVertexInput* inputs, uint32_t inputCount, const D3D9GlDraw& call);
@@ -641,6 +642,10 @@ private:
     IDirect3DIndexBuffer9* m_indices = nullptr;
     // Textures by sampler slot (the pixel stage's, the displacement sampler, the vertex stage's).
     IDirect3DBaseTexture9* m_textures[kSamplerSlots] = {};
+    // The program samplers a draw hands the drawing half, and the slots of them that already hold the
+    // record of no texture (which does not change while the slot stays empty).
+    D3D9GlTextureStage m_glSamplers[kD3D9GlPixelSamplers + kD3D9GlVertexSamplers] = {};
+    uint32_t m_glEmptySamplerSlots = 0;
     static constexpr uint32_t kConstantRegisterLimit = 256;
     float m_vertexConstants[kConstantRegisterLimit][4] = {};
     float m_pixelConstants[kConstantRegisterLimit][4] = {};

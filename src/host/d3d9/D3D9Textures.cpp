@@ -608,20 +608,27 @@ void IDirect3DDevice9::gatherTextureStages(D3D9GlTextureStage* stages) const {
     }
 }
 
-void IDirect3DDevice9::gatherSamplers(D3D9GlTextureStage* pixelSamplers,
-                                      D3D9GlTextureStage* vertexSamplers) const {
+void IDirect3DDevice9::gatherSamplers() {
+    static_assert(kD3D9GlPixelSamplers + kD3D9GlVertexSamplers <= 32, "one bit a sampler slot");
     for (uint32_t slot = 0; slot < kD3D9GlPixelSamplers + kD3D9GlVertexSamplers; ++slot) {
         const bool vertex = slot >= kD3D9GlPixelSamplers;
         // The vertex stage's samplers follow the pixel stage's and the displacement sampler.
         const uint32_t index = vertex ? kD3D9PixelSamplerCount + 1 + (slot - kD3D9GlPixelSamplers) : slot;
         const IDirect3DBaseTexture9* texture = m_textures[index];
-        D3D9GlTextureStage& out = vertex ? vertexSamplers[slot - kD3D9GlPixelSamplers] : pixelSamplers[slot];
-        out = D3D9GlTextureStage{texture != nullptr ? texture->glTexture() : 0,
-                                 texture != nullptr ? texture->GetType() : D3DRTYPE_TEXTURE,
-                                 texture != nullptr ? texture->m_drawnLevels : 0,
-                                 m_samplerStates[index],
-                                 m_stageStates[index < kD3D9TextureStageCount ? index : 0],
-                                 texture != nullptr && texturesIsShadowFormat(texture->format())};
+        const uint32_t bit = 1u << slot;
+        if (texture == nullptr && (m_glEmptySamplerSlots & bit) != 0) {
+            continue;
+        }
+        // A bound texture is read again each draw: its levels and contents may have changed since.
+        m_glSamplers[slot] =
+            D3D9GlTextureStage{texture != nullptr ? texture->glTexture() : 0,
+                               texture != nullptr ? texture->GetType() : D3DRTYPE_TEXTURE,
+                               texture != nullptr ? texture->m_drawnLevels : 0,
+                               m_samplerStates[index],
+                               m_stageStates[index < kD3D9TextureStageCount ? index : 0],
+                               texture != nullptr && texturesIsShadowFormat(texture->format())};
+        m_glEmptySamplerSlots =
+            texture == nullptr ? m_glEmptySamplerSlots | bit : m_glEmptySamplerSlots & ~bit;
     }
 }
 
