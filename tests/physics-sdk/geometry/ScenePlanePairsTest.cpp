@@ -1,7 +1,8 @@
 // Covers the pairs a real scene's step makes with a static plane: a tilted plane (its normal on no axis)
 // gets interactions only with the boxes that reach its solid side, however near its broad-phase box brings
 // the others; a box that comes down to it gains its interaction in the step after; a plane on an axis
-// pairs as its box gives.
+// pairs as its box gives; a shape released between steps takes its interactions with it, whether its
+// partner is a box or a tilted plane.
 
 #include "SceneStepTestScene.h"
 #include "physics-sdk/geometry/PairInteraction.h"
@@ -95,6 +96,37 @@ TEST_F(ScenePlanePairsTest, APlaneOnAnAxisPairsWithTheBoxesItsBoxReaches) {
     EXPECT_EQ(interactionsWith(plane, near), 1u);
     EXPECT_EQ(interactionsWith(plane, far), 0u);
 }
+
+struct ReleaseCase {
+    const char* name;
+    bool tiltedPlane;
+};
+
+class ScenePairReleaseTest : public ScenePlanePairsTest, public testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(ScenePairReleaseTest, AReleasedShapeTakesItsInteractionsWithIt) {
+    const float s = 1.0f / std::sqrt(2.0f);
+    ShapeCore* partner =
+        GetParam().tiltedPlane
+            ? makePlane(Vector3{s, s, 0.0f}, 0.0f)
+            : makeStaticBox(Vector3{kPlaneBoxHalf, kPlaneBoxHalf, kPlaneBoxHalf}, Vector3{0.0f, -0.9f, 0.0f});
+    makeBox(Vector3{kPlaneBoxHalf, kPlaneBoxHalf, kPlaneBoxHalf}, Vector3{0.0f, 0.0f, 0.0f}, 1.0f);
+    ShapeCore* released = madeShapes.back();
+    stepOnce(kPlaneStepDt);
+    ASSERT_EQ(interactionsWith(partner, released), 1u);
+    madeShapes.pop_back();
+    released->release();
+    released->~ShapeCore();
+    physicsFree(released);
+    EXPECT_EQ(stepScene->stepPairManager->interactionCount(), 0u);
+    stepOnce(kPlaneStepDt);
+    stepOnce(kPlaneStepDt);
+    EXPECT_EQ(stepScene->stepPairManager->interactionCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Partners, ScenePairReleaseTest,
+                         testing::Values(ReleaseCase{"Box", false}, ReleaseCase{"TiltedPlane", true}),
+                         [](const testing::TestParamInfo<ReleaseCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace vireo::physicssdk::geometrytest
