@@ -2,7 +2,7 @@
 # Vireo's one entry point: set-up, configure, build, test, run and benchmark.
 #
 #   ./build.sh test            the formatting check, the sanitizer build in build/test, then every test
-#                              through ctest; then the tsan tests; then the optimised program and a
+#                              through ctest; then the tsan tests; then every optimised target and a
 #                              30-frame run of the sample game
 #   ./build.sh tsan            ThreadSanitizer build in build/tsan of the tests whose code runs on several
 #                              threads (CTest label threads), then those tests
@@ -11,8 +11,9 @@
 #                              on it headless in batch mode for -frames N frames (default 120); prints
 #                              where the screenshots, the WAV file and the log are
 #   ./build.sh run -players 2 [options]  the same for two programs on this machine: a server that hosts
-#                              the game and replays the recorded input, and a client that joins it over
-#                              the loopback address; prints where each one's screenshots, sound and log are
+#                              the game on a free port and replays the recorded input, and a client that
+#                              joins it over the loopback address, in a run folder of their own; prints
+#                              where each one's screenshots, sound and log are
 #   ./build.sh bench           optimised build and every benchmark
 #   ./build.sh fuzz [seconds]  clang fuzz build in build/fuzz, then every fuzz target for the seconds given
 #                              (default 60), VIREO_JOBS of them at a time, from the seeds kept in
@@ -129,8 +130,21 @@ configure() {
     fi
 }
 
-# Configures and builds one kind of build: every target, or only the targets named after the kind.
+# Configures and builds one kind of build: every target, or only the targets named after the kind. Two
+# build.sh at once in one checkout take turns on a build folder (ninja keeps no lock of its own).
 build() {
+    local kind="$1"
+    shift
+    mkdir -p build
+    local lock status=0
+    exec {lock}>"build/.$kind.lock"
+    command -v flock >/dev/null 2>&1 && flock "$lock"
+    build_locked "$kind" "$@" || status=$?
+    exec {lock}>&-
+    return "$status"
+}
+
+build_locked() {
     local kind="$1"
     shift
     step "configure $kind" configure "$kind"
@@ -174,7 +188,7 @@ run_sample() {
     # No sound card is needed: the mix goes into a WAV file beside the log.
     log "running the program in batch mode (log in $out/vireo.log, output in $out/run.log, sound in $out/vireo-audio.wav)"
     local status=0
-    VIREO_LOG_FILE="" "$program" "${renderer[@]}" -batch-run -batch-mode -logfile "$out/vireo.log" \
+    VIREO_LOG_FILE="" bounded "$program" "${renderer[@]}" -batch-run -batch-mode -logfile "$out/vireo.log" \
         -audio-output-file "$out/vireo-audio.wav" "${frames[@]}" "$@" >"$out/run.log" 2>&1 || status=$?
     log "the program exited with code $status"
     if [ -n "$server_pid" ]; then
@@ -195,25 +209,60 @@ run_sample() {
     return "$status"
 }
 
-# The UDP port the sample game's server hosts on in a run for two.
-GAME_PORT=25010
+# The longest a run of the program may take before build.sh ends it (seconds; VIREO_RUN_SECONDS sets it):
+# a hung program must not hold build.sh.
+RUN_SECONDS="${VIREO_RUN_SECONDS:-900}"
 
-# The sample game for two programs on this machine: the optimised program as the server (-host-game, with
-# its data folder beside it, replaying the recorded input for -frames N frames, default 120) and a linked
-# copy of it with a data folder of its own in the run folder as the client (-join-game over the loopback
-# address, no recorded input, ending with the server's game). The other options go to both; each writes its
-# log, output, sound and screenshots into its own folder. Returns the server's exit status, else the client's.
+# Runs a command with the run's bound: past it the command is sent SIGTERM, then SIGKILL 10 s later, and
+# the status is timeout's 124 or 137.
+bounded() {
+    timeout --kill-after=10 "$RUN_SECONDS" "$@"
+}
+
+# Waits while the server runs (its run is bounded) for its log to name the port it hosts on; prints the
+# port, or nothing when the server ended first.
+wait_for_game_port() {
+    local log="$1" pid="$2" port
+    while :; do
+        port="$(sed -n 's/^.*Network game: hosting on port \([0-9]*\),.*$/\1/p' "$log" 2>/dev/null | head -n 1)"
+        if [ -n "$port" ]; then
+            echo "$port"
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+}
+
+# Removes the folders of earlier runs for two whose build.sh has ended (each is named for its process id).
+remove_finished_two_player_runs() {
+    local folder pid
+    for folder in "$ROOT"/build/release/run/players-*; do
+        [ -d "$folder" ] || continue
+        pid="${folder##*/players-}"
+        kill -0 "$pid" 2>/dev/null || rm -rf "$folder"
+    done
+}
+
+# The sample game for two programs on this machine, in a run folder of its own (build/release/run/players-
+# <process id>, so that two runs at once meet neither in files nor on the network): a linked copy of the
+# optimised program as the server (-host-game on any free port, replaying the recorded input for -frames N
+# frames, default 120) and another as the client (-join-game on the port the server's log names, over the
+# loopback address, no recorded input, ending with the server's game; a client that joins no game ends at
+# once), each with a data folder of its own. The other options go to both; each writes its log, output,
+# sound and screenshots into its own folder. Returns the server's exit status, else the client's.
 run_two_players() {
-    local out="$ROOT/build/release/run"
+    remove_finished_two_player_runs
+    local out="$ROOT/build/release/run/players-$$"
     local program="$ROOT/build/release/src/main/vireo"
     local client_folder="$out/client" server_folder="$out/server"
-    local client_program="$client_folder/vireo"
-    rm -rf "$client_folder" "$server_folder"
+    local client_program="$client_folder/vireo" server_program="$server_folder/vireo"
+    rm -rf "$out"
     mkdir -p "$client_folder" "$server_folder"
     ln -f "$program" "$client_program" 2>/dev/null || cp "$program" "$client_program"
-    log "writing the sample game's data folders ${program}_content and ${client_program}_content"
-    rm -rf "${program}_content"
-    "$ROOT/build/release/tools/vireo_sample_builder" "${program}_content" || return 1
+    ln -f "$program" "$server_program" 2>/dev/null || cp "$program" "$server_program"
+    log "writing the sample game's data folders ${server_program}_content and ${client_program}_content"
+    "$ROOT/build/release/tools/vireo_sample_builder" "${server_program}_content" || return 1
     "$ROOT/build/release/tools/vireo_sample_builder" "${client_program}_content" || return 1
     # The frame count the options give goes to the server alone; the renderer's to both.
     local frames=(-frames 120)
@@ -230,39 +279,44 @@ run_two_players() {
         esac
         shared+=("${arguments[index]}")
     done
-    local served="${program}_content/served" server_pid=""
+    local served="${server_program}_content/served" server_pid=""
     if start_bundle_server "$served" "$out"; then
         server_pid="$BUNDLE_SERVER_PID"
         cp "$served/address.txt" "${client_program}_content/served/address.txt"
     fi
-    log "running the server (-host-game $GAME_PORT; log in $server_folder/vireo.log) and the client" \
-        "(-join-game 127.0.0.1:$GAME_PORT; log in $client_folder/vireo.log)"
-    VIREO_LOG_FILE="" "$program" "${renderer[@]}" -batch-run -batch-mode -logfile "$server_folder/vireo.log" \
-        -audio-output-file "$server_folder/vireo-audio.wav" "${frames[@]}" -host-game "$GAME_PORT" \
-        "${shared[@]}" >"$server_folder/run.log" 2>&1 &
+    log "running the server (-host-game 0, any free port; log in $server_folder/vireo.log)"
+    VIREO_LOG_FILE="" bounded "$server_program" "${renderer[@]}" -batch-run -batch-mode \
+        -logfile "$server_folder/vireo.log" -audio-output-file "$server_folder/vireo-audio.wav" "${frames[@]}" \
+        -host-game 0 "${shared[@]}" >"$server_folder/run.log" 2>&1 &
     local game_server_pid=$!
-    local client_status=0 server_status=0
-    VIREO_LOG_FILE="" "$client_program" "${renderer[@]}" -batch-run -batch-mode \
-        -logfile "$client_folder/vireo.log" -audio-output-file "$client_folder/vireo-audio.wav" \
-        -join-game "127.0.0.1:$GAME_PORT" "${shared[@]}" >"$client_folder/run.log" 2>&1 || client_status=$?
+    local client_status=0 server_status=0 port
+    if port="$(wait_for_game_port "$server_folder/vireo.log" "$game_server_pid")"; then
+        log "running the client (-join-game 127.0.0.1:$port; log in $client_folder/vireo.log)"
+        VIREO_LOG_FILE="" bounded "$client_program" "${renderer[@]}" -batch-run -batch-mode \
+            -logfile "$client_folder/vireo.log" -audio-output-file "$client_folder/vireo-audio.wav" \
+            -join-game "127.0.0.1:$port" "${shared[@]}" >"$client_folder/run.log" 2>&1 || client_status=$?
+    else
+        log "the server named no port (see $server_folder/vireo.log); no client runs"
+        client_status=1
+    fi
     wait "$game_server_pid" || server_status=$?
     log "the server exited with code $server_status, the client with code $client_status"
     if [ -n "$server_pid" ]; then
         kill "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
     fi
-    local side folder data shot score
+    local side folder shot score
     for side in server client; do
         folder="$out/$side"
-        data="${program}_content"
-        [ "$side" = client ] && data="${client_program}_content"
         while IFS= read -r shot; do
             log "$side screenshot: $shot"
-        done < <(ls -1v "$data"/sample-frame-*.png 2>/dev/null)
+        done < <(ls -1v "$folder/vireo_content"/sample-frame-*.png 2>/dev/null)
         log "$side sound: $folder/vireo-audio.wav"
         log "$side log: $folder/vireo.log (the program's output: $folder/run.log)"
         score="$(grep -o 'Final score: [0-9-]*' "$folder/vireo.log" 2>/dev/null | tail -n 1)"
         [ -n "$score" ] && log "$side: $score"
+        grep -o 'NetworkGame: [a-z]* of [0-9]* replicas' "$folder/vireo.log" 2>/dev/null | head -n 1 |
+            sed "s/^/[build.sh] $side: /" >&2 || true
     done
     [ "$server_status" -ne 0 ] && return "$server_status"
     return "$client_status"
@@ -361,9 +415,10 @@ case "$cmd" in
         build test
         (cd build/test && step "tests test" ctest --output-on-failure -j "$JOBS" --timeout 600 "$@") || status=1
         tsan_tests "$@" || status=1
-        # The optimised program and a short run of the sample game, so that ./build.sh run keeps building
-        # (optimisation finds warnings the sanitizer build does not) and the game keeps starting.
-        if build release "${RUN_TARGETS[@]}"; then
+        # Every optimised target (optimisation finds warnings the sanitizer build does not, in the tests and
+        # benchmarks as much as in the program) and a short run of the sample game, so that ./build.sh run
+        # and ./build.sh build release keep building and the game keeps starting.
+        if build release; then
             if ! step "sample run" run_sample -frames 30; then
                 tail -n 40 "$ROOT/build/release/run/run.log" >&2
                 status=1

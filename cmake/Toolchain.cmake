@@ -32,3 +32,12 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -g1 -DNDEBUG")
 function(vireo_apply_test_code_options target)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
 endfunction()
+
+# Test executables (not benchmarks, whose loops are timed) compile at -O1 in the optimised build: they are
+# built there for what optimisation finds (GCC's flow warnings, use-after-free among them, show at -O1 as
+# at -O2), and -O1 takes about two thirds of -O2's time, which keeps CI's build of every optimised target
+# within its budget.
+function(vireo_apply_test_executable_options target)
+    vireo_apply_test_code_options(${target})
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+endfunction()

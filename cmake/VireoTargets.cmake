@@ -143,7 +143,7 @@ function(vireo_add_test name)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} vireo_test_support GTest::gmock)
     target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     vireo_apply_warnings(${target})
-    vireo_apply_test_code_options(${target})
+    vireo_apply_test_executable_options(${target})
     # The test environment goes through env(1) as the tests' launcher.
     set(env ${VIREO_TEST_ENVIRONMENT} ${ARG_ENV})
     if(env)

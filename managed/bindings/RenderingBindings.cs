@@ -257,11 +257,28 @@ namespace VireoEngine
         public Vector4 LightmapScaleOffset;
     }
 
+    // One mesh to combine into an existing mesh: the mesh, a value carried into the native record (its base
+    // vertex, which combining into an existing mesh works out itself), a word not read, the sub-mesh and
+    // the matrix that moves it.
+    public struct CombineInstanceRecord
+    {
+        public int MeshInstanceId;
+        public int RecordValue;
+        public int Unused;
+        public int SubMeshIndex;
+        public Matrix4x4 Transform;
+    }
+
     public sealed partial class Mesh
     {
         // A new mesh named name holding the vertices of every entry's mesh carried by its matrix.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Mesh CombineVerticesIntoNew(CombineEntry[] entries, string name);
+
+        // Every record's sub-mesh, moved by its matrix, combined into the target (one sub-mesh each); a
+        // target that is not a live mesh does nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CombineIntoExisting(CombineInstanceRecord[] entries, Mesh target);
     }
 
     public static partial class Screen
@@ -337,6 +354,10 @@ namespace VireoEngine
         // The device projection becomes an orthographic one over the rectangle and the view the identity.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void LoadRectangleProjection(float left, float right, float bottom, float top);
+        // The device projection becomes an orthographic one over the current camera's pixel rectangle and
+        // the view the identity; nothing while no camera renders.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void LoadCameraPixelProjection();
 
         // Draws the mesh now with the pass a material's SetPass prepared last (reported without one).
         public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation)

@@ -4,8 +4,8 @@ using System.Runtime.CompilerServices;
 namespace VireoEngine
 {
     // Script objects made by class name, built-in resources by type and name, a coroutine handle let go of
-    // by the script, the graphics device's texts, an engine object's instance id, layer names, and the
-    // empty string list.
+    // by the script, the graphics device's texts, an engine object's instance id, layer names, objects
+    // registered under resource paths, an empty background operation, and the empty string list.
     public static class ScriptObjects
     {
         // A new script object (of a class derived from ScriptDataAsset) that belongs to no entity; null with
@@ -59,8 +59,37 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DestroyNow(Object target);
 
+        // Starts loading, in the background, the objects registered under the path.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern PathLoadRequest LoadPathAsync(string path, Type type);
+
+        // A background operation that has no work of its own.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern BackgroundOperation EmptyOperation();
+
+        // The first object registered under the path (letter case does not count) that is of the type, or
+        // an entity's component of the type; null when none is. A null type raises.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object LoadAtPath(string path, Type type);
+
+        // Every such object registered in the folder (every path, for the empty folder). A null type raises.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] LoadAllInFolder(string folder, Type type);
+
         // Writes 0 and the empty string; the number is not read.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void WriteNothing(int unused, out double value, out string text);
+    }
+
+    // A background load of the objects registered under a resource path; yielding it from a coroutine waits
+    // until it has finished.
+    public sealed class PathLoadRequest : BackgroundOperation
+    {
+        internal string path;
+        internal Type requestedType;
+
+        PathLoadRequest()
+        {
+        }
     }
 }

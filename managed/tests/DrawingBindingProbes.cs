@@ -3,7 +3,7 @@ using VireoEngine;
 
 namespace VireoEngineTests
 {
-    // Queues meshes, draws textures on screen, combines mesh vertices, lists display modes, binds random-write targets and calls the
+    // Queues meshes, draws textures on screen, combines meshes, loads the camera's pixel projection, lists display modes, binds random-write targets and calls the
     // light's removed setting and the runtime options from a script.
     public static class DrawingBindingProbes
     {
@@ -53,6 +53,31 @@ namespace VireoEngineTests
             Mesh joined = Mesh.CombineVerticesIntoNew(entries, "joined");
             Vector3[] vertices = joined.Vertices;
             return joined.VertexCount + " " + joined.Name + " " + vertices[1].X + " " + vertices[4].X;
+        }
+
+        // A mesh of three vertices combined twice into a new empty mesh, once moved by 5 along x; then into
+        // a null target: "vertices sub-meshes second.x fifth.x".
+        public static string CombineExisting()
+        {
+            Mesh mesh = new Mesh();
+            mesh.Vertices = new Vector3[] { V(0, 0, 0), V(1, 0, 0), V(0, 1, 0) };
+            mesh.Triangles = new int[] { 0, 1, 2 };
+            CombineInstanceRecord[] entries = new CombineInstanceRecord[2];
+            entries[0].MeshInstanceId = mesh.GetId();
+            entries[0].Transform = Translation(0, 0, 0);
+            entries[1].MeshInstanceId = mesh.GetId();
+            entries[1].Transform = Translation(5, 0, 0);
+            Mesh target = new Mesh();
+            Mesh.CombineIntoExisting(entries, target);
+            Mesh.CombineIntoExisting(entries, null);
+            Vector3[] vertices = target.Vertices;
+            return target.VertexCount + " " + target.SubMeshCount + " " + vertices[1].X + " " + vertices[4].X;
+        }
+
+        public static string CameraPixelProjection()
+        {
+            Drawing.LoadCameraPixelProjection();
+            return "returned";
         }
 
         // "count width x height @ rate ...".

@@ -75,6 +75,62 @@ namespace VireoEngineTests
             return value + "|" + (text == null ? "null" : "[" + text + "]");
         }
 
+        static Type TypeOfKind(int kind)
+        {
+            switch (kind)
+            {
+                case 1: return typeof(Entity);
+                case 2: return typeof(BehaviourProbeScript);
+                case 3: return typeof(Texture);
+                default: return null;
+            }
+        }
+
+        public static PathLoadRequest LoadPathAsync(string path, int kind)
+        {
+            return ScriptObjects.LoadPathAsync(path, TypeOfKind(kind));
+        }
+
+        public static BackgroundOperation EmptyOperation()
+        {
+            return ScriptObjects.EmptyOperation();
+        }
+
+        // The instance id of the object found at the path for the type (kind 0: a null type), "null" or the
+        // name of the exception raised.
+        public static string LoadAtPath(string path, int kind)
+        {
+            try
+            {
+                VireoEngine.Object found = ScriptObjects.LoadAtPath(path, TypeOfKind(kind));
+                return (object)found == null ? "null" : ScriptObjects.InstanceIdOf(found).ToString();
+            }
+            catch (Exception raised)
+            {
+                return raised.GetType().Name;
+            }
+        }
+
+        // The instance ids of the objects found in the folder for the type, joined by ','; or the name of
+        // the exception raised.
+        public static string LoadAllInFolder(string folder, int kind)
+        {
+            try
+            {
+                VireoEngine.Object[] found = ScriptObjects.LoadAllInFolder(folder, TypeOfKind(kind));
+                string text = "";
+                foreach (VireoEngine.Object item in found)
+                {
+                    text += (text.Length == 0 ? "" : ",") + ScriptObjects.InstanceIdOf(item);
+                }
+                return text;
+            }
+            catch (Exception raised)
+            {
+                return raised.GetType().Name;
+            }
+        }
+
         // The length of the list, or "null".
         public static string EmptyList()
         {

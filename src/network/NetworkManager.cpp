@@ -490,7 +490,7 @@ void NetworkManager::cleanupAtQuit() {
     if (input == nullptr || !input->quitAllowed) {
         return;
     }
-    disconnect(100, true);
+    disconnect(kQuitFlushMilliseconds, true);
     replicaIdReserve = kDefaultReplicaIdReserve;
     replicaIds.setReserve(replicaIdReserve);
     attachNatPlugin(false);

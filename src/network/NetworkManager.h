@@ -67,6 +67,9 @@ inline constexpr char kRelayDefaultHost[] = "relay.vireo-games.net";
 // Connection attempts of the manager: 12 tries, 500 ms apart.
 inline constexpr uint32_t kConnectAttempts = 12;
 inline constexpr uint32_t kConnectIntervalMilliseconds = 500;
+// The longest the quit waits for the session's last reliable messages (a server's final remote calls, the
+// goodbyes) to be acknowledged before the peer stops; it ends as soon as every connection has closed.
+inline constexpr int32_t kQuitFlushMilliseconds = 3000;
 // A multi-host connect gives up when no host answered within this many wall-clock seconds.
 inline constexpr int64_t kMultiHostWaitSeconds = 5;
 // State-send passes per second of a new manager.

@@ -7,6 +7,9 @@
 #include "network/NetworkManager.h"
 #include "network/peer/NetAddress.h"
 #include "network/peer/UdpPeer.h"
+#include "platform/CommandLineOptions.h"
+#include "platform/MainLoop.h"
+#include "system/CrashFilter.h"
 
 #include <cstring>
 
@@ -44,6 +47,15 @@ void hostNetworkGame(NetworkManager& network, const String& portText) {
     logPrintf(kNetworkGamePlayerJoinedLine);
 }
 
+// A client that is in no game: an unattended run with no frame limit would otherwise never end, so it
+// ends here; with a limit it plays alone to it.
+void networkGameEndIfInNoGame() {
+    if (isBatchMode() && getStartupOptions().frameLimit <= 0) {
+        logPrintf(kNetworkGameNoGameEndsLine);
+        requestUnattendedQuit();
+    }
+}
+
 // Whether the peer still tries to reach the server or holds a connection to it. Between the end of the
 // attempts and the connection's slot the peer briefly shows neither, so a join counts as failed only when
 // two looks a pass apart both find nothing.
@@ -57,12 +69,14 @@ void joinNetworkGame(NetworkManager& network, const String& addressText) {
     int32_t port = 0;
     if (!parseNetworkGameAddress(addressText.c_str(), host, sizeof(host), &port)) {
         logPrintf(kNetworkGameBadOptionLine, kOptionJoinGame, "<address>:<port>", addressText.c_str());
+        networkGameEndIfInNoGame();
         return;
     }
     NetAddress server(0u, uint16_t(port));
     server.fromString(host);
     if (network.connect(host, port, 0, "") != 0) {
         logPrintf(kNetworkGameNoServerLine, addressText.c_str());
+        networkGameEndIfInNoGame();
         return;
     }
     bool missedOnce = false;
@@ -76,12 +90,14 @@ void joinNetworkGame(NetworkManager& network, const String& addressText) {
             // A peer that answers but never lets this program join is no server of the game.
             network.disconnect(0, true);
             logPrintf(kNetworkGameNoServerLine, addressText.c_str());
+            networkGameEndIfInNoGame();
             return;
         }
         if (networkGameServerInReach(network, server)) {
             missedOnce = false;
         } else if (missedOnce) {
             logPrintf(kNetworkGameNoServerLine, addressText.c_str());
+            networkGameEndIfInNoGame();
             return;
         } else {
             missedOnce = true;

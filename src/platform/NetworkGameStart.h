@@ -5,7 +5,9 @@
 //                               log names) and waits for the player to join (at most
 //                               kNetworkGameJoinWaitSeconds; then the game starts alone);
 //   -join-game <address>:<port> joins the game hosted there; when no server answers (or none lets it join
-//                               within kNetworkGameJoinWaitSeconds), the game goes on alone.
+//                               within kNetworkGameJoinWaitSeconds), the game goes on alone: to its frame
+//                               limit, and in batch mode with no limit it ends at once (nothing else
+//                               would end it).
 // Each outcome is one line of the log.
 
 #include <cstdint>
@@ -27,6 +29,8 @@ inline constexpr char kNetworkGameNoPlayerLine[] =
 inline constexpr char kNetworkGameJoinedLine[] = "Network game: joined the game at %s\n";
 inline constexpr char kNetworkGameNoServerLine[] =
     "Network game: no server answered at %s, the game goes on alone\n";
+inline constexpr char kNetworkGameNoGameEndsLine[] =
+    "Network game: a batch run of a client in no game and with no -frames limit ends\n";
 inline constexpr char kNetworkGameBadOptionLine[] =
     "Network game: the option -%s needs %s, not '%s'; the game goes on alone\n";
 

@@ -108,6 +108,10 @@ ResourceNameTable::NameRange ResourceNameTable::findByName(std::string_view name
     return names.equal_range(toLowerAscii(name));
 }
 
+ResourceNameTable::NameRange ResourceNameTable::findRange(std::string_view path) const {
+    return names.equal_range(String(path));
+}
+
 const DependencyEntry* ResourceNameTable::findDependencies(int32_t instanceId) const {
     const DependencyEntry* found = std::lower_bound(
         dependencies.begin(), dependencies.end(), instanceId,
@@ -336,6 +340,22 @@ void registerResourceNameTableClassRecord() {
 void registerResourceNameTableClass() {
     registerClassCallbacks(ResourceNameTable::kClassId, registerResourceNameTableClassRecord, nullptr,
                            nullptr, nullptr);
+}
+
+bool isPathUnderFolder(std::string_view path, std::string_view folder) {
+    if (folder.empty()) {
+        return true;
+    }
+    if (path.size() < folder.size()) {
+        return false;
+    }
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < folder.size(); ++i) {
+        if (lower(path[i]) != lower(folder[i])) {
+            return false;
+        }
+    }
+    return path.size() == folder.size() || path[folder.size()] == '/' || folder.back() == '/';
 }
 
 ResourceNameTable* getResourceNameTable() {

@@ -42,6 +42,11 @@ public:
     // The entries whose name equals name in ASCII lower case (an empty range for an unknown name).
     NameRange findByName(std::string_view name) const;
     NameRange allEntries() const { return NameRange(names.begin(), names.end()); }
+    // The entries stored under exactly path (the stored names are lower case).
+    NameRange findRange(std::string_view path) const;
+    // Notes that the object was loaded through the table (looked up by a script by its name).
+    void recordLoaded(int32_t instanceId) { loadedThroughTable.insert(instanceId); }
+    bool wasLoadedThroughTable(int32_t instanceId) const { return loadedThroughTable.count(instanceId) != 0; }
     // The record of an object, or null (binary search: the records are sorted by object id).
     const DependencyEntry* findDependencies(int32_t instanceId) const;
     // Adds id and every object reachable through the dependency records, each once (cycles end).
@@ -59,6 +64,8 @@ public:
     StringKeyMap names;
     // Set by the constructor; nothing reads it.
     uint8_t flag = 1;
+    // The objects scripts loaded through the table; kept in memory only.
+    TreeSet<int32_t> loadedThroughTable;
 
 private:
     template <typename Reader> void readTables(Reader& reader);
@@ -73,6 +80,10 @@ Object* createResourceNameTable(MemoryLabel label, ObjectCreationMode mode);
 void registerResourceNameTableClass();
 // The registration callback: class 6 first when it is missing, then class 147.
 void registerResourceNameTableClassRecord();
+
+// Whether path lies in folder: every path lies in the empty folder; otherwise folder must begin path (ASCII
+// letter case not counting), and path must end there, go on with '/', or folder must itself end with '/'.
+bool isPathUnderFolder(std::string_view path, std::string_view folder);
 
 // The table of the manager table, or null.
 ResourceNameTable* getResourceNameTable();

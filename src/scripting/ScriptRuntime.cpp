@@ -28,6 +28,21 @@ void logScriptAbortSignal(int signalNumber) {
     std::raise(signalNumber);
 }
 
+// A script log line's marker names no file: the line goes out without a source position.
+void scriptReportSourcePosition(const String& message, String& stackText, String& logText, const char* detail,
+                                String& file, int* line, DiagnosticFlags flags, int32_t instanceId) {
+    (void)message;
+    (void)stackText;
+    (void)logText;
+    (void)detail;
+    (void)flags;
+    (void)instanceId;
+    if (file == kScriptLogSourceMarker) {
+        file.clear();
+        *line = 0;
+    }
+}
+
 void setScriptSearchPaths(const StringVector& searchPaths, const String& configurationFolder) {
     for (size_t i = 0; i < searchPaths.size(); ++i) {
         logPrintf("Script search path %d: %s\n", static_cast<int>(i), searchPaths[i].c_str());
@@ -156,6 +171,7 @@ bool startScriptRuntime(const StringVector& searchPaths, const String& configura
     if (g_scriptBindingRegistration != nullptr) {
         g_scriptBindingRegistration();
     }
+    setDiagnosticPreReportHook(scriptReportSourcePosition);
     return true;
 }
 

@@ -16,6 +16,12 @@ inline constexpr char kScriptRuntimeDefaultArgument[] = "vireo";
 // Joins the search paths handed to the runtime in one text.
 inline constexpr char kScriptSearchPathSeparator = ';';
 
+// The source marker and line that script log lines carry. The runtime starts without debug information,
+// so it knows no script's file and line: the bridge's pre-report hook takes the marker and the line out of
+// the report, which then names no source position (never the logging binding's own).
+inline constexpr char kScriptLogSourceMarker[] = "<script>";
+inline constexpr int kScriptLogSourceLine = 56;
+
 // Registers every internal call of the engine's script bindings; run once at the end of the start.
 using ScriptBindingRegistration = void (*)();
 void setScriptBindingRegistration(ScriptBindingRegistration registration);

@@ -193,6 +193,41 @@ TEST_F(LogCoreTest, ListenersGetTheRawMessageAndDetailAndTheLineNamesFileAndLine
     EXPECT_EQ(g_logTestCapture.hookLines[2].text, "hooked first\nsecond\n(script.cs:99)\n");
 }
 
+namespace {
+
+// A report's file as given and the position its log line shows: a path names the source tree from its last
+// top folder on, whatever folder the tree was built in; no file, no position.
+struct LogSourceCase {
+    const char* file;
+    const char* detail;
+    const char* line;
+};
+
+constexpr LogSourceCase kLogSourceCases[] = {
+    {"/home/someone/vireo/src/physics/MemoryStream.cpp", nullptr, "m (src/physics/MemoryStream.cpp:7)\n"},
+    {"/build/src/games/vireo/src/core/log/Log.cpp", nullptr, "m (src/core/log/Log.cpp:7)\n"},
+    {"/x/src/clone/tests/core/LogTest.cpp", nullptr, "m (tests/core/LogTest.cpp:7)\n"},
+    {"/x/tools/builder/SampleText.cpp", "d", "m [d] (tools/builder/SampleText.cpp:7)\n"},
+    {"../../src/world/Transform.cpp", nullptr, "m (src/world/Transform.cpp:7)\n"},
+    {"src/world/Transform.cpp", nullptr, "m (src/world/Transform.cpp:7)\n"},
+    {"Script.cs", nullptr, "m (Script.cs:7)\n"},
+    {"", nullptr, "m\n"},
+    {"", "d", "m [d]\n"},
+    {nullptr, nullptr, "m\n"},
+};
+
+} // namespace
+
+TEST_F(LogCoreTest, ALogLineNamesTheSourceFromTheTreesTopFolderAndNoPositionForNoFile) {
+    setLogHook(logTestHook);
+    for (const LogSourceCase& row : kLogSourceCases) {
+        g_logTestCapture.hookLines.clear();
+        reportDiagnostic("m", row.detail, row.file, 7, kDiagnosticLog, 0, 0);
+        ASSERT_EQ(g_logTestCapture.hookLines.size(), 1u) << (row.file != nullptr ? row.file : "null");
+        EXPECT_EQ(g_logTestCapture.hookLines[0].text, row.line) << (row.file != nullptr ? row.file : "null");
+    }
+}
+
 TEST_F(LogCoreTest, PostReportHookGetsMessageJoinedToStackText) {
     static std::string s_fullText;
     static std::string s_file;
@@ -246,11 +281,14 @@ TEST_F(LogCoreTest, ReportMacrosNameTheCallersFileAndLineWithTheirFlagsInstanceA
     VIREO_REPORT("log", kDiagnosticLog, 42);
     VIREO_REPORT_DETAIL("detailed", "the detail", kDiagnosticError, -7);
 
+    // This file, named from the source tree's top folder on.
+    const std::string self = __FILE__;
+    const std::string file = self.substr(self.rfind("tests/core/LogTest.cpp"));
     const LogTestMacroReport expected[] = {
-        {"(none)", __FILE__, first, kDiagnosticError, 0},
-        {"(none)", __FILE__, first + 1, kDiagnosticWarning, 0},
-        {"(none)", __FILE__, first + 2, kDiagnosticLog, 42},
-        {"the detail", __FILE__, first + 3, kDiagnosticError, -7},
+        {"(none)", file, first, kDiagnosticError, 0},
+        {"(none)", file, first + 1, kDiagnosticWarning, 0},
+        {"(none)", file, first + 2, kDiagnosticLog, 42},
+        {"the detail", file, first + 3, kDiagnosticError, -7},
     };
     ASSERT_EQ(g_logTestMacroReports.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {

@@ -2,9 +2,11 @@
 // client (-join-game) as child processes, each a copy of the program with a data folder of its own, run
 // headless. The client sees the server's game: the server's score changes reach it one by one, both end on
 // the same final score, and its replicated walker, cube and bodies end where the server's did. A client
-// with no server says so once and plays alone; a server whose client is killed logs the loss and goes on; a
-// player written here (a peer of the test's own, no game) whose remote calls are malformed is refused and
-// disconnected with a report, and the server's game goes on.
+// with no server says so once and plays alone to its frame limit, and with no limit ends at once (a batch run
+// of a client in no game would otherwise never end), and a client whose server is killed ends once its link
+// times out; a server whose client is killed logs the loss and goes on; a player written here (a peer of the
+// test's own, no game) whose remote calls are malformed is refused and disconnected with a report, and the
+// server's game goes on.
 #include "host/HostTestSupport.h"
 #include "network/NetworkEngineMessages.h"
 #include "network/ReplicaId.h"
@@ -350,6 +352,25 @@ TEST_F(NetworkGameProcessTest, AClientWithNoServerSaysSoOnceAndPlaysAlone) {
     EXPECT_EQ(networkGameCount(log, "Final score: "), 1) << log;
 }
 
+// A client in batch mode with no frame limit whose server never answers: nothing would end its game for one,
+// so it says so and ends by itself, before any frame of the game's.
+TEST_F(NetworkGameProcessTest, AClientWithNoServerAndNoFrameLimitEndsByItself) {
+    const fs::path clientProgram = install("client");
+    NetworkGameSilentPort silent;
+    const std::string address = "127.0.0.1:" + std::to_string(silent.port());
+    NetworkGameChild client(command(clientProgram, {"-join-game", address}), m_folder / "client.txt");
+    ASSERT_TRUE(client.started());
+    EXPECT_EQ(client.wait(), 0) << networkGameRead(m_folder / "client.txt");
+    const std::string log = networkGameRead(logOf(clientProgram));
+    const std::string alone = "Network game: no server answered at " + address + ", the game goes on alone";
+    const std::string ends =
+        "Network game: a batch run of a client in no game and with no -frames limit ends";
+    EXPECT_EQ(networkGameCount(log, alone), 1) << log;
+    EXPECT_EQ(networkGameCount(log, ends), 1) << log;
+    EXPECT_LT(log.find(alone), log.find(ends)) << log;
+    EXPECT_EQ(networkGameCount(log, "The frame limit of"), 0) << log;
+}
+
 // A client killed in the middle of the game: the server logs the loss of its player and goes on with its
 // frames (the director's once-a-second reports continue after the loss).
 TEST_F(NetworkGameProcessTest, AServerWhoseClientIsKilledLogsTheLossAndGoesOn) {
@@ -383,6 +404,30 @@ TEST_F(NetworkGameProcessTest, AServerWhoseClientIsKilledLogsTheLossAndGoesOn) {
     server->kill();
     EXPECT_TRUE(wentOn) << serverLog;
     EXPECT_EQ(networkGameCount(serverLog, gone), 1) << serverLog;
+}
+
+// The server killed in the middle of the game: its client, in batch mode with no frame limit, is in no game
+// once its link times out, and ends by itself, saying why.
+TEST_F(NetworkGameProcessTest, AClientWhoseServerIsKilledEndsByItself) {
+    const fs::path serverProgram = install("server");
+    const fs::path clientProgram = install("client");
+    std::unique_ptr<NetworkGameChild> server;
+    const int port = startServer(server, serverProgram, {});
+    ASSERT_GT(port, 0);
+    NetworkGameChild client(command(clientProgram, {"-join-game", "127.0.0.1:" + std::to_string(port)}),
+                            m_folder / "client.txt");
+    ASSERT_TRUE(client.started());
+    std::string clientLog;
+    ASSERT_TRUE(networkGameWaitForLog(
+        logOf(clientProgram), client,
+        [](const std::string& text) { return text.find("NetworkGame: client of ") != std::string::npos; },
+        &clientLog))
+        << clientLog << networkGameRead(m_folder / "client.txt");
+    server->kill();
+    EXPECT_EQ(client.wait(), 0) << networkGameRead(m_folder / "client.txt");
+    clientLog = networkGameRead(logOf(clientProgram));
+    EXPECT_EQ(networkGameCount(clientLog, "NetworkGame: the session with the server ended"), 1) << clientLog;
+    EXPECT_EQ(networkGameCount(clientLog, "Final score: "), 1) << clientLog;
 }
 
 // The malformed calls a hostile player sends: a name the game has with arguments that are cut short before

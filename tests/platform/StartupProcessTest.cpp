@@ -348,6 +348,12 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
         }
     }
     EXPECT_EQ(startupProcessCount(log, "Start-up error"), 0) << log;
+    // The data is complete: no manager is made for it. No line names a source position that is no file of
+    // the script (the logging binding's own) or a path of the machine that built the program.
+    EXPECT_EQ(startupProcessCount(log, " global managers; created with their defaults"), 0) << log;
+    EXPECT_EQ(startupProcessCount(log, "(<script>:"), 0) << log;
+    EXPECT_EQ(startupProcessCount(log, " (/"), 0) << log;
+    EXPECT_EQ(startupProcessCount(log, "\n(/"), 0) << log;
 }
 
 // The sample's 2D scene runs in the program: its script starts the hinge's motor, the world steps with the

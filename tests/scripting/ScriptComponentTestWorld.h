@@ -5,6 +5,7 @@
 // runs the lists and the delayed-call passes in the order the engine's frame runs them.
 
 #include "core/objects/ScriptObjectHooks.h"
+#include "resources/ResourceNameTable.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptManager.h"
@@ -98,6 +99,8 @@ protected:
                 registerTimeManagerClass();
                 registerDelayedCallManagerClass();
                 registerScriptComponentClass();
+                // The resource path table that the object bindings look objects up in.
+                registerResourceNameTableClassRecord();
             },
             [] { initializeScriptComponentClass(); });
         createComponentUpdateLists();

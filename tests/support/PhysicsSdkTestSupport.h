@@ -35,14 +35,22 @@ public:
     void* reallocate(void* pointer, size_t size) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back({size, -1});
+        // The old block's entries are read and dropped before realloc: afterwards its address is a freed
+        // pointer, which may not be used even as a key. A failed realloc leaves the old block live.
+        const auto tag = m_liveTags.find(pointer);
+        const int32_t kept = tag != m_liveTags.end() ? tag->second : -1;
+        const auto block = m_live.find(pointer);
+        const bool wasLive = block != m_live.end();
+        const size_t oldSize = wasLive ? block->second : 0;
+        m_live.erase(pointer);
+        m_liveTags.erase(pointer);
         void* p = std::realloc(pointer, size == 0 ? 1 : size);
         if (p != nullptr) {
-            const auto tag = m_liveTags.find(pointer);
-            const int32_t kept = tag != m_liveTags.end() ? tag->second : -1;
-            m_live.erase(pointer);
-            m_liveTags.erase(pointer);
             m_live[p] = size;
             m_liveTags[p] = kept;
+        } else if (pointer != nullptr && wasLive) {
+            m_live[pointer] = oldSize;
+            m_liveTags[pointer] = kept;
         }
         return p;
     }

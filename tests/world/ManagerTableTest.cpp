@@ -260,13 +260,13 @@ TEST_F(ManagerTableTestFixture, WithoutStoredManagersTheSeventeenGlobalManagersA
         EXPECT_EQ(manager->getMemoryLabel(), kMemLabelManagers);
         EXPECT_EQ(eventsOf(manager), std::string("reset;awake0;name=") + getManagerSlotClassName(slot) + ";");
     }
-    EXPECT_EQ(countLogLines("Created the missing manager"), 17);
-    EXPECT_EQ(countLogLines("class 47"), 1);
-    // Each line names the manager's class.
+    // One warning names the data and every manager it lacks, with its class.
+    EXPECT_EQ(countLogLines("lacks"), 1);
+    EXPECT_EQ(countLogLines("The start-up data 'startup.data' lacks 17 global managers"), 1);
     for (int slot = 0; slot <= kLastGlobalManagerSlot; ++slot) {
-        const std::string line =
-            std::string("Created the missing manager ") + getManagerSlotClassName(slot) + " ";
-        EXPECT_EQ(countLogLines(line.c_str()), 1) << line;
+        const std::string named = std::string(getManagerSlotClassName(slot)) + " (class " +
+                                  std::to_string(kManagerTableTestSlotIds[slot]) + ")";
+        EXPECT_EQ(countLogLines(named.c_str()), 1) << named;
     }
     EXPECT_TRUE(g_managerTableTestReports.empty());
 
@@ -313,7 +313,8 @@ TEST_F(ManagerTableTestFixture, StoredGlobalManagersAreCollectedSortedAndUsedBef
     EXPECT_EQ(getManagerFromTable(kManagerSlotTime)->getInstanceId(), 20);
     // The stored managers are taken as they are: neither reset nor awoken here.
     EXPECT_EQ(eventsOf(getManagerFromTable(kManagerSlotTime)), "");
-    EXPECT_EQ(countLogLines("Created the missing manager"), 15);
+    EXPECT_EQ(countLogLines("lacks 15 global managers"), 1);
+    EXPECT_EQ(countLogLines("lacks"), 1);
     EXPECT_EQ(provider.floorRaises, 1);
 }
 
@@ -385,7 +386,7 @@ TEST_F(ManagerTableTestFixture, FillAfterLoadBindsExactClassesAndCreatesWhatIsMi
                       std::string("reset;awake0;name=") + getManagerSlotClassName(slot) + ";");
         }
     }
-    EXPECT_EQ(countLogLines("Created the missing manager"), 0);
+    EXPECT_EQ(countLogLines("lacks"), 0);
 }
 
 TEST_F(ManagerTableTestFixture, EssentialManagersLoadInOrderAndStopAtTheFirstMissingOne) {

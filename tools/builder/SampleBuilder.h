@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/containers/DynamicArray.h"
+#include "core/objects/ClassRegistry.h"
 #include "core/objects/Object.h"
 #include "core/objects/PersistentObjectProvider.h"
 #include "gfx/mesh/PrimitiveMeshes.h"
@@ -82,6 +83,16 @@ public:
         }
         references.externalIds[object->getInstanceId()] =
             FileReference{static_cast<int32_t>(index + 1), localId};
+    }
+
+    // Whether an object of the class, or of one derived from it, is in the package.
+    bool holdsObjectOf(int32_t classId) const {
+        for (const auto& [localId, object] : objects) {
+            if (isDerivedFrom(object->getClassId(), classId)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     bool write(const std::string& path);

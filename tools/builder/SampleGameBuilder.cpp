@@ -57,6 +57,19 @@ namespace vireo {
 
 namespace {
 
+// Every global manager the start-up data does not hold yet, with its defaults: data that lacks one is
+// incomplete, and the program would make it (with a warning) at each start.
+void sampleBuilderRemainingManagers(SampleBuilderPackage& startup, int32_t& nextLocalId) {
+    ManagerTable classes{};
+    initManagerClassIds(classes);
+    for (int slot = 0; slot <= kLastGlobalManagerSlot; ++slot) {
+        const int32_t classId = classes.classIds[slot];
+        if (classId != kNoClassId && !startup.holdsObjectOf(classId)) {
+            startup.add(nextLocalId++, sampleBuilderMake(classId));
+        }
+    }
+}
+
 int runSampleBuilder(const std::string& folder) {
     initializeProcessEarly();
     registerAllCoreClasses();
@@ -198,6 +211,7 @@ int runSampleBuilder(const std::string& folder) {
         shared.add(scriptLocalId++, script);
     }
 
+    sampleBuilderRemainingManagers(startup, nextLocalId);
     startup.markEntitiesActive();
     const std::string startupPath = folder + "/" + kStartupDataFileName;
     const std::string sharedPath = folder + "/" + kStartupDependencyPackageName;

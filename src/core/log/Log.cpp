@@ -32,6 +32,14 @@ constexpr const char* kReportLineFormat = "%s%c%s(%s:%d)\n";
 constexpr const char* kReportLineFormatMultiline = "%s%c%s\n(%s:%d)\n";
 constexpr const char* kReportDetailLineFormat = "%s%c%s[%s] (%s:%d)\n";
 constexpr const char* kReportDetailLineFormatMultiline = "%s%c%s\n%s\n(%s:%d)\n";
+// The same lines for a report that names no source position (an empty file): the position is left out.
+constexpr const char* kReportLineFormatNoSource = "%s%s%s\n";
+constexpr const char* kReportDetailLineFormatNoSource = "%s%c%s[%s]\n";
+constexpr const char* kReportDetailLineFormatMultilineNoSource = "%s%c%s\n%s\n";
+// The top folders of the source tree: a source path is printed from the last of them that it names, so
+// that no log line carries the path of the machine that built the program.
+constexpr const char* kSourceRootFolders[] = {"/src/",   "/tests/", "/tools/",
+                                              "/bench/", "/fuzz/",  "/third_party/"};
 // What listeners receive: (message) or (message, detail).
 constexpr const char* kListenerFormat = "%s\n";
 constexpr const char* kListenerDetailFormat = "%s\n%s\n";
@@ -45,6 +53,20 @@ constexpr const char* kLogFileEnvironmentVariable = "VIREO_LOG_FILE";
 constexpr int32_t kLogCleanupOrderKey = INT32_MIN;
 
 using LogListenerList = DynamicArray<LogListener>;
+
+// The rightmost start of one of the source tree's top folders in the path, or the path as given.
+const char* logSourceRelativePath(const char* file) {
+    const char* start = file;
+    for (const char* folder : kSourceRootFolders) {
+        for (const char* found = std::strstr(file, folder); found != nullptr;
+             found = std::strstr(found + 1, folder)) {
+            if (found + 1 > start) {
+                start = found + 1;
+            }
+        }
+    }
+    return start;
+}
 
 // Serialises the choice of the stream and the descriptor work of the log file. Constant-initialised, so it
 // works in lines logged by static constructors; re-entrant because openLogFile falls back to closeLogFile.
@@ -566,7 +588,7 @@ void emitDiagnostic(const char* message, const char* stackText, const char* logT
     message = message != nullptr ? message : "";
     stackText = stackText != nullptr ? stackText : "";
     logText = logText != nullptr ? logText : "";
-    file = file != nullptr ? file : "";
+    file = file != nullptr ? logSourceRelativePath(file) : "";
 
     if (DiagnosticLogCallback callback = g_diagnosticLogCallback.load(std::memory_order_acquire)) {
         if (g_diagnosticLogCallbackAnyThread.load(std::memory_order_acquire) || isMainThread()) {
@@ -584,7 +606,17 @@ void emitDiagnostic(const char* message, const char* stackText, const char* logT
     int lineLevel = logLineLevelForFlags(flags);
     static_assert(kReportTextSeparator != '\n', "the separator alone would make every log text multi-line");
     bool multiline = std::strchr(message, '\n') != nullptr || std::strchr(logText, '\n') != nullptr;
-    if (detail != nullptr) {
+    if (file[0] == '\0') {
+        if (detail != nullptr) {
+            logAtLevel(lineLevel,
+                       multiline ? kReportDetailLineFormatMultilineNoSource : kReportDetailLineFormatNoSource,
+                       message, kReportTextSeparator, logText, detail);
+        } else {
+            // No separator before an empty log text: the line ends with the message.
+            const char separator[2] = {logText[0] != '\0' ? kReportTextSeparator : '\0', '\0'};
+            logAtLevel(lineLevel, kReportLineFormatNoSource, message, separator, logText);
+        }
+    } else if (detail != nullptr) {
         logAtLevel(lineLevel, multiline ? kReportDetailLineFormatMultiline : kReportDetailLineFormat, message,
                    kReportTextSeparator, logText, detail, file, line);
     } else {

@@ -6,6 +6,7 @@
 // resolves references itself so that the engine's path check can refuse an assembly), the engine's
 // native-library callbacks, and each thread's pending loader error.
 
+#include "host/managed/CrashSignalChain.h"
 #include "host/managed/FinalizerThreadWatch.h"
 #include "host/managed/ManagedRuntimeEntryPoints.h"
 
@@ -433,10 +434,12 @@ VIREO_MANAGED_EXPORT ManagedDomain* VIREO_MANAGED_FUNCTION(initializeRootDomain)
     }
     chooseThreadSuspendPolicy();
     installFinalizerThreadWatch();
+    rememberFaultHandlersBeforeRuntime();
     s.rootDomain = mono_jit_init_version(domainName, runtimeVersion);
     if (s.rootDomain == nullptr) {
         return nullptr;
     }
+    putFaultHandlersInFrontOfRuntime();
     // The finalizer thread that the runtime has just started takes the collector's lock on its way to its
     // first wait: the collections that loading starts come after that.
     waitForFinalizerThreadFirstIdle();

@@ -284,6 +284,7 @@ int32_t texgenRunProgramSeeded(TexgenEvalContext* context, uint32_t programOffse
                 return -1;
             }
             globals[operand] = exprBits(run.stack[run.depth - 1]);
+            ++run.context->variableStores;
             break;
         case kOpJump:
             if (!exprJumpTarget(run, pc, static_cast<int16_t>(operand), &pc)) {

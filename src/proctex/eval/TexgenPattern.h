@@ -7,14 +7,16 @@
 //
 // The tree is outside bytes: every node offset must be 4-aligned with the node's words inside the blob, a
 // walk nests at most kPatternMaxNesting nodes and kPatternMaxQuadDepth quad levels, repeat counts stop at
-// kPatternMaxRepeat, an evaluation visits at most kPatternVisitBudget nodes and its records cover at most
-// kPatternPixelLayers times the output's pixels, and a wrapped instance is replicated only for the periods
-// that meet the output (at most kPatternMaxCopies per axis). A tree that breaks a rule is walked as far as
-// the rule allows, with one report per evaluation.
+// kPatternMaxRepeat, an evaluation visits at most kPatternVisitBudget nodes, places at most
+// kPatternDrawBudget instance copies (counted whether or not a copy covers a pixel) and its records cover at
+// most kPatternPixelLayers times the output's pixels, and a wrapped instance is replicated only for the
+// periods that meet the output (at most kPatternMaxCopies per axis). A tree that breaks a rule is walked as
+// far as the rule allows, with one report per evaluation.
 //
-// The walk runs on the evaluating thread, so the records reach the ring in walk order whatever the number of
-// workers; the band jobs of one band run in ring order and bands are disjoint strips of the output, so one
-// worker and many give the same image.
+// With several workers a deep tree's subtrees are walked on worker slots, each slot keeping its records
+// apart; the records then reach the bins in the single-thread walk's order, so the ring fills as it would
+// on one thread. The band jobs of one band run in ring order and bands are disjoint strips of the output, so
+// one worker and many give the same image.
 
 #include "proctex/kernels/BandRasterKernels.h"
 
@@ -32,6 +34,9 @@ inline constexpr uint32_t kPatternMaxNesting = 256;
 inline constexpr uint32_t kPatternMaxRepeat = 4096;
 inline constexpr uint32_t kPatternVisitBudget = 1u << 22;
 inline constexpr uint32_t kPatternMaxCopies = 32;
+// Instance copies one evaluation may place: as many as it may visit nodes, so that wrapped copies (up to
+// kPatternMaxCopies squared a draw) cannot multiply the walk's work past its visit budget.
+inline constexpr uint32_t kPatternDrawBudget = kPatternVisitBudget;
 // The records of one evaluation may cover the output this many times over, counted in pixels.
 inline constexpr uint64_t kPatternPixelLayers = 64;
 inline constexpr uint32_t kPatternMaxRingEntries = 64;

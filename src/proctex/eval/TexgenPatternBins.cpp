@@ -355,6 +355,10 @@ uint32_t depthOf(DepthWalk& walk, uint32_t offset, uint32_t nesting) {
 } // namespace
 
 void patternReport(PatternRenderState* state, const char* what) {
+    if (state->sink != nullptr) {
+        state->failed = true;
+        return;
+    }
     if (!state->reported) {
         state->reported = true;
         VIREO_REPORT_ERROR(what);
@@ -375,7 +379,7 @@ bool preparePatternState(PatternRenderState* state) {
     const uint32_t ring = 2 * state->workers;
     state->ringCapacity = ring < kPatternMaxRingEntries ? ring : kPatternMaxRingEntries;
     state->ringCount = 0;
-    state->splitDepth = 0; // subtrees stay on the walking thread
+    state->splitDepth = 0; // set once the tree's depth is known
     return true;
 }
 

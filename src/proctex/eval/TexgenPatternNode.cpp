@@ -158,6 +158,7 @@ bool patternDraw(PatternRenderState* state, TexgenEvalFrame* frame) {
     context->samplers = state->samplers;
     context->samplerCount = state->samplerCount;
     const uint32_t depth = computePatternDepth(state, state->params.root);
+    state->splitDepth = patternSplitDepth(state->workers, depth);
     const float f = state->params.levelFactor;
     state->levelFactor = f == 0.0f ? 1.0f : f;
     PatternCell root{};
@@ -171,6 +172,7 @@ bool patternDraw(PatternRenderState* state, TexgenEvalFrame* frame) {
     if (drawn) {
         setWindowMapping(state);
         state->visits = 0;
+        state->draws = 0;
         runPatternWalk(state, state->params.root, root);
     }
     releasePatternChunks(state);

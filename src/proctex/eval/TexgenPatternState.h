@@ -10,6 +10,8 @@
 namespace vireo {
 
 struct TexgenSampler;
+struct PatternSplitWalk;
+struct PatternRecordSink;
 
 // One bin: the chunk the walk writes records into and the band-axis range of its records.
 struct PatternBin {
@@ -63,8 +65,15 @@ struct PatternRenderState {
     uint32_t workers;
     // Checks of the tree.
     uint32_t visits;
+    uint32_t draws;  // instance copies placed so far
     uint64_t pixels; // covered by the records written so far
     bool reported;
+    // A walk split over worker slots: the split (null on the single-thread walk) and where this walk's
+    // records go in place of the bins (null: the bins). A walk that keeps records reports nothing: it
+    // notes in failed that the split walk must give way to the single-thread one.
+    PatternSplitWalk* split;
+    PatternRecordSink* sink;
+    bool failed;
 };
 
 // ---- bins and band jobs (TexgenPatternBins.cpp) ----
@@ -95,7 +104,13 @@ const uint8_t* patternNodeAt(const PatternRenderState* state, uint32_t offset, u
 // ---- the walk (TexgenPatternWalk.cpp) ----
 
 void walkPatternNode(PatternRenderState* state, uint32_t node, const PatternCell& cell, uint32_t nesting);
-// Runs the walk from the root, then draws every bin.
+// Runs the walk from the root, then draws every bin. With more than one worker and a split depth, the
+// subtrees at the split depth are walked on worker slots and their records are put into the bins in the
+// order the single-thread walk puts them (the same image, byte for byte); a tree whose programs store
+// variables after the first subtree was handed out, or that breaks a rule, is walked again on one thread.
 void runPatternWalk(PatternRenderState* state, uint32_t root, const PatternCell& cell);
+// The quad depth at which a tree of the depth is split over the worker slots: subtrees of at most five
+// quad levels; 0 (no split) for one worker or a tree of five levels or fewer.
+uint32_t patternSplitDepth(uint32_t workers, uint32_t depth);
 
 } // namespace vireo

@@ -12,6 +12,7 @@
 #include "proctex/runtime/TexgenJobs.h"
 #include "proctex/runtime/TexgenPackage.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -126,7 +127,15 @@ void instanceCopies(const PatternRenderState* state, int axis, double low, doubl
     }
 }
 
+bool sinkKeep(PatternRecordSink* sink, uint32_t code, const PatternDrawRecord& record);
+
 void binAppend(PatternRenderState* state, PatternBin* bin, const PatternDrawRecord& record) {
+    if (state->sink != nullptr) {
+        if (!sinkKeep(state->sink, bin->code, record)) {
+            state->failed = true;
+        }
+        return;
+    }
     std::memcpy(bin->write, &record, sizeof(record));
     bin->minA = static_cast<int16_t>(record.bounds[0] < bin->minA ? record.bounds[0] : bin->minA);
     bin->maxA = static_cast<int16_t>(record.bounds[2] > bin->maxA ? record.bounds[2] : bin->maxA);
@@ -147,8 +156,19 @@ struct InstanceFrame {
     double shift[2];   // one period in pixels
 };
 
+// False once the evaluation has placed all the copies its draw budget allows (reported).
+bool drawBudgetLeft(PatternRenderState* state) {
+    if (state->draws >= kPatternDrawBudget) {
+        patternReport(state,
+                      "A pattern tree of a texture package places more instances than its draw budget");
+        return false;
+    }
+    return true;
+}
+
 void drawInstanceCopy(PatternRenderState* state, PatternBin* bin, const CellParams& p, const InstanceFrame& f,
                       int64_t kx, int64_t ky) {
+    ++state->draws;
     const int32_t sides[2] = {1 << state->output->log2Width, 1 << state->output->log2Height};
     const double cx = f.centre[0] + static_cast<double>(kx) * f.shift[0];
     const double cy = f.centre[1] + static_cast<double>(ky) * f.shift[1];
@@ -179,6 +199,9 @@ void drawInstanceCopy(PatternRenderState* state, PatternBin* bin, const CellPara
 }
 
 void drawPatternInstance(PatternRenderState* state, const CellParams& p, PatternBin* bin) {
+    if (!drawBudgetLeft(state)) {
+        return;
+    }
     float cosine = 1.0f;
     float sine = 0.0f;
     if (p.words[kCellRotation] != 0.0f) {
@@ -222,6 +245,9 @@ void drawPatternInstance(PatternRenderState* state, const CellParams& p, Pattern
     }
     for (int64_t ky = copies[1][0]; ky <= copies[1][1]; ++ky) {
         for (int64_t kx = copies[0][0]; kx <= copies[0][1]; ++kx) {
+            if (!drawBudgetLeft(state)) {
+                return;
+            }
             drawInstanceCopy(state, bin, p, f, kx, ky);
             if (patternBinOf(state, bin->code) == nullptr) {
                 return; // the bin lost its chunk (no memory)
@@ -273,6 +299,8 @@ void walkQuadDraw(PatternRenderState* state, const uint8_t* node, const PatternC
     drawPatternInstance(state, p, bin);
 }
 
+void handSubtreeToSlot(PatternRenderState* state, uint32_t node, const PatternCell& cell, uint32_t nesting);
+
 void walkQuad(PatternRenderState* state, uint32_t offset, const PatternCell& cell, uint32_t nesting) {
     const uint8_t* node = patternNodeAt(state, offset, 6);
     if (node == nullptr) {
@@ -307,7 +335,10 @@ void walkQuad(PatternRenderState* state, uint32_t offset, const PatternCell& cel
         seed = seed * multiplier + increment;
         child.seed = seed;
         const uint32_t childOffset = walkWord(node, oneChild ? 2 : 2 + quadrant);
-        if (childOffset != 0) {
+        if (childOffset != 0 && state->split != nullptr &&
+            static_cast<uint32_t>(child.depth) == state->splitDepth) {
+            handSubtreeToSlot(state, childOffset, child, nesting + 1);
+        } else if (childOffset != 0) {
             walkPatternNode(state, childOffset, child, nesting + 1);
         }
         if (quadrant == 1) {
@@ -364,6 +395,284 @@ void walkSelect(PatternRenderState* state, const uint8_t* node, const PatternCel
     if (child != 0) {
         walkPatternNode(state, child, own, nesting + 1);
     }
+}
+
+} // namespace
+
+// ---- the walk split over worker slots ----
+
+// A record kept by a walk of the split, with its drawing code, until it is put into its bin.
+struct PatternKeptRecord {
+    uint32_t code;
+    PatternDrawRecord record;
+};
+
+struct PatternRecordSink {
+    TexgenInstance* instance;
+    PatternKeptRecord* records;
+    size_t count;
+    size_t capacity;
+};
+
+// A subtree handed out: where it starts, and where its records lie once a slot has walked it.
+struct PatternSubtree {
+    uint32_t node;
+    PatternCell cell;
+    uint32_t nesting;
+    size_t recordsBefore; // the walking thread's records kept before it
+    uint32_t slot;
+    size_t first;
+    size_t end;
+    uint32_t cellWords[6]; // the cell's variables as its walk left them
+};
+
+// A worker slot: its own copy of the render state (own counters, records kept in its own sink) and its own
+// context, whose variables start as the walking thread's were when the first subtree was handed out.
+struct PatternWorkerSlot {
+    PatternRenderState state;
+    PatternRecordSink sink;
+    TexgenEvalContext* context;
+    uint32_t* variables;
+};
+
+struct PatternSplitWalk {
+    PatternSubtree* subtrees;
+    uint32_t count;
+    uint32_t capacity;
+    PatternWorkerSlot* slots;
+    uint32_t slotCount;
+    std::atomic<uint32_t> next;
+    uint32_t variableWords;
+    uint32_t* startVariables;   // the context's variables when the walk began
+    uint32_t* handoutVariables; // and when the first subtree was handed out
+    uint32_t storesAtHandout;
+    uint32_t visitsAtLastHandout;
+    PatternRecordSink sink; // the walking thread's own records
+};
+
+namespace {
+
+// The records each slot of a split walk (and its walking thread) keeps at most, 17 MB; a tree that draws
+// more is walked on one thread, which puts its records into the bins as it goes.
+constexpr size_t kPatternSplitRecordLimit = size_t(1) << 18;
+// The subtrees one split walk hands out at most; the walking thread walks the rest in their place.
+constexpr uint32_t kPatternSplitSubtreeLimit = 1u << 14;
+constexpr uint32_t kPatternSplitFirstSubtrees = 64;
+
+bool sinkKeep(PatternRecordSink* sink, uint32_t code, const PatternDrawRecord& record) {
+    if (sink->count == sink->capacity) {
+        const size_t capacity = sink->capacity == 0 ? 256 : 2 * sink->capacity;
+        if (capacity > kPatternSplitRecordLimit) {
+            return false;
+        }
+        auto* records = static_cast<PatternKeptRecord*>(
+            texgenAllocate(sink->instance, sizeof(PatternKeptRecord) * capacity, 16));
+        if (records == nullptr) {
+            return false;
+        }
+        if (sink->count > 0) {
+            std::memcpy(static_cast<void*>(records), sink->records, sizeof(PatternKeptRecord) * sink->count);
+        }
+        texgenFree(sink->instance, sink->records);
+        sink->records = records;
+        sink->capacity = capacity;
+    }
+    sink->records[sink->count++] = PatternKeptRecord{code, record};
+    return true;
+}
+
+void sinkRelease(PatternRecordSink* sink) {
+    texgenFree(sink->instance, sink->records);
+    *sink = PatternRecordSink{sink->instance, nullptr, 0, 0};
+}
+
+constexpr uint32_t kCellVariables[6] = {kGlobalCellX,    kGlobalCellY,     kGlobalCellIteration,
+                                        kGlobalCellSize, kGlobalCellLevel, kGlobalCellDepth};
+
+// Doubles the room for subtrees, up to the limit.
+bool splitGrowSubtrees(PatternRenderState* state, PatternSplitWalk* split) {
+    const uint32_t capacity = split->capacity == 0 ? kPatternSplitFirstSubtrees : 2 * split->capacity;
+    if (capacity > kPatternSplitSubtreeLimit) {
+        return false;
+    }
+    auto* subtrees =
+        static_cast<PatternSubtree*>(texgenAllocate(state->instance, sizeof(PatternSubtree) * capacity, 16));
+    if (subtrees == nullptr) {
+        return false;
+    }
+    if (split->count > 0) {
+        std::memcpy(static_cast<void*>(subtrees), split->subtrees, sizeof(PatternSubtree) * split->count);
+    }
+    texgenFree(state->instance, split->subtrees);
+    split->subtrees = subtrees;
+    split->capacity = capacity;
+    return true;
+}
+
+// Queues the subtree for a worker slot (the walking thread walks it in place when the queue is full).
+void handSubtreeToSlot(PatternRenderState* state, uint32_t node, const PatternCell& cell, uint32_t nesting) {
+    PatternSplitWalk* split = state->split;
+    if (split->count == split->capacity && !splitGrowSubtrees(state, split)) {
+        walkPatternNode(state, node, cell, nesting);
+        return;
+    }
+    if (split->count == 0) {
+        std::memcpy(split->handoutVariables, cell.context->header.globals, 4ull * split->variableWords);
+        split->storesAtHandout = cell.context->variableStores;
+    }
+    PatternSubtree& subtree = split->subtrees[split->count++];
+    subtree = PatternSubtree{};
+    subtree.node = node;
+    subtree.cell = cell;
+    subtree.nesting = nesting;
+    subtree.recordsBefore = split->sink.count;
+    split->visitsAtLastHandout = state->visits;
+}
+
+// One slot's share: takes the subtrees in turn until none is left.
+void walkSlotSubtrees(void* data, uint32_t slotIndex) {
+    auto* split = static_cast<PatternSplitWalk*>(data);
+    PatternWorkerSlot& slot = split->slots[slotIndex];
+    for (;;) {
+        const uint32_t index = split->next.fetch_add(1, std::memory_order_relaxed);
+        if (index >= split->count) {
+            return;
+        }
+        PatternSubtree& subtree = split->subtrees[index];
+        subtree.slot = slotIndex;
+        subtree.first = slot.sink.count;
+        if (!slot.state.failed) {
+            PatternCell cell = subtree.cell;
+            cell.context = slot.context;
+            cell.slot = slotIndex;
+            walkPatternNode(&slot.state, subtree.node, cell, subtree.nesting);
+        }
+        subtree.end = slot.sink.count;
+        for (uint32_t k = 0; k < 6; ++k) {
+            subtree.cellWords[k] = slot.variables[kCellVariables[k]];
+        }
+    }
+}
+
+// Sets up count slots, each with its context and variables; the number set up (0 when memory ran out).
+uint32_t takeWorkerSlots(PatternRenderState* state, PatternSplitWalk* split, uint32_t count) {
+    const TexgenEvalContext* main = &state->package->contextA;
+    split->slots = static_cast<PatternWorkerSlot*>(
+        texgenAllocate(state->instance, sizeof(PatternWorkerSlot) * count, 128));
+    if (split->slots == nullptr) {
+        return 0;
+    }
+    std::memset(static_cast<void*>(split->slots), 0, sizeof(PatternWorkerSlot) * count);
+    for (uint32_t i = 0; i < count; ++i) {
+        PatternWorkerSlot& slot = split->slots[i];
+        slot.sink.instance = state->instance;
+        slot.context =
+            static_cast<TexgenEvalContext*>(texgenAllocate(state->instance, sizeof(TexgenEvalContext), 128));
+        slot.variables =
+            static_cast<uint32_t*>(texgenAllocate(state->instance, 4ull * split->variableWords, 128));
+        split->slotCount = i + 1;
+        if (slot.context == nullptr || slot.variables == nullptr) {
+            return 0;
+        }
+        std::memcpy(static_cast<void*>(slot.context), main, sizeof(TexgenEvalContext));
+        std::memcpy(slot.variables, split->handoutVariables, 4ull * split->variableWords);
+        slot.context->header.globals = slot.variables;
+        slot.context->variableStores = 0;
+        std::memcpy(static_cast<void*>(&slot.state), state, sizeof(PatternRenderState));
+        slot.state.split = nullptr;
+        slot.state.sink = &slot.sink;
+        slot.state.visits = 0;
+        slot.state.draws = 0;
+        slot.state.pixels = 0;
+        slot.state.failed = false;
+        slot.state.reported = false;
+    }
+    return count;
+}
+
+void finishSlots(PatternRenderState* state, PatternSplitWalk* split) {
+    for (uint32_t i = 0; i < split->slotCount; ++i) {
+        PatternWorkerSlot& slot = split->slots[i];
+        sinkRelease(&slot.sink);
+        texgenFree(state->instance, slot.context);
+        texgenFree(state->instance, slot.variables);
+    }
+    texgenFree(state->instance, split->slots);
+    split->slots = nullptr;
+    split->slotCount = 0;
+}
+
+// True when the split walk did what the single-thread walk does: no rule broken, no budget passed, and no
+// program stored a variable once the first subtree was handed out.
+bool splitWalkHolds(const PatternRenderState* state, const PatternSplitWalk* split) {
+    if (state->failed || state->package->contextA.variableStores != split->storesAtHandout) {
+        return false;
+    }
+    uint64_t visits = state->visits;
+    uint64_t draws = state->draws;
+    uint64_t pixels = state->pixels;
+    for (uint32_t i = 0; i < split->slotCount; ++i) {
+        const PatternWorkerSlot& slot = split->slots[i];
+        if (slot.state.failed || slot.context->variableStores != 0) {
+            return false;
+        }
+        visits += slot.state.visits;
+        draws += slot.state.draws;
+        pixels += slot.state.pixels;
+    }
+    const uint64_t pixelBudget = kPatternPixelLayers
+                                 << (state->output->log2Width + state->output->log2Height);
+    return visits <= kPatternVisitBudget && draws <= kPatternDrawBudget && pixels <= pixelBudget;
+}
+
+void putKeptRecords(PatternRenderState* state, const PatternKeptRecord* records, size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+        if (PatternBin* bin = patternBinOf(state, records[i].code)) {
+            binAppend(state, bin, records[i].record);
+        }
+    }
+}
+
+// Puts every kept record into its bin in the single-thread walk's order: the walking thread's own
+// records up to each subtree, then the subtree's, and leaves the cell variables as that walk would.
+void putSplitRecords(PatternRenderState* state, PatternSplitWalk* split) {
+    size_t own = 0;
+    for (uint32_t i = 0; i < split->count; ++i) {
+        const PatternSubtree& subtree = split->subtrees[i];
+        putKeptRecords(state, split->sink.records, own, subtree.recordsBefore);
+        own = subtree.recordsBefore;
+        putKeptRecords(state, split->slots[subtree.slot].sink.records, subtree.first, subtree.end);
+    }
+    putKeptRecords(state, split->sink.records, own, split->sink.count);
+    if (split->count > 0 && state->visits == split->visitsAtLastHandout) {
+        uint32_t* globals = state->package->contextA.header.globals;
+        for (uint32_t k = 0; k < 6; ++k) {
+            globals[kCellVariables[k]] = split->subtrees[split->count - 1].cellWords[k];
+        }
+    }
+}
+
+// The split walk; false when it must give way to the single-thread walk (nothing was put into the bins).
+bool runSplitWalk(PatternRenderState* state, uint32_t root, const PatternCell& cell,
+                  PatternSplitWalk* split) {
+    walkPatternNode(state, root, cell, 0);
+    if (state->failed) {
+        return false;
+    }
+    if (split->count > 0) {
+        if (takeWorkerSlots(state, split, state->workers) != state->workers) {
+            return false;
+        }
+        texgenRunSlices(state->package, walkSlotSubtrees, split, split->slotCount);
+    }
+    if (!splitWalkHolds(state, split)) {
+        return false;
+    }
+    state->split = nullptr;
+    state->sink = nullptr;
+    putSplitRecords(state, split);
+    state->package->patternSubtreesOnSlots = split->count;
+    return true;
 }
 
 uint32_t patternNodeWords(const uint8_t* node) {
@@ -457,8 +766,46 @@ void walkPatternNode(PatternRenderState* state, uint32_t offset, const PatternCe
     }
 }
 
+uint32_t patternSplitDepth(uint32_t workers, uint32_t depth) {
+    return workers > 1 ? depth - (depth < 5 ? depth : 5) : 0;
+}
+
 void runPatternWalk(PatternRenderState* state, uint32_t root, const PatternCell& cell) {
-    walkPatternNode(state, root, cell, 0);
+    TexgenEvalContext* context = &state->package->contextA;
+    const uint32_t variableWords = context->header.globalCount + kTexgenExtraGlobals;
+    PatternSplitWalk split{};
+    bool done = false;
+    state->package->patternSubtreesOnSlots = 0;
+    if (state->splitDepth > 0 && cell.context == context) {
+        split.variableWords = variableWords;
+        split.sink.instance = state->instance;
+        split.startVariables =
+            static_cast<uint32_t*>(texgenAllocate(state->instance, 8ull * variableWords, 16));
+        if (split.startVariables != nullptr) {
+            split.handoutVariables = split.startVariables + variableWords;
+            std::memcpy(split.startVariables, context->header.globals, 4ull * variableWords);
+            state->split = &split;
+            state->sink = &split.sink;
+            done = runSplitWalk(state, root, cell, &split);
+            if (!done) {
+                // Walked again from the start on this thread, as if the split had never been tried.
+                std::memcpy(context->header.globals, split.startVariables, 4ull * variableWords);
+                state->split = nullptr;
+                state->sink = nullptr;
+                state->failed = false;
+                state->visits = 0;
+                state->draws = 0;
+                state->pixels = 0;
+            }
+        }
+        finishSlots(state, &split);
+        sinkRelease(&split.sink);
+        texgenFree(state->instance, split.subtrees);
+        texgenFree(state->instance, split.startVariables);
+    }
+    if (!done) {
+        walkPatternNode(state, root, cell, 0);
+    }
     finishPatternBins(state);
 }
 

@@ -53,7 +53,9 @@ struct TexgenEvalContext {
     // for a pointer here) and its entry count.
     const TexgenSampler* samplers;
     uint32_t samplerCount;
-    uint32_t reserved;
+    // Counts the variable stores of the programs run on the context (a walk split over threads checks
+    // that no program changed the variables its other parts read).
+    uint32_t variableStores;
     float stack[kTexgenStackSlots];
 };
 

@@ -169,6 +169,8 @@ struct TexgenPackage {
     TexgenBlockCache blockCache;
     TexgenEvalContext contextA; // evaluation
     TexgenEvalContext contextB; // look-ahead for requests still queued
+    // How many subtrees the last pattern walk had walked on worker slots (0: it ran on one thread).
+    uint32_t patternSubtreesOnSlots;
     TexgenNodeRecord* nodes;
     uint32_t nodeCount;
     uint32_t dynamicCount;

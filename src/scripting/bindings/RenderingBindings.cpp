@@ -32,6 +32,7 @@
 #include "render/lighting/Light.h"
 #include "render/lighting/LightProbes.h"
 #include "render/lighting/MaterialProjector.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
 #include "render/lighting/SceneRenderSettings.h"
 #include "render/lighting/SkyDrawing.h"
 #include "render/lighting/VisibilityPortals.h"
@@ -173,6 +174,18 @@ void renderingBindingLoadRectangleProjection(float left, float right, float bott
     if (GraphicsDevice* device = getGraphicsDevice()) {
         loadPixelOrthoOnDevice(Rect{left, bottom, right - left, top - bottom}, *device, true, false);
     }
+}
+
+// The device projection becomes an orthographic one over the current camera's pixel rectangle (half-texel
+// corrected) and the view the identity; nothing without a current camera.
+void renderingBindingLoadCameraPixelProjection() {
+    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    Camera* camera = registry != nullptr ? registry->getCurrentCamera() : nullptr;
+    GraphicsDevice* device = getGraphicsDevice();
+    if (camera == nullptr || device == nullptr) {
+        return;
+    }
+    loadPixelOrthoOnDevice(camera->getScreenPixelRect(), *device, true, false);
 }
 
 // ---- fixed-function lights and meshes drawn now ----
@@ -354,6 +367,43 @@ ManagedObject* renderingBindingCombineIntoNew(ManagedArray* entries, ManagedStri
     }
     combineMeshVertices(instances, meshName.c_str(), *mesh, true);
     return bindingWrapperResult(mesh);
+}
+
+// The script's record of one mesh to combine into an existing mesh: the mesh's instance id, the value that
+// becomes the native record's last word (its base vertex, which the combine into an existing mesh works out
+// itself), a word not read, the sub-mesh index and the matrix (80 bytes).
+struct RenderingCombineInstanceRecord {
+    int32_t meshInstanceId;
+    int32_t lastValue;
+    int32_t unused;
+    int32_t subMeshIndex;
+    Matrix4x4 transform;
+};
+static_assert(sizeof(RenderingCombineInstanceRecord) == 80, "a script's combine instance record is 80 bytes");
+
+// Every record's sub-mesh, moved by its matrix, combined into the target mesh (one sub-mesh per record);
+// the target then counts as static and its vertex data as changed, and it awakes again. A target that is
+// not a live mesh does nothing.
+void renderingBindingCombineIntoExisting(ManagedArray* entries, ManagedObject* target) {
+    Mesh* mesh = target != nullptr ? resolveBindingArgument<Mesh>(target) : nullptr;
+    if (mesh == nullptr) {
+        return;
+    }
+    const uint32_t count = entries != nullptr ? managedArrayLength(entries) : 0;
+    std::vector<MeshCombineEntry> instances(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        RenderingCombineInstanceRecord entry;
+        std::memcpy(&entry, managedArrayElementAddress(entries, i, sizeof(entry)), sizeof(entry));
+        instances[i].mesh =
+            entry.meshInstanceId != 0 ? resolveInstanceAs<Mesh>(entry.meshInstanceId) : nullptr;
+        instances[i].vertexOffset = entry.lastValue;
+        instances[i].subMeshIndex = entry.subMeshIndex;
+        instances[i].transform = entry.transform;
+    }
+    combineMeshes(instances, *mesh, false, true);
+    mesh->isDynamic = 0;
+    mesh->vertexDataDirty = 1;
+    mesh->awake(0);
 }
 
 // ---- display modes, random-write targets ----
@@ -761,6 +811,8 @@ const BindingEntry kRenderingBindingRows[] = {
     VIREO_RENDERING_BINDING("Drawing::QueueMeshWithMatrixByRef", renderingBindingQueueMeshWithMatrix),
     VIREO_RENDERING_BINDING("Drawing::DrawTextureByRef", renderingBindingDrawTexture),
     VIREO_RENDERING_BINDING("Mesh::CombineVerticesIntoNew", renderingBindingCombineIntoNew),
+    VIREO_RENDERING_BINDING("Mesh::CombineIntoExisting", renderingBindingCombineIntoExisting),
+    VIREO_RENDERING_BINDING("Drawing::LoadCameraPixelProjection", renderingBindingLoadCameraPixelProjection),
     VIREO_RENDERING_BINDING("Screen::get_Resolutions", renderingBindingResolutions),
     VIREO_RENDERING_BINDING("Drawing::SetRandomWriteTarget", renderingBindingSetRandomWriteTarget),
     VIREO_RENDERING_BINDING("Drawing::Blit", renderingBindingBlit),

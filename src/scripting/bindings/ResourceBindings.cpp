@@ -1,28 +1,46 @@
 // Script objects made by class name, built-in resources looked up by type and name, a coroutine handle
 // released by the script, the graphics device's texts, the machine's operating system and processor, an
-// engine object's instance id, layer names, an object destroyed at once, and the empty string list. All calls
-// are static.
+// engine object's instance id, layer names, objects registered under resource paths (loaded in the
+// background, found by path and type, or all of a folder), an empty background operation, an object
+// destroyed at once, and the empty string list. All calls are static.
 
+#include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/containers/StringVector.h"
+#include "core/jobs/LoadRequest.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/InstanceIds.h"
+#include "core/strings/StringHelpers.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "resources/BackgroundLoader.h"
 #include "resources/BuiltinResources.h"
+#include "resources/ResourceNameTable.h"
+#include "resources/SceneLoadOperation.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
+#include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptCoroutine.h"
+#include "scripting/ScriptQueries.h"
 #include "scripting/ScriptWrappedRecords.h"
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
 #include "scripting/bindings/ShellBindingServices.h"
 #include "world/components/ObjectDestruction.h"
+#include "world/entities/Entity.h"
 #include "world/entities/NameTables.h"
 
+#include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace vireo {
+
+// The managed class of a background load of a resource path: after the native request, the path and the
+// type exactly as the script passed them.
+inline constexpr char kPathLoadRequestClassName[] = "PathLoadRequest";
+inline constexpr const char* kPathLoadRequestFieldNames[] = {"path", "requestedType"};
 
 namespace {
 
@@ -111,6 +129,133 @@ int32_t resourceBindingLayerOfName(ManagedString* managedName) {
     return findLayerIndex(name);
 }
 
+// A new managed object of the engine's class of that name whose first field holds the request (the handle
+// keeps the request's one reference); null, with the request released, when the class is missing.
+ManagedObject* resourceBindingOperationHandle(const char* className, LoadRequest* request) {
+    ManagedClass* handleClass =
+        findManagedClass(kEngineScriptAssemblyName, kEngineScriptNamespace, className);
+    ManagedObject* handle = handleClass != nullptr ? newManagedObject(handleClass) : nullptr;
+    if (handle == nullptr) {
+        request->release();
+        return nullptr;
+    }
+    std::memcpy(reinterpret_cast<char*>(handle) + kManagedObjectHeaderSize, &request, sizeof(request));
+    return handle;
+}
+
+// Queues a background load of the objects registered under the path; the handle holds the request, the
+// path and the type as passed.
+ManagedObject* resourceBindingLoadPathAsync(ManagedString* path, ManagedObject* type) {
+    String text;
+    managedStringToString(text, path);
+    ManagedObject* handle =
+        resourceBindingOperationHandle(kPathLoadRequestClassName, queueLoadOfPath(text.view()));
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    ManagedRuntimeApi& api = getManagedRuntimeApi();
+    ManagedClass* handleClass = managedObjectClass(handle);
+    ManagedObject* values[] = {reinterpret_cast<ManagedObject*>(path), type};
+    for (size_t i = 0; i < std::size(values); ++i) {
+        if (ManagedField* field = api.findFieldByName(handleClass, kPathLoadRequestFieldNames[i])) {
+            api.writeBarrierSetField(handle, reinterpret_cast<char*>(handle) + managedFieldOffset(field),
+                                     values[i]);
+        }
+    }
+    return handle;
+}
+
+// A background operation with no work of its own, queued on the loader.
+ManagedObject* resourceBindingEmptyOperation() {
+    LoadRequest* request = new LoadRequest();
+    getBackgroundLoader()->enqueue(request);
+    return resourceBindingOperationHandle(kBackgroundOperationClassName, request);
+}
+
+// What an entry of the resource path table gives for the type: the object's wrapper when its class is the
+// type or derives from it, else (for an entity) its component of the type; null when neither. The object
+// is recorded as loaded through the table whether it matches or not.
+ScriptWrapper* resourceBindingMatchEntry(ResourceNameTable& table, int32_t instanceId, ManagedClass* type,
+                                         ManagedObject* typeObject) {
+    if (instanceId == 0) {
+        return nullptr;
+    }
+    Object* object = findObjectByInstanceId(instanceId);
+    if (object == nullptr) {
+        object = loadPersistentObject(instanceId);
+    }
+    if (object == nullptr) {
+        return nullptr;
+    }
+    table.recordLoaded(object->getInstanceId());
+    ScriptWrapper* wrapper = getOrCreateScriptWrapper(object);
+    if (wrapper == nullptr) {
+        return nullptr;
+    }
+    ManagedClass* actual = managedObjectClass(asManagedObject(wrapper));
+    if (type != nullptr && (actual == type || isManagedSubclassOf(actual, type))) {
+        return wrapper;
+    }
+    if (isDerivedFrom(object->getClassId(), Entity::kClassId)) {
+        return getComponentOfType(static_cast<Entity*>(object), typeObject);
+    }
+    return nullptr;
+}
+
+// The first object registered under exactly the path (letter case not counting) that is of the type, or
+// an entity's component of the type; null when none is.
+ManagedObject* resourceBindingLoadAtPath(ManagedString* path, ManagedObject* typeObject) {
+    requireNonNullArgument(typeObject);
+    ResourceNameTable* table = getResourceNameTable();
+    if (table == nullptr) {
+        return nullptr;
+    }
+    String text;
+    managedStringToString(text, path);
+    const String lowered = toLowerAscii(text.view());
+    ManagedClass* type = classFromTypeObject(typeObject);
+    const ResourceNameTable::NameRange range = table->findRange(lowered.view());
+    for (auto it = range.first; it != range.second; ++it) {
+        if (ScriptWrapper* match =
+                resourceBindingMatchEntry(*table, it->second.instanceId, type, typeObject)) {
+            return asManagedObject(match);
+        }
+    }
+    return nullptr;
+}
+
+// Every match of the type among the objects registered in the folder, in the table's path order, as an
+// array of engine objects.
+ManagedArray* resourceBindingLoadAllInFolder(ManagedString* path, ManagedObject* typeObject) {
+    requireNonNullArgument(typeObject);
+    String text;
+    managedStringToString(text, path);
+    const String lowered = toLowerAscii(text.view());
+    ManagedClass* type = classFromTypeObject(typeObject);
+    DynamicArray<int32_t> ids(kMemLabelTemp);
+    if (ResourceNameTable* table = getResourceNameTable()) {
+        const ResourceNameTable::NameRange range = table->allEntries();
+        for (auto it = range.first; it != range.second; ++it) {
+            if (!isPathUnderFolder(it->first.view(), lowered.view())) {
+                continue;
+            }
+            if (ScriptWrapper* match =
+                    resourceBindingMatchEntry(*table, it->second.instanceId, type, typeObject)) {
+                ids.pushBack(getScriptWrapperInstanceId(match));
+            }
+        }
+    }
+    ManagedClass* elementClass = getCachedScriptClass(kObjectClassId);
+    if (elementClass == nullptr) {
+        return nullptr;
+    }
+    ManagedArray* array = newManagedArray(elementClass, static_cast<int32_t>(sizeof(void*)), ids.size());
+    if (array != nullptr) {
+        fillWrapperArrayFromIds(array, ids.data(), static_cast<uint32_t>(ids.size()), 0);
+    }
+    return array;
+}
+
 // Destroys the engine object at once (any engine object; null or a dead one does nothing).
 void resourceBindingDestroyNow(ManagedObject* object) {
     if (Object* target = resolveBindingArgument(object, kObjectClassId)) {
@@ -135,7 +280,9 @@ const char* const kResourceBindingsNames[] = {
     "VireoEngine.ScriptObjects::InstanceIdOf",         "VireoEngine.ScriptObjects::LayerName",
     "VireoEngine.ScriptObjects::LayerOfName",          "VireoEngine.ScriptObjects::WriteNothing",
     "VireoEngine.ScriptObjects::OperatingSystem",      "VireoEngine.ScriptObjects::ProcessorName",
-    "VireoEngine.ScriptObjects::DestroyNow",           nullptr,
+    "VireoEngine.ScriptObjects::DestroyNow",           "VireoEngine.ScriptObjects::LoadPathAsync",
+    "VireoEngine.ScriptObjects::EmptyOperation",       "VireoEngine.ScriptObjects::LoadAtPath",
+    "VireoEngine.ScriptObjects::LoadAllInFolder",      nullptr,
 };
 const void* const kResourceBindingsFunctions[] = {
     reinterpret_cast<const void*>(&resourceBindingCreateScriptObject),
@@ -151,6 +298,10 @@ const void* const kResourceBindingsFunctions[] = {
     reinterpret_cast<const void*>(&resourceBindingOperatingSystem),
     reinterpret_cast<const void*>(&resourceBindingProcessorName),
     reinterpret_cast<const void*>(&resourceBindingDestroyNow),
+    reinterpret_cast<const void*>(&resourceBindingLoadPathAsync),
+    reinterpret_cast<const void*>(&resourceBindingEmptyOperation),
+    reinterpret_cast<const void*>(&resourceBindingLoadAtPath),
+    reinterpret_cast<const void*>(&resourceBindingLoadAllInFolder),
     nullptr,
 };
 static_assert(sizeof(kResourceBindingsNames) == sizeof(kResourceBindingsFunctions));

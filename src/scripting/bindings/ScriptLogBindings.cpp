@@ -4,15 +4,11 @@
 #include "core/containers/String.h"
 #include "core/log/Log.h"
 #include "scripting/ScriptMethods.h"
+#include "scripting/ScriptRuntime.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
 
 namespace vireo {
-
-// The source marker and line that script log lines carry (the pre-report hook may replace both with the
-// script's own source position).
-inline constexpr char kScriptLogSourceMarker[] = "<script>";
-inline constexpr int kScriptLogSourceLine = 56;
 
 // Mode flags of a script log line by log type: 0 a plain log line, 1 a warning, anything else an error.
 inline constexpr DiagnosticFlags kScriptLogFlagsLog = 0x4400;

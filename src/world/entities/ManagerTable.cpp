@@ -83,6 +83,19 @@ void managerTableAppendLine(String& text, const char* format, const String& clas
     text += line;
 }
 
+// The warning of start-up data that lacks global managers (formats: the package's path, the count, the
+// created managers).
+constexpr char kMissingManagersWarning[] =
+    "The start-up data '%s' lacks %d global managers; created with their defaults: %s\n";
+
+// Appends "<class name> (class <id>)" to the list of created managers, comma-separated.
+void managerTableNoteCreated(String& created, int32_t classId) {
+    char entry[256];
+    std::snprintf(entry, sizeof(entry), "%s%s (class %d)", created.empty() ? "" : ", ",
+                  getClassName(classId).c_str(), static_cast<int>(classId));
+    created += entry;
+}
+
 } // namespace
 
 ManagerTable& getManagerTable() {
@@ -227,6 +240,8 @@ String loadEssentialManagers(const String& packagePath) {
 String createMissingManagers(const char* packagePath) {
     StoredManagerList stored(kMemLabelTemp);
     collectStoredManagers(String(packagePath != nullptr ? packagePath : ""), stored);
+    String created;
+    int createdCount = 0;
     for (int slot = 0; slot <= kLastGlobalManagerSlot; ++slot) {
         const int32_t classId = g_managerTable.classIds[slot];
         if (classId == kNoClassId) {
@@ -237,11 +252,16 @@ String createMissingManagers(const char* packagePath) {
         if (manager == nullptr) {
             manager = managerTableCreateManager(classId);
             if (manager != nullptr) {
-                logPrintf("Created the missing manager %s (class %d)\n", getClassName(classId).c_str(),
-                          static_cast<int>(classId));
+                managerTableNoteCreated(created, classId);
+                ++createdCount;
             }
         }
         g_managerTable.managers[slot] = manager;
+    }
+    // Data that lacks managers is incomplete: one warning names them all.
+    if (createdCount > 0) {
+        logWarningPrintf(kMissingManagersWarning, packagePath != nullptr ? packagePath : "", createdCount,
+                         created.c_str());
     }
 
     const String errors = rebuildManagerTable();

@@ -5,7 +5,11 @@
 // connection (from a peer in this process) while another slot is half-open and its release, a time-out
 // when the other process is killed (time driven through the peer clock), and remote calls by name with and
 // without replies, a call to an unregistered name failing within its deadline; a connection through a
-// given socket of the peer's (and the descriptors that are refused).
+// given socket of the peer's (and the descriptors that are refused); a join whose requests are repeated
+// (each sent twice, and resent while the replies come late) to a peer with room for one is one player; a
+// quit right after a reliable message whose first sending is lost delivers it only when it waits long
+// enough for the message to be sent again.
+#include "network/NetworkManager.h"
 #include "network/peer/PeerFoundation.h"
 #include "network/peer/UdpPeer.h"
 #include "network/peer/UdpPeerTestSupport.h"
@@ -17,8 +21,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vireo {
@@ -183,6 +191,89 @@ uint8_t connectionTestOutcome(UdpPeer& peer) {
     peer.releaseInboundMessage(packet);
     return id;
 }
+
+// A link between a joining peer and an acceptor through this process: every datagram towards the acceptor
+// goes out twice, and every datagram back is held for a while, longer than the joiner's resend interval.
+// The joiner talks to the link's near port; the acceptor sees the link's far socket as the joiner.
+class LateRepliesLink {
+public:
+    LateRepliesLink(uint16_t acceptorPort, int holdMilliseconds)
+        : m_acceptorPort(acceptorPort), m_hold(std::chrono::milliseconds(holdMilliseconds)),
+          m_thread([this] { run(); }) {}
+    ~LateRepliesLink() {
+        m_stop = true;
+        m_thread.join();
+    }
+    LateRepliesLink(const LateRepliesLink&) = delete;
+    LateRepliesLink& operator=(const LateRepliesLink&) = delete;
+
+    uint16_t nearPort() const { return m_near.port(); }
+    uint32_t requestsSeen() const { return m_requests; }
+    // The next datagram back that carries a run of kLostMarkBytes bytes 0xFF (whatever the bit offset of the
+    // message inside it) is lost on the way.
+    static constexpr size_t kLostMarkBytes = 12;
+    void loseNextMarkedReply() { m_loseMarked = true; }
+
+private:
+    struct Held {
+        std::chrono::steady_clock::time_point due;
+        std::vector<uint8_t> bytes;
+    };
+
+    static bool carriesMark(const uint8_t* bytes, size_t length) {
+        size_t run = 0;
+        for (size_t i = 0; i < length; ++i) {
+            run = bytes[i] == 0xFF ? run + 1 : 0;
+            if (run == kLostMarkBytes) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void run() {
+        std::deque<Held> held;
+        sockaddr_in joiner{};
+        while (!m_stop) {
+            pollfd sockets[2] = {{m_near.handle(), POLLIN, 0}, {m_far.handle(), POLLIN, 0}};
+            poll(sockets, 2, 2);
+            std::vector<uint8_t> bytes(kMaxDatagramBytes);
+            if ((sockets[0].revents & POLLIN) != 0) {
+                socklen_t length = sizeof(joiner);
+                const ssize_t got = recvfrom(m_near.handle(), bytes.data(), bytes.size(), 0,
+                                             reinterpret_cast<sockaddr*>(&joiner), &length);
+                if (got > 0) {
+                    m_requests += bytes[0] == kMsgSlotRequest ? 1 : 0;
+                    m_far.send(bytes.data(), uint32_t(got), m_acceptorPort);
+                    m_far.send(bytes.data(), uint32_t(got), m_acceptorPort);
+                }
+            }
+            if ((sockets[1].revents & POLLIN) != 0) {
+                const ssize_t got = recv(m_far.handle(), bytes.data(), bytes.size(), 0);
+                if (got > 0 && m_loseMarked && carriesMark(bytes.data(), size_t(got))) {
+                    m_loseMarked = false;
+                } else if (got > 0) {
+                    bytes.resize(size_t(got));
+                    held.push_back({std::chrono::steady_clock::now() + m_hold, bytes});
+                }
+            }
+            while (!held.empty() && held.front().due <= std::chrono::steady_clock::now()) {
+                m_near.send(held.front().bytes.data(), uint32_t(held.front().bytes.size()),
+                            ntohs(joiner.sin_port));
+                held.pop_front();
+            }
+        }
+    }
+
+    PeerTestRawSocket m_near;
+    PeerTestRawSocket m_far;
+    uint16_t m_acceptorPort;
+    std::chrono::milliseconds m_hold;
+    std::atomic<bool> m_stop{false};
+    std::atomic<uint32_t> m_requests{0};
+    std::atomic<bool> m_loseMarked{false};
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -359,6 +450,92 @@ TEST(PeerConnectionTest, APeerConnectsWhileAnotherSlotIsHalfOpenWhichIsReleasedL
     joining.shutdown(0);
     peer.shutdown(0);
 }
+
+// A server for one player on a busy machine: its replies come late, so the joiner sends its request again
+// and again before the first offer reaches it (and the link doubles each one). Every copy is the same
+// player: the join is accepted, the acceptor counts one connection, and its one place is taken (a second
+// peer is told the server is full).
+TEST(PeerConnectionTest, ARequestRepeatedWhileRepliesAreLateIsOnePlayer) {
+    UdpPeer acceptor;
+    acceptor.setIncomingLimit(1);
+    const SocketSpec spec(0, "127.0.0.1");
+    ASSERT_TRUE(acceptor.startup(4, 0, &spec, 1));
+    const uint16_t acceptorPort = UdpSocket::getBoundPort(acceptor.socketOf(AddressOrId()));
+    constexpr uint32_t kResendMilliseconds = 100;
+    LateRepliesLink link(acceptorPort, 4 * kResendMilliseconds);
+    UdpPeer joining;
+    ASSERT_TRUE(connectionTestStart(joining));
+    ASSERT_TRUE(joining.connect("127.0.0.1", link.nearPort(), nullptr, 0, 0, 12, kResendMilliseconds));
+    EXPECT_EQ(connectionTestOutcome(joining), kMsgJoinAccepted);
+    EXPECT_GE(link.requestsSeen(), 2u);
+    InboundMessage* confirm = peerTestWaitForId(acceptor, kMsgJoinConfirm);
+    ASSERT_NE(confirm, nullptr);
+    acceptor.releaseInboundMessage(confirm);
+    EXPECT_EQ(acceptor.countIncomingConnections(), 1u);
+    EXPECT_EQ(acceptor.countActiveSlots(), 1u);
+
+    UdpPeer second;
+    ASSERT_TRUE(connectionTestStart(second));
+    ASSERT_TRUE(second.connect("127.0.0.1", acceptorPort, nullptr, 0, 0, 12, kResendMilliseconds));
+    EXPECT_EQ(connectionTestOutcome(second), kMsgServerFull);
+    EXPECT_EQ(acceptor.countIncomingConnections(), 1u);
+    second.shutdown(0);
+    joining.shutdown(0);
+    acceptor.shutdown(0);
+}
+
+// A server that quits right after its last reliable message, on a link of 300 ms round trip that loses the
+// message's first sending: the message arrives only when the quit waits for it to be sent again and
+// acknowledged. A wait of 100 ms (shorter than the link's round trip) loses it; the quit's wait
+// (kQuitFlushMilliseconds) delivers it, and the client is told the server left.
+struct QuitFlushCase {
+    const char* name;
+    uint32_t blockMilliseconds;
+    bool delivered;
+};
+
+class PeerQuitFlushTest : public testing::TestWithParam<QuitFlushCase> {};
+
+TEST_P(PeerQuitFlushTest, TheLastReliableMessageArrivesOnlyWhenTheQuitWaitsForIt) {
+    const QuitFlushCase& row = GetParam();
+    UdpPeer server;
+    server.setIncomingLimit(1);
+    const SocketSpec spec(0, "127.0.0.1");
+    ASSERT_TRUE(server.startup(4, 0, &spec, 1));
+    const uint16_t serverPort = UdpSocket::getBoundPort(server.socketOf(AddressOrId()));
+    LateRepliesLink link(serverPort, 300);
+    UdpPeer client;
+    ASSERT_TRUE(connectionTestStart(client));
+    ASSERT_TRUE(client.connect("127.0.0.1", link.nearPort(), nullptr, 0, 0, 12, 500));
+    ASSERT_EQ(connectionTestOutcome(client), kMsgJoinAccepted);
+    InboundMessage* confirm = peerTestWaitForId(server, kMsgJoinConfirm);
+    ASSERT_NE(confirm, nullptr);
+    const AddressOrId toClient = AddressOrId::fromAddress(confirm->sender);
+    server.releaseInboundMessage(confirm);
+
+    link.loseNextMarkedReply();
+    uint8_t last[1 + 2 * LateRepliesLink::kLostMarkBytes];
+    std::memset(last, 0xFF, sizeof(last));
+    last[0] = kConnectionTestEcho;
+    ASSERT_NE(
+        server.queueSend(last, int32_t(sizeof(last)), kPriorityHigh, kGuaranteedInOrder, 0, toClient, false),
+        0u);
+    server.shutdown(row.blockMilliseconds, 0, kPriorityLow);
+    InboundMessage* got = peerTestWaitForId(client, kConnectionTestEcho, 3000);
+    EXPECT_EQ(got != nullptr, row.delivered);
+    if (got != nullptr) {
+        ASSERT_EQ(got->length, sizeof(last));
+        EXPECT_EQ(std::memcmp(got->data, last, sizeof(last)), 0);
+        client.releaseInboundMessage(got);
+    }
+    client.shutdown(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PeerConnectionTest, PeerQuitFlushTest,
+    testing::Values(QuitFlushCase{"AShortWaitLosesIt", 100, false},
+                    QuitFlushCase{"TheQuitsWaitDeliversIt", uint32_t(kQuitFlushMilliseconds), true}),
+    [](const testing::TestParamInfo<QuitFlushCase>& info) { return std::string(info.param.name); });
 
 TEST(PeerConnectionTest, AConnectionThroughAGivenSocketTravelsOnItAndOtherDescriptorsAreRefused) {
     UdpPeer acceptor;

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -711,8 +712,8 @@ TEST_F(CompartmentTest, QueriesAnswerFromTheCompartmentsAfterThePrimaryScene) {
         for (uint32_t i = 0; i < 4; ++i) {
             EXPECT_EQ(buffer[i] != nullptr, i < capacity) << i;
         }
-        std::sort(buffer, buffer + capacity);
-        EXPECT_EQ(std::unique(buffer, buffer + capacity), buffer + capacity) << "each shape once";
+        const std::set<void*> distinct(buffer, buffer + capacity);
+        EXPECT_EQ(distinct.size(), capacity) << "each shape once";
     }
 }
 

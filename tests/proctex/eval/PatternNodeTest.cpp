@@ -12,10 +12,13 @@
 // period replicating only up to its cap; a drawn image input through its pyramid; a 64-pixel image's pyramid
 // (six halved levels against the test's 2 x 2 average model, none stored below 16 pixels); programs sampling
 // a grey input, and refused when they read it as colour; a tree fanning out without end stopped by the visit
-// budget, and records stopped at the pixel layer budget; a chain of quads whose four children are all the
+// budget, records stopped at the pixel layer budget, and wrapped copies covering no pixel stopped at the draw
+// budget; a chain of quads whose four children are all the
 // next one measured once per node (its depth without a report, where measuring every path would pass the
 // visit budget); and one worker and four giving the same bytes for
-// grey and colour trees, also with thousands of records over several chunks in order-dependent bins.
+// grey and colour trees, also with thousands of records over several chunks in order-dependent bins, and
+// for deep trees whose subtrees are walked on worker slots (a program storing a variable below the split
+// walking the tree again on one thread).
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenExpression.h"
@@ -177,6 +180,7 @@ std::vector<uint32_t> g_patternPixels;
 bool g_patternPresent = false;
 uint8_t g_patternFormat = 0;
 uint32_t g_patternNode = 0;
+uint32_t g_patternSubtreesOnSlots = 0;
 
 // When set, runs in place of the pattern node's evaluation, with the package the runtime evaluates.
 std::function<void(TexgenPackage*)> g_patternInsideEvaluation;
@@ -192,6 +196,7 @@ void patternEvaluate(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t no
         return;
     }
     finishKernelJobs(request->package);
+    g_patternSubtreesOnSlots = request->package->patternSubtreesOnSlots;
     g_patternPresent = true;
     g_patternFormat = result->format;
     g_patternPixels.assign(reinterpret_cast<const uint32_t*>(result->pixels),
@@ -259,6 +264,7 @@ struct PatternResult {
     uint32_t side = 0;
     std::vector<uint32_t> words;
     std::vector<std::string> reports;
+    uint32_t subtreesOnSlots = 0;
 
     uint16_t grey(uint32_t x, uint32_t y) const {
         uint16_t v = 0;
@@ -299,6 +305,7 @@ PatternResult renderPattern(const PatternSetup& s, const PatternTreeBuild& build
     installTexgenEvaluation();
     g_texgenEvalHooks.evaluateNode = patternEvaluate;
     g_patternPresent = false;
+    g_patternSubtreesOnSlots = 0;
     g_patternPixels.clear();
     g_patternNode = static_cast<uint32_t>(s.drawsInput || s.samplesInput ? 1 : 0);
     TexgenInstance* instance = nullptr;
@@ -319,6 +326,7 @@ PatternResult renderPattern(const PatternSetup& s, const PatternTreeBuild& build
     result.format = g_patternFormat;
     result.words = g_patternPixels;
     result.reports = reports.messages;
+    result.subtreesOnSlots = g_patternSubtreesOnSlots;
     return result;
 }
 
@@ -974,6 +982,41 @@ TEST(PatternWalkTest, RecordsStopWhenTheyWouldCoverTheOutputMoreThanItsLayerBudg
     EXPECT_FALSE(r.reports.empty());
 }
 
+TEST(PatternWalkTest, WrappedCopiesThatCoverNoPixelStopAtTheDrawBudget) {
+    // 4096 x 2 draws of an instance too small to cover a pixel centre, wrapped with a period of a millionth
+    // on both axes: 32 x 32 copies each, 8 Mi copies in all, twice the draw budget, none of them drawn.
+    PatternSetup s;
+    s.wrap = 3;
+    s.clip[1] = 1e-6f;
+    s.clip[3] = 1e-6f;
+    constexpr uint32_t kOuter = 4096;
+    constexpr uint32_t kInner = 2;
+    static_assert(uint64_t(kOuter) * kInner * kPatternMaxCopies * kPatternMaxCopies > kPatternDrawBudget);
+    const PatternResult r = renderPattern(s, [&](PatternTreeWords& t) {
+        const auto addRepeat = [&](float count) {
+            const size_t repeat = t.here();
+            t.words.push_back(3u << 5 | 0x10u);
+            for (int k = 0; k < 3; ++k) {
+                t.words.push_back(0);
+            }
+            t.words[repeat + 3] = ptLiteral(t, count);
+            return repeat;
+        };
+        const size_t outer = addRepeat(static_cast<float>(kOuter));
+        const size_t inner = addRepeat(static_cast<float>(kInner));
+        PatternQuadParams tiny;
+        tiny.scale[0] = tiny.scale[1] = 1e-7f;
+        const size_t quad = ptAddQuad(t, false, kPtDrawShape, kShapeSquare, tiny, kPtMaximum);
+        t.words[outer + 2] = t.at(inner);
+        t.words[inner + 2] = t.at(quad);
+        return outer;
+    });
+    ASSERT_TRUE(r.present);
+    EXPECT_TRUE(std::all_of(r.words.begin(), r.words.end(), [](uint32_t w) { return w == 0; }));
+    ASSERT_EQ(r.reports.size(), 1u);
+    EXPECT_NE(r.reports[0].find("draw budget"), std::string::npos) << r.reports[0];
+}
+
 TEST(PatternWalkTest, ASubtreeSharedByEveryQuadrantIsMeasuredOnceForTheDepth) {
     // Fourteen quads, each with the next as all four children: 4^13 paths, fourteen nodes.
     constexpr uint32_t kLevels = 14;
@@ -1039,6 +1082,81 @@ TEST(PatternWorkersTest, ManyRecordsInOrderDependentBinsGiveTheSameBytesOnOneWor
         EXPECT_EQ(one.words, four.words) << (colour ? "colour" : "grey");
         EXPECT_TRUE(one.reports.empty());
         // Neither one flat value (all dark or all saturated): the order of the adds shows.
+        EXPECT_TRUE(
+            std::any_of(one.words.begin(), one.words.end(), [&](uint32_t w) { return w != one.words[0]; }));
+    }
+}
+
+// A quad tree of levels quad levels, every level's node the four children of the one above (4^(levels - 1)
+// cells at the bottom), placing cones and squares by saturating add and by maximum at seeded random places:
+// the order of the records shows in the image. With storeAt set, the program of that level's position
+// also stores a variable.
+size_t ptAddDeepTree(PatternTreeWords& t, bool colour, uint32_t levels, uint32_t storeAt = ~0u) {
+    std::vector<size_t> nodes;
+    for (uint32_t level = 0; level < levels; ++level) {
+        PatternQuadParams p;
+        p.scale[0] = p.scale[1] = 0.6f;
+        p.colour[0] = 0.2f + 0.1f * level;
+        p.colour[1] = 0.9f - 0.1f * level;
+        p.colour[2] = 0.5f;
+        p.colour[3] = level % 3 == 2 ? -0.3f : 0.35f;
+        if (level == storeAt) {
+            p.positionProgram =
+                ptAddProgram(t, {kOpLoadSeed, kOpPushLiteral, ptBits(0.3f), kOpRandom,
+                                 kOpStoreVariable | 20u << 16, kOpPushLiteral, ptBits(0.3f), kOpRandom});
+        } else {
+            p.positionProgram = ptAddProgram(t, {kOpLoadSeed, kOpPushLiteral, ptBits(0.3f), kOpRandom,
+                                                 kOpPushLiteral, ptBits(0.3f), kOpRandom});
+        }
+        const uint8_t shape = level % 2 == 0 ? kShapeCone : kShapeSquare;
+        nodes.push_back(ptAddQuad(t, colour, kPtDrawShape, shape, p, level % 4 == 1 ? kPtMaximum : 0));
+    }
+    for (uint32_t level = 0; level + 1 < levels; ++level) {
+        for (uint32_t q = 0; q < 4; ++q) {
+            ptSetChild(t, nodes[level], q, nodes[level + 1]);
+        }
+    }
+    return nodes[0];
+}
+
+TEST(PatternWorkersTest, ADeepTreeWalkedOnWorkerSlotsGivesTheSingleThreadBytes) {
+    struct Case {
+        const char* name;
+        bool colour;
+        uint32_t levels;
+        uint32_t storeAt;
+        bool onSlots; // whether the four-worker walk keeps its slots' work
+    };
+    // Seven levels split at quad depth 2: sixteen subtrees of five levels each. A store below the split
+    // makes the split walk give way to the single-thread one; a store above it does not.
+    const Case cases[] = {
+        {"grey", false, 7, ~0u, true},
+        {"colour", true, 7, ~0u, true},
+        {"eight levels", true, 8, ~0u, true},
+        {"a store above the split", false, 7, 0, true},
+        {"a store below the split", false, 7, 4, false},
+        {"five levels, no split", false, 5, ~0u, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PatternSetup s;
+        s.colour = c.colour;
+        s.log2Side = 7;
+        s.levelFactor = 0.9f;
+        s.wrap = 3;
+        const PatternTreeBuild build = [&](PatternTreeWords& t) {
+            return ptAddDeepTree(t, c.colour, c.levels, c.storeAt);
+        };
+        const PatternResult one = renderPattern(s, build, 1);
+        const PatternResult four = renderPattern(s, build, 4);
+        ASSERT_TRUE(one.present);
+        ASSERT_TRUE(four.present);
+        EXPECT_EQ(one.subtreesOnSlots, 0u);
+        const uint32_t split = c.levels > 5 ? c.levels - 5 : 0;
+        EXPECT_EQ(four.subtreesOnSlots, c.onSlots ? 1u << (2 * split) : 0u);
+        EXPECT_TRUE(one.words == four.words);
+        EXPECT_TRUE(one.reports.empty());
+        EXPECT_TRUE(four.reports.empty());
         EXPECT_TRUE(
             std::any_of(one.words.begin(), one.words.end(), [&](uint32_t w) { return w != one.words[0]; }));
     }

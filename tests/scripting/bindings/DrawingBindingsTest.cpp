@@ -3,8 +3,10 @@
 // renderer's widths, colours, points and space set by scripts, with counts and places out of range
 // reported; meshes that scripts queue for the coming rendering (placed by position and rotation or by a
 // matrix, for every camera or one, with a copy of the script's property block), a new mesh combined from the
-// vertices of others, the display modes, random-write targets, the light's removed setting and the runtime
-// options' third switch, all called from scripts.
+// vertices of others, meshes combined into an existing mesh (a null target doing nothing), the orthographic
+// projection of the current camera's pixel rectangle (nothing without a current camera), the display modes,
+// random-write targets, the light's removed setting and the runtime options' third switch, all called from
+// scripts.
 #include "RenderBindingsTestWorld.h"
 
 #include "core/names/NameId.h"
@@ -12,6 +14,9 @@
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/QueuedMeshDraw.h"
 #include "gfx/shaders/PropertySheet.h"
+#include "math/Rect.h"
+#include "render/CameraRendering.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
 #include "render/lighting/RendererScene.h"
 #include "resources/RuntimeOptions.h"
 #include "scripting/bindings/ShellBindingServices.h"
@@ -177,6 +182,45 @@ TEST_F(DrawingBindingsTest, ATextureOnScreenIsAQuadOnWholePixelsOrANineSliceDraw
 
 TEST_F(DrawingBindingsTest, ANewCombinedMeshHoldsTheVerticesOfEveryLiveEntryMovedByItsMatrix) {
     EXPECT_EQ(probeDrawing("CombineNew"), "6 joined 1 6");
+}
+
+TEST_F(DrawingBindingsTest, MeshesCombinedIntoAnExistingMeshKeepASubMeshEachAndMoveByTheirMatrices) {
+    // Two entries of a triangle, the second moved by 5 along x.
+    EXPECT_EQ(probeDrawing("CombineExisting"), "6 2 1 6");
+}
+
+TEST_F(DrawingBindingsTest, TheCurrentCamerasPixelRectangleBecomesTheProjectionWithAnIdentityView) {
+    const auto projectionCalls = [this] {
+        std::vector<std::string> calls;
+        for (const RecordedDeviceCall& call : device->getRecordedCalls()) {
+            if (call.name == "setProjectionMatrix" || call.name == "setViewMatrix") {
+                calls.push_back(call.text());
+            }
+        }
+        return calls;
+    };
+    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    registry->currentCameraId = 0;
+    device->clearRecordedCalls();
+    EXPECT_EQ(probeDrawing("CameraPixelProjection"), "returned");
+    EXPECT_TRUE(projectionCalls().empty()) << "no current camera";
+
+    // A quarter-size viewport of the 800 x 600 window, at (0.25, 0.5): pixels 200 to 600 by 300 to 600.
+    auto* camera = makeComponent<Camera>();
+    camera->viewportRect = Rect{0.25f, 0.5f, 0.5f, 0.5f};
+    registry->currentCameraId = camera->getInstanceId();
+    device->clearRecordedCalls();
+    EXPECT_EQ(probeDrawing("CameraPixelProjection"), "returned");
+    registry->currentCameraId = 0;
+    // This device needs no half-texel offset.
+    Matrix4x4 projection;
+    makePixelOrthoMatrix(Rect{200.0f, 300.0f, 400.0f, 300.0f}, projection);
+    Matrix4x4 identity;
+    identity.setIdentity();
+    const std::vector<std::string> expected = {"setProjectionMatrix(" + formatRecordedMatrix(projection) +
+                                                   ")",
+                                               "setViewMatrix(" + formatRecordedMatrix(identity) + ")"};
+    EXPECT_EQ(projectionCalls(), expected);
 }
 
 TEST_F(DrawingBindingsTest, TheDisplayModesComeFromTheScreenManagerAsResolutions) {

@@ -1,5 +1,6 @@
 // The script log as scripts reach it through Debug: the mode flags of each log type, the context object's
-// instance id, the exception report, and the two calls that do nothing.
+// instance id, no source position (never the binding's own), the exception report, and the two calls that do
+// nothing.
 
 #include "core/log/Log.h"
 #include "scripting/bindings/BindingFramework.h"
@@ -65,7 +66,10 @@ TEST_F(ScriptLogBindingsTest, LogLinesCarryTheModeOfTheirTypeAndTheContextId) {
         EXPECT_EQ(report.flags, c.expectedFlags) << c.what;
         EXPECT_EQ(report.instanceId, c.withContext ? context->getInstanceId() : 0) << c.what;
         EXPECT_NE(report.text.find(message), std::string::npos) << c.what << ": " << report.text;
-        EXPECT_EQ(report.line, 56) << c.what;
+        // The binding's marker and line are taken out by the bridge's pre-report hook: the runtime knows
+        // no script position, and the marker's line is the binding's own.
+        EXPECT_EQ(report.file, "") << c.what;
+        EXPECT_EQ(report.line, 0) << c.what;
     }
 }
 
