@@ -212,8 +212,9 @@ void actorFuzzCreate(const ActorDescriptor& descriptor) {
     }
 }
 
-// Seeds in the reader's form: a static actor with one unit box, a dynamic actor of density 1 with two unit
-// spheres (one moved along x), and the same body with a pass count of 300 (refused).
+// Seeds in the reader's form: a static actor with one unit box, a static actor with a plain descriptor of the
+// wheel kind, a dynamic actor of density 1 with two unit spheres (one moved along x), and the same body with
+// a pass count of 300 (refused).
 class ActorFuzzSeedBytes {
 public:
     ActorFuzzSeedBytes& byte(uint8_t b) {
@@ -258,6 +259,11 @@ void actorFuzzWriteSeeds(FuzzSeeds& seeds) {
     actorFuzzSeedActorHead(box, 0);
     box.byte(0).word(1).byte(2).real(2).real(2).real(2).byte(0).byte(0);
     seeds.add("static-box", box.bytes.data(), box.bytes.size());
+    // A plain shape descriptor whose stored kind says wheel: refused, never read as a wheel's descriptor.
+    ActorFuzzSeedBytes wheel;
+    actorFuzzSeedActorHead(wheel, 0);
+    wheel.byte(0).word(1).byte(static_cast<uint8_t>(kShapeWheel)).byte(0).byte(0);
+    seeds.add("bare-wheel-kind", wheel.bytes.data(), wheel.bytes.size());
     for (uint32_t passes : {4u, 300u}) {
         ActorFuzzSeedBytes spheres;
         actorFuzzSeedActorHead(spheres, 2);

@@ -482,7 +482,11 @@ bool MoviePlayer::decodeStep() {
                 return presented;
             }
         } else if ((!videoNeedsData && !audioNeedsData) || readPosition >= dataSize) {
-            clockBase = movieRealtime();
+            // The base is read from the source the clock without sound reads: in a run with a fixed frame
+            // step a base from the wall clock would put the first reading at the distance between the two,
+            // and the frame shown would depend on how fast the run happened to go. The clock with sound
+            // only uses differences of real time, which no base changes.
+            clockBase = movieTimeSource();
             lastTime = 0.0;
             clockStarted = true;
         }

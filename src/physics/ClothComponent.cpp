@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/StoredReference.h"
+#include "core/strings/StringUtilities.h"
 #include "gfx/mesh/Mesh.h"
 #include "particles/modules/RandomGenerator.h"
 #include "physics-sdk/api/PhysicsCloth.h"
@@ -160,15 +161,30 @@ void ClothComponent::reset() {
 
 void ClothComponent::validate() {
     validateOwnerLink();
-    // The stored floats take the setters' ranges; only a value that is not finite is reported here (the
-    // clamp reports it).
-    coefficientA = std::isfinite(coefficientA) ? std::fmin(std::fmax(coefficientA, 0.0f), 1.0f)
-                                               : clothClampUnit(coefficientA);
-    coefficientB = std::isfinite(coefficientB) ? std::fmin(std::fmax(coefficientB, 0.0f), 1.0f)
-                                               : clothClampPositiveUnit(coefficientB);
-    coefficientC = std::isfinite(coefficientC) ? std::fmin(std::fmax(coefficientC, 0.0f), 1.0f)
-                                               : clothClampUnit(coefficientC);
-    valueD = std::isfinite(valueD) ? std::fmax(valueD, 0.0f) : clothClampPositive(valueD);
+    // A stored float that is not finite takes its reset value with an error naming the cloth and the field
+    // (the setters' repair, 0, would make the scene refuse a cloth of no stretching stiffness); the others
+    // take the setters' ranges without a report.
+    const struct {
+        float* value;
+        float fallback;
+        const char* field;
+    } storedFloats[] = {{&coefficientA, 0.0f, "coefficientA"},
+                        {&coefficientB, 1.0f, "coefficientB"},
+                        {&coefficientC, 0.0f, "coefficientC"},
+                        {&valueD, kClothDefaultB, "valueD"}};
+    for (const auto& stored : storedFloats) {
+        if (!std::isfinite(*stored.value)) {
+            String text;
+            formatString(text, "A cloth's stored %s is %g, which is not finite; it takes its reset value %g",
+                         stored.field, double(*stored.value), double(stored.fallback));
+            reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+            *stored.value = stored.fallback;
+        }
+    }
+    coefficientA = std::fmin(std::fmax(coefficientA, 0.0f), 1.0f);
+    coefficientB = std::fmin(std::fmax(coefficientB, 0.0f), 1.0f);
+    coefficientC = std::fmin(std::fmax(coefficientC, 0.0f), 1.0f);
+    valueD = std::fmax(valueD, 0.0f);
     switchA = switchA != 0 ? 1 : 0;
     switchB = switchB != 0 ? 1 : 0;
     bool damaged = false;

@@ -129,6 +129,15 @@ void Joint::validate() {
             *entry.value = entry.fallback;
         }
     }
+    // A zero axis has no direction: the frames would turn it into the x axis (a door on its side) unseen.
+    if (sqrLengthVector3(axis) < kLengthEpsilon) {
+        String text;
+        formatString(text,
+                     "A joint's stored axis (%g, %g, %g) has no direction; the x axis (1, 0, 0) is used",
+                     double(axis.x), double(axis.y), double(axis.z));
+        reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+        axis = {1.0f, 0.0f, 0.0f};
+    }
     for (float* threshold : {&breakingForce, &breakingTorque}) {
         if (!(*threshold >= 0.0f)) {
             VIREO_REPORT("A joint's stored breaking force or torque is negative or not a number; the joint "

@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/strings/StringUtilities.h"
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics/Collider.h"
@@ -46,6 +47,8 @@ constexpr uint32_t kRigidBodySweepClosestFlags = physicssdk::kSweepStatics | phy
 constexpr uint32_t kRigidBodySweepAllFlags = kRigidBodySweepClosestFlags | physicssdk::kSweepAllHits;
 // Shapes whose flags hold any of these are triggers.
 constexpr uint32_t kRigidBodyTriggerShapeFlags = physicssdk::kShapeTriggerBits;
+constexpr char kRigidBodyStoredMassFormat[] =
+    "A rigid body's stored mass %g is not a number between %g and %g; it is set to %g";
 // Colliders gathered on the stack before releaseActor takes memory for them.
 constexpr size_t kRigidBodyStackColliders = 2000 / sizeof(void*);
 
@@ -134,7 +137,11 @@ void RigidBody::reset() {
 
 void RigidBody::validate() {
     validateOwnerLink();
-    if (!(mass > kRigidBodyMinimumMass) || !std::isfinite(mass)) {
+    if (!(mass > kRigidBodyMinimumMass) || !(mass <= kRigidBodyMaximumMass)) {
+        String text;
+        formatString(text, kRigidBodyStoredMassFormat, double(mass), double(kRigidBodyMinimumMass),
+                     double(kRigidBodyMaximumMass), double(kRigidBodyDefaultMass));
+        reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
         mass = kRigidBodyDefaultMass;
     }
     // The SDK refuses a body with a negative or non-finite damping: without the repair the body would

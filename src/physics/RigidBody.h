@@ -71,6 +71,9 @@ inline constexpr float kRigidBodyDefaultMass = 1.0f;
 inline constexpr float kRigidBodyDefaultAngularResistance = 0.05f;
 // A loaded mass at or below this is replaced by kRigidBodyDefaultMass.
 inline constexpr float kRigidBodyMinimumMass = 1.0e-7f;
+// A loaded mass above this is replaced by kRigidBodyDefaultMass: its inverse is too small for the solver's
+// floats against the masses around it (a body of 1e38 leaves the scene's bounds in its first step).
+inline constexpr float kRigidBodyMaximumMass = 1.0e9f;
 // Every principal inertia component must exceed this.
 inline constexpr float kRigidBodyMinimumInertia = 1.0e-7f;
 

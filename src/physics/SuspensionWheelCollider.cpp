@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/strings/StringUtilities.h"
 #include "gfx/mesh/EntityBounds.h"
 #include "math/Bounds.h"
 #include "physics-sdk/api/SceneInterfaces.h"
@@ -309,7 +310,30 @@ void SuspensionWheelCollider::setWheelMass(float value) {
     }
 }
 
+bool SuspensionWheelCollider::acceptTorque(const char* field, float value) {
+    if (std::isfinite(value)) {
+        return true;
+    }
+    ++m_refusedTorques;
+    uint32_t power = 1;
+    while (power < m_refusedTorques && power <= UINT32_MAX / 10) {
+        power *= 10;
+    }
+    if (power == m_refusedTorques) {
+        String text;
+        formatString(text,
+                     "A wheel collider's %s is set to %g, which is not finite; it is refused (%u refused "
+                     "torques so far)",
+                     field, double(value), m_refusedTorques);
+        reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+    }
+    return false;
+}
+
 void SuspensionWheelCollider::setDriveTorque(float value) {
+    if (!acceptTorque("drive torque", value)) {
+        return;
+    }
     if (PhysicsWheelShape* wheel = wheelShape()) {
         wheel->setDriveTorque(value);
         wakeBody();
@@ -317,6 +341,9 @@ void SuspensionWheelCollider::setDriveTorque(float value) {
 }
 
 void SuspensionWheelCollider::setBrakingTorque(float value) {
+    if (!acceptTorque("braking torque", value)) {
+        return;
+    }
     if (PhysicsWheelShape* wheel = wheelShape()) {
         wheel->setBrakingTorque(value);
         wakeBody();

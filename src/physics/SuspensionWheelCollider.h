@@ -102,6 +102,7 @@ public:
     void setLateralCurve(const TyreCurveValues& value);
     // Stored as max(kWheelMinimum, value).
     void setWheelMass(float value);
+    // A torque that is not finite is refused (see acceptTorque).
     void setDriveTorque(float value);
     void setBrakingTorque(float value);
     void setSteeringAngle(float degrees);
@@ -139,9 +140,18 @@ public:
     float suspensionRange = kDefaultSuspensionRange;
     float wheelMass = 1.0f;
 
+    // How many drive or braking torques that are not a number were refused.
+    uint32_t refusedTorqueCount() const { return m_refusedTorques; }
+
 private:
     physicssdk::PhysicsWheelShape* wheelShape() const;
     void wakeBody() const;
+    // False, counted and reported, for a torque that is not finite: the first refusal and each one whose
+    // count reaches a power of ten are reported (with the count), so a script that sets one every frame
+    // leaves a few lines in the log rather than one per frame.
+    bool acceptTorque(const char* field, float value);
+
+    uint32_t m_refusedTorques = 0;
 };
 
 void registerSuspensionWheelColliderClass();

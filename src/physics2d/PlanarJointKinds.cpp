@@ -1,7 +1,9 @@
 #include "physics2d/PlanarJointKinds.h"
 
+#include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/strings/StringUtilities.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "physics2d/PlanarRigidBody.h"
 #include "serialize/ConvertingReader.h"
@@ -47,8 +49,17 @@ constexpr char kJointAngleLimitsTypeName[] = "PlanarAngleLimits";
 constexpr char kJointTranslationLimitsTypeName[] = "PlanarTranslationLimits";
 constexpr char kJointSuspensionTypeName[] = "PlanarWheelSuspension";
 
-float jointClampSigned(float value) {
-    return std::clamp(value, kPhysicsValueMin, kPhysicsValueMax);
+// A record's value clamped to [low, high]; a NaN (which a clamp passes through) is set to 0 with an error
+// naming the joint and the field, so that a damaged motor speed never reaches the solver.
+float jointCheckedClamp(float value, float low, float high, const char* joint, const char* field,
+                        int32_t instanceId) {
+    if (std::isnan(value)) {
+        String text;
+        formatString(text, "A 2D %s's stored or set %s is not a number; it is set to 0", joint, field);
+        reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, instanceId, 0);
+        return std::clamp(0.0f, low, high);
+    }
+    return std::clamp(value, low, high);
 }
 
 float jointClampDistance(float value) {
@@ -171,28 +182,30 @@ template <typename T> void jointRegister() {
 
 // ---- records ----
 
-void PlanarJointMotor::clamp() {
-    motorSpeed = jointClampSigned(motorSpeed);
-    maxMotorTorque = std::clamp(maxMotorTorque, 0.0f, kPhysicsValueMax);
+void PlanarJointMotor::clamp(const char* joint, int32_t instanceId) {
+    motorSpeed = jointCheckedClamp(motorSpeed, kPhysicsValueMin, kPhysicsValueMax, joint,
+                                   kJointMotorSpeedField, instanceId);
+    maxMotorTorque = jointCheckedClamp(maxMotorTorque, 0.0f, kPhysicsValueMax, joint,
+                                       kJointMaxMotorTorqueField, instanceId);
 }
 
-void PlanarAngleLimits::clamp() {
-    lower = jointClampSigned(lower);
-    upper = jointClampSigned(upper);
+void PlanarAngleLimits::clamp(const char* joint, int32_t instanceId) {
+    lower = jointCheckedClamp(lower, kPhysicsValueMin, kPhysicsValueMax, joint, kJointLowerField, instanceId);
+    upper = jointCheckedClamp(upper, kPhysicsValueMin, kPhysicsValueMax, joint, kJointUpperField, instanceId);
 }
 
-void PlanarTranslationLimits::clamp() {
-    lower = jointClampSigned(lower);
-    upper = jointClampSigned(upper);
+void PlanarTranslationLimits::clamp(const char* joint, int32_t instanceId) {
+    lower = jointCheckedClamp(lower, kPhysicsValueMin, kPhysicsValueMax, joint, kJointLowerField, instanceId);
+    upper = jointCheckedClamp(upper, kPhysicsValueMin, kPhysicsValueMax, joint, kJointUpperField, instanceId);
     if (upper < lower) {
         upper = lower;
     }
 }
 
-void PlanarWheelSuspension::clamp() {
-    dampingRatio = std::clamp(dampingRatio, 0.0f, 1.0f);
-    frequency = std::clamp(frequency, 0.0f, kPhysicsValueMax);
-    angle = jointClampSigned(angle);
+void PlanarWheelSuspension::clamp(const char* joint, int32_t instanceId) {
+    dampingRatio = jointCheckedClamp(dampingRatio, 0.0f, 1.0f, joint, kJointDampingRatioField, instanceId);
+    frequency = jointCheckedClamp(frequency, 0.0f, kPhysicsValueMax, joint, kJointFrequencyField, instanceId);
+    angle = jointCheckedClamp(angle, kPhysicsValueMin, kPhysicsValueMax, joint, kJointAngleField, instanceId);
 }
 
 // ---- distance ----
@@ -374,8 +387,8 @@ void PlanarHingeJoint::reset() {
 
 void PlanarHingeJoint::checkConsistency() {
     PlanarAnchoredJointBase::checkConsistency();
-    motor.clamp();
-    limits.clamp();
+    motor.clamp("hinge joint", getInstanceId());
+    limits.clamp("hinge joint", getInstanceId());
 }
 
 void PlanarHingeJoint::createJoint() {
@@ -421,7 +434,7 @@ void PlanarHingeJoint::setUseLimits(bool value) {
 
 void PlanarHingeJoint::setMotor(const PlanarJointMotor& value) {
     motor = value;
-    motor.clamp();
+    motor.clamp("hinge joint", getInstanceId());
     setUseMotor(true);
     if (auto* joint = static_cast<b2RevoluteJoint*>(box2DJoint)) {
         joint->SetMotorSpeed(motor.motorSpeed * kPlanarDegreesToRadians);
@@ -431,7 +444,7 @@ void PlanarHingeJoint::setMotor(const PlanarJointMotor& value) {
 
 void PlanarHingeJoint::setLimits(const PlanarAngleLimits& value) {
     limits = value;
-    limits.clamp();
+    limits.clamp("hinge joint", getInstanceId());
     setUseLimits(true);
     if (auto* joint = static_cast<b2RevoluteJoint*>(box2DJoint)) {
         joint->SetLimits(std::min(limits.lower, limits.upper) * kPlanarDegreesToRadians,
@@ -500,9 +513,10 @@ void PlanarSliderJoint::reset() {
 
 void PlanarSliderJoint::checkConsistency() {
     PlanarAnchoredJointBase::checkConsistency();
-    motor.clamp();
-    limits.clamp();
-    angle = jointClampSigned(angle);
+    motor.clamp("slider joint", getInstanceId());
+    limits.clamp("slider joint", getInstanceId());
+    angle = jointCheckedClamp(angle, kPhysicsValueMin, kPhysicsValueMax, "slider joint", kJointAngleField,
+                              getInstanceId());
 }
 
 void PlanarSliderJoint::createJoint() {
@@ -535,7 +549,8 @@ void PlanarSliderJoint::destroyJoint(bool forgetReference) {
 }
 
 void PlanarSliderJoint::setAngle(float value) {
-    angle = jointClampSigned(value);
+    angle = jointCheckedClamp(value, kPhysicsValueMin, kPhysicsValueMax, "slider joint", kJointAngleField,
+                              getInstanceId());
     if (box2DJoint != nullptr) {
         recreateJoint(true);
     }
@@ -557,7 +572,7 @@ void PlanarSliderJoint::setUseLimits(bool value) {
 
 void PlanarSliderJoint::setMotor(const PlanarJointMotor& value) {
     motor = value;
-    motor.clamp();
+    motor.clamp("slider joint", getInstanceId());
     setUseMotor(true);
     if (auto* joint = static_cast<b2PrismaticJoint*>(box2DJoint)) {
         joint->SetMotorSpeed(motor.motorSpeed * kPlanarDegreesToRadians);
@@ -567,7 +582,7 @@ void PlanarSliderJoint::setMotor(const PlanarJointMotor& value) {
 
 void PlanarSliderJoint::setLimits(const PlanarTranslationLimits& value) {
     limits = value;
-    limits.clamp();
+    limits.clamp("slider joint", getInstanceId());
     setUseLimits(true);
     if (auto* joint = static_cast<b2PrismaticJoint*>(box2DJoint)) {
         joint->SetLimits(std::min(limits.lower, limits.upper), std::max(limits.lower, limits.upper));
@@ -631,8 +646,8 @@ void PlanarWheelJoint::reset() {
 
 void PlanarWheelJoint::checkConsistency() {
     PlanarAnchoredJointBase::checkConsistency();
-    motor.clamp();
-    suspension.clamp();
+    motor.clamp("wheel joint", getInstanceId());
+    suspension.clamp("wheel joint", getInstanceId());
 }
 
 void PlanarWheelJoint::createJoint() {

@@ -45,21 +45,24 @@ struct PlanarJointMotor {
     float motorSpeed = 0.0f;
     float maxMotorTorque = kPlanarDefaultMaxMotorTorque;
     // Speed to [kPhysicsValueMin, kPhysicsValueMax], torque to [0, kPhysicsValueMax].
-    void clamp();
+    // NaN values are set to 0 with one error each naming the joint (its class and instance) and the field.
+    void clamp(const char* joint, int32_t instanceId);
 };
 
 // Hinge limits in degrees; their order is kept (the definition orders them).
 struct PlanarAngleLimits {
     float lower = 0.0f;
     float upper = kPlanarHingeDefaultUpperAngle;
-    void clamp();
+    // NaN values are set to 0 with one error each naming the joint (its class and instance) and the field.
+    void clamp(const char* joint, int32_t instanceId);
 };
 
 // Slider limits; the clamp lifts upper to lower when it lies below.
 struct PlanarTranslationLimits {
     float lower = 0.0f;
     float upper = 0.0f;
-    void clamp();
+    // NaN values are set to 0 with one error each naming the joint (its class and instance) and the field.
+    void clamp(const char* joint, int32_t instanceId);
 };
 
 struct PlanarWheelSuspension {
@@ -67,7 +70,8 @@ struct PlanarWheelSuspension {
     float frequency = kPlanarWheelDefaultFrequency;
     // The suspension axis in degrees.
     float angle = kPlanarWheelDefaultSuspensionAngle;
-    void clamp();
+    // NaN values are set to 0 with one error each naming the joint (its class and instance) and the field.
+    void clamp(const char* joint, int32_t instanceId);
 };
 
 class PlanarDistanceJoint : public PlanarAnchoredJointBase {

@@ -29,7 +29,11 @@ void setBuiltinTextureBinding(int32_t record, Texture* texture, int32_t texelSiz
 }
 
 TextureId getDefaultTextureIdForDimension(int32_t dimension) {
-    Texture* texture = getDefaultTextureForDimension(dimension);
+    // A binding of no dimension, or of any, is drawn as a 2D texture: it samples the 2D default. Without
+    // one the unit would be given no texture, and the device would leave the unit's previous texture bound
+    // (whatever was drawn before).
+    const bool drawnAs2D = dimension == 0 || dimension == TextureBinding::kTextureDimensionAnyCode;
+    Texture* texture = getDefaultTextureForDimension(drawnAs2D ? kTextureDimension2D : dimension);
     return texture != nullptr ? texture->textureId : 0;
 }
 

@@ -16,7 +16,8 @@ class Texture;
 // vector texelSizeVector := (1/width, 1/height, width, height); null clears the record and leaves the
 // vector.
 void setBuiltinTextureBinding(int32_t record, Texture* texture, int32_t texelSizeVector);
-// The device texture of the built-in default texture of the dimension; 0 when there is none.
+// The device texture of the built-in default texture of the dimension (dimensions 0 and 5, drawn as 2D,
+// take the 2D one); 0 when there is none.
 TextureId getDefaultTextureIdForDimension(int32_t dimension);
 // Installs both as the built-in textures' binding sink and the shaders' default-texture provider.
 void installBuiltinTextureBindings();

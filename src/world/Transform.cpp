@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/strings/StringUtilities.h"
 #include "math/Rotation.h"
 #include "serialize/ByteSwap.h"
 #include "serialize/ObjectReferenceTransfers.h"
@@ -193,6 +194,38 @@ void transformReport(const char* message, const char* detail, int32_t instanceId
     VIREO_REPORT_DETAIL(message, detail, kDiagnosticError, instanceId);
 }
 
+// Zeroes the non-finite parts of a stored field (count values) with one error that names the field and
+// gives its stored values; true when it did. A body placed at NaN would otherwise move to the origin, and a
+// trigger's points with it, without a word.
+bool transformRepairStoredField(const char* field, float* const* values, int count, const char* name,
+                                int32_t instanceId) {
+    bool damaged = false;
+    for (int i = 0; i < count; ++i) {
+        damaged |= transformIsNonFinite(*values[i]);
+    }
+    if (!damaged) {
+        return false;
+    }
+    String text;
+    if (count == 4) {
+        formatString(text,
+                     "Transform '%s' has a stored %s that is not finite (%g, %g, %g, %g); its parts that are "
+                     "not finite are set to 0",
+                     name, field, double(*values[0]), double(*values[1]), double(*values[2]),
+                     double(*values[3]));
+    } else {
+        formatString(text,
+                     "Transform '%s' has a stored %s that is not finite (%g, %g, %g); its parts that are not "
+                     "finite are set to 0",
+                     name, field, double(*values[0]), double(*values[1]), double(*values[2]));
+    }
+    for (int i = 0; i < count; ++i) {
+        transformRepairValue(*values[i]);
+    }
+    transformReport(text.c_str(), name, instanceId);
+    return true;
+}
+
 // True when walking up from the transform's parent comes back to the transform. The walk also ends at a
 // loop further up that does not pass through it (two walkers at different speeds meet there): that loop's
 // own members are refused when they are checked.
@@ -285,17 +318,12 @@ void Transform::checkConsistencyAfterLoad() {
     noteTransformHierarchyChanged();
     validateOwnerLink();
 
-    bool scaleRepaired = false;
-    transformRepairValue(localRotation.x);
-    transformRepairValue(localRotation.y);
-    transformRepairValue(localRotation.z);
-    transformRepairValue(localRotation.w);
-    transformRepairValue(localPosition.x);
-    transformRepairValue(localPosition.y);
-    transformRepairValue(localPosition.z);
-    scaleRepaired |= transformRepairValue(localScale.x);
-    scaleRepaired |= transformRepairValue(localScale.y);
-    scaleRepaired |= transformRepairValue(localScale.z);
+    float* rotation[] = {&localRotation.x, &localRotation.y, &localRotation.z, &localRotation.w};
+    float* position[] = {&localPosition.x, &localPosition.y, &localPosition.z};
+    float* scale[] = {&localScale.x, &localScale.y, &localScale.z};
+    transformRepairStoredField("rotation", rotation, 4, getName(), getInstanceId());
+    transformRepairStoredField("position", position, 3, getName(), getInstanceId());
+    const bool scaleRepaired = transformRepairStoredField("scale", scale, 3, getName(), getInstanceId());
     localRotation = transformNormalizeSafe(localRotation);
     if (scaleRepaired) {
         // The kind the read computed came from the non-finite scale.

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 namespace vireo::test {
@@ -264,6 +265,55 @@ TEST_F(MovieTextureTest, AMovieWithoutSoundPlaysOnTimePausesStopsEndsAndLoops) {
     runFor(4.5);
     EXPECT_TRUE(texture->isPlayingNow()) << "a looping movie goes on";
     EXPECT_EQ(shownColour(*texture), 0) << "from its first second again";
+}
+
+// With a fixed frame step the movie follows the game's frames, not the wall clock: runs whose real time
+// passes at other paces than the game's (as fast, faster, far slower) show the same picture at every frame,
+// through the loop's restart too. The movie's clock used to start from the real time and read the frame
+// time, so its first reading (and the frame shown from then on) depended on the pace of the run.
+TEST_F(MovieTextureTest, AFixedFrameStepShowsTheSamePicturesWhateverThePaceOfRealTime) {
+    constexpr int kMovingFps = 15;
+    constexpr int kCaptureRate = 30;
+    constexpr int kFrames = 100;
+    // Two seconds of a pattern that moves every frame: each movie frame is a picture of its own.
+    ASSERT_TRUE(media.run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=s=" +
+                          std::to_string(kMovieTestWidth) + "x" + std::to_string(kMovieTestHeight) +
+                          ":r=" + std::to_string(kMovingFps) + ":d=2 -c:v libtheora -q:v 8 moving.ogv"));
+    const std::vector<uint8_t> movie = media.bytes("moving.ogv");
+    // The pictures of one run, one FNV-1a hash of the pixel buffer per game frame.
+    auto picturesAtPace = [&](double realSecondsPerFrame) {
+        MovieTextureAsset* texture = makeTexture(movie, nullptr);
+        texture->player.setLoop(true);
+        time->resetTime();
+        time->setCaptureFrameRate(kCaptureRate);
+        texture->play();
+        std::vector<uint64_t> pictures;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            clock.now += realSecondsPerFrame;
+            time->advanceFrame();
+            updateAllVideoTextures();
+            uint64_t hash = 14695981039346656037ull;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(texture->pixels);
+            const size_t size = texture->pixels != nullptr
+                                    ? static_cast<size_t>(texture->bufferWidth) * texture->height * 4
+                                    : 0;
+            for (size_t i = 0; i < size; ++i) {
+                hash = (hash ^ bytes[i]) * 1099511628211ull;
+            }
+            pictures.push_back(hash);
+        }
+        texture->stop();
+        return pictures;
+    };
+    const std::vector<uint64_t> atGamePace = picturesAtPace(1.0 / kCaptureRate);
+    const std::vector<uint64_t> faster = picturesAtPace(1.0 / (2 * kCaptureRate));
+    const std::vector<uint64_t> slower = picturesAtPace(0.5);
+    // 100 frames at 30 a second over a two-second loop of 15 pictures a second: the picture changes all
+    // along (more than one second's worth of different pictures).
+    EXPECT_GT(std::set<uint64_t>(atGamePace.begin(), atGamePace.end()).size(),
+              static_cast<size_t>(kMovingFps));
+    EXPECT_EQ(atGamePace, faster);
+    EXPECT_EQ(atGamePace, slower);
 }
 
 // The sound block holds whole frames: with 3, 5, 6 and 7 channels 16384 bytes are never reached exactly,

@@ -204,10 +204,11 @@ TEST_F(ClothStorageTest, DamagedStoredFormsAreReportedOnceAndRepaired) {
         {"attachment count past the end", nullptr,
          [](DynamicArray<uint8_t>& b, bool s) { clothStorageSetCount(b, 3, s); },
          [](const FreeCloth& c) { EXPECT_TRUE(c.attachments.empty()); }},
+        // A stretching stiffness of 0 would make the scene refuse the cloth: the reset value 1 is taken.
         {"coefficientB not a number", [nan](FreeCloth& c) { c.coefficientB = nan; }, nullptr,
-         [](const FreeCloth& c) { EXPECT_EQ(c.coefficientB, 0.0f); }},
+         [](const FreeCloth& c) { EXPECT_EQ(c.coefficientB, 1.0f); }},
         {"valueD infinite", [](FreeCloth& c) { c.valueD = INFINITY; }, nullptr,
-         [](const FreeCloth& c) { EXPECT_EQ(c.valueD, 0.0f); }},
+         [](const FreeCloth& c) { EXPECT_EQ(c.valueD, kClothDefaultB); }},
         {"coefficientA not a number", [nan](FreeCloth& c) { c.coefficientA = nan; }, nullptr,
          [](const FreeCloth& c) { EXPECT_EQ(c.coefficientA, 0.0f); }},
         {"tearAmount not a number", [nan](FreeCloth& c) { c.tearAmount = nan; }, nullptr,
@@ -233,6 +234,12 @@ TEST_F(ClothStorageTest, DamagedStoredFormsAreReportedOnceAndRepaired) {
             readBack(*read, bytes, swapped);
             read->validate();
             EXPECT_EQ(reports.count(), 1u) << swapped;
+            if (row.damageObject && std::string(row.name).rfind("coefficient", 0) == 0 &&
+                std::string(row.name).find("I ") == std::string::npos) {
+                // The error names the field it repaired.
+                const std::string field(row.name, std::string(row.name).find(' '));
+                EXPECT_TRUE(reports.contains(("cloth's stored " + field).c_str())) << row.name;
+            }
             if (reports.count() != 1u) {
                 for (const std::string& message : reports.messages) {
                     ADD_FAILURE() << message;

@@ -1,12 +1,13 @@
 // The joint base as every kind shares it: each kind's SDK joint between two bodies or a body and the
 // world with the shared descriptor fields (actors, user data, thresholds with +infinity as kLargeBound,
 // the collision flag, the local frames from the stored anchor and axis, the derived other anchor in the
-// other body's space or the world); the frame rules (a zero axis, an anchor on the axis line, the other
-// body moved before a re-frame, scale of the other body, a derive flag cleared); both thresholds reaching
-// a live joint as the SDK takes them; a change of the other body, re-activation, setters on an inactive
-// entity, the own body named as the other body, an entity without a body; a second build before the
-// first step keeping the built frames; and the bodies' actor changes: a body deactivated or destroyed
-// first takes its joints' SDK joints away and gets them back when it has an actor in the main scene.
+// other body's space or the world); the frame rules (a zero axis, a loaded one reported and made the x axis,
+// an anchor on the axis line, the other body moved before a re-frame, scale of the other body, a derive flag
+// cleared); both thresholds reaching a live joint as the SDK takes them; a change of the other body,
+// re-activation, setters on an inactive entity, the own body named as the other body, an entity without a
+// body; a second build before the first step keeping the built frames; and the bodies' actor changes: a body
+// deactivated or destroyed first takes its joints' SDK joints away and gets them back when it has an actor in
+// the main scene.
 
 #include "JointTestWorld.h"
 
@@ -240,6 +241,18 @@ TEST_F(JointTest, TheOwnBodyAsTheOtherBodyMakesNoJointUntilTheLoadCheckClearsIt)
     EXPECT_EQ(hinge->getOtherBody(), nullptr);
     hinge->createOrUpdateJoint();
     EXPECT_NE(hinge->getSdkJoint(), nullptr);
+}
+
+TEST_F(JointTest, ALoadedZeroAxisIsReportedOnceAndTakesTheXAxis) {
+    RigidBody* own = makeBox({0.0f, 0.0f, 0.0f});
+    auto* hinge = addJoint<HingeJoint>(own);
+    hinge->axis = {0.0f, 0.0f, 0.0f};
+    ReportCapture reports;
+    hinge->validate();
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_TRUE(reports.contains("joint's stored axis (0, 0, 0) has no direction")) << reports.messages[0];
+    EXPECT_EQ(hinge->axis.x, 1.0f);
+    EXPECT_EQ(hinge->axis.y, 0.0f);
 }
 
 TEST_F(JointTest, AJointOnAnEntityWithoutABodyIsReportedAndMakesNoJoint) {

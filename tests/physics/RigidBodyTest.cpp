@@ -1,7 +1,8 @@
 // The 3D rigid body: its actor in the main or the inactive-body scene (kept across a deactivation with its
 // velocity, released on destruction, none with one error when the SDK refuses it), the manager's depth
 // buckets and interpolation records, the settings' edge cases (constraint locks and wake-ups, the inertia
-// check, trigger-only mass), the transform and animator-move handlers, the explosion force and the pose
+// check, trigger-only mass, a damaged loaded mass set to the default with one error naming it: a table), the
+// transform and animator-move handlers, the explosion force and the pose
 // setters.
 
 #include "physics/RigidBody.h"
@@ -13,6 +14,8 @@
 #include "world/components/ObjectDestruction.h"
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 namespace vireo {
 namespace {
@@ -205,6 +208,44 @@ TEST_F(RigidBodyTest, LoadedResistancesAreRepairedSoTheBodyGetsItsActor) {
     EXPECT_EQ(body->angularResistance, 0.0f);
     body->awake(kAwakeActivated);
     EXPECT_NE(body->getActor(), nullptr);
+}
+
+// A loaded mass that is not a number, not above the least mass or above the largest is set to the default
+// mass with one error that names the body's mass and its value.
+class RigidBodyStoredMassTest : public RigidBodyTest, public testing::WithParamInterface<float> {};
+
+TEST_P(RigidBodyStoredMassTest, ADamagedLoadedMassIsSetToTheDefaultWithOneErrorNamingIt) {
+    Entity* entity = makeEntity();
+    auto* body =
+        static_cast<RigidBody*>(produceObject(RigidBody::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    body->reset();
+    body->mass = GetParam();
+    entity->appendComponentSlot(body);
+    ReportCapture reports;
+    body->validate();
+    ASSERT_EQ(reports.count(), 1u);
+    EXPECT_NE(reports.messages[0].find("rigid body's stored mass"), std::string::npos) << reports.messages[0];
+    char value[32];
+    std::snprintf(value, sizeof(value), "%g", double(GetParam()));
+    EXPECT_NE(reports.messages[0].find(value), std::string::npos) << reports.messages[0];
+    EXPECT_EQ(body->mass, kRigidBodyDefaultMass);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masses, RigidBodyStoredMassTest,
+                         testing::Values(1e38f, -2.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(),
+                                         std::numeric_limits<float>::infinity()));
+
+TEST_F(RigidBodyTest, ALoadedMassWithinItsBoundsIsKeptWithoutAReport) {
+    Entity* entity = makeEntity();
+    auto* body =
+        static_cast<RigidBody*>(produceObject(RigidBody::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    body->reset();
+    body->mass = 2.5e8f;
+    entity->appendComponentSlot(body);
+    ReportCapture reports;
+    body->validate();
+    EXPECT_EQ(reports.count(), 0u);
+    EXPECT_EQ(body->mass, 2.5e8f);
 }
 
 TEST_F(RigidBodyTest, ReleasingALockWakesTheBodyAndAddingLocksDoesNot) {

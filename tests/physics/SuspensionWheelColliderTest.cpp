@@ -4,7 +4,8 @@
 // curves); the steering angle read back in degrees and the drive inputs answering 0 without a shape; every
 // setter waking a sleeping body, also with an unchanged value; the stored form written and read back in
 // both byte orders; a table of damaged stored values each reported once and replaced by its reset value
-// (tyre curves whose first slip is at or past the second among them); fitting without a drawn box; and a
+// (tyre curves whose first slip is at or past the second among them); a torque that is not finite refused
+// and reported once with a count (again at 10, 100, ...); fitting without a drawn box; and a
 // four-wheeled body rolling freely down a 10-degree ramp gaining speed as g sin(10 deg) t while its wheels
 // turn at the speed's rate.
 
@@ -174,6 +175,26 @@ TEST_F(SuspensionWheelColliderTest, TheSteeringAngleReadsBackInDegreesAndARebuil
     EXPECT_EQ(wheel->getSteeringAngle(), 0.0f);
     EXPECT_EQ(wheel->getDriveTorque(), 0.0f);
     EXPECT_EQ(wheel->getBrakingTorque(), 0.0f);
+}
+
+// A script that sets a torque that is not a number every frame: each is refused (the wheel keeps its last
+// torque), and only the first refusal and those whose count reaches 10 and 100 are reported, with the count.
+TEST_F(SuspensionWheelColliderTest, ATorqueThatIsNotFiniteIsRefusedAndReportedOnceWithACount) {
+    SuspensionWheelCollider* wheel = addWheelOnBody({0.0f, 5.0f, 0.0f});
+    wheel->setDriveTorque(7.0f);
+    ReportCapture reports;
+    for (int frame = 0; frame < 52; ++frame) {
+        wheel->setDriveTorque(std::numeric_limits<float>::quiet_NaN());
+    }
+    EXPECT_EQ(wheel->getDriveTorque(), 7.0f);
+    EXPECT_EQ(wheel->refusedTorqueCount(), 52u);
+    ASSERT_EQ(reports.count(), 2u);
+    EXPECT_TRUE(reports.contains("wheel collider's drive torque is set to nan, which is not finite; it is "
+                                 "refused (1 refused torques so far)"));
+    EXPECT_TRUE(reports.contains("(10 refused torques so far)"));
+    wheel->setBrakingTorque(-std::numeric_limits<float>::infinity());
+    EXPECT_EQ(wheel->refusedTorqueCount(), 53u);
+    EXPECT_EQ(reports.count(), 2u);
 }
 
 TEST_F(SuspensionWheelColliderTest, FittingWithoutADrawnBoxTakesTheResetSizesAndCurves) {

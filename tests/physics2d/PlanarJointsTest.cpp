@@ -2,7 +2,8 @@
 // joint values, motor and reaction read-outs after a run of steps); the life cycle (ground body without a
 // connected body, disabled joints, anchors scaled by the transforms, re-creation on the listed changes and
 // release with the bodies, reference angles kept or measured anew); refusals of a body joined to itself and
-// of an entity without a rigid body; the kinds' clamps and read-outs without a live joint.
+// of an entity without a rigid body; the kinds' clamps (a value that is not a number set to 0 with an error)
+// and read-outs without a live joint.
 
 #include "PlanarTestWorld.h"
 
@@ -494,6 +495,28 @@ TEST_F(PlanarJointsTest, NonFiniteAnchorsAndOutOfRangeSettingsAreRepairedByTheLo
     EXPECT_EQ(hinge->getMotor().motorSpeed, kPhysicsValueMin);
     EXPECT_EQ(hinge->getMotor().maxMotorTorque, 0.0f);
     EXPECT_TRUE(hinge->getUseMotor());
+}
+
+// A NaN passes a clamp: a motor speed or limit that is not a number is set to 0 with one error naming the
+// joint and the field, set through a script or loaded.
+TEST_F(PlanarJointsTest, AMotorSpeedOrLimitThatIsNotANumberIsSetToZeroWithAnErrorNamingIt) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto* hinge = add<PlanarHingeJoint>(makeBodyEntity({4.0f, 0.0f, 0.0f}));
+    {
+        ReportCapture reports;
+        hinge->setMotor({nan, 30.0f});
+        EXPECT_EQ(reports.count(), 1u);
+        EXPECT_TRUE(reports.contains("2D hinge joint's stored or set motorSpeed is not a number"));
+    }
+    EXPECT_EQ(hinge->getMotor().motorSpeed, 0.0f);
+    EXPECT_EQ(hinge->getMotor().maxMotorTorque, 30.0f);
+    {
+        ReportCapture reports;
+        hinge->setLimits({nan, 45.0f});
+        EXPECT_EQ(reports.count(), 1u);
+        EXPECT_TRUE(reports.contains("2D hinge joint's stored or set lower is not a number"));
+    }
+    EXPECT_EQ(hinge->getLimits().lower, 0.0f);
 }
 
 } // namespace

@@ -352,6 +352,31 @@ TEST_F(ProgramStartupReachTest, AMaterialOfTheSampleShaderBindsTheDefaultTexture
     destroyObject(material);
 }
 
+// A texture stage looks its texture up in any dimension; where the material sets none that look-up ends at
+// the default binding of any dimension, which must bind the 2D default too. It used to bind no texture, and
+// the device kept whatever texture the unit held from the draw before (the sample's sparks showed the
+// movie screen's picture).
+TEST_F(ProgramStartupReachTest, AStageThatLooksUpAnUnsetTextureInAnyDimensionBindsThe2DDefault) {
+    Shader* shader = findShaderByNameForMaterials("Vireo/Lit Diffuse");
+    ASSERT_NE(shader, nullptr);
+    Material* material = Material::createForShader(shader, 0);
+    ASSERT_NE(material, nullptr);
+    material->buildPropertySheet();
+    ASSERT_NE(material->propertySheet, nullptr);
+    int32_t status = -1;
+    TextureBinding* binding = findTextureBinding(material->propertySheet, NameId("albedo").id,
+                                                 TextureBinding::kTextureDimensionAnyCode, status);
+    EXPECT_EQ(status, kPropertyFromDefault);
+    TextureUnitRecord unit;
+    binding->fillUnitState(0, -1, material->propertySheet, unit);
+    Texture* grey = getDefaultTextureForDimension(kTextureDimension2D);
+    ASSERT_NE(grey, nullptr);
+    EXPECT_NE(grey->textureId, 0);
+    EXPECT_EQ(unit.textureId, grey->textureId);
+    EXPECT_EQ(unit.flags & 0xFu, static_cast<uint32_t>(kTextureDimension2D));
+    destroyObject(material);
+}
+
 TEST_F(ProgramStartupReachTest, TheDevicesMakeProgramsThroughTheShadersProgramFactory) {
     EXPECT_EQ(getGpuProgramFactory(), &createGpuProgramFromSource);
     // The null device's back end takes every program text.

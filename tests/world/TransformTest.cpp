@@ -1,8 +1,9 @@
 // Transforms: scale kinds, change notification and who receives it, re-parenting and sibling order, world
 // queries and setters, the cached local-to-world matrix against an independent product, paths, load repair
-// and the stored form.
+// (a stored position that is not finite reported with the name and the values) and the stored form.
 #include "world/Transform.h"
 #include "support/EntityTestWorld.h"
+#include "support/ReportCapture.h"
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
@@ -1248,8 +1249,9 @@ TEST_F(TransformTestWorld, LoadCheckRepairsValuesAndKeepsOnlyRightfulChildrenOnc
     ASSERT_EQ(t->getChildCount(), 2u);
     EXPECT_EQ(t->getChild(0), child);
     EXPECT_EQ(t->getChild(1), second);
-    // The missing entry, the foreign one, one report per duplicated child.
-    EXPECT_EQ(g_transformTestErrors, 4);
+    // The missing entry, the foreign one, one report per duplicated child, and one each for the position
+    // and the scale that are not finite.
+    EXPECT_EQ(g_transformTestErrors, 6);
     EXPECT_EQ(parent->findChild(t), 0u);
     EXPECT_TRUE(transformTestNear(t->localPosition, {0, 1, 0}, 0.0f));
     EXPECT_TRUE(transformTestNear(t->localScale, {2, 0, 2}, 0.0f));
@@ -1260,7 +1262,20 @@ TEST_F(TransformTestWorld, LoadCheckRepairsValuesAndKeepsOnlyRightfulChildrenOnc
     t->validate();
     EXPECT_EQ(t->getChildCount(), 2u);
     EXPECT_EQ(parent->getChildCount(), 1u);
-    EXPECT_EQ(g_transformTestErrors, 4);
+    EXPECT_EQ(g_transformTestErrors, 6);
+}
+
+TEST_F(TransformTestWorld, ALoadedPositionThatIsNotFiniteIsReportedWithTheTransformsNameAndItsValues) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Entity* entity = makeEntity("ball");
+    Transform* t = makeTransform(entity);
+    t->localPosition = {1.5f, nan, 2.0f};
+    ReportCapture reports;
+    t->validate();
+    ASSERT_EQ(reports.count(), 1u);
+    EXPECT_TRUE(reports.contains("Transform 'ball' has a stored position that is not finite (1.5, nan, 2)"))
+        << reports.messages[0];
+    EXPECT_TRUE(transformTestNear(t->localPosition, {1.5f, 0, 2.0f}, 0.0f));
 }
 
 // ---- stored form ----------------------------------------------------------------------------------------

@@ -131,8 +131,40 @@ bool actorFillHeightfieldData(ShapeCoreRecord& record, const HeightfieldShapeDes
     return true;
 }
 
-// The kind's sizes into the core record; false for a kind that makes no shape object.
+// Whether the descriptor is of the class its stored kind names: the kind is a plain field that a caller
+// (or damaged data) may set on any descriptor, so it is checked before the descriptor is read as that class.
+bool actorDescriptorIsOfItsKind(const ShapeDescriptor& descriptor) {
+    switch (descriptor.type) {
+    case kShapePlane:
+        return dynamic_cast<const PlaneShapeDescriptor*>(&descriptor) != nullptr;
+    case kShapeSphere:
+        return dynamic_cast<const SphereShapeDescriptor*>(&descriptor) != nullptr;
+    case kShapeBox:
+        return dynamic_cast<const BoxShapeDescriptor*>(&descriptor) != nullptr;
+    case kShapeCapsule:
+        return dynamic_cast<const CapsuleShapeDescriptor*>(&descriptor) != nullptr;
+    case kShapeConvex:
+        return dynamic_cast<const ConvexShapeDescriptor*>(&descriptor) != nullptr;
+    case kShapeTriangleMesh:
+        return dynamic_cast<const TriangleMeshShapeDescriptor*>(&descriptor) != nullptr;
+    case kShapeHeightfield:
+        return dynamic_cast<const HeightfieldShapeDescriptor*>(&descriptor) != nullptr;
+    case kShapeWheel:
+        return dynamic_cast<const WheelShapeDescriptor*>(&descriptor) != nullptr;
+    default:
+        return true; // no shape object is made for another kind
+    }
+}
+
+// The kind's sizes into the core record; false for a kind that makes no shape object, and, with a report,
+// for a descriptor that is not of the class its kind names.
 bool actorFillKindData(ShapeCoreRecord& record, const ShapeDescriptor& descriptor) {
+    if (!actorDescriptorIsOfItsKind(descriptor)) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "a shape descriptor says it is of kind %d but is not that kind's descriptor",
+                           int(descriptor.type));
+        return false;
+    }
     switch (descriptor.type) {
     case kShapePlane: {
         const auto& plane = static_cast<const PlaneShapeDescriptor&>(descriptor);

@@ -97,6 +97,7 @@ SceneCore::SceneCore(const SceneCoreDescriptor& descriptor) : SceneCore(0, 0) {
     if (LowLevelScene* lowLevel = findSceneByHandle(lowLevelContext)) {
         broadPhaseClient.setLowLevel(lowLevel->broadPhase());
     }
+    refreshBounceThreshold();
     getPairManager();
     createWorldObjects(descriptor);
     applyDescriptor(descriptor);

@@ -502,6 +502,9 @@ public:
     // One substep.
     void step();
     void refreshParameterFlags();
+    // The SDK's bounce threshold into the low-level scene's dynamics, which its contacts and joint limits
+    // read.
+    void refreshBounceThreshold();
     // The step's results into the bodies; the first failing low-level status into outError when given.
     void finishFetch(uint32_t* outError);
     // The broad phase alone: new and lost pairs reach the pair manager.

@@ -155,12 +155,16 @@ void SceneCore::refreshParameterFlags() {
     if (anyContactDrawingParameter() || stepDebuggerConnected()) {
         sceneFlags |= kSceneFlagFilteringChanged;
     }
-    // The first task context's value is the low-level dynamics' bounce threshold.
+    refreshBounceThreshold();
+    parameterStamp = counter;
+}
+
+// The first task context's value is the low-level dynamics' bounce threshold.
+void SceneCore::refreshBounceThreshold() {
     if (LowLevelScene* lowLevel = findSceneByHandle(lowLevelContext);
         lowLevel != nullptr && lowLevel->dynamics()) {
-        lowLevel->dynamics()->setBounceThreshold(getSdkParameter(kSdkParameterFirstContextValue));
+        lowLevel->dynamics()->setBounceThreshold(getSdkParameter(kSdkParameterBounceThreshold));
     }
-    parameterStamp = counter;
 }
 
 // ---- one step ----

@@ -11,7 +11,10 @@ namespace vireo::physicssdk {
 inline constexpr uint32_t kSdkParameterCount = 103;
 
 // Parameters read by name elsewhere in the SDK.
-inline constexpr uint32_t kSdkParameterFirstContextValue = 4;    // handed to a scene's first task context
+inline constexpr uint32_t kSdkParameterFirstContextValue = 4; // handed to a scene's first task context
+// The same parameter as the contacts and joint limits read it: the relative normal velocity (not above 0)
+// below which a contact or limit with restitution bounces.
+inline constexpr uint32_t kSdkParameterBounceThreshold = kSdkParameterFirstContextValue;
 inline constexpr uint32_t kSdkParameterDrivenMode = 8;           // switch of the parameter-driven step mode
 inline constexpr uint32_t kSdkParameterVisualizationScale = 9;   // 0 turns visualisation off
 inline constexpr uint32_t kSdkParameterVisualizeWorldAxes = 10;  // length of a scene's drawn world axes
@@ -33,7 +36,7 @@ inline constexpr float kParameterDefault0 = 0.025f; // 0: contact skin width
 inline constexpr float kParameterDefault1 = 0.14f;  // 1: squared linear sleep speed
 inline constexpr float kParameterDefault2 = 0.2f;   // 2: bounce threshold (speed)
 inline constexpr float kParameterDefault3 = 0.2f;   // 3: penetration correction speed
-inline constexpr float kParameterDefault4 = -2.0f;  // 4: the first task context's value (not above 0)
+inline constexpr float kParameterDefault4 = -1.0f;  // 4: the bounce threshold (a velocity, not above 0)
 inline constexpr float kParameterDefault7 = 0.15f;  // 7: squared angular sleep speed
 inline constexpr float kParameterDefault73 = 0.5f;  // 73: swept-collision motion fraction
 inline constexpr float kParameterDefault75 = 0.01f; // 75 and 97: small distance of the contact tests

@@ -4,6 +4,7 @@
 
 #include "core/containers/String.h"
 #include "core/log/Log.h"
+#include "core/strings/StringUtilities.h"
 #include "math/Matrix4x4.h"
 #include "math/Quaternion.h"
 #include "math/Rotation.h"
@@ -194,12 +195,36 @@ ManagedObject* transformBindingGetChild(ManagedObject* self, int32_t index) {
 
 // ---- rotations ------------------------------------------------------------------------------------------
 
+// False, with an error naming the transform, the call and the values, when the angle or the axis is not
+// finite: a turn by NaN would leave the rotation NaN (and the transform's repair would zero it unseen).
+bool transformBindingTurnAccepted(Transform* transform, const char* call, const Vector3& axis,
+                                  float degrees) {
+    if (std::isfinite(degrees) && std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z)) {
+        return true;
+    }
+    String text;
+    formatString(
+        text,
+        "Transform.%s on '%s': the angle %g or the axis (%g, %g, %g) is not finite; the transform is "
+        "not turned",
+        call, transform->getName(), double(degrees), double(axis.x), double(axis.y), double(axis.z));
+    reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, transform->getInstanceId(),
+                     0);
+    return false;
+}
+
 void transformBindingRotateAroundWorldAxis(ManagedObject* self, const Vector3* axis, float degrees) {
-    transformBindingSelf(self)->rotateAboutWorldAxis(*axis, degrees * kTransformBindingDegreesToRadians);
+    Transform* transform = transformBindingSelf(self);
+    if (transformBindingTurnAccepted(transform, "RotateAroundWorldAxis", *axis, degrees)) {
+        transform->rotateAboutWorldAxis(*axis, degrees * kTransformBindingDegreesToRadians);
+    }
 }
 
 void transformBindingRotateAroundParentAxis(ManagedObject* self, const Vector3* axis, float degrees) {
-    transformBindingSelf(self)->rotateAboutParentAxis(*axis, degrees * kTransformBindingDegreesToRadians);
+    Transform* transform = transformBindingSelf(self);
+    if (transformBindingTurnAccepted(transform, "RotateAroundParentAxis", *axis, degrees)) {
+        transform->rotateAboutParentAxis(*axis, degrees * kTransformBindingDegreesToRadians);
+    }
 }
 
 // Turns the forward axis toward the target with the up axis toward up; when no frame can be built from the

@@ -103,20 +103,6 @@ constexpr float kSampleSwatchNewBackdrop[4] = {0.2f, 0.7f, 0.3f, 1.0f};
 // and channels (of 255); one where nothing moves by less than the other bound (the frames are drawn alike).
 constexpr double kSampleMovedDifference = 4.0;
 constexpr double kSampleStillDifference = 1.0;
-// The mean difference over a whole frame between the Direct3D 11 device's screenshot and desktop OpenGL's
-// (the frames give 1.7 to 2.3, drawn directly or on the render thread, with the walker skinned and without
-// the yard's shadows; 0.9 to 1.5 were measured once with the vegetation's Direct3D 11 programs, 3.6 to 4.6
-// without them; runs of
-// one device differ from each other only in the frame-rate digits of the HUD, about 0.05, but two runs of
-// twelve under a full parallel test load gave 2.0 and 2.6 at frame 110: what frame 110 shows varies with the
-// load, a fault not yet found).
-constexpr double kSampleDirect3D11Difference = 4.0;
-// The same for the Direct3D 9 device's screenshots (the frames give 6.7 to 7.7 since the yard's flag, rope,
-// target box and picking lines came, their lit parts drawn without the shadowed variants, 5.6 to 6.6 before
-// them; frame 110 under a parallel test load gave 8.7, as the Direct3D 11 one varies; 123 to 127 without the
-// built-in shaders' Direct3D 9 programs: the terrain and its vegetation have none yet).
-constexpr double kSampleDirect3D9Difference = 9.0;
-
 std::string sampleGameRead(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -716,8 +702,8 @@ protected:
         EXPECT_EQ(run.log.find("(refused)"), std::string::npos) << run.log;
     }
     // The recording played on the device the options ask for: its screenshots beside the desktop run's,
-    // the whole frame's mean channel difference under the bound.
-    void expectScreenshotsShowTheDesktopFrames(const char* options, double bound);
+    // the HUD's panel and label as there, and each whole frame matching by the parity measure.
+    void expectScreenshotsShowTheDesktopFrames(const char* options);
     // The same run's three screenshots each match desktop OpenGL's by the parity measure
     // (support/PictureParity.h).
     void expectScreenshotsMatchTheDesktopFrames(const char* options);
@@ -1136,22 +1122,20 @@ TEST_F(SampleGameRunTest, TheWavFileHoldsTheMixAtItsLevelWithTheTonesFrequency) 
 
 // The same recording drawn by the Direct3D 11 device: its three screenshots are read back whole at the
 // desktop run's size, the HUD's panel shows the same colour behind its label and the label's glyphs cover
-// the same pixels, and the whole frame's mean difference from desktop OpenGL stays under a bound. The bound
-// is what the frames justify today: the 2D overlays and text match, and the built-in shaders' and the
-// terrain vegetation's Direct3D 11 programs draw the sky, the lit meshes, the details and the trees; a blank
-// or unread frame still fails the panel check.
+// the same pixels, and each frame matches desktop OpenGL's by the parity measure (support/PictureParity.h):
+// the skinned walker animated, the shadows, the terrain and its vegetation drawn by the device's own
+// programs.
 TEST_F(SampleGameRunTest, TheDirect3D11ScreenshotsShowTheDesktopOpenGLFrames) {
-    expectScreenshotsShowTheDesktopFrames("-gfx-direct3d11", kSampleDirect3D11Difference);
+    expectScreenshotsShowTheDesktopFrames("-gfx-direct3d11");
 }
 
-// The same for the Direct3D 9 device (its half-texel offset made up for by the device): the built-in
-// shaders' Direct3D 9 programs draw the sky and the lit meshes; the shadowed lit variants, the terrain and
-// its vegetation have none yet.
+// The same for the Direct3D 9 device (its half-pixel centres made up for by the device), whose programs for
+// the terrain, the details, the trees and their pictures are model 3 assembly.
 TEST_F(SampleGameRunTest, TheDirect3D9ScreenshotsShowTheDesktopOpenGLFrames) {
-    expectScreenshotsShowTheDesktopFrames("-gfx-direct3d9", kSampleDirect3D9Difference);
+    expectScreenshotsShowTheDesktopFrames("-gfx-direct3d9");
 }
 
-void SampleGameRunTest::expectScreenshotsShowTheDesktopFrames(const char* options, double bound) {
+void SampleGameRunTest::expectScreenshotsShowTheDesktopFrames(const char* options) {
     const SampleGameRun& desktop = desktopRun();
     ASSERT_EQ(desktop.screenshots.size(), 3u) << desktop.log;
     const SampleGameRun& run = sharedPlay(options, false, true);
@@ -1183,24 +1167,28 @@ void SampleGameRunTest::expectScreenshotsShowTheDesktopFrames(const char* option
                 << "the HUD panel of frame " << kSampleScreenshotFrames[i] << ": " << std::hex << seen
                 << " for " << panel;
         }
-        const double difference =
-            sampleRegionDifference(expected, shot, SampleRegion{0, 0, shot.width, shot.height});
         const PictureParity parity = comparePictures(sampleRgb(shot), sampleRgb(expected), 3);
         std::printf(
             "frame %d: mean channel difference from desktop OpenGL %.3f of 255, %.2f %% of the pixels "
             "off by more than %d\n",
-            kSampleScreenshotFrames[i], difference, parity.offShare * 100.0, kParityPixelTolerance);
-        EXPECT_LT(difference, bound) << options << " frame " << kSampleScreenshotFrames[i];
+            kSampleScreenshotFrames[i], parity.meanDifference, parity.offShare * 100.0,
+            kParityPixelTolerance);
+        // Frame 110 is measured and printed only, as for the other devices
+        // (expectScreenshotsMatchTheDesktopFrames).
+        if (kSampleScreenshotFrames[i] != kSampleLoadDependentFrame) {
+            EXPECT_TRUE(parity.matches())
+                << options << " frame " << kSampleScreenshotFrames[i] << ": " << parity;
+        }
     }
 }
 
 // The same behind the threaded front end, the devices drawing on its render thread.
 TEST_F(SampleGameRunTest, TheDirect3D11ScreenshotsOnTheRenderThreadShowTheDesktopOpenGLFrames) {
-    expectScreenshotsShowTheDesktopFrames("-gfx-direct3d11 -gfx-threaded", kSampleDirect3D11Difference);
+    expectScreenshotsShowTheDesktopFrames("-gfx-direct3d11 -gfx-threaded");
 }
 
 TEST_F(SampleGameRunTest, TheDirect3D9ScreenshotsOnTheRenderThreadShowTheDesktopOpenGLFrames) {
-    expectScreenshotsShowTheDesktopFrames("-gfx-direct3d9 -gfx-threaded", kSampleDirect3D9Difference);
+    expectScreenshotsShowTheDesktopFrames("-gfx-direct3d9 -gfx-threaded");
 }
 
 void SampleGameRunTest::expectScreenshotsMatchTheDesktopFrames(const char* options) {
@@ -1219,7 +1207,7 @@ void SampleGameRunTest::expectScreenshotsMatchTheDesktopFrames(const char* optio
                     "pixels off by more than %d\n",
                     options, kSampleScreenshotFrames[i], parity.meanDifference, parity.offShare * 100.0,
                     kParityPixelTolerance);
-        // What frame 110 shows varies with the machine's load (see kSampleDirect3D11Difference): even desktop
+        // What frame 110 shows varies with the machine's load (see kSampleLoadDependentFrame): even desktop
         // OpenGL's own runs differ there under a parallel sanitized load, so it is measured and printed only.
         if (kSampleScreenshotFrames[i] != kSampleLoadDependentFrame) {
             EXPECT_TRUE(parity.matches())

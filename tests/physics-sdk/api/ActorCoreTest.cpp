@@ -7,7 +7,8 @@
 // and warning 206 for static actors of several shapes, the shape cores' records, removal refused for the
 // last shape of a static actor and for another actor's shape (both actors keep theirs), nested shape
 // changes refused with code 2, the kinetic energy with a turned mass frame and with infinite mass, and the
-// sleep stamp that holds automatic wake-ups for the rest of a step.
+// sleep stamp that holds automatic wake-ups for the rest of a step; a descriptor whose stored kind names
+// another kind's class (a table of kinds) refused with code 1 and no shape.
 #include "physics-sdk/api/ActorCore.h"
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ObjectNameTable.h"
@@ -256,6 +257,24 @@ TEST_F(ObjectActorCoreTest, MassFromShapesFailsWithoutShapesOrWithAShapeThatGive
     EXPECT_EQ(actor.computeMassFromShapes(1.0f, total, pose, moments, false),
               api::kMassFromShapesShapeFailed);
 }
+
+// A box descriptor relabelled as each kind: only the box's own label makes a shape.
+class ObjectActorCoreKindTest : public ObjectActorCoreTest, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(ObjectActorCoreKindTest, ADescriptorOfAnotherKindsClassIsRefusedWithCodeOne) {
+    api::ActorCore& actor = newActor();
+    ActorDescriptor descriptor;
+    ASSERT_TRUE(actor.initFromDescriptor(descriptor));
+    BoxShapeDescriptor box = actorBoxAt(0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f);
+    box.type = GetParam();
+    const int before = reportsOf(kPhysicsErrorInvalidParameter);
+    EXPECT_EQ(actor.addShape(box), nullptr);
+    EXPECT_EQ(reportsOf(kPhysicsErrorInvalidParameter), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ObjectActorCoreKindTest,
+                         testing::Values(kShapePlane, kShapeSphere, kShapeCapsule, kShapeConvex,
+                                         kShapeTriangleMesh, kShapeHeightfield, kShapeWheel));
 
 TEST_F(ObjectActorCoreTest, StaticActorsOfSeveralShapesGetACompoundAndWarnOnlyForTypeOne) {
     for (uint32_t type : {kActorTypeWarnStatic, kActorTypeQuiet}) {

@@ -74,7 +74,9 @@ struct BehaviourDrop {
 
 class SceneRestitutionTest : public SceneBehaviourTest, public testing::WithParamInterface<BehaviourDrop> {};
 
-// The apex is the highest the bottom face gets between the bounce and the turn of the first rise.
+// The apex is the highest the bottom face gets between the bounce and the turn of the first rise. The
+// push out of the landing's penetration must not reach the velocity that carries on: a solver that puts it
+// there sends the box dropped from 3 m at restitution 0.5 up to 0.98 m, 30 % above e^2 h.
 TEST_P(SceneRestitutionTest, ABoxDroppedWithRestitutionRisesToTheSquareOfItTimesTheHeight) {
     const float e = GetParam().restitution;
     const float h = GetParam().height;
@@ -127,6 +129,8 @@ class SceneSlopeTest : public SceneBehaviourTest, public testing::WithParamInter
 // The box is set down touching the slope, at rest. Below the friction angle it stays where it was set.
 // Above it, the box slides from rest with the acceleration g (sin a - dynamic friction x cos a) that
 // the slope's pull and the dynamic friction leave, so after t it has moved g (sin a - mu cos a) t^2 / 2.
+// Friction solved in every pass holds this: taken only in the last pass (and the finish) it lets the box
+// half a degree below its friction angle creep 0.14 m, and the one half a degree above slide 11 % too far.
 TEST_P(SceneSlopeTest, ABoxOnASlopeSlidesExactlyWhenTheSlopeIsSteeperThanItsStaticFriction) {
     const BehaviourSlope& c = GetParam();
     SdkScene* scene = makeScene(c.staticFriction, c.dynamicFriction, 0.0f);

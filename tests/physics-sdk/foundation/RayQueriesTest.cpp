@@ -2,8 +2,9 @@
 // plane tests, the polygon fan, the sphere and the capsule, each against 10,000 answers of the double-
 // precision reference script (ray_queries_reference.py, which regenerates the same inputs from the same
 // generator), and the edge cases: parallel rays and lines, edge hits at zero and just outside, back faces,
-// rays from inside a sphere or beyond its range, capsule axis, cylinder, tangent and degenerate rays, and
-// a fan hit on an inner fan edge.
+// rays from inside a sphere or beyond its range, capsule axis, cylinder, tangent and degenerate rays, rays
+// grazing a capsule's side nearly along its axis (a table, against the cylinder's closed form), and a fan
+// hit on an inner fan edge.
 #include "physics-sdk/foundation/cooking/RayQueries.h"
 
 #include "RayQueriesReferenceTable.h"
@@ -322,6 +323,41 @@ INSTANTIATE_TEST_SUITE_P(
         CapsuleEdgeCase{"TangentToTheCylinder", Vector3{-5, 1, 2}, Vector3{1, 0, 0}, 1, 5.0f, 0.0f},
         CapsuleEdgeCase{"PastTheCapsule", Vector3{-5, 3, 2}, Vector3{1, 0, 0}, 0, 0.0f, 0.0f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct GrazingCapsuleCase {
+    const char* name;
+    double angleDegrees; // between the ray and the capsule's axis
+    double x0, y0;       // the ray's start beside the axis (x0 below -radius: outside)
+};
+
+class RayCapsuleGrazingTest : public ::testing::TestWithParam<GrazingCapsuleCase> {};
+
+// A ray nearly along a long capsule's axis meets its side where the closed form of the cylinder says:
+// in the plane across the axis it starts at (x0, y0) and moves along x at sin(angle) per unit, so it
+// reaches x^2 + y^2 = r^2 at t = (-x0 - sqrt(r^2 - y0^2)) / sin(angle).
+TEST_P(RayCapsuleGrazingTest, AGrazingRayMeetsTheSideWhereTheClosedFormSays) {
+    const GrazingCapsuleCase& c = GetParam();
+    constexpr double kRadius = 1.0;
+    const CapsuleRecord capsule{Vector3{0, 0, 0}, Vector3{0, 0, 400}, float(kRadius)};
+    const double angle = c.angleDegrees * 3.14159265358979323846 / 180.0;
+    const Vector3 origin{float(c.x0), float(c.y0), 1.0f};
+    const Vector3 direction{float(std::sin(angle)), 0.0f, float(std::cos(angle))};
+    // The closed form from the float inputs, in double.
+    const double sine = double(direction.x) / std::hypot(double(direction.x), double(direction.z));
+    const double expected =
+        (-double(origin.x) - std::sqrt(kRadius * kRadius - double(origin.y) * double(origin.y))) / sine;
+    float first = 0, second = 0;
+    ASSERT_GE(intersectRayCapsule(origin, direction, capsule, first, second), 1u);
+    EXPECT_NEAR(first, expected, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, RayCapsuleGrazingTest,
+                         ::testing::Values(GrazingCapsuleCase{"OnePointTwoDegrees", 1.2, -1.5, 0.3},
+                                           GrazingCapsuleCase{"OnePointTwoDegreesNearlyTangent", 1.2, -2.243,
+                                                              0.9956},
+                                           GrazingCapsuleCase{"OneDegreeNearlyTangent", 1.0, -2.8458, 0.9825},
+                                           GrazingCapsuleCase{"TwoDegreesNearlyTangent", 2.0, -2.5, 0.99}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RayQueriesEdgeTest, CapsuleWithCoincidentEndsIsASphere) {
     const CapsuleRecord capsule{Vector3{3, 0, 0}, Vector3{3, 0, 0}, 1.0f};

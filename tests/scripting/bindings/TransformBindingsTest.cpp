@@ -1,6 +1,7 @@
 // The transform and time calls as scripts reach them: every call is made from C# through the engine's
 // Transform and Time API, and the results are checked against values worked out by hand (90-degree turns,
-// scales of 2, known angles) and against the engine's own state.
+// scales of 2, known angles) and against the engine's own state; a turn by a value that is not finite is
+// refused with an error.
 
 #include "math/Quaternion.h"
 #include "math/Vector.h"
@@ -11,6 +12,7 @@
 #include "world/components/ObjectDestruction.h"
 
 #include "scripting/ScriptComponentTestWorld.h"
+#include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +295,38 @@ TEST_F(TransformBindingsTest, AxisRotationsReadTheAxisInWorldOrParentSpace) {
         transformBindingsTestProduct(transformBindingsTestAxisAngle(1, 0, 0, 180.0f),
                                      kTransformBindingsTestY90),
         "two world turns");
+}
+
+TEST_F(TransformBindingsTest, ATurnByAnAngleOrAboutAnAxisThatIsNotFiniteIsRefusedWithAnError) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        int32_t which;
+        Vector3 axis;
+        float degrees;
+    };
+    const Case cases[] = {
+        {"a NaN angle about a world axis", 0, {0.0f, 1.0f, 0.0f}, nan},
+        {"an infinite angle about a parent axis",
+         1,
+         {0.0f, 1.0f, 0.0f},
+         std::numeric_limits<float>::infinity()},
+        {"a NaN world axis", 0, {nan, 1.0f, 0.0f}, 90.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Quaternion start = transformBindingsTestAxisAngle(0, 0, 1, 40.0f);
+        childC->setLocalRotation(start);
+        Vector3 axis = c.axis;
+        float degrees = c.degrees;
+        int32_t which = c.which;
+        void* arguments[] = {wrap(childC), &which, &axis, &degrees};
+        ReportCapture reports;
+        probe("RotateAbout", 4, arguments);
+        EXPECT_EQ(reports.count(), 1u);
+        EXPECT_TRUE(reports.contains("is not finite; the transform is not turned"));
+        transformBindingsTestExpectRotation(childC->localRotation, start, c.what);
+    }
 }
 
 TEST_F(TransformBindingsTest, LookAtTurnsForwardTowardTheTarget) {

@@ -257,13 +257,21 @@ uint32_t intersectRayCapsule(const Vector3& origin, const Vector3& direction, co
     const float a = du * du + dv * dv;
     const float b = pu * du + pv * dv;
     const float c = pu * pu + pv * pv - r * r;
-    const float disc = b * b - a * c;
+    // b^2 - a c is a r^2 less the square of the start's cross product with the direction across the axis:
+    // written so, a grazing ray's discriminant keeps its precision where b^2 and a c would nearly cancel.
+    const float across = pu * dv - pv * du;
+    const float disc = a * r * r - across * across;
     if (disc < 0.0f) {
         return 0;
     }
     if (disc > 0.0f) {
+        // The root of the larger magnitude from the sum, the other from the product of the two (c / a):
+        // neither is a difference of nearly equal values.
         const float root = std::sqrt(disc);
-        const float roots[2] = {(-b - root) / a, (-b + root) / a};
+        const float q = b > 0.0f ? -(b + root) : root - b;
+        const float fromSum = q / a;
+        const float fromProduct = c / q;
+        const float roots[2] = {std::fmin(fromSum, fromProduct), std::fmax(fromSum, fromProduct)};
         for (float t : roots) {
             const float along = pw + t * dw;
             if (along >= 0.0f && along <= e && rayQueryStoreHit(t, count, hits)) {

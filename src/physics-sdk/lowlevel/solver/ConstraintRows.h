@@ -82,6 +82,10 @@ inline constexpr uint8_t kRowFlagFrictionLimit = 1 << 2;    // a friction row re
 inline constexpr uint8_t kRowFlagDriveTarget = 1 << 3;      // a drive's target velocity (not read by solves)
 inline constexpr uint8_t kRowFlagBody0 = 1 << 4;            // the row acts on body 0
 inline constexpr uint8_t kRowFlagBody1 = 1 << 5;            // the row acts on body 1
+// Joint rows: one of the three linear rows that hold two anchors together, written as one block of three
+// with shared arms; the solver takes the three as one 3 x 3 step, since one row at a time they pull
+// against each other wherever the bodies' turning couples them.
+inline constexpr uint8_t kRowFlagPointLock = 1 << 6;
 
 // Word numbers of a generic row's floats. Types 1, 4 and 6 (linear), 5 (angular):
 inline constexpr int kRowAxis0 = 4;          // words 4 to 6: linear axis of body 0 (type 5: angular axis)

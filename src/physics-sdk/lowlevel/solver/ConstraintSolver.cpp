@@ -445,9 +445,103 @@ struct SolverJointLanes {
     }
 }
 
+// ---- point locks: three linear joint rows as one step ----
+
+// True when the block is the three lock rows of one anchor pair on two records, hard (no softness, impulse
+// scale 1) and each with a mass along its axis.
+bool solverIsPointLock(const GenericRow* rows, uint32_t count) {
+    if (count != 3 || !solverJointBlockOnOnePair(rows, count)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        const GenericRow& row = rows[i];
+        if ((row.flags & kRowFlagPointLock) == 0 || row.word(kRowSoftness) != 0.0f ||
+            row.word(kRowImpulseScale) != 1.0f || row.word(kRowEffectiveMass) == 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// x = K^-1 r for a symmetric 3 x 3 K by its cofactors; false when K is too near singular to invert.
+bool solverSolveSymmetric3(const float k[3][3], const float r[3], float x[3]) {
+    const float c00 = k[1][1] * k[2][2] - k[1][2] * k[2][1];
+    const float c01 = k[1][2] * k[2][0] - k[1][0] * k[2][2];
+    const float c02 = k[1][0] * k[2][1] - k[1][1] * k[2][0];
+    const float det = k[0][0] * c00 + k[0][1] * c01 + k[0][2] * c02;
+    const float scale = std::fabs(k[0][0]) + std::fabs(k[1][1]) + std::fabs(k[2][2]);
+    if (!(std::fabs(det) > 1e-12f * scale * scale * scale)) {
+        return false;
+    }
+    const float c11 = k[0][0] * k[2][2] - k[0][2] * k[2][0];
+    const float c12 = k[0][2] * k[1][0] - k[0][0] * k[1][2];
+    const float c22 = k[0][0] * k[1][1] - k[0][1] * k[1][0];
+    const float inverse = 1.0f / det;
+    x[0] = (c00 * r[0] + c01 * r[1] + c02 * r[2]) * inverse;
+    x[1] = (c01 * r[0] + c11 * r[1] + c12 * r[2]) * inverse;
+    x[2] = (c02 * r[0] + c12 * r[1] + c22 * r[2]) * inverse;
+    return true;
+}
+
+// The three lock rows' step taken together: the impulses that bring all three velocities to their targets
+// at once, from the rows' coupling K = J M^-1 J^T. One row at a time, each row's impulse turns the bodies
+// and so undoes part of the others'; for a light body on a long arm the passes then leave most of the
+// error and the joint stretches. Each row keeps its own bounds and unbiased sum. False (nothing changed)
+// when K cannot be inverted; the rows are then solved one at a time.
+bool solverStepPointLock(GenericRow* rows, SolverBody& a, SolverBody& b) {
+    const uint8_t flags = rows[0].flags;
+    const float flag0 = solverFlag(flags, kRowFlagBody0);
+    const float flag1 = solverFlag(flags, kRowFlagBody1);
+    const float linearShare = flag0 * a.inverseMass + flag1 * b.inverseMass;
+    float k[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i; j < 3; ++j) {
+            k[i][j] = rows[i].vector(kRowAxis0).dot(rows[j].vector(kRowAxis0)) * linearShare +
+                      rows[i].vector(kRowAngularAxis0).dot(rows[j].vector(kRowInertiaAxis0)) * flag0 +
+                      rows[i].vector(kRowAngularAxis1).dot(rows[j].vector(kRowInertiaAxis1)) * flag1;
+            k[j][i] = k[i][j];
+        }
+    }
+    float direct[3], biased[3];
+    for (int i = 0; i < 3; ++i) {
+        const GenericRow& row = rows[i];
+        const float velocity = row.vector(kRowAxis0).dot(a.linearVelocity) +
+                               row.vector(kRowAngularAxis0).dot(a.angularVelocity) -
+                               (row.vector(kRowAxis1).dot(b.linearVelocity) +
+                                row.vector(kRowAngularAxis1).dot(b.angularVelocity));
+        direct[i] = row.word(kRowTargetVelocity) - velocity;
+        // The row's bias impulse per unit of its effective mass: the bias as a velocity.
+        biased[i] =
+            direct[i] - row.word(kRowBiasVelocity) * row.word(kRowBiasFactor) / row.word(kRowEffectiveMass);
+    }
+    float unbiasedStep[3], impulseStep[3];
+    if (!solverSolveSymmetric3(k, direct, unbiasedStep) || !solverSolveSymmetric3(k, biased, impulseStep)) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        GenericRow& row = rows[i];
+        const float old = row.word(kRowAccumulatedImpulse);
+        const float accumulated =
+            solverClamp(old + impulseStep[i], row.word(kRowMinImpulse), row.word(kRowMaxImpulse));
+        row.word(kRowAccumulatedImpulse) = accumulated;
+        row.word(kRowUnbiasedImpulse) += unbiasedStep[i];
+        const float delta = accumulated - old;
+        if (delta != 0.0f) {
+            solverAddScaled(a.linearVelocity, row.vector(kRowAxis0), delta * flag0 * a.inverseMass);
+            solverAddScaled(a.angularVelocity, row.vector(kRowInertiaAxis0), delta * flag0);
+            solverAddScaled(b.linearVelocity, row.vector(kRowAxis1), -(delta * flag1 * b.inverseMass));
+            solverAddScaled(b.angularVelocity, row.vector(kRowInertiaAxis1), -(delta * flag1));
+        }
+    }
+    return true;
+}
+
 uint32_t solverSolveJointLinear(uint8_t* block, SolverPassContext&) {
     GenericRow* rows = solverRows(block);
     const uint32_t count = solverGenericRowCount(block);
+    if (solverIsPointLock(rows, count) && solverStepPointLock(rows, *rows[0].body0, *rows[0].body1)) {
+        return count * uint32_t(sizeof(GenericRow));
+    }
     if (solverJointBlockOnOnePair(rows, count)) {
         SolverBody& a = *rows[0].body0;
         SolverBody& b = *rows[0].body1;

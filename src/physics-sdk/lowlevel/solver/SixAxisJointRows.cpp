@@ -479,6 +479,14 @@ void sixAxisLinearLimits(SixAxisJoint& joint, ConstraintRowBuffer& buffer, const
     }
 }
 
+// Marks one of the three linear lock rows that hold the anchors together, which the solver takes as one
+// step.
+void sixAxisMarkPointLockRow(GenericRow* row) {
+    if (row != nullptr) {
+        row->flags = static_cast<uint8_t>(row->flags | kRowFlagPointLock);
+    }
+}
+
 void sixAxisLinearLocks(SixAxisJoint& joint, ConstraintRowBuffer& buffer, const SixAxisFrames& f) {
     const float bound = joint.linearImpulseLimit;
     if (joint.freeLinearCount == 3 && f.offset.lengthSquared() > kSixAxisOffsetEpsilon) {
@@ -488,20 +496,25 @@ void sixAxisLinearLocks(SixAxisJoint& joint, ConstraintRowBuffer& buffer, const 
         perpendicularPair(n, u, w);
         const Vector3 axes[3] = {n, u, w};
         for (int k = 0; k < 3; ++k) {
-            writeSixAxisLinearRow(joint, buffer, false, f.arm0, f.armB1, axes[k],
-                                  -(axes[k].dot(f.offset) * f.invDt), bound, nullptr, f.dt,
-                                  static_cast<uint8_t>(2 - k));
+            sixAxisMarkPointLockRow(writeSixAxisLinearRow(joint, buffer, false, f.arm0, f.armB1, axes[k],
+                                                          -(axes[k].dot(f.offset) * f.invDt), bound, nullptr,
+                                                          f.dt, static_cast<uint8_t>(2 - k)));
         }
         return;
     }
+    const bool allLocked = joint.freeLinearCount == 3;
     uint32_t remaining = joint.freeLinearCount;
     for (int i = 0; i < 3; ++i) {
         if (joint.motion[i] != kMotionLocked) {
             continue;
         }
         --remaining;
-        writeSixAxisLinearRow(joint, buffer, false, f.arm0, f.armB1, f.axisA[i], -(f.d[i] * f.invDt), bound,
-                              nullptr, f.dt, static_cast<uint8_t>(remaining));
+        GenericRow* row =
+            writeSixAxisLinearRow(joint, buffer, false, f.arm0, f.armB1, f.axisA[i], -(f.d[i] * f.invDt),
+                                  bound, nullptr, f.dt, static_cast<uint8_t>(remaining));
+        if (allLocked) {
+            sixAxisMarkPointLockRow(row);
+        }
     }
 }
 

@@ -1,0 +1,237 @@
+// Scenes made through the SDK's public face, stepped at 1/60 s with the default solver passes, against
+// the closed forms of the physics they show: a pendulum on a hinge and on a ball-and-socket joint swings
+// with the small-angle period 2 pi sqrt(L / g) (a table); two equal spheres of restitution 1 meeting head on
+// swap their velocities (a table of speeds), and go on together when the SDK's bounce threshold is above
+// their meeting speed; a ball thrown at 45 degrees over a plane lands at v^2 / g.
+
+#include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/BallSocketJoint.h"
+#include "physics-sdk/api/HingeJoint.h"
+#include "physics-sdk/api/MaterialObject.h"
+#include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "support/SdkSceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace vireo::physicssdk {
+namespace {
+
+constexpr double kClosedFormPi = 3.14159265358979323846;
+constexpr float kClosedFormStep = 1.0f / 60.0f;
+constexpr float kClosedFormGravity = 9.81f;
+
+class SceneClosedFormTest : public SdkSceneFixture {
+protected:
+    void makeScene(float gravity) {
+        SceneDescriptor descriptor;
+        descriptor.gravity.set(0.0f, -gravity, 0.0f);
+        scene = createScene(descriptor);
+        ASSERT_NE(scene, nullptr);
+    }
+    // A dynamic actor of the shape at position, never falling asleep.
+    PhysicsActor* addBody(ShapeDescriptor& shape, const Vector3& position, float mass) const {
+        BodyDescriptor body;
+        body.mass = mass;
+        body.wakeCountdown = 1e9f;
+        ActorDescriptor actor;
+        actor.worldPose.rotation.setIdentity();
+        actor.worldPose.translation = position;
+        actor.shapes.pushBack(&shape);
+        actor.body = &body;
+        return scene->createActor(actor);
+    }
+    PhysicsActor* addSphere(const Vector3& position, float radius, float mass, uint16_t material = 0) const {
+        SphereShapeDescriptor sphere;
+        sphere.radius = radius;
+        sphere.materialIndex = material;
+        return addBody(sphere, position, mass);
+    }
+    static Vector3 positionOf(const PhysicsActor* actor) {
+        Vector3 out;
+        return actor->getWorldPosition(out);
+    }
+    static Vector3 velocityOf(const PhysicsActor* actor) {
+        Vector3 out;
+        actor->getLinearVelocity(out);
+        return out;
+    }
+    void step() const { stepScene(scene, kClosedFormStep); }
+
+    // The mean time between upward crossings of x = 0 (interpolated within the step) over the seconds.
+    double swingPeriod(const PhysicsActor* bob, double seconds) const {
+        std::vector<double> crossings;
+        double previous = positionOf(bob).x;
+        const int steps = int(seconds / kClosedFormStep);
+        for (int s = 1; s <= steps; ++s) {
+            step();
+            const double x = positionOf(bob).x;
+            if (previous < 0.0 && x >= 0.0) {
+                crossings.push_back(kClosedFormStep * (s - 1 + previous / (previous - x)));
+            }
+            previous = x;
+        }
+        if (crossings.size() < 2) {
+            return 0.0;
+        }
+        return (crossings.back() - crossings.front()) / double(crossings.size() - 1);
+    }
+
+    SdkScene* scene = nullptr;
+};
+
+// ---- pendulums ----
+
+constexpr float kPendulumLength = 1.0f;
+constexpr float kPendulumStart = 0.1f; // radians from the vertical
+// A small bob: its own inertia lengthens the period by (2/5) r^2 / (2 L^2), a 0.05 % here.
+constexpr float kPendulumBobRadius = 0.05f;
+
+enum class PendulumJoint { Hinge, BallSocket };
+
+struct PendulumCase {
+    const char* name;
+    PendulumJoint joint;
+};
+
+class ScenePendulumTest : public SceneClosedFormTest, public testing::WithParamInterface<PendulumCase> {};
+
+TEST_P(ScenePendulumTest, APendulumSwingsWithTheSmallAnglePeriod) {
+    makeScene(kClosedFormGravity);
+    const Vector3 start{kPendulumLength * std::sin(kPendulumStart),
+                        -kPendulumLength * std::cos(kPendulumStart), 0.0f};
+    PhysicsActor* bob = addSphere(start, kPendulumBobRadius, 1.0f);
+    ASSERT_NE(bob, nullptr);
+    // The pivot at the origin, the swing about z.
+    Vector3 anchorOnBob;
+    Vector3{0.0f, 0.0f, 0.0f}.subtractInto(anchorOnBob, start);
+    PhysicsJoint* joint = nullptr;
+    if (GetParam().joint == PendulumJoint::Hinge) {
+        HingeJointDescriptor d;
+        d.actors[1] = bob;
+        d.localAnchors[1] = anchorOnBob;
+        joint = scene->createJoint(d);
+    } else {
+        BallSocketJointDescriptor d;
+        d.actors[1] = bob;
+        d.localAnchors[1] = anchorOnBob;
+        joint = scene->createJoint(d);
+    }
+    ASSERT_NE(joint, nullptr);
+    const double period = swingPeriod(bob, 8.0);
+    const double expected = 2.0 * kClosedFormPi * std::sqrt(double(kPendulumLength) / kClosedFormGravity);
+    EXPECT_NEAR(period, expected, 0.02 * expected);
+}
+
+const PendulumCase kPendulumCases[] = {
+    {"Hinge", PendulumJoint::Hinge},
+    {"BallSocket", PendulumJoint::BallSocket},
+};
+
+INSTANTIATE_TEST_SUITE_P(Joints, ScenePendulumTest, testing::ValuesIn(kPendulumCases),
+                         [](const testing::TestParamInfo<PendulumCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- bounce ----
+
+class SceneBounceTest : public SceneClosedFormTest, public testing::WithParamInterface<float> {};
+
+TEST_P(SceneBounceTest, TwoEqualSpheresOfRestitutionOneSwapTheirVelocities) {
+    const float speed = GetParam();
+    makeScene(0.0f);
+    MaterialDescriptor bouncy;
+    bouncy.restitution = 1.0f;
+    PhysicsMaterialObject* material = scene->createMaterial(bouncy);
+    ASSERT_NE(material, nullptr);
+    const uint16_t index = material->getMaterialIndex();
+    PhysicsActor* moving = addSphere(Vector3{-1.0f, 0.0f, 0.0f}, 0.25f, 1.0f, index);
+    PhysicsActor* resting = addSphere(Vector3{0.0f, 0.0f, 0.0f}, 0.25f, 1.0f, index);
+    ASSERT_NE(moving, nullptr);
+    ASSERT_NE(resting, nullptr);
+    moving->setLinearVelocity(Vector3{speed, 0.0f, 0.0f});
+    for (int s = 0; s < 60; ++s) {
+        step();
+    }
+    EXPECT_NEAR(velocityOf(moving).x, 0.0f, 0.05f * speed);
+    EXPECT_NEAR(velocityOf(resting).x, speed, 0.05f * speed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SceneBounceTest, testing::Values(2.0f, 5.0f));
+
+// The SDK's bounce threshold reaches the contacts: a threshold of 0.5 m/s makes a meeting at 1 m/s bounce
+// (below the default's speed), and one of 3 m/s keeps a meeting at 2 m/s from bouncing (the two spheres
+// then go on together at half the speed).
+struct BounceThresholdCase {
+    const char* name;
+    float threshold;
+    float speed;
+    bool bounces;
+};
+
+class SceneBounceThresholdTest : public SceneClosedFormTest,
+                                 public testing::WithParamInterface<BounceThresholdCase> {};
+
+TEST_P(SceneBounceThresholdTest, TheSdksBounceThresholdDecidesWhetherAMeetingBounces) {
+    const BounceThresholdCase& c = GetParam();
+    ASSERT_TRUE(m_root->setParameter(kSdkParameterBounceThreshold, c.threshold));
+    makeScene(0.0f);
+    MaterialDescriptor bouncy;
+    bouncy.restitution = 1.0f;
+    PhysicsMaterialObject* material = scene->createMaterial(bouncy);
+    ASSERT_NE(material, nullptr);
+    PhysicsActor* moving = addSphere(Vector3{-1.0f, 0.0f, 0.0f}, 0.25f, 1.0f, material->getMaterialIndex());
+    PhysicsActor* resting = addSphere(Vector3{0.0f, 0.0f, 0.0f}, 0.25f, 1.0f, material->getMaterialIndex());
+    ASSERT_NE(moving, nullptr);
+    ASSERT_NE(resting, nullptr);
+    moving->setLinearVelocity(Vector3{c.speed, 0.0f, 0.0f});
+    for (int s = 0; s < 90; ++s) {
+        step();
+    }
+    const float kept = c.bounces ? 0.0f : 0.5f * c.speed;
+    EXPECT_NEAR(velocityOf(moving).x, kept, 0.05f * c.speed);
+    EXPECT_NEAR(velocityOf(resting).x, c.speed - kept, 0.05f * c.speed);
+}
+
+const BounceThresholdCase kBounceThresholdCases[] = {
+    {"LowThresholdBounces", -0.5f, 1.0f, true},
+    {"HighThresholdHolds", -3.0f, 2.0f, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Thresholds, SceneBounceThresholdTest, testing::ValuesIn(kBounceThresholdCases),
+                         [](const testing::TestParamInfo<BounceThresholdCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- projectile ----
+
+TEST_F(SceneClosedFormTest, ABallThrownAtFortyFiveDegreesLandsAtTheClosedFormRange) {
+    constexpr float kSpeed = 10.0f;
+    constexpr float kRadius = 0.1f;
+    makeScene(kClosedFormGravity);
+    PhysicsActor* ball = addSphere(Vector3{0.0f, kRadius, 0.0f}, kRadius, 1.0f);
+    ASSERT_NE(ball, nullptr);
+    const float along = kSpeed * std::sqrt(0.5f);
+    ball->setLinearVelocity(Vector3{along, along, 0.0f});
+    double previousX = 0.0, previousY = kRadius, landed = -1.0;
+    bool risen = false;
+    for (int s = 0; s < 240 && landed < 0.0; ++s) {
+        step();
+        const Vector3 p = positionOf(ball);
+        risen = risen || p.y > kRadius;
+        if (risen && p.y <= kRadius) {
+            landed = previousX + (p.x - previousX) * (previousY - kRadius) / (previousY - p.y);
+        }
+        previousX = p.x;
+        previousY = p.y;
+    }
+    const double range = double(kSpeed) * kSpeed / kClosedFormGravity;
+    EXPECT_NEAR(landed, range, 0.02 * range);
+}
+
+} // namespace
+} // namespace vireo::physicssdk
