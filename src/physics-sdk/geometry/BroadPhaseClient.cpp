@@ -5,9 +5,11 @@
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/geometry/ShapeTypes.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace vireo::physicssdk {
@@ -17,6 +19,28 @@ namespace {
 // Memory tags of the pair buffer and of the bounds-handle blocks.
 constexpr int32_t kPhysicsTagPairBuffer = 117;
 constexpr int32_t kPhysicsTagBoundsHandles = 117;
+
+// The held state of a plane pair: handed on (the pair manager and the observer hold it), owed to the pair
+// manager's removal at the next step, and lost by the broad phase.
+constexpr uintptr_t kPlanePairHanded = 1;
+constexpr uintptr_t kPlanePairRemovalOwed = 2;
+constexpr uintptr_t kPlanePairLost = 4;
+
+void* planePairWord(uintptr_t value) {
+    return reinterpret_cast<void*>(value);
+}
+
+uintptr_t planePairValue(const PointerArray& pairs, uint32_t at) {
+    return reinterpret_cast<uintptr_t>(pairs.at(at));
+}
+
+// True when no component of the normal is exactly one in size: the plane's box then ends on no side.
+bool planeIsTilted(const ShapeCore& plane) {
+    Vector3 normal;
+    float distance;
+    plane.getPlaneGeometry(normal, distance);
+    return std::fabs(normal.x) != 1.0f && std::fabs(normal.y) != 1.0f && std::fabs(normal.z) != 1.0f;
+}
 
 // Centre and half extents of a box; both zero for an empty box (no maximum above its minimum).
 void broadPhaseBoxForm(const MinMaxBox& box, float (&centre)[3], float (&extents)[3]) {
@@ -52,6 +76,9 @@ BroadPhaseClient::~BroadPhaseClient() {
     m_handleBlocks.release();
     m_freeHandles.release();
     m_entries.release();
+    m_entryProxies.release();
+    m_planes.release();
+    m_planePairs.release();
     movedShapes.release();
     pendingShapes.release();
     releasedHandles.release();
@@ -68,14 +95,28 @@ uint32_t BroadPhaseClient::takeEntry(void* entry) {
             return kBroadPhaseNoEntry;
         }
     }
+    while (m_entryProxies.size() < m_entries.size()) {
+        if (!m_entryProxies.pushBack(nullptr)) {
+            m_entryIds.giveBack(id);
+            return kBroadPhaseNoEntry;
+        }
+    }
     m_entries.begin()[id] = entry;
+    m_entryProxies.begin()[id] = nullptr;
     return id;
 }
 
 void BroadPhaseClient::giveBackEntry(uint32_t entryId) {
     if (entryId < m_entries.size()) {
         m_entries.begin()[entryId] = nullptr;
+        m_entryProxies.begin()[entryId] = nullptr;
         m_entryIds.giveBack(entryId);
+    }
+}
+
+void BroadPhaseClient::noteProxy(uint32_t entryId, BroadPhaseProxy* proxy) {
+    if (entryId < m_entryProxies.size()) {
+        m_entryProxies.begin()[entryId] = proxy;
     }
 }
 
@@ -125,7 +166,7 @@ bool BroadPhaseClient::addShape(ShapeCore* shape, uint32_t) {
     ShapeElement& element = shape->element;
     if (element.entryId != kBroadPhaseNoEntry) {
         // Registered again: the old registration goes first, its pairs with it.
-        tellEntryRemoved(&element);
+        tellEntryRemoved(&element, element.entryId);
         releaseProxy(element.proxy);
         giveBackEntry(element.entryId);
         element.entryId = kBroadPhaseNoEntry;
@@ -152,8 +193,13 @@ bool BroadPhaseClient::addShape(ShapeCore* shape, uint32_t) {
             giveBackEntry(entryId);
             return false;
         }
+        noteProxy(entryId, element.proxy);
     }
     element.entryId = entryId;
+    if (shape->getKind() == static_cast<uint32_t>(kShapePlane)) {
+        m_planes.removeSwapLast(shape, nullptr);
+        m_planes.pushBack(shape);
+    }
     if (box) {
         markMoved(shape, owner != nullptr && owner->isAwake());
     }
@@ -162,8 +208,9 @@ bool BroadPhaseClient::addShape(ShapeCore* shape, uint32_t) {
 
 void BroadPhaseClient::removeShape(ShapeCore* shape) {
     ShapeElement& element = shape->element;
-    tellEntryRemoved(&element);
+    tellEntryRemoved(&element, element.entryId);
     pendingShapes.removeSwapLast(shape, nullptr);
+    m_planes.removeSwapLast(shape, nullptr);
     releaseProxy(element.proxy);
     if (element.entryId != kBroadPhaseNoEntry) {
         giveBackEntry(element.entryId);
@@ -240,7 +287,18 @@ void BroadPhaseClient::orderEntries(const BroadPhasePairReport& record, void*& f
     }
 }
 
-void BroadPhaseClient::tellEntryRemoved(void* entry) {
+void BroadPhaseClient::tellEntryRemoved(void* entry, uint32_t entryId) {
+    for (uint32_t i = m_planePairs.size(); i >= 3; i -= 3) {
+        const uint32_t at = i - 3;
+        if (planePairValue(m_planePairs, at) == entryId || planePairValue(m_planePairs, at + 1) == entryId) {
+            for (uint32_t k = 0; k < 3; ++k) {
+                m_planePairs.begin()[at + k] = m_planePairs.at(m_planePairs.size() - 3 + k);
+            }
+            m_planePairs.popBack();
+            m_planePairs.popBack();
+            m_planePairs.popBack();
+        }
+    }
     if (pairSink != nullptr) {
         pairSink->removeEntry(entry);
     }
@@ -249,11 +307,160 @@ void BroadPhaseClient::tellEntryRemoved(void* entry) {
     }
 }
 
+ShapeCore* BroadPhaseClient::tiltedPlaneOf(void* entry) const {
+    for (uint32_t i = 0; i < m_planes.size(); ++i) {
+        auto* plane = static_cast<ShapeCore*>(m_planes.at(i));
+        if (&plane->element == entry) {
+            return planeIsTilted(*plane) ? plane : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+int32_t BroadPhaseClient::heldPlanePairOf(uint32_t firstId, uint32_t secondId) const {
+    for (uint32_t i = 0; i + 2 < m_planePairs.size(); i += 3) {
+        const uintptr_t a = planePairValue(m_planePairs, i);
+        const uintptr_t b = planePairValue(m_planePairs, i + 1);
+        if ((a == firstId && b == secondId) || (a == secondId && b == firstId)) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+// The lowest point of the other proxy's box against the plane: n.c - |n|.e + d, within the margin both
+// proxies grow by. Without a registered box (no low level) the pair goes on as the broad phase gave it.
+bool BroadPhaseClient::planeReaches(uint32_t planeId, uint32_t otherId) const {
+    auto* plane = static_cast<ShapeCore*>(nullptr);
+    for (uint32_t i = 0; i < m_planes.size(); ++i) {
+        auto* candidate = static_cast<ShapeCore*>(m_planes.at(i));
+        if (candidate->element.entryId == planeId) {
+            plane = candidate;
+        }
+    }
+    const auto* proxy = otherId < m_entryProxies.size()
+                            ? static_cast<const BroadPhaseProxy*>(m_entryProxies.at(otherId))
+                            : nullptr;
+    if (plane == nullptr || proxy == nullptr) {
+        return true;
+    }
+    Vector3 normal;
+    float distance;
+    plane->getPlaneGeometry(normal, distance);
+    const float* c = proxy->centre();
+    const float* e = proxy->extents();
+    const float lowest =
+        normal.x * c[0] + normal.y * c[1] + normal.z * c[2] -
+        (std::fabs(normal.x) * e[0] + std::fabs(normal.y) * e[1] + std::fabs(normal.z) * e[2]) + distance;
+    return lowest <= 2.0f * kShapeProxyContactMargin;
+}
+
+void BroadPhaseClient::handOnHeldPair(uint32_t index, bool add, bool toSink) {
+    BroadPhasePairReport record{0, 0, static_cast<uint32_t>(planePairValue(m_planePairs, index)),
+                                static_cast<uint32_t>(planePairValue(m_planePairs, index + 1))};
+    void* first;
+    void* second;
+    orderEntries(record, first, second);
+    if (first == nullptr || second == nullptr) {
+        return;
+    }
+    if (toSink && pairSink != nullptr) {
+        if (add) {
+            pairSink->addPair(first, second);
+        } else {
+            pairSink->removePair(first, second);
+        }
+    }
+    if (!toSink && pairObserver != nullptr) {
+        if (add) {
+            pairObserver->addPair(first, second);
+        } else {
+            pairObserver->removePair(first, second);
+        }
+    }
+}
+
+// A reported pair with a tilted plane is held; it goes on at once when the other box reaches the plane.
+bool BroadPhaseClient::holdPlanePair(const BroadPhasePairReport& record) {
+    uint32_t planeId = record.value0;
+    uint32_t otherId = record.value1;
+    if (tiltedPlaneOf(entryOf(planeId)) == nullptr) {
+        std::swap(planeId, otherId);
+        if (tiltedPlaneOf(entryOf(planeId)) == nullptr) {
+            return false;
+        }
+    }
+    if (heldPlanePairOf(planeId, otherId) >= 0) {
+        return true;
+    }
+    if (!m_planePairs.pushBack(planePairWord(planeId)) || !m_planePairs.pushBack(planePairWord(otherId)) ||
+        !m_planePairs.pushBack(planePairWord(0))) {
+        while (m_planePairs.size() % 3 != 0) {
+            m_planePairs.popBack();
+        }
+        // Nothing could be held: the pair goes on as the broad phase gave it.
+        return false;
+    }
+    const uint32_t index = m_planePairs.size() - 3;
+    if (planeReaches(planeId, otherId)) {
+        m_planePairs.begin()[index + 2] = planePairWord(kPlanePairHanded);
+        handOnHeldPair(index, true, true);
+        handOnHeldPair(index, true, false);
+    }
+    return true;
+}
+
+// Each held pair against the boxes of this collection: one that reaches the plane goes on, one that left
+// it goes from the observer now and from the pair manager at the next step.
+void BroadPhaseClient::retestHeldPairs() {
+    for (uint32_t i = 0; i + 2 < m_planePairs.size(); i += 3) {
+        const uintptr_t state = planePairValue(m_planePairs, i + 2);
+        if ((state & (kPlanePairLost | kPlanePairRemovalOwed)) != 0) {
+            continue;
+        }
+        const bool reaches = planeReaches(static_cast<uint32_t>(planePairValue(m_planePairs, i)),
+                                          static_cast<uint32_t>(planePairValue(m_planePairs, i + 1)));
+        const bool handed = (state & kPlanePairHanded) != 0;
+        if (reaches && !handed) {
+            m_planePairs.begin()[i + 2] = planePairWord(kPlanePairHanded);
+            handOnHeldPair(i, true, true);
+            handOnHeldPair(i, true, false);
+        } else if (!reaches && handed) {
+            m_planePairs.begin()[i + 2] = planePairWord(kPlanePairRemovalOwed);
+            handOnHeldPair(i, false, false);
+        }
+    }
+}
+
+// Start of a step: the pair manager loses the held pairs owed to it, and the lost ones are dropped.
+void BroadPhaseClient::finishHeldPairs() {
+    for (uint32_t i = m_planePairs.size(); i >= 3; i -= 3) {
+        const uint32_t at = i - 3;
+        const uintptr_t state = planePairValue(m_planePairs, at + 2);
+        if ((state & kPlanePairRemovalOwed) != 0) {
+            handOnHeldPair(at, false, true);
+        }
+        if ((state & kPlanePairLost) != 0) {
+            for (uint32_t k = 0; k < 3; ++k) {
+                m_planePairs.begin()[at + k] = m_planePairs.at(m_planePairs.size() - 3 + k);
+            }
+            m_planePairs.popBack();
+            m_planePairs.popBack();
+            m_planePairs.popBack();
+        } else {
+            m_planePairs.begin()[at + 2] = planePairWord(state & ~kPlanePairRemovalOwed);
+        }
+    }
+}
+
 void BroadPhaseClient::addReportedPair(const BroadPhasePairReport& record) {
     void* first;
     void* second;
     orderEntries(record, first, second);
     if (first == nullptr || second == nullptr) {
+        return;
+    }
+    if (holdPlanePair(record)) {
         return;
     }
     if (pairSink != nullptr) {
@@ -280,9 +487,12 @@ void BroadPhaseClient::beginStep() {
     pendingShapes.clear();
     pushMovedBounds();
     for (uint32_t i = 0; i < lostPairCount; ++i) {
-        removeReportedPair(m_pairBuffer[i]);
+        if (heldPlanePairOf(m_pairBuffer[i].value0, m_pairBuffer[i].value1) < 0) {
+            removeReportedPair(m_pairBuffer[i]);
+        }
     }
     lostPairCount = 0;
+    finishHeldPairs();
 }
 
 bool BroadPhaseClient::collectPairs() {
@@ -302,12 +512,29 @@ bool BroadPhaseClient::collectPairs() {
             addReportedPair(m_pairBuffer[i]);
         }
     }
+    retestHeldPairs();
     if (pairSink != nullptr) {
         pairSink->finishAdditions();
     }
     lostPairCount = deleted > 0 && m_lowLevel->writeDeletedPairs(m_pairBuffer) ? deleted : 0;
+    for (uint32_t i = 0; i < lostPairCount; ++i) {
+        const int32_t held = heldPlanePairOf(m_pairBuffer[i].value0, m_pairBuffer[i].value1);
+        if (held >= 0) {
+            const uintptr_t state = planePairValue(m_planePairs, static_cast<uint32_t>(held) + 2);
+            const bool handed = (state & kPlanePairHanded) != 0;
+            if (handed) {
+                handOnHeldPair(static_cast<uint32_t>(held), false, false);
+            }
+            m_planePairs.begin()[held + 2] =
+                planePairWord(kPlanePairLost |
+                              (handed || (state & kPlanePairRemovalOwed) != 0 ? kPlanePairRemovalOwed : 0));
+        }
+    }
     if (pairObserver != nullptr) {
         for (uint32_t i = 0; i < lostPairCount; ++i) {
+            if (heldPlanePairOf(m_pairBuffer[i].value0, m_pairBuffer[i].value1) >= 0) {
+                continue;
+            }
             void* first;
             void* second;
             orderEntries(m_pairBuffer[i], first, second);
@@ -334,6 +561,7 @@ bool BroadPhaseClient::addElement(ShapeElement& element, const MinMaxBox& box, u
             giveBackEntry(entryId);
             return false;
         }
+        noteProxy(entryId, element.proxy);
     }
     element.entryId = entryId;
     return true;
@@ -343,7 +571,7 @@ void BroadPhaseClient::removeElement(ShapeElement& element) {
     if (element.entryId == kBroadPhaseNoEntry) {
         return;
     }
-    tellEntryRemoved(&element);
+    tellEntryRemoved(&element, element.entryId);
     releaseProxy(element.proxy);
     giveBackEntry(element.entryId);
     element.entryId = kBroadPhaseNoEntry;
@@ -407,12 +635,13 @@ BoundsHandle* BroadPhaseClient::createHandle(void* owner, const MinMaxBox& box, 
             m_freeHandles.pushBack(handle);
             return nullptr;
         }
+        noteProxy(handle->entryId, handle->proxy);
     }
     return handle;
 }
 
 void BroadPhaseClient::releaseHandle(BoundsHandle* handle) {
-    tellEntryRemoved(handle);
+    tellEntryRemoved(handle, handle->entryId);
     releaseProxy(handle->proxy);
     giveBackEntry(handle->entryId);
     handle->entryId = kBroadPhaseNoEntry;

@@ -7,6 +7,12 @@
 //
 // Each registered entry gets a small id that travels through the low level as the proxy's user word, so a
 // reported pair finds its two entries again.
+//
+// A plane whose normal lies on no axis has a box that reaches nearly everywhere, so the broad phase pairs
+// it with almost every proxy. Such pairs are held here and tested apart: a pair goes on only while the
+// other proxy's box reaches the plane's solid side (within the proxies' contact margin), and each
+// collection tests the held pairs again, so a box that comes down to the plane gains its pair and one that
+// leaves it loses it (at the next step, as lost pairs do).
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
@@ -135,6 +141,8 @@ public:
 
     // The entry an id names (null when free).
     void* entryOf(uint32_t entryId) const;
+    // How many pairs with a tilted plane are held (handed on or not).
+    uint32_t heldPlanePairCount() const { return m_planePairs.size() / 3; }
 
     void* pairManager = nullptr; // the pair manager's own record
     BroadPhasePairSink* pairSink = nullptr;
@@ -157,7 +165,16 @@ private:
     void pushBounds(ShapeCore* shape);
     BoundsHandle* takeHandle();
     void orderEntries(const BroadPhasePairReport& record, void*& first, void*& second) const;
-    void tellEntryRemoved(void* entry);
+    void tellEntryRemoved(void* entry, uint32_t entryId);
+    void noteProxy(uint32_t entryId, BroadPhaseProxy* proxy);
+    // The tilted plane registered for the entry, or null.
+    ShapeCore* tiltedPlaneOf(void* entry) const;
+    int32_t heldPlanePairOf(uint32_t firstId, uint32_t secondId) const;
+    bool holdPlanePair(const BroadPhasePairReport& record);
+    bool planeReaches(uint32_t planeId, uint32_t otherId) const;
+    void handOnHeldPair(uint32_t index, bool add, bool toSink);
+    void retestHeldPairs();
+    void finishHeldPairs();
 
     BroadPhase* m_lowLevel;
     IdAllocator m_groupIds;
@@ -167,6 +184,12 @@ private:
     uint32_t m_pairBufferCapacity = 0;
     PointerArray m_handleBlocks;
     PointerArray m_freeHandles;
+    // The proxy each entry id registered (null when none), beside m_entries.
+    PointerArray m_entryProxies;
+    // The registered shapes of the plane kind.
+    PointerArray m_planes;
+    // Held plane pairs, three words each: the plane's entry id, the other entry's id, the held state.
+    PointerArray m_planePairs;
 };
 
 } // namespace vireo::physicssdk

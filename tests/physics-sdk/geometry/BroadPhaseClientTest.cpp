@@ -2,11 +2,13 @@
 // registration (box bounds as centre and half extents, the actor's group or the default group, low-level
 // geometry otherwise, nothing without geometry, registering again), the moved list with its two reasons
 // and the push of moved boxes, pairs handed on in canonical entry order whichever entry the low level lists
-// first, lost pairs removed at the next step, removal of a shape, the bounds-handle pool, and the sizing
-// of the pair buffer.
+// first, lost pairs removed at the next step, removal of a shape, the bounds-handle pool, the sizing
+// of the pair buffer, and pairs with a plane whose normal lies on no axis: held and handed on only while
+// the other box reaches the plane's solid side, to the pair manager and to the pair observer alike.
 
 #include "GeometryTestScene.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
+#include "physics-sdk/simulation/SimpleShapes.h"
 
 #include <utility>
 #include <vector>
@@ -99,6 +101,21 @@ public:
     int finishes = 0;
 };
 
+class RecordingObserver final : public ScenePairObserver {
+public:
+    void addPair(void* a, void* b) override { added.emplace_back(a, b); }
+    void removePair(void* a, void* b) override { removed.emplace_back(a, b); }
+    void finishAdditions() override {}
+    void removeEntry(void* entry) override { entriesRemoved.push_back(entry); }
+    void onFilteringChanged() override {}
+    void afterPairs() override {}
+    void afterStep() override {}
+    void onSceneDestroyed() override {}
+    std::vector<std::pair<void*, void*>> added;
+    std::vector<std::pair<void*, void*>> removed;
+    std::vector<void*> entriesRemoved;
+};
+
 class BroadPhaseClientTest : public GeometryTestScene {
 protected:
     void SetUp() override {
@@ -120,9 +137,34 @@ protected:
         record.localPosition = position;
         return makeShape<BoxShape>(record, owner, Vector3{1.0f, 2.0f, 3.0f});
     }
+    PlaneShape* planeOn(ActorCore* owner, Vector3 normal, float distance) {
+        ShapeCreationRecord record;
+        record.planeNormal = normal;
+        record.planeDistance = distance;
+        return makeShape<PlaneShape>(record, owner);
+    }
+    // Whether a box of half extents (1, 2, 3) at the centre has a corner on the plane's solid side
+    // (n.p + d <= 0), tried corner by corner.
+    static bool boxCornerReaches(Vector3 normal, float distance, Vector3 centre) {
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 p{centre.x + ((corner & 1) != 0 ? 1.0f : -1.0f),
+                            centre.y + ((corner & 2) != 0 ? 2.0f : -2.0f),
+                            centre.z + ((corner & 4) != 0 ? 3.0f : -3.0f)};
+            if (normal.dot(p) + distance <= 0.0f) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void moveBoxTo(BoxShape* box, Vector3 centre) {
+        const float c[3] = {centre.x, centre.y, centre.z};
+        const float e[3] = {1.0f, 2.0f, 3.0f};
+        lowLevel.proxyOf(box)->setCentreAndExtents(c, e);
+    }
 
     RecordingBroadPhase lowLevel;
     RecordingSink sink;
+    RecordingObserver observer;
     std::unique_ptr<BroadPhaseClient> client;
     RigidBodyCore* body = nullptr;
     std::unique_ptr<ActorCore> staticActor;
@@ -283,6 +325,117 @@ TEST_F(BroadPhaseClientTest, ThePairBufferNeverShrinksBelowAHundredAndOnlyBelowA
         ASSERT_TRUE(client->ensurePairBuffer(step.count, step.allowShrink));
         EXPECT_EQ(client->pairBufferCapacity(), step.capacity) << step.count << " " << step.allowShrink;
     }
+}
+
+} // namespace
+} // namespace vireo::physicssdk::geometrytest
+
+namespace vireo::physicssdk::geometrytest {
+namespace {
+
+TEST_F(BroadPhaseClientTest, APairWithATiltedPlaneGoesOnOnlyWhenTheOtherBoxReachesTheSolidSide) {
+    client->boxBounds = true;
+    client->pairObserver = &observer;
+    const Vector3 normal{0.6f, 0.8f, 0.0f};
+    const float distance = 2.0f;
+    PlaneShape* plane = planeOn(staticActor.get(), normal, distance);
+    ASSERT_TRUE(client->addShape(plane, 0));
+    const Vector3 centres[] = {{0.0f, 0.0f, 0.0f},      {0.0f, 50.0f, 0.0f},     {0.0f, -50.0f, 0.0f},
+                               {100.0f, -74.0f, 0.0f},  {100.0f, -70.0f, 40.0f}, {-3.0f, 1.0f, 9.0f},
+                               {-900.0f, 600.0f, 0.0f}, {4000.0f, 10.0f, -7.0f}};
+    std::vector<BoxShape*> boxes;
+    for (const Vector3& centre : centres) {
+        boxes.push_back(boxOn(body, body, centre));
+        ASSERT_TRUE(client->addShape(boxes.back(), 1));
+        // The broad phase pairs the plane's box, which ends on no side, with every box.
+        lowLevel.created.emplace_back(plane->element.entryId, boxes.back()->element.entryId);
+    }
+    ASSERT_TRUE(client->collectPairs());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool expected = boxCornerReaches(normal, distance, centres[i]);
+        const auto pair = std::make_pair(std::min<void*>(&plane->element, &boxes[i]->element),
+                                         std::max<void*>(&plane->element, &boxes[i]->element));
+        EXPECT_EQ(std::count(sink.added.begin(), sink.added.end(), pair), expected ? 1 : 0);
+        EXPECT_EQ(std::count(observer.added.begin(), observer.added.end(), pair), expected ? 1 : 0);
+    }
+    EXPECT_LT(sink.added.size(), boxes.size());
+    EXPECT_EQ(client->heldPlanePairCount(), boxes.size());
+}
+
+TEST_F(BroadPhaseClientTest, AHeldPlanePairGoesOnWhenItsBoxComesDownAndGoesWhenItLeaves) {
+    client->boxBounds = true;
+    client->pairObserver = &observer;
+    PlaneShape* plane = planeOn(staticActor.get(), Vector3{0.0f, 0.8f, 0.6f}, 0.0f);
+    BoxShape* box = boxOn(body, body, Vector3{0.0f, 40.0f, 0.0f});
+    ASSERT_TRUE(client->addShape(plane, 0));
+    ASSERT_TRUE(client->addShape(box, 1));
+    const auto pair = std::make_pair(std::min<void*>(&plane->element, &box->element),
+                                     std::max<void*>(&plane->element, &box->element));
+    lowLevel.created = {{box->element.entryId, plane->element.entryId}};
+    ASSERT_TRUE(client->collectPairs());
+    EXPECT_TRUE(sink.added.empty());
+    lowLevel.created.clear();
+    moveBoxTo(box, Vector3{0.0f, 1.0f, 0.0f});
+    ASSERT_TRUE(client->collectPairs());
+    ASSERT_EQ(sink.added.size(), 1u);
+    EXPECT_EQ(sink.added[0], pair);
+    ASSERT_EQ(observer.added.size(), 1u);
+    // Staying down hands nothing on again.
+    client->beginStep();
+    moveBoxTo(box, Vector3{0.0f, 1.0f, 0.0f});
+    ASSERT_TRUE(client->collectPairs());
+    EXPECT_EQ(sink.added.size(), 1u);
+    // Leaving: the observer at once, the pair manager at the next step.
+    moveBoxTo(box, Vector3{0.0f, 40.0f, 0.0f});
+    ASSERT_TRUE(client->collectPairs());
+    ASSERT_EQ(observer.removed.size(), 1u);
+    EXPECT_EQ(observer.removed[0], pair);
+    EXPECT_TRUE(sink.removed.empty());
+    client->beginStep();
+    ASSERT_EQ(sink.removed.size(), 1u);
+    EXPECT_EQ(sink.removed[0], pair);
+    // Lost by the broad phase while held and not handed on: nothing more is removed and the pair goes.
+    lowLevel.deleted = {{plane->element.entryId, box->element.entryId}};
+    ASSERT_TRUE(client->collectPairs());
+    client->beginStep();
+    EXPECT_EQ(sink.removed.size(), 1u);
+    EXPECT_EQ(observer.removed.size(), 1u);
+    EXPECT_EQ(client->heldPlanePairCount(), 0u);
+}
+
+TEST_F(BroadPhaseClientTest, APairWithAPlaneOnAnAxisGoesOnAsTheBroadPhaseGivesIt) {
+    client->boxBounds = true;
+    PlaneShape* plane = planeOn(staticActor.get(), Vector3{0.0f, 1.0f, 0.0f}, 0.0f);
+    BoxShape* box = boxOn(body, body, Vector3{0.0f, 40.0f, 0.0f});
+    ASSERT_TRUE(client->addShape(plane, 0));
+    ASSERT_TRUE(client->addShape(box, 1));
+    lowLevel.created = {{plane->element.entryId, box->element.entryId}};
+    ASSERT_TRUE(client->collectPairs());
+    EXPECT_EQ(sink.added.size(), 1u);
+    EXPECT_EQ(client->heldPlanePairCount(), 0u);
+}
+
+TEST_F(BroadPhaseClientTest, ReleasingAShapeTellsThePairManagerAndTheObserverAndDropsItsHeldPlanePairs) {
+    client->boxBounds = true;
+    client->pairObserver = &observer;
+    PlaneShape* plane = planeOn(staticActor.get(), Vector3{0.6f, 0.8f, 0.0f}, 0.0f);
+    BoxShape* box = boxOn(body, body, Vector3{0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(client->addShape(plane, 0));
+    ASSERT_TRUE(client->addShape(box, 1));
+    lowLevel.created = {{plane->element.entryId, box->element.entryId}};
+    ASSERT_TRUE(client->collectPairs());
+    ASSERT_EQ(sink.added.size(), 1u);
+    lowLevel.created.clear();
+    client->removeShape(box);
+    EXPECT_EQ(sink.entriesRemoved, std::vector<void*>{&box->element});
+    EXPECT_EQ(observer.entriesRemoved, std::vector<void*>{&box->element});
+    EXPECT_EQ(client->heldPlanePairCount(), 0u);
+    // Nothing of the released shape comes back in later steps.
+    client->beginStep();
+    ASSERT_TRUE(client->collectPairs());
+    EXPECT_EQ(sink.added.size(), 1u);
+    EXPECT_TRUE(sink.removed.empty());
 }
 
 } // namespace
