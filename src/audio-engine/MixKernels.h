@@ -40,7 +40,7 @@ void mixEightDiagonalSse(const float* in, float* out, uint32_t frames, const flo
 // source is read as its value x gain / F and a float source as value x gain; an integer destination takes
 // value x gain x F truncated toward zero and clamped to its range (F the format's full scale: 2^7, 2^15,
 // 2^23, 2^31). 0 on success, and 0 with nothing written when the non-float format lies outside 1-5;
-// 15 (kAudioResultIntegerConversion) with nothing written when neither format is float. 8-bit samples are
+// kAudioResultIntegerConversion (15) with nothing written when neither format is float. 8-bit samples are
 // signed here; the WAV writer flips their top bit.
 int32_t convertSamples(void* destination, const void* source, int32_t destinationFormat, int32_t sourceFormat,
                        uint32_t count, int32_t destinationStride, int32_t sourceStride, float gain);
