@@ -37,8 +37,10 @@ namespace vireo::physicssdk {
 
 namespace {
 
-// Waiting for a task group of the low-level scene.
+// Waiting for a task group of the low-level scene; the end-of-simulate visualisation; the fetch.
 constexpr uint32_t kStepZoneLowLevelWait = 39;
+constexpr uint32_t kSimulateZoneVisualisation = 20;
+constexpr uint32_t kFetchZone = 21;
 
 // Times one phase of the step in its zone of the scene's profiler (nothing without one).
 class StepZone {
@@ -163,7 +165,10 @@ void SceneCore::simulate(uint32_t substeps) {
         }
     }
     totalSubsteps += substeps;
-    visualize();
+    {
+        StepZone zone(*this, kSimulateZoneVisualisation);
+        visualize();
+    }
     restoreFloatUnitState(saved);
 }
 
@@ -499,6 +504,7 @@ void SceneCore::flushDeferredReleases() {
 
 void SceneCore::finishFetch(uint32_t* outError) {
     ScopedPhysicsLock guard(&sceneLock);
+    StepZone zone(*this, kFetchZone);
     if (outError != nullptr) {
         *outError = lowLevelError;
     }

@@ -1,7 +1,7 @@
 // Covers the scene core's step around its edges: simulate with 0 substeps (the parameter flags refreshed,
 // no reciprocal), the first context value handed to the low-level bounce threshold, the step's phases timed
 // as zones inside the step's zone, the waits for the low level and the low-level tasks' times as zones under
-// the step's zone, the caller's
+// the step's zone, the visualisation and the fetch timed in their zones, the caller's
 // floating-point control word put back and the SDK's mode inside the step; a zero time step (only the broad
 // phase, with pairs made and releases flushed, no body moving); a step controller skipping every substep; the
 // step stamp's wrap from 0x7FFFFFFF to 0; and a failing low-level task group (a test double of the group's
@@ -155,6 +155,24 @@ TEST_F(SceneStepTest, AStepTimesItsLowLevelWaitsAndTheLowLevelTasksUnderTheStepZ
     for (const ProfileZoneReading& reading : left) {
         EXPECT_EQ(reading.elapsed, 0u) << reading.name << ": read by the step";
     }
+}
+
+TEST_F(SceneStepTest, SimulateTimesItsVisualisationAndTheFetchItsOwnZoneOutsideTheStep) {
+    SceneCore* s = makeStepScene(kStepGravity);
+    makeBox(kStepUnitHalf, Vector3{0, 5, 0}, 1.0f);
+    s->setTimeStep(1.0f / 60.0f);
+    s->getProfileReport(true);
+    s->simulate(2);
+    s->finishFetch(nullptr);
+    const ProfileZoneRecord* zones = s->profileZones->records();
+    const uint32_t visualisation = 20, fetch = 21;
+    for (const uint32_t zone : {visualisation, fetch}) {
+        SCOPED_TRACE(zone);
+        EXPECT_EQ(zones[zone].counter, 1u);
+        EXPECT_GT(zones[zone].totalTicks, 0u);
+        EXPECT_EQ(zones[zone].depth, 0u);
+    }
+    EXPECT_EQ(zones[1].counter, 2u) << "one step zone per substep";
 }
 
 TEST_F(SceneStepTest, TheStepRunsRoundingToNearestAndPutsTheCallersControlWordBackBitForBit) {
