@@ -37,10 +37,12 @@ namespace vireo::physicssdk {
 
 namespace {
 
-// Waiting for a task group of the low-level scene; the end-of-simulate visualisation; the fetch.
+// Waiting for a task group of the low-level scene; the end-of-simulate visualisation; the fetch; each
+// advance of the optional manager.
 constexpr uint32_t kStepZoneLowLevelWait = 39;
 constexpr uint32_t kSimulateZoneVisualisation = 20;
 constexpr uint32_t kFetchZone = 21;
+constexpr uint32_t kSimulateZoneOptionalManager = 22;
 
 // Times one phase of the step in its zone of the scene's profiler (nothing without one).
 class StepZone {
@@ -158,6 +160,7 @@ void SceneCore::simulate(uint32_t substeps) {
             }
         }
         if (optionalManager != nullptr) {
+            StepZone zone(*this, kSimulateZoneOptionalManager);
             optionalManager->step(timeStep);
         }
         if (mode == kStepModeManagersOnly) {

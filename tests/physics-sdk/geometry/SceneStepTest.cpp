@@ -1,13 +1,14 @@
 // Covers the scene core's step around its edges: simulate with 0 substeps (the parameter flags refreshed,
 // no reciprocal), the first context value handed to the low-level bounce threshold, the step's phases timed
 // as zones inside the step's zone, the waits for the low level and the low-level tasks' times as zones under
-// the step's zone, the visualisation and the fetch timed in their zones, the caller's
+// the step's zone, the visualisation, the optional manager and the fetch timed in their zones, the caller's
 // floating-point control word put back and the SDK's mode inside the step; a zero time step (only the broad
 // phase, with pairs made and releases flushed, no body moving); a step controller skipping every substep; the
 // step stamp's wrap from 0x7FFFFFFF to 0; and a failing low-level task group (a test double of the group's
 // status) reported with code 4, on the zero step and on a normal step, with finishFetch handing out the first
 // failing status.
 
+#include "CountingManagedObject.h"
 #include "SceneStepTestScene.h"
 #include "host/FloatControl.h"
 #include "physics-sdk/collision/ProfileZones.h"
@@ -157,22 +158,26 @@ TEST_F(SceneStepTest, AStepTimesItsLowLevelWaitsAndTheLowLevelTasksUnderTheStepZ
     }
 }
 
-TEST_F(SceneStepTest, SimulateTimesItsVisualisationAndTheFetchItsOwnZoneOutsideTheStep) {
+// Two substeps with a managed object in the scene's optional manager, then the fetch.
+TEST_F(SceneStepTest, SimulateTimesItsVisualisationOptionalManagerAndFetchInTheirZonesOutsideTheStep) {
     SceneCore* s = makeStepScene(kStepGravity);
     makeBox(kStepUnitHalf, Vector3{0, 5, 0}, 1.0f);
+    ManagedObject* object = s->registerManagedObject(countingManagedObjectDescriptor());
+    ASSERT_NE(object, nullptr);
     s->setTimeStep(1.0f / 60.0f);
     s->getProfileReport(true);
     s->simulate(2);
     s->finishFetch(nullptr);
     const ProfileZoneRecord* zones = s->profileZones->records();
-    const uint32_t visualisation = 20, fetch = 21;
-    for (const uint32_t zone : {visualisation, fetch}) {
+    const uint32_t visualisation = 20, fetch = 21, optionalManager = 22;
+    for (const uint32_t zone : {visualisation, fetch, optionalManager}) {
         SCOPED_TRACE(zone);
-        EXPECT_EQ(zones[zone].counter, 1u);
+        EXPECT_EQ(zones[zone].counter, zone == optionalManager ? 2u : 1u);
         EXPECT_GT(zones[zone].totalTicks, 0u);
         EXPECT_EQ(zones[zone].depth, 0u);
     }
     EXPECT_EQ(zones[1].counter, 2u) << "one step zone per substep";
+    s->unregisterManagedObject(object);
 }
 
 TEST_F(SceneStepTest, TheStepRunsRoundingToNearestAndPutsTheCallersControlWordBackBitForBit) {
