@@ -743,6 +743,71 @@ bool TextLayoutEngine::plainWalkServes() const {
            (format.size == 0 || format.size == font.fontSize);
 }
 
+namespace {
+
+// floor(x) of each lane as std::floor gives it: lanes of magnitude 2^23 and more (whole already),
+// infinities and NaNs are kept, and so is the sign of a zero.
+__m128 layoutFloor4(__m128 x) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 inRange = _mm_cmplt_ps(_mm_andnot_ps(sign, x), _mm_set1_ps(8388608.0f));
+    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    const __m128 floored = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, x), _mm_set1_ps(1.0f)));
+    const __m128 signedFloor = _mm_or_ps(floored, _mm_and_ps(x, sign));
+    return _mm_or_ps(_mm_and_ps(inRange, signedFloor), _mm_andnot_ps(inRange, x));
+}
+
+// The four vertices of a glyph's quad at the pen, as placeCharacter writes them field by field, in six
+// stores of four values. rect: the glyph's quad (x, y, width, height) relative to the pen; uv: its
+// texture rectangle; pen: (x, y) in the low lanes; depthColor: (z, colour bits) in the low lanes. The
+// corners take the same operations, in the same order, as the general walk's: left = x + rect.x, right =
+// left + width, top = y - rect.y, bottom = y - (rect.y + height) (a subtraction is the addition of the
+// negated value, to the bit), u and v ends uv.x + width and uv.y + height.
+void layoutWriteGlyphQuad(TextMeshVertex* quad, __m128 rect, __m128 uv, __m128 pen, __m128 depthColor,
+                          bool flipped) {
+    const __m128 negateY = _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int32_t>(0x80000000u), 0));
+    // (left, top)
+    const __m128 leftTop = _mm_add_ps(pen, _mm_xor_ps(rect, negateY));
+    // (width, y + height)
+    const __m128 size = _mm_movehl_ps(rect, rect);
+    const __m128 widthDown = _mm_move_ss(_mm_add_ps(rect, size), size);
+    // (right, bottom) = (left + width, y - (rect.y + height))
+    const __m128 rightBottom = _mm_add_ps(_mm_move_ss(pen, leftTop), _mm_xor_ps(widthDown, negateY));
+    const __m128 rightTop = _mm_move_ss(leftTop, rightBottom);
+    const __m128 leftBottom = _mm_move_ss(rightBottom, leftTop);
+    // (u right, v top) and (u left, v bottom), then (u left, u right, v bottom, v top); a flipped glyph's
+    // first and third corners take each other's texture coordinates.
+    const __m128 uvEnd = _mm_add_ps(uv, _mm_movehl_ps(uv, uv));
+    __m128 corners = _mm_unpacklo_ps(uv, uvEnd);
+    if (flipped) {
+        corners = _mm_shuffle_ps(corners, corners, _MM_SHUFFLE(2, 3, 0, 1));
+    }
+    auto* out = reinterpret_cast<float*>(quad);
+    static_assert(sizeof(TextMeshVertex) == 6 * sizeof(float), "a vertex is six words");
+    _mm_storeu_ps(out, _mm_movelh_ps(leftTop, depthColor));
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(corners, rightTop, _MM_SHUFFLE(1, 0, 3, 0)));
+    _mm_storeu_ps(out + 8, _mm_movelh_ps(depthColor, uvEnd));
+    _mm_storeu_ps(out + 12, _mm_movelh_ps(rightBottom, depthColor));
+    _mm_storeu_ps(out + 16, _mm_shuffle_ps(corners, leftBottom, _MM_SHUFFLE(1, 0, 2, 1)));
+    _mm_storeu_ps(out + 20, _mm_movelh_ps(depthColor, uv));
+}
+
+// The four vertices of an empty quad at the pen (a space): the pen's position, no texture coordinates, the
+// new vertex's colour. first: (x, y, z, colour); second: (0, 0, x, y); third: (z, colour, 0, 0).
+void layoutWriteEmptyQuad(TextMeshVertex* quad, __m128 first, __m128 second, __m128 third) {
+    auto* out = reinterpret_cast<float*>(quad);
+    for (int32_t v = 0; v < 4; v += 2) {
+        _mm_storeu_ps(out + 6 * v, first);
+        _mm_storeu_ps(out + 6 * v + 4, second);
+        _mm_storeu_ps(out + 6 * v + 8, third);
+    }
+}
+
+__m128 layoutBitsAsLane(uint32_t bits) {
+    return _mm_castsi128_ps(_mm_cvtsi32_si128(static_cast<int32_t>(bits)));
+}
+
+} // namespace
+
 // From character i on, the characters the general walk would place without a format run, a line break, a
 // tab or a wrap: glyphs and spaces, each exactly as placeCharacter and placeSpace place it (the same
 // values, computed in the same order), with the state in locals. Returns the first character it leaves to
@@ -765,6 +830,15 @@ int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
     const bool snapping = settings.snapToPixels;
     const float penY = pen.y;
     const float penZ = pen.z;
+    // The direct slots answer the glyphs as lookupGlyphAndAdvance would; any other code asks it.
+    const GlyphRecord* slots = font.directSlotsFor(size, 0);
+    const auto firstCode = static_cast<uint32_t>(font.firstCodeOffset);
+    const float advanceScale = font.advanceScale;
+    const __m128 penYLane = _mm_set_ss(penY);
+    const __m128 depthColor = _mm_unpacklo_ps(_mm_set_ss(penZ), layoutBitsAsLane(color));
+    const __m128 emptyDepthColor =
+        _mm_unpacklo_ps(_mm_set_ss(penZ), layoutBitsAsLane(kTextVertexDefaultColor));
+    const __m128 rounding = _mm_set1_ps(kTextRounding);
     DynamicArray<uint16_t>& list = indices[m];
     const size_t listStart = list.size();
     list.resizeUninitialized(listStart + 6 * static_cast<size_t>(placedLength - i), true);
@@ -775,6 +849,8 @@ int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
     Vector2* caret = carets.data();
     float* advance = advances.data();
     float* lineHeights = characterLineHeights.data();
+    int32_t firstGlyph = -1;
+    int32_t lastGlyph = -1;
     int32_t k = i;
     for (; k < placedLength; ++k) {
         const uint16_t c = text.units[k];
@@ -782,13 +858,13 @@ int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
             break;
         }
         lineHeights[k] = height;
-        caret[k].x = w.penX;
-        caret[k].y = penY;
+        const __m128 penLanes = _mm_unpacklo_ps(_mm_set_ss(w.penX), penYLane);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&caret[k]), penLanes);
         TextMeshVertex* quad = store + static_cast<size_t>(4 * k);
         if (c == ' ') {
-            for (int32_t v = 0; v < 4; ++v) {
-                layoutWriteVertex(quad[v], w.penX, penY, penZ, 0.0f, 0.0f, kTextVertexDefaultColor);
-            }
+            layoutWriteEmptyQuad(quad, _mm_movelh_ps(penLanes, emptyDepthColor),
+                                 _mm_movelh_ps(_mm_setzero_ps(), penLanes),
+                                 _mm_movelh_ps(emptyDepthColor, _mm_setzero_ps()));
             advance[k] = spaceAdvance;
             if (w.whitespaceWidth == 0.0f) {
                 w.whitespaceStartX = w.penX;
@@ -801,39 +877,40 @@ int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
             w.penX += spaceAdvance;
             continue;
         }
-        Rect v{};
-        Rect uv{};
-        uint8_t flipped = 0;
-        float a = layoutFinite(font.lookupGlyphAndAdvance(c, size, 0, v, uv, flipped));
+        __m128 rect;
+        __m128 uv;
+        bool flipped;
+        float a;
+        const uint32_t slot = c - firstCode;
+        if (slots != nullptr && slot < static_cast<uint32_t>(kDirectGlyphCount)) {
+            const GlyphRecord& record = slots[slot];
+            rect = _mm_loadu_ps(&record.vertex.x);
+            uv = _mm_loadu_ps(&record.uv.x);
+            flipped = record.flipped != 0;
+            a = layoutFinite(record.advance * advanceScale);
+        } else {
+            Rect v{};
+            Rect uvRect{};
+            uint8_t flip = 0;
+            a = layoutFinite(font.lookupGlyphAndAdvance(c, size, 0, v, uvRect, flip));
+            rect = _mm_loadu_ps(&v.x);
+            uv = _mm_loadu_ps(&uvRect.x);
+            flipped = flip != 0;
+        }
         if (snapping) {
             a = std::floor(a + kTextRounding);
-            v = Rect{std::floor(v.x + kTextRounding), std::floor(v.y + kTextRounding),
-                     std::floor(v.width + kTextRounding), std::floor(v.height + kTextRounding)};
+            rect = layoutFloor4(_mm_add_ps(rect, rounding));
         }
         // A glyph that wraps is the general walk's, from its start.
         if (wraps && w.penX + a > width) {
             break;
         }
         advance[k] = a;
-        const float left = w.penX + v.x;
-        const float right = left + v.width;
-        const float top = penY - v.y;
-        const float bottom = penY - (v.y + v.height);
-        const float uvLeft = uv.x;
-        const float uvRight = uv.x + uv.width;
-        const float uvTop = uv.y + uv.height;
-        const float uvBottom = uv.y;
-        layoutWriteVertex(quad[0], left, top, penZ, flipped != 0 ? uvRight : uvLeft,
-                          flipped != 0 ? uvBottom : uvTop, color);
-        layoutWriteVertex(quad[1], right, top, penZ, uvRight, uvTop, color);
-        layoutWriteVertex(quad[2], right, bottom, penZ, flipped != 0 ? uvLeft : uvRight,
-                          flipped != 0 ? uvTop : uvBottom, color);
-        layoutWriteVertex(quad[3], left, bottom, penZ, uvLeft, uvBottom, color);
-        w.quadLowest = w.quadLowest < 0 ? k : std::min(w.quadLowest, k);
-        w.quadHighest = std::max(w.quadHighest, k);
+        layoutWriteGlyphQuad(quad, rect, uv, penLanes, depthColor, flipped);
+        firstGlyph = firstGlyph < 0 ? k : firstGlyph;
+        lastGlyph = k;
         layoutWriteQuadIndices(nextIndex, static_cast<uint16_t>(4 * k));
         nextIndex += 6;
-        w.lineHeight = w.lineHeight < height ? height : w.lineHeight;
         w.previous = static_cast<int32_t>(c);
         w.widthSinceBreak += a;
         w.penX += a;
@@ -846,6 +923,13 @@ int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
         vertexWriteEnd = std::max(vertexWriteEnd, 4 * k);
         vertexCount = std::max(vertexCount, 4 * k);
         writtenCarets = k;
+    }
+    // Every glyph takes the same line height, and the glyphs' quads rise with k: what the general walk's
+    // per-glyph maximum and range steps give, taken once.
+    if (firstGlyph >= 0) {
+        w.lineHeight = w.lineHeight < height ? height : w.lineHeight;
+        w.quadLowest = w.quadLowest < 0 ? firstGlyph : std::min(w.quadLowest, firstGlyph);
+        w.quadHighest = std::max(w.quadHighest, lastGlyph);
     }
     pen.x = w.penX;
     whitespaceStartX = w.whitespaceStartX;
