@@ -2,8 +2,8 @@
 // FreeType's metrics (wrapping at a width, alignment, kerning, line spacing, tabs, markup sizes), caret
 // positions at line ends and after wraps, the early stop (and its mesh), degenerate fonts (no size, no line
 // spacing, no tab width), the mesh (uploaded, or written into its block in place) against the mesh's own
-// setters and bounds, plain text against the walk of every character, and the cache's keys, anchors and
-// eviction.
+// setters and bounds, plain text against the walk of every character (also for glyph records of any
+// values), and the cache's keys, anchors and eviction.
 
 #include "FontTestWorld.h"
 #include "support/ReportCapture.h"
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,55 @@ TEST_F(TextLayoutTest, PlainTextIsLaidOutAsTheWalkOfEveryCharacterLaysItOut) {
             Layout plain;
             runLayout(plain, font, text, settings);
             // A pair of control codes: never two neighbours of the text.
+            font->kerning.pushBack(KerningEntry{1, 2, 5.0f});
+            Layout walked;
+            runLayout(walked, font, text, settings);
+            font->kerning.clear();
+            expectSameLayout(plain, walked);
+        }
+    }
+}
+
+// The plain walk takes a glyph's quad from its direct slot, snaps its four values at once and writes its
+// vertices four values at a time: glyph records of any values (halves either side of zero, negative zeros,
+// values past 2^23 where floats are whole, infinities, a quad and an advance that are not numbers, flipped
+// glyphs) give the layout of the walk of every character, to the bit, snapped and not, wrapped and not.
+TEST_F(TextLayoutTest, PlainGlyphsOfAnyRecordAreLaidOutAsTheWalkOfEveryCharacterLaysThemOut) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {-0.0f,       0.5f,         -0.5f,      1.5f,       -2.5f,       2.4999998f,
+                            0.49999997f, -0.49999997f, 8388607.5f, 8388608.0f, -8388609.0f, 1.0e30f,
+                            -1.0e30f,    3.0f,         -7.25f,     inf,        -inf,        0.0f,
+                            -1.0f,       12.75f,       nan};
+    const size_t n = sizeof(values) / sizeof(values[0]);
+    FontAsset* font = makeDynamicFont(16);
+    const std::u16string text = textLayoutTestParagraph(7, 400);
+    ASSERT_TRUE(font->prepareGlyphs(reinterpret_cast<const uint16_t*>(text.data()),
+                                    static_cast<int32_t>(text.size()), 0, 0, nullptr, 0));
+    ASSERT_EQ(font->directGlyphs.size(), static_cast<size_t>(kDirectGlyphCount));
+    size_t at = 0;
+    const auto next = [&] { return values[at++ % n]; };
+    for (char16_t code = 'A'; code <= 'z'; ++code) {
+        GlyphRecord& record = font->directGlyphs[static_cast<size_t>(code - font->firstCodeOffset)];
+        if (record.advance == 0.0f) {
+            continue;
+        }
+        record.vertex = Rect{next(), next(), next(), next()};
+        record.uv = Rect{next(), next(), next(), next()};
+        record.flipped = code % 3 == 0 ? 1 : 0;
+        // An advance of 0 would mark the slot empty; the rest keep the pen finite enough to wrap now and
+        // then, but for one that is not a number (placed as 0).
+        record.advance = code == 'q' ? nan : code % 5 == 0 ? 6.5f : code % 5 == 1 ? -1.5f : 7.4999995f;
+    }
+    for (const bool snap : {true, false}) {
+        for (const float width : {0.0f, 300.0f, 45.0f}) {
+            SCOPED_TRACE(testing::Message() << "snap " << snap << " width " << width);
+            TextLayoutSettings settings;
+            settings.availableWidth = width;
+            settings.snapToPixels = snap;
+            font->kerning.clear();
+            Layout plain;
+            runLayout(plain, font, text, settings);
             font->kerning.pushBack(KerningEntry{1, 2, 5.0f});
             Layout walked;
             runLayout(walked, font, text, settings);

@@ -189,10 +189,13 @@ bool TextLayoutEngine::prepare() {
     lineHeight = baseLineHeight;
     placedLength = std::min(text.length, kTextMaxCharacters);
     const size_t slots = static_cast<size_t>(placedLength) + 1;
+    // Zero carets and advances are all-zero bytes: one fill each.
     carets.clear();
-    carets.resize(slots, Vector2{0.0f, 0.0f});
+    carets.resizeUninitialized(slots);
+    std::memset(static_cast<void*>(carets.data()), 0, slots * sizeof(Vector2));
     advances.clear();
-    advances.resize(slots, 0.0f);
+    advances.resizeUninitialized(slots);
+    std::memset(advances.data(), 0, slots * sizeof(float));
     characterLineHeights.clear();
     characterLineHeights.resize(slots, baseLineHeight);
     // Every vertex the layout reaches it writes whole; the rest are made new vertices when it ends (or
@@ -339,7 +342,18 @@ void TextLayoutEngine::pushLine(int32_t first, float height) {
     lines.pushBack(TextLine{first, height});
 }
 
-float TextLayoutEngine::lineBaselineShift(float height) const {
+float TextLayoutEngine::lineBaselineShift(float height) {
+    // Lines mostly share one height: the shift of the last height asked for is kept.
+    if (lastBaselineShiftKnown && std::memcmp(&height, &lastBaselineShiftHeight, sizeof(float)) == 0) {
+        return lastBaselineShift;
+    }
+    lastBaselineShiftHeight = height;
+    lastBaselineShift = findBaselineShift(height);
+    lastBaselineShiftKnown = true;
+    return lastBaselineShift;
+}
+
+float TextLayoutEngine::findBaselineShift(float height) const {
     const FontAsset& font = *settings.font;
     if (!font.isDynamic()) {
         return height - baseLineHeight;
@@ -354,12 +368,39 @@ float TextLayoutEngine::lineBaselineShift(float height) const {
         font.ascent));
 }
 
+namespace {
+
+// Whether the heights from..to (inclusive) all have the bits of height: four at a time.
+bool layoutHeightsAllAre(const float* heights, int32_t from, int32_t to, float height) {
+    const __m128i wanted = _mm_castps_si128(_mm_set1_ps(height));
+    __m128i same = _mm_set1_epi32(-1);
+    int32_t c = from;
+    for (; c + 3 <= to; c += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(heights + c));
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(four, wanted));
+    }
+    bool all = _mm_movemask_epi8(same) == 0xFFFF;
+    for (; all && c <= to; ++c) {
+        all = std::memcmp(&heights[c], &height, sizeof(float)) == 0;
+    }
+    return all;
+}
+
+} // namespace
+
 float TextLayoutEngine::maxLineHeight(int32_t first, int32_t last) const {
     // The greatest as std::max takes it (the earlier value unless the later is above it), kept in a
     // register: a maximum through a reference went through memory at every step.
     const float* heights = characterLineHeights.data();
     float height = heights[std::clamp(first, 0, placedLength)];
-    for (int32_t c = std::max(first, 0); c <= last && c <= placedLength; ++c) {
+    // Most lines hold characters of one height: when every one has the first one's bits, that is the
+    // greatest as the walk below would take it.
+    const int32_t from = std::max(first, 0);
+    const int32_t to = std::min(last, placedLength);
+    if (to - from >= 8 && layoutHeightsAllAre(heights, from, to, height)) {
+        return height;
+    }
+    for (int32_t c = from; c <= last && c <= placedLength; ++c) {
         const float h = heights[c];
         height = height < h ? h : height;
     }
@@ -675,6 +716,8 @@ bool TextLayoutEngine::layout() {
         return false;
     }
     swapColors = settings.deviceColorOrder && getGraphicsCaps().swapsVertexColorRedBlue != 0;
+    // The kept baseline shift holds within one layout, whose font and metrics stay as they are.
+    lastBaselineShiftKnown = false;
     const bool result = placeCharacters();
     fillUnwrittenVertices();
     writeCallerVertices();
@@ -759,19 +802,19 @@ __m128 layoutFloor4(__m128 x) {
 // The four vertices of a glyph's quad at the pen, as placeCharacter writes them field by field, in six
 // stores of four values. rect: the glyph's quad (x, y, width, height) relative to the pen; uv: its
 // texture rectangle; pen: (x, y) in the low lanes; depthColor: (z, colour bits) in the low lanes. The
-// corners take the same operations, in the same order, as the general walk's: left = x + rect.x, right =
-// left + width, top = y - rect.y, bottom = y - (rect.y + height) (a subtraction is the addition of the
-// negated value, to the bit), u and v ends uv.x + width and uv.y + height.
+// corners take the same operations on the same operands as the general walk's (left = x + rect.x, right =
+// left + width, top = y - rect.y, bottom = y - (rect.y + height), the u and v ends uv.x + width and
+// uv.y + height), so that even values that are not numbers come out with the same bits.
 void layoutWriteGlyphQuad(TextMeshVertex* quad, __m128 rect, __m128 uv, __m128 pen, __m128 depthColor,
                           bool flipped) {
-    const __m128 negateY = _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int32_t>(0x80000000u), 0));
-    // (left, top)
-    const __m128 leftTop = _mm_add_ps(pen, _mm_xor_ps(rect, negateY));
-    // (width, y + height)
+    // (left, top): the sum's first lane, the difference's second.
+    const __m128 leftTop = _mm_move_ss(_mm_sub_ps(pen, rect), _mm_add_ps(pen, rect));
+    // (width, rect.y + height)
     const __m128 size = _mm_movehl_ps(rect, rect);
     const __m128 widthDown = _mm_move_ss(_mm_add_ps(rect, size), size);
-    // (right, bottom) = (left + width, y - (rect.y + height))
-    const __m128 rightBottom = _mm_add_ps(_mm_move_ss(pen, leftTop), _mm_xor_ps(widthDown, negateY));
+    // (right, bottom) from (left, y)
+    const __m128 leftPen = _mm_move_ss(pen, leftTop);
+    const __m128 rightBottom = _mm_move_ss(_mm_sub_ps(leftPen, widthDown), _mm_add_ps(leftPen, widthDown));
     const __m128 rightTop = _mm_move_ss(leftTop, rightBottom);
     const __m128 leftBottom = _mm_move_ss(rightBottom, leftTop);
     // (u right, v top) and (u left, v bottom), then (u left, u right, v bottom, v top); a flipped glyph's
@@ -1080,8 +1123,8 @@ bool layoutIndexedBounds(const TextMeshVertex* vertices, const uint16_t* list, s
     const __m128 p2 = _mm_loadu_ps(&quad[2].position.x);
     const __m128 p3 = _mm_loadu_ps(&quad[3].position.x);
     const __m128 p0 = _mm_loadu_ps(&quad[0].position.x);
-    unordered = _mm_or_ps(unordered, _mm_or_ps(_mm_or_ps(_mm_cmpunord_ps(p1, p1), _mm_cmpunord_ps(p2, p2)),
-                                               _mm_or_ps(_mm_cmpunord_ps(p3, p3), _mm_cmpunord_ps(p0, p0))));
+    // A lane of CMPUNORDPS is set when either operand's lane is not a number.
+    unordered = _mm_or_ps(unordered, _mm_or_ps(_mm_cmpunord_ps(p1, p2), _mm_cmpunord_ps(p3, p0)));
     low = _mm_min_ps(_mm_min_ps(_mm_min_ps(_mm_min_ps(low, p1), p2), p3), p0);
     high = _mm_max_ps(_mm_max_ps(_mm_max_ps(_mm_max_ps(high, p1), p2), p3), p0);
 }
