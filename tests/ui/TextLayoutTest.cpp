@@ -1,9 +1,10 @@
 // Text layout and the prepared-text cache: pen positions against advances the test computes from
 // FreeType's metrics (wrapping at a width, alignment, kerning, line spacing, tabs, markup sizes), caret
-// positions at line ends and after wraps, the early stop (and its mesh), degenerate fonts (no size, no line
-// spacing, no tab width), the mesh (uploaded, or written into its block in place) against the mesh's own
-// setters and bounds, plain text against the walk of every character (also for glyph records of any
-// values), and the cache's keys, anchors and eviction.
+// positions at line ends and after wraps, line heights (alternating, and a wrapped line's tallest character),
+// the early stop (and its mesh), degenerate fonts (no size, no line spacing, no tab width), the mesh
+// (uploaded, or written into its block in place) against the mesh's own setters and bounds, plain text
+// against the walk of every character (also for glyph records of any values), and the cache's keys, anchors
+// and eviction.
 
 #include "FontTestWorld.h"
 #include "support/ReportCapture.h"
@@ -363,6 +364,69 @@ TEST_F(TextLayoutTest, PlainGlyphsOfAnyRecordAreLaidOutAsTheWalkOfEveryCharacter
             font->kerning.clear();
             expectSameLayout(plain, walked);
         }
+    }
+}
+
+// Lines of two heights in turn each take the baseline shift of their own height: every glyph of a line
+// lies where the same line laid out alone puts it, lowered by the heights of the lines above.
+TEST_F(TextLayoutTest, LinesOfAlternatingHeightsEachTakeTheirOwnBaselineShift) {
+    FontAsset* font = makeDynamicFont(16);
+    const std::u16string tall = u"<size=30>Ab</size>";
+    const std::u16string low = u"cd";
+    const std::u16string text = tall + u"\n" + low + u"\n" + tall + u"\n" + low;
+    TextLayoutSettings settings;
+    Layout all;
+    runLayout(all, font, text, settings);
+    ASSERT_EQ(all.engine.getLines().size(), 4u);
+    Layout tallAlone;
+    runLayout(tallAlone, font, tall, settings);
+    Layout lowAlone;
+    runLayout(lowAlone, font, low, settings);
+    float top = 0.0f;
+    size_t start = 0;
+    for (size_t line = 0; line < 4; ++line) {
+        const Layout& alone = line % 2 == 0 ? tallAlone : lowAlone;
+        const size_t length = line % 2 == 0 ? tall.size() : low.size();
+        for (size_t c = 0; c < length; ++c) {
+            for (size_t k = 0; k < 4; ++k) {
+                const Vector3& p = all.vertices[4 * (start + c) + k].position;
+                const Vector3& q = alone.vertices[4 * c + k].position;
+                EXPECT_EQ(p.x, q.x) << line << " " << c << " " << k;
+                EXPECT_EQ(p.y, q.y + top) << line << " " << c << " " << k;
+            }
+        }
+        top += all.engine.getLines()[line].height;
+        start += length + 1;
+    }
+}
+
+// A wrapped line is as tall as its tallest character, wherever in the line that one stands (the first, the
+// last or none of a long run of characters of one height).
+TEST_F(TextLayoutTest, AWrappedLineIsAsTallAsItsTallestCharacter) {
+    FontAsset* font = makeDynamicFont(16);
+    TextLayoutSettings settings;
+    Layout tallAlone;
+    runLayout(tallAlone, font, u"<size=30>B</size>", settings);
+    Layout lowAlone;
+    runLayout(lowAlone, font, u"b", settings);
+    const float tallHeight = tallAlone.engine.getLines()[0].height;
+    const float lowHeight = lowAlone.engine.getLines()[0].height;
+    ASSERT_GT(tallHeight, lowHeight);
+    const std::u16string run = u"abcdefghijklmnopqrst";
+    const std::u16string tall = u"<size=30>B</size>";
+    const std::u16string rest = u" " + run + u" " + run + u" " + run;
+    struct Case {
+        std::u16string firstLine;
+        float height;
+    };
+    const Case cases[] = {{tall + run, tallHeight}, {run + tall, tallHeight}, {run + u"bb", lowHeight}};
+    for (const Case& c : cases) {
+        settings.availableWidth = 250.0f;
+        Layout layout;
+        runLayout(layout, font, c.firstLine + rest, settings);
+        ASSERT_GE(layout.engine.getLines().size(), 2u);
+        EXPECT_EQ(layout.engine.getLines()[0].height, c.height);
+        EXPECT_EQ(layout.engine.getLines()[1].height, lowHeight);
     }
 }
 
