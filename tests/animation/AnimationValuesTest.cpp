@@ -1,8 +1,8 @@
 // Covers animation value sets: creation from a layout (group counts and initial values), layouts from
 // kinds, lookups, whole, masked and mapped copies (with slots and map entries outside what they address),
-// the mask algebra, the weighted blend with defaults and sign-aligned rotations, the layer blend in
-// override and additive modes with the still-default mask, and the reference operations; sets, masks and
-// layouts released through an allocator that frees one by one.
+// the mask algebra (with masks of other lengths), the weighted blend with defaults and sign-aligned
+// rotations, the layer blend in override and additive modes with the still-default mask, and the reference
+// operations; sets, masks and layouts released through an allocator that frees one by one.
 
 #include "animation/evaluation/AnimationValues.h"
 #include "animation/animator/ClipSetRecords.h"
@@ -208,6 +208,61 @@ TEST(AnimationValuesTest, CopiesAndMasksStayInsideWhatTheyAddress) {
     EXPECT_EQ(mapped->floats[1], 1.0f);
     releaseValueMask(other, s.allocator);
     releaseValueSet(mapped, s.allocator);
+}
+
+// The mask algebra against a mask with fewer bytes in each group: the bytes both have combine, the rest
+// of the longer mask combines with 0, bytes past the longer mask's groups stay untouched. Expected bytes
+// from a per-byte model of each operation.
+TEST(AnimationValuesTest, MaskAlgebraWithAShorterMaskTreatsItsMissingBytesAsUnselected) {
+    LabeledAnimationAllocator allocator(kMemLabelAnimation);
+    constexpr uint32_t kLong = 37;
+    constexpr uint32_t kShort = 5;
+    AnimationValueLayout* longLayout = createValueLayout(kValueKindPosition, kLong, allocator);
+    AnimationValueLayout* shortLayout = createValueLayout(kValueKindPosition, kShort, allocator);
+    AnimationValueMask* mine = createValueMask(*longLayout, allocator);
+    AnimationValueMask* theirs = createValueMask(*shortLayout, allocator);
+    ASSERT_EQ(mine->positions.count, kLong);
+    ASSERT_EQ(theirs->positions.count, kShort);
+    const auto mineAt = [](uint32_t i) { return static_cast<uint8_t>((i * 7 + 3) % 3 == 0 ? 1 : 0); };
+    const auto theirsAt = [](uint32_t i) { return static_cast<uint8_t>(i % 2); };
+    const struct {
+        const char* name;
+        void (*apply)(AnimationValueMask&, const AnimationValueMask&);
+        uint8_t (*model)(uint8_t, uint8_t);
+    } cases[] = {
+        {"copy", copyValueMask, [](uint8_t, uint8_t t) { return t; }},
+        {"or", orValueMask, [](uint8_t m, uint8_t t) { return static_cast<uint8_t>(m | t); }},
+        {"and", andValueMask, [](uint8_t m, uint8_t t) { return static_cast<uint8_t>(m & t); }},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t i = 0; i < kLong; ++i) {
+            mine->positions[i] = mineAt(i);
+        }
+        for (uint32_t i = 0; i < kShort; ++i) {
+            theirs->positions[i] = theirsAt(i);
+        }
+        c.apply(*mine, *theirs);
+        for (uint32_t i = 0; i < kLong; ++i) {
+            const uint8_t other = i < kShort ? theirsAt(i) : 0;
+            EXPECT_EQ(mine->positions[i], c.model(mineAt(i), other)) << c.name << " byte " << i;
+        }
+        // The shorter mask as the one changed: only its own bytes.
+        for (uint32_t i = 0; i < kLong; ++i) {
+            mine->positions[i] = mineAt(i);
+        }
+        c.apply(*theirs, *mine);
+        for (uint32_t i = 0; i < kShort; ++i) {
+            EXPECT_EQ(theirs->positions[i], c.model(theirsAt(i), mineAt(i))) << c.name << " short byte " << i;
+        }
+    }
+    invertValueMask(*mine);
+    for (uint32_t i = 0; i < kLong; ++i) {
+        EXPECT_EQ(mine->positions[i], mineAt(i) != 0 ? 0 : 1) << "invert byte " << i;
+    }
+    releaseValueMask(mine, allocator);
+    releaseValueMask(theirs, allocator);
+    releaseValueLayout(longLayout, allocator);
+    releaseValueLayout(shortLayout, allocator);
 }
 
 } // namespace

@@ -167,8 +167,14 @@ void valueMaskEach(AnimationValueMask& mask, const AnimationValueMask* other, Op
         const uint32_t count = groups[g]->count;
         const uint8_t* const theirs = others[g] != nullptr ? others[g]->begin() : nullptr;
         const uint32_t theirCount = theirs != nullptr ? others[g]->count : 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            mine[i] = op(mine[i], i < theirCount ? theirs[i] : static_cast<uint8_t>(0));
+        // The bytes both groups have, then the rest against 0: two plain loops the compiler can widen.
+        const uint32_t shared = count < theirCount ? count : theirCount;
+        uint32_t i = 0;
+        for (; i < shared; ++i) {
+            mine[i] = op(mine[i], theirs[i]);
+        }
+        for (; i < count; ++i) {
+            mine[i] = op(mine[i], static_cast<uint8_t>(0));
         }
     }
 }
@@ -215,6 +221,52 @@ Float4 valueBlendVector(const AnimationValueSet* defaults, const AnimationValueS
 // The most sources one blend gathers on the stack; a blend of more goes element by element.
 constexpr uint32_t kValueBlendGatheredSources = 16;
 
+// The sources' element arrays of one float4 group, gathered once for valueBlendGathered.
+struct ValueBlendGathered {
+    const Float4* values[kValueBlendGatheredSources];
+    uint32_t counts[kValueBlendGatheredSources];
+    const float* weights = nullptr;
+    uint32_t n = 0;
+    float total = 0.0f;
+    const Float4* defaultValues = nullptr;
+    uint32_t defaultCount = 0;
+};
+
+// The gathered group's selected elements blended into out, with the rotation's sign rule and normalising
+// chosen at compile time, so that the position and scale loops carry no dot product or test of it.
+template <bool kRotation>
+void valueBlendGathered(const ValueBlendGathered& gathered, const OffsetArray<uint8_t>& selected,
+                        OffsetArray<Float4>& out) {
+    const uint8_t* const mask = selected.begin();
+    const uint32_t maskCount = selected.count;
+    Float4* const outValues = out.begin();
+    const uint32_t outCount = out.count;
+    const uint32_t n = gathered.n;
+    const float* const weights = gathered.weights;
+    const Float4* const defaultValues = gathered.defaultValues;
+    const uint32_t defaultCount = gathered.defaultCount;
+    const float rest = 1.0f - gathered.total;
+    for (uint32_t i = 0; i < outCount; ++i) {
+        if (i >= maskCount || mask[i] == 0) {
+            continue;
+        }
+        Float4 sum{};
+        const auto add = [&](const Float4& value, float w) {
+            const float signedWeight = kRotation && valueDot(sum, value) < 0.0f ? -w : w;
+            sum = valueAdd(sum, valueScale(value, signedWeight));
+        };
+        for (uint32_t k = 0; k < n; ++k) {
+            if (i < gathered.counts[k]) {
+                add(gathered.values[k][i], weights[k]);
+            }
+        }
+        if (i < defaultCount) {
+            add(defaultValues[i], rest);
+        }
+        outValues[i] = kRotation ? normalizeQuaternionFast(sum) : sum;
+    }
+}
+
 // One float4 group of the blend: each selected element is valueBlendVector of the sources. The sources' and
 // the defaults' element arrays are gathered once, so the loop reads no self-relative pointer per element;
 // the sums run in the same order, so the results are the same to the bit.
@@ -230,40 +282,24 @@ void valueBlendGroup(const AnimationValueSet* defaults, OffsetArray<Float4>& out
         }
         return;
     }
-    const Float4* values[kValueBlendGatheredSources];
-    uint32_t counts[kValueBlendGatheredSources];
+    ValueBlendGathered gathered;
     float total = 0.0f;
     for (uint32_t k = 0; k < n; ++k) {
         const OffsetArray<Float4>& source = sources[k]->*group;
-        values[k] = source.begin();
-        counts[k] = source.count;
+        gathered.values[k] = source.begin();
+        gathered.counts[k] = source.count;
         total += weights[k];
     }
+    gathered.weights = weights;
+    gathered.n = n;
+    gathered.total = total;
     const bool topUp = defaults != nullptr && total < 1.0f;
-    const Float4* const defaultValues = topUp ? (defaults->*group).begin() : nullptr;
-    const uint32_t defaultCount = topUp ? (defaults->*group).count : 0;
-    const uint8_t* const mask = selected.begin();
-    const uint32_t maskCount = selected.count;
-    Float4* const outValues = out.begin();
-    const uint32_t outCount = out.count;
-    for (uint32_t i = 0; i < outCount; ++i) {
-        if (i >= maskCount || mask[i] == 0) {
-            continue;
-        }
-        Float4 sum{};
-        const auto add = [&](const Float4& value, float w) {
-            const float signedWeight = rotation && valueDot(sum, value) < 0.0f ? -w : w;
-            sum = valueAdd(sum, valueScale(value, signedWeight));
-        };
-        for (uint32_t k = 0; k < n; ++k) {
-            if (i < counts[k]) {
-                add(values[k][i], weights[k]);
-            }
-        }
-        if (i < defaultCount) {
-            add(defaultValues[i], 1.0f - total);
-        }
-        outValues[i] = rotation ? normalizeQuaternionFast(sum) : sum;
+    gathered.defaultValues = topUp ? (defaults->*group).begin() : nullptr;
+    gathered.defaultCount = topUp ? (defaults->*group).count : 0;
+    if (rotation) {
+        valueBlendGathered<true>(gathered, selected, out);
+    } else {
+        valueBlendGathered<false>(gathered, selected, out);
     }
 }
 
