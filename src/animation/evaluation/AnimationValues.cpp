@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
+
+#include <xmmintrin.h>
 
 namespace vireo {
 
@@ -104,9 +107,16 @@ template <typename T> void valueCopyPrefix(const OffsetArray<T>& source, OffsetA
 template <typename T>
 void valueCopyMasked(const OffsetArray<T>& source, OffsetArray<T>& destination,
                      const OffsetArray<uint8_t>& mask) {
-    for (uint32_t i = 0; i < destination.count && i < source.count && i < mask.count; ++i) {
-        if (mask[i] != 0) {
-            destination[i] = source[i];
+    // The arrays and the shortest count read once: the element stores may alias anything, so the compiler
+    // would otherwise load the self-relative pointers and the counts again for every element.
+    uint32_t n = destination.count < source.count ? destination.count : source.count;
+    n = n < mask.count ? n : mask.count;
+    const T* const from = source.begin();
+    T* const to = destination.begin();
+    const uint8_t* const selected = mask.begin();
+    for (uint32_t i = 0; i < n; ++i) {
+        if (selected[i] != 0) {
+            to[i] = from[i];
         }
     }
 }
@@ -151,9 +161,10 @@ void valueCopySlot(const FourWordRecord& fromSlot, const AnimationValueSet& sour
     }
 }
 
-// Calls op(byte of mask, byte of other) over the five maskable groups of mask.
-template <typename Op>
-void valueMaskEach(AnimationValueMask& mask, const AnimationValueMask* other, Op&& op) {
+// Calls op(byte of mask, byte of other) over the five maskable groups of mask; wordOp, given for an op that
+// works bit by bit (or, and, copy), does the same to eight bytes at a time where both groups have them.
+template <typename Op, typename WordOp>
+void valueMaskEach(AnimationValueMask& mask, const AnimationValueMask* other, Op&& op, WordOp&& wordOp) {
     OffsetArray<uint8_t>* groups[] = {&mask.ints, &mask.floats, &mask.positions, &mask.rotations,
                                       &mask.scales};
     const OffsetArray<uint8_t>* others[] = {
@@ -170,6 +181,16 @@ void valueMaskEach(AnimationValueMask& mask, const AnimationValueMask* other, Op
         // The bytes both groups have, then the rest against 0: two plain loops the compiler can widen.
         const uint32_t shared = count < theirCount ? count : theirCount;
         uint32_t i = 0;
+        if constexpr (!std::is_same_v<std::decay_t<WordOp>, std::nullptr_t>) {
+            for (; i + 8 <= shared; i += 8) {
+                uint64_t a;
+                uint64_t b;
+                std::memcpy(&a, mine + i, sizeof(a));
+                std::memcpy(&b, theirs + i, sizeof(b));
+                a = wordOp(a, b);
+                std::memcpy(mine + i, &a, sizeof(a));
+            }
+        }
         for (; i < shared; ++i) {
             mine[i] = op(mine[i], theirs[i]);
         }
@@ -232,6 +253,36 @@ struct ValueBlendGathered {
     uint32_t defaultCount = 0;
 };
 
+// The common blend of positions or scales, every source holding every element and no defaults topping up
+// the sum: four lanes at a time with the scalar form's products and sums in its order (the same bits),
+// without a test per source and element. False, with nothing written, for any other blend.
+bool valueBlendPlain(const ValueBlendGathered& gathered, const uint8_t* mask, uint32_t maskCount,
+                     Float4* outValues, uint32_t outCount) {
+    const uint32_t n = gathered.n;
+    const uint32_t limit = outCount < maskCount ? outCount : maskCount;
+    if (gathered.defaultCount != 0) {
+        return false;
+    }
+    __m128 weights[kValueBlendGatheredSources];
+    for (uint32_t k = 0; k < n; ++k) {
+        if (gathered.counts[k] < limit) {
+            return false;
+        }
+        weights[k] = _mm_set1_ps(gathered.weights[k]);
+    }
+    for (uint32_t i = 0; i < limit; ++i) {
+        if (mask[i] == 0) {
+            continue;
+        }
+        __m128 sum = _mm_setzero_ps();
+        for (uint32_t k = 0; k < n; ++k) {
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(&gathered.values[k][i].x), weights[k]));
+        }
+        _mm_storeu_ps(&outValues[i].x, sum);
+    }
+    return true;
+}
+
 // The gathered group's selected elements blended into out, with the rotation's sign rule and normalising
 // chosen at compile time, so that the position and scale loops carry no dot product or test of it.
 template <bool kRotation>
@@ -246,6 +297,11 @@ void valueBlendGathered(const ValueBlendGathered& gathered, const OffsetArray<ui
     const Float4* const defaultValues = gathered.defaultValues;
     const uint32_t defaultCount = gathered.defaultCount;
     const float rest = 1.0f - gathered.total;
+    if constexpr (!kRotation) {
+        if (valueBlendPlain(gathered, mask, maskCount, outValues, outCount)) {
+            return;
+        }
+    }
     for (uint32_t i = 0; i < outCount; ++i) {
         if (i >= maskCount || mask[i] == 0) {
             continue;
@@ -542,26 +598,32 @@ void copyValuesByMapReverse(const AnimationValueLayout& a, const AnimationValueS
 // ---- masks ----
 
 void fillValueMask(AnimationValueMask& mask, uint8_t value) {
-    valueMaskEach(mask, nullptr, [&](uint8_t, uint8_t) { return value; });
+    valueMaskEach(
+        mask, nullptr, [&](uint8_t, uint8_t) { return value; }, nullptr);
 }
 
 void copyValueMask(AnimationValueMask& mask, const AnimationValueMask& source) {
-    valueMaskEach(mask, &source, [](uint8_t, uint8_t theirs) { return theirs; });
+    valueMaskEach(
+        mask, &source, [](uint8_t, uint8_t theirs) { return theirs; },
+        [](uint64_t, uint64_t theirs) { return theirs; });
 }
 
 void orValueMask(AnimationValueMask& mask, const AnimationValueMask& other) {
-    valueMaskEach(mask, &other,
-                  [](uint8_t mine, uint8_t theirs) { return static_cast<uint8_t>(mine | theirs); });
+    valueMaskEach(
+        mask, &other, [](uint8_t mine, uint8_t theirs) { return static_cast<uint8_t>(mine | theirs); },
+        [](uint64_t mine, uint64_t theirs) { return mine | theirs; });
 }
 
 void andValueMask(AnimationValueMask& mask, const AnimationValueMask& other) {
-    valueMaskEach(mask, &other,
-                  [](uint8_t mine, uint8_t theirs) { return static_cast<uint8_t>(mine & theirs); });
+    valueMaskEach(
+        mask, &other, [](uint8_t mine, uint8_t theirs) { return static_cast<uint8_t>(mine & theirs); },
+        [](uint64_t mine, uint64_t theirs) { return mine & theirs; });
 }
 
 void invertValueMask(AnimationValueMask& mask) {
-    valueMaskEach(mask, nullptr,
-                  [](uint8_t mine, uint8_t) { return static_cast<uint8_t>(mine != 0 ? 0 : 1); });
+    valueMaskEach(
+        mask, nullptr, [](uint8_t mine, uint8_t) { return static_cast<uint8_t>(mine != 0 ? 0 : 1); },
+        nullptr);
 }
 
 // ---- blends ----

@@ -29,17 +29,25 @@ void exchangeFillVectorsOf(OffsetArray<Float4>& out, const OffsetArray<Float4>& 
     uint8_t* const selected = mask.begin();
     const int16_t* const entries = map.maps[kind];
     const uint32_t entryCount = entries != nullptr ? map.mapCounts[kind] : 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const int32_t m = i < entryCount ? entries[i] : -1;
+    // The slots the map covers, then those past it (no entry: the default).
+    const uint32_t mapped = n < entryCount ? n : entryCount;
+    const auto fillDefault = [&](uint32_t i) {
+        if (i < defaultCount) {
+            outValues[i] = defaultValues[i];
+        }
+        selected[i] = 0;
+    };
+    for (uint32_t i = 0; i < mapped; ++i) {
+        const int32_t m = entries[i];
         if (m < 0) {
-            if (i < defaultCount) {
-                outValues[i] = defaultValues[i];
-            }
-            selected[i] = 0;
+            fillDefault(i);
             continue;
         }
         selected[i] = 1;
         outValues[i] = Float4{s[m], s[m + 1], s[m + 2], kLanes == 4 ? s[m + 3] : fourth};
+    }
+    for (uint32_t i = mapped; i < n; ++i) {
+        fillDefault(i);
     }
 }
 
