@@ -3,8 +3,8 @@
 #include "animation/evaluation/PoseMath.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
-#include <type_traits>
 
 #include <xmmintrin.h>
 
@@ -161,8 +161,20 @@ void valueCopySlot(const FourWordRecord& fromSlot, const AnimationValueSet& sour
     }
 }
 
-// Calls op(byte of mask, byte of other) over the five maskable groups of mask; wordOp, given for an op that
-// works bit by bit (or, and, copy), does the same to eight bytes at a time where both groups have them.
+// 1 in every byte of a word.
+constexpr uint64_t kValueMaskByteOnes = 0x0101010101010101ull;
+
+// 1 in each byte of word that is 0, 0 in the others: the low seven bits of a byte plus 0x7F carry into its
+// top bit when any is set, the top bit itself is or'ed in, and no byte carries into the next.
+constexpr uint64_t valueZeroBytesAsOnes(uint64_t word) {
+    constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t nonZero = (((word & low) + low) | word) & ~low;
+    return (nonZero >> 7) ^ kValueMaskByteOnes;
+}
+static_assert(valueZeroBytesAsOnes(0x00FF800100027F00ull) == 0x0100000001000001ull, "the bytes that are 0");
+
+// Calls op(byte of mask, byte of other, or 0 past other's group) over the five maskable groups of mask;
+// wordOp does the same to eight bytes at once, each byte as op would.
 template <typename Op, typename WordOp>
 void valueMaskEach(AnimationValueMask& mask, const AnimationValueMask* other, Op&& op, WordOp&& wordOp) {
     OffsetArray<uint8_t>* groups[] = {&mask.ints, &mask.floats, &mask.positions, &mask.rotations,
@@ -178,21 +190,25 @@ void valueMaskEach(AnimationValueMask& mask, const AnimationValueMask* other, Op
         const uint32_t count = groups[g]->count;
         const uint8_t* const theirs = others[g] != nullptr ? others[g]->begin() : nullptr;
         const uint32_t theirCount = theirs != nullptr ? others[g]->count : 0;
-        // The bytes both groups have, then the rest against 0: two plain loops the compiler can widen.
+        // The bytes both groups have, then the rest against 0; eight bytes at a time, then byte by byte.
         const uint32_t shared = count < theirCount ? count : theirCount;
         uint32_t i = 0;
-        if constexpr (!std::is_same_v<std::decay_t<WordOp>, std::nullptr_t>) {
-            for (; i + 8 <= shared; i += 8) {
-                uint64_t a;
-                uint64_t b;
-                std::memcpy(&a, mine + i, sizeof(a));
-                std::memcpy(&b, theirs + i, sizeof(b));
-                a = wordOp(a, b);
-                std::memcpy(mine + i, &a, sizeof(a));
-            }
+        for (; i + 8 <= shared; i += 8) {
+            uint64_t word;
+            uint64_t theirWord;
+            std::memcpy(&word, mine + i, sizeof(word));
+            std::memcpy(&theirWord, theirs + i, sizeof(theirWord));
+            word = wordOp(word, theirWord);
+            std::memcpy(mine + i, &word, sizeof(word));
         }
         for (; i < shared; ++i) {
             mine[i] = op(mine[i], theirs[i]);
+        }
+        for (; i + 8 <= count; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, mine + i, sizeof(word));
+            word = wordOp(word, uint64_t(0));
+            std::memcpy(mine + i, &word, sizeof(word));
         }
         for (; i < count; ++i) {
             mine[i] = op(mine[i], static_cast<uint8_t>(0));
@@ -269,6 +285,20 @@ bool valueBlendPlain(const ValueBlendGathered& gathered, const uint8_t* mask, ui
             return false;
         }
         weights[k] = _mm_set1_ps(gathered.weights[k]);
+    }
+    if (n == 2) {
+        // The two-clip blend, its arrays and weights in registers.
+        const Float4* const first = gathered.values[0];
+        const Float4* const second = gathered.values[1];
+        for (uint32_t i = 0; i < limit; ++i) {
+            if (mask[i] != 0) {
+                const __m128 sum =
+                    _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_loadu_ps(&first[i].x), weights[0]));
+                _mm_storeu_ps(&outValues[i].x,
+                              _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(&second[i].x), weights[1])));
+            }
+        }
+        return true;
     }
     for (uint32_t i = 0; i < limit; ++i) {
         if (mask[i] == 0) {
@@ -598,8 +628,12 @@ void copyValuesByMapReverse(const AnimationValueLayout& a, const AnimationValueS
 // ---- masks ----
 
 void fillValueMask(AnimationValueMask& mask, uint8_t value) {
-    valueMaskEach(
-        mask, nullptr, [&](uint8_t, uint8_t) { return value; }, nullptr);
+    for (OffsetArray<uint8_t>* group :
+         {&mask.ints, &mask.floats, &mask.positions, &mask.rotations, &mask.scales}) {
+        if (group->count != 0) {
+            std::memset(group->begin(), value, group->count);
+        }
+    }
 }
 
 void copyValueMask(AnimationValueMask& mask, const AnimationValueMask& source) {
@@ -623,7 +657,7 @@ void andValueMask(AnimationValueMask& mask, const AnimationValueMask& other) {
 void invertValueMask(AnimationValueMask& mask) {
     valueMaskEach(
         mask, nullptr, [](uint8_t mine, uint8_t) { return static_cast<uint8_t>(mine != 0 ? 0 : 1); },
-        nullptr);
+        [](uint64_t mine, uint64_t) { return valueZeroBytesAsOnes(mine); });
 }
 
 // ---- blends ----
