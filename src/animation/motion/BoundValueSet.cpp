@@ -481,8 +481,10 @@ namespace {
 
 // How many records ahead the transform write asks for its targets' lines. The transforms are objects of
 // their own spread over the heap, where no hardware prefetcher follows them, and the frame's other work
-// has pushed them out of the cache since the last frame.
-constexpr uint32_t kValueWritePrefetchDistance = 6;
+// has pushed them out of the cache since the last frame. A record's write takes a few tens of cycles and a
+// line from memory some hundreds, so the requests run a skeleton's worth of records ahead (6 left the
+// write waiting on its stores).
+constexpr uint32_t kValueWritePrefetchDistance = 32;
 
 // The lines of a target that the write and the change walk after it touch: the object's header (its class
 // and instance id, read by the walk's child links), the local values and the change flags.
