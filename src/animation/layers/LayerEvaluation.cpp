@@ -570,14 +570,14 @@ struct FusedReader {
     // values (the fourth lane is dropped for positions and scales).
     uint32_t wideEnd;
 
-    int32_t entry(uint32_t i) const { return i < mapCount ? map[i] : -1; }
+    [[gnu::always_inline]] int32_t entry(uint32_t i) const { return i < mapCount ? map[i] : -1; }
     // The dense sample of curve m, as the frame interpolation computes it.
-    float sample(int32_t m) const {
+    [[gnu::always_inline]] float sample(int32_t m) const {
         const float a = row0[m];
         return a + fraction * (row1[m] - a);
     }
     // Curves m .. m + 3 at once, the same operations lane by lane.
-    __m128 samples4(int32_t m) const {
+    [[gnu::always_inline]] __m128 samples4(int32_t m) const {
         const __m128 from = _mm_loadu_ps(row0 + m);
         return _mm_add_ps(from, _mm_mul_ps(_mm_set1_ps(fraction), _mm_sub_ps(_mm_loadu_ps(row1 + m), from)));
     }
@@ -595,19 +595,22 @@ FusedReader fusedReaderOf(const FusedLeaf& leaf, uint32_t kind) {
                        leaf.fraction,      static_cast<uint32_t>(end < UINT32_MAX ? end : UINT32_MAX)};
 }
 
-// A position's or scale's three sampled lanes and the fixed fourth.
-__m128 fusedVector3(const FusedReader& reader, int32_t m, float fourth) {
+// A position's or scale's three sampled lanes and the fixed fourth. This and the helpers the slot loops
+// call are forced inline: the release build's -O2 keeps them as calls, which doubled the loops' cost.
+[[gnu::always_inline]] inline __m128 fusedVector3(const FusedReader& reader, int32_t m, float fourth,
+                                                  __m128 fourthLane) {
     if (static_cast<uint32_t>(m) + 4 <= reader.wideEnd) {
         const __m128 lanes = reader.samples4(m);
         const __m128 low = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-        return _mm_or_ps(_mm_and_ps(lanes, low), _mm_set_ps(fourth, 0.0f, 0.0f, 0.0f));
+        return _mm_or_ps(_mm_and_ps(lanes, low), fourthLane);
     }
     return _mm_set_ps(fourth, reader.sample(m + 2), reader.sample(m + 1), reader.sample(m));
 }
 
 // The pass's three mask bytes of a slot (the second clip writes it; either does and the table keeps it;
 // its inverse); whether the slot is blended.
-bool fusedSlotMasks(const FusedMasks& masks, uint32_t i, bool first, bool second) {
+[[gnu::always_inline]] inline bool fusedSlotMasks(const FusedMasks& masks, uint32_t i, bool first,
+                                                  bool second) {
     const bool layered = (first || second) && (!masks.masked || (i < masks.enabled && masks.enables[i] != 0));
     masks.clip[i] = second ? 1 : 0;
     masks.layer[i] = layered ? 1 : 0;
@@ -627,6 +630,9 @@ void fusedPlainGroup(const FusedLeaf (&leaves)[kFusedLeaves], uint32_t kind, flo
     const Float4* const defaultValues = defaultsGroup.begin();
     const FusedReader first = fusedReaderOf(leaves[0], kind);
     const FusedReader second = fusedReaderOf(leaves[1], kind);
+    // The mask pointers in locals too, and the fourth lane made once.
+    const FusedMasks slotMasks = masks;
+    const __m128 fourthLane = _mm_set_ps(fourth, 0.0f, 0.0f, 0.0f);
     const __m128 w0 = _mm_set1_ps(weights.w[0]);
     const __m128 w1 = _mm_set1_ps(weights.w[1]);
     const __m128 rest = _mm_set1_ps(weights.rest);
@@ -635,12 +641,12 @@ void fusedPlainGroup(const FusedLeaf (&leaves)[kFusedLeaves], uint32_t kind, flo
         const __m128 d = _mm_loadu_ps(&defaultValues[i].x);
         const int32_t m0 = first.entry(i);
         const int32_t m1 = second.entry(i);
-        if (!fusedSlotMasks(masks, i, m0 >= 0, m1 >= 0)) {
+        if (!fusedSlotMasks(slotMasks, i, m0 >= 0, m1 >= 0)) {
             _mm_storeu_ps(&outValues[i].x, d);
             continue;
         }
-        const __m128 v0 = m0 >= 0 ? fusedVector3(first, m0, fourth) : d;
-        const __m128 v1 = m1 >= 0 ? fusedVector3(second, m1, fourth) : d;
+        const __m128 v0 = m0 >= 0 ? fusedVector3(first, m0, fourth, fourthLane) : d;
+        const __m128 v1 = m1 >= 0 ? fusedVector3(second, m1, fourth, fourthLane) : d;
         __m128 sum = _mm_add_ps(_mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(v0, w0)), _mm_mul_ps(v1, w1));
         if (topUp) {
             sum = _mm_add_ps(sum, _mm_mul_ps(d, rest));
