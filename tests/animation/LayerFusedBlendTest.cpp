@@ -1,7 +1,8 @@
 // Covers the one-pass blend of the common frame (one override layer whose current state plays two clips of
 // dense curves outside a transition) against the general walk of leaves, masks and blends, on two worlds
 // built alike: positions, rotations, scales and floats; clips that lack some slots or whose maps stop
-// short; a table layer mask shorter than the groups; weights that sum to 1, fall short of it (the defaults
+// short; a table layer mask shorter than the groups, or keeping every slot; the last frame row, where the
+// four-float reads would pass the clip's values; weights that sum to 1, fall short of it (the defaults
 // top up), pass it, or are NaN; clip times inside, before and past the clip and NaN; NaN clip data. Every
 // value, mask byte, played clip, leaf weight and cursor agrees to the bit. Frames of another shape (one or
 // three leaves, a transition, an interruption, an additive layer, two layers, a looping pose, constant
@@ -43,6 +44,8 @@ struct FusedCase {
     // Clip 1's maps cover this many slots fewer than the groups.
     uint32_t shortMap = 0;
     bool tableMask = false;
+    // The table mask enables every slot.
+    bool tableKeepsAll = false;
     bool nanData = false;
     // Shapes the fused pass leaves to the general walk.
     uint32_t leaves = 2;
@@ -217,15 +220,15 @@ struct FusedWorld {
         }
     }
 
-    // Every other slot enabled, the last slot of each kind past the mask's count.
+    // Every other slot enabled, the last slot of each kind past the mask's count; or every slot enabled.
     void makeTableMask() {
         const uint32_t counts[] = {c.positions, c.rotations, c.scales, c.floats, c.ints};
         for (uint32_t kind = 0; kind < kSlotKindCount; ++kind) {
-            const uint32_t n = counts[kind] > 0 ? counts[kind] - 1 : 0;
+            const uint32_t n = counts[kind] > 0 && !c.tableKeepsAll ? counts[kind] - 1 : counts[kind];
             tableMask.counts[kind] = n;
             tableMask.enables[kind] = make<uint8_t>(n + 1);
             for (uint32_t i = 0; i < n; ++i) {
-                tableMask.enables[kind][i] = i % 2 == 0 ? 1 : 0;
+                tableMask.enables[kind][i] = i % 2 == 0 || c.tableKeepsAll ? 1 : 0;
             }
         }
         table.layerMasks = tableMasks;
@@ -444,6 +447,10 @@ TEST(LayerFusedBlendTest, TheOnePassBlendOfTwoDenseClipsEqualsTheGeneralWalkToTh
     c = fusedCase("a table layer mask");
     c.tableMask = true;
     c.missingEvery = 3;
+    cases.push_back(c);
+    c = fusedCase("a table layer mask keeping every slot");
+    c.tableMask = true;
+    c.tableKeepsAll = true;
     cases.push_back(c);
     c = fusedCase("a time before the clip");
     c.time = -0.4f;

@@ -10,6 +10,7 @@
 #include "animation/statemachine/StateMachineRecords.h"
 
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>
 
 namespace vireo {
@@ -418,22 +419,50 @@ struct FusedLeaf {
     bool loop = false;
 };
 
-// Whether every curve position the map gives for the kind's first n slots reads lanes whole values inside
-// the clip's dense curves (the general walk would read the sample array past them).
-bool fusedMapInside(const ClipSetEntry& binding, uint32_t kind, uint32_t n, uint32_t lanes, uint32_t dense) {
+// The lowest and highest curve positions a map gives for the kind's first n slots, and how many slots it
+// covers: eight entries at a time.
+struct FusedMapRange {
+    int32_t lowest = INT16_MAX;
+    int32_t highest = INT16_MIN;
+    uint32_t mapped = 0;
+};
+
+FusedMapRange fusedMapRange(const ClipSetEntry& binding, uint32_t kind, uint32_t n) {
+    FusedMapRange range;
     const int16_t* const entries = binding.maps[kind];
     if (entries == nullptr) {
-        return true;
+        return range;
     }
-    const uint32_t mapped = binding.mapCounts[kind] < n ? binding.mapCounts[kind] : n;
-    for (uint32_t i = 0; i < mapped; ++i) {
-        const int32_t m = entries[i];
-        if (m >= 0 && static_cast<uint32_t>(m) + lanes > dense) {
-            return false;
-        }
+    range.mapped = binding.mapCounts[kind] < n ? binding.mapCounts[kind] : n;
+    __m128i low = _mm_set1_epi16(INT16_MAX);
+    __m128i high = _mm_set1_epi16(INT16_MIN);
+    uint32_t i = 0;
+    for (; i + 8 <= range.mapped; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + i));
+        low = _mm_min_epi16(low, v);
+        high = _mm_max_epi16(high, v);
     }
-    return true;
+    alignas(16) int16_t lows[8];
+    alignas(16) int16_t highs[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+    for (uint32_t k = 0; k < 8; ++k) {
+        range.lowest = lows[k] < range.lowest ? lows[k] : range.lowest;
+        range.highest = highs[k] > range.highest ? highs[k] : range.highest;
+    }
+    for (; i < range.mapped; ++i) {
+        range.lowest = entries[i] < range.lowest ? entries[i] : range.lowest;
+        range.highest = entries[i] > range.highest ? entries[i] : range.highest;
+    }
+    return range;
 }
+
+// Per group (positions, rotations, scales, floats) and leaf: whether the clip has every slot, and its
+// highest curve position.
+struct FusedShape {
+    bool full[4][kFusedLeaves] = {};
+    int32_t highest[4][kFusedLeaves] = {};
+};
 
 // The leaf j of the current state, when the fused blend can take it: a bound clip of dense curves only,
 // neither looping its pose nor without frames. Reads only.
@@ -476,7 +505,7 @@ bool fusedLeafOf(const LayerRun& run, const StateOutput& side, const StateLeafLi
 
 // Whether the two leaves' maps, the value sets and the masks let the fused pass stand for the general
 // walk: every set and mask of the same count per group, no references, every mapped curve inside.
-bool fusedShapesAgree(const LayerRun& run, const FusedLeaf (&leaves)[kFusedLeaves]) {
+bool fusedShapesAgree(const LayerRun& run, const FusedLeaf (&leaves)[kFusedLeaves], FusedShape& shape) {
     const AnimationValueSet& out = *run.output.values;
     const AnimationValueSet& defaults = *run.bindings.defaults;
     const AnimationValueSet* second = run.controllerWorkspace.leafBuffers->values[1];
@@ -517,10 +546,16 @@ bool fusedShapesAgree(const LayerRun& run, const FusedLeaf (&leaves)[kFusedLeave
         if (g.defaultCount != g.count || g.secondCount != g.count) {
             return false;
         }
-        for (const FusedLeaf& leaf : leaves) {
-            if (!fusedMapInside(*leaf.binding, g.kind, g.count, g.lanes, leaf.dense)) {
+        const size_t group = static_cast<size_t>(&g - groups);
+        for (uint32_t k = 0; k < kFusedLeaves; ++k) {
+            // Every curve position read whole inside the clip's dense curves (the general walk would read
+            // the sample array past them).
+            const FusedMapRange range = fusedMapRange(*leaves[k].binding, g.kind, g.count);
+            if (range.highest >= 0 && static_cast<uint32_t>(range.highest) + g.lanes > leaves[k].dense) {
                 return false;
             }
+            shape.full[group][k] = g.count != 0 && range.mapped == g.count && range.lowest >= 0;
+            shape.highest[group][k] = range.highest;
         }
     }
     return true;
@@ -618,12 +653,25 @@ FusedReader fusedReaderOf(const FusedLeaf& leaf, uint32_t kind) {
     return layered;
 }
 
+// Whether a plain group's slots all take the blend: both clips have every slot, the table (if any) keeps
+// every one, and both rows read four floats at every curve position. Its masks are then uniform.
+bool fusedPlainWhole(const FusedMasks& masks, uint32_t n, const bool (&full)[kFusedLeaves],
+                     const int32_t (&highest)[kFusedLeaves], const FusedReader& first,
+                     const FusedReader& second) {
+    if (!full[0] || !full[1] || static_cast<uint32_t>(highest[0]) + 4 > first.wideEnd ||
+        static_cast<uint32_t>(highest[1]) + 4 > second.wideEnd) {
+        return false;
+    }
+    return !masks.masked || (masks.enabled == n && std::memchr(masks.enables, 0, n) == nullptr);
+}
+
 // Positions and scales: each slot's leaf values (the sample where the clip has the slot, else the
 // default), their blend where either clip writes it and the table keeps it, else the default; four lanes
 // at a time with the general blend's products and sums in its order.
 void fusedPlainGroup(const FusedLeaf (&leaves)[kFusedLeaves], uint32_t kind, float fourth,
                      const OffsetArray<Float4>& defaultsGroup, OffsetArray<Float4>& out,
-                     const FusedMasks& masks, const FusedWeights& weights) {
+                     const FusedMasks& masks, const FusedWeights& weights, const bool (&full)[kFusedLeaves],
+                     const int32_t (&highest)[kFusedLeaves]) {
     static_assert(kFusedLeaves == 2, "the plain group blends two leaves");
     const uint32_t n = out.count;
     Float4* const outValues = out.begin();
@@ -633,10 +681,26 @@ void fusedPlainGroup(const FusedLeaf (&leaves)[kFusedLeaves], uint32_t kind, flo
     // The mask pointers in locals too, and the fourth lane made once.
     const FusedMasks slotMasks = masks;
     const __m128 fourthLane = _mm_set_ps(fourth, 0.0f, 0.0f, 0.0f);
+    const __m128 low = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
     const __m128 w0 = _mm_set1_ps(weights.w[0]);
     const __m128 w1 = _mm_set1_ps(weights.w[1]);
     const __m128 rest = _mm_set1_ps(weights.rest);
     const bool topUp = weights.topUp;
+    if (fusedPlainWhole(slotMasks, n, full, highest, first, second)) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const __m128 v0 = _mm_or_ps(_mm_and_ps(first.samples4(first.map[i]), low), fourthLane);
+            const __m128 v1 = _mm_or_ps(_mm_and_ps(second.samples4(second.map[i]), low), fourthLane);
+            __m128 sum = _mm_add_ps(_mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(v0, w0)), _mm_mul_ps(v1, w1));
+            if (topUp) {
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(&defaultValues[i].x), rest));
+            }
+            _mm_storeu_ps(&outValues[i].x, sum);
+        }
+        std::memset(slotMasks.clip, 1, n);
+        std::memset(slotMasks.layer, 1, n);
+        std::memset(slotMasks.still, 0, n);
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i) {
         const __m128 d = _mm_loadu_ps(&defaultValues[i].x);
         const int32_t m0 = first.entry(i);
@@ -774,7 +838,8 @@ bool layerFusedBlend(LayerRun& run) {
             return false;
         }
     }
-    if (run.cache.samples == nullptr || !fusedShapesAgree(run, leaves)) {
+    FusedShape shape;
+    if (run.cache.samples == nullptr || !fusedShapesAgree(run, leaves, shape)) {
         return false;
     }
     // The frame has the shape: the cursors move as sampling moves them, the weights and records follow.
@@ -800,14 +865,14 @@ bool layerFusedBlend(LayerRun& run) {
     fusedPlainGroup(
         leaves, kSlotPosition, 0.0f, defaults.positions, out.positions,
         fusedMasksOf(run, &AnimationValueMask::positions, kSlotPosition, tableMask, out.positions.count),
-        weights);
+        weights, shape.full[0], shape.highest[0]);
     fusedRotationGroup(
         leaves, defaults.rotations, out.rotations,
         fusedMasksOf(run, &AnimationValueMask::rotations, kSlotRotation, tableMask, out.rotations.count),
         weights);
     fusedPlainGroup(leaves, kSlotScale, 1.0f, defaults.scales, out.scales,
                     fusedMasksOf(run, &AnimationValueMask::scales, kSlotScale, tableMask, out.scales.count),
-                    weights);
+                    weights, shape.full[2], shape.highest[2]);
     fusedFloatGroup(leaves, defaults.floats, out.floats,
                     fusedMasksOf(run, &AnimationValueMask::floats, kSlotFloat, tableMask, out.floats.count),
                     weights);
