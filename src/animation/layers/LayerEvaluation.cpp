@@ -434,6 +434,9 @@ FusedMapRange fusedMapRange(const ClipSetEntry& binding, uint32_t kind, uint32_t
         return range;
     }
     range.mapped = binding.mapCounts[kind] < n ? binding.mapCounts[kind] : n;
+    if (range.mapped == 0) {
+        return range;
+    }
     __m128i low = _mm_set1_epi16(INT16_MAX);
     __m128i high = _mm_set1_epi16(INT16_MIN);
     uint32_t i = 0;
@@ -862,20 +865,30 @@ bool layerFusedBlend(LayerRun& run) {
         table.layerMasks != nullptr && table.layerCount > 0 ? table.layerMasks[0] : nullptr;
     const AnimationValueSet& defaults = *run.bindings.defaults;
     AnimationValueSet& out = *run.output.values;
-    fusedPlainGroup(
-        leaves, kSlotPosition, 0.0f, defaults.positions, out.positions,
-        fusedMasksOf(run, &AnimationValueMask::positions, kSlotPosition, tableMask, out.positions.count),
-        weights, shape.full[0], shape.highest[0]);
-    fusedRotationGroup(
-        leaves, defaults.rotations, out.rotations,
-        fusedMasksOf(run, &AnimationValueMask::rotations, kSlotRotation, tableMask, out.rotations.count),
-        weights);
-    fusedPlainGroup(leaves, kSlotScale, 1.0f, defaults.scales, out.scales,
-                    fusedMasksOf(run, &AnimationValueMask::scales, kSlotScale, tableMask, out.scales.count),
-                    weights, shape.full[2], shape.highest[2]);
-    fusedFloatGroup(leaves, defaults.floats, out.floats,
-                    fusedMasksOf(run, &AnimationValueMask::floats, kSlotFloat, tableMask, out.floats.count),
-                    weights);
+    // A group without slots has nothing to read or write.
+    if (out.positions.count != 0) {
+        fusedPlainGroup(
+            leaves, kSlotPosition, 0.0f, defaults.positions, out.positions,
+            fusedMasksOf(run, &AnimationValueMask::positions, kSlotPosition, tableMask, out.positions.count),
+            weights, shape.full[0], shape.highest[0]);
+    }
+    if (out.rotations.count != 0) {
+        fusedRotationGroup(
+            leaves, defaults.rotations, out.rotations,
+            fusedMasksOf(run, &AnimationValueMask::rotations, kSlotRotation, tableMask, out.rotations.count),
+            weights);
+    }
+    if (out.scales.count != 0) {
+        fusedPlainGroup(
+            leaves, kSlotScale, 1.0f, defaults.scales, out.scales,
+            fusedMasksOf(run, &AnimationValueMask::scales, kSlotScale, tableMask, out.scales.count), weights,
+            shape.full[2], shape.highest[2]);
+    }
+    if (out.floats.count != 0) {
+        fusedFloatGroup(
+            leaves, defaults.floats, out.floats,
+            fusedMasksOf(run, &AnimationValueMask::floats, kSlotFloat, tableMask, out.floats.count), weights);
+    }
     return true;
 }
 
