@@ -352,11 +352,13 @@ TEST_P(SceneChainTest, AChainOfBallJointsHoldsItsLinksTogetherAndGainsNoEnergy) 
               0.01 * std::max(swing, double(kChainLinkMass * kClosedFormGravity * kChainLinkLength)));
     if (GetParam().tilt == 0.0f) {
         // At rest the chain hangs straight down: every link where it started, its end 25 m below the origin.
+        double farthest = 0.0;
         for (uint32_t i = 0; i < kChainLinks; ++i) {
             Vector3 moved;
             positionOf(links[i]).subtractInto(moved, chainPoint(float(i) + 0.5f));
-            EXPECT_LE(moved.length(), 0.01f * kChainLinkLength) << "link " << i;
+            farthest = std::max(farthest, double(moved.length()));
         }
+        EXPECT_LE(farthest, 0.01 * kChainLinkLength);
         EXPECT_NEAR(linkEnd(kChainLinks - 1, 0.5f).length(), length, 0.01 * length);
     }
 }
