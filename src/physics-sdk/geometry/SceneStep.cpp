@@ -265,9 +265,13 @@ void stepPreStep(SceneCore& scene) {
     scene.finishQueuedPairs();
 }
 
-// The joints' per-step preparation, then each awake dynamic body's external acceleration.
+// The joints' per-step preparation (a joint whose interaction was marked since its last step builds its
+// rows again), then each awake dynamic body's external acceleration.
 void stepBodyPass(SceneCore& scene) {
     for (JointCore* joint = scene.jointListHead; joint != nullptr; joint = joint->next) {
+        if (joint->interaction != nullptr && joint->interaction->refreshReasons != 0) {
+            joint->interaction->clearDirtyAndForward();
+        }
         joint->prepareStep(scene.timeStep);
     }
     const bool lastSubstep = scene.substepCount == scene.currentSubstep + 1;
