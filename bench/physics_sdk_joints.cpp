@@ -111,6 +111,8 @@ struct OdeChain {
 
     OdeChain(float startTilt, OdeStepper how, uint32_t within = 1)
         : tilt(startTilt), stepper(how), substeps(within) {
+        // QuickStep reorders its rows from ODE's one random sequence: the same start for every chain.
+        dRandSetSeed(0);
         world = dWorldCreate();
         dWorldSetGravity(world, 0, kChainGravity, 0);
         dWorldSetQuickStepNumIterations(world, kChainPasses);
