@@ -1142,13 +1142,15 @@ void AudioEngineChannel::apply3dValues(const AudioChannel3dValues& values) {
         }
         (void)forEachVoice([](RealChannel* voice, int32_t) { return voice->refreshPlacement(); });
     }
+    // The range tests alone: a value that is not a number fails both comparisons and an infinite one
+    // lies outside the range, so they reject what the setters' finite checks reject.
     const float share = values.positionalShare;
-    if (values.sendPositionalShare && audioIsFinite(share) && share >= 0.0f && share <= 1.0f) {
+    if (values.sendPositionalShare && share >= 0.0f && share <= 1.0f) {
         positionalShare = share;
         flags |= kChannelFlag3dChanged;
     }
     const float angle = values.spreadAngle;
-    if (values.sendSpreadAngle && audioIsFinite(angle) && angle >= 0.0f && angle <= kFullConeAngle)
+    if (values.sendSpreadAngle && angle >= 0.0f && angle <= kFullConeAngle)
         spread = angle;
 }
 

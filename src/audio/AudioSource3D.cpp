@@ -288,26 +288,8 @@ void AudioSourceHandOff::begin() {
     listenerPosition = hasListener ? listener->lastPosition : Vector3{0.0f, 0.0f, 0.0f};
 }
 
-void AudioSourceHandOff::apply() {
-    AudioEngineChannel::apply3dBatch(values.data(), static_cast<int32_t>(values.size()));
-    size_t first = 0;
-    while (first < values.size()) {
-        AudioSourceComponent* source = owners[first].source;
-        size_t end = first + 1;
-        while (end < values.size() && owners[end].source == source) {
-            ++end;
-        }
-        if (end != first + 1 || !finishSlotEntry(first)) {
-            source->finishHandOff(*this, first, end);
-        }
-        first = end;
-    }
-    values.clear();
-    owners.clear();
-    frames = nullptr;
-}
-
-bool AudioSourceHandOff::finishSlotEntry(size_t index) {
+// In line in apply, its only caller: the call cost about as much as the common entry's work.
+[[gnu::always_inline]] inline bool AudioSourceHandOff::finishSlotEntry(size_t index) {
     const AudioSourceHandOffOwner& owner = owners[index];
     const AudioChannel3dValues& entry = values[index];
     // The slot indices hold while no source gave its slot up since they were collected.
@@ -325,6 +307,25 @@ bool AudioSourceHandOff::finishSlotEntry(size_t index) {
         owner.source->applyDistanceLowPass(owner.source->getEntity(), owner.normalisedDistance);
     }
     return true;
+}
+
+void AudioSourceHandOff::apply() {
+    AudioEngineChannel::apply3dBatch(values.data(), static_cast<int32_t>(values.size()));
+    size_t first = 0;
+    while (first < values.size()) {
+        AudioSourceComponent* source = owners[first].source;
+        size_t end = first + 1;
+        while (end < values.size() && owners[end].source == source) {
+            ++end;
+        }
+        if (end != first + 1 || !finishSlotEntry(first)) {
+            source->finishHandOff(*this, first, end);
+        }
+        first = end;
+    }
+    values.clear();
+    owners.clear();
+    frames = nullptr;
 }
 
 float AudioSourceComponent::computeAttenuation(float distance) const {

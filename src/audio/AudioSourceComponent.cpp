@@ -62,7 +62,7 @@ struct ChannelOwnerSlot {
     float nearDistance = 0.0f;
 };
 
-DynamicArray<ChannelOwnerSlot>& channelOwnerSlots() {
+[[gnu::always_inline]] inline DynamicArray<ChannelOwnerSlot>& channelOwnerSlots() {
     static DynamicArray<ChannelOwnerSlot> slots(kMemLabelAudioComponents);
     return slots;
 }

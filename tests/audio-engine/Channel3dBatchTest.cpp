@@ -1,8 +1,9 @@
 // The batched 3D hand-off of many channels (AudioEngineChannel::apply3dBatch): each entry's values land on
-// its play as the four setters would put them, a value a setter refuses (not finite, out of range) is left
-// as it was while the entry's others still land, a paused play is left alone when the entry asks it, a
-// stopped play answers 36 without touching the others, entries of two systems mixed in one batch (and a
-// handle of no system) each reach their own system's play, and the call refuses null entries.
+// its play as the four setters would put them, a value a setter refuses (not finite, out of range; a share
+// or spread angle not a number or infinite as well as one out of range) is left as it was while the entry's
+// others still land, a paused play is left alone when the entry asks it, a stopped play answers 36 without
+// touching the others, entries of two systems mixed in one batch (and a handle of no system) each reach
+// their own system's play, and the call refuses null entries.
 
 #include "AudioEngineTestSystem.h"
 
@@ -106,8 +107,10 @@ TEST_P(Channel3dBatchRefusalTest, ARefusedValueIsKeptAndTheEntrysOthersStillLand
         EXPECT_EQ(channel->velocity3d[k], position.velocity[k]);
         EXPECT_EQ(channel->coneOrientation[k], (name == "ConeAxis" ? before : expected).coneAxis[k]);
     }
-    EXPECT_EQ(channel->positionalShare, (name == "Share" ? before : expected).positionalShare);
-    EXPECT_EQ(channel->spread, (name == "Spread" ? before : expected).spreadAngle);
+    const bool shareSpoiled = name.rfind("Share", 0) == 0;
+    const bool spreadSpoiled = name.rfind("Spread", 0) == 0;
+    EXPECT_EQ(channel->positionalShare, (shareSpoiled ? before : expected).positionalShare);
+    EXPECT_EQ(channel->spread, (spreadSpoiled ? before : expected).spreadAngle);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +128,23 @@ INSTANTIATE_TEST_SUITE_P(
                                        v.coneAxis[0] = std::numeric_limits<float>::quiet_NaN();
                                    }},
                       RefusedValue{"Share", [](AudioChannel3dValues& v) { v.positionalShare = 1.5f; }},
-                      RefusedValue{"Spread", [](AudioChannel3dValues& v) { v.spreadAngle = 400.0f; }}),
+                      RefusedValue{"ShareNotANumber",
+                                   [](AudioChannel3dValues& v) {
+                                       v.positionalShare = std::numeric_limits<float>::quiet_NaN();
+                                   }},
+                      RefusedValue{"ShareInfinite",
+                                   [](AudioChannel3dValues& v) {
+                                       v.positionalShare = std::numeric_limits<float>::infinity();
+                                   }},
+                      RefusedValue{"Spread", [](AudioChannel3dValues& v) { v.spreadAngle = 400.0f; }},
+                      RefusedValue{"SpreadNotANumber",
+                                   [](AudioChannel3dValues& v) {
+                                       v.spreadAngle = std::numeric_limits<float>::quiet_NaN();
+                                   }},
+                      RefusedValue{"SpreadInfinite",
+                                   [](AudioChannel3dValues& v) {
+                                       v.spreadAngle = std::numeric_limits<float>::infinity();
+                                   }}),
     [](const ::testing::TestParamInfo<RefusedValue>& info) { return std::string(info.param.name); });
 
 TEST_F(Channel3dBatchTest, PausedAndStoppedPlaysAreToldApartFromThePlayingOnes) {
