@@ -62,7 +62,7 @@ struct ChannelOwnerSlot {
     float nearDistance = 0.0f;
 };
 
-[[gnu::always_inline]] inline DynamicArray<ChannelOwnerSlot>& channelOwnerSlots() {
+DynamicArray<ChannelOwnerSlot>& channelOwnerSlots() {
     static DynamicArray<ChannelOwnerSlot> slots(kMemLabelAudioComponents);
     return slots;
 }
