@@ -368,6 +368,41 @@ __attribute__((always_inline)) inline bool PoolHeap::keepFreedBlock(HeapPool* po
     return true;
 }
 
+// An empty kept list gets a run of fresh blocks of exactly its least capacity, cut from one free block of
+// the pool: the blocks of a class then stay in that class as they are freed and taken again, where a
+// block borrowed from a list above would be filed back there. The run takes about 16 KB, between 2 and
+// 16 blocks, within what the pool's budget still allows; false when no free block holds two.
+__attribute__((noinline)) bool PoolHeap::refillKeptList(HeapPool* pool, int list) {
+    // The always empty head past the last list stands for requests no list serves.
+    if (list >= kKeptBlockLists) {
+        return false;
+    }
+    const size_t floor = g_poolHeapKeptTables.listFloor[list];
+    const size_t room = (pool->keptBytesLimit - pool->keptBytes) / floor;
+    const size_t runBytes = pool->bytes / 1024 < kKeptBlockRunBytes ? pool->bytes / 1024 : kKeptBlockRunBytes;
+    size_t count = runBytes / floor;
+    count = count > kKeptBlockRunMax ? kKeptBlockRunMax : count < 2 ? 2 : count;
+    count = count < room ? count : room;
+    if (count < 2) {
+        return false;
+    }
+    void* run[kKeptBlockRunMax];
+    const int made = pool->control->allocateRun(floor, static_cast<int>(count), run);
+    if (made == 0) {
+        return false;
+    }
+    // Linked from the last to the first, so that the blocks go out in address order.
+    void* head = pool->kept[list];
+    for (int i = made - 1; i >= 0; --i) {
+        std::memcpy(run[i], &head, sizeof(head));
+        head = run[i];
+    }
+    pool->kept[list] = head;
+    pool->keptLists[list >> 6] |= uint64_t(1) << (list & 63);
+    pool->keptBytes += floor * static_cast<size_t>(made);
+    return true;
+}
+
 __attribute__((noinline)) bool PoolHeap::releaseKeptBlocks(HeapPool* pool) {
     if (pool->keptBytes == 0) {
         return false;
@@ -547,6 +582,9 @@ __attribute__((always_inline)) inline void* PoolHeap::allocateFromKeptList(size_
 // the request's rounding and list lookup done again on the general path.
 __attribute__((noinline)) void* PoolHeap::allocateFromNearKeptList(HeapPool* front, int first, size_t size,
                                                                    size_t align) {
+    if (refillKeptList(front, first)) {
+        return placeKeptBlock(front, first, size, align);
+    }
     const int kept = findKeptList(front, first);
     if (kept < 0) {
         return allocateOutOfLine(size, align);
@@ -562,9 +600,10 @@ __attribute__((noinline)) void* PoolHeap::allocateFromKeptListLocked(size_t size
     const int kept = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
     m_lock.lock();
     HeapPool* front = poolHeapFromLink(list->next);
-    const int near = list->next == list             ? -1
-                     : front->kept[kept] != nullptr ? kept
-                                                    : findKeptList(front, kept);
+    const int near = list->next == list ? -1
+                     : front->kept[kept] != nullptr || refillKeptList(front, kept)
+                         ? kept
+                         : findKeptList(front, kept);
     if (__builtin_expect(near < 0, 0)) {
         m_lock.unlock();
         return allocateOutOfLine(size, align);

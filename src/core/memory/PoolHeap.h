@@ -34,6 +34,10 @@ public:
     // blocks skip the TLSF structure; the locked heaps' 1 MB pools need half of theirs for a working set
     // of a few thousand small blocks.
     static constexpr size_t kKeptBlockBytesMax = 1024 * 1024;
+    // An empty kept list is refilled with a run of fresh blocks of its class: about this many bytes, and
+    // no more than kKeptBlockRunMax blocks.
+    static constexpr size_t kKeptBlockRunBytes = 16 * 1024;
+    static constexpr size_t kKeptBlockRunMax = 16;
     // Blocks of this many usable bytes or more lie beyond the kept lists.
     static constexpr size_t kKeptBlockCapacityEnd = TlsfHeap::kSmallBlockSize << 5;
 
@@ -248,6 +252,9 @@ private:
     // A kept block of the pool that holds request bytes, or null.
     static void* takeKeptBlock(HeapPool* pool, size_t request);
     static int findKeptList(const HeapPool* pool, int first);
+    // Fills an empty kept list with a run of fresh blocks of its least capacity; false when the pool has
+    // no room for a run or its budget none.
+    static bool refillKeptList(HeapPool* pool, int list);
     // Takes the first block of a kept list that is not empty.
     static void* popKeptBlock(HeapPool* pool, int list);
     // Keeps a freed block (its TLSF pointer) for reuse; false when it is too large or the pool's budget
