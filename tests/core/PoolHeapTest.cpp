@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace vireo {
@@ -435,9 +436,9 @@ TEST_P(PoolHeapKindTest, FreedSmallBlockServesTheNextRequestOfItsSizeAndCountsNo
 // A request whose own kept list is empty takes a kept block of one of the lists just above it (within the
 // reach), the same block in an unlocked and in a thread-safe heap; a block further up is left kept and the
 // request gets a new block.
-// A pool too small for a run of the request's class: a kept block within reach above serves the request.
-// The 8 KB pool holds a fence and two kept blocks of about 2 KB (the run of their class), and a free rest
-// of under 1 KB, which holds no two blocks of a class a few lists below them.
+// A pool whose budget leaves no room for a run of the request's class: a kept block within reach above
+// serves the request. The 8 KB pool's budget is 4 KB, of which fresh runs may fill half; its kept block of
+// 2 KB fills that half.
 TEST_P(PoolHeapKindTest, AKeptBlockWithinReachAboveServesARequestWhenNoRunFits) {
     constexpr size_t kAlign = 16;
     const auto rawOf = [](void* p) { return static_cast<char*>(p) - 4 - PoolHeap::headerPad(p); };
@@ -452,7 +453,7 @@ TEST_P(PoolHeapKindTest, AKeptBlockWithinReachAboveServesARequestWhenNoRunFits) 
         char* keptRaw = rawOf(kept);
         heap.deallocate(kept);
         const size_t keptBytes = heap.findPoolHolding(fence)->keptBytes;
-        ASSERT_GE(keptBytes, floor);
+        ASSERT_EQ(keptBytes, floor);
         // The largest size whose request starts its search the given number of lists below the block's.
         size_t size = 0;
         for (size_t s = 1; s < 2000; ++s) {
@@ -471,8 +472,8 @@ TEST_P(PoolHeapKindTest, AKeptBlockWithinReachAboveServesARequestWhenNoRunFits) 
             EXPECT_EQ(rawOf(p), keptRaw) << above << " lists above";
             EXPECT_EQ(pool->keptBytes, keptBytes - floor) << "the list's other blocks stay kept";
         } else {
-            // Not a kept block: the pool gave its kept blocks back to make room, and the TLSF structure
-            // served the request.
+            // Not a kept block: the rest of the pool is too small, so the pool gave its kept block back
+            // and the TLSF structure served the request.
             EXPECT_EQ(pool->keptBytes, 0u) << above << " lists above is beyond the reach";
         }
         EXPECT_TRUE(heap.checkConsistency());
@@ -781,6 +782,84 @@ TEST(PoolHeapTest, RandomWorkloadStaysConsistent) {
     }
     EXPECT_EQ(heap.reservedBytes(), 0u);
     EXPECT_EQ(heap.poolCount(true) + heap.poolCount(false), 0);
+}
+
+// Four threads share one thread-safe heap: each allocates blocks of mixed sizes (its kept lists refilled
+// by runs as they empty), frees most of its own and hands the rest to the next thread, which checks and
+// frees them. Every block keeps its bytes, and the heap ends empty and consistent.
+TEST(PoolHeapTest, AThreadSafeHeapSharedByFourThreadsKeepsEveryBlock) {
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 600;
+    PoolHeap heap("test", 1 << 20, 0, true);
+    struct Block {
+        void* p;
+        size_t size;
+        uint32_t seed;
+    };
+    std::vector<Block> handed[kThreads];
+    std::vector<std::thread> threads;
+    std::vector<int> faults(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 rng(500 + t);
+            std::vector<Block> own;
+            for (int i = 0; i < kBlocks; ++i) {
+                const size_t size = 1 + rng() % 2000;
+                void* p = heap.allocate(size, 16);
+                if (p == nullptr || !poolHeapTestAligned(p, 16) || heap.blockSize(p) != size) {
+                    ++faults[t];
+                    continue;
+                }
+                const uint32_t seed = static_cast<uint32_t>(t * 10000 + i);
+                poolHeapTestFill(p, size, seed);
+                own.push_back({p, size, seed});
+                if (rng() % 3 == 0) {
+                    const size_t at = rng() % own.size();
+                    faults[t] += poolHeapTestCheckFill(own[at].p, own[at].size, own[at].seed) ? 0 : 1;
+                    heap.deallocate(own[at].p);
+                    own[at] = own.back();
+                    own.pop_back();
+                }
+            }
+            handed[(t + 1) % kThreads] = std::move(own);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    threads.clear();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(faults[t], 0) << "thread " << t;
+    }
+    size_t bytes = 0;
+    size_t count = 0;
+    for (const std::vector<Block>& blocks : handed) {
+        for (const Block& b : blocks) {
+            bytes += b.size;
+        }
+        count += blocks.size();
+    }
+    EXPECT_EQ(heap.allocatedBytes(), bytes);
+    EXPECT_EQ(heap.liveAllocationCount(), static_cast<int32_t>(count));
+    EXPECT_TRUE(heap.checkConsistency());
+    std::vector<int> badFills(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (const Block& b : handed[t]) {
+                badFills[t] += poolHeapTestCheckFill(b.p, b.size, b.seed) ? 0 : 1;
+                heap.deallocate(b.p);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(badFills[t], 0) << "blocks handed to thread " << t;
+    }
+    EXPECT_EQ(heap.allocatedBytes(), 0u);
+    EXPECT_EQ(heap.liveAllocationCount(), 0);
+    EXPECT_EQ(heap.reservedBytes(), 0u);
 }
 
 TEST(PoolHeapTest, HistogramsCountFreeAndUsedBlocks) {

@@ -370,15 +370,23 @@ __attribute__((always_inline)) inline bool PoolHeap::keepFreedBlock(HeapPool* po
 
 // An empty kept list gets a run of fresh blocks of exactly its least capacity, cut from one free block of
 // the pool: the blocks of a class then stay in that class as they are freed and taken again, where a
-// block borrowed from a list above would be filed back there. The run takes about 16 KB, between 2 and
-// 16 blocks, within what the pool's budget still allows; false when no free block holds two.
+// block borrowed from a list above would be filed back there. The run takes a thousandth of the pool, at
+// most kKeptBlockRunBytes, in 2 to kKeptBlockRunMax blocks; false when the budget or the pool's free
+// blocks cannot take two.
 __attribute__((noinline)) bool PoolHeap::refillKeptList(HeapPool* pool, int list) {
     // The always empty head past the last list stands for requests no list serves.
     if (list >= kKeptBlockLists) {
         return false;
     }
     const size_t floor = g_poolHeapKeptTables.listFloor[list];
-    const size_t room = (pool->keptBytesLimit - pool->keptBytes) / floor;
+    // Fresh runs fill at most half the budget: the blocks a run leaves unused stay out of the TLSF
+    // structure, and a pool crowded by them would give every kept block back at each failed request and
+    // cut new runs again (tried: a 1 MB pool with runs of 4 KB and the whole budget ran 3x slower).
+    const size_t budget = pool->keptBytesLimit / 2;
+    if (pool->keptBytes >= budget) {
+        return false;
+    }
+    const size_t room = (budget - pool->keptBytes) / floor;
     const size_t runBytes = pool->bytes / 1024 < kKeptBlockRunBytes ? pool->bytes / 1024 : kKeptBlockRunBytes;
     size_t count = runBytes / floor;
     count = count > kKeptBlockRunMax ? kKeptBlockRunMax : count < 2 ? 2 : count;

@@ -34,8 +34,8 @@ public:
     // blocks skip the TLSF structure; the locked heaps' 1 MB pools need half of theirs for a working set
     // of a few thousand small blocks.
     static constexpr size_t kKeptBlockBytesMax = 1024 * 1024;
-    // An empty kept list is refilled with a run of fresh blocks of its class: about this many bytes, and
-    // no more than kKeptBlockRunMax blocks.
+    // An empty kept list is refilled with a run of fresh blocks of its class: a thousandth of the pool,
+    // at most this many bytes and kKeptBlockRunMax blocks.
     static constexpr size_t kKeptBlockRunBytes = 16 * 1024;
     static constexpr size_t kKeptBlockRunMax = 16;
     // Blocks of this many usable bytes or more lie beyond the kept lists.
