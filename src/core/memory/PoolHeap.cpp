@@ -721,10 +721,15 @@ __attribute__((always_inline)) inline bool PoolHeap::freeIfOwned(void* ptr, bool
     if (--pool->liveBlocks == 0) {
         return releaseEmptyPool(pool, lockHeld);
     }
-    if (!keepFreedBlock(pool, raw)) {
-        pool->control->free(raw);
+    if (__builtin_expect(!keepFreedBlock(pool, raw), 0)) {
+        freeToPool(pool, raw);
     }
     return true;
+}
+
+// Out of line, so that a free that keeps its block saves no registers for the TLSF merge.
+__attribute__((noinline)) void PoolHeap::freeToPool(HeapPool* pool, void* raw) {
+    pool->control->free(raw);
 }
 
 __attribute__((noinline)) bool PoolHeap::releaseEmptyPool(HeapPool* pool, bool lockHeld) {
@@ -760,19 +765,46 @@ __attribute__((noinline)) bool PoolHeap::freeLocked(void* ptr) {
     return freeIfOwned(ptr, true);
 }
 
+// An unlocked heap's free of a pool block keeps it in one pass with no call; every other case is one
+// tail call.
 void PoolHeap::deallocate(void* ptr) {
     if (ptr == nullptr) {
         return;
     }
-    bool owned;
     if (m_threadSafe) {
-        m_lock.lock();
-        owned = freeIfOwned(ptr, true);
-        m_lock.unlock();
-    } else {
-        owned = freeIfOwned(ptr, false);
+        deallocateLocked(ptr);
+        return;
     }
+    prefetchBlockWords(ptr);
+    HeapPool* pool = findPool(ptr);
+    if (__builtin_expect(pool == nullptr, 0)) {
+        deallocateOutsidePools(ptr);
+        return;
+    }
+    const uint32_t header = readHeader(ptr);
+    const size_t pad = (header & 1) != 0 ? poolHeapLoad32(static_cast<char*>(ptr) - 8) : 0;
+    char* raw = static_cast<char*>(ptr) - 4 - pad;
+    noteFreedBlock(header >> 1);
+    if (__builtin_expect(--pool->liveBlocks == 0, 0)) {
+        releaseEmptyPool(pool, false);
+        return;
+    }
+    if (__builtin_expect(!keepFreedBlock(pool, raw), 0)) {
+        freeToPool(pool, raw);
+    }
+}
+
+__attribute__((noinline)) void PoolHeap::deallocateLocked(void* ptr) {
+    m_lock.lock();
+    const bool owned = freeIfOwned(ptr, true);
+    m_lock.unlock();
     if (__builtin_expect(!owned, 0)) {
+        reportUnknownFree(ptr);
+    }
+}
+
+__attribute__((noinline)) void PoolHeap::deallocateOutsidePools(void* ptr) {
+    if (!freeOutsidePools(ptr, false)) {
         reportUnknownFree(ptr);
     }
 }

@@ -245,6 +245,12 @@ private:
     void* placeInPool(HeapPool* pool, void* raw, size_t size, size_t align);
     // Frees ptr under the lock; false when the heap does not hold it.
     bool freeLocked(void* ptr);
+    // deallocate's paths other than an unlocked heap's pool block: a thread-safe heap's free, and a
+    // direct block or unknown pointer of an unlocked heap.
+    void deallocateLocked(void* ptr);
+    void deallocateOutsidePools(void* ptr);
+    // Gives a freed block the pool does not keep back to its TLSF structure.
+    static void freeToPool(HeapPool* pool, void* raw);
     // What the allocation and free paths report once the lock is released (a report may allocate, and
     // the heap's lock is not re-entrant).
     void reportDirectBlockRefused(size_t size, size_t align);
