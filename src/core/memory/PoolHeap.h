@@ -25,7 +25,8 @@ public:
     };
     // Freed blocks below 8 KB that a pool keeps for the next request of their size: they stay in use in
     // the pool's TLSF structure (no neighbour is merged or split on the way back and out) and are counted
-    // nowhere but here. One list per TLSF free list of the first six first-level classes.
+    // nowhere but here. One list per TLSF free list of the first six first-level classes; an empty list
+    // is refilled with a run of fresh blocks of its class (refillKeptList).
     static constexpr int kKeptBlockLists = 6 * TlsfHeap::kSlIndexCount;
     // A kept block serves a request of its own list or of one of the lists just below it.
     static constexpr int kKeptBlockListReach = 8;
