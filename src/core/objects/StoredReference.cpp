@@ -95,7 +95,9 @@ Object* resolveStoredReference(LazyObjectReference& reference, int32_t classId, 
         reference.setObject(nullptr);
         return nullptr;
     }
-    Object* object = reference.get();
+    // A resolved word is the object itself; only an id needs the look-up.
+    Object* object =
+        reference.isResolved() ? reinterpret_cast<Object*>(reference.getWord()) : reference.get();
     if (object == nullptr) {
         reference.setObject(nullptr);
         return nullptr;
