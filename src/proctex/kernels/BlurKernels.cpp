@@ -77,6 +77,22 @@ inline uint32_t blurRowOffset(uint32_t y, uint32_t log2Width) {
     return (y & 15) << 2 | (y >> 4) << (log2Width + 4);
 }
 
+// A row inside a column of four-byte pixels, walked downwards: the next row lies 16 bytes on within a band
+// and at the next band's first row after a band's last.
+struct BlurRowCursor {
+    const uint8_t* at;
+    uint32_t row;
+    uint32_t bandStep; // bytes from a band's last row to the next band's first: 16 rows of the width, less 15
+    void next() {
+        at += (row & 15) == 15 ? bandStep : 16;
+        ++row;
+    }
+};
+
+inline BlurRowCursor blurCursorAt(const uint8_t* column, uint32_t y, uint32_t log2Width) {
+    return {column + 4 * blurRowOffset(y, log2Width), y, (4u << (log2Width + 4)) - 15 * 16};
+}
+
 // The row that row y (which may lie outside the image) reads.
 inline uint32_t blurSourceRow(int64_t y, const BlurState& state) {
     const int64_t last = static_cast<int64_t>(state.height) - 1;
@@ -193,10 +209,23 @@ void blurBoxNarrowRows(const BlurState& state, const uint8_t* source, uint8_t* d
     // The sums are kept in locals over the rows (the byte stores of the output could otherwise alias them).
     __m128i lanes[2 * kBlurTilesPerBlock];
     std::copy(std::begin(sums.lanes), std::end(sums.lanes), lanes);
+    // Inside, the three rows read move down a row at a time from where the range starts.
+    const uint32_t reach = static_cast<uint32_t>(r);
+    BlurRowCursor beforeAt{}, afterAt{}, leavingAt{};
+    if constexpr (Inside) {
+        beforeAt = blurCursorAt(source, firstRow - reach - 1, b);
+        afterAt = blurCursorAt(source, firstRow + reach + 1, b);
+        leavingAt = blurCursorAt(source, firstRow - reach, b);
+    }
     for (uint32_t y = firstRow; y < endRow; ++y) {
-        const uint8_t* beforeRow = row(int64_t(y) - r - 1);
-        const uint8_t* afterRow = row(int64_t(y) + r + 1);
-        const uint8_t* leavingRow = row(int64_t(y) - r);
+        const uint8_t* beforeRow = Inside ? beforeAt.at : row(int64_t(y) - r - 1);
+        const uint8_t* afterRow = Inside ? afterAt.at : row(int64_t(y) + r + 1);
+        const uint8_t* leavingRow = Inside ? leavingAt.at : row(int64_t(y) - r);
+        if constexpr (Inside) {
+            beforeAt.next();
+            afterAt.next();
+            leavingAt.next();
+        }
         uint8_t* out = destination + 4 * blurRowOffset(y, b);
 #pragma GCC unroll 4
         for (uint32_t t = 0; t < kBlurTilesPerBlock; ++t) {
@@ -287,11 +316,24 @@ void blurBlockColumn3TapRgbaRows(const BlurState& state, const uint8_t* source, 
         const __m128i widened = high ? _mm_unpackhi_epi8(low, v) : _mm_unpacklo_epi8(low, v);
         return _mm_mulhi_epu16(widened, weight);
     };
+    // Inside, the three rows read move down a row at a time from where the range starts.
+    BlurRowCursor aboveAt{}, hereAt{}, belowAt{};
+    if constexpr (Inside) {
+        aboveAt = blurCursorAt(source, firstRow - 1, b);
+        hereAt = blurCursorAt(source, firstRow, b);
+        belowAt = blurCursorAt(source, firstRow + 1, b);
+    }
     for (uint32_t y = firstRow; y < endRow; ++y) {
-        const uint8_t* aboveRow = row(int64_t(y) - 1);
-        const uint8_t* hereRow = row(y);
-        const uint8_t* belowRow = row(int64_t(y) + 1);
+        const uint8_t* aboveRow = Inside ? aboveAt.at : row(int64_t(y) - 1);
+        const uint8_t* hereRow = Inside ? hereAt.at : row(y);
+        const uint8_t* belowRow = Inside ? belowAt.at : row(int64_t(y) + 1);
+        if constexpr (Inside) {
+            aboveAt.next();
+            hereAt.next();
+            belowAt.next();
+        }
         uint8_t* out = destination + 4 * blurRowOffset(y, b);
+#pragma GCC unroll 4
         for (uint32_t t = 0; t < kBlurTilesPerBlock; ++t) {
             const uint32_t at = kBlurTileBytes * t;
             const __m128i above = _mm_load_si128(reinterpret_cast<const __m128i*>(aboveRow + at));
