@@ -28,6 +28,7 @@
 // the 4,000-box pile with one and with four worker threads, checks before timing that the two end bit-equal
 // and prints the speed-up (aim at least 2.5).
 
+#include "PhysicsBenchSameWork.h"
 #include "PhysicsSdkBench.h"
 #include "physics-sdk/api/SceneCoreFactory.h"
 #include "physics-sdk/api/SceneDescriptor.h"
@@ -52,7 +53,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -60,6 +60,8 @@
 
 namespace vireo::physicssdk {
 namespace {
+
+using vireo::PhysicsBenchEnd;
 
 constexpr uint32_t kStepBenchColumnsPerSide = 10;
 constexpr uint32_t kStepBenchLevels = 10;
@@ -121,47 +123,10 @@ double stepBenchEnergy(double vx, double vy, double vz, double wx, double wy, do
            0.5 * kStepBenchInertia * (wx * wx + wy * wy + wz * wz);
 }
 
-// The box's speed, its corners' included (|v| + |w| h sqrt 3).
+// The box's speed, its corners' included.
 double stepBenchSpeed(double vx, double vy, double vz, double wx, double wy, double wz) {
-    return std::sqrt(vx * vx + vy * vy + vz * vz) +
-           std::sqrt(wx * wx + wy * wy + wz * wz) * kStepBenchHalfSize * std::sqrt(3.0);
+    return physicsBenchSpeed(vx, vy, vz, wx, wy, wz, kStepBenchHalfSize * std::sqrt(3.0));
 }
-
-// Each world's end, read the same way: every box's centre and speed, the number asleep.
-struct StepBenchEnd {
-    std::vector<double> positions;
-    double fastest = 0.0;
-    uint32_t asleep = 0;
-    uint64_t awakeBodySteps = 0;
-
-    void add(double x, double y, double z, double speed, bool awake) {
-        positions.insert(positions.end(), {x, y, z});
-        fastest = std::max(fastest, speed);
-        asleep += awake ? 0 : 1;
-    }
-    // The number of boxes farther than distance from the same box in the other end.
-    uint32_t countFartherFrom(const StepBenchEnd& other, double distance) const {
-        uint32_t count = 0;
-        for (size_t i = 0; i + 2 < positions.size() && i + 2 < other.positions.size(); i += 3) {
-            const double dx = positions[i] - other.positions[i],
-                         dy = positions[i + 1] - other.positions[i + 1],
-                         dz = positions[i + 2] - other.positions[i + 2];
-            count += dx * dx + dy * dy + dz * dz > distance * distance ? 1 : 0;
-        }
-        return count;
-    }
-    // The largest distance of a box from the same box in the other end.
-    double farthestFrom(const StepBenchEnd& other) const {
-        double farthest = positions.size() == other.positions.size() ? 0.0 : INFINITY;
-        for (size_t i = 0; i + 2 < positions.size() && i + 2 < other.positions.size(); i += 3) {
-            const double dx = positions[i] - other.positions[i],
-                         dy = positions[i + 1] - other.positions[i + 1],
-                         dz = positions[i + 2] - other.positions[i + 2];
-            farthest = std::max(farthest, std::sqrt(dx * dx + dy * dy + dz * dz));
-        }
-        return farthest;
-    }
-};
 
 // Whether a box ended more than kStepBenchMovedDistance from where it started.
 bool stepBenchMoved(const StepBenchStart& start, double x, double y, double z) {
@@ -227,8 +192,8 @@ struct BulletStepWorld {
         }
         return awake;
     }
-    StepBenchEnd end() const {
-        StepBenchEnd out;
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
         for (size_t i = 1; i < bodies.size(); ++i) {
             const btVector3& p = bodies[i]->getCenterOfMassPosition();
             const btVector3& v = bodies[i]->getLinearVelocity();
@@ -330,8 +295,8 @@ struct OdeStepWorld {
         }
         return awake;
     }
-    StepBenchEnd end() const {
-        StepBenchEnd out;
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
         for (dBodyID body : bodies) {
             const dReal* p = dBodyGetPosition(body);
             const dReal* v = dBodyGetLinearVel(body);
@@ -444,8 +409,8 @@ struct OurStepWorld {
         }
         return awake;
     }
-    StepBenchEnd end() const {
-        StepBenchEnd out;
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
         for (const RigidBodyCore* body : bodies) {
             const Vector3& p = body->massPose.position;
             const Vector3& v = body->linearVelocity;
@@ -479,32 +444,6 @@ template <typename World> double stepBenchRun(World& world) {
         world.step();
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
-// The untimed run that checks the work: the awake bodies counted after every step, then the end.
-template <typename World> StepBenchEnd stepBenchChecked(World& world) {
-    uint64_t awakeBodySteps = 0;
-    for (uint32_t s = 0; s < kStepBenchSteps; ++s) {
-        world.step();
-        awakeBodySteps += world.awakeBodies();
-    }
-    StepBenchEnd end = world.end();
-    end.awakeBodySteps = awakeBodySteps;
-    return end;
-}
-
-// Empty when the reference ended in the same state as ours, else what differs.
-const char* stepBenchDisagreement(const StepBenchEnd& ours, const StepBenchEnd& reference) {
-    if (!(ours.fastest < kStepBenchRestSpeed) || !(reference.fastest < kStepBenchRestSpeed)) {
-        return "a world's boxes are not at rest at the end";
-    }
-    if (!(reference.farthestFrom(ours) < kStepBenchAgreement)) {
-        return "a reference's boxes did not end where ours did";
-    }
-    if (ours.asleep != reference.asleep) {
-        return "the worlds ended with different numbers of boxes asleep";
-    }
-    return nullptr;
 }
 
 double stepBenchMedian(std::vector<double> passes) {
@@ -549,35 +488,28 @@ void BM_PileOfBoxesSteppedAgainstBulletAndOde(benchmark::State& state) {
     {
         const std::vector<StepBenchStart> starts = stepBenchStarts(kStepBenchColumnsPerSide);
         // The check before timing: one untimed run of each world.
-        StepBenchEnd ourEnd, bulletEnd, odeEnd;
+        PhysicsBenchEnd ourEnd, bulletEnd, odeEnd;
         {
             OurStepWorld ours(starts);
             if (ours.bodies.size() != starts.size()) {
                 state.SkipWithError("the scene core did not take the pile");
             }
-            ourEnd = stepBenchChecked(ours);
+            ourEnd = physicsBenchCheckedRun(ours, kStepBenchSteps);
         }
         {
             BulletStepWorld bullet(starts);
-            bulletEnd = stepBenchChecked(bullet);
+            bulletEnd = physicsBenchCheckedRun(bullet, kStepBenchSteps);
         }
         {
             OdeStepWorld ode(starts);
-            odeEnd = stepBenchChecked(ode);
+            odeEnd = physicsBenchCheckedRun(ode, kStepBenchSteps);
         }
-        const char* fault = stepBenchDisagreement(ourEnd, bulletEnd);
+        const char* fault =
+            physicsBenchDisagreement("Bullet", ourEnd, bulletEnd, kStepBenchRestSpeed, kStepBenchAgreement);
         if (fault == nullptr) {
-            fault = stepBenchDisagreement(ourEnd, odeEnd);
+            fault = physicsBenchDisagreement("ODE", ourEnd, odeEnd, kStepBenchRestSpeed, kStepBenchAgreement);
         }
         if (fault != nullptr) {
-            std::fprintf(
-                stderr,
-                "fastest box (m/s) ours %.4f, Bullet %.4f, ODE %.4f; farthest from ours (m) Bullet %.4f, "
-                "ODE %.4f (boxes beyond the tolerance %u, %u); asleep %u, %u, %u\n",
-                ourEnd.fastest, bulletEnd.fastest, odeEnd.fastest, bulletEnd.farthestFrom(ourEnd),
-                odeEnd.farthestFrom(ourEnd), bulletEnd.countFartherFrom(ourEnd, kStepBenchAgreement),
-                odeEnd.countFartherFrom(ourEnd, kStepBenchAgreement), ourEnd.asleep, bulletEnd.asleep,
-                odeEnd.asleep);
             state.SkipWithError(fault);
         }
         std::vector<double> ourPasses, bulletPasses, odePasses;
