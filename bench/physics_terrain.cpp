@@ -25,13 +25,18 @@
 // btDiscreteDynamicsWorld with btSphereShape bodies on a btBvhTriangleMeshShape over the same triangles, on
 // one thread. Both worlds hold the same spheres (radius 0.5, density 1, a 20 x 25 grid 3 m apart, 6 to 9 m
 // above the terrain's highest point), friction 0.5 without restitution, gravity -9.81, 10 solver passes and
-// sleeping on (each library's own rule). The spheres hit the slopes and roll into the valleys.
+// one sleeping rule: a sphere sleeps once its speeds stayed below 0.374 m/s and 0.387 rad/s (the scene
+// core's default squared speeds) for 0.4 s on both sides. The spheres hit the slopes and roll into the
+// valleys.
 //
-// The result is checked before the time counts: no sphere of either world may end below the terrain's
-// lowest point less its radius (one that did fell through).
+// The result is checked before the time counts, by an untimed run of each world: no sphere of either world
+// may end below the terrain's lowest point less its radius (one that did fell through), every sphere at
+// rest, as many asleep on both sides. Rolling spheres part ways over the slopes, so the two ends are not
+// compared body by body: the largest distance from ours is printed.
 //
 // Its counters: the microseconds per step of each world (the whole run of 600 steps over 600, from the
-// median pass), ours over Bullet's (below 1 means ours is faster), and each world's spheres that fell
+// median pass), ours over Bullet's (below 1 means ours is faster) with its aim, the same over each side's
+// awake body-steps, each side's awake body-steps and asleep spheres, and each world's spheres that fell
 // through.
 
 #include "PhysicsBenchSameWork.h"
@@ -478,6 +483,13 @@ constexpr uint32_t kMeshBenchDropLevels = 4;
 constexpr uint32_t kMeshBenchDynamicFriction = 0;
 constexpr uint32_t kMeshBenchStaticFriction = 1;
 constexpr uint32_t kMeshBenchRestitution = 2;
+// The one sleeping rule: the speeds a sphere must stay below and for how long.
+constexpr float kMeshBenchRestLinearSpeed = 0.374f;
+constexpr float kMeshBenchRestAngularSpeed = 0.387f;
+constexpr float kMeshBenchSleepTime = 0.4f;
+// The checked end: every sphere slower than this (m/s).
+constexpr double kMeshBenchRestSpeed = 0.05;
+constexpr double kMeshBenchAimVsBullet = 1.0;
 
 struct MeshBenchStart {
     float x, y, z;
@@ -597,9 +609,35 @@ struct BulletMeshWorld {
         info.m_friction = kMeshBenchFriction;
         info.m_restitution = 0.0f;
         bodies.push_back(std::make_unique<btRigidBody>(info));
+        bodies.back()->setSleepingThresholds(kMeshBenchRestLinearSpeed, kMeshBenchRestAngularSpeed);
         world.addRigidBody(bodies.back().get());
     }
-    void step() { world.stepSimulation(kMeshBenchStep, 0); }
+    // Bullet's sleep time is a global: ours while this world steps.
+    void step() {
+        const btScalar saved = gDeactivationTime;
+        gDeactivationTime = kMeshBenchSleepTime;
+        world.stepSimulation(kMeshBenchStep, 0);
+        gDeactivationTime = saved;
+    }
+    uint32_t awakeBodies() const {
+        uint32_t awake = 0;
+        for (size_t i = 1; i < bodies.size(); ++i) {
+            awake += bodies[i]->getActivationState() != ISLAND_SLEEPING ? 1 : 0;
+        }
+        return awake;
+    }
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (size_t i = 1; i < bodies.size(); ++i) {
+            const btVector3& p = bodies[i]->getCenterOfMassPosition();
+            const btVector3& v = bodies[i]->getLinearVelocity();
+            const btVector3& w = bodies[i]->getAngularVelocity();
+            out.add(p.x(), p.y(), p.z(),
+                    physicsBenchSpeed(v.x(), v.y(), v.z(), w.x(), w.y(), w.z(), kMeshBenchRadius),
+                    bodies[i]->getActivationState() != ISLAND_SLEEPING);
+        }
+        return out;
+    }
     uint32_t fellThrough(float floor) const {
         uint32_t count = 0;
         for (size_t i = 1; i < bodies.size(); ++i) {
@@ -640,6 +678,9 @@ struct OurMeshWorld {
         sphere.radius = kMeshBenchRadius;
         BodyDescriptor body;
         body.solverPassCount = kMeshBenchPasses;
+        body.restLinearSpeed = kMeshBenchRestLinearSpeed;
+        body.restAngularSpeed = kMeshBenchRestAngularSpeed;
+        body.wakeCountdown = kMeshBenchSleepTime;
         for (const MeshBenchStart& start : starts) {
             ActorDescriptor actor;
             actor.worldPose.rotation.setIdentity();
@@ -660,6 +701,25 @@ struct OurMeshWorld {
     void step() {
         scene->simulate(kMeshBenchStep);
         scene->completeStep(kStepStatusFinished, true, nullptr);
+    }
+    uint32_t awakeBodies() const {
+        uint32_t awake = 0;
+        for (const PhysicsActor* actor : actors) {
+            awake += actor->isSleeping() ? 0 : 1;
+        }
+        return awake;
+    }
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (const PhysicsActor* actor : actors) {
+            Vector3 p, v, w;
+            actor->getWorldPosition(p);
+            actor->getLinearVelocity(v);
+            actor->getAngularVelocity(w);
+            out.add(p.x, p.y, p.z, physicsBenchSpeed(v.x, v.y, v.z, w.x, w.y, w.z, kMeshBenchRadius),
+                    !actor->isSleeping());
+        }
+        return out;
     }
     uint32_t fellThrough(float floor) const {
         uint32_t count = 0;
@@ -721,6 +781,23 @@ void BM_SpheresOnATerrainMeshAgainstBullet(benchmark::State& state) {
         const float floor = meshBenchFloor(grid);
         PhysicsTriangleMesh* mesh = meshBenchCookTerrain(*root, grid);
         const std::vector<MeshBenchStart> starts = meshBenchStarts();
+        // The check before timing: one untimed run of each world.
+        PhysicsBenchEnd ourEnd, bulletEnd;
+        if (mesh != nullptr) {
+            {
+                OurMeshWorld ours(root, mesh, starts);
+                ourEnd = physicsBenchCheckedRun(ours, kMeshBenchSteps);
+            }
+            {
+                BulletMeshWorld bullet(grid, starts);
+                bulletEnd = physicsBenchCheckedRun(bullet, kMeshBenchSteps);
+            }
+            // Rolling spheres part ways: at rest and as many asleep, any distance apart.
+            if (const char* fault =
+                    physicsBenchDisagreement("Bullet", ourEnd, bulletEnd, kMeshBenchRestSpeed, INFINITY)) {
+                state.SkipWithError(fault);
+            }
+        }
         std::vector<double> ourPasses, bulletPasses;
         uint32_t ourFell = 0, bulletFell = 0;
         for (auto _ : state) {
@@ -752,6 +829,14 @@ void BM_SpheresOnATerrainMeshAgainstBullet(benchmark::State& state) {
         state.counters["us_per_step_ours"] = ourSeconds / kMeshBenchSteps * 1e6;
         state.counters["us_per_step_bullet"] = bulletSeconds / kMeshBenchSteps * 1e6;
         state.counters["ratio_vs_bullet"] = bulletSeconds > 0.0 ? ourSeconds / bulletSeconds : 0.0;
+        state.counters["ratio_vs_bullet_aim"] = kMeshBenchAimVsBullet;
+        state.counters["ratio_per_awake_body_step_vs_bullet"] =
+            (ourSeconds / double(ourEnd.awakeBodySteps)) / (bulletSeconds / double(bulletEnd.awakeBodySteps));
+        state.counters["awake_body_steps_ours"] = double(ourEnd.awakeBodySteps);
+        state.counters["awake_body_steps_bullet"] = double(bulletEnd.awakeBodySteps);
+        state.counters["asleep_ours"] = ourEnd.asleep;
+        state.counters["asleep_bullet"] = bulletEnd.asleep;
+        state.counters["farthest_from_ours_bullet"] = bulletEnd.farthestFrom(ourEnd);
         state.counters["fell_through_ours"] = ourFell;
         state.counters["fell_through_bullet"] = bulletFell;
         if (mesh != nullptr) {
