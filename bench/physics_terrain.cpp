@@ -25,14 +25,15 @@
 // btDiscreteDynamicsWorld with btSphereShape bodies on a btBvhTriangleMeshShape over the same triangles, on
 // one thread. Both worlds hold the same spheres (radius 0.5, density 1, a 20 x 25 grid 3 m apart, 6 to 9 m
 // above the terrain's highest point), friction 0.5 without restitution, gravity -9.81, 10 solver passes and
-// one sleeping rule: a sphere sleeps once its speeds stayed below 0.374 m/s and 0.387 rad/s (the scene
-// core's default squared speeds) for 0.4 s on both sides. The spheres hit the slopes and roll into the
-// valleys.
+// sleeping off on both sides. The spheres hit the slopes and roll along the valleys for the whole run (with
+// one sleeping rule on both sides, after 10 s Bullet's fastest sphere still rolled at 13 m/s with 61 of 500
+// asleep, ours at 1 m/s with 417 asleep: the two did different work).
 //
 // The result is checked before the time counts, by an untimed run of each world: no sphere of either world
-// may end below the terrain's lowest point less its radius (one that did fell through), every sphere at
-// rest, as many asleep on both sides. Rolling spheres part ways over the slopes, so the two ends are not
-// compared body by body: the largest distance from ours is printed.
+// may end below the terrain's lowest point less its radius (one that did fell through), and both worlds
+// kept every sphere awake for every step (the same awake body-steps). Rolling spheres part ways over the
+// slopes, so the two ends are not compared body by body: the fastest sphere and the largest distance from
+// ours are printed.
 //
 // Its counters: the microseconds per step of each world (the whole run of 600 steps over 600, from the
 // median pass), ours over Bullet's (below 1 means ours is faster) with its aim, the same over each side's
@@ -483,12 +484,8 @@ constexpr uint32_t kMeshBenchDropLevels = 4;
 constexpr uint32_t kMeshBenchDynamicFriction = 0;
 constexpr uint32_t kMeshBenchStaticFriction = 1;
 constexpr uint32_t kMeshBenchRestitution = 2;
-// The one sleeping rule: the speeds a sphere must stay below and for how long.
-constexpr float kMeshBenchRestLinearSpeed = 0.374f;
-constexpr float kMeshBenchRestAngularSpeed = 0.387f;
-constexpr float kMeshBenchSleepTime = 0.4f;
-// The checked end: every sphere slower than this (m/s).
-constexpr double kMeshBenchRestSpeed = 0.05;
+// Sleeping off: a wake counter the run cannot count down.
+constexpr float kMeshBenchNeverSleep = 1.0e9f;
 constexpr double kMeshBenchAimVsBullet = 1.0;
 
 struct MeshBenchStart {
@@ -609,16 +606,12 @@ struct BulletMeshWorld {
         info.m_friction = kMeshBenchFriction;
         info.m_restitution = 0.0f;
         bodies.push_back(std::make_unique<btRigidBody>(info));
-        bodies.back()->setSleepingThresholds(kMeshBenchRestLinearSpeed, kMeshBenchRestAngularSpeed);
+        if (mass > 0.0f) {
+            bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+        }
         world.addRigidBody(bodies.back().get());
     }
-    // Bullet's sleep time is a global: ours while this world steps.
-    void step() {
-        const btScalar saved = gDeactivationTime;
-        gDeactivationTime = kMeshBenchSleepTime;
-        world.stepSimulation(kMeshBenchStep, 0);
-        gDeactivationTime = saved;
-    }
+    void step() { world.stepSimulation(kMeshBenchStep, 0); }
     uint32_t awakeBodies() const {
         uint32_t awake = 0;
         for (size_t i = 1; i < bodies.size(); ++i) {
@@ -678,9 +671,7 @@ struct OurMeshWorld {
         sphere.radius = kMeshBenchRadius;
         BodyDescriptor body;
         body.solverPassCount = kMeshBenchPasses;
-        body.restLinearSpeed = kMeshBenchRestLinearSpeed;
-        body.restAngularSpeed = kMeshBenchRestAngularSpeed;
-        body.wakeCountdown = kMeshBenchSleepTime;
+        body.wakeCountdown = kMeshBenchNeverSleep;
         for (const MeshBenchStart& start : starts) {
             ActorDescriptor actor;
             actor.worldPose.rotation.setIdentity();
@@ -792,10 +783,8 @@ void BM_SpheresOnATerrainMeshAgainstBullet(benchmark::State& state) {
                 BulletMeshWorld bullet(grid, starts);
                 bulletEnd = physicsBenchCheckedRun(bullet, kMeshBenchSteps);
             }
-            // Rolling spheres part ways: at rest and as many asleep, any distance apart.
-            if (const char* fault =
-                    physicsBenchDisagreement("Bullet", ourEnd, bulletEnd, kMeshBenchRestSpeed, INFINITY)) {
-                state.SkipWithError(fault);
+            if (ourEnd.awakeBodySteps != bulletEnd.awakeBodySteps) {
+                state.SkipWithError("the two worlds kept different numbers of spheres awake");
             }
         }
         std::vector<double> ourPasses, bulletPasses;
@@ -836,6 +825,8 @@ void BM_SpheresOnATerrainMeshAgainstBullet(benchmark::State& state) {
         state.counters["awake_body_steps_bullet"] = double(bulletEnd.awakeBodySteps);
         state.counters["asleep_ours"] = ourEnd.asleep;
         state.counters["asleep_bullet"] = bulletEnd.asleep;
+        state.counters["fastest_ours"] = ourEnd.fastest;
+        state.counters["fastest_bullet"] = bulletEnd.fastest;
         state.counters["farthest_from_ours_bullet"] = bulletEnd.farthestFrom(ourEnd);
         state.counters["fell_through_ours"] = ourFell;
         state.counters["fell_through_bullet"] = bulletFell;
