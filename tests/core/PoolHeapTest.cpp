@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace vireo {
@@ -435,11 +436,14 @@ TEST_P(PoolHeapKindTest, FreedSmallBlockServesTheNextRequestOfItsSizeAndCountsNo
 // A request whose own kept list is empty takes a kept block of one of the lists just above it (within the
 // reach), the same block in an unlocked and in a thread-safe heap; a block further up is left kept and the
 // request gets a new block.
-TEST_P(PoolHeapKindTest, AKeptBlockWithinReachAboveServesARequestWhoseOwnListIsEmpty) {
+// A pool whose budget leaves no room for a run of the request's class: a kept block within reach above
+// serves the request. The 8 KB pool's budget is 4 KB, of which fresh runs may fill half; its kept block of
+// 2 KB fills that half.
+TEST_P(PoolHeapKindTest, AKeptBlockWithinReachAboveServesARequestWhenNoRunFits) {
     constexpr size_t kAlign = 16;
     const auto rawOf = [](void* p) { return static_cast<char*>(p) - 4 - PoolHeap::headerPad(p); };
     for (int above : {1, 4, PoolHeap::kKeptBlockListReach - 1, PoolHeap::kKeptBlockListReach}) {
-        PoolHeap heap("test", 1 << 20, 0, GetParam());
+        PoolHeap heap("test", 8 * 1024, 0, GetParam());
         void* fence = heap.allocate(10, 4);
         void* kept = heap.allocate(2000, kAlign);
         ASSERT_NE(kept, nullptr);
@@ -448,6 +452,8 @@ TEST_P(PoolHeapKindTest, AKeptBlockWithinReachAboveServesARequestWhoseOwnListIsE
         const int keptList = PoolHeap::keptListOfCapacity(capacity, &floor);
         char* keptRaw = rawOf(kept);
         heap.deallocate(kept);
+        const size_t keptBytes = heap.findPoolHolding(fence)->keptBytes;
+        ASSERT_EQ(keptBytes, floor);
         // The largest size whose request starts its search the given number of lists below the block's.
         size_t size = 0;
         for (size_t s = 1; s < 2000; ++s) {
@@ -460,14 +466,147 @@ TEST_P(PoolHeapKindTest, AKeptBlockWithinReachAboveServesARequestWhoseOwnListIsE
         ASSERT_NE(p, nullptr);
         EXPECT_TRUE(poolHeapTestAligned(p, kAlign));
         EXPECT_EQ(PoolHeap::headerSize(p), size);
+        const PoolHeap::HeapPool* pool = heap.findPoolHolding(p);
+        ASSERT_NE(pool, nullptr);
         if (above < PoolHeap::kKeptBlockListReach) {
             EXPECT_EQ(rawOf(p), keptRaw) << above << " lists above";
+            EXPECT_EQ(pool->keptBytes, keptBytes - floor) << "the list's other blocks stay kept";
         } else {
-            EXPECT_NE(rawOf(p), keptRaw) << above << " lists above is beyond the reach";
+            // Not a kept block: the rest of the pool is too small, so the pool gave its kept block back
+            // and the TLSF structure served the request.
+            EXPECT_EQ(pool->keptBytes, 0u) << above << " lists above is beyond the reach";
         }
         EXPECT_TRUE(heap.checkConsistency());
         heap.deallocate(p);
         heap.deallocate(fence);
+        EXPECT_EQ(heap.poolCount(false), 0);
+    }
+}
+
+// A request whose own kept list is empty takes a run of fresh blocks of exactly its class's least capacity,
+// cut one after another from one free block, and leaves a kept block of a list above where it is; the
+// next requests of the class take the rest of the run in address order, and each block freed goes back to
+// its own class's list, where the next request of the class finds it.
+TEST_P(PoolHeapKindTest, AnEmptyKeptListIsRefilledWithARunOfItsOwnClass) {
+    constexpr size_t kAlign = 16;
+    constexpr size_t kSize = 100;
+    const auto rawOf = [](void* p) { return static_cast<char*>(p) - 4 - PoolHeap::headerPad(p); };
+    PoolHeap heap("test", 1 << 20, 0, GetParam());
+    void* fence = heap.allocate(10, 4);
+    const int list = PoolHeap::firstKeptListOfRequest(kSize + kAlign + 3);
+    // A kept block one list above the request's own.
+    size_t above = 0;
+    for (size_t s = 1; s < 1000 && above == 0; ++s) {
+        if (PoolHeap::firstKeptListOfRequest(s + kAlign + 3) == list + 1) {
+            above = s;
+        }
+    }
+    ASSERT_NE(above, 0u);
+    void* upper = heap.allocate(above, kAlign);
+    char* upperRaw = rawOf(upper);
+    heap.deallocate(upper);
+
+    const size_t floor = PoolHeap::keptListFloor(list);
+    const size_t stride = floor + 8; // the TLSF size word in front of each block of the run
+    // About 1 KB of a 1 MB pool, between 2 and 16 blocks.
+    const size_t run = std::min<size_t>(16, std::max<size_t>(2, 1024 / floor));
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < run; ++i) {
+        void* p = heap.allocate(kSize, kAlign);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(poolHeapTestAligned(p, kAlign));
+        EXPECT_EQ(heap.blockSize(p), kSize);
+        EXPECT_NE(rawOf(p), upperRaw) << "the kept block of the list above stays kept";
+        size_t capacityFloor = 0;
+        EXPECT_EQ(PoolHeap::keptListOfCapacity(PoolHeap::poolBlockCapacity(p) + 4 + PoolHeap::headerPad(p),
+                                               &capacityFloor),
+                  list)
+            << "block " << i << " is of the request's own class";
+        if (i > 0) {
+            EXPECT_EQ(rawOf(p), rawOf(blocks.back()) + stride) << "block " << i << " follows the one before";
+        }
+        poolHeapTestFill(p, kSize, static_cast<uint32_t>(i));
+        blocks.push_back(p);
+    }
+    // Freed, a block of the run serves the next request of its class.
+    void* middle = blocks[run / 2];
+    heap.deallocate(middle);
+    void* again = heap.allocate(kSize - 1, kAlign);
+    EXPECT_EQ(again, middle);
+    blocks[run / 2] = again;
+    poolHeapTestFill(again, kSize - 1, 99);
+    for (size_t i = 0; i < run; ++i) {
+        EXPECT_TRUE(poolHeapTestCheckFill(blocks[i], i == run / 2 ? kSize - 1 : kSize,
+                                          i == run / 2 ? 99 : static_cast<uint32_t>(i)));
+    }
+    EXPECT_EQ(heap.liveAllocationCount(), static_cast<int32_t>(run) + 1);
+    EXPECT_EQ(heap.allocatedBytes(), (run - 1) * kSize + (kSize - 1) + 10);
+    EXPECT_TRUE(heap.checkConsistency());
+    const PoolHeapTestHistograms counted = poolHeapTestCountBlocks(heap);
+    EXPECT_EQ(counted.usedTotal, run + 1);
+    for (void* p : blocks) {
+        heap.deallocate(p);
+    }
+    heap.deallocate(fence);
+    EXPECT_EQ(heap.poolCount(false), 0);
+    EXPECT_EQ(heap.reservedBytes(), 0u);
+}
+
+// Sizes across the kept classes, allocated and freed in three orders (last in first out, first in first
+// out, random), against the test's own record of every block: the bytes written stay, each block has its
+// size and alignment, the statistics equal a recount, the used-block histogram counts the live blocks and
+// the heap stays consistent. A pointer the heap never handed out is refused and changes nothing.
+TEST_P(PoolHeapKindTest, MixedSizesAndFreeOrdersKeepEveryBlockAndTheStatistics) {
+    const size_t aligns[] = {4, 8, 16, 32, 64};
+    for (int order = 0; order < 3; ++order) {
+        PoolHeap heap("test", 1 << 20, 1024, GetParam());
+        std::mt19937 rng(77 + order);
+        struct Live {
+            void* p;
+            size_t size;
+            uint32_t seed;
+        };
+        std::vector<Live> live;
+        for (int round = 0; round < 6; ++round) {
+            for (int i = 0; i < 300; ++i) {
+                const size_t size = 1 + rng() % 3000;
+                const size_t align = aligns[rng() % 5];
+                void* p = heap.allocate(size, align);
+                ASSERT_NE(p, nullptr);
+                ASSERT_TRUE(poolHeapTestAligned(p, align)) << size << " " << align;
+                ASSERT_EQ(heap.blockSize(p), size);
+                const uint32_t seed = static_cast<uint32_t>(round * 1000 + i);
+                poolHeapTestFill(p, size, seed);
+                live.push_back({p, size, seed});
+            }
+            // Free about two thirds in the order of the case.
+            for (size_t n = live.size() * 2 / 3; n > 0; --n) {
+                const size_t at = order == 0 ? live.size() - 1 : order == 1 ? 0 : rng() % live.size();
+                ASSERT_TRUE(poolHeapTestCheckFill(live[at].p, live[at].size, live[at].seed))
+                    << "order " << order << " round " << round;
+                heap.deallocate(live[at].p);
+                live.erase(live.begin() + static_cast<long>(at));
+            }
+            size_t bytes = 0;
+            for (const Live& l : live) {
+                ASSERT_TRUE(poolHeapTestCheckFill(l.p, l.size, l.seed)) << "order " << order;
+                bytes += l.size;
+            }
+            EXPECT_EQ(heap.allocatedBytes(), bytes);
+            EXPECT_EQ(heap.liveAllocationCount(), static_cast<int32_t>(live.size()));
+            EXPECT_EQ(heap.usedBytes(), bytes + live.size() * PoolHeap::kBlockOverheadBytes);
+            EXPECT_TRUE(heap.checkConsistency()) << "order " << order << " round " << round;
+            EXPECT_EQ(poolHeapTestCountBlocks(heap).usedTotal, live.size());
+        }
+        int local = 0;
+        EXPECT_FALSE(heap.tryDeallocate(&local));
+        EXPECT_EQ(heap.liveAllocationCount(), static_cast<int32_t>(live.size()));
+        for (const Live& l : live) {
+            heap.deallocate(l.p);
+        }
+        EXPECT_EQ(heap.allocatedBytes(), 0u);
+        EXPECT_EQ(heap.reservedBytes(), 0u);
+        EXPECT_EQ(heap.poolCount(true) + heap.poolCount(false), 0);
     }
 }
 
@@ -549,17 +688,23 @@ TEST(PoolHeapTest, KeptBlocksAreFreeBlocksToTheHistogramsAndToAGrowingNeighbour)
     EXPECT_EQ(counted.usedTotal, 2u);
     EXPECT_EQ(counted.freeTotal, 2u) << "the freed block and the rest of the pool";
 
-    // Freed again and kept, the middle block still lets its neighbour grow in place.
-    void* b2 = heap.allocate(100, 4);
-    EXPECT_EQ(b2, b);
-    heap.deallocate(b2);
-    poolHeapTestFill(a, 100, 4);
-    void* grown = heap.reallocate(a, 200, 4);
-    EXPECT_EQ(grown, a);
+    heap.deallocate(a);
+    heap.deallocate(c);
+    EXPECT_EQ(heap.poolCount(false), 0);
+
+    // Kept, a middle block still lets its neighbour grow in place (the second and third blocks come from
+    // one run of their class, right after the first).
+    void* d = heap.allocate(100, 4);
+    void* e = heap.allocate(100, 4);
+    void* f = heap.allocate(100, 4);
+    heap.deallocate(e);
+    poolHeapTestFill(d, 100, 4);
+    void* grown = heap.reallocate(d, 200, 4);
+    EXPECT_EQ(grown, d);
     EXPECT_TRUE(poolHeapTestCheckFill(grown, 100, 4));
     EXPECT_TRUE(heap.checkConsistency());
     heap.deallocate(grown);
-    heap.deallocate(c);
+    heap.deallocate(f);
     EXPECT_EQ(heap.poolCount(false), 0);
 }
 
@@ -637,6 +782,84 @@ TEST(PoolHeapTest, RandomWorkloadStaysConsistent) {
     }
     EXPECT_EQ(heap.reservedBytes(), 0u);
     EXPECT_EQ(heap.poolCount(true) + heap.poolCount(false), 0);
+}
+
+// Four threads share one thread-safe heap: each allocates blocks of mixed sizes (its kept lists refilled
+// by runs as they empty), frees most of its own and hands the rest to the next thread, which checks and
+// frees them. Every block keeps its bytes, and the heap ends empty and consistent.
+TEST(PoolHeapTest, AThreadSafeHeapSharedByFourThreadsKeepsEveryBlock) {
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 600;
+    PoolHeap heap("test", 1 << 20, 0, true);
+    struct Block {
+        void* p;
+        size_t size;
+        uint32_t seed;
+    };
+    std::vector<Block> handed[kThreads];
+    std::vector<std::thread> threads;
+    std::vector<int> faults(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 rng(500 + t);
+            std::vector<Block> own;
+            for (int i = 0; i < kBlocks; ++i) {
+                const size_t size = 1 + rng() % 2000;
+                void* p = heap.allocate(size, 16);
+                if (p == nullptr || !poolHeapTestAligned(p, 16) || heap.blockSize(p) != size) {
+                    ++faults[t];
+                    continue;
+                }
+                const uint32_t seed = static_cast<uint32_t>(t * 10000 + i);
+                poolHeapTestFill(p, size, seed);
+                own.push_back({p, size, seed});
+                if (rng() % 3 == 0) {
+                    const size_t at = rng() % own.size();
+                    faults[t] += poolHeapTestCheckFill(own[at].p, own[at].size, own[at].seed) ? 0 : 1;
+                    heap.deallocate(own[at].p);
+                    own[at] = own.back();
+                    own.pop_back();
+                }
+            }
+            handed[(t + 1) % kThreads] = std::move(own);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    threads.clear();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(faults[t], 0) << "thread " << t;
+    }
+    size_t bytes = 0;
+    size_t count = 0;
+    for (const std::vector<Block>& blocks : handed) {
+        for (const Block& b : blocks) {
+            bytes += b.size;
+        }
+        count += blocks.size();
+    }
+    EXPECT_EQ(heap.allocatedBytes(), bytes);
+    EXPECT_EQ(heap.liveAllocationCount(), static_cast<int32_t>(count));
+    EXPECT_TRUE(heap.checkConsistency());
+    std::vector<int> badFills(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (const Block& b : handed[t]) {
+                badFills[t] += poolHeapTestCheckFill(b.p, b.size, b.seed) ? 0 : 1;
+                heap.deallocate(b.p);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(badFills[t], 0) << "blocks handed to thread " << t;
+    }
+    EXPECT_EQ(heap.allocatedBytes(), 0u);
+    EXPECT_EQ(heap.liveAllocationCount(), 0);
+    EXPECT_EQ(heap.reservedBytes(), 0u);
 }
 
 TEST(PoolHeapTest, HistogramsCountFreeAndUsedBlocks) {

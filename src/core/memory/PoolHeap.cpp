@@ -368,6 +368,49 @@ __attribute__((always_inline)) inline bool PoolHeap::keepFreedBlock(HeapPool* po
     return true;
 }
 
+// An empty kept list gets a run of fresh blocks of exactly its least capacity, cut from one free block of
+// the pool: the blocks of a class then stay in that class as they are freed and taken again, where a
+// block borrowed from a list above would be filed back there. The run takes a thousandth of the pool, at
+// most kKeptBlockRunBytes, in 2 to kKeptBlockRunMax blocks; false when the budget or the pool's free
+// blocks cannot take two.
+__attribute__((noinline)) bool PoolHeap::refillKeptList(HeapPool* pool, int list) {
+    // The always empty head past the last list stands for requests no list serves.
+    if (list >= kKeptBlockLists) {
+        return false;
+    }
+    const size_t floor = g_poolHeapKeptTables.listFloor[list];
+    // Fresh runs fill at most half the budget: the blocks a run leaves unused stay out of the TLSF
+    // structure, and a pool crowded by them would give every kept block back at each failed request and
+    // cut new runs again (tried: a 1 MB pool with runs of 4 KB and the whole budget ran 3x slower).
+    const size_t budget = pool->keptBytesLimit / 2;
+    if (pool->keptBytes >= budget) {
+        return false;
+    }
+    const size_t room = (budget - pool->keptBytes) / floor;
+    const size_t runBytes = pool->bytes / 1024 < kKeptBlockRunBytes ? pool->bytes / 1024 : kKeptBlockRunBytes;
+    size_t count = runBytes / floor;
+    count = count > kKeptBlockRunMax ? kKeptBlockRunMax : count < 2 ? 2 : count;
+    count = count < room ? count : room;
+    if (count < 2) {
+        return false;
+    }
+    void* run[kKeptBlockRunMax];
+    const int made = pool->control->allocateRun(floor, static_cast<int>(count), run);
+    if (made == 0) {
+        return false;
+    }
+    // Linked from the last to the first, so that the blocks go out in address order.
+    void* head = pool->kept[list];
+    for (int i = made - 1; i >= 0; --i) {
+        std::memcpy(run[i], &head, sizeof(head));
+        head = run[i];
+    }
+    pool->kept[list] = head;
+    pool->keptLists[list >> 6] |= uint64_t(1) << (list & 63);
+    pool->keptBytes += floor * static_cast<size_t>(made);
+    return true;
+}
+
 __attribute__((noinline)) bool PoolHeap::releaseKeptBlocks(HeapPool* pool) {
     if (pool->keptBytes == 0) {
         return false;
@@ -547,6 +590,9 @@ __attribute__((always_inline)) inline void* PoolHeap::allocateFromKeptList(size_
 // the request's rounding and list lookup done again on the general path.
 __attribute__((noinline)) void* PoolHeap::allocateFromNearKeptList(HeapPool* front, int first, size_t size,
                                                                    size_t align) {
+    if (refillKeptList(front, first)) {
+        return placeKeptBlock(front, first, size, align);
+    }
     const int kept = findKeptList(front, first);
     if (kept < 0) {
         return allocateOutOfLine(size, align);
@@ -562,9 +608,10 @@ __attribute__((noinline)) void* PoolHeap::allocateFromKeptListLocked(size_t size
     const int kept = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
     m_lock.lock();
     HeapPool* front = poolHeapFromLink(list->next);
-    const int near = list->next == list             ? -1
-                     : front->kept[kept] != nullptr ? kept
-                                                    : findKeptList(front, kept);
+    const int near = list->next == list ? -1
+                     : front->kept[kept] != nullptr || refillKeptList(front, kept)
+                         ? kept
+                         : findKeptList(front, kept);
     if (__builtin_expect(near < 0, 0)) {
         m_lock.unlock();
         return allocateOutOfLine(size, align);
@@ -674,10 +721,15 @@ __attribute__((always_inline)) inline bool PoolHeap::freeIfOwned(void* ptr, bool
     if (--pool->liveBlocks == 0) {
         return releaseEmptyPool(pool, lockHeld);
     }
-    if (!keepFreedBlock(pool, raw)) {
-        pool->control->free(raw);
+    if (__builtin_expect(!keepFreedBlock(pool, raw), 0)) {
+        freeToPool(pool, raw);
     }
     return true;
+}
+
+// Out of line, so that a free that keeps its block saves no registers for the TLSF merge.
+__attribute__((noinline)) void PoolHeap::freeToPool(HeapPool* pool, void* raw) {
+    pool->control->free(raw);
 }
 
 __attribute__((noinline)) bool PoolHeap::releaseEmptyPool(HeapPool* pool, bool lockHeld) {
@@ -713,19 +765,46 @@ __attribute__((noinline)) bool PoolHeap::freeLocked(void* ptr) {
     return freeIfOwned(ptr, true);
 }
 
+// An unlocked heap's free of a pool block keeps it in one pass with no call; every other case is one
+// tail call.
 void PoolHeap::deallocate(void* ptr) {
     if (ptr == nullptr) {
         return;
     }
-    bool owned;
     if (m_threadSafe) {
-        m_lock.lock();
-        owned = freeIfOwned(ptr, true);
-        m_lock.unlock();
-    } else {
-        owned = freeIfOwned(ptr, false);
+        deallocateLocked(ptr);
+        return;
     }
+    prefetchBlockWords(ptr);
+    HeapPool* pool = findPool(ptr);
+    if (__builtin_expect(pool == nullptr, 0)) {
+        deallocateOutsidePools(ptr);
+        return;
+    }
+    const uint32_t header = readHeader(ptr);
+    const size_t pad = (header & 1) != 0 ? poolHeapLoad32(static_cast<char*>(ptr) - 8) : 0;
+    char* raw = static_cast<char*>(ptr) - 4 - pad;
+    noteFreedBlock(header >> 1);
+    if (__builtin_expect(--pool->liveBlocks == 0, 0)) {
+        releaseEmptyPool(pool, false);
+        return;
+    }
+    if (__builtin_expect(!keepFreedBlock(pool, raw), 0)) {
+        freeToPool(pool, raw);
+    }
+}
+
+__attribute__((noinline)) void PoolHeap::deallocateLocked(void* ptr) {
+    m_lock.lock();
+    const bool owned = freeIfOwned(ptr, true);
+    m_lock.unlock();
     if (__builtin_expect(!owned, 0)) {
+        reportUnknownFree(ptr);
+    }
+}
+
+__attribute__((noinline)) void PoolHeap::deallocateOutsidePools(void* ptr) {
+    if (!freeOutsidePools(ptr, false)) {
         reportUnknownFree(ptr);
     }
 }

@@ -25,7 +25,8 @@ public:
     };
     // Freed blocks below 8 KB that a pool keeps for the next request of their size: they stay in use in
     // the pool's TLSF structure (no neighbour is merged or split on the way back and out) and are counted
-    // nowhere but here. One list per TLSF free list of the first six first-level classes.
+    // nowhere but here. One list per TLSF free list of the first six first-level classes; an empty list
+    // is refilled with a run of fresh blocks of its class (refillKeptList).
     static constexpr int kKeptBlockLists = 6 * TlsfHeap::kSlIndexCount;
     // A kept block serves a request of its own list or of one of the lists just below it.
     static constexpr int kKeptBlockListReach = 8;
@@ -34,6 +35,10 @@ public:
     // blocks skip the TLSF structure; the locked heaps' 1 MB pools need half of theirs for a working set
     // of a few thousand small blocks.
     static constexpr size_t kKeptBlockBytesMax = 1024 * 1024;
+    // An empty kept list is refilled with a run of fresh blocks of its class: a thousandth of the pool,
+    // at most this many bytes and kKeptBlockRunMax blocks.
+    static constexpr size_t kKeptBlockRunBytes = 16 * 1024;
+    static constexpr size_t kKeptBlockRunMax = 16;
     // Blocks of this many usable bytes or more lie beyond the kept lists.
     static constexpr size_t kKeptBlockCapacityEnd = TlsfHeap::kSmallBlockSize << 5;
 
@@ -241,6 +246,12 @@ private:
     void* placeInPool(HeapPool* pool, void* raw, size_t size, size_t align);
     // Frees ptr under the lock; false when the heap does not hold it.
     bool freeLocked(void* ptr);
+    // deallocate's paths other than an unlocked heap's pool block: a thread-safe heap's free, and a
+    // direct block or unknown pointer of an unlocked heap.
+    void deallocateLocked(void* ptr);
+    void deallocateOutsidePools(void* ptr);
+    // Gives a freed block the pool does not keep back to its TLSF structure.
+    static void freeToPool(HeapPool* pool, void* raw);
     // What the allocation and free paths report once the lock is released (a report may allocate, and
     // the heap's lock is not re-entrant).
     void reportDirectBlockRefused(size_t size, size_t align);
@@ -248,6 +259,9 @@ private:
     // A kept block of the pool that holds request bytes, or null.
     static void* takeKeptBlock(HeapPool* pool, size_t request);
     static int findKeptList(const HeapPool* pool, int first);
+    // Fills an empty kept list with a run of fresh blocks of its least capacity; false when the pool has
+    // no room for a run or its budget none.
+    static bool refillKeptList(HeapPool* pool, int list);
     // Takes the first block of a kept list that is not empty.
     static void* popKeptBlock(HeapPool* pool, int list);
     // Keeps a freed block (its TLSF pointer) for reuse; false when it is too large or the pool's budget
