@@ -360,6 +360,40 @@ String toAbsolutePath(std::string_view path) {
     return joinPath(fileSystemBaseFolder(), path);
 }
 
+String toBaseRelativePath(std::string_view path) {
+    const String absolute = toAbsolutePath(path);
+    std::string_view base = fileSystemBaseFolder().view();
+    while (base.size() > 1 && base.back() == '/') {
+        base.remove_suffix(1);
+    }
+    const std::string_view whole = absolute.view();
+    if (!base.empty() && whole.size() > base.size() + 1 && whole.substr(0, base.size()) == base &&
+        whole[base.size()] == '/') {
+        return String(whole.substr(base.size() + 1));
+    }
+    return absolute;
+}
+
+String toWorkingFolderRelativePath(std::string_view path, std::string_view workingFolder) {
+    while (workingFolder.size() > 1 && workingFolder.back() == '/') {
+        workingFolder.remove_suffix(1);
+    }
+    if (isAbsolutePath(workingFolder) && path.size() > workingFolder.size() + 1 &&
+        path.substr(0, workingFolder.size()) == workingFolder &&
+        (path[workingFolder.size()] == '/' || workingFolder == "/")) {
+        return String(path.substr(workingFolder == "/" ? 1 : workingFolder.size() + 1));
+    }
+    return String(path);
+}
+
+String toWorkingFolderRelativePath(std::string_view path) {
+    char working[PATH_MAX];
+    if (getcwd(working, sizeof(working)) == nullptr) {
+        return String(path);
+    }
+    return toWorkingFolderRelativePath(path, working);
+}
+
 void setBaseFolder(std::string_view folder) {
     String& base = fileSystemBaseFolder();
     base.assign(folder);

@@ -117,6 +117,16 @@ std::string startupProcessStacks(pid_t pid, const fs::path& outputFile) {
     return startupProcessRead(stacksFile);
 }
 
+// A folder as the program's start-up line names it: from the working folder it inherits from the test when
+// it lies inside it, else whole.
+std::string startupLineName(const fs::path& folder) {
+    const fs::path relative = folder.lexically_relative(fs::current_path());
+    if (relative.empty() || *relative.begin() == ".." || relative == ".") {
+        return folder.string();
+    }
+    return relative.string();
+}
+
 // Runs the program with its output in a file: standard output and error together, or standard error in a
 // file of its own when one is given. A program still running after the time limit is described (its output
 // so far and its threads' stacks) and killed.
@@ -299,7 +309,8 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "12"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     expectNoSanitizerReport(result.output);
-    EXPECT_NE(result.output.find("Vireo: data folder '" + dataFolder().string() + "'"), std::string::npos)
+    EXPECT_NE(result.output.find("Vireo: data folder '" + startupLineName(dataFolder()) + "'"),
+              std::string::npos)
         << result.output;
     // The start-up data turns the log file on: it lies in the data folder under its default name.
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
@@ -360,6 +371,10 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     EXPECT_EQ(startupProcessCount(log, "(<script>:"), 0) << log;
     EXPECT_EQ(startupProcessCount(log, " (/"), 0) << log;
     EXPECT_EQ(startupProcessCount(log, "\n(/"), 0) << log;
+    // Nor does a line name the data folder's own path: its files (the script assemblies, a screenshot
+    // not written) are named from it.
+    EXPECT_EQ(startupProcessCount(log, dataFolder().string()), 0) << log;
+    EXPECT_NE(log.find("Loading the script assembly Managed/VireoEngine.dll\n"), std::string::npos) << log;
 }
 
 // The sample's 2D scene runs in the program: its script starts the hinge's motor, the world steps with the
@@ -671,7 +686,7 @@ TEST_F(StartupProcessTestFixture, TheFourLetterFolderBesideTheProgramServesWhenT
     buildDataFolder(m_folder / "game");
     const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "2"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("Vireo: data folder '" + (m_folder / "game").string() + "'"),
+    EXPECT_NE(result.output.find("Vireo: data folder '" + startupLineName(m_folder / "game") + "'"),
               std::string::npos)
         << result.output;
 }
@@ -695,8 +710,9 @@ TEST_F(StartupProcessTestFixture, AnInstallFolderNamedWithAnyBytesRunsTheSampleA
         const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "12"});
         EXPECT_EQ(result.exitCode, 0) << result.output;
         expectNoSanitizerReport(result.output);
-        EXPECT_NE(result.output.find("Vireo: data folder '" + (install / "vireo_content").string() + "'"),
-                  std::string::npos)
+        EXPECT_NE(
+            result.output.find("Vireo: data folder '" + startupLineName(install / "vireo_content") + "'"),
+            std::string::npos)
             << result.output;
         const std::string log = startupProcessRead(install / "vireo_content" / "vireo.log");
         EXPECT_NE(log.find("Loaded the script assemblies: all"), std::string::npos) << log;

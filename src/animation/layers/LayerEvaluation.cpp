@@ -57,9 +57,17 @@ void layerAndWithTableMask(AnimationValueMask& mask, const AnimatorValueMask* ta
     if (table == nullptr) {
         return;
     }
+    // The group's bytes read through one pointer (a byte store may alias the self-relative one); the bytes
+    // the table has no enable for, or all of them without a table of the kind, become 0.
     const auto andGroup = [](OffsetArray<uint8_t>& group, const uint8_t* enables, uint32_t count) {
-        for (uint32_t i = 0; i < group.count; ++i) {
-            group[i] = group[i] != 0 && enables != nullptr && i < count && enables[i] != 0 ? 1 : 0;
+        uint8_t* const bytes = group.begin();
+        const uint32_t n = group.count;
+        const uint32_t enabled = enables != nullptr ? (count < n ? count : n) : 0;
+        for (uint32_t i = 0; i < enabled; ++i) {
+            bytes[i] = bytes[i] != 0 && enables[i] != 0 ? 1 : 0;
+        }
+        for (uint32_t i = enabled; i < n; ++i) {
+            bytes[i] = 0;
         }
     };
     andGroup(mask.positions, table->enables[kSlotPosition], table->counts[kSlotPosition]);
