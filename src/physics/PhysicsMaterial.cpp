@@ -24,19 +24,24 @@ constexpr uint32_t kMaterialLeadingValueFlags = 2048;
 constexpr uint32_t kMaterialLastCombineMode = 3;
 
 constexpr char kMaterialDynamicFrictionFormat[] =
-    "The dynamic friction of the physics material '%s' cannot be negative (%g); 0 is used";
+    "The dynamic friction of the physics material '%s' must be a number of 0 or more (%g); 0 is used";
 constexpr char kMaterialStaticFrictionFormat[] =
-    "The static friction of the physics material '%s' cannot be negative (%g); 0 is used";
+    "The static friction of the physics material '%s' must be a number of 0 or more (%g); 0 is used";
 constexpr char kMaterialRestitutionFormat[] =
-    "The restitution of the physics material '%s' must lie in 0-1 (%g); it is clamped";
+    "The restitution of the physics material '%s' must be a number in 0-1 (%g); the nearer bound is used "
+    "(0 for one that is not a number)";
 constexpr char kMaterialDynamicAlongFormat[] =
     "The dynamic friction along the friction direction of the physics "
-    "material '%s' cannot be negative (%g); 0 is used";
+    "material '%s' must be a number of 0 or more (%g); 0 is used";
 constexpr char kMaterialStaticAlongFormat[] =
     "The static friction along the friction direction of the physics "
-    "material '%s' cannot be negative (%g); 0 is used";
+    "material '%s' must be a number of 0 or more (%g); 0 is used";
 constexpr char kMaterialCombineModeFormat[] =
     "The stored %s combine mode of the physics material '%s' is %u, past the last mode 3; 0 is used";
+constexpr char kMaterialDirectionFormat[] =
+    "The stored friction direction of the physics material '%s' is not "
+    "finite (%g, %g, %g); the zero direction (no directional friction) "
+    "is used";
 constexpr char kMaterialCreationFailedFormat[] = "The physics material '%s' could not be made in the physics "
                                                  "scene; its colliders use the default material";
 
@@ -125,6 +130,14 @@ void PhysicsMaterial::validate() {
     restitution = checkRestitution(restitution);
     dynamicFrictionAlongDirection = checkFriction(dynamicFrictionAlongDirection, kMaterialDynamicAlongFormat);
     staticFrictionAlongDirection = checkFriction(staticFrictionAlongDirection, kMaterialStaticAlongFormat);
+    if (!std::isfinite(frictionDirection.x) || !std::isfinite(frictionDirection.y) ||
+        !std::isfinite(frictionDirection.z)) {
+        String text;
+        formatString(text, kMaterialDirectionFormat, getName(), static_cast<double>(frictionDirection.x),
+                     static_cast<double>(frictionDirection.y), static_cast<double>(frictionDirection.z));
+        reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, 0, 0);
+        frictionDirection = {0.0f, 0.0f, 0.0f};
+    }
     frictionMixMode = materialCheckStoredMode(frictionMixMode, "friction", getName());
     restitutionMixMode = materialCheckStoredMode(restitutionMixMode, "restitution", getName());
 }

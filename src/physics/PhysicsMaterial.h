@@ -49,8 +49,9 @@ public:
     // The reset values: both frictions kDefaultFriction, everything else 0.
     void reset() override;
     // Loaded values as the setters keep them: frictions that are negative or not finite become 0,
-    // restitution is clamped to 0-1 (0 when not a number), combine modes above 3 become 0; one error
-    // naming the material for each value changed.
+    // restitution is clamped to 0-1 (0 when not a number), a friction direction that is not finite becomes
+    // the zero vector, combine modes above 3 become 0; one error naming the material for each value
+    // changed.
     void validate() override;
     // The fields into the SDK material (created in the main scene when there is none; the index follows
     // it), then the friction direction, then the scene's default material when this is the project's.

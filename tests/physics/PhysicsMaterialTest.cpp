@@ -3,8 +3,9 @@
 // setters' clamps and errors, the project default material mirrored into the scene's material 0 by every
 // setter but the two frictions, per-collider instances, the release of the SDK material, and the stored form
 // in both byte orders: read back, read through the type tree under the restitution's former name, and a
-// table of damaged files (negative or non-finite frictions, restitution outside 0-1, combine modes 4 and
-// 0xFFFFFFFF) loaded as the setters keep values, one error each, with a live SDK material.
+// table of damaged files (negative or non-finite frictions, restitution outside 0-1 or not a number, a
+// friction direction that is not finite, combine modes 4 and 0xFFFFFFFF) loaded as the setters keep values,
+// one error each, with a live SDK material.
 
 #include "physics/PhysicsTestWorld.h"
 
@@ -367,6 +368,11 @@ TEST_P(PhysicsMaterialStorageTest,
         {"restitution 2", [](StoredMaterial& m) { m.restitution = 2.0f; }, 1, 0.6f, 0.6f, 1.0f, 0, 0},
         {"restitution NaN", [](StoredMaterial& m) { m.restitution = kMaterialTestNaN; }, 1, 0.6f, 0.6f, 0.0f,
          0, 0},
+        {"restitution -0.5", [](StoredMaterial& m) { m.restitution = -0.5f; }, 1, 0.6f, 0.6f, 0.0f, 0, 0},
+        {"friction direction NaN", [](StoredMaterial& m) { m.direction[1] = kMaterialTestNaN; }, 1, 0.6f,
+         0.6f, 0.0f, 0, 0},
+        {"friction direction infinite", [](StoredMaterial& m) { m.direction[2] = -kMaterialTestInfinity; }, 1,
+         0.6f, 0.6f, 0.0f, 0, 0},
         {"friction combine 4", [](StoredMaterial& m) { m.frictionMixMode = 4; }, 1, 0.6f, 0.6f, 0.0f, 0, 0},
         {"restitution combine 0xFFFFFFFF", [](StoredMaterial& m) { m.restitutionMixMode = 0xFFFFFFFFu; }, 1,
          0.6f, 0.6f, 0.0f, 0, 0},
@@ -392,6 +398,9 @@ TEST_P(PhysicsMaterialStorageTest,
         EXPECT_EQ(read->getRestitution(), c.restitution) << c.name;
         EXPECT_EQ(read->frictionMixMode, c.frictionMixMode) << c.name;
         EXPECT_EQ(read->restitutionMixMode, c.restitutionMixMode) << c.name;
+        const Vector3& direction = read->getFrictionDirection();
+        EXPECT_TRUE(std::isfinite(direction.x) && std::isfinite(direction.y) && std::isfinite(direction.z))
+            << c.name;
         ASSERT_NE(read->getSdkMaterial(), nullptr) << c.name;
         EXPECT_EQ(read->getSdkMaterial()->getDynamicFriction(), c.dynamicFriction) << c.name;
         EXPECT_EQ(read->getSdkMaterial()->getFrictionMixMode(), static_cast<int32_t>(c.frictionMixMode))

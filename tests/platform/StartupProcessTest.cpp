@@ -4,12 +4,15 @@
 // and a first scene or scripts whose files are damaged, missing or not files at all, each named with what is
 // wrong, and exit code 1; damage inside the first scene's objects and table (bytes that do not match, a class
 // that cannot be made, a script class not found, destroyed entries, references of the wrong class, a
-// procedural package that cannot be linked), each reported naming the object and the field, counted in the
-// scene's summary line (a material's link, asked for when it awakes, among them), and ending a batch run
-// with exit code 1 unless it is told to carry on; and an install folder whose name holds bytes that are
-// not UTF-8 or a backslash. The sample game's parts run in the program: its 2D scene, its walker round the
-// carving obstacle, the walker's figure walked by its animator, its screenshot; and the sample played through
-// Direct3D 11 to the score desktop OpenGL plays it to.
+// procedural package that cannot be linked, a physics material's stored friction that is not a number, a
+// rigid body's stored mass of 1e38), each reported naming the object and the field, counted in the scene's
+// summary line (a material's link, asked for when it awakes, among them), and ending a batch run with exit
+// code 1 unless it is told to carry on; and an install folder whose name holds bytes that are not UTF-8 or a
+// backslash. The sample game's parts run in the program: its 2D scene, its walker round the carving obstacle,
+// the walker's figure walked by its animator, its screenshot; and the sample played through Direct3D 11 to
+// the score desktop OpenGL plays it to.
+#include "SamplePhysicsLayout.h"
+
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "gfx/mesh/Mesh.h"
@@ -17,6 +20,8 @@
 #include "gfx/shaders/Material.h"
 #include "gfx/textures/Texture2D.h"
 #include "host/HostTestSupport.h"
+#include "physics/PhysicsMaterial.h"
+#include "physics/RigidBody.h"
 #include "platform/MainWindow.h"
 #include "render/Camera.h"
 #include "render/lighting/Light.h"
@@ -39,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -310,7 +316,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 537 objects",
+                                     "Installed the start-up data and its first scene: 538 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch:
@@ -1086,6 +1092,47 @@ TEST_F(StartupProcessTestFixture, DamageInsideTheFirstSceneIsReportedCountedAndE
              startupProcessReplaceText(folder / "mainData", "ZEKT", "ZEKX");
          },
          {"The inputs of a procedural material's package could not be learned"},
+         1},
+        {"a physics material whose stored friction is not a number",
+         [](const fs::path& folder) {
+             startupProcessEditPackage(folder / "mainData", [](StartupProcessPackage& package) {
+                 // The rolling ball's rubber: its name (length, bytes, padded to 4), then its dynamic
+                 // friction.
+                 const PackageObjectEntry& rubber = package.entryOfClass(PhysicsMaterial::kClassId);
+                 char* stored = package.bytes.data() + rubber.start;
+                 uint32_t nameLength = 0;
+                 std::memcpy(&nameLength, stored, sizeof(nameLength));
+                 ASSERT_EQ(std::string(stored + 4, nameLength), kSampleYardRubberName);
+                 char* friction = stored + 4 + ((nameLength + 3u) & ~3u);
+                 float value = 0.0f;
+                 std::memcpy(&value, friction, sizeof(value));
+                 ASSERT_EQ(value, kSampleYardRubberFriction);
+                 value = std::numeric_limits<float>::quiet_NaN();
+                 std::memcpy(friction, &value, sizeof(value));
+             });
+         },
+         {std::string("The dynamic friction of the physics material '") + kSampleYardRubberName +
+          "' must be a number of 0 or more (nan); 0 is used"},
+         1},
+        {"a rigid body whose stored mass is 1e38",
+         [](const fs::path& folder) {
+             startupProcessEditPackage(folder / "mainData", [](StartupProcessPackage& package) {
+                 // The tower's dropped ball: its owner reference (8 bytes), then its mass.
+                 int changed = 0;
+                 for (const PackageObjectEntry& body : package.metadata.objects) {
+                     char* mass = package.bytes.data() + body.start + 8;
+                     float value = 0.0f;
+                     std::memcpy(&value, mass, sizeof(value));
+                     if (body.classId == RigidBody::kClassId && value == kSampleYardDropMass) {
+                         value = 1e38f;
+                         std::memcpy(mass, &value, sizeof(value));
+                         ++changed;
+                     }
+                 }
+                 ASSERT_EQ(changed, 1);
+             });
+         },
+         {"A rigid body's stored mass 1e+38 is not a number between 1e-07 and 1e+09; it is set to 1"},
          1},
         {"the camera destroyed",
          [](const fs::path& folder) {

@@ -1,11 +1,11 @@
 // The sample scene's 3D physics yard (SamplePhysicsLayout.h says where each part stands): a static ground
 // collider, a pyramid and a tower of boxes with a ball dropped on the tower, a ramp whose ball rolls through
-// a trigger into a box that changes colour when struck, a door on a motored hinge, balls dropped into the
-// terrain's hollows, a ramp of a mesh of its own under a triangle-mesh collider with a ball dropped onto its
-// top, a cart on four suspension wheels driven by its script through a gate whose trigger adds points,
-// a flag of free cloth pinned to a pole, a rope of capsules on swing-twist joints, and a target box whose
-// script pushes it when the recording right-clicks it, each part drawn with the scene's lit shader in a
-// colour of its own.
+// a trigger into a box that changes colour when struck (the ball's rubber material bounces it back), a door
+// on a motored hinge, balls dropped into the terrain's hollows, a ramp of a mesh of its own under a
+// triangle-mesh collider with a ball dropped onto its top, a cart on four suspension wheels driven by its
+// script through a gate whose trigger adds points, a flag of free cloth pinned to a pole, a rope of capsules
+// on swing-twist joints, and a target box whose script pushes it when the recording right-clicks it, each
+// part drawn with the scene's lit shader in a colour of its own.
 
 #include "SampleBuilder.h"
 #include "SamplePhysicsLayout.h"
@@ -15,12 +15,14 @@
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/shaders/Material.h"
+#include "physics-sdk/geometry/MaterialCombination.h"
 #include "physics/ClothMeshRenderer.h"
 #include "physics/FreeCloth.h"
 #include "physics/JointKinds.h"
 #include "physics/JointRecords.h"
 #include "physics/MeshCollider.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsMaterial.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics/SuspensionWheelCollider.h"
@@ -191,6 +193,17 @@ struct SamplePhysicsYard {
         collider->setSize(Vector3{1.0f, 1.0f, 1.0f});
         return collider;
     }
+    // A physics material asset of the frictions and restitution, the restitution combined by the larger.
+    PhysicsMaterial* surface(const char* name, float friction, float restitution) {
+        auto* material = static_cast<PhysicsMaterial*>(sampleBuilderMake(PhysicsMaterial::kClassId));
+        material->setName(name);
+        material->setDynamicFriction(friction);
+        material->setStaticFriction(friction);
+        material->setRestitution(restitution);
+        material->setRestitutionMixMode(mapPhysicsCombineMode(physicssdk::kCombineMaximum));
+        package.add(nextLocalId++, material);
+        return material;
+    }
     RigidBody* body(Entity* entity, float mass) {
         auto* rigidBody = attach<RigidBody>(entity);
         rigidBody->setMass(mass);
@@ -274,7 +287,11 @@ struct SamplePhysicsYard {
         Entity* ball = part(kSampleYardRollingBallName, start, Vector3{diameter, diameter, diameter},
                             PrimitiveMeshShape::kSphere, colour("yard rolling ball", kSampleYardBallColour));
         body(ball, 1.0f);
-        attach<SphereCollider>(ball)->setRadius(0.5f);
+        auto* ballCollider = attach<SphereCollider>(ball);
+        ballCollider->setRadius(0.5f);
+        PhysicsMaterial* rubber =
+            surface(kSampleYardRubberName, kSampleYardRubberFriction, kSampleYardRubberRestitution);
+        ballCollider->setMaterial(ObjectReference{rubber->getInstanceId()});
 
         const Vector3 triggerSize{kSampleYardTriggerSize[0], kSampleYardTriggerSize[1],
                                   kSampleYardTriggerSize[2]};

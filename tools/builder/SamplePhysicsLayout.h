@@ -49,6 +49,12 @@ inline constexpr float kSampleYardRampFoot = 0.35f;
 inline constexpr float kSampleYardRollStart = 0.4f;
 inline constexpr float kSampleYardRollRadius = 0.08f;
 
+// The rolling ball's physics material: a rubber that grips the plank (the ball rolls, it does not slide)
+// and bounces back off the struck box, its restitution combined with the box's by the larger of the two.
+inline constexpr char kSampleYardRubberName[] = "yard rolling ball rubber";
+inline constexpr float kSampleYardRubberFriction = 0.9f;
+inline constexpr float kSampleYardRubberRestitution = 0.6f;
+
 // The trigger box at the ramp's foot (centre x, size), drawn as a flat pad on the ground, and the points
 // its script adds when the ball enters it (tools/sample/YardTrigger.cs).
 inline constexpr float kSampleYardTriggerX = 0.15f;

@@ -42,8 +42,14 @@ bool heightfieldSignChanged(float a, float b) {
     return (a > 0.0f) != (b > 0.0f);
 }
 
-// The point between the current and the previous crossing where the height above the surface is 0.
+// The point between the current and the previous crossing where the height above the surface is 0, reached
+// from the one nearer to it (the smaller height above the surface). From the farther one the step's
+// rounding grows with the segment: a ray falling to a vertical extent 1e17 below the grid took its hit
+// from the far end, where a float's spacing is 1.6e10, and found the surface at 0, 957 above it.
 Vector3 heightfieldZeroCrossing(const Vector3& current, const Vector3& previous, float d, float previousD) {
+    if (std::fabs(previousD) < std::fabs(d)) {
+        return heightfieldLerpTowards(previous, current, previousD / (previousD - d));
+    }
     return heightfieldLerpTowards(current, previous, d / (d - previousD));
 }
 

@@ -1,16 +1,17 @@
 // Covers the mesh kernels: a hull (a box and a hexagonal prism, cooked) resting on a two-triangle ground mesh
 // gets the contacts it gets on a box ground, point for point with the same separations, its triangle as
-// the mesh's feature; a resting pair replays its kept list and a far pair keeps an empty one; the kept list
-// is the pair's own, replayed through another thread's context without a query; a capsule lying on the
-// ground mesh gets its two ends through the kernel table; capsules through the ground mesh (upright, tilted,
-// lying across, from below) or sunk past their axis get a contact along the face normal as deep as their
-// farther end lies past the ground; a thread whose scratch met a small mesh first
-// gets a fresh thread's contacts on a larger one; a hull over a 10^6-triangle mesh (tens of thousands of
-// triangles touched) runs on a 256 KiB worker stack; the kept list's entries and which ones can be kept;
-// the mesh geometry record's checks of cooked meshes; the capsule-triangle kernel (regions, the face and
-// closest-point normals by the edge flags, the distance-r boundary, the deep case's axis, end-cap and edge
-// contacts against closed forms); and hulls and boxes dropped on a mesh ground stepped inline and on 1 and 4
-// worker threads giving bit-equal bodies.
+// the mesh's feature; a box on a sliver triangle gets unit normals, and the kernels' unit vector is unit
+// from subnormal to the largest vectors; a resting pair replays its kept list and a far pair keeps an empty
+// one; the kept list is the pair's own, replayed through another thread's context without a query; a capsule
+// lying on the ground mesh gets its two ends through the kernel table; capsules through the ground mesh
+// (upright, tilted, lying across, from below) or sunk past their axis get a contact along the face normal as
+// deep as their farther end lies past the ground; a thread whose scratch met a small mesh first gets a fresh
+// thread's contacts on a larger one; a hull over a 10^6-triangle mesh (tens of thousands of triangles
+// touched) runs on a 256 KiB worker stack; the kept list's entries and which ones can be kept; the mesh
+// geometry record's checks of cooked meshes; the capsule-triangle kernel (regions, the face and closest-point
+// normals by the edge flags, the distance-r boundary, the deep case's axis, end-cap and edge contacts against
+// closed forms); and hulls and boxes dropped on a mesh ground stepped inline and on 1 and 4 worker threads
+// giving bit-equal bodies.
 
 #include "ConvexTestShapes.h"
 #include "StepTestWorld.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -205,6 +207,79 @@ TEST_F(ConvexMeshContactsTest, ARestingPairReplaysItsListAndAFarPairKeepsAnEmpty
     EXPECT_TRUE(
         collideConvexMesh(hull.record, ground.record, resting, groundPose, down, contextOf(workspace, far)));
     expectSameContacts(down.contacts, first.contacts);
+}
+
+// A fuzz finding: a sliver triangle, one corner 6e-23 from another, whose normal's squared length falls far
+// below the normal floats. Normalised from that square, the normal came out 1.17 long, and a box the
+// triangle met as its reference face got contacts along it. Every contact's normal is of unit length, for
+// the box held at a few tilts over the triangle.
+TEST_F(ConvexMeshContactsTest, ASliverTrianglesContactsHaveUnitNormals) {
+    const std::vector<Vector3> vertices = {{-0.5f, 0, 0}, {-1.0f, 0.1f, 1.0f}, {0, 0, 0}};
+    const std::vector<uint32_t> triangles = {0, 1, 2};
+    TriangleMeshData& mesh = cookMesh(vertices, triangles);
+    ASSERT_EQ(mesh.vertexCount, 3u);
+    // The finding's corners, written over the cooked ones (the cooker refuses a triangle this thin).
+    for (uint32_t v = 0; v < 3; ++v) {
+        if (mesh.vertices[v].x == -0.5f) {
+            mesh.vertices[v] = Vector3{-0x1.0132p-74f, -0x1.7e7cp-76f, 0.0f};
+        }
+    }
+    KernelTestShape ground;
+    makeMeshShape(ground, mesh);
+    KernelTestShape box;
+    makeBoxShape(box, 0.5f, 0.5f, 0.5f);
+    ContactWorkspace workspace;
+    size_t reported = 0;
+    for (const double tilt : {0.0, 0.05, 0.1, 0.2, -0.1}) {
+        SCOPED_TRACE(tilt);
+        const Quaternion rotation = convexTestAxisAngle(Vector3{1, 0, 0}, tilt);
+        const ShapePose meshPose = convexTestPose(rotation, Vector3{0, 0, 0});
+        const ShapePose boxPose = convexTestPose(rotation, Vector3{-0.5f, 0.05f, 0.5f});
+        PairCacheRef cache;
+        RecordingContactSink sink;
+        collideBoxMesh(box.record, ground.record, boxPose, meshPose, sink, contextOf(workspace, cache));
+        for (const RecordedContact& contact : sink.contacts) {
+            EXPECT_NEAR(contact.normal.length(), 1.0f, 1e-5f);
+        }
+        reported += sink.contacts.size();
+    }
+    EXPECT_GT(reported, 0u);
+}
+
+// The kernels' unit vector keeps its direction and unit length from the smallest subnormal vectors to the
+// largest floats (against the vector's direction in double), and is zero for the zero vector and for vectors
+// that are not finite.
+TEST(KernelUnitVector, IsUnitForEveryNonZeroFiniteVectorAndZeroOtherwise) {
+    const Vector3 directions[] = {
+        {0, 1, 0},
+        {-0.3f, 1.0f, -0.47f},
+        {1e-7f, 1.0f, 0.3f},
+        {1.0f, 1.0f, 1.0f},
+    };
+    const float scales[] = {1.0f, 1e-20f, 1e-22f, 1e-30f, 1e-38f, 1e-44f, 1e20f, 1e30f, 3e38f};
+    for (const Vector3& direction : directions) {
+        for (const float scale : scales) {
+            const Vector3 a{direction.x * scale, direction.y * scale, direction.z * scale};
+            const double length = std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z);
+            if (!(length > 0.0)) {
+                continue; // underflowed to zero
+            }
+            SCOPED_TRACE(testing::Message() << direction.x << " " << direction.y << " " << scale);
+            const Vector3 unit = kernelUnitOrZero(a);
+            EXPECT_NEAR(unit.x, double(a.x) / length, 1e-6);
+            EXPECT_NEAR(unit.y, double(a.y) / length, 1e-6);
+            EXPECT_NEAR(unit.z, double(a.z) / length, 1e-6);
+        }
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const Vector3& a :
+         {Vector3{0, 0, 0}, Vector3{nan, 1, 0}, Vector3{infinity, 0, 0}, Vector3{1e-30f, -infinity, 0}}) {
+        const Vector3 unit = kernelUnitOrZero(a);
+        EXPECT_EQ(unit.x, 0.0f);
+        EXPECT_EQ(unit.y, 0.0f);
+        EXPECT_EQ(unit.z, 0.0f);
+    }
 }
 
 // A new thread's stamps grow to the count plus 256, rounded down to whole blocks of 256, zero-filled with

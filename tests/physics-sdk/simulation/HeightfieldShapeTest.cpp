@@ -5,11 +5,11 @@
 // point queries and normals against the test's plane through the triangle's corners; vertex and smooth
 // normals on a planar grid (and a vertex beside holes only, without one); vertical rays at 100
 // random points hitting at the height the test interpolates (from above and, leaving the solid, from
-// below); level rays through every cell's centre meeting split cells' diagonals; a ray whose first surface
-// crossing lies over a hole going on to the next solid triangle; the box
-// enumeration against a brute-force scan of the cells (batches of 128, the first-only flag, a box under
-// the surface); the parameter setters' checks; the local bounds with a negative row scale; and the debug
-// lines.
+// below), also over a grid whose vertical extent reaches 1e17 below it; level rays through every cell's
+// centre meeting split cells' diagonals; a ray whose first surface crossing lies over a hole going on to the
+// next solid triangle; the box enumeration against a brute-force scan of the cells (batches of 128, the
+// first-only flag, a box under the surface); the parameter setters' checks; the local bounds with a negative
+// row scale; and the debug lines.
 #include "HeightfieldGridReferenceTable.h"
 #include "HeightfieldShapeTestScene.h"
 
@@ -264,6 +264,28 @@ TEST_F(HeightfieldShapeTest, VerticalRaysHitAtTheInterpolatedHeight) {
             pose.rotation.transformInto(Vector3{0, 1, 0}, upWorld);
             EXPECT_GT(hit.impactNormal.dot(upWorld), 0.0f);
         }
+    }
+}
+
+// A fuzz finding: with a vertical extent of -1.44e17 the ray's segment reaches that far below the grid, and
+// the hit, taken from the segment's far end, lay at 0 where the surface was at -957. Vertical rays from
+// above over such a grid hit at the height the test interpolates.
+TEST_F(HeightfieldShapeTest, AVerticalRayWhoseSegmentReachesFarBelowTheGridHitsAtTheInterpolatedHeight) {
+    HeightfieldTestGrid grid = randomGrid(6, 5, 31);
+    grid.verticalExtent = -1.44e17f;
+    HeightfieldShape* shape = heightfield(grid, 1.0f, 0.5f, 1.0f);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> along(0.02f, 0.98f);
+    for (int i = 0; i < 20; ++i) {
+        const float x = along(rng) * 5.0f;
+        const float z = along(rng) * 4.0f;
+        SCOPED_TRACE(testing::Message() << "point " << i);
+        const double expected = modelHeight(grid, *shape, x, z);
+        RaycastHit hit;
+        ASSERT_TRUE(
+            shape->raycast(Ray{Vector3{x, 50.0f, z}, Vector3{0, -1, 0}}, 3.8e22f, kHitDistance, hit, false));
+        EXPECT_NEAR(hit.impactPoint.y, expected, 1e-3 * (std::fabs(expected) + 1.0));
+        EXPECT_NEAR(hit.distance, 50.0 - expected, 1e-3 * (std::fabs(expected) + 1.0));
     }
 }
 

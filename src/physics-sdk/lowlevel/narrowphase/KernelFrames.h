@@ -5,6 +5,7 @@
 #include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
 #include <cmath>
+#include <limits>
 
 namespace vireo::physicssdk {
 
@@ -23,13 +24,25 @@ inline Vector3 kernelCross(const Vector3& a, const Vector3& b) {
 inline Vector3 kernelNegate(const Vector3& a) {
     return Vector3{-a.x, -a.y, -a.z};
 }
-// a / |a|, or zero when the squared length is not positive.
+// a / |a| for any non-zero finite a; zero for the zero vector and for one that is not finite. A vector so
+// short that its squared length falls below the normal floats (a sliver triangle's normal: the squares
+// keep only a few bits and the result was up to a fifth too long or short, or zero), or so long that it
+// overflows, is first divided by its largest component.
 inline Vector3 kernelUnitOrZero(const Vector3& a) {
     const float l2 = a.lengthSquared();
-    if (!(l2 > 0.0f)) {
+    if (l2 >= std::numeric_limits<float>::min() && l2 <= std::numeric_limits<float>::max()) {
+        return kernelScale(a, 1.0f / std::sqrt(l2));
+    }
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z)) {
         return Vector3{0, 0, 0};
     }
-    return kernelScale(a, 1.0f / std::sqrt(l2));
+    const float largest = std::fmax(std::fabs(a.x), std::fmax(std::fabs(a.y), std::fabs(a.z)));
+    if (!(largest > 0.0f)) {
+        return Vector3{0, 0, 0};
+    }
+    // Divided, not multiplied by a reciprocal, which would overflow or lose bits at either end.
+    const Vector3 scaled{a.x / largest, a.y / largest, a.z / largest};
+    return kernelScale(scaled, 1.0f / std::sqrt(scaled.lengthSquared()));
 }
 
 // A direction of the frame's own coordinates in the world, and back.
