@@ -308,7 +308,7 @@ void processPendingScreenshot() {
     if (screenshotDrawsNothing()) {
         // The null device reads back black: such a file would only replace a picture of a drawn run.
         logPrintf("Screenshot: a run without graphics draws no picture; '%s' is not written\n",
-                  state.pendingPath->c_str());
+                  toBaseRelativePath(state.pendingPath->view()).c_str());
     } else if (ImageView* image = captureFrameImage(state.superSize)) {
         ScreenshotJob* job = new ScreenshotJob{*state.pendingPath, image};
         if (state.writerThread.hasHandle()) {

@@ -775,8 +775,9 @@ ScriptManager* getScriptManager() {
 }
 
 ManagedAssembly* loadAssemblyFromFile(const char* bytes, uint32_t byteCount, const char* path) {
-    // The log names the path as the system writes it; the runtime gets its own form.
+    // The log names the path from the data folder as the system writes it; the runtime gets its own form.
     const String absolute = toAbsolutePath(path != nullptr ? path : "");
+    const String logged = toBaseRelativePath(absolute.view());
     String contents;
     if (bytes == nullptr) {
         if (!readWholeFile(contents, absolute)) {
@@ -793,13 +794,13 @@ ManagedAssembly* loadAssemblyFromFile(const char* bytes, uint32_t byteCount, con
     int32_t status = 0;
     ManagedImage* opened = api.openImageFromData(bytes, byteCount, 1, &status, 0, runtimePath.c_str());
     if (status != 0 || opened == nullptr) {
-        logPrintf("The script assembly image %s could not be opened\n", absolute.c_str());
+        logPrintf("The script assembly image %s could not be opened\n", logged.c_str());
         if (opened != nullptr) {
             api.closeImage(opened);
         }
         return nullptr;
     }
-    logPrintf("Loading the script assembly %s\n", absolute.c_str());
+    logPrintf("Loading the script assembly %s\n", logged.c_str());
     status = 0;
     ManagedAssembly* assembly = api.loadAssemblyFromImage(opened, runtimePath.c_str(), &status, 0);
     if (status == 0 && assembly != nullptr) {
@@ -808,7 +809,7 @@ ManagedAssembly* loadAssemblyFromFile(const char* bytes, uint32_t byteCount, con
         return assembly;
     }
     api.closeImage(opened);
-    logPrintf("The script assembly %s could not be loaded\n", absolute.c_str());
+    logPrintf("The script assembly %s could not be loaded\n", logged.c_str());
     return nullptr;
 }
 

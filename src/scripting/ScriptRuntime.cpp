@@ -19,13 +19,54 @@ ScriptBindingRegistration g_scriptBindingRegistration = nullptr;
 // Full path names longer than this are stored and compared as empty texts.
 constexpr size_t kFullPathNameLimit = 1040;
 
-void logScriptAbortSignal(int signalNumber) {
+// The abort signal's handler before the runtime's start: the crash filter's, which writes the crash report.
+struct sigaction g_abortActionBeforeScripts;
+bool g_abortActionKept = false;
+
+bool scriptAbortActionIsAHandler(const struct sigaction& action) {
+    if ((action.sa_flags & SA_SIGINFO) != 0) {
+        return action.sa_sigaction != nullptr;
+    }
+    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
+void logScriptAbortSignal(int signalNumber, siginfo_t* info, void* machineContext) {
     // Only async-signal-safe calls here: the process is about to end.
     static const char kText[] = "The script runtime aborted the process\n";
     ssize_t written = write(STDERR_FILENO, kText, sizeof(kText) - 1);
     (void)written;
+    // The handler before this one (the crash filter's) writes the crash report, as for every other fatal
+    // signal, and ends the process; the default ends it when there was none or it returned.
+    if (g_abortActionKept && scriptAbortActionIsAHandler(g_abortActionBeforeScripts)) {
+        if ((g_abortActionBeforeScripts.sa_flags & SA_SIGINFO) != 0) {
+            g_abortActionBeforeScripts.sa_sigaction(signalNumber, info, machineContext);
+        } else {
+            g_abortActionBeforeScripts.sa_handler(signalNumber);
+        }
+    }
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
+}
+
+// Puts logScriptAbortSignal in front of the abort signal's handler, keeping the one it replaces (once: a
+// second start keeps the first one's).
+void installScriptAbortSignal() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_sigaction = logScriptAbortSignal;
+    // As the crash filter's own: on its alternate stack, and not deferred, so that an abort inside crash
+    // handling enters the filter again (which then ends the process) instead of waiting for its alarm.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    struct sigaction before;
+    if (::sigaction(SIGABRT, &action, &before) != 0) {
+        return;
+    }
+    const bool isOurs = (before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction == logScriptAbortSignal;
+    if (!isOurs) {
+        g_abortActionBeforeScripts = before;
+        g_abortActionKept = true;
+    }
 }
 
 // A script log line's marker names no file: the line goes out without a source position.
@@ -139,7 +180,7 @@ bool startScriptRuntime(const StringVector& searchPaths, const String& configura
     setScriptSearchPaths(searchPaths, configurationFolder);
 
     api.setFirstOption(0);
-    std::signal(SIGABRT, logScriptAbortSignal);
+    installScriptAbortSignal();
     api.setSecondOption(1);
     api.setConfigurationValue(0, api.getConfigurationValue(0));
 

@@ -360,6 +360,20 @@ String toAbsolutePath(std::string_view path) {
     return joinPath(fileSystemBaseFolder(), path);
 }
 
+String toBaseRelativePath(std::string_view path) {
+    const String absolute = toAbsolutePath(path);
+    std::string_view base = fileSystemBaseFolder().view();
+    while (base.size() > 1 && base.back() == '/') {
+        base.remove_suffix(1);
+    }
+    const std::string_view whole = absolute.view();
+    if (!base.empty() && whole.size() > base.size() + 1 && whole.substr(0, base.size()) == base &&
+        whole[base.size()] == '/') {
+        return String(whole.substr(base.size() + 1));
+    }
+    return absolute;
+}
+
 void setBaseFolder(std::string_view folder) {
     String& base = fileSystemBaseFolder();
     base.assign(folder);

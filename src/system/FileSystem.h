@@ -99,6 +99,9 @@ size_t systemGivenPrefixLength(std::string_view path);
 bool isAbsolutePath(std::string_view path);
 // The path when absolute, else joined to the base folder (the base folder itself for an empty path).
 String toAbsolutePath(std::string_view path);
+// The path as a log line names it: relative to the base folder when it lies inside it (the data folder's
+// own files need no machine path), else as toAbsolutePath gives it.
+String toBaseRelativePath(std::string_view path);
 // The folder that relative paths resolve against (stored with '/' only, but for its system-given prefix);
 // empty at start.
 void setBaseFolder(std::string_view folder);

@@ -354,6 +354,10 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     EXPECT_EQ(startupProcessCount(log, "(<script>:"), 0) << log;
     EXPECT_EQ(startupProcessCount(log, " (/"), 0) << log;
     EXPECT_EQ(startupProcessCount(log, "\n(/"), 0) << log;
+    // Nor does a line name the data folder's own path: its files (the script assemblies, a screenshot
+    // not written) are named from it.
+    EXPECT_EQ(startupProcessCount(log, dataFolder().string()), 0) << log;
+    EXPECT_NE(log.find("Loading the script assembly Managed/VireoEngine.dll\n"), std::string::npos) << log;
 }
 
 // The sample's 2D scene runs in the program: its script starts the hinge's motor, the world steps with the

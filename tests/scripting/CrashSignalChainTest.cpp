@@ -2,7 +2,9 @@
 // filter, and a crash signal that lands in the script's own code or in a native call it makes still reaches
 // the filter (which writes its line and ends the process with its own code), while the runtime's own use of
 // faults keeps working: a call through null and a division by zero come back to the script as its
-// exceptions. Each case runs in a child process of its own (the runtime starts there, once).
+// exceptions. An abort after the runtime's start (the runtime logs it with a handler of its own) reaches the
+// filter too, from a native call of a script and from outside any script. Each case runs in a child process
+// of its own (the runtime starts there, once).
 #include "ScriptingTestRuntime.h"
 #include "system/CrashFilter.h"
 
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <thread>
@@ -25,15 +28,22 @@ namespace {
 constexpr int kChainTestFilterExit = 42;
 constexpr int kChainTestNoExceptionsExit = 43;
 constexpr int kChainTestReturnedExit = 44;
-constexpr char kChainTestFilterLine[] = "the crash filter took signal 11\n";
+constexpr char kChainTestSegmentationLine[] = "the crash filter took signal 11\n";
+constexpr char kChainTestAbortLine[] = "the crash filter took signal 6\n";
+
+// An abort is logged by the runtime's handler first, then the filter has it.
+constexpr char kChainTestAbortOutput[] =
+    "The script runtime aborted the process\n.*the crash filter took signal 6";
 
 std::atomic<bool> g_chainTestLoopAnnounced{false};
 pthread_t g_chainTestScriptThread;
+// The signal the case raises: a segmentation fault sent to the thread, or an abort.
+int g_chainTestSignal = SIGSEGV;
 
 int chainTestFilter(const CrashContext& context) {
-    if (context.signalNumber == SIGSEGV) {
-        const ssize_t written =
-            ::write(STDERR_FILENO, kChainTestFilterLine, sizeof(kChainTestFilterLine) - 1);
+    if (context.signalNumber == g_chainTestSignal) {
+        const char* line = context.signalNumber == SIGABRT ? kChainTestAbortLine : kChainTestSegmentationLine;
+        const ssize_t written = ::write(STDERR_FILENO, line, std::strlen(line));
         (void)written;
         ::_exit(kChainTestFilterExit);
     }
@@ -45,6 +55,9 @@ void chainTestAnnounce() {
 }
 
 void chainTestSignalItself() {
+    if (g_chainTestSignal == SIGABRT) {
+        std::abort();
+    }
     ::pthread_kill(::pthread_self(), SIGSEGV);
 }
 
@@ -56,7 +69,8 @@ void chainTestRunScript(const char* method) {
 
 // The child: the filter first, as the program's start-up installs it, then the runtime; the faults the
 // runtime owns; then the script that the signal lands in.
-void chainTestChild(const char* method) {
+void chainTestChild(const char* method, int signalNumber) {
+    g_chainTestSignal = signalNumber;
     setUnhandledExceptionFilter(chainTestFilter);
     ManagedRuntimeApi& api = getManagedRuntimeApi();
     scriptingTestRuntime();
@@ -70,6 +84,9 @@ void chainTestChild(const char* method) {
     if (exception != nullptr || answer == nullptr ||
         *static_cast<const bool*>(api.unboxValue(answer)) != true) {
         ::_exit(kChainTestNoExceptionsExit);
+    }
+    if (method == nullptr) {
+        std::abort();
     }
     // In the loop's case another thread sends the signal to this one once the loop runs.
     g_chainTestScriptThread = ::pthread_self();
@@ -91,22 +108,27 @@ void chainTestChild(const char* method) {
 
 struct ChainCase {
     const char* name;
-    const char* method;
+    const char* method; // null: the signal comes outside any script
+    int signalNumber;
+    const char* expected;
 };
 
 class CrashSignalChainTest : public testing::TestWithParam<ChainCase> {};
 
 TEST_P(CrashSignalChainTest, ReachesTheCrashFilterAndTheRuntimesFaultsStayItsOwn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(chainTestChild(GetParam().method), testing::ExitedWithCode(kChainTestFilterExit),
-                "the crash filter took signal 11");
+    EXPECT_EXIT(chainTestChild(GetParam().method, GetParam().signalNumber),
+                testing::ExitedWithCode(kChainTestFilterExit), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lands, CrashSignalChainTest,
-                         testing::Values(ChainCase{"InTheScriptsOwnLoop", "SpinForEver"},
-                                         ChainCase{"InANativeCallOfTheScript", "SignalFromNativeCall"}),
-                         [](const testing::TestParamInfo<ChainCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Lands, CrashSignalChainTest,
+    testing::Values(
+        ChainCase{"InTheScriptsOwnLoop", "SpinForEver", SIGSEGV, "the crash filter took signal 11"},
+        ChainCase{"InANativeCallOfTheScript", "SignalFromNativeCall", SIGSEGV,
+                  "the crash filter took signal 11"},
+        ChainCase{"AnAbortInANativeCallOfTheScript", "SignalFromNativeCall", SIGABRT, kChainTestAbortOutput},
+        ChainCase{"AnAbortOutsideAnyScript", nullptr, SIGABRT, kChainTestAbortOutput}),
+    [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
 } // namespace vireo

@@ -133,7 +133,7 @@ TEST_F(ScriptManagerTestFixture, BrokenProjectAssemblyGivesResultOneAndTheOthers
     EXPECT_NE(world.manager->commonClasses().scriptComponentClass, nullptr);
 }
 
-TEST_F(ScriptManagerTestFixture, AssemblyLoadLinesNameThePathsAsTheSystemWritesThem) {
+TEST_F(ScriptManagerTestFixture, AssemblyLoadLinesNameThePathsFromTheDataFolder) {
     {
         std::ofstream broken(managedPath("Broken.dll"), std::ios::binary);
         broken << "not an assembly";
@@ -146,14 +146,14 @@ TEST_F(ScriptManagerTestFixture, AssemblyLoadLinesNameThePathsAsTheSystemWritesT
     {
         ScriptManagerTestLogRecording recording;
         EXPECT_EQ(world.reload(), kReloadProjectAssemblyFailed);
-        EXPECT_TRUE(recording.hasLine("Loading the script assembly " + folder + "/Managed/" +
+        EXPECT_TRUE(recording.hasLine(std::string("Loading the script assembly Managed/") +
                                       kEngineScriptAssemblyName + "\n"));
-        EXPECT_TRUE(recording.hasLine("Loading the script assembly " + folder + "/Managed/" +
+        EXPECT_TRUE(recording.hasLine(std::string("Loading the script assembly Managed/") +
                                       kScriptingTestAssemblyName + "\n"));
-        EXPECT_TRUE(recording.hasLine("The script assembly image " + folder +
-                                      "/Managed/Broken.dll could not be opened\n"));
+        EXPECT_TRUE(recording.hasLine("The script assembly image Managed/Broken.dll could not be opened\n"));
         for (const std::string& line : g_scriptManagerTestLogLines) {
             EXPECT_EQ(line.find('\\'), std::string::npos) << line;
+            EXPECT_EQ(line.find(folder), std::string::npos) << line;
         }
     }
     std::filesystem::remove(managedPath("Broken.dll"));

@@ -77,6 +77,26 @@ TEST_F(FileSystemTest, AbsolutePathsAreRecognisedByTheirText) {
     EXPECT_EQ(slashes, "a/b/c");
 }
 
+TEST_F(FileSystemTest, LogLinesNameTheBaseFoldersFilesFromIt) {
+    struct LoggedCase {
+        const char* base;
+        const char* path;
+        const char* logged;
+    };
+    const LoggedCase logged[] = {{"/data/game", "Managed/A.dll", "Managed/A.dll"},
+                                 {"/data/game", "/data/game/Managed/A.dll", "Managed/A.dll"},
+                                 {"/data/game/", "/data/game/shot.png", "shot.png"},
+                                 {"/data/game", "/data/gamer/shot.png", "/data/gamer/shot.png"},
+                                 {"/data/game", "/data/game", "/data/game"},
+                                 {"/data/game", "/elsewhere/x", "/elsewhere/x"},
+                                 {"", "/elsewhere/x", "/elsewhere/x"}};
+    for (const LoggedCase& c : logged) {
+        setBaseFolder(c.base);
+        EXPECT_EQ(toBaseRelativePath(c.path), c.logged) << c.base << " " << c.path;
+    }
+    clearBaseFolder();
+}
+
 TEST_F(FileSystemTest, SystemPathsTurnBackslashesAndRefuseWhatDoesNotFit) {
     char buffer[8];
     EXPECT_TRUE(toSystemPath("a\\b/c", buffer, sizeof(buffer)));

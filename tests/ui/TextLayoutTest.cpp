@@ -1,9 +1,10 @@
 // Text layout and the prepared-text cache: pen positions against advances the test computes from
 // FreeType's metrics (wrapping at a width, alignment, kerning, line spacing, tabs, markup sizes), caret
-// positions at line ends and after wraps, the early stop (and its mesh), degenerate fonts (no size, no line
-// spacing, no tab width), the mesh (uploaded, or written into its block in place) against the mesh's own
-// setters and bounds, plain text against the walk of every character, and the cache's keys, anchors and
-// eviction.
+// positions at line ends and after wraps, line heights (alternating, and a wrapped line's tallest character),
+// the early stop (and its mesh), degenerate fonts (no size, no line spacing, no tab width), the mesh
+// (uploaded, or written into its block in place) against the mesh's own setters and bounds, plain text
+// against the walk of every character (also for glyph records of any values), and the cache's keys, anchors
+// and eviction.
 
 #include "FontTestWorld.h"
 #include "support/ReportCapture.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -313,6 +315,118 @@ TEST_F(TextLayoutTest, PlainTextIsLaidOutAsTheWalkOfEveryCharacterLaysItOut) {
             font->kerning.clear();
             expectSameLayout(plain, walked);
         }
+    }
+}
+
+// The plain walk takes a glyph's quad from its direct slot, snaps its four values at once and writes its
+// vertices four values at a time: glyph records of any values (halves either side of zero, negative zeros,
+// values past 2^23 where floats are whole, infinities, a quad and an advance that are not numbers, flipped
+// glyphs) give the layout of the walk of every character, to the bit, snapped and not, wrapped and not.
+TEST_F(TextLayoutTest, PlainGlyphsOfAnyRecordAreLaidOutAsTheWalkOfEveryCharacterLaysThemOut) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {-0.0f,       0.5f,         -0.5f,      1.5f,       -2.5f,       2.4999998f,
+                            0.49999997f, -0.49999997f, 8388607.5f, 8388608.0f, -8388609.0f, 1.0e30f,
+                            -1.0e30f,    3.0f,         -7.25f,     inf,        -inf,        0.0f,
+                            -1.0f,       12.75f,       nan};
+    const size_t n = sizeof(values) / sizeof(values[0]);
+    FontAsset* font = makeDynamicFont(16);
+    const std::u16string text = textLayoutTestParagraph(7, 400);
+    ASSERT_TRUE(font->prepareGlyphs(reinterpret_cast<const uint16_t*>(text.data()),
+                                    static_cast<int32_t>(text.size()), 0, 0, nullptr, 0));
+    ASSERT_EQ(font->directGlyphs.size(), static_cast<size_t>(kDirectGlyphCount));
+    size_t at = 0;
+    const auto next = [&] { return values[at++ % n]; };
+    for (char16_t code = 'A'; code <= 'z'; ++code) {
+        GlyphRecord& record = font->directGlyphs[static_cast<size_t>(code - font->firstCodeOffset)];
+        if (record.advance == 0.0f) {
+            continue;
+        }
+        record.vertex = Rect{next(), next(), next(), next()};
+        record.uv = Rect{next(), next(), next(), next()};
+        record.flipped = code % 3 == 0 ? 1 : 0;
+        // An advance of 0 would mark the slot empty; the rest keep the pen finite enough to wrap now and
+        // then, but for one that is not a number (placed as 0).
+        record.advance = code == 'q' ? nan : code % 5 == 0 ? 6.5f : code % 5 == 1 ? -1.5f : 7.4999995f;
+    }
+    for (const bool snap : {true, false}) {
+        for (const float width : {0.0f, 300.0f, 45.0f}) {
+            SCOPED_TRACE(testing::Message() << "snap " << snap << " width " << width);
+            TextLayoutSettings settings;
+            settings.availableWidth = width;
+            settings.snapToPixels = snap;
+            font->kerning.clear();
+            Layout plain;
+            runLayout(plain, font, text, settings);
+            font->kerning.pushBack(KerningEntry{1, 2, 5.0f});
+            Layout walked;
+            runLayout(walked, font, text, settings);
+            font->kerning.clear();
+            expectSameLayout(plain, walked);
+        }
+    }
+}
+
+// Lines of two heights in turn each take the baseline shift of their own height: every glyph of a line
+// lies where the same line laid out alone puts it, lowered by the heights of the lines above.
+TEST_F(TextLayoutTest, LinesOfAlternatingHeightsEachTakeTheirOwnBaselineShift) {
+    FontAsset* font = makeDynamicFont(16);
+    const std::u16string tall = u"<size=30>Ab</size>";
+    const std::u16string low = u"cd";
+    const std::u16string text = tall + u"\n" + low + u"\n" + tall + u"\n" + low;
+    TextLayoutSettings settings;
+    Layout all;
+    runLayout(all, font, text, settings);
+    ASSERT_EQ(all.engine.getLines().size(), 4u);
+    Layout tallAlone;
+    runLayout(tallAlone, font, tall, settings);
+    Layout lowAlone;
+    runLayout(lowAlone, font, low, settings);
+    float top = 0.0f;
+    size_t start = 0;
+    for (size_t line = 0; line < 4; ++line) {
+        const Layout& alone = line % 2 == 0 ? tallAlone : lowAlone;
+        const size_t length = line % 2 == 0 ? tall.size() : low.size();
+        for (size_t c = 0; c < length; ++c) {
+            for (size_t k = 0; k < 4; ++k) {
+                const Vector3& p = all.vertices[4 * (start + c) + k].position;
+                const Vector3& q = alone.vertices[4 * c + k].position;
+                EXPECT_EQ(p.x, q.x) << line << " " << c << " " << k;
+                EXPECT_EQ(p.y, q.y + top) << line << " " << c << " " << k;
+            }
+        }
+        top += all.engine.getLines()[line].height;
+        start += length + 1;
+    }
+}
+
+// A wrapped line is as tall as its tallest character, wherever in the line that one stands (the first, the
+// last or none of a long run of characters of one height).
+TEST_F(TextLayoutTest, AWrappedLineIsAsTallAsItsTallestCharacter) {
+    FontAsset* font = makeDynamicFont(16);
+    TextLayoutSettings settings;
+    Layout tallAlone;
+    runLayout(tallAlone, font, u"<size=30>B</size>", settings);
+    Layout lowAlone;
+    runLayout(lowAlone, font, u"b", settings);
+    const float tallHeight = tallAlone.engine.getLines()[0].height;
+    const float lowHeight = lowAlone.engine.getLines()[0].height;
+    ASSERT_GT(tallHeight, lowHeight);
+    const std::u16string run = u"abcdefghijklmnopqrst";
+    const std::u16string tall = u"<size=30>B</size>";
+    const std::u16string rest = u" " + run + u" " + run + u" " + run;
+    struct Case {
+        std::u16string firstLine;
+        float height;
+    };
+    const Case cases[] = {{tall + run, tallHeight}, {run + tall, tallHeight}, {run + u"bb", lowHeight}};
+    for (const Case& c : cases) {
+        settings.availableWidth = 250.0f;
+        Layout layout;
+        runLayout(layout, font, c.firstLine + rest, settings);
+        ASSERT_GE(layout.engine.getLines().size(), 2u);
+        EXPECT_EQ(layout.engine.getLines()[0].height, c.height);
+        EXPECT_EQ(layout.engine.getLines()[1].height, lowHeight);
     }
 }
 

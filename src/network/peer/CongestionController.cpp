@@ -10,7 +10,11 @@ namespace vireo {
 
 namespace {
 
-constexpr double kInitialWindow = 2.0;
+// The start window, in datagrams. A connection's first round trip carries at most this much: a game's
+// opening burst (every replica's full state, then its changes every frame) of some 20 KB took four round
+// trips from a window of 2, and a loss among them one more, which on a link of 100 ms kept the last of
+// those messages over half a second in the queue; from 10 it goes in one or two.
+constexpr double kInitialWindow = 10.0;
 constexpr double kWindowThreshold = 128.0;
 // Microseconds per byte: the slowest pace (50,000 bytes a second, so that steady random loss, which slows
 // down in every evaluation interval, cannot starve a connection) and the fastest (10^9 bytes a second).
@@ -21,7 +25,6 @@ constexpr double kInitialInterval = 1.0;
 constexpr double kLargestReportedRate = 1.0 / kIntervalFloor;
 constexpr uint64_t kElapsedLimit = 100000;
 constexpr uint64_t kAcknowledgementDelayLimit = 10000;
-constexpr uint64_t kFirstRetransmissionTimeout = 1000000;
 constexpr uint64_t kShortestRetransmissionTimeout = 100000;
 constexpr uint64_t kLongestRoundTripSample = 10000000;
 constexpr uint32_t kGapCap = 1000;
@@ -273,10 +276,10 @@ void CongestionController::noteResend(uint64_t time) {
 
 uint64_t CongestionController::retransmissionTimeout() const {
     if (!m_roundTripSet) {
-        return kFirstRetransmissionTimeout;
+        return kUnmeasuredRetransmissionTimeout;
     }
     return std::clamp<uint64_t>(2 * m_lastRoundTripSample, kShortestRetransmissionTimeout,
-                                kFirstRetransmissionTimeout);
+                                kUnmeasuredRetransmissionTimeout);
 }
 
 uint64_t CongestionController::byteRateLimit() const {

@@ -13,6 +13,8 @@ class CongestionController {
 public:
     static constexpr int kArrivalSamples = 64;
     static constexpr int kTrendSamples = 33;
+    // The resend time-out while no round trip has been measured.
+    static constexpr uint64_t kUnmeasuredRetransmissionTimeout = 1000000;
 
     void init(uint64_t time, uint32_t usableSize);
 
@@ -36,6 +38,7 @@ public:
     void noteResend(uint64_t time);
 
     uint64_t retransmissionTimeout() const;
+    bool hasRoundTrip() const { return m_roundTripSet; }
     double roundTripEstimate() const { return m_roundTripSet ? m_roundTrip : 0.0; }
     uint32_t usableSize() const { return m_usableSize; }
     // Bytes per second the interval allows; 0 in the start phase.

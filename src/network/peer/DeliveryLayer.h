@@ -227,6 +227,7 @@ private:
     bool handleAcknowledgement(BitStream& stream, const DatagramFlags& flags, uint64_t time,
                                DeliveryObserver* observer);
     void handleNegative(BitStream& stream, uint64_t time, DeliveryObserver* observer);
+    void retimeUnmeasuredResends(uint64_t time);
     void handleData(BitStream& stream, const DatagramFlags& flags, uint32_t length, uint64_t time,
                     DeliveryObserver* observer);
     // Calls visit(datagram number, history index) for the numbers of the ranges that the history holds, each

@@ -182,6 +182,7 @@ bool DeliveryLayer::handleAcknowledgement(BitStream& stream, const DatagramFlags
     }
     // Whether data was waiting when the acknowledgement came: the controller's sign of continuous sending.
     const bool waiting = hasPendingTraffic();
+    const bool measured = m_congestion.hasRoundTrip();
     walkHistory(ranges, [&](uint32_t number, uint32_t slot) {
         HistoryEntry& entry = m_history[slot];
         if (entry.acknowledged) {
@@ -194,7 +195,30 @@ bool DeliveryLayer::handleAcknowledgement(BitStream& stream, const DatagramFlags
         m_congestion.noteAcknowledgement(time, roundTrip, waiting, rate, flags.carriesArrivalRate,
                                          m_acknowledgedUserBytes, number);
     });
+    if (!measured && m_congestion.hasRoundTrip()) {
+        retimeUnmeasuredResends(time);
+    }
     return true;
+}
+
+// Messages sent before the first round trip was measured wait out the unmeasured time-out (a second). Once
+// a measurement exists, each waits as long as a message sent at its time would wait now: a lost datagram of
+// the connection's first round trip, or a lost acknowledgement of one, is then resent after a few round
+// trips instead of holding its resend slots, and with them every message 512 numbers later, for a second.
+// Every waiting deadline moves by the same amount (or to now), so the list keeps its order.
+void DeliveryLayer::retimeUnmeasuredResends(uint64_t time) {
+    if (m_resendList == nullptr) {
+        return;
+    }
+    const uint64_t earlier =
+        CongestionController::kUnmeasuredRetransmissionTimeout - m_congestion.retransmissionTimeout();
+    WireMessage* message = m_resendList;
+    do {
+        if (message->nextActionTime > time) {
+            message->nextActionTime -= std::min(earlier, message->nextActionTime - time);
+        }
+        message = message->listNext;
+    } while (message != m_resendList);
 }
 
 void DeliveryLayer::handleNegative(BitStream& stream, uint64_t time, DeliveryObserver* observer) {

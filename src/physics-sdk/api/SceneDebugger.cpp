@@ -174,6 +174,7 @@ void SdkScene::publishToDebugger(bool isNew, bool placeholders) {
     if (isNew) {
         // What an earlier announcement mirrored is no longer known to the tool.
         m_debuggerObjects.clear();
+        forgetLowLevelDebugObjects();
         freeDebuggerBlocks();
         link->createObject(this, kSceneDebugKind, kSceneDebugClass, kSceneDebugGroup);
         link->attachObject(this, &m_statistics, kSceneDebugGroup);
@@ -529,8 +530,8 @@ void SdkScene::deliverDebuggerObjects() {
     if (m_lowLevelScene == nullptr) {
         return;
     }
-    // The scene core keeps no debug objects of its own: its delivery of them is always empty.
-    receiveDebugObjects(nullptr, 0);
+    // The scene core's islands, under the scene's objects group (the key after the scene's own).
+    m_lowLevelScene->deliverDebugObjects(*this, debuggerLinkId(this));
     SceneMarkerForwarder forwarder(*this);
     m_lowLevelScene->deliverContactPoints(forwarder);
     forwarder.flush();
@@ -647,6 +648,14 @@ void SdkScene::removeDebugObjects() {
         link->removeObject(sceneDebugKey(m_debuggerObjects[i]), kSceneDebugGroup);
     }
     m_debuggerObjects.clear();
+    forgetLowLevelDebugObjects();
+}
+
+void SdkScene::forgetLowLevelDebugObjects() {
+    // The scene core then puts every object it delivers under the objects group again.
+    if (m_lowLevelScene != nullptr) {
+        m_lowLevelScene->forgetDebugObjects();
+    }
 }
 
 void SdkScene::receiveDebugObjects(const DebugObjectRecord* records, uint32_t count) {

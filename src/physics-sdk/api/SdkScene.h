@@ -609,13 +609,15 @@ private:
     // The picked actor joined to the drag anchor at the target by a distance joint with a spring.
     void createDragJoint(PhysicsActor& picked, const Vector3& target);
     void releaseDragObjects();
-    // What the scene core hands the debugger after a step: its debug objects (none) to receiveDebugObjects
+    // What the scene core hands the debugger after a step: its debug objects (its islands) to
+    // receiveDebugObjects with the counter records that put them under the objects group,
     // and its contact points to receivePairMarkers.
     void deliverDebuggerObjects();
     DebuggerBlockEntry* debuggerEntry(uint32_t n);
     void removeMarkersFrom(uint32_t first, uint32_t end);
     void freeDebuggerBlocks();
     void removeDebugObjects();
+    void forgetLowLevelDebugObjects();
     void announceDebugObject(const DebugObjectRecord& record);
     void publishDebugObject(const DebugObjectRecord& record, bool initial);
     void reportActorList(const PointerArray& lowLevelActors, bool slept, SceneStepNotifier* notifier);

@@ -89,6 +89,24 @@ void ProfileZoneSet::leaveZone(uint32_t id, uint64_t now) {
     }
 }
 
+void ProfileZoneSet::addZoneTime(uint32_t id, uint32_t parent, uint64_t ticks, bool inParent) {
+    // The last record is the root: it takes no time.
+    if (id + 1 >= m_recordCount || parent + 1 >= m_recordCount) {
+        return;
+    }
+    ProfileZoneRecord& record = m_records[id];
+    if (record.counter == 0) {
+        record.orderKey = ++m_nextOrder;
+    }
+    record.parent = parent;
+    record.depth = m_records[parent].depth + 1;
+    record.totalTicks += ticks;
+    ++record.counter;
+    if (inParent) {
+        m_records[parent].childTicks += ticks;
+    }
+}
+
 ProfileZoneSet::~ProfileZoneSet() {
     physicsFree(m_records);
     physicsFree(m_entries);

@@ -74,6 +74,11 @@ public:
     // Closes the zone on top when it is id: the time since its entry goes to its total and to its parent's
     // child time.
     void leaveZone(uint32_t id, uint64_t now);
+    // Adds ticks of work timed elsewhere (the low-level layer's tasks) to zone id as a child of the parent
+    // record: its parent and depth follow the parent's, its first addition in the period gives its order
+    // key, and it is counted. With inParent the ticks also count as the parent's child time (the zone is
+    // part of the parent's time, not a summary beside it). Nothing for an id or parent without a record.
+    void addZoneTime(uint32_t id, uint32_t parent, uint64_t ticks, bool inParent);
     uint32_t recordCount() const { return m_recordCount; }
     ProfileZoneRecord* records() { return m_records; }
     ProfileZoneRecord* firstRecord() const { return m_firstRecord; }

@@ -3,6 +3,7 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace vireo::physicssdk {
 
@@ -250,6 +251,20 @@ Plane& Plane::computeFromPoints(Plane& out, const Vector3& p0, const Vector3& p1
     out.normal = n;
     out.d = -n.dot(p0);
     return out;
+}
+
+TriangleVertices& TriangleVertices::inflate(float amount, bool normalise) {
+    constexpr float kThird = 1.0f / 3.0f;
+    const Vector3 centroid{(a.x + b.x + c.x) * kThird, (a.y + b.y + c.y) * kThird,
+                           (a.z + b.z + c.z) * kThird};
+    for (Vector3* corner : {&a, &b, &c}) {
+        Vector3 away{corner->x - centroid.x, corner->y - centroid.y, corner->z - centroid.z};
+        if (normalise) {
+            away.normalize();
+        }
+        corner->set(corner->x + away.x * amount, corner->y + away.y * amount, corner->z + away.z * amount);
+    }
+    return *this;
 }
 
 Vector3& TriangleVertices::unitNormal(Vector3& out) const {

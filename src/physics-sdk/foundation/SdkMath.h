@@ -649,6 +649,10 @@ struct TriangleVertices {
     }
     // (a - b) x (a - c), divided by its length unless its squared length is exactly 0.
     Vector3& unitNormal(Vector3& out) const;
+    // Each corner moves away from the centroid (the corners' sum times 1/3) along corner - centroid: by
+    // amount times that direction made unit length when normalise is set and its squared length is not 0,
+    // else by amount times the direction itself.
+    TriangleVertices& inflate(float amount, bool normalise);
 };
 
 // Column by column: element 4 x column + row; translation in 12-14.

@@ -126,6 +126,20 @@ void JointInteraction::updateActiveState() {
     countOnBodies(becomesActive);
 }
 
+void JointInteraction::forwardToJoint() {
+    if (joint != nullptr) {
+        joint->releaseRows();
+    }
+}
+
+void JointInteraction::clearDirtyAndForward() {
+    refreshReasons = 0;
+    if (PairManager* owner = interactionManager()) {
+        owner->refreshList.removeSwapLast(static_cast<PairInteraction*>(this), nullptr);
+    }
+    forwardToJoint();
+}
+
 // ---- construction and destruction ----
 
 JointCore::JointCore(RigidBodyCore* first, RigidBodyCore* second) : bodies{first, second} {

@@ -8,9 +8,9 @@ namespace vireo::physicssdk {
 
 namespace {
 
-PooledNarrowPhaseContext* narrowPhaseNewContext() {
+PooledNarrowPhaseContext* narrowPhaseNewContext(NarrowPhaseContextPool* owner) {
     void* memory = physicsAllocate(sizeof(PooledNarrowPhaseContext), kPhysicsTagThreadContext);
-    return memory != nullptr ? new (memory) PooledNarrowPhaseContext() : nullptr;
+    return memory != nullptr ? new (memory) PooledNarrowPhaseContext(owner) : nullptr;
 }
 
 void narrowPhaseDeleteContext(PooledNarrowPhaseContext* context) {
@@ -23,7 +23,7 @@ void narrowPhaseDeleteContext(PooledNarrowPhaseContext* context) {
 NarrowPhaseContextPool::NarrowPhaseContextPool() : m_cache(&makeContext, &destroyContext, this) {}
 
 CachedThreadContext* NarrowPhaseContextPool::makeContext(void* pool) {
-    PooledNarrowPhaseContext* context = narrowPhaseNewContext();
+    PooledNarrowPhaseContext* context = narrowPhaseNewContext(static_cast<NarrowPhaseContextPool*>(pool));
     if (context != nullptr) {
         static_cast<NarrowPhaseContextPool*>(pool)->m_made.fetch_add(1, std::memory_order_relaxed);
     }
@@ -43,7 +43,7 @@ void NarrowPhaseContextPool::release(PooledNarrowPhaseContext* context) {
 }
 
 ScopedNarrowPhaseContext::ScopedNarrowPhaseContext(NarrowPhaseContextPool* pool)
-    : m_pool(pool), m_context(pool != nullptr ? pool->acquire() : narrowPhaseNewContext()) {}
+    : m_pool(pool), m_context(pool != nullptr ? pool->acquire() : narrowPhaseNewContext(nullptr)) {}
 
 ScopedNarrowPhaseContext::~ScopedNarrowPhaseContext() {
     if (m_context == nullptr) {

@@ -17,9 +17,14 @@
 
 namespace vireo::physicssdk {
 
+class NarrowPhaseContextPool;
+
 // One context of the pool.
 class PooledNarrowPhaseContext final : public CachedThreadContext {
 public:
+    // owner: the pool that made the context (null for a context of a scope without a pool).
+    explicit PooledNarrowPhaseContext(NarrowPhaseContextPool* owner) : workspace(owner) {}
+
     ContactWorkspace workspace;
 };
 

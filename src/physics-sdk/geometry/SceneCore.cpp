@@ -464,26 +464,29 @@ void SceneCore::createProfiler() {
 }
 
 const char* sceneZoneName(uint32_t index) {
+    // Numbered as the step times them: 1 to 7, 10 to 12, 16 and 19 to 22 are the step's and the fetch's
+    // phases, 39 the waits for the low level's task groups, 40 and 41 the low-level tasks' totals; the
+    // low-level tasks themselves follow from 42.
     static const char* const kNames[kSceneFixedZoneCount] = {"simulate",          "step",
                                                              "pre-step",          "wheel update",
                                                              "interaction pass",  "low-level pass",
                                                              "wake pass",         "body pass",
                                                              "island pass",       "active bodies",
-                                                             "registries",        "report collection",
+                                                             "joint post-step",   "report collection",
                                                              "end of step",       "moved bounds",
                                                              "lost pairs",        "new pairs",
                                                              "pair manager step", "contact reports",
-                                                             "trigger reports",   "filter refresh",
-                                                             "joint breaking",    "swept collision",
-                                                             "managed objects",   "effectors",
+                                                             "trigger reports",   "parameter-driven pass",
+                                                             "visualisation",     "fetch",
+                                                             "optional manager",  "effectors",
                                                              "new joints",        "changed bodies",
                                                              "kinematic targets", "pair finish",
                                                              "object finish",     "deferred releases",
                                                              "sleep list",        "wake list",
-                                                             "active transforms", "visualisation",
+                                                             "active transforms", "registries",
                                                              "query records",     "bounds queue",
-                                                             "pruner commit",     "fetch",
-                                                             "callbacks",         "broad phase",
+                                                             "pruner commit",     "callbacks",
+                                                             "filter refresh",    "waiting for the low level",
                                                              "low-level tasks",   "low-level task root"};
     return index < kSceneFixedZoneCount ? kNames[index] : nullptr;
 }

@@ -45,6 +45,7 @@ class SpringDamperEffector;
 class WheelShape;
 class DebugRenderer;
 class LowLevelListener;
+class VisualizationSink;
 class QueryRecord;
 struct QueryRecordDescriptor;
 struct JointCoreDescriptor;
@@ -139,6 +140,9 @@ inline constexpr uint32_t kSceneFlagSecondLowLevelVariant = 0x20;
 
 // The creation record the scene interface fills from the public scene descriptor: the fields the scene
 // core reads.
+// The debugger kind of the scene core's island objects.
+inline constexpr uint32_t kIslandDebugKind = 1;
+
 struct SceneCoreDescriptor {
     Vector3 gravity{0.0f, 0.0f, 0.0f};
     void* contactPairCallback = nullptr;
@@ -377,6 +381,14 @@ public:
     // Every contact point of the step's touching pairs, pair by pair in the pair manager's order: a
     // contact constraint's points (none while it rests), a point-contact pair's persistent contacts.
     void deliverContactPoints(SceneContactPointSink& sink) const;
+    // The scene core's debug objects for a frame of the remote debugger: one per island of its dynamic
+    // bodies (key: the island's root body, kind kIslandDebugKind, the root's position and the island's
+    // body count), in the order of the live actors. The islands the last delivery had and this one has
+    // not leave the scene's objects group first (a counter record each), and the islands new since then
+    // go under it after the objects (sceneKey + 1 is that group's key). Islands the sink was never told
+    // of count as new after forgetDebugObjects.
+    void deliverDebugObjects(VisualizationSink& sink, uint32_t sceneKey);
+    void forgetDebugObjects() { debugIslandKeys.clear(); }
     // The scene core's own debug geometry (what the last step drew into debugRenderable) added to the
     // target.
     void addVisualization(DebugRenderer& target) const { debugRenderable.drawInto(target); }
@@ -665,6 +677,8 @@ public:
     PointerArray releaseQueue; // QueryRecord*
     PointerArray queryBatches; // SceneListedBatch*, destroyed with the scene
     RecordArray<ActiveTransform> activeTransforms;
+    // The island keys of the last debug-object delivery, in its order.
+    RecordArray<uint32_t> debugIslandKeys;
     // The first low-level task context's event callback, registered by the low-level listener.
     LowLevelEventCallback firstContextEventCallback = nullptr;
     void* firstContextEventUser = nullptr;

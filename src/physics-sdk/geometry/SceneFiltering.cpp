@@ -166,8 +166,12 @@ void SceneCore::setDominancePair(uint16_t g0, uint16_t g1, float d0, float d1) {
     filterSetBit(dominanceMasks[g1][0], g0, d1 != 0.0f);
     filterSetBit(dominanceMasks[g1][1], g0, d0 != 0.0f);
     sceneFlags |= kSceneFlagFilteringChanged;
-    // Joint interactions refresh their dominance when the step's pair pass runs; the scene holds none
-    // of them yet.
+    // Every joint's rows carry the dominance factors they were made with.
+    for (JointCore* joint = jointListHead; joint != nullptr; joint = joint->next) {
+        if (joint->interaction != nullptr) {
+            joint->interaction->forwardToJoint();
+        }
+    }
 }
 
 void SceneCore::getDominancePair(uint16_t g0, uint16_t g1, float (&out)[2]) const {

@@ -89,6 +89,13 @@ struct JointInteraction : PairInteraction {
     // exactly one: active only while the other side's element is awake; none: active.
     void updateActiveState();
     void refresh() { updateActiveState(); }
+    // A joint's rows carry what its bodies were when they were made: the dominance factors of their
+    // groups and which side the solver moves. Both forwarders tell the joint to drop its rows
+    // (JointCore::releaseRows), so that its next step builds them from the bodies as they are now. The
+    // scene's dominance change calls the first; the step calls the second for an interaction that was
+    // marked with refresh reasons (a dominance group or kinematic switch of a body), clearing them first.
+    void forwardToJoint();
+    void clearDirtyAndForward();
 
     bool registered = false;
     uint8_t active = 0;

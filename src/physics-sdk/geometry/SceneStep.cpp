@@ -30,11 +30,40 @@
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 
+#include <cstring>
 #include <new>
 
 namespace vireo::physicssdk {
 
 namespace {
+
+// Waiting for a task group of the low-level scene; the end-of-simulate visualisation; the fetch; each
+// advance of the optional manager.
+constexpr uint32_t kStepZoneLowLevelWait = 39;
+constexpr uint32_t kSimulateZoneVisualisation = 20;
+constexpr uint32_t kFetchZone = 21;
+constexpr uint32_t kSimulateZoneOptionalManager = 22;
+
+// Times one phase of the step in its zone of the scene's profiler (nothing without one).
+class StepZone {
+public:
+    StepZone(SceneCore& scene, uint32_t zone) : m_set(scene.profileZones), m_zone(zone) {
+        if (m_set != nullptr) {
+            m_set->enterZone(m_zone, getHighResolutionTicks());
+        }
+    }
+    ~StepZone() {
+        if (m_set != nullptr) {
+            m_set->leaveZone(m_zone, getHighResolutionTicks());
+        }
+    }
+    StepZone(const StepZone&) = delete;
+    StepZone& operator=(const StepZone&) = delete;
+
+private:
+    ProfileZoneSet* m_set;
+    uint32_t m_zone;
+};
 
 const SceneTaskCalls kLayerTaskCalls{&startLowLevelUntimedGroup, &startLowLevelTaskGroup,
                                      &startLowLevelFinalGroup, &waitLowLevelTasks, &releaseLowLevelTasks};
@@ -43,8 +72,12 @@ const SceneTaskCalls* g_sceneTaskCalls = &kLayerTaskCalls;
 // A started group waited for and released; a failing wait is reported and kept.
 void stepFinishGroup(SceneCore& scene, LowLevelHandle group) {
     const SceneTaskCalls& calls = getSceneTaskCalls();
-    const uint32_t status = calls.wait(group);
-    calls.release(group);
+    uint32_t status = 0;
+    {
+        StepZone waiting(scene, kStepZoneLowLevelWait);
+        status = calls.wait(group);
+        calls.release(group);
+    }
     if (status != kLowLevelTasksSucceeded) {
         reportLowLevelFailure(status, scene.lowLevelError);
     }
@@ -127,6 +160,7 @@ void SceneCore::simulate(uint32_t substeps) {
             }
         }
         if (optionalManager != nullptr) {
+            StepZone zone(*this, kSimulateZoneOptionalManager);
             optionalManager->step(timeStep);
         }
         if (mode == kStepModeManagersOnly) {
@@ -134,7 +168,10 @@ void SceneCore::simulate(uint32_t substeps) {
         }
     }
     totalSubsteps += substeps;
-    visualize();
+    {
+        StepZone zone(*this, kSimulateZoneVisualisation);
+        visualize();
+    }
     restoreFloatUnitState(saved);
 }
 
@@ -183,27 +220,9 @@ constexpr uint32_t kStepZoneReports = 11;
 constexpr uint32_t kStepZoneEnd = 12;
 constexpr uint32_t kStepZonePairManager = 16;
 constexpr uint32_t kStepZoneParameterDriven = 19;
-
-// Times one phase of the step in its zone of the scene's profiler (nothing without one).
-class StepZone {
-public:
-    StepZone(SceneCore& scene, uint32_t zone) : m_set(scene.profileZones), m_zone(zone) {
-        if (m_set != nullptr) {
-            m_set->enterZone(m_zone, getHighResolutionTicks());
-        }
-    }
-    ~StepZone() {
-        if (m_set != nullptr) {
-            m_set->leaveZone(m_zone, getHighResolutionTicks());
-        }
-    }
-    StepZone(const StepZone&) = delete;
-    StepZone& operator=(const StepZone&) = delete;
-
-private:
-    ProfileZoneSet* m_set;
-    uint32_t m_zone;
-};
+// Summaries of the low-level tasks' own times: those whose names carry the layer's task prefix, and all.
+constexpr uint32_t kStepZoneLowLevelTasks = 40;
+constexpr uint32_t kStepZoneLowLevelTaskRoot = 41;
 
 void stepZeroStatistics(SceneCore& scene) {
     for (uint32_t i = kStatisticsFirstPerStep; i < kStatisticsEndPerStep; i += 2) {
@@ -265,9 +284,13 @@ void stepPreStep(SceneCore& scene) {
     scene.finishQueuedPairs();
 }
 
-// The joints' per-step preparation, then each awake dynamic body's external acceleration.
+// The joints' per-step preparation (a joint whose interaction was marked since its last step builds its
+// rows again), then each awake dynamic body's external acceleration.
 void stepBodyPass(SceneCore& scene) {
     for (JointCore* joint = scene.jointListHead; joint != nullptr; joint = joint->next) {
+        if (joint->interaction != nullptr && joint->interaction->refreshReasons != 0) {
+            joint->interaction->clearDirtyAndForward();
+        }
         joint->prepareStep(scene.timeStep);
     }
     const bool lastSubstep = scene.substepCount == scene.currentSubstep + 1;
@@ -317,6 +340,40 @@ void stepInteractionPass(SceneCore& scene) {
         if (pair->kind == kPairKindContactConstraint || pair->kind == kPairKindLinked) {
             pair->applyMaterials();
         }
+    }
+}
+
+// The low-level scene's task times of the step reach the profiler: zone 42 + i takes task i's time under
+// zone 41 (a task without a parent) or under its parent's zone, and each top-level task's time is added to
+// zone 41, and to zone 40 when its name carries the layer's task prefix. Both summaries sit under the step
+// zone, beside its timed phases (the tasks ran inside them). Reading the times starts the next period.
+void stepTakeLowLevelTaskTimes(SceneCore& scene) {
+    ProfileZoneSet* zones = scene.profileZones;
+    LowLevelScene* lowLevel = findSceneByHandle(scene.lowLevelContext);
+    if (zones == nullptr || lowLevel == nullptr || lowLevel->zoneCount() > kSceneZoneCount) {
+        return;
+    }
+    ProfileZoneReading readings[kSceneZoneCount];
+    const uint32_t count = lowLevel->readProfileZones(readings);
+    const uint64_t lowLevelPerMicrosecond = lowLevelTicksPerMicrosecond();
+    const uint64_t profilerPerMicrosecond = profileTicksPerMicrosecond();
+    const size_t prefixLength = std::strlen(kLowLevelTaskPrefix);
+    for (uint32_t i = 0; i < count; ++i) {
+        const ProfileZoneReading& task = readings[i];
+        uint64_t ticks = task.elapsed;
+        if (lowLevelPerMicrosecond != 0 && lowLevelPerMicrosecond != profilerPerMicrosecond) {
+            ticks = ticks * profilerPerMicrosecond / lowLevelPerMicrosecond;
+        }
+        const bool topLevel = task.parent < 0 || static_cast<uint32_t>(task.parent) >= count;
+        if (topLevel) {
+            zones->addZoneTime(kStepZoneLowLevelTaskRoot, kStepZoneStep, ticks, false);
+            if (task.name != nullptr && std::strncmp(task.name, kLowLevelTaskPrefix, prefixLength) == 0) {
+                zones->addZoneTime(kStepZoneLowLevelTasks, kStepZoneStep, ticks, false);
+            }
+        }
+        const uint32_t parent =
+            topLevel ? kStepZoneLowLevelTaskRoot : kSceneFixedZoneCount + static_cast<uint32_t>(task.parent);
+        zones->addZoneTime(kSceneFixedZoneCount + i, parent, ticks, true);
     }
 }
 
@@ -407,6 +464,7 @@ void SceneCore::step() {
         StepZone zone(*this, kStepZoneReports);
         observer->afterStep();
     }
+    stepTakeLowLevelTaskTimes(*this);
     {
         StepZone zone(*this, kStepZoneEnd);
         stepEnd(*this);
@@ -453,6 +511,7 @@ void SceneCore::flushDeferredReleases() {
 
 void SceneCore::finishFetch(uint32_t* outError) {
     ScopedPhysicsLock guard(&sceneLock);
+    StepZone zone(*this, kFetchZone);
     if (outError != nullptr) {
         *outError = lowLevelError;
     }

@@ -248,6 +248,7 @@ void SceneCore::drawShapes(DebugRenderer& renderable) {
         const ActorCore& actor = *static_cast<ActorCore*>(liveActors.at(i));
         for (uint32_t s = 0; s < actor.shapes.size(); ++s) {
             visualShapeAt(actor, s)->visualize(renderable);
+            visualShapeAt(actor, s)->drawSweptSkeleton(renderable);
         }
     }
 }

@@ -5,6 +5,8 @@
 #include "physics-sdk/geometry/LowLevelBodyLink.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/geometry/SkeletonMesh.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 
 #include <cmath>
@@ -354,6 +356,47 @@ void ShapeCore::release() {
     }
     scene->sceneFlags |= kSceneFlagShapeReleased;
     scene->queueReleasedElement(&element);
+}
+
+// ---- the swept skeleton ----
+
+namespace {
+
+Matrix3x4 shapeSkeletonPose(const RigidPose& pose) {
+    Matrix3x4 matrix;
+    matrix.rotation.fromQuaternion(pose.rotation);
+    matrix.translation = pose.position;
+    return matrix;
+}
+
+} // namespace
+
+void ShapeCore::drawSweptSkeleton(DebugRenderer& renderer) {
+    const float skeletonScale = getSdkParameter(kSdkParameterSkeletonDrawing);
+    if (sweptSkeleton == nullptr || skeletonScale == 0.0f) {
+        return;
+    }
+    sweptSkeleton->draw(renderer, *getGlobalPose(),
+                        skeletonScale * getSdkParameter(kSdkParameterVisualizationScale));
+}
+
+void ShapeCore::transformSweptSkeleton(SweptVolumeBuilder& builder, const RigidPose& pose) const {
+    if (sweptSkeleton != nullptr) {
+        sweptSkeleton->appendAll(builder, shapeSkeletonPose(pose));
+    }
+}
+
+void ShapeCore::querySweptSkeleton(SweptVolumeBuilder& builder, const RigidPose& pose,
+                                   const Vector3& direction, const Vector3& motion) const {
+    if (sweptSkeleton != nullptr) {
+        sweptSkeleton->appendFacing(builder, shapeSkeletonPose(pose), direction, motion);
+    }
+}
+
+void ShapeCore::getSweptSkeletonCounts(uint32_t (&out)[3]) const {
+    out[0] = sweptSkeleton != nullptr ? sweptSkeleton->triangleCount() : 0;
+    out[1] = sweptSkeleton != nullptr ? sweptSkeleton->edgeCount() : 0;
+    out[2] = sweptSkeleton != nullptr ? sweptSkeleton->vertexCount() : 0;
 }
 
 // ---- kinds ----

@@ -25,6 +25,7 @@ class ActorCore;
 class RigidBodyCore;
 class SceneCore;
 class SkeletonMesh;
+class SweptVolumeBuilder;
 class DebugRenderer;
 class TriangleMeshData;
 struct CollisionObjectDescriptor;
@@ -155,6 +156,19 @@ public:
     void setUserValue(uint32_t value) { userValue = value; }
     // Stores the word (kShapeQueryFlagNotPruned keeps the shape out of the pruning structure).
     void setQueryFlags(uint32_t flags) { queryFlags = flags; }
+
+    // ---- the swept skeleton ----
+    // Draws the skeleton at the shape's world pose while SDK parameter 51 is not 0, scaled by it and by
+    // the visualisation scale (parameter 9); nothing without a skeleton.
+    void drawSweptSkeleton(DebugRenderer& renderer);
+    // The skeleton's features at the pose (its rotation matrix made from the quaternion) appended to the
+    // builder: every feature (transform), or those facing the unrotated direction with each vertex swept
+    // along the world motion (query). Nothing without a skeleton.
+    void transformSweptSkeleton(SweptVolumeBuilder& builder, const RigidPose& pose) const;
+    void querySweptSkeleton(SweptVolumeBuilder& builder, const RigidPose& pose, const Vector3& direction,
+                            const Vector3& motion) const;
+    // The skeleton's triangle, edge and vertex counts; 0, 0, 0 without one.
+    void getSweptSkeletonCounts(uint32_t (&out)[3]) const;
     void onLocalPoseChanged();
     void markPairs(uint32_t reason, const ShapeCore* otherShape, PairFilter filter);
     void release();

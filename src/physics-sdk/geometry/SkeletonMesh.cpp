@@ -193,7 +193,7 @@ uint32_t SkeletonMesh::build(const SimpleTriangleMeshDescriptor& descriptor) {
         out.normal = faceNormal(i);
         out.d = -out.normal.dot(m_vertices[t[0]]);
         for (uint32_t k = 0; k < 3; ++k) {
-            const uint32_t listEdge = list.triangleEdges[3 * i + k] & kEdgeIndexMask;
+            const uint32_t listEdge = maskedWordAt(list.triangleEdges, 3 * size_t{i} + k);
             SkeletonEdge& edge = m_edges[number[listEdge]];
             uint32_t marker;
             std::memcpy(&marker, &edge.normal.x, sizeof(marker));

@@ -24,12 +24,33 @@ bool reserveWorkspaceHelper(WorkspaceScratch& record, uint32_t byteCount) {
     return true;
 }
 
-ContactWorkspace::ContactWorkspace() {
+namespace {
+
+void workspacePointSecondaryCaches(SecondaryMeshQuery& query) {
+    query.sphereCache.resultList = &query.resultList;
+    query.aabbCache.resultList = &query.resultList;
+    query.boxCache.resultList = &query.resultList;
+    query.capsuleCache.resultList = &query.resultList;
+}
+
+} // namespace
+
+ContactWorkspace::ContactWorkspace(void* owner) : owner(owner) {
     boxCollider.owner = this;
     sphereCollider.owner = this;
     capsuleCollider.owner = this;
     aabbCollider.owner = this;
+    planesCollider.owner = this;
     meshTouchCache.resultList = &array;
+    sphereCache.resultList = &array;
+    capsuleCache.resultList = &array;
+    aabbCache.resultList = &array;
+    planesCache.resultList = &array;
+    meshTouchCache.enlargement = kDefaultEnlargement;
+    sphereCache.enlargement = kDefaultEnlargement;
+    capsuleCache.enlargement = kDefaultEnlargement;
+    aabbCache.enlargement = kDefaultEnlargement;
+    workspacePointSecondaryCaches(secondaryQuery);
     std::memset(bookkeeping, 0, sizeof(bookkeeping));
     constructWorkspaceHelper(m_scratch);
     reserveWorkspaceHelper(m_scratch, kWorkspaceScratchBytes);
@@ -39,6 +60,17 @@ ContactWorkspace::~ContactWorkspace() {
     VIREO_LOWLEVEL_FREE(m_words);
     VIREO_LOWLEVEL_FREE(m_scratch.buffer);
     VIREO_LOWLEVEL_FREE(m_visitStamps);
+    VIREO_LOWLEVEL_FREE(m_secondWords);
+    VIREO_LOWLEVEL_FREE(m_secondResultWords);
+    m_visitCapacity = 0;
+    m_secondCapacity = 0;
+    // The secondary list lies over the buffer just freed: it must not free it again.
+    secondaryQuery.resultList.wrap(0, nullptr);
+    secondaryQuery.firstList.reset();
+    secondaryQuery.secondList.reset();
+    scratchList.reset();
+    scratchRecords[0].reset();
+    scratchRecords[1].reset();
     edgeDirectionsA.release();
     edgeDirectionsB.release();
     sortedTriangles.release();
@@ -76,6 +108,38 @@ void ContactWorkspace::reserveVisitStamps(uint32_t count) {
     m_visitStamps = stamps;
     m_visitCapacity = static_cast<uint32_t>(grown);
     m_visitStamp = m_visitCapacity;
+}
+
+void ContactWorkspace::reserveSecondBuffers(uint32_t count) {
+    if (m_secondCapacity < count) {
+        workspaceGrowSecondBuffers(count);
+    }
+    secondaryQuery.resultList.wrap(m_secondResultWords != nullptr ? m_secondCapacity : 0,
+                                   m_secondResultWords);
+    workspacePointSecondaryCaches(secondaryQuery);
+}
+
+// Both buffers are made before either old one goes, so a failure leaves the pair as it was.
+void ContactWorkspace::workspaceGrowSecondBuffers(uint32_t count) {
+    const uint64_t grown = (uint64_t{count} + kWorkspaceWordGranule) & ~uint64_t{kWorkspaceWordGranule - 1};
+    if (grown > ~uint32_t{0}) {
+        return;
+    }
+    const size_t bytes = sizeof(uint32_t) * static_cast<size_t>(grown);
+    auto* words = static_cast<uint32_t*>(VIREO_LOWLEVEL_ALLOCATE(bytes));
+    auto* results = static_cast<uint32_t*>(VIREO_LOWLEVEL_ALLOCATE(bytes));
+    if (words == nullptr || results == nullptr) {
+        VIREO_LOWLEVEL_FREE(words);
+        VIREO_LOWLEVEL_FREE(results);
+        return;
+    }
+    // The secondary list may lie over the old result buffer: it lets go of it before the buffer goes.
+    secondaryQuery.resultList.wrap(0, nullptr);
+    VIREO_LOWLEVEL_FREE(m_secondWords);
+    VIREO_LOWLEVEL_FREE(m_secondResultWords);
+    m_secondWords = words;
+    m_secondResultWords = results;
+    m_secondCapacity = static_cast<uint32_t>(grown);
 }
 
 void ContactWorkspace::reserveWords(uint32_t minimumCount) {

@@ -1,7 +1,10 @@
 #pragma once
-// The contact-generation workspace of one thread context: the four mesh colliders the contact functions
-// use, a word buffer that only grows, a block of bookkeeping words and a scratch byte buffer, one set per
-// thread so that contact generation takes no lock.
+// The contact-generation workspace of one thread context, and the per-thread narrow-phase context of a
+// scene's query threads: one mesh collider of each query shape with its touch cache (every cache reporting
+// into the one touched-triangle list), the visit stamps, a second result list with touch caches of its own,
+// two second word buffers sized together, the scratch lists of the convex and mesh kernels, a word buffer
+// that only grows, a block of bookkeeping words and a scratch byte buffer, one set per thread so that
+// contact generation takes no lock.
 
 #include "physics-sdk/collision/MeshColliders.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
@@ -41,10 +44,27 @@ struct MeshPolygonRun {
 
 inline constexpr uint32_t kWorkspaceWordGranule = 256;
 inline constexpr uint32_t kWorkspaceBookkeepingWords = 8;
+// The enlargement coefficient every touch cache of a workspace starts with: the volume of a query is not
+// grown for the next query's cache test until a caller asks for it.
+inline constexpr float kDefaultEnlargement = 1.0f;
+
+// A second mesh query's state: its own result list and one touch cache of each volume kind reporting into
+// it, for a query that runs while the workspace's touched-triangle list is still in use, and two further
+// word lists.
+struct SecondaryMeshQuery {
+    GrowableArray resultList;
+    SphereTouchCache sphereCache;
+    AabbTouchCache aabbCache;
+    BoxTouchCache boxCache;
+    CapsuleTouchCache capsuleCache;
+    GrowableArray firstList;
+    GrowableArray secondList;
+};
 
 class ContactWorkspace {
 public:
-    ContactWorkspace();
+    // owner: the object that made the workspace (its thread context or its context pool).
+    explicit ContactWorkspace(void* owner = nullptr);
     ~ContactWorkspace();
     ContactWorkspace(const ContactWorkspace&) = delete;
     ContactWorkspace& operator=(const ContactWorkspace&) = delete;
@@ -71,6 +91,21 @@ public:
     uint32_t* visitStamps() { return m_visitStamps; }
     uint32_t currentVisitStamp() const { return m_visitStamp; }
 
+    // When the second capacity is below count, both second word buffers are dropped for new ones of
+    // (count + 256) rounded down to a multiple of 256 words (their old words are not kept); a count whose
+    // rounding passes 32 bits, or a failed allocation, leaves the buffers as they were. Always: the
+    // secondary query's result list is laid over the second result buffer with the second capacity (and
+    // empty), its caches pointing at it. The edge-direction lists keep their own storage: the convex tests
+    // fill both at once, so one shared buffer would make the second overwrite the first.
+    void reserveSecondBuffers(uint32_t count);
+    uint32_t secondCapacity() const { return m_secondCapacity; }
+    uint32_t* secondWords() { return m_secondWords; }
+    uint32_t* secondResultWords() { return m_secondResultWords; }
+
+    // The object that made the workspace, and a word that stays 0.
+    void* owner;
+    uint32_t reservedWord = 0;
+
     // The touched-triangle list of the mesh queries; meshTouchCache reports into it.
     GrowableArray array;
     BoxMeshCollider boxCollider;
@@ -89,12 +124,29 @@ public:
     SphereMeshCollider sphereCollider;
     CapsuleMeshCollider capsuleCollider;
     AabbMeshCollider aabbCollider;
+    PlanesMeshCollider planesCollider;
+    // The touch caches of the sphere, capsule, axis-aligned box and plane-set queries; each reports into
+    // the touched-triangle list.
+    SphereTouchCache sphereCache;
+    CapsuleTouchCache capsuleCache;
+    AabbTouchCache aabbCache;
+    PlanesTouchCache planesCache;
+    // Lists a caller may fill for the length of one query: pointers, and three word lists.
+    PointerArray extraList;
+    GrowableArray scratchRecords[2];
+    GrowableArray scratchList;
+    SecondaryMeshQuery secondaryQuery;
     uint32_t bookkeeping[kWorkspaceBookkeepingWords];
 
 private:
+    void workspaceGrowSecondBuffers(uint32_t count);
+
     uint32_t* m_visitStamps = nullptr;
     uint32_t m_visitCapacity = 0;
     uint32_t m_visitStamp = 0;
+    uint32_t m_secondCapacity = 0;
+    uint32_t* m_secondWords = nullptr;
+    uint32_t* m_secondResultWords = nullptr;
     uint32_t* m_words = nullptr;
     uint32_t m_wordCapacity = 0;
     uint32_t m_wordCount = 0;

@@ -434,7 +434,7 @@ float lowLevelGetConstraintAFloat(LowLevelHandle constraint, uint32_t code) {
     }
     // 8: the impulse the row took in the last solve.
     if (code == 8) {
-        return joint->feedback.impulseSum;
+        return joint->appliedImpulse();
     }
     const float* field = entrySingleAxisFloat(*joint, code);
     return field != nullptr ? *field : 0.0f;

@@ -26,27 +26,17 @@ std::atomic<uint64_t> g_lowLevelTicksPerMicrosecond{0};
 constexpr const char* kSceneZoneNames[kSceneZoneCount] = {"LowLevel.BroadPhase", "LowLevel.Pairs",
                                                           "LowLevel.Dynamics", "LowLevel.Islands"};
 
-// Times one step operation in its zone: the profiler is told the zone begins, the clock is read before
-// and after the work, and the difference is added to the zone.
-class SceneZoneTimer {
-public:
-    explicit SceneZoneTimer(ProfileZone& zone) : m_zone(zone) {
-        profilerBeginZone(static_cast<uint16_t>(m_zone.profilerId));
-        m_start = lowLevelReadClock();
-    }
-    ~SceneZoneTimer() {
-        m_zone.elapsed += lowLevelReadClock() - m_start;
-        profilerEndZone(static_cast<uint16_t>(m_zone.profilerId));
-    }
-    SceneZoneTimer(const SceneZoneTimer&) = delete;
-    SceneZoneTimer& operator=(const SceneZoneTimer&) = delete;
-
-private:
-    ProfileZone& m_zone;
-    uint64_t m_start;
-};
-
 } // namespace
+
+SceneZoneTimer::SceneZoneTimer(ProfileZone& zone) : m_zone(zone) {
+    profilerBeginZone(static_cast<uint16_t>(m_zone.profilerId));
+    m_start = lowLevelReadClock();
+}
+
+SceneZoneTimer::~SceneZoneTimer() {
+    m_zone.elapsed += lowLevelReadClock() - m_start;
+    profilerEndZone(static_cast<uint16_t>(m_zone.profilerId));
+}
 
 uint64_t lowLevelReadClock() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(

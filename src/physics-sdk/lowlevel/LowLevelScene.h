@@ -38,6 +38,8 @@ inline constexpr uint32_t kSceneZoneDynamics = 2;
 inline constexpr uint32_t kSceneZoneIslands = 3; // its parent is the dynamics zone
 inline constexpr uint32_t kSceneZoneCount = 4;
 inline constexpr int32_t kSceneZoneNoParent = -1;
+// Every zone name of the layer begins with its task prefix.
+inline constexpr const char* kLowLevelTaskPrefix = "LowLevel.";
 
 struct ProfileZone {
     uint64_t elapsed = 0; // clock ticks (see lowLevelTicksPerMicrosecond)
@@ -58,6 +60,20 @@ struct ProfileZoneReading {
 uint64_t lowLevelTicksPerMicrosecond();
 // The clock the zones read, in ticks.
 uint64_t lowLevelReadClock();
+
+// Times one piece of the scene's work in its zone for a scope: the profiler is told the zone begins, the
+// clock is read before and after the work, and the difference is added to the zone.
+class SceneZoneTimer {
+public:
+    explicit SceneZoneTimer(ProfileZone& zone);
+    ~SceneZoneTimer();
+    SceneZoneTimer(const SceneZoneTimer&) = delete;
+    SceneZoneTimer& operator=(const SceneZoneTimer&) = delete;
+
+private:
+    ProfileZone& m_zone;
+    uint64_t m_start;
+};
 
 // ---- dispatcher ----
 

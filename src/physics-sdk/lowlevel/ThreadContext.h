@@ -32,7 +32,7 @@ struct alignas(16) ThreadContext {
     void beginPass();
 
     void* link = nullptr;
-    ContactWorkspace workspace;
+    ContactWorkspace workspace{this};
     ShapePoseCache poseCache;
     // The narrow-phase kernels' per-pair records, kThreadContextRingCapacity bytes from the context's
     // creation on.

@@ -87,11 +87,11 @@ Matrix3x4 poseMatrix(const RigidPose& pose) {
 }
 
 // The shape's world pose with its body's mass frame at the given pose (a shape without a body: where it
-// stands).
-Matrix3x4 shapePoseAt(ShapeCore& shape, const Vector3& position, const Quaternion& orientation) {
+// stands, its local pose).
+RigidPose shapePoseAt(const ShapeCore& shape, const Vector3& position, const Quaternion& orientation) {
     const RigidBodyCore* body = shape.body;
     if (body == nullptr) {
-        return *shape.getGlobalPose();
+        return shape.localPose;
     }
     RigidPose inverseMassLocal;
     body->massLocalPose.rotation.conjugateInto(inverseMassLocal.rotation);
@@ -102,12 +102,12 @@ Matrix3x4 shapePoseAt(ShapeCore& shape, const Vector3& position, const Quaternio
     mass.set(orientation, position);
     RigidPose world;
     mass.composeInto(world, shapeInMass);
-    return poseMatrix(world);
+    return world;
 }
 
 // The pose of a linear pass: the start position, with the start orientation in the first pass and the end
 // orientation in the second (the rotation is then already done).
-Matrix3x4 linearPassPose(ShapeCore& shape, bool secondPass) {
+RigidPose linearPassPose(const ShapeCore& shape, bool secondPass) {
     const RigidBodyCore* body = shape.body;
     if (body == nullptr) {
         return shapePoseAt(shape, Vector3{}, Quaternion{});
@@ -118,33 +118,34 @@ Matrix3x4 linearPassPose(ShapeCore& shape, bool secondPass) {
 
 // The pose of a rotational pass: the start orientation, at the start position in the first pass and the
 // end position in the second.
-Matrix3x4 rotationalPassPose(ShapeCore& shape, bool secondPass, Vector3& centre) {
+RigidPose rotationalPassPose(const ShapeCore& shape, bool secondPass, Vector3& centre) {
     const RigidBodyCore* body = shape.body;
     if (body == nullptr) {
-        const Matrix3x4 pose = shapePoseAt(shape, Vector3{}, Quaternion{});
-        centre = pose.translation;
+        const RigidPose pose = shapePoseAt(shape, Vector3{}, Quaternion{});
+        centre = pose.position;
         return pose;
     }
     centre = secondPass ? body->massPose.position : body->previousMassPose.position;
     return shapePoseAt(shape, centre, body->previousMassPose.rotation);
 }
 
-bool loadPlainSkeleton(SweepWorkingSet& set, ShapeCore& shape, const Matrix3x4& pose) {
-    return set.loadPlainSkeleton(*shape.sweptSkeleton, pose);
+bool loadPlainSkeleton(SweepWorkingSet& set, const ShapeCore& shape, const RigidPose& pose) {
+    return set.loadShapeSkeleton(shape, pose);
 }
 
 // The skeleton at the pose with each vertex's path along the motion (world), keeping the faces that face
 // the motion's direction.
-bool loadTranslatingSkeleton(SweepWorkingSet& set, ShapeCore& shape, const Matrix3x4& pose,
+bool loadTranslatingSkeleton(SweepWorkingSet& set, const ShapeCore& shape, const RigidPose& pose,
                              const Vector3& motion) {
-    SkeletonMesh& skeleton = *shape.sweptSkeleton;
-    if (!set.reserveSwept(skeleton.triangleCount(), skeleton.edgeCount(), skeleton.vertexCount())) {
+    uint32_t counts[3];
+    shape.getSweptSkeletonCounts(counts);
+    if (!set.reserveSwept(counts[0], counts[1], counts[2])) {
         return false;
     }
     Vector3 direction = unit(motion);
     Vector3 local;
-    pose.rotation.transposeTransformInto(direction, local);
-    skeleton.appendFacing(set, pose, local, motion);
+    poseMatrix(pose).rotation.transposeTransformInto(direction, local);
+    shape.querySweptSkeleton(set, pose, local, motion);
     return true;
 }
 
@@ -425,7 +426,7 @@ float sweepRotationalAgainstMesh(SweepContext& context, ShapeCore& moving, Shape
         return kSweepNoHit;
     }
     context.rotationAxis = scale(context.motion, 1.0f / context.sweepAmount);
-    const Matrix3x4 pose = rotationalPassPose(moving, secondPass, context.rotationCentre);
+    const RigidPose pose = rotationalPassPose(moving, secondPass, context.rotationCentre);
     if (!loadPlainSkeleton(context.movingSet, moving, pose)) {
         return kSweepNoHit;
     }
@@ -441,7 +442,7 @@ float sweepRotationalAgainstMesh(SweepContext& context, ShapeCore& moving, Shape
     }
     const bool drawn = sweepsDrawn();
     if (drawn) {
-        drawTurningSweep(*moving.scene, *moving.sweptSkeleton, pose, region);
+        drawTurningSweep(*moving.scene, *moving.sweptSkeleton, poseMatrix(pose), region);
     }
     RecordArray<uint32_t, kPhysicsTagSweepTarget> listed;
     if (!queryMeshWithSweptBox(*mesh, region, listed) || !buildTargetFromTriangles(context, *mesh, listed)) {
@@ -571,8 +572,8 @@ float sweepRotationalPair(SweepContext& context, ShapeCore& a, ShapeCore& b, flo
     }
     context.rotationAxis = scale(context.motion, 1.0f / context.sweepAmount);
     Vector3 slowCentre;
-    const Matrix3x4 slowPose = rotationalPassPose(*slow, secondPass, slowCentre);
-    const Matrix3x4 fastPose = rotationalPassPose(*fast, secondPass, context.rotationCentre);
+    const RigidPose slowPose = rotationalPassPose(*slow, secondPass, slowCentre);
+    const RigidPose fastPose = rotationalPassPose(*fast, secondPass, context.rotationCentre);
     if (!loadPlainSkeleton(context.movingSet, *fast, fastPose) ||
         !loadPlainSkeleton(context.targetSet, *slow, slowPose)) {
         return kSweepNoHit;

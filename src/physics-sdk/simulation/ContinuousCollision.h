@@ -98,6 +98,9 @@ public:
     // static reference met by many fast bodies in a step is loaded once. False when the block cannot be
     // had. Any reserve or append makes the set forget what it holds.
     bool loadPlainSkeleton(const SkeletonMesh& skeleton, const Matrix3x4& pose);
+    // The same with a shape's swept skeleton at a pose (its rotation matrix made from the quaternion), the
+    // features handed over by the shape.
+    bool loadShapeSkeleton(const ShapeCore& shape, const RigidPose& pose);
 
     SweepSetKind kind() const { return m_kind; }
     uint32_t faceCount() const { return m_faceCount; }
@@ -151,6 +154,8 @@ private:
     uint32_t m_edgeParticipation = 0;
     uint32_t m_vertexParticipation = 0;
     Matrix3x3 m_edgeRotation{};
+    bool holdsSkeletonAt(const SkeletonMesh& skeleton, const Matrix3x4& pose) const;
+    void rememberSkeleton(const SkeletonMesh& skeleton, const Matrix3x4& pose);
     // What loadPlainSkeleton last filled the set with, while nothing else has changed it.
     bool m_holdsSkeleton = false;
     uint64_t m_skeletonStamp = 0;

@@ -635,11 +635,11 @@ bool sweepBoxTriangle(const Triangle& triangle, const Vector3* edgeNormals, uint
     }
     LinearSweepBoxHit hit{distance};
     // Corners against the slightly enlarged triangle.
-    const Vector3 centroid = scale(add(add(triangle.a, triangle.b), triangle.c), 1.0f / 3.0f);
-    const auto enlarge = [&](const Vector3& v) { return madd(v, sub(v, centroid), kTriangleInflation); };
-    const Vector3 ea = enlarge(triangle.a);
-    const Vector3 edge1 = sub(enlarge(triangle.b), ea);
-    const Vector3 edge2 = sub(enlarge(triangle.c), ea);
+    Triangle enlarged = triangle;
+    enlarged.inflate(kTriangleInflation, false);
+    const Vector3 ea = enlarged.a;
+    const Vector3 edge1 = sub(enlarged.b, ea);
+    const Vector3 edge2 = sub(enlarged.c, ea);
     const Vector3 p = cross(d, edge2);
     const float det = dot(edge1, p);
     for (uint32_t k = 0; k < kSweepBoxCornerCount; ++k) {

@@ -67,9 +67,19 @@ bool SweepWorkingSet::reserveSwept(uint32_t faces, uint32_t edges, uint32_t vert
     return reserve(SweepSetKind::Swept, faces, edges, vertices);
 }
 
+bool SweepWorkingSet::holdsSkeletonAt(const SkeletonMesh& skeleton, const Matrix3x4& pose) const {
+    return m_holdsSkeleton && m_skeletonStamp == skeleton.contentStamp() &&
+           std::memcmp(&m_skeletonPose, &pose, sizeof(Matrix3x4)) == 0;
+}
+
+void SweepWorkingSet::rememberSkeleton(const SkeletonMesh& skeleton, const Matrix3x4& pose) {
+    m_holdsSkeleton = true;
+    m_skeletonStamp = skeleton.contentStamp();
+    m_skeletonPose = pose;
+}
+
 bool SweepWorkingSet::loadPlainSkeleton(const SkeletonMesh& skeleton, const Matrix3x4& pose) {
-    if (m_holdsSkeleton && m_skeletonStamp == skeleton.contentStamp() &&
-        std::memcmp(&m_skeletonPose, &pose, sizeof(Matrix3x4)) == 0) {
+    if (holdsSkeletonAt(skeleton, pose)) {
         return true;
     }
     if (!reservePlain(skeleton.triangleCount(), skeleton.edgeCount(), skeleton.vertexCount())) {
@@ -77,9 +87,26 @@ bool SweepWorkingSet::loadPlainSkeleton(const SkeletonMesh& skeleton, const Matr
     }
     setEdgeNormalRotation(pose.rotation);
     skeleton.appendAll(*this, pose);
-    m_holdsSkeleton = true;
-    m_skeletonStamp = skeleton.contentStamp();
-    m_skeletonPose = pose;
+    rememberSkeleton(skeleton, pose);
+    return true;
+}
+
+bool SweepWorkingSet::loadShapeSkeleton(const ShapeCore& shape, const RigidPose& pose) {
+    const SkeletonMesh& skeleton = *shape.sweptSkeleton;
+    Matrix3x4 matrix;
+    matrix.rotation.fromQuaternion(pose.rotation);
+    matrix.translation = pose.position;
+    if (holdsSkeletonAt(skeleton, matrix)) {
+        return true;
+    }
+    uint32_t counts[3];
+    shape.getSweptSkeletonCounts(counts);
+    if (!reservePlain(counts[0], counts[1], counts[2])) {
+        return false;
+    }
+    setEdgeNormalRotation(matrix.rotation);
+    shape.transformSweptSkeleton(*this, pose);
+    rememberSkeleton(skeleton, matrix);
     return true;
 }
 

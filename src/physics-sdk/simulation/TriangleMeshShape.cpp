@@ -7,6 +7,7 @@
 #include "physics-sdk/foundation/cooking/MeshRayCollider.h"
 #include "physics-sdk/foundation/cooking/TriangleAdjacency.h"
 #include "physics-sdk/foundation/cooking/TriangleEdgeList.h"
+#include "physics-sdk/foundation/cooking/TriangleMeshData.h"
 #include "physics-sdk/geometry/LowLevelBodyLink.h"
 #include "physics-sdk/geometry/MeshPageElement.h"
 #include "physics-sdk/geometry/SceneCore.h"
@@ -111,7 +112,7 @@ PhysicsTriangleMesh* TriangleMeshShape::getMesh() const {
 }
 
 uint32_t TriangleMeshShape::userTriangleIndex(uint32_t triangle) const {
-    const uint32_t* remap = mesh->data().faceRemap;
+    const uint32_t* remap = meshRemapTable(mesh->data());
     return remap != nullptr ? remap[triangle] : triangle;
 }
 
@@ -122,10 +123,10 @@ uint16_t TriangleMeshShape::triangleMaterial(uint32_t triangle) const {
 
 void TriangleMeshShape::worldTriangle(uint32_t triangle, Vector3 (&out)[3]) {
     const TriangleMeshData& data = mesh->data();
-    const uint32_t* corners = data.triangles + 3 * size_t{triangle};
+    const uint32_t* corners = meshTriangleVertexIndices(data, triangle);
     const Matrix3x4& pose = *getGlobalPose();
     for (int k = 0; k < 3; ++k) {
-        pose.transformPointInto(data.vertices[corners[k]], out[k]);
+        pose.transformPointInto(*meshVertexAt(data, corners[k]), out[k]);
     }
 }
 

@@ -177,6 +177,11 @@ public:
         }
         return lookupGlyphAndAdvanceSlowly(code, size, style, vertex, uv, flip);
     }
+    // The direct table (kDirectGlyphCount slots, the first for code firstCodeOffset) when it answers the
+    // requests of this size and style as lookupGlyphAndAdvance does, else null.
+    const GlyphRecord* directSlotsFor(int32_t size, int32_t style) const {
+        return directTableServes(size, style) ? directGlyphs.data() : nullptr;
+    }
     float lineSpacingForSize(int32_t size) const;
     // fontSize x height / lineSpacing; 0 when the line spacing is 0.
     float sizeForLineHeight(float height) const;

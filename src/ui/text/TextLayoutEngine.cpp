@@ -189,10 +189,13 @@ bool TextLayoutEngine::prepare() {
     lineHeight = baseLineHeight;
     placedLength = std::min(text.length, kTextMaxCharacters);
     const size_t slots = static_cast<size_t>(placedLength) + 1;
+    // Zero carets and advances are all-zero bytes: one fill each.
     carets.clear();
-    carets.resize(slots, Vector2{0.0f, 0.0f});
+    carets.resizeUninitialized(slots);
+    std::memset(static_cast<void*>(carets.data()), 0, slots * sizeof(Vector2));
     advances.clear();
-    advances.resize(slots, 0.0f);
+    advances.resizeUninitialized(slots);
+    std::memset(advances.data(), 0, slots * sizeof(float));
     characterLineHeights.clear();
     characterLineHeights.resize(slots, baseLineHeight);
     // Every vertex the layout reaches it writes whole; the rest are made new vertices when it ends (or
@@ -339,7 +342,18 @@ void TextLayoutEngine::pushLine(int32_t first, float height) {
     lines.pushBack(TextLine{first, height});
 }
 
-float TextLayoutEngine::lineBaselineShift(float height) const {
+float TextLayoutEngine::lineBaselineShift(float height) {
+    // Lines mostly share one height: the shift of the last height asked for is kept.
+    if (lastBaselineShiftKnown && std::memcmp(&height, &lastBaselineShiftHeight, sizeof(float)) == 0) {
+        return lastBaselineShift;
+    }
+    lastBaselineShiftHeight = height;
+    lastBaselineShift = findBaselineShift(height);
+    lastBaselineShiftKnown = true;
+    return lastBaselineShift;
+}
+
+float TextLayoutEngine::findBaselineShift(float height) const {
     const FontAsset& font = *settings.font;
     if (!font.isDynamic()) {
         return height - baseLineHeight;
@@ -354,12 +368,39 @@ float TextLayoutEngine::lineBaselineShift(float height) const {
         font.ascent));
 }
 
+namespace {
+
+// Whether the heights from..to (inclusive) all have the bits of height: four at a time.
+bool layoutHeightsAllAre(const float* heights, int32_t from, int32_t to, float height) {
+    const __m128i wanted = _mm_castps_si128(_mm_set1_ps(height));
+    __m128i same = _mm_set1_epi32(-1);
+    int32_t c = from;
+    for (; c + 3 <= to; c += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(heights + c));
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(four, wanted));
+    }
+    bool all = _mm_movemask_epi8(same) == 0xFFFF;
+    for (; all && c <= to; ++c) {
+        all = std::memcmp(&heights[c], &height, sizeof(float)) == 0;
+    }
+    return all;
+}
+
+} // namespace
+
 float TextLayoutEngine::maxLineHeight(int32_t first, int32_t last) const {
     // The greatest as std::max takes it (the earlier value unless the later is above it), kept in a
     // register: a maximum through a reference went through memory at every step.
     const float* heights = characterLineHeights.data();
     float height = heights[std::clamp(first, 0, placedLength)];
-    for (int32_t c = std::max(first, 0); c <= last && c <= placedLength; ++c) {
+    // Most lines hold characters of one height: when every one has the first one's bits, that is the
+    // greatest as the walk below would take it.
+    const int32_t from = std::max(first, 0);
+    const int32_t to = std::min(last, placedLength);
+    if (to - from >= 8 && layoutHeightsAllAre(heights, from, to, height)) {
+        return height;
+    }
+    for (int32_t c = from; c <= last && c <= placedLength; ++c) {
         const float h = heights[c];
         height = height < h ? h : height;
     }
@@ -675,6 +716,8 @@ bool TextLayoutEngine::layout() {
         return false;
     }
     swapColors = settings.deviceColorOrder && getGraphicsCaps().swapsVertexColorRedBlue != 0;
+    // The kept baseline shift holds within one layout, whose font and metrics stay as they are.
+    lastBaselineShiftKnown = false;
     const bool result = placeCharacters();
     fillUnwrittenVertices();
     writeCallerVertices();
@@ -743,6 +786,71 @@ bool TextLayoutEngine::plainWalkServes() const {
            (format.size == 0 || format.size == font.fontSize);
 }
 
+namespace {
+
+// floor(x) of each lane as std::floor gives it: lanes of magnitude 2^23 and more (whole already),
+// infinities and NaNs are kept, and so is the sign of a zero.
+__m128 layoutFloor4(__m128 x) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 inRange = _mm_cmplt_ps(_mm_andnot_ps(sign, x), _mm_set1_ps(8388608.0f));
+    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    const __m128 floored = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, x), _mm_set1_ps(1.0f)));
+    const __m128 signedFloor = _mm_or_ps(floored, _mm_and_ps(x, sign));
+    return _mm_or_ps(_mm_and_ps(inRange, signedFloor), _mm_andnot_ps(inRange, x));
+}
+
+// The four vertices of a glyph's quad at the pen, as placeCharacter writes them field by field, in six
+// stores of four values. rect: the glyph's quad (x, y, width, height) relative to the pen; uv: its
+// texture rectangle; pen: (x, y) in the low lanes; depthColor: (z, colour bits) in the low lanes. The
+// corners take the same operations on the same operands as the general walk's (left = x + rect.x, right =
+// left + width, top = y - rect.y, bottom = y - (rect.y + height), the u and v ends uv.x + width and
+// uv.y + height), so that even values that are not numbers come out with the same bits.
+void layoutWriteGlyphQuad(TextMeshVertex* quad, __m128 rect, __m128 uv, __m128 pen, __m128 depthColor,
+                          bool flipped) {
+    // (left, top): the sum's first lane, the difference's second.
+    const __m128 leftTop = _mm_move_ss(_mm_sub_ps(pen, rect), _mm_add_ps(pen, rect));
+    // (width, rect.y + height)
+    const __m128 size = _mm_movehl_ps(rect, rect);
+    const __m128 widthDown = _mm_move_ss(_mm_add_ps(rect, size), size);
+    // (right, bottom) from (left, y)
+    const __m128 leftPen = _mm_move_ss(pen, leftTop);
+    const __m128 rightBottom = _mm_move_ss(_mm_sub_ps(leftPen, widthDown), _mm_add_ps(leftPen, widthDown));
+    const __m128 rightTop = _mm_move_ss(leftTop, rightBottom);
+    const __m128 leftBottom = _mm_move_ss(rightBottom, leftTop);
+    // (u right, v top) and (u left, v bottom), then (u left, u right, v bottom, v top); a flipped glyph's
+    // first and third corners take each other's texture coordinates.
+    const __m128 uvEnd = _mm_add_ps(uv, _mm_movehl_ps(uv, uv));
+    __m128 corners = _mm_unpacklo_ps(uv, uvEnd);
+    if (flipped) {
+        corners = _mm_shuffle_ps(corners, corners, _MM_SHUFFLE(2, 3, 0, 1));
+    }
+    auto* out = reinterpret_cast<float*>(quad);
+    static_assert(sizeof(TextMeshVertex) == 6 * sizeof(float), "a vertex is six words");
+    _mm_storeu_ps(out, _mm_movelh_ps(leftTop, depthColor));
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(corners, rightTop, _MM_SHUFFLE(1, 0, 3, 0)));
+    _mm_storeu_ps(out + 8, _mm_movelh_ps(depthColor, uvEnd));
+    _mm_storeu_ps(out + 12, _mm_movelh_ps(rightBottom, depthColor));
+    _mm_storeu_ps(out + 16, _mm_shuffle_ps(corners, leftBottom, _MM_SHUFFLE(1, 0, 2, 1)));
+    _mm_storeu_ps(out + 20, _mm_movelh_ps(depthColor, uv));
+}
+
+// The four vertices of an empty quad at the pen (a space): the pen's position, no texture coordinates, the
+// new vertex's colour. first: (x, y, z, colour); second: (0, 0, x, y); third: (z, colour, 0, 0).
+void layoutWriteEmptyQuad(TextMeshVertex* quad, __m128 first, __m128 second, __m128 third) {
+    auto* out = reinterpret_cast<float*>(quad);
+    for (int32_t v = 0; v < 4; v += 2) {
+        _mm_storeu_ps(out + 6 * v, first);
+        _mm_storeu_ps(out + 6 * v + 4, second);
+        _mm_storeu_ps(out + 6 * v + 8, third);
+    }
+}
+
+__m128 layoutBitsAsLane(uint32_t bits) {
+    return _mm_castsi128_ps(_mm_cvtsi32_si128(static_cast<int32_t>(bits)));
+}
+
+} // namespace
+
 // From character i on, the characters the general walk would place without a format run, a line break, a
 // tab or a wrap: glyphs and spaces, each exactly as placeCharacter and placeSpace place it (the same
 // values, computed in the same order), with the state in locals. Returns the first character it leaves to
@@ -765,6 +873,15 @@ int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
     const bool snapping = settings.snapToPixels;
     const float penY = pen.y;
     const float penZ = pen.z;
+    // The direct slots answer the glyphs as lookupGlyphAndAdvance would; any other code asks it.
+    const GlyphRecord* slots = font.directSlotsFor(size, 0);
+    const auto firstCode = static_cast<uint32_t>(font.firstCodeOffset);
+    const float advanceScale = font.advanceScale;
+    const __m128 penYLane = _mm_set_ss(penY);
+    const __m128 depthColor = _mm_unpacklo_ps(_mm_set_ss(penZ), layoutBitsAsLane(color));
+    const __m128 emptyDepthColor =
+        _mm_unpacklo_ps(_mm_set_ss(penZ), layoutBitsAsLane(kTextVertexDefaultColor));
+    const __m128 rounding = _mm_set1_ps(kTextRounding);
     DynamicArray<uint16_t>& list = indices[m];
     const size_t listStart = list.size();
     list.resizeUninitialized(listStart + 6 * static_cast<size_t>(placedLength - i), true);
@@ -775,6 +892,8 @@ int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
     Vector2* caret = carets.data();
     float* advance = advances.data();
     float* lineHeights = characterLineHeights.data();
+    int32_t firstGlyph = -1;
+    int32_t lastGlyph = -1;
     int32_t k = i;
     for (; k < placedLength; ++k) {
         const uint16_t c = text.units[k];
@@ -782,13 +901,13 @@ int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
             break;
         }
         lineHeights[k] = height;
-        caret[k].x = w.penX;
-        caret[k].y = penY;
+        const __m128 penLanes = _mm_unpacklo_ps(_mm_set_ss(w.penX), penYLane);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&caret[k]), penLanes);
         TextMeshVertex* quad = store + static_cast<size_t>(4 * k);
         if (c == ' ') {
-            for (int32_t v = 0; v < 4; ++v) {
-                layoutWriteVertex(quad[v], w.penX, penY, penZ, 0.0f, 0.0f, kTextVertexDefaultColor);
-            }
+            layoutWriteEmptyQuad(quad, _mm_movelh_ps(penLanes, emptyDepthColor),
+                                 _mm_movelh_ps(_mm_setzero_ps(), penLanes),
+                                 _mm_movelh_ps(emptyDepthColor, _mm_setzero_ps()));
             advance[k] = spaceAdvance;
             if (w.whitespaceWidth == 0.0f) {
                 w.whitespaceStartX = w.penX;
@@ -801,39 +920,40 @@ int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
             w.penX += spaceAdvance;
             continue;
         }
-        Rect v{};
-        Rect uv{};
-        uint8_t flipped = 0;
-        float a = layoutFinite(font.lookupGlyphAndAdvance(c, size, 0, v, uv, flipped));
+        __m128 rect;
+        __m128 uv;
+        bool flipped;
+        float a;
+        const uint32_t slot = c - firstCode;
+        if (slots != nullptr && slot < static_cast<uint32_t>(kDirectGlyphCount)) {
+            const GlyphRecord& record = slots[slot];
+            rect = _mm_loadu_ps(&record.vertex.x);
+            uv = _mm_loadu_ps(&record.uv.x);
+            flipped = record.flipped != 0;
+            a = layoutFinite(record.advance * advanceScale);
+        } else {
+            Rect v{};
+            Rect uvRect{};
+            uint8_t flip = 0;
+            a = layoutFinite(font.lookupGlyphAndAdvance(c, size, 0, v, uvRect, flip));
+            rect = _mm_loadu_ps(&v.x);
+            uv = _mm_loadu_ps(&uvRect.x);
+            flipped = flip != 0;
+        }
         if (snapping) {
             a = std::floor(a + kTextRounding);
-            v = Rect{std::floor(v.x + kTextRounding), std::floor(v.y + kTextRounding),
-                     std::floor(v.width + kTextRounding), std::floor(v.height + kTextRounding)};
+            rect = layoutFloor4(_mm_add_ps(rect, rounding));
         }
         // A glyph that wraps is the general walk's, from its start.
         if (wraps && w.penX + a > width) {
             break;
         }
         advance[k] = a;
-        const float left = w.penX + v.x;
-        const float right = left + v.width;
-        const float top = penY - v.y;
-        const float bottom = penY - (v.y + v.height);
-        const float uvLeft = uv.x;
-        const float uvRight = uv.x + uv.width;
-        const float uvTop = uv.y + uv.height;
-        const float uvBottom = uv.y;
-        layoutWriteVertex(quad[0], left, top, penZ, flipped != 0 ? uvRight : uvLeft,
-                          flipped != 0 ? uvBottom : uvTop, color);
-        layoutWriteVertex(quad[1], right, top, penZ, uvRight, uvTop, color);
-        layoutWriteVertex(quad[2], right, bottom, penZ, flipped != 0 ? uvLeft : uvRight,
-                          flipped != 0 ? uvTop : uvBottom, color);
-        layoutWriteVertex(quad[3], left, bottom, penZ, uvLeft, uvBottom, color);
-        w.quadLowest = w.quadLowest < 0 ? k : std::min(w.quadLowest, k);
-        w.quadHighest = std::max(w.quadHighest, k);
+        layoutWriteGlyphQuad(quad, rect, uv, penLanes, depthColor, flipped);
+        firstGlyph = firstGlyph < 0 ? k : firstGlyph;
+        lastGlyph = k;
         layoutWriteQuadIndices(nextIndex, static_cast<uint16_t>(4 * k));
         nextIndex += 6;
-        w.lineHeight = w.lineHeight < height ? height : w.lineHeight;
         w.previous = static_cast<int32_t>(c);
         w.widthSinceBreak += a;
         w.penX += a;
@@ -846,6 +966,13 @@ int32_t TextLayoutEngine::placePlainCharacters(int32_t i) {
         vertexWriteEnd = std::max(vertexWriteEnd, 4 * k);
         vertexCount = std::max(vertexCount, 4 * k);
         writtenCarets = k;
+    }
+    // Every glyph takes the same line height, and the glyphs' quads rise with k: what the general walk's
+    // per-glyph maximum and range steps give, taken once.
+    if (firstGlyph >= 0) {
+        w.lineHeight = w.lineHeight < height ? height : w.lineHeight;
+        w.quadLowest = w.quadLowest < 0 ? firstGlyph : std::min(w.quadLowest, firstGlyph);
+        w.quadHighest = std::max(w.quadHighest, lastGlyph);
     }
     pen.x = w.penX;
     whitespaceStartX = w.whitespaceStartX;
@@ -996,8 +1123,8 @@ bool layoutIndexedBounds(const TextMeshVertex* vertices, const uint16_t* list, s
     const __m128 p2 = _mm_loadu_ps(&quad[2].position.x);
     const __m128 p3 = _mm_loadu_ps(&quad[3].position.x);
     const __m128 p0 = _mm_loadu_ps(&quad[0].position.x);
-    unordered = _mm_or_ps(unordered, _mm_or_ps(_mm_or_ps(_mm_cmpunord_ps(p1, p1), _mm_cmpunord_ps(p2, p2)),
-                                               _mm_or_ps(_mm_cmpunord_ps(p3, p3), _mm_cmpunord_ps(p0, p0))));
+    // A lane of CMPUNORDPS is set when either operand's lane is not a number.
+    unordered = _mm_or_ps(unordered, _mm_or_ps(_mm_cmpunord_ps(p1, p2), _mm_cmpunord_ps(p3, p0)));
     low = _mm_min_ps(_mm_min_ps(_mm_min_ps(_mm_min_ps(low, p1), p2), p3), p0);
     high = _mm_max_ps(_mm_max_ps(_mm_max_ps(_mm_max_ps(high, p1), p2), p3), p0);
 }

@@ -137,7 +137,9 @@ private:
     void alignLine(float width, int32_t first, int32_t count);
     void moveCharacters(int32_t first, int32_t last, float dx, float dy);
     void pushLine(int32_t first, float height);
-    float lineBaselineShift(float height) const;
+    // The baseline shift of a line of this height (the last one found kept for the lines after it).
+    float lineBaselineShift(float height);
+    float findBaselineShift(float height) const;
     // The line height of a size, the last one found kept for the characters after it.
     float lineHeightFor(int32_t size) {
         return lastLineHeightKnown && size == lastLineHeightSize ? lastLineHeight : findLineHeight(size);
@@ -209,6 +211,9 @@ private:
     int32_t lastLineHeightSize = 0;
     float lastLineHeight = 0.0f;
     bool lastLineHeightKnown = false;
+    float lastBaselineShiftHeight = 0.0f;
+    float lastBaselineShift = 0.0f;
+    bool lastBaselineShiftKnown = false;
 };
 
 } // namespace vireo

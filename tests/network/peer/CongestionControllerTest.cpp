@@ -50,10 +50,10 @@ TEST(CongestionControllerTest, ResendTimeoutFollowsTheRoundTrip) {
 TEST(CongestionControllerTest, StartPhaseBudgetIsTheWindowLessUnacknowledgedBytes) {
     CongestionController controller;
     controller.init(0, kCongestionTestUsable);
-    controller.noteAcknowledgement(10, 1000, false, 0, false, 4 * kCongestionTestUsable, 0);
-    EXPECT_DOUBLE_EQ(controller.window(), 4.0);
-    EXPECT_EQ(controller.sendAllowance(20, 10, 1000, false), 4 * 548 - 1000);
-    EXPECT_EQ(controller.resendAllowance(20, 10, 1000, false), 4 * 548);
+    controller.noteAcknowledgement(10, 1000, false, 0, false, 14 * kCongestionTestUsable, 0);
+    EXPECT_DOUBLE_EQ(controller.window(), 14.0);
+    EXPECT_EQ(controller.sendAllowance(20, 10, 1000, false), 14 * 548 - 1000);
+    EXPECT_EQ(controller.resendAllowance(20, 10, 1000, false), 14 * 548);
     EXPECT_EQ(controller.sendAllowance(20, 10, 100000, false), 0);
     EXPECT_TRUE(controller.inStartPhase());
     EXPECT_EQ(controller.byteRateLimit(), 0u);

@@ -15,7 +15,9 @@
 // spring of its mass, is pulled to the target and lets go when the pick goes; a drag target that is not
 // finite or lies too far is ignored (no NaN reaches a body) until a usable one comes; releasing the picked
 // actor takes the drag joint with it; a ball of a compartment is dragged by an anchor in its compartment; the
-// debug objects of a delivery (up to the first repeated key) are announced, updated or replaced; the debug
+// debug objects of a delivery (up to the first repeated key) are announced, updated or replaced; each frame
+// shows the scene core's islands (position, body count) under the scene's objects group, updating them while
+// they stay and taking a released ball's island out of it; the debug
 // renderable holds only the scene core's geometry at visualization scale 0, and the actors, the world axes in
 // their three colours and the scene core's geometry otherwise, and is refused (code 2) while another thread
 // holds the write lock.
@@ -1031,6 +1033,72 @@ TEST_F(SceneDebuggerTest, DebugObjectsUpToTheFirstRepeatedKeyAreAnnouncedUpdated
     EXPECT_EQ(m_link.callsOf("removeObject").size(), 3u);
     EXPECT_EQ(m_link.callsOf("createObject").size(), 1u);
     EXPECT_EQ(scene->getDebuggerObjectCount(), 1u);
+}
+
+TEST_F(SceneDebuggerTest, EachFrameShowsTheSceneCoresIslandsUnderTheScenesObjectsGroup) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    PhysicsActor* balls[3] = {addBall(scene, Vector3{0.0f, 5.0f, 0.0f}, 0.5f),
+                              addBall(scene, Vector3{10.0f, 5.0f, 0.0f}, 0.5f),
+                              addBall(scene, Vector3{20.0f, 5.0f, 0.0f}, 0.5f)};
+    // Three balls far apart: three islands, each its ball's body as the root.
+    uint32_t keys[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(balls[i], nullptr);
+        keys[i] = uint32_t(reinterpret_cast<uintptr_t>(scene->lowLevelActorOf(balls[i])->getBody()));
+    }
+    const uint32_t objectsGroup = debuggerLinkId(scene) + 1u;
+    const auto islandsCreated = [&] {
+        std::vector<uint32_t> created;
+        for (const auto& call : m_link.callsOf("createObject")) {
+            if (call.typeCode == kIslandDebugKind) {
+                created.push_back(debuggerLinkId(call.identity));
+            }
+        }
+        return created;
+    };
+    const auto countersOf = [&](const std::string& operation) {
+        std::vector<uint32_t> children;
+        for (const auto& call : m_link.callsOf(operation)) {
+            if (call.group == kDebugCounterGroup) {
+                EXPECT_EQ(debuggerLinkId(call.identity), objectsGroup);
+                children.push_back(debuggerLinkId(call.other));
+            }
+        }
+        return children;
+    };
+
+    m_link.calls.clear();
+    stepScene(scene, kDebuggerTestStep);
+    EXPECT_EQ(islandsCreated(), (std::vector<uint32_t>{keys[0], keys[1], keys[2]}));
+    EXPECT_EQ(countersOf("attachObject"), (std::vector<uint32_t>{keys[0], keys[1], keys[2]}));
+    const auto positions = m_link.callsOf("sendVector", "position");
+    ASSERT_EQ(positions.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const Vector3 at = positionOf(balls[i]);
+        EXPECT_EQ(debuggerLinkId(positions[size_t(i)].identity), keys[i]);
+        EXPECT_NEAR(positions[size_t(i)].floats[0], at.x, 1e-5f);
+        EXPECT_NEAR(positions[size_t(i)].floats[1], at.y, 1e-5f);
+        EXPECT_NEAR(positions[size_t(i)].floats[2], at.z, 1e-5f);
+    }
+    for (const auto& value : m_link.callsOf("sendFloat", "value")) {
+        EXPECT_EQ(value.floats[0], 1.0f) << "one body in each island";
+    }
+
+    // The same islands again: their values only.
+    m_link.calls.clear();
+    stepScene(scene, kDebuggerTestStep);
+    EXPECT_TRUE(islandsCreated().empty());
+    EXPECT_TRUE(countersOf("attachObject").empty());
+    EXPECT_EQ(m_link.callsOf("sendVector", "position").size(), 3u);
+
+    // A ball goes: its island leaves the group, and the two left are shown anew and put under it again.
+    scene->releaseActor(balls[2]);
+    m_link.calls.clear();
+    stepScene(scene, kDebuggerTestStep);
+    EXPECT_EQ(countersOf("detachObject"), (std::vector<uint32_t>{keys[2]}));
+    EXPECT_EQ(islandsCreated(), (std::vector<uint32_t>{keys[0], keys[1]}));
+    EXPECT_EQ(countersOf("attachObject"), (std::vector<uint32_t>{keys[0], keys[1]}));
 }
 
 TEST_F(SceneDebuggerTest, TheDebugRenderableHoldsTheSceneCoresGeometryAndTheWorldAxesWhenAsked) {

@@ -8,7 +8,8 @@
 // its approach speed; and a table of joints under a load that grows step by step through real low-level
 // steps (limit-plane, single linear and angular and six-axis rows, unbreakable thresholds), each breaking
 // in the first step its row's impulse reaches the threshold, with one event carrying the break value the
-// test computes, and its rows gone.
+// test computes, and its rows gone; a row asking for more than its bounds reads back the impulse it
+// applied in either feedback mode.
 
 #include "JointTestScene.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
@@ -582,6 +583,43 @@ TEST_P(JointBreakTable, AJointBreaksInTheFirstStepItsRowReachesTheThresholdWithO
     }
     EXPECT_NEAR(body->linearVelocity.y, -freeVelocity, 1e-3 + 1e-3 * freeVelocity);
 }
+
+// A row that asks for more than its bounds give: its impulse reading is what it applied, in either of the
+// feedback's modes (the solver clamps the accumulated impulse, never the unbiased one).
+class RowImpulseReadingTest : public JointLimitsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(RowImpulseReadingTest, ARowsImpulseReadingIsTheImpulseItAppliedWithinItsBounds) {
+    scene->gravity.set(0.0f, 0.0f, 0.0f);
+    RigidBodyCore* body = makeFreeBodyAt(Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1});
+    const float bound = 0.1f;
+    ConstraintRowDescriptor descriptor;
+    initConstraintRowDescriptor(descriptor);
+    descriptor.setKind(kConstraintRowKindLinear);
+    descriptor.setBodies(body->lowLevelBody, 0);
+    descriptor.setAxes(Vector3{0, 1, 0}, Vector3{0, 1, 0});
+    // It would take the body to 5 m/s along y at once.
+    descriptor.setTargetVelocity(5.0f);
+    descriptor.setImpulseBounds(-bound, bound);
+    descriptor.setFlags(1, 0);
+    const LowLevelHandle row = createConstraintRow(lowLevelScene, descriptor);
+    ASSERT_NE(row, 0u);
+    auto* record = static_cast<SingleAxisJoint*>(lowLevel->findConstraint(kConstraintFamilyA, row));
+    ASSERT_NE(record, nullptr);
+    record->feedback.unbiased = GetParam() ? 1 : 0;
+    body->pushExternalAcceleration(kLimitStep, 1.0f / kLimitStep, false, false, true);
+    stepLowLevel(kLimitStep);
+    pullFromLowLevel(body);
+    // The impulse the body took: its momentum change along y (it started at rest).
+    const float applied = body->linearVelocity.y / body->inverseMass;
+    EXPECT_NEAR(applied, bound, 1e-5f) << "the row gave all its bound allows";
+    EXPECT_NEAR(getConstraintRowValue(row, kRowValueImpulse), applied, 1e-5f);
+    releaseConstraintRow(row);
+}
+
+INSTANTIATE_TEST_SUITE_P(FeedbackModes, RowImpulseReadingTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Unbiased" : "Accumulated");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Breaks, JointBreakTable,

@@ -6,6 +6,7 @@
 // the list, the pending list) and the effector list (an unlisted effector leaving the count equal to the
 // list).
 
+#include "CountingManagedObject.h"
 #include "GeometryTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
@@ -362,36 +363,9 @@ TEST_F(SceneJointTest, AReleasedBodyLeavesItsJointsAndEveryWorkList) {
     EXPECT_FALSE(scene->unqueueObjectFinish(&pair));
 }
 
-class CountingManagedObject final : public ManagedObject {
-public:
-    using ManagedObject::ManagedObject;
-    uint32_t getIterationCount() const override { return 1; }
-    bool isIdle() const override { return false; }
-    uint32_t getStateFlags() const override { return 0; }
-    void onShapeRemoved(ShapeCore*) override {}
-    void onShapeRemovedLate(ShapeCore*) override {}
-    bool initialise(const ManagedObjectDescriptor& d) override { return d.userDescriptor == nullptr; }
-    bool visualise(void*) override { return false; }
-    void onRelease(uint32_t) override {}
-    void prepare() override {}
-    void integrate(float) override {}
-    void setupConstraints() override {}
-    void solve(float) override {}
-    void finish(float) override {}
-    void fetchResults() override {}
-    void afterBroadPhase() override {}
-    void runPendingHook() override {}
-    void onLinkedShapeRemoved(ShapeCore*) override {}
-};
-
 TEST_F(SceneRegistriesTest, TheManagedObjectTableComesWithTheFirstObjectAndGoesWithTheLast) {
     const size_t blocks = allocator.liveBlocks();
-    ManagedObjectDescriptor descriptor;
-    descriptor.objectSize = sizeof(CountingManagedObject);
-    descriptor.construct = [](void* memory, ManagedObjectTable* table, uint32_t id,
-                              const ManagedObjectDescriptor&) -> ManagedObject* {
-        return new (memory) CountingManagedObject(table, id);
-    };
+    const ManagedObjectDescriptor descriptor = countingManagedObjectDescriptor();
     ManagedObjectDescriptor refused = descriptor;
     refused.flags = kManagedObjectDescriptorRefused;
     EXPECT_EQ(scene->registerManagedObject(refused), nullptr);

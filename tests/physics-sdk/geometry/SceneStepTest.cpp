@@ -1,14 +1,17 @@
 // Covers the scene core's step around its edges: simulate with 0 substeps (the parameter flags refreshed,
 // no reciprocal), the first context value handed to the low-level bounce threshold, the step's phases timed
-// as zones inside the step's zone, the caller's
+// as zones inside the step's zone, the waits for the low level and the low-level tasks' times as zones under
+// the step's zone, the visualisation, the optional manager and the fetch timed in their zones, the caller's
 // floating-point control word put back and the SDK's mode inside the step; a zero time step (only the broad
 // phase, with pairs made and releases flushed, no body moving); a step controller skipping every substep; the
 // step stamp's wrap from 0x7FFFFFFF to 0; and a failing low-level task group (a test double of the group's
 // status) reported with code 4, on the zero step and on a normal step, with finishFetch handing out the first
 // failing status.
 
+#include "CountingManagedObject.h"
 #include "SceneStepTestScene.h"
 #include "host/FloatControl.h"
+#include "physics-sdk/collision/ProfileZones.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
@@ -90,6 +93,91 @@ TEST_F(SceneStepTest, AStepTimesItsPhasesAsZonesInsideTheStepZone) {
     EXPECT_EQ(depths[sceneZoneName(1)], 0u);
     EXPECT_EQ(depths[sceneZoneName(2)], 1u);
     EXPECT_EQ(depths[sceneZoneName(7)], 1u);
+}
+
+// A box resting on a static box: the step waits for the low level's broad-phase, pair and dynamics groups,
+// and each of its four tasks (broad phase, pairs, dynamics and the islands inside the dynamics) runs work.
+TEST_F(SceneStepTest, AStepTimesItsLowLevelWaitsAndTheLowLevelTasksUnderTheStepZone) {
+    SceneCore* s = makeStepScene(kStepGravity);
+    makeBox(kStepUnitHalf, Vector3{0, 0.49f, 0}, 1.0f);
+    makeStaticBox(Vector3{5, 0.5f, 5}, Vector3{0, -0.5f, 0});
+    s->setTimeStep(1.0f / 60.0f);
+    s->getProfileReport(true);
+    s->simulate(1);
+    ASSERT_NE(s->profileZones, nullptr);
+    const ProfileZoneRecord* zones = s->profileZones->records();
+    LowLevelScene* lowLevel = findSceneByHandle(s->getLowLevelScene());
+    ASSERT_NE(lowLevel, nullptr);
+    const uint32_t tasks = lowLevel->zoneCount();
+    ASSERT_EQ(tasks, kSceneZoneCount);
+    ASSERT_EQ(s->profileZones->recordCount(), kSceneFixedZoneCount + tasks + 1);
+    const uint32_t wait = 39, prefixed = 40, root = 41;
+    for (const uint32_t zone :
+         {wait, prefixed, root, kSceneFixedZoneCount + kSceneZoneBroadPhase,
+          kSceneFixedZoneCount + kSceneZonePairs, kSceneFixedZoneCount + kSceneZoneDynamics,
+          kSceneFixedZoneCount + kSceneZoneIslands}) {
+        SCOPED_TRACE(zone);
+        EXPECT_GT(zones[zone].counter, 0u);
+        EXPECT_GT(zones[zone].totalTicks, 0u);
+    }
+    // One wait for each of the three groups of a step without the parameter-driven pass.
+    EXPECT_EQ(zones[wait].counter, 3u);
+    EXPECT_EQ(zones[wait].depth, zones[1].depth + 1);
+    // The summaries sit under the step; every task but the islands under the root, the islands under the
+    // dynamics, and the top-level tasks' times add up to both summaries.
+    uint64_t topLevel = 0;
+    for (uint32_t i = 0; i < tasks; ++i) {
+        const ProfileZoneRecord& task = zones[kSceneFixedZoneCount + i];
+        const uint32_t parent = i == kSceneZoneIslands ? kSceneFixedZoneCount + kSceneZoneDynamics : root;
+        EXPECT_EQ(task.parent, parent) << i;
+        EXPECT_EQ(task.depth, zones[parent].depth + 1) << i;
+        if (parent == root) {
+            topLevel += task.totalTicks;
+        }
+    }
+    EXPECT_EQ(zones[prefixed].parent, 1u);
+    EXPECT_EQ(zones[root].parent, 1u);
+    EXPECT_EQ(zones[prefixed].depth, zones[1].depth + 1);
+    EXPECT_EQ(zones[root].totalTicks, topLevel);
+    EXPECT_EQ(zones[prefixed].totalTicks, topLevel) << "every task name of the layer carries its prefix";
+    EXPECT_EQ(zones[root].childTicks, topLevel);
+    EXPECT_EQ(zones[kSceneFixedZoneCount + kSceneZoneDynamics].childTicks,
+              zones[kSceneFixedZoneCount + kSceneZoneIslands].totalTicks);
+    // The report lists them by name, and a second step's reading starts from 0 again.
+    const ProfileReport report = s->getProfileReport(true);
+    std::map<std::string, uint32_t> counts;
+    for (uint32_t i = 0; i < report.count; ++i) {
+        counts[report.entries[i].name] += 1;
+    }
+    EXPECT_EQ(counts[sceneZoneName(wait)], 1u);
+    EXPECT_EQ(counts["LowLevel.Islands"], 1u);
+    ProfileZoneReading left[kSceneZoneCount];
+    lowLevel->readProfileZones(left);
+    for (const ProfileZoneReading& reading : left) {
+        EXPECT_EQ(reading.elapsed, 0u) << reading.name << ": read by the step";
+    }
+}
+
+// Two substeps with a managed object in the scene's optional manager, then the fetch.
+TEST_F(SceneStepTest, SimulateTimesItsVisualisationOptionalManagerAndFetchInTheirZonesOutsideTheStep) {
+    SceneCore* s = makeStepScene(kStepGravity);
+    makeBox(kStepUnitHalf, Vector3{0, 5, 0}, 1.0f);
+    ManagedObject* object = s->registerManagedObject(countingManagedObjectDescriptor());
+    ASSERT_NE(object, nullptr);
+    s->setTimeStep(1.0f / 60.0f);
+    s->getProfileReport(true);
+    s->simulate(2);
+    s->finishFetch(nullptr);
+    const ProfileZoneRecord* zones = s->profileZones->records();
+    const uint32_t visualisation = 20, fetch = 21, optionalManager = 22;
+    for (const uint32_t zone : {visualisation, fetch, optionalManager}) {
+        SCOPED_TRACE(zone);
+        EXPECT_EQ(zones[zone].counter, zone == optionalManager ? 2u : 1u);
+        EXPECT_GT(zones[zone].totalTicks, 0u);
+        EXPECT_EQ(zones[zone].depth, 0u);
+    }
+    EXPECT_EQ(zones[1].counter, 2u) << "one step zone per substep";
+    s->unregisterManagedObject(object);
 }
 
 TEST_F(SceneStepTest, TheStepRunsRoundingToNearestAndPutsTheCallersControlWordBackBitForBit) {

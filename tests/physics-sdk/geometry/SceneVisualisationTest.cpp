@@ -5,7 +5,8 @@
 // visualised; each shape visualisation parameter alone makes every shape draw itself; a body draws its
 // island link only with its debug-lines flag and SDK parameter 22; debug items reach the renderable; an
 // object shown to the remote debugger has its data sent (mask bit 0x20) and is drawn into the scene's
-// renderable (mask bit 0x100) only while a debugger is connected, each as the mask asks.
+// renderable (mask bit 0x100) only while a debugger is connected, each as the mask asks; a shape's swept
+// skeleton is drawn with SDK parameter 51 only, at the shape's pose.
 
 #include "GeometryTestScene.h"
 #include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
@@ -14,6 +15,7 @@
 #include "physics-sdk/geometry/SceneJoints.h"
 #include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/geometry/SkeletonMesh.h"
 
 #include <string>
 #include <vector>
@@ -302,6 +304,45 @@ TEST_F(SceneVisualisationTest, EachShapeParameterAloneMakesEveryShapeDrawItself)
         EXPECT_EQ(visualised->sightings.size(), expected) << id;
         EXPECT_EQ(plain->sightings.size(), expected) << id;
     }
+}
+
+TEST_F(SceneVisualisationTest, AShapesSweptSkeletonIsDrawnOnlyWithParameter51) {
+    // A tetrahedron skeleton on a box at (5, 0, 0): its four faces are the only triangles drawn.
+    const Vector3 corners[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const uint32_t triangles[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    SimpleTriangleMeshDescriptor d;
+    d.vertexCount = 4;
+    d.triangleCount = 4;
+    d.vertexStride = sizeof(Vector3);
+    d.triangleStride = 12;
+    d.vertices = corners;
+    d.triangles = triangles;
+    SkeletonMesh skeleton;
+    ASSERT_EQ(skeleton.build(d), 1u);
+    ShapeCreationRecord record;
+    record.kind = kShapeBox;
+    record.localPosition = Vector3{5, 0, 0};
+    record.sweptSkeleton = &skeleton;
+    makeShape<MarkedBox>(record, makeStaticActor(), Vector3{1, 1, 1});
+    setParameter(kSdkParameterVisualizationScale, 1.0f);
+    setParameter(39, 1.0f);
+    scene->visualize();
+    EXPECT_EQ(scene->debugRenderable.triangles.size(), 0u) << "another shape parameter draws no skeleton";
+    scene->debugRenderable.clear();
+    setParameter(39, 0.0f);
+    setParameter(kSdkParameterSkeletonDrawing, 1.0f);
+    scene->visualize();
+    ASSERT_EQ(scene->debugRenderable.triangles.size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            const Vector3& drawn = scene->debugRenderable.triangles[i].corners[k];
+            const Vector3& own = corners[triangles[i][k]];
+            EXPECT_FLOAT_EQ(drawn.x, own.x + 5.0f);
+            EXPECT_FLOAT_EQ(drawn.y, own.y);
+            EXPECT_FLOAT_EQ(drawn.z, own.z);
+        }
+    }
+    scene->debugRenderable.clear();
 }
 
 struct DebuggerDrawCase {

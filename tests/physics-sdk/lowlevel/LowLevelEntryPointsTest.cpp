@@ -365,9 +365,16 @@ TEST_F(LowLevelEntryPointsTest, TheFirstKindsCodesReadAndWriteTheRowOfItsRecord)
     // Unaccepted codes answer code - 4 and change nothing.
     EXPECT_EQ(lowLevelSetConstraintAFloat(row, 8, 9.0f), 4);
     EXPECT_EQ(lowLevelSetConstraintAFloat(row, 11, 9.0f), 7);
-    // 8 reads the impulse of the last solve; building the next step's row starts it afresh.
+    // 8 reads the impulse of the last solve, within the row's bounds; building the next step's row starts
+    // it afresh.
+    lowLevelSetConstraintAFloat(row, 6, -3.0f);
+    lowLevelSetConstraintAFloat(row, 7, 3.0f);
     joint->feedback.impulseSum = 2.5f;
     EXPECT_EQ(lowLevelGetConstraintAFloat(row, 8), 2.5f);
+    joint->feedback.impulseSum = 7.0f;
+    EXPECT_EQ(lowLevelGetConstraintAFloat(row, 8), 3.0f);
+    joint->feedback.impulseSum = -7.0f;
+    EXPECT_EQ(lowLevelGetConstraintAFloat(row, 8), -3.0f);
     ConstraintRowBuffer buffer;
     uint32_t counter = 0;
     joint->buildRows(buffer, 0.0f, counter);

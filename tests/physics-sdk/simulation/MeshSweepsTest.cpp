@@ -5,7 +5,8 @@
 // a triangle the motion meets would differ): the fraction, a triangle met at it and its face; a sweep whose
 // gathered triangles are all missed answers false, leaves the hit alone and gives its block and its
 // context back; every sweep of the thread takes the one context of the pool; a fetched mesh without a model
-// is never hit; and the box enclosing a capsule holds its core and radius.
+// is never hit; the box enclosing a capsule holds its core and radius; and a thread's touched-triangle list
+// keeps every triangle of a query that touches more triangles than the thread's reserved visit stamps.
 #include "support/PhysicsSdkTestSupport.h"
 
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -332,6 +333,7 @@ TEST(FetchedMeshSweepTest, CandidatesAllMissedGiveTheBlockAndTheThreadsContextBa
     PooledNarrowPhaseContext* context = contexts.acquire();
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->useCount, 1u) << "no sweep kept the thread's context";
+    EXPECT_EQ(context->workspace.owner, &contexts) << "the pool made the context";
     contexts.release(context);
     EXPECT_EQ(contexts.madeCount(), 1u);
 }
@@ -353,6 +355,58 @@ TEST(FetchedMeshSweepTest, AMeshWhoseDataReferencesNoModelIsNeverHitAndLeavesThe
     EXPECT_FALSE(mesh.sweepCapsule(&contexts, capsule, Vector3{0, -3, 0}, hit));
     EXPECT_EQ(hit.fraction, 0.5f);
     EXPECT_EQ(contexts.madeCount(), 0u);
+}
+
+// The thread's touched-triangle list grows on its own storage: laid over a buffer of the visit stamps'
+// capacity, (vertex count + 256) rounded down to 256 words, a query over a grid with more triangles than
+// that would keep only the first ones and lose the rest's contacts.
+TEST(NarrowPhaseContextListTest, AQueryKeepsEveryTouchedTriangleWhenTheyOutnumberTheReservedStamps) {
+    MeshSweepsLayer layer;
+    constexpr uint32_t kCells = 30;
+    std::vector<Vector3> vertices;
+    std::vector<uint32_t> corners;
+    for (uint32_t z = 0; z <= kCells; ++z) {
+        for (uint32_t x = 0; x <= kCells; ++x) {
+            vertices.push_back(Vector3{static_cast<float>(x), 0.0f, static_cast<float>(z)});
+        }
+    }
+    for (uint32_t z = 0; z < kCells; ++z) {
+        for (uint32_t x = 0; x < kCells; ++x) {
+            const uint32_t a = z * (kCells + 1) + x;
+            const uint32_t b = a + 1, c = a + kCells + 1, d = c + 1;
+            corners.insert(corners.end(), {a, c, b, b, c, d});
+        }
+    }
+    MeshView view;
+    view.triangleCount = static_cast<uint32_t>(corners.size() / 3);
+    view.vertexCount = static_cast<uint32_t>(vertices.size());
+    view.triangles = corners.data();
+    view.vertices = vertices.data();
+    MeshCollisionModel model;
+    ASSERT_TRUE(model.buildForMesh(&view, false));
+    NarrowPhaseContextPool contexts;
+    ScopedNarrowPhaseContext scope(&contexts);
+    ASSERT_NE(scope.get(), nullptr);
+    ContactWorkspace& context = *scope.get();
+    context.reserveVisitStamps(view.vertexCount);
+    ASSERT_LT(context.visitCapacity(), view.triangleCount) << "the grid must outnumber the stamps";
+    BoxMeshCollider& collider = context.boxCollider;
+    collider.setFirstContact(false);
+    collider.setTemporalCoherence(false);
+    collider.setPrimitiveTests(true);
+    OrientedBox everything;
+    everything.set(Vector3{15.0f, 0.0f, 15.0f}, Vector3{20.0f, 1.0f, 20.0f}, Matrix3x3().setIdentity());
+    context.array.clear();
+    context.meshTouchCache.resultList = &context.array;
+    ASSERT_TRUE(collider.collide(context.meshTouchCache, everything, &model, nullptr, nullptr));
+    ASSERT_EQ(context.array.count, view.triangleCount);
+    std::vector<bool> seen(view.triangleCount, false);
+    for (uint32_t i = 0; i < context.array.count; ++i) {
+        const uint32_t t = context.array.data[i];
+        ASSERT_LT(t, view.triangleCount);
+        EXPECT_FALSE(seen[t]) << t;
+        seen[t] = true;
+    }
 }
 
 TEST(CapsuleEnclosingBoxTest, TheBoxHoldsTheCoreAndRadiusAlongThreeUnitAxes) {

@@ -160,7 +160,8 @@ uint32_t* MeshPatchBuilder::seedOrder(uint32_t triangleCount, const uint8_t* con
     std::memset(regionSums, 0, sizeof(uint32_t) * regionCount);
     for (uint32_t t = 0; t < triangleCount; ++t) {
         for (uint32_t k = 0; k < 3; ++k) {
-            regionSums[regionIds[t]] += concaveSharp[m_edgeList->triangleEdges[3 * t + k] & kEdgeIndexMask];
+            regionSums[regionIds[t]] +=
+                concaveSharp[maskedWordAt(m_edgeList->triangleEdges, 3 * size_t{t} + k)];
         }
     }
     for (uint32_t t = 0; t < triangleCount; ++t) {
@@ -241,7 +242,7 @@ void MeshPatchBuilder::visitTriangle(GrowableArray& stack, uint32_t triangle, ui
     ++m_addedCount;
     const TriangleEdgeList& list = *m_edgeList;
     for (uint32_t k = 0; k < 3; ++k) {
-        const uint32_t e = list.triangleEdges[3 * static_cast<size_t>(triangle) + k] & kEdgeIndexMask;
+        const uint32_t e = maskedWordAt(list.triangleEdges, 3 * static_cast<size_t>(triangle) + k);
         if (m_edgeStops[e] != 0) {
             continue;
         }

@@ -4,6 +4,7 @@
 // sharper than a given angle; a triangle corner is active when its vertex ends an active edge). Edges are
 // found with two radix sorts of the edge endpoints.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo::physicssdk {
@@ -15,6 +16,10 @@ struct Vector3;
 inline constexpr uint32_t kEdgeIndexMask = 0x0FFFFFFFu;
 inline constexpr uint32_t kActiveEdgeBit = 0x80000000u;
 inline constexpr uint32_t kActiveVertexBit = 0x40000000u;
+// The edge index of word index of a triangle-edge array: the word with its top four bits cleared.
+inline uint32_t maskedWordAt(const uint32_t* words, size_t index) {
+    return words[index] & kEdgeIndexMask;
+}
 // Bit 0 of an edge descriptor's flags: the edge is active.
 inline constexpr uint16_t kEdgeDescriptorActive = 1;
 

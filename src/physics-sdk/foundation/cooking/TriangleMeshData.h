@@ -92,4 +92,18 @@ private:
     void destroyCollisionModel();
 };
 
+// The triangle remap table of a mesh's data (the user's triangle each one came from), or null when it has
+// none.
+inline const uint32_t* meshRemapTable(const TriangleMeshData& mesh) {
+    return mesh.faceRemap;
+}
+// The three vertex indices of triangle i (below the triangle count).
+inline const uint32_t* meshTriangleVertexIndices(const TriangleMeshData& mesh, uint32_t triangle) {
+    return mesh.triangles + 3 * size_t{triangle};
+}
+// Vertex i (below the vertex count).
+inline const Vector3* meshVertexAt(const TriangleMeshData& mesh, uint32_t vertex) {
+    return mesh.vertices + vertex;
+}
+
 } // namespace vireo::physicssdk

@@ -218,11 +218,14 @@ bool DynamicsWorld::step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) {
         return true;
     }
-    buildIslands();
-    if (m_scene->usesDefaultDispatcher()) {
-        solveIslandsInline(dt);
-    } else {
-        solveIslandsInTasks(dt);
+    {
+        SceneZoneTimer timer(m_scene->zone(kSceneZoneIslands));
+        buildIslands();
+        if (m_scene->usesDefaultDispatcher()) {
+            solveIslandsInline(dt);
+        } else {
+            solveIslandsInTasks(dt);
+        }
     }
     listBrokenJoints();
     return true;

@@ -83,6 +83,14 @@ uint32_t SingleAxisJoint::buildRows(ConstraintRowBuffer& buffer, float dt, uint3
     return 0;
 }
 
+float SingleAxisJoint::appliedImpulse() const {
+    // The solver's own clamp: the maximum first, then the minimum (which wins for bounds the wrong way
+    // round). A NaN sum stays NaN, as the solver would have it.
+    float impulse = feedback.impulseSum;
+    impulse = impulse > maxImpulse ? maxImpulse : impulse;
+    return impulse < minImpulse ? minImpulse : impulse;
+}
+
 // ---- point-friction joint ----
 
 void PointFrictionJointFeedback::receive(const GenericRow& row) {

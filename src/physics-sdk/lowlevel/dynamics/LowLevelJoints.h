@@ -116,6 +116,10 @@ public:
     void unlink(ObjectPool<SingleAxisJoint, DynamicsWorld>& pool) { unlinkJoint(*this, pool); }
     uint32_t buildRows(ConstraintRowBuffer& buffer, float dt, uint32_t& rowCounter) override;
     uint32_t handleType() const override { return kLowLevelTypeSingleAxisJoint; }
+    // The impulse the row applied in the last solve: the feedback's sum kept between the row's impulse
+    // bounds. The unbiased sum the feedback may be asked for is not clamped by the solver, and a row never
+    // applies more than its bounds let it.
+    float appliedImpulse() const;
 
     uint32_t mode = 0;
     Vector3 anchor0{0, 0, 0};
