@@ -162,12 +162,20 @@ RUN_TARGETS=(vireo vireo_sample_builder vireo_sample_bundle_server)
 
 # Writes the sample game's data folder beside the optimised program and runs the program on it headless in
 # batch mode; the options go to the program. Returns the program's exit status.
+# A path as this script's messages name it: from the project's folder when it lies inside it.
+project_path() {
+    case "$1" in
+        "$ROOT"/*) printf '%s\n' "${1#"$ROOT"/}" ;;
+        *) printf '%s\n' "$1" ;;
+    esac
+}
+
 run_sample() {
     local out="$ROOT/build/release/run"
     local program="$ROOT/build/release/src/main/vireo"
     mkdir -p "$out"
     # The data folder lies beside the program: its name plus "_content".
-    log "writing the sample game's data folder ${program}_content"
+    log "writing the sample game's data folder $(project_path "${program}_content")"
     rm -rf "${program}_content"
     "$ROOT/build/release/tools/vireo_sample_builder" "${program}_content" || return 1
     # An unattended run: batch mode, a number of frames (-frames N among the options wins), drawn by the
@@ -187,7 +195,7 @@ run_sample() {
     local served="${program}_content/served" server_pid=""
     start_bundle_server "$served" "$out" && server_pid="$BUNDLE_SERVER_PID"
     # No sound card is needed: the mix goes into a WAV file beside the log.
-    log "running the program in batch mode (log in $out/vireo.log, output in $out/run.log, sound in $out/vireo-audio.wav)"
+    log "running the program in batch mode (log in $(project_path "$out")/vireo.log, output in $(project_path "$out")/run.log, sound in $(project_path "$out")/vireo-audio.wav)"
     local status=0
     VIREO_LOG_FILE="" bounded "$program" "${renderer[@]}" -batch-run -batch-mode -logfile "$out/vireo.log" \
         -audio-output-file "$out/vireo-audio.wav" "${frames[@]}" "$@" >"$out/run.log" 2>&1 || status=$?
@@ -200,10 +208,10 @@ run_sample() {
     # the logs.
     local shot
     while IFS= read -r shot; do
-        log "screenshot: $shot"
+        log "screenshot: $(project_path "$shot")"
     done < <(ls -1v "${program}_content"/sample-frame-*.png 2>/dev/null)
-    log "sound: $out/vireo-audio.wav"
-    log "log: $out/vireo.log (the program's output: $out/run.log)"
+    log "sound: $(project_path "$out")/vireo-audio.wav"
+    log "log: $(project_path "$out")/vireo.log (the program's output: $(project_path "$out")/run.log)"
     local score
     score="$(grep -o 'Final score: [0-9-]*' "$out/vireo.log" 2>/dev/null | tail -n 1)"
     [ -n "$score" ] && log "$score"
@@ -262,7 +270,7 @@ run_two_players() {
     mkdir -p "$client_folder" "$server_folder"
     ln -f "$program" "$client_program" 2>/dev/null || cp "$program" "$client_program"
     ln -f "$program" "$server_program" 2>/dev/null || cp "$program" "$server_program"
-    log "writing the sample game's data folders ${server_program}_content and ${client_program}_content"
+    log "writing the sample game's data folders $(project_path "${server_program}_content") and $(project_path "${client_program}_content")"
     "$ROOT/build/release/tools/vireo_sample_builder" "${server_program}_content" || return 1
     "$ROOT/build/release/tools/vireo_sample_builder" "${client_program}_content" || return 1
     # The frame count the options give goes to the server alone; the renderer's to both.
@@ -285,19 +293,19 @@ run_two_players() {
         server_pid="$BUNDLE_SERVER_PID"
         cp "$served/address.txt" "${client_program}_content/served/address.txt"
     fi
-    log "running the server (-host-game 0, any free port; log in $server_folder/vireo.log)"
+    log "running the server (-host-game 0, any free port; log in $(project_path "$server_folder")/vireo.log)"
     VIREO_LOG_FILE="" bounded "$server_program" "${renderer[@]}" -batch-run -batch-mode \
         -logfile "$server_folder/vireo.log" -audio-output-file "$server_folder/vireo-audio.wav" "${frames[@]}" \
         -host-game 0 "${shared[@]}" >"$server_folder/run.log" 2>&1 &
     local game_server_pid=$!
     local client_status=0 server_status=0 port
     if port="$(wait_for_game_port "$server_folder/vireo.log" "$game_server_pid")"; then
-        log "running the client (-join-game 127.0.0.1:$port; log in $client_folder/vireo.log)"
+        log "running the client (-join-game 127.0.0.1:$port; log in $(project_path "$client_folder")/vireo.log)"
         VIREO_LOG_FILE="" bounded "$client_program" "${renderer[@]}" -batch-run -batch-mode \
             -logfile "$client_folder/vireo.log" -audio-output-file "$client_folder/vireo-audio.wav" \
             -join-game "127.0.0.1:$port" "${shared[@]}" >"$client_folder/run.log" 2>&1 || client_status=$?
     else
-        log "the server named no port (see $server_folder/vireo.log); no client runs"
+        log "the server named no port (see $(project_path "$server_folder")/vireo.log); no client runs"
         client_status=1
     fi
     wait "$game_server_pid" || server_status=$?
@@ -310,10 +318,10 @@ run_two_players() {
     for side in server client; do
         folder="$out/$side"
         while IFS= read -r shot; do
-            log "$side screenshot: $shot"
+            log "$side screenshot: $(project_path "$shot")"
         done < <(ls -1v "$folder/vireo_content"/sample-frame-*.png 2>/dev/null)
-        log "$side sound: $folder/vireo-audio.wav"
-        log "$side log: $folder/vireo.log (the program's output: $folder/run.log)"
+        log "$side sound: $(project_path "$folder")/vireo-audio.wav"
+        log "$side log: $(project_path "$folder")/vireo.log (the program's output: $(project_path "$folder")/run.log)"
         score="$(grep -o 'Final score: [0-9-]*' "$folder/vireo.log" 2>/dev/null | tail -n 1)"
         [ -n "$score" ] && log "$side: $score"
         grep -o 'NetworkGame: [a-z]* of [0-9]* replicas' "$folder/vireo.log" 2>/dev/null | head -n 1 |
@@ -337,7 +345,7 @@ start_bundle_server() {
         kill -0 "$BUNDLE_SERVER_PID" 2>/dev/null || break
         sleep 0.1
     done
-    log "the bundle server did not start (see $out/bundle-server.log)"
+    log "the bundle server did not start (see $(project_path "$out")/bundle-server.log)"
     kill "$BUNDLE_SERVER_PID" 2>/dev/null || true
     return 1
 }

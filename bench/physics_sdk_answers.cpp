@@ -4,10 +4,15 @@
 // hinge (Bullet's btHingeConstraint) and on a ball-and-socket joint (btPoint2PointConstraint), timed by its
 // upward crossings of the vertical over 8 s; two equal spheres of restitution 1, one meeting the other at
 // rest at 2 and at 5 m/s (their velocities after a second); a ball of radius 0.1 thrown at 45 degrees and
-// 10 m/s over a plane (where its centre comes back down to its start height).
+// 10 m/s over a plane (where its centre comes back down to its start height); a chain of 100 links joined by
+// ball-and-socket joints (btPoint2PointConstraint), each link of mass 1 turning as a 0.25 m cube, centres
+// 0.25 m apart with the joints midway (a 25 m chain), no shapes that collide, let go straight at 0.5 rad and
+// stepped 240 times (its largest joint gap over the run as a share of a link, and its free end's largest
+// distance from the anchor as a share of the chain's length).
 //
 // Counters: for each scene ours, Bullet's and the closed form (period 2 pi sqrt(L / g), the swapped
-// velocities 0 and v, the range v^2 / g), and the seconds each world takes for all the scenes.
+// velocities 0 and v, the range v^2 / g, a chain whose joints hold: gaps within 0.01 of a link, reach at most
+// 1), and the seconds each world takes for all the scenes.
 // Bullet is Debian's single-precision build.
 
 #include "PhysicsSdkBench.h"
@@ -26,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -45,6 +51,11 @@ constexpr float kAnswersBallRadius = 0.25f;
 constexpr float kAnswersThrowSpeed = 10.0f;
 constexpr float kAnswersThrowRadius = 0.1f;
 constexpr double kAnswersPi = 3.14159265358979323846;
+constexpr uint32_t kAnswersChainLinks = 100;
+constexpr float kAnswersChainLink = 0.25f;
+constexpr float kAnswersChainInertia = kAnswersChainLink * kAnswersChainLink / 6.0f; // mass 1
+constexpr float kAnswersChainTilt = 0.5f;
+constexpr int kAnswersChainSteps = 240;
 
 enum class AnswersJoint { Hinge, Ball };
 
@@ -76,6 +87,26 @@ struct AnswersLanding {
         }
         previousX = x;
         previousY = y;
+    }
+};
+
+// Point s along the straight chain (s in links) hanging from the origin at the tilt, and the largest joint
+// gap and reach of a chain whose link i has its upper anchor at `upper(i)` and its lower one at `lower(i)`.
+Vector3 answersChainPoint(float s) {
+    return Vector3{s * kAnswersChainLink * std::sin(kAnswersChainTilt),
+                   -s * kAnswersChainLink * std::cos(kAnswersChainTilt), 0.0f};
+}
+struct AnswersChainReading {
+    double gapShare = 0.0, reachShare = 0.0;
+    template <typename Upper, typename Lower> void add(Upper upper, Lower lower) {
+        Vector3 above{0, 0, 0};
+        for (uint32_t i = 0; i < kAnswersChainLinks; ++i) {
+            Vector3 gap;
+            upper(i).subtractInto(gap, above);
+            gapShare = std::max(gapShare, double(gap.length()) / kAnswersChainLink);
+            above = lower(i);
+        }
+        reachShare = std::max(reachShare, double(above.length()) / (kAnswersChainLinks * kAnswersChainLink));
     }
 };
 
@@ -147,6 +178,53 @@ double ourPendulum(SdkRoot* root, AnswersJoint kind) {
         crossings.add(s, OurAnswersScene::position(bob).x);
     }
     return crossings.period();
+}
+
+AnswersChainReading ourChain(SdkRoot* root) {
+    OurAnswersScene world(root, kAnswersGravity, false);
+    BodyDescriptor body;
+    body.mass = 1.0f;
+    body.principalInertia.set(kAnswersChainInertia, kAnswersChainInertia, kAnswersChainInertia);
+    body.wakeCountdown = 1e9f;
+    std::vector<PhysicsActor*> links;
+    PhysicsActor* previous = nullptr;
+    for (uint32_t i = 0; i < kAnswersChainLinks; ++i) {
+        ActorDescriptor actor;
+        actor.worldPose.rotation.setIdentity();
+        actor.worldPose.translation = answersChainPoint(float(i) + 0.5f);
+        actor.body = &body;
+        PhysicsActor* link = world.scene->createActor(actor);
+        if (link == nullptr) {
+            return AnswersChainReading{};
+        }
+        BallSocketJointDescriptor d;
+        d.actors[0] = previous;
+        d.actors[1] = link;
+        const Vector3 anchor = answersChainPoint(float(i));
+        d.localAnchors[0] = anchor;
+        if (previous != nullptr) {
+            d.localAnchors[0].subtractInPlace(answersChainPoint(float(i) - 0.5f));
+        }
+        anchor.subtractInto(d.localAnchors[1], answersChainPoint(float(i) + 0.5f));
+        world.scene->createJoint(d);
+        links.push_back(link);
+        previous = link;
+    }
+    // A link's end `along` (-0.5 its upper joint, 0.5 its lower one) turns with the link.
+    auto end = [&](uint32_t i, float along) {
+        Vector3 offset;
+        answersChainPoint(float(i) + 0.5f + along).subtractInto(offset, answersChainPoint(float(i) + 0.5f));
+        Quaternion turn;
+        links[i]->getWorldOrientationQuat(turn);
+        Vector3 at = turn.rotateVector(offset);
+        return at.addInPlace(OurAnswersScene::position(links[i]));
+    };
+    AnswersChainReading reading;
+    for (int s = 0; s < kAnswersChainSteps; ++s) {
+        world.step();
+        reading.add([&](uint32_t i) { return end(i, -0.5f); }, [&](uint32_t i) { return end(i, 0.5f); });
+    }
+    return reading;
 }
 
 // The velocities of the moving and the resting sphere a second after they met.
@@ -253,6 +331,46 @@ double bulletPendulum(AnswersJoint kind) {
     return crossings.period();
 }
 
+AnswersChainReading bulletChain() {
+    BulletAnswersWorld w(kAnswersGravity);
+    std::vector<btRigidBody*> links;
+    auto toBullet = [](const Vector3& v) { return btVector3(v.x, v.y, v.z); };
+    const btVector3 up = toBullet(answersChainPoint(0.0f)) - toBullet(answersChainPoint(0.5f));
+    const btVector3 down = -up;
+    for (uint32_t i = 0; i < kAnswersChainLinks; ++i) {
+        auto* shape = new btEmptyShape();
+        w.shapes.emplace_back(shape);
+        btTransform start;
+        start.setIdentity();
+        start.setOrigin(toBullet(answersChainPoint(float(i) + 0.5f)));
+        w.states.push_back(std::make_unique<btDefaultMotionState>(start));
+        const btVector3 inertia(kAnswersChainInertia, kAnswersChainInertia, kAnswersChainInertia);
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, w.states.back().get(), shape, inertia);
+        w.bodies.push_back(std::make_unique<btRigidBody>(info));
+        btRigidBody* link = w.bodies.back().get();
+        link->setActivationState(DISABLE_DEACTIVATION);
+        w.world.addRigidBody(link);
+        if (links.empty()) {
+            w.constraints.push_back(std::make_unique<btPoint2PointConstraint>(*link, up));
+        } else {
+            w.constraints.push_back(
+                std::make_unique<btPoint2PointConstraint>(*links.back(), *link, down, up));
+        }
+        w.world.addConstraint(w.constraints.back().get(), true);
+        links.push_back(link);
+    }
+    auto end = [&](uint32_t i, const btVector3& local) {
+        const btVector3 at = links[i]->getCenterOfMassTransform() * local;
+        return Vector3{at.x(), at.y(), at.z()};
+    };
+    AnswersChainReading reading;
+    for (int s = 0; s < kAnswersChainSteps; ++s) {
+        w.step();
+        reading.add([&](uint32_t i) { return end(i, up); }, [&](uint32_t i) { return end(i, down); });
+    }
+    return reading;
+}
+
 void bulletBounce(float speed, double& moving, double& resting) {
     BulletAnswersWorld w(0.0f);
     btRigidBody* a = w.add(new btSphereShape(kAnswersBallRadius), btVector3(-1, 0, 0), 1.0f, 1.0f);
@@ -292,6 +410,7 @@ void answersLowLevelFree(void* block) {
 
 struct AnswersReadings {
     double hinge = 0, ball = 0, moving2 = 0, resting2 = 0, moving5 = 0, resting5 = 0, range = 0;
+    AnswersChainReading chain;
 };
 
 AnswersReadings ourReadings(SdkRoot* root) {
@@ -301,6 +420,7 @@ AnswersReadings ourReadings(SdkRoot* root) {
     ourBounce(root, 2.0f, r.moving2, r.resting2);
     ourBounce(root, 5.0f, r.moving5, r.resting5);
     r.range = ourThrow(root);
+    r.chain = ourChain(root);
     return r;
 }
 
@@ -311,6 +431,7 @@ AnswersReadings bulletReadings() {
     bulletBounce(2.0f, r.moving2, r.resting2);
     bulletBounce(5.0f, r.moving5, r.resting5);
     r.range = bulletThrow();
+    r.chain = bulletChain();
     return r;
 }
 
@@ -323,6 +444,8 @@ void answersCounters(benchmark::State& state, const char* who, const AnswersRead
     state.counters["bounce5_moving" + suffix] = r.moving5;
     state.counters["bounce5_resting" + suffix] = r.resting5;
     state.counters["throw_range" + suffix] = r.range;
+    state.counters["chain_gap_share" + suffix] = r.chain.gapShare;
+    state.counters["chain_reach_share" + suffix] = r.chain.reachShare;
 }
 
 void BM_ClosedFormScenesAgainstBullet(benchmark::State& state) {
@@ -354,6 +477,8 @@ void BM_ClosedFormScenesAgainstBullet(benchmark::State& state) {
     state.counters["period_closed_form"] =
         2.0 * kAnswersPi * std::sqrt(double(kAnswersPendulumLength) / kAnswersGravity);
     state.counters["range_closed_form"] = double(kAnswersThrowSpeed) * kAnswersThrowSpeed / kAnswersGravity;
+    state.counters["chain_gap_share_aim"] = 0.01;
+    state.counters["chain_reach_share_aim"] = 1.0;
     state.counters["seconds_ours"] = ourSeconds;
     state.counters["seconds_bullet"] = bulletSeconds;
     root->release();

@@ -1204,68 +1204,141 @@ constexpr float kChannelNoOffset[3] = {0.0f, 0.0f, 0.0f};
 
 } // namespace
 
+namespace {
+
+// What one pass of compute3d holds for every voice and listener of a record.
+struct Channel3dPass {
+    float axis[3];
+    float dopplerScale;
+    bool flipZ;
+    bool hasCone;
+    bool oneListener;
+};
+
+// One listener's distance, cone gain and Doppler factor for a voice of the record (headRelative: the
+// voice's position is the listener's offset already).
+struct Channel3dView {
+    float distance;
+    float cone;
+    float doppler;
+};
+
+[[gnu::always_inline]] inline Channel3dView channelListenerView(const AudioEngineChannel& channel,
+                                                                const Channel3dPass& pass,
+                                                                const AudioListener& listener,
+                                                                bool headRelative) {
+    // A head-relative play is placed relative to the listener already.
+    const float* origin = headRelative ? kChannelNoOffset : listener.position;
+    const float* position = channel.position3d;
+    const float r[3] = {position[0] - origin[0], position[1] - origin[1],
+                        pass.flipZ ? origin[2] - position[2] : position[2] - origin[2]};
+    Channel3dView view{std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]), 1.0f, 1.0f};
+    const float inverse = view.distance > 0.0f ? 1.0f / view.distance : 0.0f;
+    if (pass.hasCone) {
+        // The cosine between the axis and the listener's direction, against the cosines of the cones' half
+        // angles; an angle only between the two cones.
+        const float cosine =
+            view.distance > 0.0f
+                ? channelClamp(-(r[0] * pass.axis[0] + r[1] * pass.axis[1] + r[2] * pass.axis[2]) * inverse,
+                               -1.0f, 1.0f)
+                : 1.0f;
+        view.cone = channelConeGain(channel, cosine);
+    }
+    if (pass.dopplerScale > 0.0f && pass.oneListener) {
+        // The radial speed along r, whose length is the distance.
+        const float* originVelocity = headRelative ? kChannelNoOffset : listener.velocity;
+        const float* velocity = channel.velocity3d;
+        const float dot = r[0] * (velocity[0] - originVelocity[0]) +
+                          r[1] * (velocity[1] - originVelocity[1]) + r[2] * (velocity[2] - originVelocity[2]);
+        const float radial = view.distance > 0.0f ? dot * inverse : 0.0f;
+        // The inverse speed of sound does not wait for the distance: the product ends the chain.
+        const float speed = channel.system->distanceUnit * kSpeedOfSound;
+        view.doppler = (speed - radial * pass.dopplerScale) * (1.0f / speed);
+    }
+    if (view.doppler < kMinDopplerFactor)
+        view.doppler = kMinDopplerFactor;
+    return view;
+}
+
+// A voice that takes the 3D values: neither 2D nor without the 3D bit.
+inline bool channelVoiceIs3d(const RealChannel* voice) {
+    return voice && !(voice->mode & kSoundMode2d) && (voice->mode & kSoundMode3d);
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline float AudioEngineChannel::distanceGainAt(uint32_t mode, float dist) {
+    const AudioEngineSystem* owner = system;
+    float gain = 1.0f;
+    if (AudioAttenuationCallback rolloff = owner->attenuationCallback)
+        gain = rolloff(this, handle, dist);
+    else if ((mode & kSoundModeAttenuationBits) == kSoundModeCustomAttenuation)
+        gain = audioCurveAttenuation(attenuationPoints, attenuationPointCount, dist);
+    else
+        gain = audioDistanceAttenuation(dist, minDistance, maxDistance, mode & kSoundModeAttenuationBits,
+                                        owner->attenuationScale);
+    return channelClamp(gain, 0.0f, 1.0f);
+}
+
 AudioEngineResult AudioEngineChannel::compute3d() {
-    float gain = 1.0f, cone = 1.0f, doppler = 1.0f;
-    const int32_t listeners = system->listenerCount;
-    const bool flipZ = (system->distanceFlags & kDistanceFlagFlipZ) != 0;
+    AudioEngineSystem* const owner = system;
+    const int32_t listeners = owner->listenerCount;
     const bool changed = (flags & kChannelFlag3dChanged) != 0;
-    const bool hasCone = coneOutsideAngle < kFullConeAngle || coneInsideAngle < kFullConeAngle;
-    if (hasCone && (coneCosineInsideAngle != coneInsideAngle || coneCosineOutsideAngle != coneOutsideAngle))
+    Channel3dPass pass;
+    pass.flipZ = (owner->distanceFlags & kDistanceFlagFlipZ) != 0;
+    pass.hasCone = coneOutsideAngle < kFullConeAngle || coneInsideAngle < kFullConeAngle;
+    if (pass.hasCone &&
+        (coneCosineInsideAngle != coneInsideAngle || coneCosineOutsideAngle != coneOutsideAngle))
         refreshConeCosines();
-    const float axis[3] = {coneOrientation[0], coneOrientation[1],
-                           flipZ ? -coneOrientation[2] : coneOrientation[2]};
-    for (int32_t i = 0; i < voiceCount; ++i) {
-        RealChannel* voice = voices[i];
-        if (!voice || (voice->mode & kSoundMode2d) || !(voice->mode & kSoundMode3d))
-            continue;
-        const bool headRelative = (voice->mode & kSoundModeHeadRelative) != 0;
-        const uint32_t kind = voice->mode & kSoundModeAttenuationBits;
-        float nearest = kNearestDistanceStart;
-        for (int32_t j = 0; j < listeners; ++j) {
-            const AudioListener& listener = system->listeners[j];
+    pass.axis[0] = coneOrientation[0];
+    pass.axis[1] = coneOrientation[1];
+    pass.axis[2] = pass.flipZ ? -coneOrientation[2] : coneOrientation[2];
+    pass.dopplerScale = owner->dopplerScale * dopplerAmount;
+    pass.oneListener = listeners == 1;
+    // The common play, one voice heard by one listener, without the loops.
+    if (voiceCount == 1 && pass.oneListener) {
+        const RealChannel* voice = voices[0];
+        if (channelVoiceIs3d(voice)) {
+            const AudioListener& listener = owner->listeners[0];
             if (!changed && !listener.moved && !listener.turned)
                 return kAudioResultOk;
-            // A head-relative play is placed relative to the listener already.
-            const float* origin = headRelative ? kChannelNoOffset : listener.position;
-            const float r[3] = {position3d[0] - origin[0], position3d[1] - origin[1],
-                                flipZ ? origin[2] - position3d[2] : position3d[2] - origin[2]};
-            const float dist = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-            if (!(dist < nearest))
+            const uint32_t mode = voice->mode;
+            const Channel3dView view =
+                channelListenerView(*this, pass, listener, (mode & kSoundModeHeadRelative) != 0);
+            if (view.distance < kNearestDistanceStart) {
+                distance = view.distance;
+                // The rolloff callback last: nothing of the view outlives it but its two results.
+                coneGain = view.cone;
+                dopplerFactor = view.doppler;
+                distanceGain = distanceGainAt(mode, view.distance);
+                return kAudioResultOk;
+            }
+        }
+        distanceGain = 1.0f;
+        coneGain = 1.0f;
+        dopplerFactor = 1.0f;
+        return kAudioResultOk;
+    }
+    float gain = 1.0f, cone = 1.0f, doppler = 1.0f;
+    for (int32_t i = 0; i < voiceCount; ++i) {
+        RealChannel* voice = voices[i];
+        if (!channelVoiceIs3d(voice))
+            continue;
+        const uint32_t mode = voice->mode;
+        float nearest = kNearestDistanceStart;
+        for (int32_t j = 0; j < listeners; ++j) {
+            const AudioListener& listener = owner->listeners[j];
+            if (!changed && !listener.moved && !listener.turned)
+                return kAudioResultOk;
+            const Channel3dView view =
+                channelListenerView(*this, pass, listener, (mode & kSoundModeHeadRelative) != 0);
+            if (!(view.distance < nearest))
                 continue;
-            nearest = dist;
-            distance = dist;
-            if (system->attenuationCallback)
-                gain = system->attenuationCallback(this, handle, dist);
-            else if (kind == kSoundModeCustomAttenuation)
-                gain = audioCurveAttenuation(attenuationPoints, attenuationPointCount, dist);
-            else
-                gain =
-                    audioDistanceAttenuation(dist, minDistance, maxDistance, kind, system->attenuationScale);
-            gain = channelClamp(gain, 0.0f, 1.0f);
-            const float inverse = dist > 0.0f ? 1.0f / dist : 0.0f;
-            if (hasCone) {
-                // The cosine between the axis and the listener's direction, against the cosines of the
-                // cones' half angles; an angle only between the two cones.
-                const float cosine =
-                    dist > 0.0f ? channelClamp(-(r[0] * axis[0] + r[1] * axis[1] + r[2] * axis[2]) * inverse,
-                                               -1.0f, 1.0f)
-                                : 1.0f;
-                cone = channelConeGain(*this, cosine);
-            }
-            const float dopplerScale = system->dopplerScale * dopplerAmount;
-            if (dopplerScale > 0.0f && listeners == 1) {
-                // The radial speed along r, whose length is dist.
-                const float* originVelocity = headRelative ? kChannelNoOffset : listener.velocity;
-                const float dot = r[0] * (velocity3d[0] - originVelocity[0]) +
-                                  r[1] * (velocity3d[1] - originVelocity[1]) +
-                                  r[2] * (velocity3d[2] - originVelocity[2]);
-                const float radial = dist > 0.0f ? dot * inverse : 0.0f;
-                // The inverse speed of sound does not wait for the distance: the product ends the chain.
-                const float speed = system->distanceUnit * kSpeedOfSound;
-                doppler = (speed - radial * dopplerScale) * (1.0f / speed);
-            }
-            if (doppler < kMinDopplerFactor)
-                doppler = kMinDopplerFactor;
+            nearest = view.distance;
+            distance = view.distance;
+            cone = view.cone;
+            doppler = view.doppler;
+            gain = distanceGainAt(mode, view.distance);
         }
     }
     distanceGain = gain;

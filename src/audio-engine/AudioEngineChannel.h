@@ -232,6 +232,9 @@ public:
     AudioEngineResult setPriority(int32_t value);
     AudioEngineResult applySoundSettings();
     AudioEngineResult compute3d();
+    // The distance gain of a voice of the given mode at the distance, 0..1: the system's rolloff callback,
+    // else the mode's own rule.
+    float distanceGainAt(uint32_t mode, float dist);
     // Brings the cosines of the cones' half angles in line with the angles (a changed angle only).
     void refreshConeCosines();
     // The values of one apply3dBatch entry on this record, which has a voice.

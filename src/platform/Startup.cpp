@@ -618,7 +618,9 @@ void runApplicationSteps(uintptr_t instance, int argumentCount, char** arguments
     const String executablePath = getExecutablePath();
     const String dataFolder = startupRequireDataFolder(executablePath);
     const String logPath = startupChooseLogFile(dataFolder);
-    logPrintf(kStartupLineFormat, dataFolder.c_str(), logPath.c_str());
+    // The user's own paths, named from the folder the program was started in when they lie inside it.
+    logPrintf(kStartupLineFormat, toWorkingFolderRelativePath(dataFolder.view()).c_str(),
+              toWorkingFolderRelativePath(logPath.view()).c_str());
     startupGuardDriverShaderCache();
     CrashReporter* crashReporter = startupInstallCrashHandling(logPath);
     startupLoadScriptRuntime(dataFolder, logPath);

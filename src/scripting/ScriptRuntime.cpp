@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/paths/PathUtilities.h"
 #include "scripting/ManagedRuntimeApi.h"
+#include "system/FileSystem.h"
 #include "system/UnicodeConversion.h"
 
 #include <csignal>
@@ -86,9 +87,11 @@ void scriptReportSourcePosition(const String& message, String& stackText, String
 
 void setScriptSearchPaths(const StringVector& searchPaths, const String& configurationFolder) {
     for (size_t i = 0; i < searchPaths.size(); ++i) {
-        logPrintf("Script search path %d: %s\n", static_cast<int>(i), searchPaths[i].c_str());
+        logPrintf("Script search path %d: %s\n", static_cast<int>(i),
+                  toWorkingFolderRelativePath(searchPaths[i].view()).c_str());
     }
-    logPrintf("Script configuration folder: %s\n", configurationFolder.c_str());
+    logPrintf("Script configuration folder: %s\n",
+              toWorkingFolderRelativePath(configurationFolder.view()).c_str());
     ManagedRuntimeApi& api = getManagedRuntimeApi();
     String first = searchPaths.empty() ? String() : searchPaths[0];
     toBackslashes(first);

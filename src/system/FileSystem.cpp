@@ -374,6 +374,26 @@ String toBaseRelativePath(std::string_view path) {
     return absolute;
 }
 
+String toWorkingFolderRelativePath(std::string_view path, std::string_view workingFolder) {
+    while (workingFolder.size() > 1 && workingFolder.back() == '/') {
+        workingFolder.remove_suffix(1);
+    }
+    if (isAbsolutePath(workingFolder) && path.size() > workingFolder.size() + 1 &&
+        path.substr(0, workingFolder.size()) == workingFolder &&
+        (path[workingFolder.size()] == '/' || workingFolder == "/")) {
+        return String(path.substr(workingFolder == "/" ? 1 : workingFolder.size() + 1));
+    }
+    return String(path);
+}
+
+String toWorkingFolderRelativePath(std::string_view path) {
+    char working[PATH_MAX];
+    if (getcwd(working, sizeof(working)) == nullptr) {
+        return String(path);
+    }
+    return toWorkingFolderRelativePath(path, working);
+}
+
 void setBaseFolder(std::string_view folder) {
     String& base = fileSystemBaseFolder();
     base.assign(folder);

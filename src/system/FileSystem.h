@@ -102,6 +102,11 @@ String toAbsolutePath(std::string_view path);
 // The path as a log line names it: relative to the base folder when it lies inside it (the data folder's
 // own files need no machine path), else as toAbsolutePath gives it.
 String toBaseRelativePath(std::string_view path);
+// The path as a start-up line names it to the user: relative to the working folder given when it lies
+// inside it (a run from the project's folder names its data folder from there), else the path as it
+// stands. The one-argument form asks the system for the working folder.
+String toWorkingFolderRelativePath(std::string_view path, std::string_view workingFolder);
+String toWorkingFolderRelativePath(std::string_view path);
 // The folder that relative paths resolve against (stored with '/' only, but for its system-given prefix);
 // empty at start.
 void setBaseFolder(std::string_view folder);

@@ -1,8 +1,8 @@
 // Covers animation value sets: creation from a layout (group counts and initial values), layouts from
 // kinds, lookups, whole, masked and mapped copies (with slots and map entries outside what they address),
-// the mask algebra, the weighted blend with defaults and sign-aligned rotations, the layer blend in
-// override and additive modes with the still-default mask, and the reference operations; sets, masks and
-// layouts released through an allocator that frees one by one.
+// the mask algebra (with masks of other lengths), the weighted blend (the plain sum to the bit) with defaults
+// and sign-aligned rotations, the layer blend in override and additive modes with the still-default mask, and
+// the reference operations; sets, masks and layouts released through an allocator that frees one by one.
 
 #include "animation/evaluation/AnimationValues.h"
 #include "animation/animator/ClipSetRecords.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace vireo {
 namespace {
@@ -208,6 +209,155 @@ TEST(AnimationValuesTest, CopiesAndMasksStayInsideWhatTheyAddress) {
     EXPECT_EQ(mapped->floats[1], 1.0f);
     releaseValueMask(other, s.allocator);
     releaseValueSet(mapped, s.allocator);
+}
+
+// The mask algebra against a mask with fewer bytes in each group and one with as many: the bytes both have
+// combine, the rest of the longer mask combines with 0, the shorter mask's own bytes are all it changes.
+// Expected bytes from a per-byte model of each operation.
+TEST(AnimationValuesTest, MaskAlgebraWithAShorterMaskTreatsItsMissingBytesAsUnselected) {
+    LabeledAnimationAllocator allocator(kMemLabelAnimation);
+    constexpr uint32_t kLong = 37;
+    constexpr uint32_t kShort = 5;
+    AnimationValueLayout* longLayout = createValueLayout(kValueKindPosition, kLong, allocator);
+    AnimationValueLayout* shortLayout = createValueLayout(kValueKindPosition, kShort, allocator);
+    AnimationValueMask* mine = createValueMask(*longLayout, allocator);
+    AnimationValueMask* theirs = createValueMask(*shortLayout, allocator);
+    ASSERT_EQ(mine->positions.count, kLong);
+    ASSERT_EQ(theirs->positions.count, kShort);
+    const auto mineAt = [](uint32_t i) { return static_cast<uint8_t>((i * 7 + 3) % 3 == 0 ? 1 : 0); };
+    const auto theirsAt = [](uint32_t i) { return static_cast<uint8_t>(i % 2); };
+    const struct {
+        const char* name;
+        void (*apply)(AnimationValueMask&, const AnimationValueMask&);
+        uint8_t (*model)(uint8_t, uint8_t);
+    } cases[] = {
+        {"copy", copyValueMask, [](uint8_t, uint8_t t) { return t; }},
+        {"or", orValueMask, [](uint8_t m, uint8_t t) { return static_cast<uint8_t>(m | t); }},
+        {"and", andValueMask, [](uint8_t m, uint8_t t) { return static_cast<uint8_t>(m & t); }},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t i = 0; i < kLong; ++i) {
+            mine->positions[i] = mineAt(i);
+        }
+        for (uint32_t i = 0; i < kShort; ++i) {
+            theirs->positions[i] = theirsAt(i);
+        }
+        c.apply(*mine, *theirs);
+        for (uint32_t i = 0; i < kLong; ++i) {
+            const uint8_t other = i < kShort ? theirsAt(i) : 0;
+            EXPECT_EQ(mine->positions[i], c.model(mineAt(i), other)) << c.name << " byte " << i;
+        }
+        // The shorter mask as the one changed: only its own bytes.
+        for (uint32_t i = 0; i < kLong; ++i) {
+            mine->positions[i] = mineAt(i);
+        }
+        c.apply(*theirs, *mine);
+        for (uint32_t i = 0; i < kShort; ++i) {
+            EXPECT_EQ(theirs->positions[i], c.model(theirsAt(i), mineAt(i))) << c.name << " short byte " << i;
+        }
+    }
+    // Two masks of the long length: whole words of eight bytes and the tail.
+    AnimationValueMask* same = createValueMask(*longLayout, allocator);
+    for (const auto& c : cases) {
+        for (uint32_t i = 0; i < kLong; ++i) {
+            mine->positions[i] = mineAt(i);
+            same->positions[i] = theirsAt(i);
+        }
+        c.apply(*mine, *same);
+        for (uint32_t i = 0; i < kLong; ++i) {
+            EXPECT_EQ(mine->positions[i], c.model(mineAt(i), theirsAt(i))) << c.name << " equal byte " << i;
+        }
+    }
+    releaseValueMask(same, allocator);
+    for (uint32_t i = 0; i < kLong; ++i) {
+        mine->positions[i] = mineAt(i);
+    }
+    invertValueMask(*mine);
+    for (uint32_t i = 0; i < kLong; ++i) {
+        EXPECT_EQ(mine->positions[i], mineAt(i) != 0 ? 0 : 1) << "invert byte " << i;
+    }
+    releaseValueMask(mine, allocator);
+    releaseValueMask(theirs, allocator);
+    releaseValueLayout(longLayout, allocator);
+    releaseValueLayout(shortLayout, allocator);
+}
+
+// A blend of positions whose every source holds every element and that no default tops up (1 to 3 sources,
+// 7 elements, a mask with gaps) is the weighted sum in the sources' order, to the bit, against the sum
+// evaluated here; with a source shorter than the others the elements past it take the others alone, and
+// with the weights short of 1 the defaults add the rest.
+TEST(AnimationValuesTest, APositionBlendIsTheWeightedSumInTheSourcesOrder) {
+    LabeledAnimationAllocator allocator(kMemLabelAnimation);
+    constexpr uint32_t kCount = 7;
+    AnimationValueLayout* layout = createValueLayout(kValueKindPosition, kCount, allocator);
+    AnimationValueLayout* shortLayout = createValueLayout(kValueKindPosition, 3, allocator);
+    AnimationValueSet* sets[3];
+    for (uint32_t k = 0; k < 3; ++k) {
+        sets[k] = createValueSet(*layout, allocator);
+        for (uint32_t i = 0; i < kCount; ++i) {
+            const float base = static_cast<float>(k * 10 + i);
+            sets[k]->positions[i] = Float4{0.3f * base, -0.7f * base, std::sin(base), 0.0f};
+        }
+    }
+    AnimationValueSet* shortSet = createValueSet(*shortLayout, allocator);
+    for (uint32_t i = 0; i < 3; ++i) {
+        shortSet->positions[i] = Float4{5.0f, 6.0f, 7.0f, 0.0f};
+    }
+    AnimationValueSet* defaults = createValueSet(*layout, allocator);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        defaults->positions[i] = Float4{100.0f, 200.0f, 300.0f, 0.0f};
+    }
+    AnimationValueSet* out = createValueSet(*layout, allocator);
+    AnimationValueMask* mask = createValueMask(*layout, allocator);
+    fillValueMask(*mask, 1);
+    mask->positions[2] = 0;
+    mask->positions[5] = 0;
+    const float weights[] = {0.61f, 0.27f, 0.12f};
+    const auto expectSum = [&](const AnimationValueSet* const* sources, uint32_t n,
+                               const AnimationValueSet* topUp, const char* what) {
+        float total = 0.0f;
+        for (uint32_t k = 0; k < n; ++k) {
+            total += weights[k];
+        }
+        for (uint32_t i = 0; i < kCount; ++i) {
+            out->positions[i] = Float4{-1.0f, -1.0f, -1.0f, -1.0f};
+        }
+        blendValueSets(topUp, *out, sources, weights, n, *mask);
+        for (uint32_t i = 0; i < kCount; ++i) {
+            float expected[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+            if (mask->positions[i] != 0) {
+                float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                const auto add = [&](const Float4& v, float w) {
+                    sum[0] += v.x * w, sum[1] += v.y * w, sum[2] += v.z * w, sum[3] += v.w * w;
+                };
+                for (uint32_t k = 0; k < n; ++k) {
+                    if (i < sources[k]->positions.count) {
+                        add(sources[k]->positions[i], weights[k]);
+                    }
+                }
+                if (topUp != nullptr && total < 1.0f) {
+                    add(topUp->positions[i], 1.0f - total);
+                }
+                std::memcpy(expected, sum, sizeof(sum));
+            }
+            EXPECT_EQ(std::memcmp(&out->positions[i], expected, sizeof(expected)), 0)
+                << what << ", element " << i;
+        }
+    };
+    for (uint32_t n = 1; n <= 3; ++n) {
+        const AnimationValueSet* sources[] = {sets[0], sets[1], sets[2]};
+        expectSum(sources, n, nullptr, "plain");
+    }
+    const AnimationValueSet* withShort[] = {sets[0], shortSet, sets[2]};
+    expectSum(withShort, 3, nullptr, "a shorter source");
+    const AnimationValueSet* two[] = {sets[0], sets[1]};
+    expectSum(two, 2, defaults, "topped up");
+    for (AnimationValueSet* set : {sets[0], sets[1], sets[2], shortSet, defaults, out}) {
+        releaseValueSet(set, allocator);
+    }
+    releaseValueMask(mask, allocator);
+    releaseValueLayout(layout, allocator);
+    releaseValueLayout(shortLayout, allocator);
 }
 
 } // namespace

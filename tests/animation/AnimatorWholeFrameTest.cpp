@@ -5,7 +5,8 @@
 // frame every node of every animator holds the test's own sampling of its clip at the animator's own time;
 // a move handler hears once a frame, before the frame's pose is written; the body follows the owner
 // transform moved between frames on either way, at the top of the scene (where the job finishes the frame)
-// and below another transform (where the main thread does); and which animators take the one job.
+// and below another transform (where the main thread does); which animators take the one job; and
+// animators blending two clips by their own parameters show their weighted poses on either way.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/component/AnimatorComponent.h"
@@ -58,6 +59,24 @@ float wholeClipValue(uint32_t curve, double seconds) {
     const double a = wholeFrameValue(curve, row);
     return static_cast<float>(a + f * (wholeFrameValue(curve, next) - a));
 }
+
+// The second clip of the blended characters, and the test's own sampling of it as of the first.
+float wholeRunFrameValue(uint32_t curve, int32_t frame) {
+    return std::cos(0.45f * static_cast<float>(frame) + 0.07f * static_cast<float>(curve)) -
+           0.02f * static_cast<float>(curve);
+}
+
+float wholeRunClipValue(uint32_t curve, double seconds) {
+    const double length = static_cast<double>(kWholeFrames - 1) / kWholeRate;
+    const double u = std::fmod(seconds, length) * kWholeRate;
+    const auto row = static_cast<int32_t>(std::floor(u));
+    const int32_t next = row + 1 < kWholeFrames ? row + 1 : row;
+    const double f = u - row;
+    const double a = wholeRunFrameValue(curve, row);
+    return static_cast<float>(a + f * (wholeRunFrameValue(curve, next) - a));
+}
+
+constexpr uint32_t kWholeBlendParameter = 0x72;
 
 // What a move handler saw: its calls, and node 1's position at each.
 struct MoveSighting {
@@ -149,6 +168,48 @@ protected:
         layer->defaultWeight = 1.0f;
         asset->controller = buildControllerBlob(1, &layer, 1, &machine, layout, defaults, arena);
         asset->animationClips.pushBack(ObjectReference{clip->getInstanceId()});
+        return asset;
+    }
+
+    // One layer whose one state blends walk (threshold 0) and run (threshold 1) by the blend parameter.
+    static AnimationControllerAsset* makeBlendController(AnimationClipAsset* walk, AnimationClipAsset* run) {
+        auto* asset = static_cast<AnimationControllerAsset*>(
+            produceObject(AnimationControllerAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        BlobArena& arena = asset->arena;
+        const uint32_t kinds[] = {kValueKindFloat};
+        AnimationValueLayout* layout = createValueLayoutFromKinds(kinds, 1, arena);
+        layout->descriptors[0].words[kValueSlotIdWord] = kWholeBlendParameter;
+        AnimationValueSet* defaults = createValueSet(*layout, arena);
+        BlendNodeBlob* graphNodes[3];
+        for (BlendNodeBlob*& node : graphNodes) {
+            node = blobAllocateRecords<BlendNodeBlob>(arena, 1);
+        }
+        graphNodes[0]->parameterId = kWholeBlendParameter;
+        blobResizeRecords(graphNodes[0]->childIndices.data, graphNodes[0]->childIndices.count, 2, arena);
+        graphNodes[0]->childIndices[0] = 1;
+        graphNodes[0]->childIndices[1] = 2;
+        graphNodes[0]->linearData.set(blobAllocateRecords<LinearBlendData>(arena, 1));
+        OffsetArray<float>& thresholds = graphNodes[0]->linearData.get()->thresholds;
+        blobResizeRecords(thresholds.data, thresholds.count, 2, arena);
+        thresholds[0] = 0.0f;
+        thresholds[1] = 1.0f;
+        for (uint32_t c = 1; c < 3; ++c) {
+            graphNodes[c]->motionId = 100 + c;
+            graphNodes[c]->durationScale = 1.0f;
+        }
+        BlendGraphBlob* graph = blobAllocateRecords<BlendGraphBlob>(arena, 1);
+        blobResizeRecords(graph->nodes.data, graph->nodes.count, 3, arena);
+        for (uint32_t i = 0; i < 3; ++i) {
+            graph->nodes[i].set(graphNodes[i]);
+        }
+        MachineStateBlob* state =
+            buildMachineState(nullptr, 0, 1.0f, true, false, 0.0f, &graph, 1, 10, 10, 0, false, arena);
+        StateMachineBlob* machine = buildStateMachine(&state, 1, 0, nullptr, 0, 1, arena);
+        ControllerLayerBlob* layer = createLayerBlob(0, 0, arena);
+        layer->defaultWeight = 1.0f;
+        asset->controller = buildControllerBlob(1, &layer, 1, &machine, layout, defaults, arena);
+        asset->animationClips.pushBack(ObjectReference{walk->getInstanceId()});
+        asset->animationClips.pushBack(ObjectReference{run->getInstanceId()});
         return asset;
     }
 
@@ -300,6 +361,45 @@ TEST_P(AnimatorWholeFrameTest, OnlyAnimatorsWithoutMainThreadStepsBetweenTakeThe
         EXPECT_EQ(animator->canEvaluateInOneJob(memo), test.oneJob) << test.name;
         // The memo answers for the controller it last looked at.
         EXPECT_EQ(animator->canEvaluateInOneJob(memo), test.oneJob) << test.name << ", remembered";
+    }
+}
+
+// Animators blending two clips (the frame the layer evaluation takes in one pass) on the calling thread and
+// on the workers: every node holds the two clips' samples weighted by the animator's own blend parameter.
+TEST_P(AnimatorWholeFrameTest, TwoClipBlendsShowTheirWeightedPosesOnEitherWay) {
+    AnimationClipAsset* run = static_cast<AnimationClipAsset*>(
+        produceObject(AnimationClipAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    fillAnimatorTestClip(*run, "run", kWholeNodes, kWholeFrames, kWholeRate, wholeRunFrameValue);
+    AnimationControllerAsset* blended = makeBlendController(makeClip("walk", false), run);
+    std::vector<float> blends;
+    for (int i = 0; i < kWholeCharacters; ++i) {
+        AnimatorComponent* animator = addCharacter(WholeKind::kPlain, 0.5f + 0.25f * static_cast<float>(i));
+        animator->setController(ObjectReference{blended->getInstanceId()});
+        blends.push_back(static_cast<float>(i) / static_cast<float>(kWholeCharacters - 1));
+    }
+    // The first update builds every runtime; the blend parameters are set on them.
+    update();
+    for (size_t c = 0; c < animators.size(); ++c) {
+        ControllerEvaluationState* state = animators[c]->getRuntime().evaluationState->controllerState.get();
+        ASSERT_NE(state, nullptr);
+        state->parameterValues.get()->floats[0] = blends[c];
+    }
+    for (int u = 2; u <= kWholeUpdates; ++u) {
+        update();
+        for (size_t c = 0; c < characters.size(); ++c) {
+            const double seconds = static_cast<double>(speeds[c]) * kWholeDelta * u;
+            for (uint32_t n = 1; n < kWholeNodes; ++n) {
+                const Vector3 p = characters[c][n]->localPosition;
+                const float got[3] = {p.x, p.y, p.z};
+                for (uint32_t axis = 0; axis < 3; ++axis) {
+                    const uint32_t curve = (n - 1) * 3 + axis;
+                    const float expected = (1.0f - blends[c]) * wholeClipValue(curve, seconds) +
+                                           blends[c] * wholeRunClipValue(curve, seconds);
+                    EXPECT_NEAR(got[axis], expected, 1e-4f)
+                        << "character " << c << " node " << n << " axis " << axis << " after " << u;
+                }
+            }
+        }
     }
 }
 

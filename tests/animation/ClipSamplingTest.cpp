@@ -6,8 +6,8 @@
 // incremental stream read (the same time twice reads nothing more); a key stream cut short, a key naming
 // a curve past the streamed curves and a dense part without frames sampled in bounds, and the clip's load
 // check reporting damaged curve data (streamed and dense curve counts past the data present among it) and
-// dropping it; a curve set without curves sampled into no buffer; and the humanoid pose built from channel
-// values.
+// dropping it; a curve set without curves sampled into no buffer; the frame interpolation of any count
+// (in place too) against the scalar form; and the humanoid pose built from channel values.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/evaluation/ClipCurveSampling.h"
 #include "animation/humanoid/ClipHumanPose.h"
@@ -368,6 +368,38 @@ TEST(ClipSamplingTest, TheHumanPoseTakesItsChannelsAndDefaultsTheOthers) {
     }
     EXPECT_FLOAT_EQ(pose.root.translation.x, 0.0f);
     EXPECT_FLOAT_EQ(pose.hands[1].values[0], 0.0f);
+}
+
+// The frame interpolation of every count from 0 to 13 (whole runs of four and each tail), into a buffer of
+// its own and in place over the first frame, against the scalar form a + t (b - a) evaluated here: equal to
+// the bit, and nothing written past the count.
+TEST(ClipSamplingTest, FrameInterpolationOfAnyCountEqualsTheScalarFormToTheBit) {
+    constexpr uint32_t kMost = 13;
+    const float t = 0.37f;
+    for (uint32_t count = 0; count <= kMost; ++count) {
+        float a[kMost + 1];
+        float b[kMost + 1];
+        float out[kMost + 1];
+        for (uint32_t k = 0; k <= kMost; ++k) {
+            a[k] = 0.1f * static_cast<float>(k) - 0.7f;
+            b[k] = std::sin(static_cast<float>(k) + 0.5f) * 3.0f;
+            out[k] = -99.0f;
+        }
+        lerpFloats(a, b, count, t, out);
+        for (uint32_t k = 0; k < count; ++k) {
+            const float expected = a[k] + t * (b[k] - a[k]);
+            EXPECT_EQ(std::memcmp(&out[k], &expected, sizeof(float)), 0) << count << " values, value " << k;
+        }
+        EXPECT_EQ(out[count], -99.0f) << count << " values";
+        float inPlace[kMost + 1];
+        std::memcpy(inPlace, a, sizeof(inPlace));
+        lerpFloats(inPlace, b, count, t, inPlace);
+        for (uint32_t k = 0; k < count; ++k) {
+            EXPECT_EQ(std::memcmp(&inPlace[k], &out[k], sizeof(float)), 0)
+                << count << " values in place, " << k;
+        }
+        EXPECT_EQ(inPlace[count], a[count]) << count << " values in place";
+    }
 }
 
 } // namespace

@@ -111,6 +111,16 @@ std::string startupProcessStacks(pid_t pid, const fs::path& outputFile) {
     return startupProcessRead(stacksFile);
 }
 
+// A folder as the program's start-up line names it: from the working folder it inherits from the test when
+// it lies inside it, else whole.
+std::string startupLineName(const fs::path& folder) {
+    const fs::path relative = folder.lexically_relative(fs::current_path());
+    if (relative.empty() || *relative.begin() == ".." || relative == ".") {
+        return folder.string();
+    }
+    return relative.string();
+}
+
 // Runs the program with its output in a file: standard output and error together, or standard error in a
 // file of its own when one is given. A program still running after the time limit is described (its output
 // so far and its threads' stacks) and killed.
@@ -293,7 +303,8 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "12"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     expectNoSanitizerReport(result.output);
-    EXPECT_NE(result.output.find("Vireo: data folder '" + dataFolder().string() + "'"), std::string::npos)
+    EXPECT_NE(result.output.find("Vireo: data folder '" + startupLineName(dataFolder()) + "'"),
+              std::string::npos)
         << result.output;
     // The start-up data turns the log file on: it lies in the data folder under its default name.
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
@@ -669,7 +680,7 @@ TEST_F(StartupProcessTestFixture, TheFourLetterFolderBesideTheProgramServesWhenT
     buildDataFolder(m_folder / "game");
     const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "2"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("Vireo: data folder '" + (m_folder / "game").string() + "'"),
+    EXPECT_NE(result.output.find("Vireo: data folder '" + startupLineName(m_folder / "game") + "'"),
               std::string::npos)
         << result.output;
 }
@@ -693,8 +704,9 @@ TEST_F(StartupProcessTestFixture, AnInstallFolderNamedWithAnyBytesRunsTheSampleA
         const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "12"});
         EXPECT_EQ(result.exitCode, 0) << result.output;
         expectNoSanitizerReport(result.output);
-        EXPECT_NE(result.output.find("Vireo: data folder '" + (install / "vireo_content").string() + "'"),
-                  std::string::npos)
+        EXPECT_NE(
+            result.output.find("Vireo: data folder '" + startupLineName(install / "vireo_content") + "'"),
+            std::string::npos)
             << result.output;
         const std::string log = startupProcessRead(install / "vireo_content" / "vireo.log");
         EXPECT_NE(log.find("Loaded the script assemblies: all"), std::string::npos) << log;

@@ -97,6 +97,26 @@ TEST_F(FileSystemTest, LogLinesNameTheBaseFoldersFilesFromIt) {
     clearBaseFolder();
 }
 
+TEST_F(FileSystemTest, StartupLinesNameFilesUnderTheWorkingFolderFromIt) {
+    struct NamedCase {
+        const char* working;
+        const char* path;
+        const char* named;
+    };
+    const NamedCase named[] = {
+        {"/home/dev/vireo", "/home/dev/vireo/build/release/game", "build/release/game"},
+        {"/home/dev/vireo/", "/home/dev/vireo/build/x.log", "build/x.log"},
+        {"/home/dev/vireo", "/home/dev/vireo", "/home/dev/vireo"},
+        {"/home/dev/vireo", "/home/dev/vireo2/game", "/home/dev/vireo2/game"},
+        {"/home/dev/vireo", "/elsewhere/game", "/elsewhere/game"},
+        {"/home/dev/vireo", "relative/game", "relative/game"},
+        {"/", "/srv/game", "srv/game"},
+        {"", "/srv/game", "/srv/game"}};
+    for (const NamedCase& c : named) {
+        EXPECT_EQ(toWorkingFolderRelativePath(c.path, c.working), c.named) << c.working << " " << c.path;
+    }
+}
+
 TEST_F(FileSystemTest, SystemPathsTurnBackslashesAndRefuseWhatDoesNotFit) {
     char buffer[8];
     EXPECT_TRUE(toSystemPath("a\\b/c", buffer, sizeof(buffer)));

@@ -222,7 +222,9 @@ int runSampleBuilder(const std::string& folder) {
         std::fprintf(stderr, "vireo_sample_builder: the packages cannot be written into '%s'\n",
                      folder.c_str());
     } else {
-        std::printf("vireo_sample_builder: wrote '%s' and '%s'\n", startupPath.c_str(), sharedPath.c_str());
+        std::printf("vireo_sample_builder: wrote '%s' and '%s'\n",
+                    toWorkingFolderRelativePath(startupPath).c_str(),
+                    toWorkingFolderRelativePath(sharedPath).c_str());
     }
 
     // By instance id: an object that owns others (a canvas its batch meshes) deletes them with itself.

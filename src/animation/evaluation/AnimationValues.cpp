@@ -3,7 +3,10 @@
 #include "animation/evaluation/PoseMath.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
+
+#include <xmmintrin.h>
 
 namespace vireo {
 
@@ -104,9 +107,16 @@ template <typename T> void valueCopyPrefix(const OffsetArray<T>& source, OffsetA
 template <typename T>
 void valueCopyMasked(const OffsetArray<T>& source, OffsetArray<T>& destination,
                      const OffsetArray<uint8_t>& mask) {
-    for (uint32_t i = 0; i < destination.count && i < source.count && i < mask.count; ++i) {
-        if (mask[i] != 0) {
-            destination[i] = source[i];
+    // The arrays and the shortest count read once: the element stores may alias anything, so the compiler
+    // would otherwise load the self-relative pointers and the counts again for every element.
+    uint32_t n = destination.count < source.count ? destination.count : source.count;
+    n = n < mask.count ? n : mask.count;
+    const T* const from = source.begin();
+    T* const to = destination.begin();
+    const uint8_t* const selected = mask.begin();
+    for (uint32_t i = 0; i < n; ++i) {
+        if (selected[i] != 0) {
+            to[i] = from[i];
         }
     }
 }
@@ -151,9 +161,22 @@ void valueCopySlot(const FourWordRecord& fromSlot, const AnimationValueSet& sour
     }
 }
 
-// Calls op(byte of mask, byte of other) over the five maskable groups of mask.
-template <typename Op>
-void valueMaskEach(AnimationValueMask& mask, const AnimationValueMask* other, Op&& op) {
+// 1 in every byte of a word.
+constexpr uint64_t kValueMaskByteOnes = 0x0101010101010101ull;
+
+// 1 in each byte of word that is 0, 0 in the others: the low seven bits of a byte plus 0x7F carry into its
+// top bit when any is set, the top bit itself is or'ed in, and no byte carries into the next.
+constexpr uint64_t valueZeroBytesAsOnes(uint64_t word) {
+    constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t nonZero = (((word & low) + low) | word) & ~low;
+    return (nonZero >> 7) ^ kValueMaskByteOnes;
+}
+static_assert(valueZeroBytesAsOnes(0x00FF800100027F00ull) == 0x0100000001000001ull, "the bytes that are 0");
+
+// Calls op(byte of mask, byte of other, or 0 past other's group) over the five maskable groups of mask;
+// wordOp does the same to eight bytes at once, each byte as op would.
+template <typename Op, typename WordOp>
+void valueMaskEach(AnimationValueMask& mask, const AnimationValueMask* other, Op&& op, WordOp&& wordOp) {
     OffsetArray<uint8_t>* groups[] = {&mask.ints, &mask.floats, &mask.positions, &mask.rotations,
                                       &mask.scales};
     const OffsetArray<uint8_t>* others[] = {
@@ -167,8 +190,28 @@ void valueMaskEach(AnimationValueMask& mask, const AnimationValueMask* other, Op
         const uint32_t count = groups[g]->count;
         const uint8_t* const theirs = others[g] != nullptr ? others[g]->begin() : nullptr;
         const uint32_t theirCount = theirs != nullptr ? others[g]->count : 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            mine[i] = op(mine[i], i < theirCount ? theirs[i] : static_cast<uint8_t>(0));
+        // The bytes both groups have, then the rest against 0; eight bytes at a time, then byte by byte.
+        const uint32_t shared = count < theirCount ? count : theirCount;
+        uint32_t i = 0;
+        for (; i + 8 <= shared; i += 8) {
+            uint64_t word;
+            uint64_t theirWord;
+            std::memcpy(&word, mine + i, sizeof(word));
+            std::memcpy(&theirWord, theirs + i, sizeof(theirWord));
+            word = wordOp(word, theirWord);
+            std::memcpy(mine + i, &word, sizeof(word));
+        }
+        for (; i < shared; ++i) {
+            mine[i] = op(mine[i], theirs[i]);
+        }
+        for (; i + 8 <= count; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, mine + i, sizeof(word));
+            word = wordOp(word, uint64_t(0));
+            std::memcpy(mine + i, &word, sizeof(word));
+        }
+        for (; i < count; ++i) {
+            mine[i] = op(mine[i], static_cast<uint8_t>(0));
         }
     }
 }
@@ -215,6 +258,101 @@ Float4 valueBlendVector(const AnimationValueSet* defaults, const AnimationValueS
 // The most sources one blend gathers on the stack; a blend of more goes element by element.
 constexpr uint32_t kValueBlendGatheredSources = 16;
 
+// The sources' element arrays of one float4 group, gathered once for valueBlendGathered.
+struct ValueBlendGathered {
+    const Float4* values[kValueBlendGatheredSources];
+    uint32_t counts[kValueBlendGatheredSources];
+    const float* weights = nullptr;
+    uint32_t n = 0;
+    float total = 0.0f;
+    const Float4* defaultValues = nullptr;
+    uint32_t defaultCount = 0;
+};
+
+// The common blend of positions or scales, every source holding every element and no defaults topping up
+// the sum: four lanes at a time with the scalar form's products and sums in its order (the same bits),
+// without a test per source and element. False, with nothing written, for any other blend.
+bool valueBlendPlain(const ValueBlendGathered& gathered, const uint8_t* mask, uint32_t maskCount,
+                     Float4* outValues, uint32_t outCount) {
+    const uint32_t n = gathered.n;
+    const uint32_t limit = outCount < maskCount ? outCount : maskCount;
+    if (gathered.defaultCount != 0) {
+        return false;
+    }
+    __m128 weights[kValueBlendGatheredSources];
+    for (uint32_t k = 0; k < n; ++k) {
+        if (gathered.counts[k] < limit) {
+            return false;
+        }
+        weights[k] = _mm_set1_ps(gathered.weights[k]);
+    }
+    if (n == 2) {
+        // The two-clip blend, its arrays and weights in registers.
+        const Float4* const first = gathered.values[0];
+        const Float4* const second = gathered.values[1];
+        for (uint32_t i = 0; i < limit; ++i) {
+            if (mask[i] != 0) {
+                const __m128 sum =
+                    _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_loadu_ps(&first[i].x), weights[0]));
+                _mm_storeu_ps(&outValues[i].x,
+                              _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(&second[i].x), weights[1])));
+            }
+        }
+        return true;
+    }
+    for (uint32_t i = 0; i < limit; ++i) {
+        if (mask[i] == 0) {
+            continue;
+        }
+        __m128 sum = _mm_setzero_ps();
+        for (uint32_t k = 0; k < n; ++k) {
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(&gathered.values[k][i].x), weights[k]));
+        }
+        _mm_storeu_ps(&outValues[i].x, sum);
+    }
+    return true;
+}
+
+// The gathered group's selected elements blended into out, with the rotation's sign rule and normalising
+// chosen at compile time, so that the position and scale loops carry no dot product or test of it.
+template <bool kRotation>
+void valueBlendGathered(const ValueBlendGathered& gathered, const OffsetArray<uint8_t>& selected,
+                        OffsetArray<Float4>& out) {
+    const uint8_t* const mask = selected.begin();
+    const uint32_t maskCount = selected.count;
+    Float4* const outValues = out.begin();
+    const uint32_t outCount = out.count;
+    const uint32_t n = gathered.n;
+    const float* const weights = gathered.weights;
+    const Float4* const defaultValues = gathered.defaultValues;
+    const uint32_t defaultCount = gathered.defaultCount;
+    const float rest = 1.0f - gathered.total;
+    if constexpr (!kRotation) {
+        if (valueBlendPlain(gathered, mask, maskCount, outValues, outCount)) {
+            return;
+        }
+    }
+    for (uint32_t i = 0; i < outCount; ++i) {
+        if (i >= maskCount || mask[i] == 0) {
+            continue;
+        }
+        Float4 sum{};
+        const auto add = [&](const Float4& value, float w) {
+            const float signedWeight = kRotation && valueDot(sum, value) < 0.0f ? -w : w;
+            sum = valueAdd(sum, valueScale(value, signedWeight));
+        };
+        for (uint32_t k = 0; k < n; ++k) {
+            if (i < gathered.counts[k]) {
+                add(gathered.values[k][i], weights[k]);
+            }
+        }
+        if (i < defaultCount) {
+            add(defaultValues[i], rest);
+        }
+        outValues[i] = kRotation ? normalizeQuaternionFast(sum) : sum;
+    }
+}
+
 // One float4 group of the blend: each selected element is valueBlendVector of the sources. The sources' and
 // the defaults' element arrays are gathered once, so the loop reads no self-relative pointer per element;
 // the sums run in the same order, so the results are the same to the bit.
@@ -230,40 +368,24 @@ void valueBlendGroup(const AnimationValueSet* defaults, OffsetArray<Float4>& out
         }
         return;
     }
-    const Float4* values[kValueBlendGatheredSources];
-    uint32_t counts[kValueBlendGatheredSources];
+    ValueBlendGathered gathered;
     float total = 0.0f;
     for (uint32_t k = 0; k < n; ++k) {
         const OffsetArray<Float4>& source = sources[k]->*group;
-        values[k] = source.begin();
-        counts[k] = source.count;
+        gathered.values[k] = source.begin();
+        gathered.counts[k] = source.count;
         total += weights[k];
     }
+    gathered.weights = weights;
+    gathered.n = n;
+    gathered.total = total;
     const bool topUp = defaults != nullptr && total < 1.0f;
-    const Float4* const defaultValues = topUp ? (defaults->*group).begin() : nullptr;
-    const uint32_t defaultCount = topUp ? (defaults->*group).count : 0;
-    const uint8_t* const mask = selected.begin();
-    const uint32_t maskCount = selected.count;
-    Float4* const outValues = out.begin();
-    const uint32_t outCount = out.count;
-    for (uint32_t i = 0; i < outCount; ++i) {
-        if (i >= maskCount || mask[i] == 0) {
-            continue;
-        }
-        Float4 sum{};
-        const auto add = [&](const Float4& value, float w) {
-            const float signedWeight = rotation && valueDot(sum, value) < 0.0f ? -w : w;
-            sum = valueAdd(sum, valueScale(value, signedWeight));
-        };
-        for (uint32_t k = 0; k < n; ++k) {
-            if (i < counts[k]) {
-                add(values[k][i], weights[k]);
-            }
-        }
-        if (i < defaultCount) {
-            add(defaultValues[i], 1.0f - total);
-        }
-        outValues[i] = rotation ? normalizeQuaternionFast(sum) : sum;
+    gathered.defaultValues = topUp ? (defaults->*group).begin() : nullptr;
+    gathered.defaultCount = topUp ? (defaults->*group).count : 0;
+    if (rotation) {
+        valueBlendGathered<true>(gathered, selected, out);
+    } else {
+        valueBlendGathered<false>(gathered, selected, out);
     }
 }
 
@@ -506,26 +628,36 @@ void copyValuesByMapReverse(const AnimationValueLayout& a, const AnimationValueS
 // ---- masks ----
 
 void fillValueMask(AnimationValueMask& mask, uint8_t value) {
-    valueMaskEach(mask, nullptr, [&](uint8_t, uint8_t) { return value; });
+    for (OffsetArray<uint8_t>* group :
+         {&mask.ints, &mask.floats, &mask.positions, &mask.rotations, &mask.scales}) {
+        if (group->count != 0) {
+            std::memset(group->begin(), value, group->count);
+        }
+    }
 }
 
 void copyValueMask(AnimationValueMask& mask, const AnimationValueMask& source) {
-    valueMaskEach(mask, &source, [](uint8_t, uint8_t theirs) { return theirs; });
+    valueMaskEach(
+        mask, &source, [](uint8_t, uint8_t theirs) { return theirs; },
+        [](uint64_t, uint64_t theirs) { return theirs; });
 }
 
 void orValueMask(AnimationValueMask& mask, const AnimationValueMask& other) {
-    valueMaskEach(mask, &other,
-                  [](uint8_t mine, uint8_t theirs) { return static_cast<uint8_t>(mine | theirs); });
+    valueMaskEach(
+        mask, &other, [](uint8_t mine, uint8_t theirs) { return static_cast<uint8_t>(mine | theirs); },
+        [](uint64_t mine, uint64_t theirs) { return mine | theirs; });
 }
 
 void andValueMask(AnimationValueMask& mask, const AnimationValueMask& other) {
-    valueMaskEach(mask, &other,
-                  [](uint8_t mine, uint8_t theirs) { return static_cast<uint8_t>(mine & theirs); });
+    valueMaskEach(
+        mask, &other, [](uint8_t mine, uint8_t theirs) { return static_cast<uint8_t>(mine & theirs); },
+        [](uint64_t mine, uint64_t theirs) { return mine & theirs; });
 }
 
 void invertValueMask(AnimationValueMask& mask) {
-    valueMaskEach(mask, nullptr,
-                  [](uint8_t mine, uint8_t) { return static_cast<uint8_t>(mine != 0 ? 0 : 1); });
+    valueMaskEach(
+        mask, nullptr, [](uint8_t mine, uint8_t) { return static_cast<uint8_t>(mine != 0 ? 0 : 1); },
+        [](uint64_t mine, uint64_t) { return valueZeroBytesAsOnes(mine); });
 }
 
 // ---- blends ----

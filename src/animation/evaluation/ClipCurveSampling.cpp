@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include <xmmintrin.h>
+
 namespace vireo {
 
 namespace {
@@ -236,7 +238,16 @@ float sampleDenseCurve(const ClipCurveSet& set, uint32_t curve, float time) {
 }
 
 void lerpFloats(const float* a, const float* b, uint32_t count, float t, float* out) {
-    for (uint32_t k = 0; k < count; ++k) {
+    // Four values at a time with the scalar form's operations in its order, so that every value is the
+    // same to the bit (the release build's vectoriser leaves a loop that needs an alias check alone).
+    const __m128 weight = _mm_set1_ps(t);
+    uint32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128 from = _mm_loadu_ps(a + k);
+        const __m128 to = _mm_loadu_ps(b + k);
+        _mm_storeu_ps(out + k, _mm_add_ps(from, _mm_mul_ps(weight, _mm_sub_ps(to, from))));
+    }
+    for (; k < count; ++k) {
         out[k] = a[k] + t * (b[k] - a[k]);
     }
 }

@@ -65,7 +65,7 @@ void evaluateStreamedCurves(const ClipCurveSet& set, CurveStreamCursor& cursor, 
 DenseFrames locateDenseFrames(const ClipCurveSet& set, float time);
 void sampleDenseCurves(const ClipCurveSet& set, float time, float* out);
 float sampleDenseCurve(const ClipCurveSet& set, uint32_t curve, float time);
-// out[k] = a[k] + t (b[k] - a[k]).
+// out[k] = a[k] + t (b[k] - a[k]); out may be a or b itself, not a part of either at another offset.
 void lerpFloats(const float* a, const float* b, uint32_t count, float t, float* out);
 // One curve at time; 0 for an index past the set.
 float sampleClipCurve(const ClipCurveSet& set, CurveStreamCursor& cursor, uint32_t curve, float time);

@@ -15,12 +15,13 @@ uint32_t exchangeMin(uint32_t a, uint32_t b) {
     return a < b ? a : b;
 }
 
-// Vector slots: the sampled lanes of m .. m + lanes - 1 and the fixed fourth lane. The arrays' addresses and
+// Vector slots: the sampled lanes of m .. m + kLanes - 1 and the fixed fourth lane. The arrays' addresses and
 // the map are read once: the mask's byte stores may alias anything, so the compiler would otherwise load
-// every self-relative pointer again for each slot.
-void exchangeFillVectors(OffsetArray<Float4>& out, const OffsetArray<Float4>& defaults, const float* s,
-                         const ClipValueMap& map, uint32_t kind, OffsetArray<uint8_t>& mask, uint32_t lanes,
-                         float fourth) {
+// every self-relative pointer again for each slot. The lane count is a template argument, so that the loop
+// carries no test of it.
+template <uint32_t kLanes>
+void exchangeFillVectorsOf(OffsetArray<Float4>& out, const OffsetArray<Float4>& defaults, const float* s,
+                           const ClipValueMap& map, uint32_t kind, OffsetArray<uint8_t>& mask, float fourth) {
     const uint32_t n = exchangeMin(out.count, mask.count);
     Float4* const outValues = out.begin();
     const Float4* const defaultValues = defaults.begin();
@@ -28,17 +29,35 @@ void exchangeFillVectors(OffsetArray<Float4>& out, const OffsetArray<Float4>& de
     uint8_t* const selected = mask.begin();
     const int16_t* const entries = map.maps[kind];
     const uint32_t entryCount = entries != nullptr ? map.mapCounts[kind] : 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const int32_t m = i < entryCount ? entries[i] : -1;
+    // The slots the map covers, then those past it (no entry: the default).
+    const uint32_t mapped = n < entryCount ? n : entryCount;
+    const auto fillDefault = [&](uint32_t i) {
+        if (i < defaultCount) {
+            outValues[i] = defaultValues[i];
+        }
+        selected[i] = 0;
+    };
+    for (uint32_t i = 0; i < mapped; ++i) {
+        const int32_t m = entries[i];
         if (m < 0) {
-            if (i < defaultCount) {
-                outValues[i] = defaultValues[i];
-            }
-            selected[i] = 0;
+            fillDefault(i);
             continue;
         }
         selected[i] = 1;
-        outValues[i] = Float4{s[m], s[m + 1], s[m + 2], lanes == 4 ? s[m + 3] : fourth};
+        outValues[i] = Float4{s[m], s[m + 1], s[m + 2], kLanes == 4 ? s[m + 3] : fourth};
+    }
+    for (uint32_t i = mapped; i < n; ++i) {
+        fillDefault(i);
+    }
+}
+
+void exchangeFillVectors(OffsetArray<Float4>& out, const OffsetArray<Float4>& defaults, const float* s,
+                         const ClipValueMap& map, uint32_t kind, OffsetArray<uint8_t>& mask, uint32_t lanes,
+                         float fourth) {
+    if (lanes == 4) {
+        exchangeFillVectorsOf<4>(out, defaults, s, map, kind, mask, fourth);
+    } else {
+        exchangeFillVectorsOf<3>(out, defaults, s, map, kind, mask, fourth);
     }
 }
 

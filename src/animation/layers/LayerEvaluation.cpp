@@ -1,6 +1,8 @@
 #include "animation/layers/LayerEvaluation.h"
 
+#include "animation/avatar/JointRotation.h"
 #include "animation/controller/ControllerRecords.h"
+#include "animation/evaluation/ClipCurveSampling.h"
 #include "animation/humanoid/BlendSteps.h"
 #include "animation/humanoid/ClipHumanPose.h"
 #include "animation/humanoid/RootMotion.h"
@@ -8,6 +10,8 @@
 #include "animation/statemachine/StateMachineRecords.h"
 
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 
 namespace vireo {
 
@@ -57,9 +61,17 @@ void layerAndWithTableMask(AnimationValueMask& mask, const AnimatorValueMask* ta
     if (table == nullptr) {
         return;
     }
+    // The group's bytes read through one pointer (a byte store may alias the self-relative one); the bytes
+    // the table has no enable for, or all of them without a table of the kind, become 0.
     const auto andGroup = [](OffsetArray<uint8_t>& group, const uint8_t* enables, uint32_t count) {
-        for (uint32_t i = 0; i < group.count; ++i) {
-            group[i] = group[i] != 0 && enables != nullptr && i < count && enables[i] != 0 ? 1 : 0;
+        uint8_t* const bytes = group.begin();
+        const uint32_t n = group.count;
+        const uint32_t enabled = enables != nullptr ? (count < n ? count : n) : 0;
+        for (uint32_t i = 0; i < enabled; ++i) {
+            bytes[i] = bytes[i] != 0 && enables[i] != 0 ? 1 : 0;
+        }
+        for (uint32_t i = enabled; i < n; ++i) {
+            bytes[i] = 0;
         }
     };
     andGroup(mask.positions, table->enables[kSlotPosition], table->counts[kSlotPosition]);
@@ -381,6 +393,505 @@ void layerWalk(LayerRun& run) {
     }
 }
 
+// ---- the one-pass blend of two dense clips ----
+//
+// The common frame of an animator without motion: one override layer whose current state, outside any
+// transition, plays two clips of dense curves. The general walk samples each clip into the sample array,
+// fills a leaf set and its mask, ors the masks, blends the leaves into the output, ands the table mask,
+// inverts it into the still-default mask and copies the defaults under it: six passes over the values.
+// The one pass below gives every value, mask byte, played clip and cursor the same bits, element by
+// element, with each operation of the general walk in its order; anything else takes the general walk.
+
+constexpr uint32_t kFusedLeaves = 2;
+
+// One leaf of the fused blend: its binding, its two frame rows and the fraction between them.
+struct FusedLeaf {
+    const ClipSetEntry* binding = nullptr;
+    const ClipMotionData* clip = nullptr;
+    CurveStreamCursor* cursor = nullptr;
+    const ClipCurveSet* curves = nullptr;
+    const float* row0 = nullptr;
+    const float* row1 = nullptr;
+    float fraction = 0.0f;
+    uint32_t dense = 0;
+    float time = 0.0f;
+    float cycleOffset = 0.0f;
+    bool loop = false;
+};
+
+// The lowest and highest curve positions a map gives for the kind's first n slots, and how many slots it
+// covers: eight entries at a time.
+struct FusedMapRange {
+    int32_t lowest = INT16_MAX;
+    int32_t highest = INT16_MIN;
+    uint32_t mapped = 0;
+};
+
+FusedMapRange fusedMapRange(const ClipSetEntry& binding, uint32_t kind, uint32_t n) {
+    FusedMapRange range;
+    const int16_t* const entries = binding.maps[kind];
+    if (entries == nullptr) {
+        return range;
+    }
+    range.mapped = binding.mapCounts[kind] < n ? binding.mapCounts[kind] : n;
+    if (range.mapped == 0) {
+        return range;
+    }
+    __m128i low = _mm_set1_epi16(INT16_MAX);
+    __m128i high = _mm_set1_epi16(INT16_MIN);
+    uint32_t i = 0;
+    for (; i + 8 <= range.mapped; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + i));
+        low = _mm_min_epi16(low, v);
+        high = _mm_max_epi16(high, v);
+    }
+    alignas(16) int16_t lows[8];
+    alignas(16) int16_t highs[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+    for (uint32_t k = 0; k < 8; ++k) {
+        range.lowest = lows[k] < range.lowest ? lows[k] : range.lowest;
+        range.highest = highs[k] > range.highest ? highs[k] : range.highest;
+    }
+    for (; i < range.mapped; ++i) {
+        range.lowest = entries[i] < range.lowest ? entries[i] : range.lowest;
+        range.highest = entries[i] > range.highest ? entries[i] : range.highest;
+    }
+    return range;
+}
+
+// Per group (positions, rotations, scales, floats) and leaf: whether the clip has every slot, and its
+// highest curve position.
+struct FusedShape {
+    bool full[4][kFusedLeaves] = {};
+    int32_t highest[4][kFusedLeaves] = {};
+};
+
+// The leaf j of the current state, when the fused blend can take it: a bound clip of dense curves only,
+// neither looping its pose nor without frames. Reads only.
+bool fusedLeafOf(const LayerRun& run, const StateOutput& side, const StateLeafList& list, uint32_t j,
+                 FusedLeaf& leaf) {
+    const ClipSet& table = *run.bindings.table;
+    const uint32_t clipIndex = list.clipIndices[j];
+    if (clipIndex >= table.clipCount || clipIndex >= run.cache.clipCount) {
+        return false;
+    }
+    leaf.binding = &table.entries[clipIndex];
+    leaf.clip = leaf.binding->constant;
+    leaf.cursor = run.cache.cursors[clipIndex];
+    leaf.curves = leaf.clip != nullptr ? leaf.clip->curveData.get() : nullptr;
+    if (leaf.clip == nullptr || leaf.cursor == nullptr || leaf.curves == nullptr ||
+        leaf.cursor->streamedCount != 0 || leaf.cursor->constantCount != 0) {
+        return false;
+    }
+    const ClipMotionData& clip = *leaf.clip;
+    leaf.cycleOffset = list.cycleOffsets[j] + clip.scalars[kClipCycleOffset];
+    leaf.loop = clip.flags[kClipFlagLoopTime] != 0;
+    if (leaf.loop && clip.flags[kClipFlagLoopPose] != 0) {
+        return false;
+    }
+    float position = 0.0f;
+    float cycles = 0.0f;
+    leaf.time = computeClipTime(side.currentTime, clip.startTime, clip.stopTime, leaf.cycleOffset, leaf.loop,
+                                list.reverse[j] != 0, position, cycles);
+    const DenseFrames frames = locateDenseFrames(*leaf.curves, leaf.time);
+    if (frames.empty) {
+        return false;
+    }
+    leaf.dense = leaf.curves->scalars.unsignedWord;
+    const float* const samples = leaf.curves->scalars.values.begin();
+    leaf.row0 = samples + static_cast<size_t>(frames.row0) * leaf.dense;
+    leaf.row1 = samples + static_cast<size_t>(frames.row1) * leaf.dense;
+    leaf.fraction = frames.fraction;
+    return true;
+}
+
+// Whether the two leaves' maps, the value sets and the masks let the fused pass stand for the general
+// walk: every set and mask of the same count per group, no references, every mapped curve inside.
+bool fusedShapesAgree(const LayerRun& run, const FusedLeaf (&leaves)[kFusedLeaves], FusedShape& shape) {
+    const AnimationValueSet& out = *run.output.values;
+    const AnimationValueSet& defaults = *run.bindings.defaults;
+    const AnimationValueSet* second = run.controllerWorkspace.leafBuffers->values[1];
+    const AnimationValueMask* masks[] = {run.controllerWorkspace.clipWrittenMask,
+                                         run.controllerWorkspace.layerWrittenMask,
+                                         run.controllerWorkspace.stillDefaultMask};
+    if (second == nullptr || out.ints.count != 0 || defaults.ints.count != 0 || second->ints.count != 0) {
+        return false;
+    }
+    const struct {
+        uint32_t count;
+        uint32_t defaultCount;
+        uint32_t secondCount;
+        OffsetArray<uint8_t> AnimationValueMask::*mask;
+        uint32_t kind;
+        uint32_t lanes;
+    } groups[] = {
+        {out.positions.count, defaults.positions.count, second->positions.count,
+         &AnimationValueMask::positions, kSlotPosition, 3},
+        {out.rotations.count, defaults.rotations.count, second->rotations.count,
+         &AnimationValueMask::rotations, kSlotRotation, 4},
+        {out.scales.count, defaults.scales.count, second->scales.count, &AnimationValueMask::scales,
+         kSlotScale, 3},
+        {out.floats.count, defaults.floats.count, second->floats.count, &AnimationValueMask::floats,
+         kSlotFloat, 1},
+    };
+    for (const AnimationValueMask* mask : masks) {
+        if (mask->ints.count != 0) {
+            return false;
+        }
+        for (const auto& g : groups) {
+            if ((mask->*g.mask).count != g.count) {
+                return false;
+            }
+        }
+    }
+    for (const auto& g : groups) {
+        if (g.defaultCount != g.count || g.secondCount != g.count) {
+            return false;
+        }
+        const size_t group = static_cast<size_t>(&g - groups);
+        for (uint32_t k = 0; k < kFusedLeaves; ++k) {
+            // Every curve position read whole inside the clip's dense curves (the general walk would read
+            // the sample array past them).
+            const FusedMapRange range = fusedMapRange(*leaves[k].binding, g.kind, g.count);
+            if (range.highest >= 0 && static_cast<uint32_t>(range.highest) + g.lanes > leaves[k].dense) {
+                return false;
+            }
+            shape.full[group][k] = g.count != 0 && range.mapped == g.count && range.lowest >= 0;
+            shape.highest[group][k] = range.highest;
+        }
+    }
+    return true;
+}
+
+// What the fused pass writes per group besides the values: the three masks and the table's enables.
+struct FusedMasks {
+    uint8_t* clip;
+    uint8_t* layer;
+    uint8_t* still;
+    // Without a table mask every written slot stays; with one, only those of its first enabled bytes
+    // that are set.
+    bool masked;
+    const uint8_t* enables;
+    uint32_t enabled;
+};
+
+FusedMasks fusedMasksOf(const LayerRun& run, OffsetArray<uint8_t> AnimationValueMask::*group, uint32_t kind,
+                        const AnimatorValueMask* table, uint32_t n) {
+    const ControllerEvaluationWorkspace& cws = run.controllerWorkspace;
+    const uint8_t* enables = table != nullptr ? table->enables[kind] : nullptr;
+    const uint32_t count = table != nullptr ? table->counts[kind] : 0;
+    return FusedMasks{(cws.clipWrittenMask->*group).begin(),
+                      (cws.layerWrittenMask->*group).begin(),
+                      (cws.stillDefaultMask->*group).begin(),
+                      table != nullptr,
+                      enables,
+                      enables != nullptr ? (count < n ? count : n) : 0};
+}
+
+// The blend's weights: the leaves' in order, their sum, and the defaults' share when the sum is short.
+struct FusedWeights {
+    float w[kFusedLeaves];
+    float rest;
+    bool topUp;
+};
+
+// One leaf's reading of one kind, in locals: the byte stores of the masks may alias anything, so reading it
+// through the leaf record would load every pointer again for each slot.
+struct FusedReader {
+    const int16_t* map;
+    uint32_t mapCount;
+    const float* row0;
+    const float* row1;
+    float fraction;
+    // A slot whose curve position m has m + 4 at most this reads four floats of both rows inside the clip's
+    // values (the fourth lane is dropped for positions and scales).
+    uint32_t wideEnd;
+
+    [[gnu::always_inline]] int32_t entry(uint32_t i) const { return i < mapCount ? map[i] : -1; }
+    // The dense sample of curve m, as the frame interpolation computes it.
+    [[gnu::always_inline]] float sample(int32_t m) const {
+        const float a = row0[m];
+        return a + fraction * (row1[m] - a);
+    }
+    // Curves m .. m + 3 at once, the same operations lane by lane.
+    [[gnu::always_inline]] __m128 samples4(int32_t m) const {
+        const __m128 from = _mm_loadu_ps(row0 + m);
+        return _mm_add_ps(from, _mm_mul_ps(_mm_set1_ps(fraction), _mm_sub_ps(_mm_loadu_ps(row1 + m), from)));
+    }
+};
+
+FusedReader fusedReaderOf(const FusedLeaf& leaf, uint32_t kind) {
+    const ClipSetEntry& binding = *leaf.binding;
+    const float* const values = leaf.curves->scalars.values.begin();
+    const uint32_t valueCount = leaf.curves->scalars.values.count;
+    const size_t lastRow =
+        static_cast<size_t>(leaf.row0 > leaf.row1 ? leaf.row0 - values : leaf.row1 - values);
+    const size_t end = valueCount > lastRow ? valueCount - lastRow : 0;
+    return FusedReader{binding.maps[kind], binding.maps[kind] != nullptr ? binding.mapCounts[kind] : 0,
+                       leaf.row0,          leaf.row1,
+                       leaf.fraction,      static_cast<uint32_t>(end < UINT32_MAX ? end : UINT32_MAX)};
+}
+
+// A position's or scale's three sampled lanes and the fixed fourth. This and the helpers the slot loops
+// call are forced inline: the release build's -O2 keeps them as calls, which doubled the loops' cost.
+[[gnu::always_inline]] inline __m128 fusedVector3(const FusedReader& reader, int32_t m, float fourth,
+                                                  __m128 fourthLane) {
+    if (static_cast<uint32_t>(m) + 4 <= reader.wideEnd) {
+        const __m128 lanes = reader.samples4(m);
+        const __m128 low = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+        return _mm_or_ps(_mm_and_ps(lanes, low), fourthLane);
+    }
+    return _mm_set_ps(fourth, reader.sample(m + 2), reader.sample(m + 1), reader.sample(m));
+}
+
+// The pass's three mask bytes of a slot (the second clip writes it; either does and the table keeps it;
+// its inverse); whether the slot is blended.
+[[gnu::always_inline]] inline bool fusedSlotMasks(const FusedMasks& masks, uint32_t i, bool first,
+                                                  bool second) {
+    const bool layered = (first || second) && (!masks.masked || (i < masks.enabled && masks.enables[i] != 0));
+    masks.clip[i] = second ? 1 : 0;
+    masks.layer[i] = layered ? 1 : 0;
+    masks.still[i] = layered ? 0 : 1;
+    return layered;
+}
+
+// Whether a plain group's slots all take the blend: both clips have every slot, the table (if any) keeps
+// every one, and both rows read four floats at every curve position. Its masks are then uniform.
+bool fusedPlainWhole(const FusedMasks& masks, uint32_t n, const bool (&full)[kFusedLeaves],
+                     const int32_t (&highest)[kFusedLeaves], const FusedReader& first,
+                     const FusedReader& second) {
+    if (!full[0] || !full[1] || static_cast<uint32_t>(highest[0]) + 4 > first.wideEnd ||
+        static_cast<uint32_t>(highest[1]) + 4 > second.wideEnd) {
+        return false;
+    }
+    return !masks.masked || (masks.enabled == n && std::memchr(masks.enables, 0, n) == nullptr);
+}
+
+// Positions and scales: each slot's leaf values (the sample where the clip has the slot, else the
+// default), their blend where either clip writes it and the table keeps it, else the default; four lanes
+// at a time with the general blend's products and sums in its order.
+void fusedPlainGroup(const FusedLeaf (&leaves)[kFusedLeaves], uint32_t kind, float fourth,
+                     const OffsetArray<Float4>& defaultsGroup, OffsetArray<Float4>& out,
+                     const FusedMasks& masks, const FusedWeights& weights, const bool (&full)[kFusedLeaves],
+                     const int32_t (&highest)[kFusedLeaves]) {
+    static_assert(kFusedLeaves == 2, "the plain group blends two leaves");
+    const uint32_t n = out.count;
+    Float4* const outValues = out.begin();
+    const Float4* const defaultValues = defaultsGroup.begin();
+    const FusedReader first = fusedReaderOf(leaves[0], kind);
+    const FusedReader second = fusedReaderOf(leaves[1], kind);
+    // The mask pointers in locals too, and the fourth lane made once.
+    const FusedMasks slotMasks = masks;
+    const __m128 fourthLane = _mm_set_ps(fourth, 0.0f, 0.0f, 0.0f);
+    const __m128 low = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 w0 = _mm_set1_ps(weights.w[0]);
+    const __m128 w1 = _mm_set1_ps(weights.w[1]);
+    const __m128 rest = _mm_set1_ps(weights.rest);
+    const bool topUp = weights.topUp;
+    if (fusedPlainWhole(slotMasks, n, full, highest, first, second)) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const __m128 v0 = _mm_or_ps(_mm_and_ps(first.samples4(first.map[i]), low), fourthLane);
+            const __m128 v1 = _mm_or_ps(_mm_and_ps(second.samples4(second.map[i]), low), fourthLane);
+            __m128 sum = _mm_add_ps(_mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(v0, w0)), _mm_mul_ps(v1, w1));
+            if (topUp) {
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(&defaultValues[i].x), rest));
+            }
+            _mm_storeu_ps(&outValues[i].x, sum);
+        }
+        std::memset(slotMasks.clip, 1, n);
+        std::memset(slotMasks.layer, 1, n);
+        std::memset(slotMasks.still, 0, n);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        const __m128 d = _mm_loadu_ps(&defaultValues[i].x);
+        const int32_t m0 = first.entry(i);
+        const int32_t m1 = second.entry(i);
+        if (!fusedSlotMasks(slotMasks, i, m0 >= 0, m1 >= 0)) {
+            _mm_storeu_ps(&outValues[i].x, d);
+            continue;
+        }
+        const __m128 v0 = m0 >= 0 ? fusedVector3(first, m0, fourth, fourthLane) : d;
+        const __m128 v1 = m1 >= 0 ? fusedVector3(second, m1, fourth, fourthLane) : d;
+        __m128 sum = _mm_add_ps(_mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(v0, w0)), _mm_mul_ps(v1, w1));
+        if (topUp) {
+            sum = _mm_add_ps(sum, _mm_mul_ps(d, rest));
+        }
+        _mm_storeu_ps(&outValues[i].x, sum);
+    }
+}
+
+float fusedDot(const Float4& a, const Float4& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+
+// Rotations: as the plain groups, with the blend's sign rule (a value against the sum so far is added
+// negated) and the sum normalised.
+void fusedRotationGroup(const FusedLeaf (&leaves)[kFusedLeaves], const OffsetArray<Float4>& defaultsGroup,
+                        OffsetArray<Float4>& out, const FusedMasks& masks, const FusedWeights& weights) {
+    const uint32_t n = out.count;
+    Float4* const outValues = out.begin();
+    const Float4* const defaultValues = defaultsGroup.begin();
+    const FusedReader readers[kFusedLeaves] = {fusedReaderOf(leaves[0], kSlotRotation),
+                                               fusedReaderOf(leaves[1], kSlotRotation)};
+    for (uint32_t i = 0; i < n; ++i) {
+        const Float4 d = defaultValues[i];
+        const int32_t entries[kFusedLeaves] = {readers[0].entry(i), readers[1].entry(i)};
+        if (!fusedSlotMasks(masks, i, entries[0] >= 0, entries[1] >= 0)) {
+            outValues[i] = d;
+            continue;
+        }
+        Float4 sum{};
+        const auto add = [&](const Float4& value, float w) {
+            const float signedWeight = fusedDot(sum, value) < 0.0f ? -w : w;
+            sum = Float4{sum.x + value.x * signedWeight, sum.y + value.y * signedWeight,
+                         sum.z + value.z * signedWeight, sum.w + value.w * signedWeight};
+        };
+        for (uint32_t k = 0; k < kFusedLeaves; ++k) {
+            const int32_t m = entries[k];
+            const FusedReader& r = readers[k];
+            add(m >= 0 ? Float4{r.sample(m), r.sample(m + 1), r.sample(m + 2), r.sample(m + 3)} : d,
+                weights.w[k]);
+        }
+        if (weights.topUp) {
+            add(d, weights.rest);
+        }
+        outValues[i] = normalizeQuaternionFast(sum);
+    }
+}
+
+void fusedFloatGroup(const FusedLeaf (&leaves)[kFusedLeaves], const OffsetArray<float>& defaultsGroup,
+                     OffsetArray<float>& out, const FusedMasks& masks, const FusedWeights& weights) {
+    const uint32_t n = out.count;
+    float* const outValues = out.begin();
+    const float* const defaultValues = defaultsGroup.begin();
+    const FusedReader readers[kFusedLeaves] = {fusedReaderOf(leaves[0], kSlotFloat),
+                                               fusedReaderOf(leaves[1], kSlotFloat)};
+    for (uint32_t i = 0; i < n; ++i) {
+        const float d = defaultValues[i];
+        const int32_t m0 = readers[0].entry(i);
+        const int32_t m1 = readers[1].entry(i);
+        if (!fusedSlotMasks(masks, i, m0 >= 0, m1 >= 0)) {
+            outValues[i] = d;
+            continue;
+        }
+        float sum = 0.0f;
+        sum += weights.w[0] * (m0 >= 0 ? readers[0].sample(m0) : d);
+        sum += weights.w[1] * (m1 >= 0 ? readers[1].sample(m1) : d);
+        if (weights.topUp) {
+            sum += weights.rest * d;
+        }
+        outValues[i] = sum;
+    }
+}
+
+// The played clip's record, as the general walk keeps it.
+void fusedRecordPlayed(LayerRun& run, const StateOutput& side, const StateLeafList& list, uint32_t j,
+                       const FusedLeaf& leaf, float weight) {
+    ControllerEvaluationWorkspace& cws = run.controllerWorkspace;
+    if (cws.playedClipCount >= cws.playedClipCapacity) {
+        return;
+    }
+    float previousPosition = 0.0f;
+    float previousCycles = 0.0f;
+    PlayedClipRecord& record = cws.playedClips[cws.playedClipCount++];
+    record.clipId = static_cast<int32_t>(leaf.binding->clipIndex);
+    record.layerIndex = 0;
+    record.weight = weight;
+    record.previousClipTime =
+        computeClipTime(side.previousTime, leaf.clip->startTime, leaf.clip->stopTime, leaf.cycleOffset,
+                        leaf.loop, list.reverse[j] != 0, previousPosition, previousCycles);
+    record.clipTime = leaf.time;
+    record.reverse = list.reverse[j];
+}
+
+// The fused blend when the frame has its shape; false, with nothing touched, otherwise.
+bool layerFusedBlend(LayerRun& run) {
+    const ControllerBlob& blob = *run.bindings.controller;
+    ControllerEvaluationState& cstate = *run.controllerState;
+    ControllerEvaluationWorkspace& cws = run.controllerWorkspace;
+    if (layerHasMotion(run) || blob.layers.count != 1) {
+        return false;
+    }
+    const ControllerLayerBlob* layer = blob.layers[0].get();
+    if (layer == nullptr || layer->blendingMode == kLayerBlendAdditive ||
+        layer->stateMachineIndex == kLayerNoStateMachine ||
+        layer->stateMachineIndex >= cstate.stateMachineCount ||
+        layer->stateMachineIndex >= cws.stateMachineCount || cstate.layerCount == 0) {
+        return false;
+    }
+    const StateMachineWorkspace* machineOutput = cws.stateMachineOutputs[layer->stateMachineIndex];
+    const StateMachineMemory* memory = cstate.stateMachines.get()[layer->stateMachineIndex].get();
+    const LayerEvalScratch& scratch = *cws.leafBuffers;
+    if (machineOutput == nullptr || memory == nullptr || memory->interrupted != 0 ||
+        memory->inTransition != 0 || scratch.slotCount < kFusedLeaves) {
+        return false;
+    }
+    const uint32_t sets = machineOutput->motionSetCount;
+    const StateLeafList* list = layerLeafList(machineOutput->current, layer->motionSetIndex, sets);
+    if (list == nullptr || list->count != kFusedLeaves || list->capacity < kFusedLeaves ||
+        layerLeafCount(machineOutput->destination, layer->motionSetIndex, sets) != 0) {
+        return false;
+    }
+    const StateOutput& side = machineOutput->current;
+    FusedLeaf leaves[kFusedLeaves];
+    for (uint32_t j = 0; j < kFusedLeaves; ++j) {
+        if (!fusedLeafOf(run, side, *list, j, leaves[j])) {
+            return false;
+        }
+    }
+    FusedShape shape;
+    if (run.cache.samples == nullptr || !fusedShapesAgree(run, leaves, shape)) {
+        return false;
+    }
+    // The frame has the shape: the cursors move as sampling moves them, the weights and records follow.
+    FusedWeights weights{};
+    float total = 0.0f;
+    for (uint32_t j = 0; j < kFusedLeaves; ++j) {
+        evaluateStreamedCurves(*leaves[j].curves, *leaves[j].cursor, leaves[j].time,
+                               run.cache.samples->values);
+        scratch.weights[j] = list->weights[j] * 1.0f;
+        weights.w[j] = scratch.weights[j];
+        fusedRecordPlayed(run, side, *list, j, leaves[j], scratch.weights[j]);
+    }
+    for (uint32_t j = 0; j < kFusedLeaves; ++j) {
+        total += weights.w[j];
+    }
+    weights.topUp = total < 1.0f;
+    weights.rest = 1.0f - total;
+    const ClipSet& table = *run.bindings.table;
+    const AnimatorValueMask* tableMask =
+        table.layerMasks != nullptr && table.layerCount > 0 ? table.layerMasks[0] : nullptr;
+    const AnimationValueSet& defaults = *run.bindings.defaults;
+    AnimationValueSet& out = *run.output.values;
+    // A group without slots has nothing to read or write.
+    if (out.positions.count != 0) {
+        fusedPlainGroup(
+            leaves, kSlotPosition, 0.0f, defaults.positions, out.positions,
+            fusedMasksOf(run, &AnimationValueMask::positions, kSlotPosition, tableMask, out.positions.count),
+            weights, shape.full[0], shape.highest[0]);
+    }
+    if (out.rotations.count != 0) {
+        fusedRotationGroup(
+            leaves, defaults.rotations, out.rotations,
+            fusedMasksOf(run, &AnimationValueMask::rotations, kSlotRotation, tableMask, out.rotations.count),
+            weights);
+    }
+    if (out.scales.count != 0) {
+        fusedPlainGroup(
+            leaves, kSlotScale, 1.0f, defaults.scales, out.scales,
+            fusedMasksOf(run, &AnimationValueMask::scales, kSlotScale, tableMask, out.scales.count), weights,
+            shape.full[2], shape.highest[2]);
+    }
+    if (out.floats.count != 0) {
+        fusedFloatGroup(
+            leaves, defaults.floats, out.floats,
+            fusedMasksOf(run, &AnimationValueMask::floats, kSlotFloat, tableMask, out.floats.count), weights);
+    }
+    return true;
+}
+
 // ---- after the layers ----
 
 void layerPivotAndBody(LayerRun& run) {
@@ -442,9 +953,11 @@ bool layerRunnable(const AnimatorBindingSet& bindings, const AvatarEvaluationOut
 
 } // namespace
 
-void evaluateControllerLayers(const AnimatorBindingSet& bindings, const AnimatorEvaluationInput& input,
-                              AvatarEvaluationOutput& output, AvatarEvaluationState& state,
-                              AvatarEvaluationWorkspace& workspace, ClipSamplingCache& cache) {
+namespace {
+
+void layerEvaluate(const AnimatorBindingSet& bindings, const AnimatorEvaluationInput& input,
+                   AvatarEvaluationOutput& output, AvatarEvaluationState& state,
+                   AvatarEvaluationWorkspace& workspace, ClipSamplingCache& cache, bool fusedAllowed) {
     const bool humanoid = bindings.definition != nullptr && isHumanoidDefinition(*bindings.definition);
     const bool rootMotion = bindings.definition != nullptr && bindings.definition->rootNodeIndex != -1;
     if (!layerRunnable(bindings, output, workspace, humanoid || rootMotion, humanoid)) {
@@ -453,8 +966,15 @@ void evaluateControllerLayers(const AnimatorBindingSet& bindings, const Animator
     ControllerEvaluationWorkspace& cws = *workspace.controllerWorkspace;
     LayerRun run{bindings, input,     output, state, workspace, cache, cws, state.controllerState.get(),
                  humanoid, rootMotion};
-    fillValueMask(*cws.stillDefaultMask, 1);
+    const bool layered = bindings.controller != nullptr && run.controllerState != nullptr &&
+                         run.controllerState->stateMachines.get() != nullptr;
     cws.playedClipCount = 0;
+    // The fused blend writes every still-default byte itself.
+    if (layered && fusedAllowed && layerFusedBlend(run)) {
+        layerWriteParameters(run);
+        return;
+    }
+    fillValueMask(*cws.stillDefaultMask, 1);
     if (layerHasMotion(run)) {
         MotionXformSet::reset(*output.motion);
     }
@@ -463,8 +983,7 @@ void evaluateControllerLayers(const AnimatorBindingSet& bindings, const Animator
             maximum = 0.0f;
         }
     }
-    if (bindings.controller != nullptr && run.controllerState != nullptr &&
-        run.controllerState->stateMachines.get() != nullptr) {
+    if (layered) {
         layerWalk(run);
         copyMaskedValues(*bindings.defaults, *output.values, *cws.stillDefaultMask);
         layerWriteParameters(run);
@@ -472,6 +991,20 @@ void evaluateControllerLayers(const AnimatorBindingSet& bindings, const Animator
     if (humanoid) {
         layerPivotAndBody(run);
     }
+}
+
+} // namespace
+
+void evaluateControllerLayers(const AnimatorBindingSet& bindings, const AnimatorEvaluationInput& input,
+                              AvatarEvaluationOutput& output, AvatarEvaluationState& state,
+                              AvatarEvaluationWorkspace& workspace, ClipSamplingCache& cache) {
+    layerEvaluate(bindings, input, output, state, workspace, cache, true);
+}
+
+void evaluateControllerLayersByWalk(const AnimatorBindingSet& bindings, const AnimatorEvaluationInput& input,
+                                    AvatarEvaluationOutput& output, AvatarEvaluationState& state,
+                                    AvatarEvaluationWorkspace& workspace, ClipSamplingCache& cache) {
+    layerEvaluate(bindings, input, output, state, workspace, cache, false);
 }
 
 } // namespace vireo

@@ -40,8 +40,15 @@ struct AnimatorBindingSet {
     const SkeletonValueBinding* skeletonBindings = nullptr;
 };
 
+// The common frame of an animator without motion (one override layer, its state outside a transition
+// playing two clips of dense curves) goes through one pass over the values that gives the same bits as the
+// general walk of leaves, masks and blends.
 void evaluateControllerLayers(const AnimatorBindingSet& bindings, const AnimatorEvaluationInput& input,
                               AvatarEvaluationOutput& output, AvatarEvaluationState& state,
                               AvatarEvaluationWorkspace& workspace, ClipSamplingCache& cache);
+// The same evaluation by the general walk alone, whatever the frame's shape (to compare the two).
+void evaluateControllerLayersByWalk(const AnimatorBindingSet& bindings, const AnimatorEvaluationInput& input,
+                                    AvatarEvaluationOutput& output, AvatarEvaluationState& state,
+                                    AvatarEvaluationWorkspace& workspace, ClipSamplingCache& cache);
 
 } // namespace vireo

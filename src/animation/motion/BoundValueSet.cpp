@@ -84,16 +84,20 @@ void valueWatch(BoundValueSet* set, bool add) {
     }
 }
 
+// The unchecked position write: the value stored and its change flag raised.
+inline void valueWritePositionDirect(Transform& t, const Float4& v) {
+    t.localPosition = Vector3{v.x, v.y, v.z};
+    t.pendingChanges |= kTransformChangedPosition;
+}
+
 // Writes one channel value to a transform: through the setters that skip unchanged values when checked,
 // else directly with the change flags raised.
 void valueWriteChannel(Transform& t, int32_t channel, const Float4& v, bool checked) {
     if (channel == kChannelPosition) {
-        const Vector3 p{v.x, v.y, v.z};
         if (checked) {
-            t.setLocalPositionDeferred(p);
+            t.setLocalPositionDeferred(Vector3{v.x, v.y, v.z});
         } else {
-            t.localPosition = p;
-            t.pendingChanges |= kTransformChangedPosition;
+            valueWritePositionDirect(t, v);
         }
     } else if (channel == kChannelRotation) {
         const Float4 n = normalizeQuaternionFast(v);
@@ -477,8 +481,10 @@ namespace {
 
 // How many records ahead the transform write asks for its targets' lines. The transforms are objects of
 // their own spread over the heap, where no hardware prefetcher follows them, and the frame's other work
-// has pushed them out of the cache since the last frame.
-constexpr uint32_t kValueWritePrefetchDistance = 6;
+// has pushed them out of the cache since the last frame. A record's write takes a few tens of cycles and a
+// line from memory some hundreds, so the requests run a skeleton's worth of records ahead (6 left the
+// write waiting on its stores).
+constexpr uint32_t kValueWritePrefetchDistance = 32;
 
 // The lines of a target that the write and the change walk after it touch: the object's header (its class
 // and instance id, read by the walk's child links), the local values and the change flags.
@@ -494,28 +500,41 @@ void valuePrefetchTarget(const BoundValue& record) {
 } // namespace
 
 void writeTransformValues(BoundValueSet& set, const AnimatorValues& values, const Transform* excluded) {
+    // Each channel's values and count, indexed by the channel, read once: the writes through the targets
+    // may alias anything, so the compiler would otherwise read them again for every record.
+    const Float4* const arrays[4] = {nullptr, values.positions, values.rotations, values.scales};
+    const uint32_t counts[4] = {0, values.counts[kSlotPosition], values.counts[kSlotRotation],
+                                values.counts[kSlotScale]};
     uint32_t offsets[4] = {};
+    const bool checked = set.checkedSetters != 0;
+    const BoundValue* const records = set.transforms;
+    const uint32_t recordCount = set.transformCount;
     const uint32_t ahead =
-        set.transformCount < kValueWritePrefetchDistance ? set.transformCount : kValueWritePrefetchDistance;
+        recordCount < kValueWritePrefetchDistance ? recordCount : kValueWritePrefetchDistance;
     for (uint32_t i = 0; i < ahead; ++i) {
-        valuePrefetchTarget(set.transforms[i]);
+        valuePrefetchTarget(records[i]);
     }
-    for (uint32_t i = 0; i < set.transformCount; ++i) {
-        if (i + kValueWritePrefetchDistance < set.transformCount) {
-            valuePrefetchTarget(set.transforms[i + kValueWritePrefetchDistance]);
+    for (uint32_t i = 0; i < recordCount; ++i) {
+        if (i + kValueWritePrefetchDistance < recordCount) {
+            valuePrefetchTarget(records[i + kValueWritePrefetchDistance]);
         }
-        const BoundValue& record = set.transforms[i];
+        const BoundValue& record = records[i];
         const int32_t channel = record.kind;
         if (channel < kChannelPosition || channel > kChannelScale) {
             continue;
         }
         const uint32_t at = offsets[channel]++;
-        if (record.target == nullptr || record.target == excluded ||
-            at >= values.counts[valueChannelKind(channel)]) {
+        if (record.target == nullptr || record.target == excluded || at >= counts[channel]) {
             continue;
         }
-        valueWriteChannel(*static_cast<Transform*>(record.target), channel,
-                          valueChannelArray(values, channel)[at], set.checkedSetters != 0);
+        auto& target = *static_cast<Transform*>(record.target);
+        const Float4& value = arrays[channel][at];
+        if (channel == kChannelPosition && !checked) {
+            // The common write, in line.
+            valueWritePositionDirect(target, value);
+        } else {
+            valueWriteChannel(target, channel, value, checked);
+        }
     }
 }
 

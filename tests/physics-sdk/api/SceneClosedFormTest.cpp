@@ -2,7 +2,10 @@
 // the closed forms of the physics they show: a pendulum on a hinge and on a ball-and-socket joint swings
 // with the small-angle period 2 pi sqrt(L / g) (a table); two equal spheres of restitution 1 meeting head on
 // swap their velocities (a table of speeds), and go on together when the SDK's bounce threshold is above
-// their meeting speed; a ball thrown at 45 degrees over a plane lands at v^2 / g.
+// their meeting speed; a ball thrown at 45 degrees over a plane lands at v^2 / g; a chain of 100
+// ball-and-socket links, hanging at rest and swinging from 0.5 rad, keeps every joint within 1 % of its link
+// length, its whole length within 1 % of the links' sum and gains no energy (a table), and at rest hangs
+// where the straight chain's links are.
 
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/BallSocketJoint.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -232,6 +236,142 @@ TEST_F(SceneClosedFormTest, ABallThrownAtFortyFiveDegreesLandsAtTheClosedFormRan
     const double range = double(kSpeed) * kSpeed / kClosedFormGravity;
     EXPECT_NEAR(landed, range, 0.02 * range);
 }
+
+// ---- chains ----
+
+constexpr uint32_t kChainLinks = 100;
+constexpr float kChainLinkLength = 0.25f; // a 25 m chain
+constexpr float kChainLinkMass = 1.0f;
+// Every link turns as a cube of the link's length: m s^2 / 6 about each axis.
+constexpr float kChainLinkInertia = kChainLinkMass * kChainLinkLength * kChainLinkLength / 6.0f;
+
+struct ChainCase {
+    const char* name;
+    float tilt; // the straight chain's start from the vertical (radians)
+    int steps;
+};
+
+class SceneChainTest : public SceneClosedFormTest, public testing::WithParamInterface<ChainCase> {
+protected:
+    // Point s along the straight chain (s in link lengths), hanging from the origin at the tilt in x-y.
+    Vector3 chainPoint(float s) const {
+        const float tilt = GetParam().tilt;
+        return Vector3{s * kChainLinkLength * std::sin(tilt), -s * kChainLinkLength * std::cos(tilt), 0.0f};
+    }
+    // Link i runs from joint i (at i link lengths) to joint i + 1; its centre is midway.
+    void makeChain() {
+        makeScene(kClosedFormGravity);
+        BodyDescriptor body;
+        body.mass = kChainLinkMass;
+        body.principalInertia.set(kChainLinkInertia, kChainLinkInertia, kChainLinkInertia);
+        body.wakeCountdown = 1e9f;
+        PhysicsActor* previous = nullptr;
+        for (uint32_t i = 0; i < kChainLinks; ++i) {
+            ActorDescriptor actor;
+            actor.worldPose.rotation.setIdentity();
+            actor.worldPose.translation = chainPoint(float(i) + 0.5f);
+            actor.body = &body;
+            PhysicsActor* link = scene->createActor(actor);
+            ASSERT_NE(link, nullptr);
+            BallSocketJointDescriptor joint;
+            joint.actors[0] = previous;
+            joint.actors[1] = link;
+            const Vector3 anchor = chainPoint(float(i));
+            joint.localAnchors[0] = anchor;
+            if (previous != nullptr) {
+                joint.localAnchors[0].subtractInPlace(chainPoint(float(i) - 0.5f));
+            }
+            anchor.subtractInto(joint.localAnchors[1], chainPoint(float(i) + 0.5f));
+            ASSERT_NE(scene->createJoint(joint), nullptr);
+            links.push_back(link);
+            previous = link;
+        }
+    }
+    // Where link i's end at `along` (-0.5 its upper joint, 0.5 its lower one) is now: the end's start
+    // offset from the centre, turned with the link.
+    Vector3 linkEnd(uint32_t i, float along) const {
+        Vector3 offset;
+        chainPoint(float(i) + 0.5f + along).subtractInto(offset, chainPoint(float(i) + 0.5f));
+        Quaternion turn;
+        links[i]->getWorldOrientationQuat(turn);
+        Vector3 end = turn.rotateVector(offset);
+        return end.addInPlace(positionOf(links[i]));
+    }
+    // The largest distance between a joint's two anchors (the first joint's world one is the origin).
+    double largestGap() const {
+        double largest = 0.0;
+        Vector3 above{0.0f, 0.0f, 0.0f};
+        for (uint32_t i = 0; i < kChainLinks; ++i) {
+            Vector3 gap;
+            linkEnd(i, -0.5f).subtractInto(gap, above);
+            largest = std::max(largest, double(gap.length()));
+            above = linkEnd(i, 0.5f);
+        }
+        return largest;
+    }
+    // Kinetic plus potential energy (zero height at the origin).
+    double energy() const {
+        double sum = 0.0;
+        for (const PhysicsActor* link : links) {
+            Vector3 w;
+            link->getAngularVelocity(w);
+            sum += 0.5 * kChainLinkMass * velocityOf(link).lengthSquared() +
+                   0.5 * kChainLinkInertia * w.lengthSquared() +
+                   kChainLinkMass * kClosedFormGravity * positionOf(link).y;
+        }
+        return sum;
+    }
+
+    std::vector<PhysicsActor*> links;
+};
+
+TEST_P(SceneChainTest, AChainOfBallJointsHoldsItsLinksTogetherAndGainsNoEnergy) {
+    makeChain();
+    ASSERT_EQ(links.size(), kChainLinks);
+    const double length = double(kChainLinks) * kChainLinkLength;
+    // The energy the chain has to swing with: its start's over hanging straight down at rest.
+    double hanging = 0.0;
+    for (uint32_t i = 0; i < kChainLinks; ++i) {
+        hanging -= kChainLinkMass * kClosedFormGravity * (double(i) + 0.5) * kChainLinkLength;
+    }
+    const double start = energy();
+    const double swing = start - hanging;
+    double largestGapSeen = 0.0;
+    double longestSeen = 0.0;
+    double mostEnergy = start;
+    for (int s = 0; s < GetParam().steps; ++s) {
+        step();
+        largestGapSeen = std::max(largestGapSeen, largestGap());
+        longestSeen = std::max(longestSeen, double(linkEnd(kChainLinks - 1, 0.5f).length()));
+        mostEnergy = std::max(mostEnergy, energy());
+    }
+    EXPECT_LE(largestGapSeen, 0.01 * kChainLinkLength);
+    EXPECT_LE(longestSeen, 1.01 * length);
+    // No more than a hundredth of the swing's energy (or of a link's weight over its length at rest) gained.
+    EXPECT_LE(mostEnergy - start,
+              0.01 * std::max(swing, double(kChainLinkMass * kClosedFormGravity * kChainLinkLength)));
+    if (GetParam().tilt == 0.0f) {
+        // At rest the chain hangs straight down: every link where it started, its end 25 m below the origin.
+        double farthest = 0.0;
+        for (uint32_t i = 0; i < kChainLinks; ++i) {
+            Vector3 moved;
+            positionOf(links[i]).subtractInto(moved, chainPoint(float(i) + 0.5f));
+            farthest = std::max(farthest, double(moved.length()));
+        }
+        EXPECT_LE(farthest, 0.01 * kChainLinkLength);
+        EXPECT_NEAR(linkEnd(kChainLinks - 1, 0.5f).length(), length, 0.01 * length);
+    }
+}
+
+const ChainCase kChainCases[] = {
+    {"AtRest", 0.0f, 60},
+    {"Swinging", 0.5f, 240},
+};
+
+INSTANTIATE_TEST_SUITE_P(Chains, SceneChainTest, testing::ValuesIn(kChainCases),
+                         [](const testing::TestParamInfo<ChainCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace vireo::physicssdk

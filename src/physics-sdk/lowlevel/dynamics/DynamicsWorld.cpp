@@ -6,6 +6,7 @@
 #include "physics-sdk/lowlevel/PairRecord.h"
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/contact/ContactManifold.h"
+#include "physics-sdk/lowlevel/dynamics/Islands.h"
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 
 #include <algorithm>
@@ -334,6 +335,26 @@ void DynamicsWorld::solveIslandsInTasks(float dt) {
     submitted.release();
 }
 
+// The inertia each body of the island turns with in this step's solve: its own, plus what the loads of its
+// joints add (LowLevelBody::addedInertia), taken into its solver record before any row is written.
+void DynamicsWorld::addJointLoadInertia(LowLevelBody& root, float dt) {
+    for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
+        body->constraints.forEachOwner([&](void* owner) { static_cast<Joint*>(owner)->addLoadInertia(dt); });
+    }
+    for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
+        if (body->addedInertia > 0.0f) {
+            const Vector3& d = body->inverseInertia;
+            const float added = body->addedInertia;
+            auto loaded = [added](float inverse) {
+                return inverse > 0.0f ? inverse / (1.0f + added * inverse) : 0.0f;
+            };
+            body->solverBody->inverseInertiaWorld =
+                worldInverseInertia(body->orientation, Vector3{loaded(d.x), loaded(d.y), loaded(d.z)});
+        }
+        body->addedInertia = 0.0f;
+    }
+}
+
 void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, float dt, BitSet& movedProxies) {
     const uint32_t stamp = m_scene->dynamicsStamp();
     if (root.islandCount == 1 && root.constraints.empty() && root.pairs.empty()) {
@@ -354,6 +375,7 @@ void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, floa
     }
     SolverBody& worldRecord = records.data[records.count];
     resetStaticSolverBody(worldRecord);
+    addJointLoadInertia(root, dt);
 
     ConstraintRowBuffer& rows = context.rows;
     rows.reset(0, &worldRecord);

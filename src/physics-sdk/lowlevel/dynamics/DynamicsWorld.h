@@ -127,6 +127,8 @@ private:
     void buildIslands();
     void solveIslandsInline(float dt);
     void solveIslandsInTasks(float dt);
+    // Takes into each island body's solver record the inertia its joints' loads add (before any row).
+    void addJointLoadInertia(LowLevelBody& root, float dt);
     // Appends the six-axis joints whose feedback broke them in this step to the scene's broken joints.
     void listBrokenJoints();
     LowLevelBody* bodyAt(uint32_t index) const;

@@ -83,6 +83,8 @@ public:
     Vector3 position{0, 0, 0};
     Quaternion orientation{0, 0, 0, 1};
     Vector3 inverseInertia{0, 0, 0}; // body-frame diagonal
+    // Inertia the step's solve adds about every axis for the loads its joints carry (0 outside a solve).
+    float addedInertia = 0;
     float inverseMass = 0;
     float linearDamping = 0;
     float angularDamping = 0;

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
+#include "physics-sdk/lowlevel/dynamics/JointMath.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 #include "physics-sdk/lowlevel/solver/JointRows.h"
 
@@ -149,6 +150,11 @@ void SixAxisJointFeedback::receive(const GenericRow& row) {
     const bool drive = (row.flags & kRowFlagDriveTarget) != 0;
     if (row.type == kRowJointLinear) {
         linearImpulse.addInPlace(axis);
+        if ((row.flags & kRowFlagPointLock) != 0 && joint != nullptr) {
+            Vector3 applied;
+            row.vector(kRowAxis0).scaledInto(applied, row.word(kRowAccumulatedImpulse));
+            joint->lockImpulse.addInPlace(applied);
+        }
         if (!drive && joint != nullptr && std::fabs(impulse) >= joint->breakForce) {
             joint->broken = 1;
         }
@@ -162,6 +168,29 @@ void SixAxisJointFeedback::receive(const GenericRow& row) {
 
 SixAxisJoint::SixAxisJoint(DynamicsWorld* owner, uint32_t poolIndex) : Joint(owner, poolIndex) {
     feedback.joint = this;
+}
+
+namespace {
+
+void addAnchorLoadInertia(LowLevelBody* body, const Vector3& anchor, float load) {
+    if (body == nullptr || body->inverseMass == 0.0f || body->solverBody == nullptr) {
+        return;
+    }
+    body->addedInertia += load * rotateByQuaternion(body->orientation, anchor).length();
+}
+
+} // namespace
+
+void SixAxisJoint::addLoadInertia(float dt) {
+    if (freeLinearCount != 3 || broken != 0) {
+        return;
+    }
+    const float load = dt * lockImpulse.length();
+    if (load == 0.0f) {
+        return;
+    }
+    addAnchorLoadInertia(body0, frame0.anchor, load);
+    addAnchorLoadInertia(body1, frame1.anchor, load);
 }
 
 void SixAxisJoint::setMotionFlags(uint32_t bits) {
@@ -257,6 +286,7 @@ void SixAxisJoint::loadFromDescriptor(const LowLevelSixAxisJointDescriptor& desc
     sphericalLinearLimit = descriptor.sphericalLinearLimit != 0 ? 1 : 0;
     bodyFactor0 = descriptor.bodyFactor0;
     bodyFactor1 = descriptor.bodyFactor1;
+    lockImpulse.setZero();
     // The descriptor has no words for the lock and limit bounds: they start unbounded.
     linearImpulseLimit = kCoordinateMax;
     angularImpulseLimit = kCoordinateMax;

@@ -41,6 +41,9 @@ public:
     virtual uint32_t buildRows(ConstraintRowBuffer& buffer, float dt, uint32_t& rowCounter) = 0;
     // The handle type of the kind.
     virtual uint32_t handleType() const = 0;
+    // Adds to its bodies' `addedInertia` what the joint's load stiffens their turning by over a step of dt
+    // (see LowLevelBody::addedInertia); a joint kind without such a load adds nothing.
+    virtual void addLoadInertia(float /*dt*/) {}
 
     uint32_t poolIndex() const { return index; }
     // (scene slot << 26) + (type << 20) + index.
@@ -312,6 +315,8 @@ public:
     // limits, linear locks.
     uint32_t buildRows(ConstraintRowBuffer& buffer, float dt, uint32_t& rowCounter) override;
     uint32_t handleType() const override { return kLowLevelTypeSixAxisJoint; }
+    // A point lock's last impulse over dt, times each anchor's arm, times dt squared (dt |impulse| |arm|).
+    void addLoadInertia(float dt) override;
 
     // The six motion types packed 2 bits each (axis i in bits 2i, 2i + 1); the setter marks the joint dirty.
     void setMotionFlags(uint32_t bits);
@@ -373,6 +378,10 @@ public:
     uint8_t anyAngularDrive = 0;
     uint8_t dirty = 0;
     uint8_t builtThisStep = 0; // cleared by each build
+
+    // The world impulse the point-lock rows ended their last solve with, gathered by the feedback; each
+    // build starts it again (after the island has read it for the load's inertia).
+    Vector3 lockImpulse{0, 0, 0};
 
     SolverBody* solverBody0 = nullptr; // the bodies' solver records as the last build found them
     SolverBody* solverBody1 = nullptr;

@@ -86,6 +86,8 @@ inline constexpr uint8_t kRowFlagBody1 = 1 << 5;            // the row acts on b
 // with shared arms; the solver takes the three as one 3 x 3 step, since one row at a time they pull
 // against each other wherever the bodies' turning couples them.
 inline constexpr uint8_t kRowFlagPointLock = 1 << 6;
+// A point lock the island's tree solve takes (PointLockTree.h): the passes' own step leaves it alone.
+inline constexpr uint8_t kRowFlagTreeSolved = 1 << 7;
 
 // Word numbers of a generic row's floats. Types 1, 4 and 6 (linear), 5 (angular):
 inline constexpr int kRowAxis0 = 4;          // words 4 to 6: linear axis of body 0 (type 5: angular axis)

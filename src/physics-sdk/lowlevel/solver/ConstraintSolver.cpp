@@ -12,6 +12,7 @@
 #include "physics-sdk/lowlevel/solver/ConstraintRowTools.h"
 #include "physics-sdk/lowlevel/solver/ContactStartingImpulses.h"
 #include "physics-sdk/lowlevel/solver/JointRows.h"
+#include "physics-sdk/lowlevel/solver/PointLockTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -539,6 +540,9 @@ bool solverStepPointLock(GenericRow* rows, SolverBody& a, SolverBody& b) {
 uint32_t solverSolveJointLinear(uint8_t* block, SolverPassContext&) {
     GenericRow* rows = solverRows(block);
     const uint32_t count = solverGenericRowCount(block);
+    if ((rows[0].flags & kRowFlagTreeSolved) != 0) {
+        return count * uint32_t(sizeof(GenericRow));
+    }
     if (solverIsPointLock(rows, count) && solverStepPointLock(rows, *rows[0].body0, *rows[0].body1)) {
         return count * uint32_t(sizeof(GenericRow));
     }
@@ -978,18 +982,33 @@ void ConstraintSolver::solve(float stepValue, uint32_t passCount, SolverBody* bo
     solverClearBiasVelocities(bodies, bodyCount);
     solverWarmStart(rows, rowBytes);
     solveContactStartingImpulses(bodies, bodyCount, rows, rowBytes);
+    // The island's tree of point locks is solved exactly before each pass's other rows (when it holds every
+    // row, its first solve leaves nothing for the other passes), and once more without its bias before the
+    // finishing pass, so that the velocities that carry on keep none of the pull that closed its gaps.
+    PointLockTree tree;
+    const bool treeBuilt = tree.build(bodies, bodyCount, rows, rowBytes);
+    const bool treeAlone = treeBuilt && tree.coversEveryRow();
     for (uint32_t pass = 1; pass < passCount; ++pass) {
         context.patchKey = nullptr;
+        if (treeBuilt && (pass == 1 || !treeAlone)) {
+            tree.solve(true);
+        }
         solverWalk(kConstraintSolveHandlers, rows, rowBytes, context);
         ++context.passNumber;
     }
     context.patchKey = nullptr;
     context.lastPass = 1;
+    if (treeBuilt && (passCount <= 1 || !treeAlone)) {
+        tree.solve(true);
+    }
     solverWalk(kConstraintSolveHandlers, rows, rowBytes, context);
     ++context.passNumber;
 
     context.patchKey = nullptr;
     solverSnapshotVelocities(bodies, bodyCount);
+    if (treeBuilt) {
+        tree.solve(false);
+    }
     solverWalk(kConstraintFinishHandlers, rows, rowBytes, context);
 }
 

@@ -487,8 +487,38 @@ void sixAxisMarkPointLockRow(GenericRow* row) {
     }
 }
 
+// How far the body's turn over the step carries the end of the arm beyond the straight line the rows'
+// velocities see: the arm turned by the angle w dt less the arm and its first-order change (w x arm) dt.
+Vector3 sixAxisTurnDrift(const LowLevelBody* body, const Vector3& arm, float dt) {
+    if (body == nullptr) {
+        return Vector3{0, 0, 0};
+    }
+    const Vector3 w = body->solverAngularVelocity;
+    const float speed = w.length();
+    if (speed == 0.0f) {
+        return Vector3{0, 0, 0};
+    }
+    const float angle = speed * dt;
+    const Vector3 k = sixAxisScale(w, 1.0f / speed);
+    const Vector3 across = sixAxisCross(k, arm);
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    // arm cos + (k x arm) sin + k (k . arm)(1 - cos) - arm - (k x arm) angle
+    const float along = k.dot(arm) * (1.0f - c);
+    return Vector3{arm.x * (c - 1.0f) + across.x * (s - angle) + k.x * along,
+                   arm.y * (c - 1.0f) + across.y * (s - angle) + k.y * along,
+                   arm.z * (c - 1.0f) + across.z * (s - angle) + k.z * along};
+}
+
 void sixAxisLinearLocks(SixAxisJoint& joint, ConstraintRowBuffer& buffer, const SixAxisFrames& f) {
     const float bound = joint.linearImpulseLimit;
+    // The gap a point lock's rows close (all three linear axes locked): the anchors' offset where the
+    // bodies' turning carries them by the step's end. Rows along a straight line from the anchors see only
+    // the turn's first-order part, and a light body turning fast on a long arm would leave each step with
+    // the rest as a gap.
+    Vector3 reach = f.offset;
+    reach.addInPlace(sixAxisTurnDrift(joint.body1, f.armB1, f.dt));
+    reach.subtractInPlace(sixAxisTurnDrift(joint.body0, f.arm0, f.dt));
     if (joint.freeLinearCount == 3 && f.offset.lengthSquared() > kSixAxisOffsetEpsilon) {
         Vector3 n = f.offset;
         n.normalize();
@@ -497,7 +527,7 @@ void sixAxisLinearLocks(SixAxisJoint& joint, ConstraintRowBuffer& buffer, const 
         const Vector3 axes[3] = {n, u, w};
         for (int k = 0; k < 3; ++k) {
             sixAxisMarkPointLockRow(writeSixAxisLinearRow(joint, buffer, false, f.arm0, f.armB1, axes[k],
-                                                          -(axes[k].dot(f.offset) * f.invDt), bound, nullptr,
+                                                          -(axes[k].dot(reach) * f.invDt), bound, nullptr,
                                                           f.dt, static_cast<uint8_t>(2 - k)));
         }
         return;
@@ -509,9 +539,10 @@ void sixAxisLinearLocks(SixAxisJoint& joint, ConstraintRowBuffer& buffer, const 
             continue;
         }
         --remaining;
+        const float gap = allLocked ? f.axisA[i].dot(reach) : f.d[i];
         GenericRow* row =
-            writeSixAxisLinearRow(joint, buffer, false, f.arm0, f.armB1, f.axisA[i], -(f.d[i] * f.invDt),
-                                  bound, nullptr, f.dt, static_cast<uint8_t>(remaining));
+            writeSixAxisLinearRow(joint, buffer, false, f.arm0, f.armB1, f.axisA[i], -(gap * f.invDt), bound,
+                                  nullptr, f.dt, static_cast<uint8_t>(remaining));
         if (allLocked) {
             sixAxisMarkPointLockRow(row);
         }
@@ -530,6 +561,7 @@ uint32_t SixAxisJoint::buildRows(ConstraintRowBuffer& buffer, float dt, uint32_t
         feedback.linearImpulse.setZero();
         feedback.angularImpulse.setZero();
     }
+    lockImpulse.setZero();
     solverBody0 = body0 != nullptr ? body0->solverBody : nullptr;
     solverBody1 = body1 != nullptr ? body1->solverBody : nullptr;
     SixAxisFrames f{};
