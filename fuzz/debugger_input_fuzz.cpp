@@ -3,7 +3,8 @@
 // a size taken from the first byte, and processInput is called until everything was delivered. Every
 // value stored ('+' then its value and, when not 0, a position; ',' then a position) must come from
 // complete bytes of the input; a value cut by the end of the input must make processInput fail; nothing
-// may be read outside the input, and processInput must return (the source never waits). The tool goes
+// may be read outside the input, and processInput must return (the source never waits). A command is
+// stored only whole: a request whose position is cut stores neither. The tool goes
 // once it has sent its last byte: the link takes a command only whole and waits for the rest of one while
 // the tool is there, so only a tool that has gone makes a cut value a failure. The seeds are well-formed
 // command runs and one cut position.
@@ -121,10 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 cut = true;
                 break;
             }
-            std::memcpy(&request, data + at, 4);
+            uint32_t value = 0;
+            std::memcpy(&value, data + at, 4);
             at += 4;
-            if (request != 0) {
+            // A request with its position is one command: stored only when the position is whole too.
+            if (value != 0) {
                 readFloats(position);
+            }
+            if (!cut) {
+                request = value;
             }
         } else if (command == ',') {
             readFloats(position);
