@@ -7,13 +7,18 @@
 //
 // Both worlds hold the same boxes (mass 1, the inertia of a unit cube), take one step of 1/50 s per call
 // (the engine's fixed delta) with the engine's solver pass count, friction 0.6 (Bullet multiplies the two
-// bodies' coefficients, so each of its bodies has the square root) without restitution, and sleep by their
-// own rules. The result is checked before the time is taken: every box of the engine's pyramid within 0.05
-// of its start and asleep at the end.
+// bodies' coefficients, so each of its bodies has the square root) without restitution, and one sleeping
+// rule: Bullet's boxes are given the engine bodies' rest speeds and the engine's wake time (0.4 s) as the
+// time they must stay below them (by its own rule Bullet kept a resting box awake for 2 s). Before the time
+// is taken an untimed run of each side checks that they did the same work (PhysicsBenchSameWork.h): every
+// box at rest, within 0.05 of where the engine's ended, as many asleep; and every box of the engine's
+// pyramid within 0.05 of its start and asleep.
 //
 // Counters: the milliseconds of each side (the median of three passes), ours over Bullet's (below 1 means
-// ours is faster), and the pyramid's largest displacement and sleeping boxes on each side.
+// ours is faster) with its aim, the same over each side's awake body-steps, each side's awake body-steps,
+// and the pyramid's largest displacement and sleeping boxes on each side.
 
+#include "PhysicsBenchSameWork.h"
 #include "PhysicsBenchWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +49,12 @@ constexpr float kPyramidTolerance = 0.05f;
 constexpr float kGroundHalfSize = 20.0f;
 constexpr float kGroundHalfHeight = 0.5f;
 constexpr int kComponentsBenchTimedPasses = 3;
+// The checked end: every box slower than this (m/s, its corners' speed) and within this of the engine's.
+constexpr double kComponentsBenchRestSpeed = 0.05;
+constexpr double kComponentsBenchAgreement = 0.05;
+constexpr double kComponentsBenchAimVsBullet = 1.0;
+// The farthest point of a unit box from its centre.
+constexpr double kComponentsBenchBoxReach = 0.8660254;
 
 struct BenchBox {
     btVector3 position;
@@ -102,6 +113,11 @@ public:
     BulletWorld(const BulletWorld&) = delete;
     BulletWorld& operator=(const BulletWorld&) = delete;
 
+    // The one sleeping rule: the engine's rest speeds, and its wake time as the time below them.
+    void sleepLike(float restSpeed, float restAngularSpeed) {
+        m_restSpeed = restSpeed;
+        m_restAngularSpeed = restAngularSpeed;
+    }
     btRigidBody* addBox(const BenchBox& box, bool dynamic) {
         shapes.push_back(std::make_unique<btBoxShape>(box.halfExtents));
         const float mass = dynamic ? kComponentsBenchMass : 0.0f;
@@ -116,12 +132,21 @@ public:
         info.m_restitution = 0.0f;
         info.m_angularDamping = dynamic ? kComponentsBenchAngularDamping : 0.0f;
         bodies.push_back(std::make_unique<btRigidBody>(info));
+        bodies.back()->setSleepingThresholds(m_restSpeed, m_restAngularSpeed);
         world.addRigidBody(bodies.back().get());
         return bodies.back().get();
     }
-    void step() { world.stepSimulation(kComponentsBenchStep, 0); }
+    // Bullet's sleep time is a global: the engine's wake time while this world steps.
+    void step() {
+        const btScalar saved = gDeactivationTime;
+        gDeactivationTime = kPhysicsWakeCounter;
+        world.stepSimulation(kComponentsBenchStep, 0);
+        gDeactivationTime = saved;
+    }
 
 private:
+    float m_restSpeed = 0.0f;
+    float m_restAngularSpeed = 0.0f;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadPhase;
@@ -138,6 +163,8 @@ struct PyramidOutcome {
     double seconds = 0.0;
     float largestMove = 0.0f;
     uint32_t sleeping = 0;
+    // Filled by the checked run only.
+    PhysicsBenchEnd end;
 };
 
 float pyramidMove(const BenchBox& start, float x, float y, float z) {
@@ -148,77 +175,154 @@ float pyramidMove(const BenchBox& start, float x, float y, float z) {
 const BenchBox kGroundBox{btVector3(0, -kGroundHalfHeight, 0), btQuaternion::getIdentity(),
                           btVector3(kGroundHalfSize, kGroundHalfHeight, kGroundHalfSize)};
 
-PyramidOutcome enginePyramid(const std::vector<BenchBox>& boxes) {
-    PyramidOutcome outcome;
+// The engine's pyramid stepped by the fixed-step hook; checked, the awake bodies counted after each step.
+struct EnginePyramid {
     EngineWorld world;
-    if (!world.hasFixedStepHook()) {
-        outcome.largestMove = INFINITY;
-        return outcome;
-    }
-    world.addBox(kGroundBox, false, nullptr);
     std::vector<RigidBody*> bodies;
-    for (const BenchBox& box : boxes) {
-        RigidBody* body = nullptr;
-        world.addBox(box, true, &body);
-        bodies.push_back(body);
-    }
-    const auto begin = std::chrono::steady_clock::now();
-    for (uint32_t s = 0; s < kPyramidSteps; ++s) {
-        world.fixedStep();
-    }
-    outcome.seconds = benchSeconds(begin);
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        // What the game sees: the transform the write-back left.
-        const Vector3 p = bodies[i]->getTransform()->getWorldPosition();
-        outcome.largestMove = std::max(outcome.largestMove, pyramidMove(boxes[i], p.x, p.y, p.z));
-        outcome.sleeping += bodies[i]->isSleeping() ? 1 : 0;
-    }
-    return outcome;
-}
 
-PyramidOutcome bulletPyramid(const std::vector<BenchBox>& boxes) {
-    PyramidOutcome outcome;
+    explicit EnginePyramid(const std::vector<BenchBox>& boxes) {
+        if (!world.hasFixedStepHook()) {
+            return;
+        }
+        world.addBox(kGroundBox, false, nullptr);
+        for (const BenchBox& box : boxes) {
+            RigidBody* body = nullptr;
+            world.addBox(box, true, &body);
+            bodies.push_back(body);
+        }
+    }
+    void step() { world.fixedStep(); }
+    uint32_t awakeBodies() const {
+        uint32_t awake = 0;
+        for (const RigidBody* body : bodies) {
+            awake += body->isSleeping() ? 0 : 1;
+        }
+        return awake;
+    }
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (const RigidBody* body : bodies) {
+            // What the game sees: the transform the write-back left.
+            const Vector3 p = body->getTransform()->getWorldPosition();
+            const Vector3 v = body->getVelocity();
+            const Vector3 w = body->getAngularVelocity();
+            out.add(p.x, p.y, p.z, physicsBenchSpeed(v.x, v.y, v.z, w.x, w.y, w.z, kComponentsBenchBoxReach),
+                    !body->isSleeping());
+        }
+        return out;
+    }
+};
+
+struct BulletPyramid {
     BulletWorld world;
-    world.addBox(kGroundBox, false);
     std::vector<btRigidBody*> bodies;
-    for (const BenchBox& box : boxes) {
-        bodies.push_back(world.addBox(box, true));
+
+    BulletPyramid(const std::vector<BenchBox>& boxes, float restSpeed, float restAngularSpeed) {
+        world.sleepLike(restSpeed, restAngularSpeed);
+        world.addBox(kGroundBox, false);
+        for (const BenchBox& box : boxes) {
+            bodies.push_back(world.addBox(box, true));
+        }
     }
-    const auto begin = std::chrono::steady_clock::now();
-    for (uint32_t s = 0; s < kPyramidSteps; ++s) {
-        world.step();
+    void step() { world.step(); }
+    uint32_t awakeBodies() const {
+        uint32_t awake = 0;
+        for (const btRigidBody* body : bodies) {
+            awake += body->isActive() ? 1 : 0;
+        }
+        return awake;
     }
-    outcome.seconds = benchSeconds(begin);
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        btTransform pose;
-        bodies[i]->getMotionState()->getWorldTransform(pose);
-        const btVector3& p = pose.getOrigin();
-        outcome.largestMove = std::max(outcome.largestMove, pyramidMove(boxes[i], p.x(), p.y(), p.z()));
-        outcome.sleeping += bodies[i]->isActive() ? 0 : 1;
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (btRigidBody* body : bodies) {
+            btTransform pose;
+            body->getMotionState()->getWorldTransform(pose);
+            const btVector3& p = pose.getOrigin();
+            const btVector3& v = body->getLinearVelocity();
+            const btVector3& w = body->getAngularVelocity();
+            out.add(p.x(), p.y(), p.z(),
+                    physicsBenchSpeed(v.x(), v.y(), v.z(), w.x(), w.y(), w.z(), kComponentsBenchBoxReach),
+                    body->isActive());
+        }
+        return out;
     }
+};
+
+template <typename Pyramid>
+PyramidOutcome pyramidOutcome(Pyramid& pyramid, const std::vector<BenchBox>& boxes, bool checked) {
+    PyramidOutcome outcome;
+    if (checked) {
+        outcome.end = physicsBenchCheckedRun(pyramid, kPyramidSteps);
+    } else {
+        const auto begin = std::chrono::steady_clock::now();
+        for (uint32_t s = 0; s < kPyramidSteps; ++s) {
+            pyramid.step();
+        }
+        outcome.seconds = benchSeconds(begin);
+    }
+    const PhysicsBenchEnd end = checked ? outcome.end : pyramid.end();
+    for (size_t i = 0; i < boxes.size() && 3 * i + 2 < end.positions.size(); ++i) {
+        outcome.largestMove = std::max(outcome.largestMove, pyramidMove(boxes[i], float(end.positions[3 * i]),
+                                                                        float(end.positions[3 * i + 1]),
+                                                                        float(end.positions[3 * i + 2])));
+    }
+    outcome.sleeping = end.asleep;
     return outcome;
 }
 
 void BM_PyramidThroughTheComponentsAgainstBullet(benchmark::State& state) {
     const std::vector<BenchBox> boxes = pyramidBoxes();
+    // The engine bodies' rest speeds, which Bullet's boxes are given.
+    float restSpeed = 0.0f, restAngularSpeed = 0.0f;
+    PyramidOutcome engineChecked, bulletChecked;
+    {
+        EnginePyramid engine(boxes);
+        if (engine.bodies.size() != boxes.size()) {
+            state.SkipWithError("the engine's world has no fixed-step hook");
+            return;
+        }
+        restSpeed = engine.bodies.front()->getRestSpeed();
+        restAngularSpeed = engine.bodies.front()->getRestAngularSpeed();
+        engineChecked = pyramidOutcome(engine, boxes, true);
+    }
+    {
+        BulletPyramid bullet(boxes, restSpeed, restAngularSpeed);
+        bulletChecked = pyramidOutcome(bullet, boxes, true);
+    }
+    if (!(engineChecked.largestMove <= kPyramidTolerance) || engineChecked.sleeping != boxes.size()) {
+        state.SkipWithError("the engine's pyramid did not stay standing and fall asleep");
+    } else if (const char* fault =
+                   physicsBenchDisagreement("Bullet", engineChecked.end, bulletChecked.end,
+                                            kComponentsBenchRestSpeed, kComponentsBenchAgreement)) {
+        state.SkipWithError(fault);
+    }
     std::vector<double> ours, bullet;
     PyramidOutcome engineOutcome, bulletOutcome;
     for (auto _ : state) {
         for (int pass = 0; pass < kComponentsBenchTimedPasses; ++pass) {
-            engineOutcome = enginePyramid(boxes);
-            bulletOutcome = bulletPyramid(boxes);
+            {
+                EnginePyramid engine(boxes);
+                engineOutcome = pyramidOutcome(engine, boxes, false);
+            }
+            {
+                BulletPyramid reference(boxes, restSpeed, restAngularSpeed);
+                bulletOutcome = pyramidOutcome(reference, boxes, false);
+            }
             ours.push_back(engineOutcome.seconds);
             bullet.push_back(bulletOutcome.seconds);
         }
-    }
-    if (!(engineOutcome.largestMove <= kPyramidTolerance) || engineOutcome.sleeping != boxes.size()) {
-        state.SkipWithError("the engine's pyramid did not stay standing and fall asleep");
     }
     const double ourSeconds = benchMedian(ours);
     const double bulletSeconds = benchMedian(bullet);
     state.counters["ms_ours"] = ourSeconds * 1e3;
     state.counters["ms_bullet"] = bulletSeconds * 1e3;
     state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
+    state.counters["ratio_vs_bullet_aim"] = kComponentsBenchAimVsBullet;
+    state.counters["ratio_per_awake_body_step_vs_bullet"] =
+        (ourSeconds / double(engineChecked.end.awakeBodySteps)) /
+        (bulletSeconds / double(bulletChecked.end.awakeBodySteps));
+    state.counters["awake_body_steps_ours"] = double(engineChecked.end.awakeBodySteps);
+    state.counters["awake_body_steps_bullet"] = double(bulletChecked.end.awakeBodySteps);
     state.counters["largest_move_ours"] = engineOutcome.largestMove;
     state.counters["largest_move_bullet"] = bulletOutcome.largestMove;
     state.counters["asleep_ours"] = engineOutcome.sleeping;

@@ -4,22 +4,41 @@
 // box-box contacts from dCollide), all in one run on one thread. The three worlds hold the same shapes
 // (unit cubes of mass 1, a ground box of half extents 50 x 0.5 x 50), friction 0.5 without restitution,
 // gravity -9.81, 20 solver passes (ODE's quick step needs 20 to hold the columns up; at 10 two
-// thirds of its boxes fall) and sleeping on (each library's own rule). Each box starts 1 cm above
-// the one below, so the columns settle onto each other and come to rest.
+// thirds of its boxes fall) and one sleeping rule on every side: a box falls asleep once its squared
+// speeds have stayed below the scene core's default thresholds (0.14 m^2/s^2 linear, 0.15 rad^2/s^2
+// angular) for the scene core's wake time of 0.4 s (each library's own rule did different work: Bullet
+// kept a resting body awake for 2 s; with sleeping off Bullet's and ODE's columns creep by up to 0.3 m
+// over the ten seconds and never come to rest). Each box starts 1 cm above the one below, so the columns
+// settle onto each other and come to rest.
+//
+// Before timing, one untimed run of each world checks that they did the same work: every box at rest (its
+// speed below kStepBenchRestSpeed), every box within kStepBenchAgreement of where ours ended, and the same
+// number asleep; otherwise the benchmark stops with an error.
 //
 // Counters: the microseconds per step of each world (the whole run of 600 steps divided by 600, from the
-// median pass), ours over Bullet's and ours over ODE's (below 1 means ours is faster), every world's total
-// kinetic energy after the last step (zero when the pile rests) and the number of its boxes that ended more
-// than 0.25 m from their start (0 when every column stands). Bullet and ODE are Debian's builds
-// (Bullet single precision, ODE double precision).
+// median pass), ours over Bullet's and ours over ODE's (below 1 means ours is faster) with the aim against
+// Bullet, each world's awake body-steps of the checked run, every world's total kinetic energy after the
+// last step, the number of its boxes that ended more than 0.25 m from their start (0 when every column
+// stands), its fastest box and its largest distance from ours. Bullet and ODE are Debian's builds (Bullet
+// single precision, ODE double precision).
+//
+// BM_PileOfBoxesScalingWithBodies steps piles of 1,000, 4,000 and 16,000 boxes (10, 20 and 40 columns a
+// side, every box kept awake) 120 times through the SDK root's scene and prints each one's cost per body-step
+// and the growth from the smallest to the largest (aim at most 1.3). BM_PileOfBoxesOnOneAndFourWorkers steps
+// the 4,000-box pile with one and with four worker threads, checks before timing that the two end bit-equal
+// and prints the speed-up (aim at least 2.5).
 
+#include "PhysicsBenchSameWork.h"
 #include "PhysicsSdkBench.h"
 #include "physics-sdk/api/SceneCoreFactory.h"
+#include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/MaterialCore.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
@@ -33,12 +52,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace vireo::physicssdk {
 namespace {
+
+using vireo::PhysicsBenchEnd;
 
 constexpr uint32_t kStepBenchColumnsPerSide = 10;
 constexpr uint32_t kStepBenchLevels = 10;
@@ -63,17 +86,27 @@ constexpr float kStepBenchSleepLinearSq = 0.14f;
 constexpr float kStepBenchSleepAngularSq = 0.15f;
 // A box that ends farther than this from its start has left its column.
 constexpr float kStepBenchMovedDistance = 0.25f;
+// How long a box must stay below the sleep thresholds before it sleeps: the scene core's wake counter.
+constexpr float kStepBenchSleepTime = 0.4f;
+// The scaling benchmarks keep every box awake: a wake counter the run cannot count down.
+constexpr float kStepBenchNeverSleep = 1.0e9f;
+// The checked end state: every box slower than this (m/s, linear and angular at its corners) and within
+// this distance (m) of the box's end in our world.
+constexpr double kStepBenchRestSpeed = 0.05;
+constexpr double kStepBenchAgreement = 0.05;
+constexpr double kStepBenchAimVsBullet = 1.0;
 
 struct StepBenchStart {
     float x, y, z;
 };
 
-std::vector<StepBenchStart> stepBenchStarts() {
+// side x side columns of kStepBenchLevels boxes.
+std::vector<StepBenchStart> stepBenchStarts(uint32_t side) {
     std::vector<StepBenchStart> starts;
-    const float offset = 0.5f * kStepBenchColumnSpacing * float(kStepBenchColumnsPerSide - 1);
+    const float offset = 0.5f * kStepBenchColumnSpacing * float(side - 1);
     for (uint32_t level = 0; level < kStepBenchLevels; ++level) {
-        for (uint32_t row = 0; row < kStepBenchColumnsPerSide; ++row) {
-            for (uint32_t column = 0; column < kStepBenchColumnsPerSide; ++column) {
+        for (uint32_t row = 0; row < side; ++row) {
+            for (uint32_t column = 0; column < side; ++column) {
                 starts.push_back({float(column) * kStepBenchColumnSpacing - offset,
                                   kStepBenchHalfSize + kStepBenchLevelGap +
                                       float(level) * (2.0f * kStepBenchHalfSize + kStepBenchLevelGap),
@@ -88,6 +121,11 @@ std::vector<StepBenchStart> stepBenchStarts() {
 double stepBenchEnergy(double vx, double vy, double vz, double wx, double wy, double wz) {
     return 0.5 * kStepBenchMass * (vx * vx + vy * vy + vz * vz) +
            0.5 * kStepBenchInertia * (wx * wx + wy * wy + wz * wz);
+}
+
+// The box's speed, its corners' included.
+double stepBenchSpeed(double vx, double vy, double vz, double wx, double wy, double wz) {
+    return physicsBenchSpeed(vx, vy, vz, wx, wy, wz, kStepBenchHalfSize * std::sqrt(3.0));
 }
 
 // Whether a box ended more than kStepBenchMovedDistance from where it started.
@@ -136,9 +174,35 @@ struct BulletStepWorld {
         info.m_friction = kStepBenchFriction;
         info.m_restitution = 0.0f;
         bodies.push_back(std::make_unique<btRigidBody>(info));
+        bodies.back()->setSleepingThresholds(std::sqrt(kStepBenchSleepLinearSq),
+                                             std::sqrt(kStepBenchSleepAngularSq));
         world.addRigidBody(bodies.back().get());
     }
-    void step() { world.stepSimulation(kStepBenchStep, 0); }
+    // Bullet's sleep time is a global: ours while this world steps.
+    void step() {
+        const btScalar saved = gDeactivationTime;
+        gDeactivationTime = kStepBenchSleepTime;
+        world.stepSimulation(kStepBenchStep, 0);
+        gDeactivationTime = saved;
+    }
+    uint32_t awakeBodies() const {
+        uint32_t awake = 0;
+        for (size_t i = 1; i < bodies.size(); ++i) {
+            awake += bodies[i]->isActive() ? 1 : 0;
+        }
+        return awake;
+    }
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (size_t i = 1; i < bodies.size(); ++i) {
+            const btVector3& p = bodies[i]->getCenterOfMassPosition();
+            const btVector3& v = bodies[i]->getLinearVelocity();
+            const btVector3& w = bodies[i]->getAngularVelocity();
+            out.add(p.x(), p.y(), p.z(), stepBenchSpeed(v.x(), v.y(), v.z(), w.x(), w.y(), w.z()),
+                    bodies[i]->isActive());
+        }
+        return out;
+    }
     uint32_t movedBoxes(const std::vector<StepBenchStart>& starts) const {
         uint32_t moved = 0;
         for (size_t i = 1; i < bodies.size(); ++i) {
@@ -171,6 +235,11 @@ struct OdeStepWorld {
         dWorldSetGravity(world, 0, kStepBenchGravity, 0);
         dWorldSetQuickStepNumIterations(world, kStepBenchPasses);
         dWorldSetAutoDisableFlag(world, 1);
+        // ODE squares the thresholds it is given; it counts idle steps and idle time, and both must pass.
+        dWorldSetAutoDisableLinearThreshold(world, std::sqrt(kStepBenchSleepLinearSq));
+        dWorldSetAutoDisableAngularThreshold(world, std::sqrt(kStepBenchSleepAngularSq));
+        dWorldSetAutoDisableSteps(world, 1);
+        dWorldSetAutoDisableTime(world, kStepBenchSleepTime);
         space = dHashSpaceCreate(nullptr);
         contacts = dJointGroupCreate(0);
         dGeomID ground = dCreateBox(space, 2.0 * kStepBenchGroundHalfSize, 2.0 * kStepBenchGroundHalfHeight,
@@ -218,6 +287,24 @@ struct OdeStepWorld {
         dSpaceCollide(space, this, &OdeStepWorld::nearCallback);
         dWorldQuickStep(world, kStepBenchStep);
         dJointGroupEmpty(contacts);
+    }
+    uint32_t awakeBodies() const {
+        uint32_t awake = 0;
+        for (dBodyID body : bodies) {
+            awake += dBodyIsEnabled(body) ? 1 : 0;
+        }
+        return awake;
+    }
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (dBodyID body : bodies) {
+            const dReal* p = dBodyGetPosition(body);
+            const dReal* v = dBodyGetLinearVel(body);
+            const dReal* w = dBodyGetAngularVel(body);
+            out.add(p[0], p[1], p[2], stepBenchSpeed(v[0], v[1], v[2], w[0], w[1], w[2]),
+                    dBodyIsEnabled(body) != 0);
+        }
+        return out;
     }
     uint32_t movedBoxes(const std::vector<StepBenchStart>& starts) const {
         uint32_t moved = 0;
@@ -271,7 +358,7 @@ struct OurStepWorld {
         for (const StepBenchStart& start : starts) {
             BodyCoreDescriptor body;
             body.globalPosition.set(start.x, start.y, start.z);
-            body.wakeCounter = 0.4f;
+            body.wakeCounter = kStepBenchSleepTime;
             body.inverseMass = 1.0f / kStepBenchMass;
             body.inverseInertia.set(1.0f / kStepBenchInertia, 1.0f / kStepBenchInertia,
                                     1.0f / kStepBenchInertia);
@@ -315,6 +402,23 @@ struct OurStepWorld {
         scene->simulate(1);
         scene->finishFetch(nullptr);
     }
+    uint32_t awakeBodies() const {
+        uint32_t awake = 0;
+        for (const RigidBodyCore* body : bodies) {
+            awake += body->isAwake() ? 1 : 0;
+        }
+        return awake;
+    }
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (const RigidBodyCore* body : bodies) {
+            const Vector3& p = body->massPose.position;
+            const Vector3& v = body->linearVelocity;
+            const Vector3& w = body->angularVelocity;
+            out.add(p.x, p.y, p.z, stepBenchSpeed(v.x, v.y, v.z, w.x, w.y, w.z), body->isAwake());
+        }
+        return out;
+    }
     uint32_t movedBoxes(const std::vector<StepBenchStart>& starts) const {
         uint32_t moved = 0;
         for (size_t i = 0; i < bodies.size(); ++i) {
@@ -347,29 +451,73 @@ double stepBenchMedian(std::vector<double> passes) {
     return passes.empty() ? 0.0 : passes[passes.size() / 2];
 }
 
+// The SDK root and the low-level layer the benchmarks' scenes need, for one benchmark's run.
+class StepBenchSdk {
+public:
+    StepBenchSdk() {
+        installSdkRootLayer();
+        int32_t code = 0;
+        m_root = createPhysicsSdk(kPhysicsSdkVersion, &m_allocator, &m_output, kEngineSdkDescriptor, &code);
+        LowLevelLayerDescriptor layer;
+        layer.allocate = &stepBenchLowLevelAllocate;
+        layer.free = &stepBenchLowLevelFree;
+        initializeLowLevelLayer(layer);
+    }
+    ~StepBenchSdk() {
+        shutdownLowLevelLayer();
+        if (m_root != nullptr) {
+            m_root->release();
+        }
+        if (PhysicsServices* services = getPhysicsServicesForRelease()) {
+            services->release();
+        }
+    }
+    StepBenchSdk(const StepBenchSdk&) = delete;
+    StepBenchSdk& operator=(const StepBenchSdk&) = delete;
+    SdkRoot* root() const { return m_root; }
+
+private:
+    PhysicsBenchAllocator m_allocator;
+    PhysicsBenchOutput m_output;
+    SdkRoot* m_root = nullptr;
+};
+
 void BM_PileOfBoxesSteppedAgainstBulletAndOde(benchmark::State& state) {
-    PhysicsBenchAllocator allocator;
-    PhysicsBenchOutput output;
-    installSdkRootLayer();
-    int32_t code = 0;
-    SdkRoot* root = createPhysicsSdk(kPhysicsSdkVersion, &allocator, &output, kEngineSdkDescriptor, &code);
-    LowLevelLayerDescriptor layer;
-    layer.allocate = &stepBenchLowLevelAllocate;
-    layer.free = &stepBenchLowLevelFree;
-    initializeLowLevelLayer(layer);
+    StepBenchSdk sdk;
     dInitODE2(0);
     {
-        const std::vector<StepBenchStart> starts = stepBenchStarts();
+        const std::vector<StepBenchStart> starts = stepBenchStarts(kStepBenchColumnsPerSide);
+        // The check before timing: one untimed run of each world.
+        PhysicsBenchEnd ourEnd, bulletEnd, odeEnd;
+        {
+            OurStepWorld ours(starts);
+            if (ours.bodies.size() != starts.size()) {
+                state.SkipWithError("the scene core did not take the pile");
+            }
+            ourEnd = physicsBenchCheckedRun(ours, kStepBenchSteps);
+        }
+        {
+            BulletStepWorld bullet(starts);
+            bulletEnd = physicsBenchCheckedRun(bullet, kStepBenchSteps);
+        }
+        {
+            OdeStepWorld ode(starts);
+            odeEnd = physicsBenchCheckedRun(ode, kStepBenchSteps);
+        }
+        const char* fault =
+            physicsBenchDisagreement("Bullet", ourEnd, bulletEnd, kStepBenchRestSpeed, kStepBenchAgreement);
+        if (fault == nullptr) {
+            fault = physicsBenchDisagreement("ODE", ourEnd, odeEnd, kStepBenchRestSpeed, kStepBenchAgreement);
+        }
+        if (fault != nullptr) {
+            state.SkipWithError(fault);
+        }
         std::vector<double> ourPasses, bulletPasses, odePasses;
         double ourEnergy = 0.0, bulletEnergy = 0.0, odeEnergy = 0.0;
         uint32_t ourMoved = 0, bulletMoved = 0, odeMoved = 0;
         for (auto _ : state) {
             {
                 OurStepWorld ours(starts);
-                if (ours.bodies.size() != starts.size()) {
-                    state.SkipWithError("the scene core did not take the pile");
-                    break;
-                }
                 ourPasses.push_back(stepBenchRun(ours));
                 ourEnergy = ours.kineticEnergy();
                 ourMoved = ours.movedBoxes(starts);
@@ -394,7 +542,24 @@ void BM_PileOfBoxesSteppedAgainstBulletAndOde(benchmark::State& state) {
         state.counters["us_per_step_bullet"] = bulletSeconds / kStepBenchSteps * 1e6;
         state.counters["us_per_step_ode"] = odeSeconds / kStepBenchSteps * 1e6;
         state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
+        state.counters["ratio_vs_bullet_aim"] = kStepBenchAimVsBullet;
         state.counters["ratio_vs_ode"] = ourSeconds / odeSeconds;
+        // The same ratios over each side's awake body-steps: what a step of one awake box costs.
+        state.counters["ratio_per_awake_body_step_vs_bullet"] =
+            (ourSeconds / double(ourEnd.awakeBodySteps)) / (bulletSeconds / double(bulletEnd.awakeBodySteps));
+        state.counters["ratio_per_awake_body_step_vs_ode"] =
+            (ourSeconds / double(ourEnd.awakeBodySteps)) / (odeSeconds / double(odeEnd.awakeBodySteps));
+        state.counters["awake_body_steps_ours"] = double(ourEnd.awakeBodySteps);
+        state.counters["awake_body_steps_bullet"] = double(bulletEnd.awakeBodySteps);
+        state.counters["awake_body_steps_ode"] = double(odeEnd.awakeBodySteps);
+        state.counters["asleep_ours"] = ourEnd.asleep;
+        state.counters["asleep_bullet"] = bulletEnd.asleep;
+        state.counters["asleep_ode"] = odeEnd.asleep;
+        state.counters["fastest_ours"] = ourEnd.fastest;
+        state.counters["fastest_bullet"] = bulletEnd.fastest;
+        state.counters["fastest_ode"] = odeEnd.fastest;
+        state.counters["farthest_from_ours_bullet"] = bulletEnd.farthestFrom(ourEnd);
+        state.counters["farthest_from_ours_ode"] = odeEnd.farthestFrom(ourEnd);
         state.counters["energy_ours"] = ourEnergy;
         state.counters["energy_bullet"] = bulletEnergy;
         state.counters["energy_ode"] = odeEnergy;
@@ -403,16 +568,199 @@ void BM_PileOfBoxesSteppedAgainstBulletAndOde(benchmark::State& state) {
         state.counters["moved_ode"] = odeMoved;
     }
     dCloseODE();
-    shutdownLowLevelLayer();
-    if (root != nullptr) {
-        root->release();
-    }
-    if (PhysicsServices* services = getPhysicsServicesForRelease()) {
-        services->release();
-    }
 }
 
 BENCHMARK(BM_PileOfBoxesSteppedAgainstBulletAndOde)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- how the step grows with bodies and workers ----
+
+constexpr uint32_t kScalingSteps = 120;
+constexpr uint32_t kScalingSides[3] = {10, 20, 40};
+constexpr uint32_t kScalingWorkerSide = 20;
+constexpr uint32_t kScalingWorkers = 4;
+constexpr int kScalingTimedPasses = 3;
+constexpr double kScalingGrowthAim = 1.3;
+constexpr double kScalingSpeedUpAim = 2.5;
+
+// The pile in a scene of the SDK root (which owns the worker threads), its bodies put into the scene's
+// scene core as in OurStepWorld.
+struct RootStepWorld {
+    SdkRoot* root;
+    SdkScene* scene = nullptr;
+    std::vector<RigidBodyCore*> bodies;
+    std::vector<ShapeCore*> shapes;
+
+    RootStepWorld(SdkRoot* sdk, const std::vector<StepBenchStart>& starts, uint32_t workers) : root(sdk) {
+        SceneDescriptor descriptor;
+        descriptor.gravity.set(0.0f, kStepBenchGravity, 0.0f);
+        descriptor.workerThreadCount = workers;
+        scene = root != nullptr ? root->createScene(descriptor) : nullptr;
+        if (scene == nullptr) {
+            return;
+        }
+        SceneCore* core = scene->getLowLevelScene();
+        MaterialCore* material = core->getMaterial(0);
+        material->setCoefficient(0, kStepBenchFriction);
+        material->setCoefficient(1, kStepBenchFriction);
+        material->setCoefficient(2, 0.0f);
+        ShapeCreationRecord ground;
+        ground.kind = kShapeBox;
+        ground.localPosition.set(0.0f, -kStepBenchGroundHalfHeight, 0.0f);
+        ground.halfExtents.set(kStepBenchGroundHalfSize, kStepBenchGroundHalfHeight,
+                               kStepBenchGroundHalfSize);
+        keepShape(core->createShape(ground));
+        for (const StepBenchStart& start : starts) {
+            BodyCoreDescriptor body;
+            body.globalPosition.set(start.x, start.y, start.z);
+            body.wakeCounter = kStepBenchNeverSleep;
+            body.inverseMass = 1.0f / kStepBenchMass;
+            body.inverseInertia.set(1.0f / kStepBenchInertia, 1.0f / kStepBenchInertia,
+                                    1.0f / kStepBenchInertia);
+            body.maxAngularVelocitySq = 49.0f;
+            body.sleepLinearVelocitySq = kStepBenchSleepLinearSq;
+            body.sleepAngularVelocitySq = kStepBenchSleepAngularSq;
+            body.solverIterationCount = kStepBenchPasses;
+            RigidBodyCore* made = core->createBody(body);
+            if (made == nullptr) {
+                continue;
+            }
+            ShapeCreationRecord box;
+            box.kind = kShapeBox;
+            box.body = made;
+            box.halfExtents.set(kStepBenchHalfSize, kStepBenchHalfSize, kStepBenchHalfSize);
+            keepShape(core->createShape(box));
+            bodies.push_back(made);
+        }
+    }
+    ~RootStepWorld() {
+        for (ShapeCore* shape : shapes) {
+            ActorCore* owner = shape->getOwner();
+            shape->release();
+            shape->~ShapeCore();
+            physicsFree(shape);
+            if (owner != nullptr && owner->isStatic()) {
+                owner->~ActorCore();
+                physicsFree(owner);
+            }
+        }
+        if (scene != nullptr) {
+            root->releaseScene(scene);
+        }
+    }
+    RootStepWorld(const RootStepWorld&) = delete;
+    RootStepWorld& operator=(const RootStepWorld&) = delete;
+
+    void keepShape(void* shape) {
+        if (shape != nullptr) {
+            shapes.push_back(static_cast<ShapeCore*>(shape));
+        }
+    }
+    void step() {
+        scene->simulate(kStepBenchStep);
+        scene->completeStep(kStepStatusFinished, true, nullptr);
+    }
+    // The seconds of kScalingSteps steps.
+    double run() {
+        const auto begin = std::chrono::steady_clock::now();
+        for (uint32_t s = 0; s < kScalingSteps; ++s) {
+            step();
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    // Every body's pose and velocities, as stored.
+    std::vector<float> state() const {
+        std::vector<float> out;
+        for (const RigidBodyCore* body : bodies) {
+            const RigidPose& pose = body->getPose();
+            const Vector3& v = body->linearVelocity;
+            const Vector3& w = body->angularVelocity;
+            out.insert(out.end(),
+                       {pose.position.x, pose.position.y, pose.position.z, pose.rotation.x, pose.rotation.y,
+                        pose.rotation.z, pose.rotation.w, v.x, v.y, v.z, w.x, w.y, w.z});
+        }
+        return out;
+    }
+    uint32_t movedBoxes(const std::vector<StepBenchStart>& starts) const {
+        uint32_t moved = 0;
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const Vector3& p = bodies[i]->massPose.position;
+            moved += stepBenchMoved(starts[i], p.x, p.y, p.z) ? 1 : 0;
+        }
+        return moved;
+    }
+};
+
+void BM_PileOfBoxesScalingWithBodies(benchmark::State& state) {
+    StepBenchSdk sdk;
+    double perBodyStep[3] = {0.0, 0.0, 0.0};
+    uint32_t moved[3] = {0, 0, 0};
+    for (auto _ : state) {
+        for (int size = 0; size < 3; ++size) {
+            const std::vector<StepBenchStart> starts = stepBenchStarts(kScalingSides[size]);
+            std::vector<double> passes;
+            for (int pass = 0; pass < kScalingTimedPasses; ++pass) {
+                RootStepWorld world(sdk.root(), starts, 0);
+                if (world.bodies.size() != starts.size()) {
+                    state.SkipWithError("the scene did not take the pile");
+                    return;
+                }
+                passes.push_back(world.run());
+                moved[size] = world.movedBoxes(starts);
+            }
+            perBodyStep[size] = stepBenchMedian(passes) / (double(kScalingSteps) * double(starts.size()));
+        }
+    }
+    const char* names[3] = {"ns_per_body_step_1000", "ns_per_body_step_4000", "ns_per_body_step_16000"};
+    const char* movedNames[3] = {"moved_1000", "moved_4000", "moved_16000"};
+    for (int size = 0; size < 3; ++size) {
+        state.counters[names[size]] = perBodyStep[size] * 1e9;
+        state.counters[movedNames[size]] = moved[size];
+    }
+    state.counters["growth"] = perBodyStep[2] / perBodyStep[0];
+    state.counters["growth_aim"] = kScalingGrowthAim;
+}
+
+BENCHMARK(BM_PileOfBoxesScalingWithBodies)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PileOfBoxesOnOneAndFourWorkers(benchmark::State& state) {
+    StepBenchSdk sdk;
+    const std::vector<StepBenchStart> starts = stepBenchStarts(kScalingWorkerSide);
+    // The check before timing: the two runs end bit-equal.
+    std::vector<float> ends[2];
+    const uint32_t workerCounts[2] = {1, kScalingWorkers};
+    for (int run = 0; run < 2; ++run) {
+        RootStepWorld world(sdk.root(), starts, workerCounts[run]);
+        if (world.bodies.size() != starts.size()) {
+            state.SkipWithError("the scene did not take the pile");
+            return;
+        }
+        world.run();
+        ends[run] = world.state();
+    }
+    const bool bitEqual = ends[0].size() == ends[1].size() &&
+                          std::memcmp(ends[0].data(), ends[1].data(), ends[0].size() * sizeof(float)) == 0;
+    if (!bitEqual) {
+        state.SkipWithError("one and four workers did not end bit-equal");
+    }
+    std::vector<double> passes[2];
+    for (auto _ : state) {
+        for (int pass = 0; pass < kScalingTimedPasses; ++pass) {
+            for (int run = 0; run < 2; ++run) {
+                RootStepWorld world(sdk.root(), starts, workerCounts[run]);
+                passes[run].push_back(world.run());
+            }
+        }
+    }
+    const double one = stepBenchMedian(passes[0]);
+    const double four = stepBenchMedian(passes[1]);
+    state.counters["us_per_step_1_worker"] = one / kScalingSteps * 1e6;
+    state.counters["us_per_step_4_workers"] = four / kScalingSteps * 1e6;
+    state.counters["speed_up"] = one / four;
+    state.counters["speed_up_aim"] = kScalingSpeedUpAim;
+    state.counters["bit_equal"] = bitEqual ? 1 : 0;
+}
+
+BENCHMARK(BM_PileOfBoxesOnOneAndFourWorkers)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace vireo::physicssdk

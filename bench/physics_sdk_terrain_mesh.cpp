@@ -5,12 +5,17 @@
 // btConvexHullShape bodies on a btBvhTriangleMeshShape of the same triangles, in one run on one thread. Both
 // worlds hold the same 14-point hull, mass and inertia, friction 0.5 without restitution, gravity -9.81 and
 // 10 solver passes, and start the hulls on the heightfield benchmark's 10 x 20 grid 2 m over the terrain's
-// top.
+// top. The low-level scene has no sleeping (that lives in the scene core above it), so Bullet's hulls are
+// kept awake too; before timing an untimed run of each world checks the same awake body-steps. As on the
+// heightfield, the hulls are still sliding at the end on both sides, so the fastest hull and the largest
+// distance from ours are printed, not compared.
 //
 // Counters: the microseconds per step of each world (the run of 600 steps divided by 600, from the median
-// pass), ours over Bullet's (below 1 means ours is faster), and for each world the hulls that ended below
+// pass), ours over Bullet's (below 1 means ours is faster) with its aim, each world's awake body-steps, and
+// for each world the hulls that ended below
 // the terrain under them (fell through: 0 when every hull rests on it) and their mean height over it.
 
+#include "PhysicsBenchSameWork.h"
 #include "PhysicsSdkBench.h"
 #include "PhysicsSdkTerrainBench.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
@@ -44,6 +49,10 @@
 
 namespace vireo::physicssdk {
 namespace {
+
+constexpr double kTerrainMeshAimVsBullet = 1.0;
+// The farthest point of the hull from its centre: a face centre pushed out to 0.55.
+constexpr double kTerrainMeshHullReach = 0.7;
 
 void* terrainAllocate(size_t size) {
     return std::malloc(size == 0 ? 1 : size);
@@ -142,6 +151,19 @@ struct OurTerrainWorld {
         scene->releaseTask(scene->updatePairs(kTerrainBenchStep));
         scene->releaseTask(scene->simulate(kTerrainBenchStep));
     }
+    // The low-level scene's bodies never sleep.
+    uint32_t awakeBodies() const { return uint32_t(bodies.size()); }
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (const LowLevelBody* body : bodies) {
+            const Vector3& p = body->position;
+            const Vector3& v = body->linearVelocity;
+            const Vector3& w = body->angularVelocity;
+            out.add(p.x, p.y, p.z, physicsBenchSpeed(v.x, v.y, v.z, w.x, w.y, w.z, kTerrainMeshHullReach),
+                    true);
+        }
+        return out;
+    }
     std::vector<Vector3> hullPositions() const {
         std::vector<Vector3> out;
         for (const LowLevelBody* body : bodies) {
@@ -199,9 +221,31 @@ struct BulletTerrainWorld {
         info.m_friction = kTerrainBenchFriction;
         info.m_restitution = 0.0f;
         bodies.push_back(std::make_unique<btRigidBody>(info));
+        if (mass > 0.0f) {
+            bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+        }
         world.addRigidBody(bodies.back().get());
     }
     void step() { world.stepSimulation(kTerrainBenchStep, 0); }
+    uint32_t awakeBodies() const {
+        uint32_t awake = 0;
+        for (size_t i = 1; i < bodies.size(); ++i) {
+            awake += bodies[i]->isActive() ? 1 : 0;
+        }
+        return awake;
+    }
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (size_t i = 1; i < bodies.size(); ++i) {
+            const btVector3& p = bodies[i]->getCenterOfMassPosition();
+            const btVector3& v = bodies[i]->getLinearVelocity();
+            const btVector3& w = bodies[i]->getAngularVelocity();
+            out.add(p.x(), p.y(), p.z(),
+                    physicsBenchSpeed(v.x(), v.y(), v.z(), w.x(), w.y(), w.z(), kTerrainMeshHullReach),
+                    bodies[i]->isActive());
+        }
+        return out;
+    }
     std::vector<Vector3> hullPositions() const {
         std::vector<Vector3> out;
         for (size_t i = 1; i < bodies.size(); ++i) {
@@ -281,6 +325,19 @@ void BM_HullsDroppedOnTheTerrainAsAMeshAgainstBullet(benchmark::State& state) {
         return;
     }
 
+    // The check before timing: one untimed run of each world.
+    PhysicsBenchEnd ourEnd, bulletEnd;
+    {
+        OurTerrainWorld world(terrainGeometry, hullGeometry, starts);
+        ourEnd = physicsBenchCheckedRun(world, kTerrainBenchSteps);
+    }
+    {
+        BulletTerrainWorld world(terrain, points, starts);
+        bulletEnd = physicsBenchCheckedRun(world, kTerrainBenchSteps);
+    }
+    if (ourEnd.awakeBodySteps != bulletEnd.awakeBodySteps) {
+        state.SkipWithError("the two worlds kept different numbers of hulls awake");
+    }
     std::vector<double> ourPasses, bulletPasses;
     TerrainBenchOutcome ourOutcome, bulletOutcome;
     for (auto _ : state) {
@@ -300,6 +357,12 @@ void BM_HullsDroppedOnTheTerrainAsAMeshAgainstBullet(benchmark::State& state) {
     state.counters["us_per_step_ours"] = ourSeconds / kTerrainBenchSteps * 1e6;
     state.counters["us_per_step_bullet"] = bulletSeconds / kTerrainBenchSteps * 1e6;
     state.counters["ratio_vs_bullet"] = bulletSeconds > 0.0 ? ourSeconds / bulletSeconds : 0.0;
+    state.counters["ratio_vs_bullet_aim"] = kTerrainMeshAimVsBullet;
+    state.counters["awake_body_steps_ours"] = double(ourEnd.awakeBodySteps);
+    state.counters["awake_body_steps_bullet"] = double(bulletEnd.awakeBodySteps);
+    state.counters["fastest_ours"] = ourEnd.fastest;
+    state.counters["fastest_bullet"] = bulletEnd.fastest;
+    state.counters["farthest_from_ours_bullet"] = bulletEnd.farthestFrom(ourEnd);
     state.counters["fell_through_ours"] = ourOutcome.fellThrough;
     state.counters["fell_through_bullet"] = bulletOutcome.fellThrough;
     state.counters["mean_height_ours"] = ourOutcome.meanHeight;

@@ -4,13 +4,18 @@
 // sequential impulse solver and dynamic AABB tree broad phase), in one run on one thread. Both worlds hold
 // the same shapes (spheres of radius 0.5 and density 1 in a 40 x 25 grid 1.5 apart, dropped from heights
 // of 1 to 4 m so they land at different times), friction 0.5 without restitution, gravity -9.81, 10
-// solver passes and sleeping on (each library's own rule).
+// solver passes and one sleeping rule: a sphere sleeps once its speeds have stayed below the same
+// thresholds (0.374 m/s, 0.387 rad/s: the scene core's default squared speeds) for 0.4 s on both sides.
+// Before timing, an untimed run of each world checks that they did the same work
+// (PhysicsBenchSameWork.h): every sphere at rest, within 0.05 m of ours, as many asleep.
 //
 // Counters: the microseconds per step of each world (the whole run of 600 steps divided by 600, from the
-// median pass), ours over Bullet's (below 1 means ours is faster), each world's mean sphere height after
-// the last step (0.5 when every sphere rests on the plane) and the number of its spheres asleep then.
-// Bullet is Debian's single-precision build.
+// median pass), ours over Bullet's (below 1 means ours is faster) with its aim, the same over each side's
+// awake body-steps, the awake body-steps of each side, each world's mean sphere height after the last step
+// (0.5 when every sphere rests on the plane) and the number of its spheres asleep then. Bullet is Debian's
+// single-precision build.
 
+#include "PhysicsBenchSameWork.h"
 #include "PhysicsSdkBench.h"
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/PhysicsShape.h"
@@ -53,6 +58,14 @@ constexpr uint32_t kSpheresBenchDropLevels = 7;
 constexpr uint32_t kSpheresBenchDynamicFriction = 0;
 constexpr uint32_t kSpheresBenchStaticFriction = 1;
 constexpr uint32_t kSpheresBenchRestitution = 2;
+// The one sleeping rule: the speeds a sphere must stay below and for how long.
+constexpr float kSpheresBenchRestLinearSpeed = 0.374f;
+constexpr float kSpheresBenchRestAngularSpeed = 0.387f;
+constexpr float kSpheresBenchSleepTime = 0.4f;
+// The checked end: every sphere slower than this (m/s) and within this distance (m) of ours.
+constexpr double kSpheresBenchRestSpeed = 0.05;
+constexpr double kSpheresBenchAgreement = 0.05;
+constexpr double kSpheresBenchAimVsBullet = 1.0;
 
 struct SpheresBenchStart {
     float x, y, z;
@@ -115,9 +128,29 @@ struct BulletSpheresWorld {
         info.m_friction = kSpheresBenchFriction;
         info.m_restitution = 0.0f;
         bodies.push_back(std::make_unique<btRigidBody>(info));
+        bodies.back()->setSleepingThresholds(kSpheresBenchRestLinearSpeed, kSpheresBenchRestAngularSpeed);
         world.addRigidBody(bodies.back().get());
     }
-    void step() { world.stepSimulation(kSpheresBenchStep, 0); }
+    // Bullet's sleep time is a global: ours while this world steps.
+    void step() {
+        const btScalar saved = gDeactivationTime;
+        gDeactivationTime = kSpheresBenchSleepTime;
+        world.stepSimulation(kSpheresBenchStep, 0);
+        gDeactivationTime = saved;
+    }
+    uint32_t awakeBodies() const { return uint32_t(bodies.size() - 1) - asleep(); }
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (size_t i = 1; i < bodies.size(); ++i) {
+            const btVector3& p = bodies[i]->getCenterOfMassPosition();
+            const btVector3& v = bodies[i]->getLinearVelocity();
+            const btVector3& w = bodies[i]->getAngularVelocity();
+            out.add(p.x(), p.y(), p.z(),
+                    physicsBenchSpeed(v.x(), v.y(), v.z(), w.x(), w.y(), w.z(), kSpheresBenchRadius),
+                    bodies[i]->getActivationState() != ISLAND_SLEEPING);
+        }
+        return out;
+    }
     double meanHeight() const {
         double sum = 0.0;
         for (size_t i = 1; i < bodies.size(); ++i) {
@@ -157,6 +190,9 @@ struct OurSpheresWorld {
         sphere.radius = kSpheresBenchRadius;
         BodyDescriptor body;
         body.solverPassCount = kSpheresBenchPasses;
+        body.restLinearSpeed = kSpheresBenchRestLinearSpeed;
+        body.restAngularSpeed = kSpheresBenchRestAngularSpeed;
+        body.wakeCountdown = kSpheresBenchSleepTime;
         for (const SpheresBenchStart& start : starts) {
             ActorDescriptor actor;
             actor.worldPose.rotation.setIdentity();
@@ -193,6 +229,19 @@ struct OurSpheresWorld {
             count += actor->isSleeping() ? 1 : 0;
         }
         return count;
+    }
+    uint32_t awakeBodies() const { return uint32_t(actors.size()) - asleep(); }
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (const PhysicsActor* actor : actors) {
+            Vector3 p, v, w;
+            actor->getWorldPosition(p);
+            actor->getLinearVelocity(v);
+            actor->getAngularVelocity(w);
+            out.add(p.x, p.y, p.z, physicsBenchSpeed(v.x, v.y, v.z, w.x, w.y, w.z, kSpheresBenchRadius),
+                    !actor->isSleeping());
+        }
+        return out;
     }
 };
 
@@ -232,6 +281,23 @@ void BM_SpheresFallingOntoAPlaneAgainstBullet(benchmark::State& state) {
     }
     {
         const std::vector<SpheresBenchStart> starts = spheresBenchStarts();
+        // The check before timing: one untimed run of each world.
+        PhysicsBenchEnd ourEnd, bulletEnd;
+        {
+            OurSpheresWorld ours(root, starts);
+            if (ours.actors.size() != starts.size()) {
+                state.SkipWithError("the scene did not take the spheres");
+            }
+            ourEnd = physicsBenchCheckedRun(ours, kSpheresBenchSteps);
+        }
+        {
+            BulletSpheresWorld bullet(starts);
+            bulletEnd = physicsBenchCheckedRun(bullet, kSpheresBenchSteps);
+        }
+        if (const char* fault = physicsBenchDisagreement("Bullet", ourEnd, bulletEnd, kSpheresBenchRestSpeed,
+                                                         kSpheresBenchAgreement)) {
+            state.SkipWithError(fault);
+        }
         std::vector<double> ourPasses, bulletPasses;
         double ourHeight = 0.0, bulletHeight = 0.0;
         uint32_t ourAsleep = 0, bulletAsleep = 0;
@@ -258,6 +324,11 @@ void BM_SpheresFallingOntoAPlaneAgainstBullet(benchmark::State& state) {
         state.counters["us_per_step_ours"] = ourSeconds / kSpheresBenchSteps * 1e6;
         state.counters["us_per_step_bullet"] = bulletSeconds / kSpheresBenchSteps * 1e6;
         state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
+        state.counters["ratio_vs_bullet_aim"] = kSpheresBenchAimVsBullet;
+        state.counters["ratio_per_awake_body_step_vs_bullet"] =
+            (ourSeconds / double(ourEnd.awakeBodySteps)) / (bulletSeconds / double(bulletEnd.awakeBodySteps));
+        state.counters["awake_body_steps_ours"] = double(ourEnd.awakeBodySteps);
+        state.counters["awake_body_steps_bullet"] = double(bulletEnd.awakeBodySteps);
         state.counters["mean_height_ours"] = ourHeight;
         state.counters["mean_height_bullet"] = bulletHeight;
         state.counters["asleep_ours"] = ourAsleep;

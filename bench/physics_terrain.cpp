@@ -8,12 +8,15 @@
 //
 // Both worlds take one step of 1/50 s per call (the engine's fixed delta) with the engine's solver pass
 // count, friction 0.6 (Bullet multiplies the two bodies' coefficients, so each of its bodies has the square
-// root) without restitution, and sleep by their own rules. The result is checked before the time is taken:
-// every sphere of the engine's side ends on the terrain, its centre within 0.05 of the surface under it plus
-// its radius.
+// root) without restitution, and one sleeping rule: Bullet's spheres are given the engine bodies' rest
+// speeds and the engine's wake time (0.4 s) as the time they must stay below them. Before the time is taken
+// an untimed run of each side checks that they did the same work (PhysicsBenchSameWork.h: every sphere at
+// rest, within 0.1 of where the engine's ended, as many asleep), and every sphere of the engine's side ends
+// on the terrain, its centre within 0.05 of the surface under it plus its radius.
 //
 // Counters: the milliseconds of each side (the median of three passes), ours over Bullet's (below 1 means
-// ours is faster), and the largest distance of a sphere from its resting height on each side.
+// ours is faster) with its aim, the same over each side's awake body-steps, each side's awake body-steps,
+// and the largest distance of a sphere from its resting height on each side.
 //
 // The same run then drops 500 spheres for 600 steps at 1/60 s on a 257 x 257 terrain given as a triangle
 // mesh shape (the wavy grid of PhysicsBenchWavyGrid with 256 quads a side, cooked by the SDK's cooking
@@ -22,15 +25,22 @@
 // btDiscreteDynamicsWorld with btSphereShape bodies on a btBvhTriangleMeshShape over the same triangles, on
 // one thread. Both worlds hold the same spheres (radius 0.5, density 1, a 20 x 25 grid 3 m apart, 6 to 9 m
 // above the terrain's highest point), friction 0.5 without restitution, gravity -9.81, 10 solver passes and
-// sleeping on (each library's own rule). The spheres hit the slopes and roll into the valleys.
+// sleeping off on both sides. The spheres hit the slopes and roll along the valleys for the whole run (with
+// one sleeping rule on both sides, after 10 s Bullet's fastest sphere still rolled at 13 m/s with 61 of 500
+// asleep, ours at 1 m/s with 417 asleep: the two did different work).
 //
-// The result is checked before the time counts: no sphere of either world may end below the terrain's
-// lowest point less its radius (one that did fell through).
+// The result is checked before the time counts, by an untimed run of each world: no sphere of either world
+// may end below the terrain's lowest point less its radius (one that did fell through), and both worlds
+// kept every sphere awake for every step (the same awake body-steps). Rolling spheres part ways over the
+// slopes, so the two ends are not compared body by body: the fastest sphere and the largest distance from
+// ours are printed.
 //
 // Its counters: the microseconds per step of each world (the whole run of 600 steps over 600, from the
-// median pass), ours over Bullet's (below 1 means ours is faster), and each world's spheres that fell
+// median pass), ours over Bullet's (below 1 means ours is faster) with its aim, the same over each side's
+// awake body-steps, each side's awake body-steps and asleep spheres, and each world's spheres that fell
 // through.
 
+#include "PhysicsBenchSameWork.h"
 #include "PhysicsBenchWorld.h"
 #include "PhysicsSdkBench.h"
 #include "physics-sdk/api/ActorDescriptors.h"
@@ -89,6 +99,11 @@ constexpr float kTerrainBenchDropHeight = 2.0f;
 constexpr uint32_t kTerrainBenchSteps = 600;
 constexpr float kTerrainBenchTolerance = 0.05f;
 constexpr int kTerrainBenchTimedPasses = 3;
+// The checked end: every sphere slower than this (m/s) and within this of the engine's (a sphere rolls on
+// the bumps' slopes until it sleeps; the two sides' spheres rest up to 0.065 apart).
+constexpr double kTerrainBenchRestSpeed = 0.05;
+constexpr double kTerrainBenchAgreement = 0.1;
+constexpr double kTerrainBenchAimVsBullet = 1.0;
 
 // The terrain's normalised heights, sample (i, j) at i * samples + j (i along x, j along z).
 std::vector<float> terrainBenchHeights() {
@@ -189,6 +204,11 @@ public:
     BulletWorld(const BulletWorld&) = delete;
     BulletWorld& operator=(const BulletWorld&) = delete;
 
+    // The one sleeping rule: the engine's rest speeds, and its wake time as the time below them.
+    void sleepLike(float restSpeed, float restAngularSpeed) {
+        m_restSpeed = restSpeed;
+        m_restAngularSpeed = restAngularSpeed;
+    }
     btRigidBody* addSphere(const Vector3& position) {
         btVector3 inertia(0, 0, 0);
         sphereShape.calculateLocalInertia(kTerrainBenchMass, inertia);
@@ -200,12 +220,21 @@ public:
         info.m_restitution = 0.0f;
         info.m_angularDamping = kTerrainBenchAngularDamping;
         bodies.push_back(std::make_unique<btRigidBody>(info));
+        bodies.back()->setSleepingThresholds(m_restSpeed, m_restAngularSpeed);
         world.addRigidBody(bodies.back().get());
         return bodies.back().get();
     }
-    void step() { world.stepSimulation(kTerrainBenchStep, 0); }
+    // Bullet's sleep time is a global: the engine's wake time while this world steps.
+    void step() {
+        const btScalar saved = gDeactivationTime;
+        gDeactivationTime = kPhysicsWakeCounter;
+        world.stepSimulation(kTerrainBenchStep, 0);
+        gDeactivationTime = saved;
+    }
 
 private:
+    float m_restSpeed = 0.0f;
+    float m_restAngularSpeed = 0.0f;
     std::vector<float> heights;
     btHeightfieldTerrainShape terrainShape;
     btSphereShape sphereShape{kTerrainBenchRadius};
@@ -224,7 +253,28 @@ private:
 struct TerrainOutcome {
     double seconds = 0.0;
     float largestMiss = 0.0f;
+    // The engine bodies' rest speeds (the engine's side fills them).
+    float restSpeed = 0.0f;
+    float restAngularSpeed = 0.0f;
+    // The checked run's end and awake body-steps (a checked run only).
+    PhysicsBenchEnd end;
 };
+
+// Steps the world, timed, or (checked) counting the awake bodies after each step; then the world's end.
+template <typename World, typename Awake, typename End>
+void terrainBenchRun(TerrainOutcome& outcome, bool checked, World& world, Awake awakeBodies, End end) {
+    uint64_t awakeBodySteps = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    for (uint32_t s = 0; s < kTerrainBenchSteps; ++s) {
+        world.step();
+        if (checked) {
+            awakeBodySteps += awakeBodies();
+        }
+    }
+    outcome.seconds = benchSeconds(begin);
+    outcome.end = end();
+    outcome.end.awakeBodySteps = awakeBodySteps;
+}
 
 // The stored terrain's world heights, sample (i, j) at i * samples + j.
 struct StoredTerrain {
@@ -255,7 +305,7 @@ float terrainBenchMiss(const StoredTerrain& terrain, float x, float y, float z) 
 }
 
 TerrainOutcome engineTerrain(const std::vector<float>& heights, const std::vector<Vector3>& starts,
-                             StoredTerrain& stored) {
+                             StoredTerrain& stored, bool checked) {
     TerrainOutcome outcome;
     EngineWorld world;
     if (!world.hasFixedStepHook()) {
@@ -276,11 +326,34 @@ TerrainOutcome engineTerrain(const std::vector<float>& heights, const std::vecto
     for (const Vector3& start : starts) {
         bodies.push_back(world.addSphere(start));
     }
-    const auto begin = std::chrono::steady_clock::now();
-    for (uint32_t s = 0; s < kTerrainBenchSteps; ++s) {
-        world.fixedStep();
+    if (!bodies.empty()) {
+        outcome.restSpeed = bodies.front()->getRestSpeed();
+        outcome.restAngularSpeed = bodies.front()->getRestAngularSpeed();
     }
-    outcome.seconds = benchSeconds(begin);
+    struct Stepper {
+        EngineWorld& world;
+        void step() { world.fixedStep(); }
+    } stepper{world};
+    terrainBenchRun(
+        outcome, checked, stepper,
+        [&bodies] {
+            uint32_t awake = 0;
+            for (const RigidBody* body : bodies) {
+                awake += body->isSleeping() ? 0 : 1;
+            }
+            return awake;
+        },
+        [&bodies] {
+            PhysicsBenchEnd out;
+            for (const RigidBody* body : bodies) {
+                const Vector3 p = body->getTransform()->getWorldPosition();
+                const Vector3 v = body->getVelocity();
+                const Vector3 w = body->getAngularVelocity();
+                out.add(p.x, p.y, p.z, physicsBenchSpeed(v.x, v.y, v.z, w.x, w.y, w.z, kTerrainBenchRadius),
+                        !body->isSleeping());
+            }
+            return out;
+        });
     for (RigidBody* body : bodies) {
         // What the game sees: the transform the write-back left.
         const Vector3 p = body->getTransform()->getWorldPosition();
@@ -289,7 +362,8 @@ TerrainOutcome engineTerrain(const std::vector<float>& heights, const std::vecto
     return outcome;
 }
 
-TerrainOutcome bulletTerrain(const StoredTerrain& stored, const std::vector<Vector3>& starts) {
+TerrainOutcome bulletTerrain(const StoredTerrain& stored, const std::vector<Vector3>& starts, float restSpeed,
+                             float restAngularSpeed, bool checked) {
     TerrainOutcome outcome;
     // Bullet reads its grid with x fastest: value (x, z) at z * width + x.
     std::vector<float> bulletHeights(stored.heights.size());
@@ -300,15 +374,34 @@ TerrainOutcome bulletTerrain(const StoredTerrain& stored, const std::vector<Vect
         }
     }
     BulletWorld world(bulletHeights, stored.lowest, stored.highest);
+    world.sleepLike(restSpeed, restAngularSpeed);
     std::vector<btRigidBody*> bodies;
     for (const Vector3& start : starts) {
         bodies.push_back(world.addSphere(start));
     }
-    const auto begin = std::chrono::steady_clock::now();
-    for (uint32_t s = 0; s < kTerrainBenchSteps; ++s) {
-        world.step();
-    }
-    outcome.seconds = benchSeconds(begin);
+    terrainBenchRun(
+        outcome, checked, world,
+        [&bodies] {
+            uint32_t awake = 0;
+            for (const btRigidBody* body : bodies) {
+                awake += body->isActive() ? 1 : 0;
+            }
+            return awake;
+        },
+        [&bodies] {
+            PhysicsBenchEnd out;
+            for (btRigidBody* body : bodies) {
+                btTransform pose;
+                body->getMotionState()->getWorldTransform(pose);
+                const btVector3& p = pose.getOrigin();
+                const btVector3& v = body->getLinearVelocity();
+                const btVector3& w = body->getAngularVelocity();
+                out.add(p.x(), p.y(), p.z(),
+                        physicsBenchSpeed(v.x(), v.y(), v.z(), w.x(), w.y(), w.z(), kTerrainBenchRadius),
+                        body->isActive());
+            }
+            return out;
+        });
     for (btRigidBody* body : bodies) {
         btTransform pose;
         body->getMotionState()->getWorldTransform(pose);
@@ -321,25 +414,42 @@ TerrainOutcome bulletTerrain(const StoredTerrain& stored, const std::vector<Vect
 void BM_SpheresOnATerrainThroughTheComponentsAgainstBullet(benchmark::State& state) {
     const std::vector<float> heights = terrainBenchHeights();
     const std::vector<Vector3> starts = terrainBenchStarts();
+    // The check before timing: one untimed run of each side.
+    StoredTerrain checkedTerrain;
+    const TerrainOutcome engineChecked = engineTerrain(heights, starts, checkedTerrain, true);
+    const TerrainOutcome bulletChecked =
+        bulletTerrain(checkedTerrain, starts, engineChecked.restSpeed, engineChecked.restAngularSpeed, true);
+    if (!(engineChecked.largestMiss <= kTerrainBenchTolerance)) {
+        state.SkipWithError("the engine's spheres did not come to rest on the terrain");
+    } else if (const char* fault = physicsBenchDisagreement("Bullet", engineChecked.end, bulletChecked.end,
+                                                            kTerrainBenchRestSpeed, kTerrainBenchAgreement)) {
+        state.SkipWithError(fault);
+    }
     std::vector<double> ours, bullet;
     TerrainOutcome engineOutcome, bulletOutcome;
     for (auto _ : state) {
         for (int pass = 0; pass < kTerrainBenchTimedPasses; ++pass) {
             StoredTerrain stored;
-            engineOutcome = engineTerrain(heights, starts, stored);
-            bulletOutcome = bulletTerrain(stored, starts);
+            engineOutcome = engineTerrain(heights, starts, stored, false);
+            bulletOutcome =
+                bulletTerrain(stored, starts, engineOutcome.restSpeed, engineOutcome.restAngularSpeed, false);
             ours.push_back(engineOutcome.seconds);
             bullet.push_back(bulletOutcome.seconds);
         }
-    }
-    if (!(engineOutcome.largestMiss <= kTerrainBenchTolerance)) {
-        state.SkipWithError("the engine's spheres did not come to rest on the terrain");
     }
     const double ourSeconds = benchMedian(ours);
     const double bulletSeconds = benchMedian(bullet);
     state.counters["ms_ours"] = ourSeconds * 1e3;
     state.counters["ms_bullet"] = bulletSeconds * 1e3;
     state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
+    state.counters["ratio_vs_bullet_aim"] = kTerrainBenchAimVsBullet;
+    state.counters["ratio_per_awake_body_step_vs_bullet"] =
+        (ourSeconds / double(engineChecked.end.awakeBodySteps)) /
+        (bulletSeconds / double(bulletChecked.end.awakeBodySteps));
+    state.counters["awake_body_steps_ours"] = double(engineChecked.end.awakeBodySteps);
+    state.counters["awake_body_steps_bullet"] = double(bulletChecked.end.awakeBodySteps);
+    state.counters["asleep_ours"] = engineChecked.end.asleep;
+    state.counters["asleep_bullet"] = bulletChecked.end.asleep;
     state.counters["largest_miss_ours"] = engineOutcome.largestMiss;
     state.counters["largest_miss_bullet"] = bulletOutcome.largestMiss;
 }
@@ -374,6 +484,9 @@ constexpr uint32_t kMeshBenchDropLevels = 4;
 constexpr uint32_t kMeshBenchDynamicFriction = 0;
 constexpr uint32_t kMeshBenchStaticFriction = 1;
 constexpr uint32_t kMeshBenchRestitution = 2;
+// Sleeping off: a wake counter the run cannot count down.
+constexpr float kMeshBenchNeverSleep = 1.0e9f;
+constexpr double kMeshBenchAimVsBullet = 1.0;
 
 struct MeshBenchStart {
     float x, y, z;
@@ -493,9 +606,31 @@ struct BulletMeshWorld {
         info.m_friction = kMeshBenchFriction;
         info.m_restitution = 0.0f;
         bodies.push_back(std::make_unique<btRigidBody>(info));
+        if (mass > 0.0f) {
+            bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+        }
         world.addRigidBody(bodies.back().get());
     }
     void step() { world.stepSimulation(kMeshBenchStep, 0); }
+    uint32_t awakeBodies() const {
+        uint32_t awake = 0;
+        for (size_t i = 1; i < bodies.size(); ++i) {
+            awake += bodies[i]->getActivationState() != ISLAND_SLEEPING ? 1 : 0;
+        }
+        return awake;
+    }
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (size_t i = 1; i < bodies.size(); ++i) {
+            const btVector3& p = bodies[i]->getCenterOfMassPosition();
+            const btVector3& v = bodies[i]->getLinearVelocity();
+            const btVector3& w = bodies[i]->getAngularVelocity();
+            out.add(p.x(), p.y(), p.z(),
+                    physicsBenchSpeed(v.x(), v.y(), v.z(), w.x(), w.y(), w.z(), kMeshBenchRadius),
+                    bodies[i]->getActivationState() != ISLAND_SLEEPING);
+        }
+        return out;
+    }
     uint32_t fellThrough(float floor) const {
         uint32_t count = 0;
         for (size_t i = 1; i < bodies.size(); ++i) {
@@ -536,6 +671,7 @@ struct OurMeshWorld {
         sphere.radius = kMeshBenchRadius;
         BodyDescriptor body;
         body.solverPassCount = kMeshBenchPasses;
+        body.wakeCountdown = kMeshBenchNeverSleep;
         for (const MeshBenchStart& start : starts) {
             ActorDescriptor actor;
             actor.worldPose.rotation.setIdentity();
@@ -556,6 +692,25 @@ struct OurMeshWorld {
     void step() {
         scene->simulate(kMeshBenchStep);
         scene->completeStep(kStepStatusFinished, true, nullptr);
+    }
+    uint32_t awakeBodies() const {
+        uint32_t awake = 0;
+        for (const PhysicsActor* actor : actors) {
+            awake += actor->isSleeping() ? 0 : 1;
+        }
+        return awake;
+    }
+    PhysicsBenchEnd end() const {
+        PhysicsBenchEnd out;
+        for (const PhysicsActor* actor : actors) {
+            Vector3 p, v, w;
+            actor->getWorldPosition(p);
+            actor->getLinearVelocity(v);
+            actor->getAngularVelocity(w);
+            out.add(p.x, p.y, p.z, physicsBenchSpeed(v.x, v.y, v.z, w.x, w.y, w.z, kMeshBenchRadius),
+                    !actor->isSleeping());
+        }
+        return out;
     }
     uint32_t fellThrough(float floor) const {
         uint32_t count = 0;
@@ -617,6 +772,21 @@ void BM_SpheresOnATerrainMeshAgainstBullet(benchmark::State& state) {
         const float floor = meshBenchFloor(grid);
         PhysicsTriangleMesh* mesh = meshBenchCookTerrain(*root, grid);
         const std::vector<MeshBenchStart> starts = meshBenchStarts();
+        // The check before timing: one untimed run of each world.
+        PhysicsBenchEnd ourEnd, bulletEnd;
+        if (mesh != nullptr) {
+            {
+                OurMeshWorld ours(root, mesh, starts);
+                ourEnd = physicsBenchCheckedRun(ours, kMeshBenchSteps);
+            }
+            {
+                BulletMeshWorld bullet(grid, starts);
+                bulletEnd = physicsBenchCheckedRun(bullet, kMeshBenchSteps);
+            }
+            if (ourEnd.awakeBodySteps != bulletEnd.awakeBodySteps) {
+                state.SkipWithError("the two worlds kept different numbers of spheres awake");
+            }
+        }
         std::vector<double> ourPasses, bulletPasses;
         uint32_t ourFell = 0, bulletFell = 0;
         for (auto _ : state) {
@@ -648,6 +818,16 @@ void BM_SpheresOnATerrainMeshAgainstBullet(benchmark::State& state) {
         state.counters["us_per_step_ours"] = ourSeconds / kMeshBenchSteps * 1e6;
         state.counters["us_per_step_bullet"] = bulletSeconds / kMeshBenchSteps * 1e6;
         state.counters["ratio_vs_bullet"] = bulletSeconds > 0.0 ? ourSeconds / bulletSeconds : 0.0;
+        state.counters["ratio_vs_bullet_aim"] = kMeshBenchAimVsBullet;
+        state.counters["ratio_per_awake_body_step_vs_bullet"] =
+            (ourSeconds / double(ourEnd.awakeBodySteps)) / (bulletSeconds / double(bulletEnd.awakeBodySteps));
+        state.counters["awake_body_steps_ours"] = double(ourEnd.awakeBodySteps);
+        state.counters["awake_body_steps_bullet"] = double(bulletEnd.awakeBodySteps);
+        state.counters["asleep_ours"] = ourEnd.asleep;
+        state.counters["asleep_bullet"] = bulletEnd.asleep;
+        state.counters["fastest_ours"] = ourEnd.fastest;
+        state.counters["fastest_bullet"] = bulletEnd.fastest;
+        state.counters["farthest_from_ours_bullet"] = bulletEnd.farthestFrom(ourEnd);
         state.counters["fell_through_ours"] = ourFell;
         state.counters["fell_through_bullet"] = bulletFell;
         if (mesh != nullptr) {

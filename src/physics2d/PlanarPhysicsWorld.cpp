@@ -144,6 +144,17 @@ bool planarBodyUnmoved(const PlanarBodyPoseHistory& history, const b2Vec2& posit
            onTransform.rotation.w == written.rotation.w;
 }
 
+// The transform's world position and rotation; a root's are its local values, which the write-back reads
+// without the walk up the parent chain (twice for each moved body).
+void planarReadWorldPose(Transform& transform, Vector3& position, Quaternion& rotation) {
+    if (transform.parent.isNull()) {
+        position = transform.localPosition;
+        rotation = transform.localRotation;
+        return;
+    }
+    transform.getWorldPositionAndRotation(position, rotation);
+}
+
 } // namespace
 
 // ---- collider pairs ----
@@ -395,7 +406,7 @@ void PlanarPhysicsWorld::writeBodyPose(PlanarRigidBody& body) {
     }
     PlanarBodyPoseHistory& history = body.getPoseHistory();
     PlanarPose pose;
-    transform->getWorldPositionAndRotation(pose.position, pose.rotation);
+    planarReadWorldPose(*transform, pose.position, pose.rotation);
     if (planarBodyUnmoved(history, position, angle, pose)) {
         return;
     }
@@ -415,8 +426,8 @@ void PlanarPhysicsWorld::writeBodyPose(PlanarRigidBody& body) {
     history.poseAfterStep = pose;
     history.writingTransform = false;
     // What the transform shows after the write (its own rounding included), for the next step's test.
-    transform->getWorldPositionAndRotation(history.transformPoseAfterWrite.position,
-                                           history.transformPoseAfterWrite.rotation);
+    planarReadWorldPose(*transform, history.transformPoseAfterWrite.position,
+                        history.transformPoseAfterWrite.rotation);
 }
 
 void PlanarPhysicsWorld::stepDeliverContacts() {

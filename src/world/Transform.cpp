@@ -54,7 +54,12 @@ constexpr int kTransformCachedWalkAncestors = 30;
 int g_transformPathSearchDepth = 0;
 
 Quaternion transformNormalizeSafe(const Quaternion& q) {
-    const float length = std::sqrt(dotQuaternion(q, q));
+    const float lengthSquared = dotQuaternion(q, q);
+    // A rotation whose squared length is exactly one divides by one: it is already its own answer.
+    if (lengthSquared == 1.0f) {
+        return q;
+    }
+    const float length = std::sqrt(lengthSquared);
     // A NaN length counts as too short.
     if (!(length >= kTransformQuaternionEpsilon)) {
         return kQuaternionIdentity;
@@ -1008,6 +1013,10 @@ int32_t Transform::getChildPosition() {
 }
 
 Transform* Transform::getParent() {
+    // A root's link is empty: every world query and setter of a root asks this, so no look-up.
+    if (parent.isNull()) {
+        return nullptr;
+    }
     return resolveStored<Transform>(parent, this, kTransformParentFieldName);
 }
 

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace vireo {
@@ -146,10 +148,14 @@ protected:
     }
 
     void clear(const float color[4]) { context->ClearRenderTargetView(targetView, color); }
-    // Polls the query until it answers; its data into `data`.
+    // Polls the query until it answers; its data into `data`. The driver's threads finish the work in their
+    // own time, which on a loaded machine can be long: the polls yield between them and only a minute
+    // without an answer ends the wait (a hang, not a slow machine).
     HRESULT waitForData(ID3D11Asynchronous* query, void* data, UINT size) {
-        HRESULT result = S_FALSE;
-        for (int polls = 0; polls < 100000 && result == S_FALSE; ++polls) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        HRESULT result = context->GetData(query, data, size, 0);
+        while (result == S_FALSE && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::yield();
             result = context->GetData(query, data, size, 0);
         }
         return result;
@@ -632,11 +638,7 @@ TEST_P(D3D11DrawingTest, AnEventQueryIsAnsweredOnceTheWorkBeforeItIsDone) {
     const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     clear(green);
     context->End(query);
-    HRESULT result = S_FALSE;
-    for (int polls = 0; polls < 100000 && result == S_FALSE; ++polls) {
-        result = context->GetData(query, &done, sizeof(done), 0);
-    }
-    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(waitForData(query, &done, sizeof(done)), S_OK);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(device->pendingEventQueryCount(), 0u);
 }

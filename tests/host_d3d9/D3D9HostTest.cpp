@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace vireo {
 
@@ -295,8 +297,12 @@ TEST_F(D3D9HostTest, EventQueriesAnswerOnceTheirWorkIsDone) {
     EXPECT_EQ(query->GetData(nullptr, 0, D3DGETDATA_FLUSH), D3DERR_INVALIDCALL) << "never issued";
     ASSERT_EQ(query->Issue(D3DISSUE_END), D3D_OK);
     int32_t done = 0;
-    HRESULT result = S_FALSE;
-    for (int poll = 0; poll < 10000 && result == S_FALSE; ++poll) {
+    // The driver's threads finish the work in their own time, long on a loaded machine: only a minute
+    // without an answer ends the polls.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    HRESULT result = query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH);
+    while (result == S_FALSE && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::yield();
         result = query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH);
     }
     EXPECT_EQ(result, D3D_OK);

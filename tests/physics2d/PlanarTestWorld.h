@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vireo {
@@ -60,6 +61,16 @@ public:
         static std::function<void(const PlanarRecordedMessage&)> hook;
         return hook;
     }
+    // The transform-changed messages, apart from the contact log: the receiver and the change flags.
+    static std::vector<std::pair<Entity*, int>>& transformChanges() {
+        static std::vector<std::pair<Entity*, int>> changes;
+        return changes;
+    }
+    static int handleTransformChanged(Object* component, int, MessageData* data) {
+        transformChanges().emplace_back(static_cast<PlanarMessageRecorder*>(component)->getEntity(),
+                                        data != nullptr ? data->getInt() : -1);
+        return 1;
+    }
     static int handle(Object* component, int messageId, MessageData* data) {
         auto* recorder = static_cast<PlanarMessageRecorder*>(component);
         PlanarRecordedMessage message{messageId, recorder->getEntity(), nullptr, false};
@@ -84,6 +95,7 @@ protected:
 
     void SetUp() override {
         PlanarMessageRecorder::log().clear();
+        PlanarMessageRecorder::transformChanges().clear();
         PlanarMessageRecorder::onMessage() = nullptr;
         startEntityTestWorld(
             [] {
@@ -122,6 +134,8 @@ protected:
                     registerMessageHandler(PlanarMessageRecorder::kClassId, *message,
                                            PlanarMessageRecorder::handle, kMessageParameterNone);
                 }
+                registerMessageHandler(PlanarMessageRecorder::kClassId, kTransformChangedMessage,
+                                       PlanarMessageRecorder::handleTransformChanged, kMessageParameterInt);
             });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));

@@ -1,7 +1,8 @@
 // The 2D world and its step: bodies falling onto a ground match a bare Box2D world bit for bit, rest and
 // sleep; poses are written back parents first and not while asleep; interpolation and extrapolation
 // between steps (the turn in radians); the contact filter (layers, ignored pairs, kinematic pairs); the
-// root-motion anti-gravity applied per fixed step; the world reset between scenes; a body that stays put
+// root-motion anti-gravity applied per fixed step; every listener of a moved body's entity hears each
+// write-back once; the world reset between scenes; a body that stays put
 // still gets back a transform moved away from it (by a parent's write-back or silently); the turn replaced
 // and the tilt kept over a table of tilts; the write-back reaching the entity's transform after its
 // component list is reordered or its transform replaced; a flipped body's collider placed where its
@@ -19,6 +20,7 @@
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_world.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -153,6 +155,54 @@ TEST_F(PlanarWorldTest, ChildBodiesAreWrittenBackAfterTheirParentsAndDeepOnesSha
     EXPECT_FLOAT_EQ(transformOf(root)->getWorldPosition().x, top->getBody()->GetPosition().x);
     EXPECT_FLOAT_EQ(transformOf(parent)->getWorldPosition().x, deep->getBody()->GetPosition().x);
     EXPECT_FLOAT_EQ(transformOf(parent)->getWorldPosition().y, deep->getBody()->GetPosition().y);
+}
+
+TEST_F(PlanarWorldTest, EveryListenerOfAMovedBodyHearsEachWriteBackOnceAndSeesTheBodysPose) {
+    settings->setGravity({0.0f, 0.0f});
+    // A root body, and a body below a turned and shifted parent without a body; each entity has a
+    // recorder that takes the transform's change message beside the body.
+    Entity* root = makeEntity({1.0f, 2.0f, 0.0f});
+    PlanarRigidBody* rootBody = add<PlanarRigidBody>(root);
+    add<PlanarMessageRecorder>(root);
+    Entity* parent = makeEntity({-3.0f, 1.0f, 0.0f});
+    Quaternion turned;
+    eulerToQuaternion(turned, {0.0f, 0.0f, 0.6f});
+    transformOf(parent)->setWorldRotation(turned);
+    Entity* child = makeEntity({-2.0f, 4.0f, 0.0f}, parent);
+    PlanarRigidBody* childBody = add<PlanarRigidBody>(child);
+    add<PlanarMessageRecorder>(child);
+    for (PlanarRigidBody* body : {rootBody, childBody}) {
+        body->setVelocity({0.5f, -0.25f});
+        body->setAngularVelocity(30.0f);
+        body->setSleepMode(kPlanarSleepNever);
+    }
+    step();
+    for (int i = 0; i < 4; ++i) {
+        PlanarMessageRecorder::transformChanges().clear();
+        step();
+        // One change each, position and rotation, in either order.
+        const int moved = static_cast<int>(kTransformChangedPosition | kTransformChangedRotation);
+        std::vector<std::pair<Entity*, int>> expected = {{root, moved}, {child, moved}};
+        std::vector<std::pair<Entity*, int>> heard = PlanarMessageRecorder::transformChanges();
+        std::sort(expected.begin(), expected.end());
+        std::sort(heard.begin(), heard.end());
+        EXPECT_EQ(heard, expected) << i;
+        // The root's transform shows the body's position as written; the child's up to its parent's
+        // rounding.
+        const Vector3 rootPosition = transformOf(root)->getWorldPosition();
+        EXPECT_EQ(rootPosition.x, rootBody->getBody()->GetPosition().x) << i;
+        EXPECT_EQ(rootPosition.y, rootBody->getBody()->GetPosition().y) << i;
+        const Vector3 childPosition = transformOf(child)->getWorldPosition();
+        EXPECT_NEAR(childPosition.x, childBody->getBody()->GetPosition().x, 1e-5f) << i;
+        EXPECT_NEAR(childPosition.y, childBody->getBody()->GetPosition().y, 1e-5f) << i;
+        for (auto [entity, body] : {std::pair{root, rootBody}, std::pair{child, childBody}}) {
+            const Quaternion q = transformOf(entity)->getWorldRotation();
+            EXPECT_NEAR(
+                std::remainder(2.0f * std::atan2(q.z, q.w) - body->getBody()->GetAngle(), 2.0f * 3.14159265f),
+                0.0f, 2e-5f)
+                << i;
+        }
+    }
 }
 
 TEST_F(PlanarWorldTest, InterpolationBlendsTheTwoLastPosesAndClampsItsFactor) {

@@ -390,6 +390,90 @@ TEST_F(TransformTestWorld, ChangeMessagesReachOnlyOwnersWhoseComponentsHandleThe
     EXPECT_EQ(loud->ownerListensForChanges, 0);
 }
 
+// The normalised rotation by its definition: each component over the length, the identity for a length
+// below 1e-5 or NaN.
+Quaternion transformTestNormalised(const Quaternion& q) {
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!(length >= 1.0e-5f)) {
+        return kQuaternionIdentity;
+    }
+    return {q.x / length, q.y / length, q.z / length, q.w / length};
+}
+
+bool transformTestSameBits(const Quaternion& a, const Quaternion& b) {
+    return std::memcmp(&a, &b, sizeof(Quaternion)) == 0;
+}
+
+TEST_F(TransformTestWorld, RotationSettersStoreTheNormalisedRotationAndEveryListenerHearsEachChangeOnce) {
+    // A root and a child under it, each with two listeners and an observer, and one quiet entity beside.
+    Transform* root = makeNode("root", nullptr);
+    Component* rootSecond = makeComponent(kTransformTestListenerId, root->getEntity());
+    makeComponent(kTransformTestObserverId, root->getEntity());
+    Transform* child = makeNode("child", root);
+    Component* childSecond = makeComponent(kTransformTestListenerId, child->getEntity());
+    Transform* quiet = makeTransform(makeEntity("quiet"));
+    const Component* rootFirst = listenerOf(root);
+    const Component* childFirst = listenerOf(child);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Unit to the bit (signed zeros among them), near unit, far from unit, too short and not a number.
+    const Quaternion rotations[] = {
+        {0.0f, 0.0f, 0.0f, 1.0f},       {-0.0f, 0.0f, -0.0f, -1.0f},
+        {0.6f, 0.0f, 0.0f, 0.8f},       {0.0f, 0.0f, 0.70710677f, 0.70710677f},
+        {0.1f, 0.2f, 0.3f, 0.9273618f}, {0.0f, 0.0f, 0.0f, 2.0f},
+        {1.0f, -2.0f, 3.0f, -4.0f},     {0.0f, 0.0f, 1.0e-7f, 0.0f},
+        {nan, 0.0f, 0.0f, 1.0f},
+    };
+    using Setter = void (*)(Transform&, const Quaternion&);
+    struct SetterCase {
+        const char* name;
+        Setter set;
+        uint32_t flags;
+    };
+    const SetterCase setters[] = {
+        {"local rotation", [](Transform& t, const Quaternion& q) { t.setLocalRotation(q); },
+         kTransformChangedRotation},
+        {"world rotation", [](Transform& t, const Quaternion& q) { t.setWorldRotation(q); },
+         kTransformChangedRotation},
+        {"world position and rotation",
+         [](Transform& t, const Quaternion& q) {
+             t.setWorldPositionAndRotation({1.0f, 2.0f, 3.0f}, q);
+         },
+         kTransformChangedPosition | kTransformChangedRotation},
+        {"local values",
+         [](Transform& t, const Quaternion& q) {
+             t.setLocalPositionRotationScale({1.0f, 2.0f, 3.0f}, q, {1.0f, 1.0f, 1.0f});
+         },
+         kTransformChangedLocalValues},
+    };
+    for (const SetterCase& setter : setters) {
+        for (const Quaternion& q : rotations) {
+            g_transformTestEvents.clear();
+            // The root has no parent: its local rotation is the one given, normalised.
+            setter.set(*root, q);
+            setter.set(*quiet, q);
+            const std::string label = std::string(setter.name) + " (" + std::to_string(q.x) + ", " +
+                                      std::to_string(q.y) + ", " + std::to_string(q.z) + ", " +
+                                      std::to_string(q.w) + ")";
+            EXPECT_TRUE(transformTestSameBits(root->localRotation, transformTestNormalised(q))) << label;
+            EXPECT_TRUE(transformTestSameBits(quiet->localRotation, transformTestNormalised(q))) << label;
+            EXPECT_EQ(changesOf(rootFirst), (std::vector<int>{static_cast<int>(setter.flags)})) << label;
+            EXPECT_EQ(changesOf(rootSecond), (std::vector<int>{static_cast<int>(setter.flags)})) << label;
+            EXPECT_EQ(changesOf(childFirst).size(), 1u) << label;
+            EXPECT_EQ(changesOf(childSecond).size(), 1u) << label;
+            // The observer takes no change message, and nothing else was sent.
+            EXPECT_EQ(g_transformTestEvents.size(), 4u) << label;
+
+            // The child below a turned parent: each of its listeners hears its own change once.
+            g_transformTestEvents.clear();
+            setter.set(*child, q);
+            EXPECT_EQ(changesOf(childFirst), (std::vector<int>{static_cast<int>(setter.flags)})) << label;
+            EXPECT_EQ(changesOf(childSecond), (std::vector<int>{static_cast<int>(setter.flags)})) << label;
+            EXPECT_EQ(g_transformTestEvents.size(), 2u) << label;
+        }
+    }
+}
+
 TEST_F(TransformTestWorld, DescendantsGetInheritedFlagsAndMergeTheirOwnPendingChanges) {
     Transform* root = makeNode("root", nullptr);
     Transform* child = makeNode("child", root);

@@ -66,7 +66,7 @@ void storedReferenceReportWrongClass(const Object* owner, const char* field, con
 }
 
 // True when the object is there and of neither classId nor a class derived from it.
-bool storedReferenceIsWrongClass(const Object* object, int32_t classId) {
+[[gnu::always_inline]] inline bool storedReferenceIsWrongClass(const Object* object, int32_t classId) {
     return object != nullptr && classId != kObjectClassId && !isDerivedFrom(object->getClassId(), classId);
 }
 
@@ -89,8 +89,11 @@ Object* resolveStoredReference(const ObjectReference& reference, int32_t classId
     return resolveStoredReference(reference.instanceId, classId, owner, field);
 }
 
-Object* resolveStoredReference(LazyObjectReference& reference, int32_t classId, const Object* owner,
-                               const char* field) {
+namespace {
+
+// Every case of a lazy reference: empty, an id to look up, or an object of the wrong class.
+[[gnu::noinline]] Object* resolveLazyStoredReference(LazyObjectReference& reference, int32_t classId,
+                                                     const Object* owner, const char* field) {
     if (reference.isNull()) {
         reference.setObject(nullptr);
         return nullptr;
@@ -107,6 +110,20 @@ Object* resolveStoredReference(LazyObjectReference& reference, int32_t classId, 
         return nullptr;
     }
     return object;
+}
+
+} // namespace
+
+Object* resolveStoredReference(LazyObjectReference& reference, int32_t classId, const Object* owner,
+                               const char* field) {
+    // The common case, a word already resolved to an object of the class, without the rest's set-up.
+    if (reference.isResolved() && !reference.isNull()) {
+        Object* object = reinterpret_cast<Object*>(reference.getWord());
+        if (!storedReferenceIsWrongClass(object, classId)) {
+            return object;
+        }
+    }
+    return resolveLazyStoredReference(reference, classId, owner, field);
 }
 
 void resetStoredReferenceReports() {

@@ -6,8 +6,10 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace vireo {
 namespace {
@@ -73,6 +75,22 @@ void blurSetup(TexgenKernelJob* job, bool colour) {
 // Pixel index of row y within a tile column (the column's own offset added by the caller).
 inline uint32_t blurRowOffset(uint32_t y, uint32_t log2Width) {
     return (y & 15) << 2 | (y >> 4) << (log2Width + 4);
+}
+
+// A row inside a column of four-byte pixels, walked downwards: the next row lies 16 bytes on within a band
+// and at the next band's first row after a band's last.
+struct BlurRowCursor {
+    const uint8_t* at;
+    uint32_t row;
+    uint32_t bandStep; // bytes from a band's last row to the next band's first: 16 rows of the width, less 15
+    void next() {
+        at += (row & 15) == 15 ? bandStep : 16;
+        ++row;
+    }
+};
+
+inline BlurRowCursor blurCursorAt(const uint8_t* column, uint32_t y, uint32_t log2Width) {
+    return {column + 4 * blurRowOffset(y, log2Width), y, (4u << (log2Width + 4)) - 15 * 16};
 }
 
 // The row that row y (which may lie outside the image) reads.
@@ -148,34 +166,68 @@ constexpr uint32_t kBlurTilesPerBlock = 4;
 constexpr uint32_t kBlurTileBytes = 256;
 
 // Four 8-bit channels with the window sum in 16-bit lanes (r <= 127, so (2r + 1) 255 plus the taps fits);
-// the four tiles of one block column at once, so each band is read as one 1 KB run.
-void blurBlockColumnBoxRgbaNarrow(const BlurState& state, const uint8_t* source, uint8_t* destination) {
+// the four tiles of one block column at once. The window sums of a block column, low and high halves of
+// each tile.
+struct BlurBoxSums {
+    __m128i lanes[2 * kBlurTilesPerBlock];
+};
+
+// The window before row 0: rows -r .. r of the block column.
+void blurBoxNarrowStart(const BlurState& state, const uint8_t* source, BlurBoxSums& sums) {
     const uint32_t b = state.destinationLog2Width;
     const int64_t r = state.radius;
-    auto row = [&](int64_t y) { return source + 4 * blurRowOffset(blurSourceRow(y, state), b); };
+    const __m128i zero = _mm_setzero_si128();
+    for (__m128i& sum : sums.lanes) {
+        sum = zero;
+    }
+    for (int64_t k = -r; k <= r; ++k) {
+        const uint8_t* at = source + 4 * blurRowOffset(blurSourceRow(k, state), b);
+        for (uint32_t t = 0; t < kBlurTilesPerBlock; ++t) {
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at + kBlurTileBytes * t));
+            sums.lanes[2 * t] = _mm_add_epi16(sums.lanes[2 * t], _mm_unpacklo_epi8(v, zero));
+            sums.lanes[2 * t + 1] = _mm_add_epi16(sums.lanes[2 * t + 1], _mm_unpackhi_epi8(v, zero));
+        }
+    }
+}
+
+// Rows [firstRow, endRow) of the block column, the window moved on by one row after each. Inside: every
+// row the range reads lies inside the image, so no edge rule is needed to place it.
+template <bool Inside>
+void blurBoxNarrowRows(const BlurState& state, const uint8_t* source, uint8_t* destination, BlurBoxSums& sums,
+                       uint32_t firstRow, uint32_t endRow) {
+    const uint32_t b = state.destinationLog2Width;
+    const int64_t r = state.radius;
+    auto row = [&](int64_t y) {
+        return source + 4 * blurRowOffset(Inside ? static_cast<uint32_t>(y) : blurSourceRow(y, state), b);
+    };
     auto load = [](const uint8_t* at, uint32_t t) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(at + kBlurTileBytes * t));
     };
     const __m128i zero = _mm_setzero_si128();
     const __m128i n = _mm_set1_epi16(static_cast<int16_t>(state.weightN));
     const __m128i e = _mm_set1_epi16(static_cast<int16_t>(state.weightE));
-    __m128i sums[2 * kBlurTilesPerBlock];
-    for (__m128i& sum : sums) {
-        sum = zero;
+    // The sums are kept in locals over the rows (the byte stores of the output could otherwise alias them).
+    __m128i lanes[2 * kBlurTilesPerBlock];
+    std::copy(std::begin(sums.lanes), std::end(sums.lanes), lanes);
+    // Inside, the three rows read move down a row at a time from where the range starts.
+    const uint32_t reach = static_cast<uint32_t>(r);
+    BlurRowCursor beforeAt{}, afterAt{}, leavingAt{};
+    if constexpr (Inside) {
+        beforeAt = blurCursorAt(source, firstRow - reach - 1, b);
+        afterAt = blurCursorAt(source, firstRow + reach + 1, b);
+        leavingAt = blurCursorAt(source, firstRow - reach, b);
     }
-    for (int64_t k = -r; k <= r; ++k) {
-        const uint8_t* at = row(k);
-        for (uint32_t t = 0; t < kBlurTilesPerBlock; ++t) {
-            const __m128i v = load(at, t);
-            sums[2 * t] = _mm_add_epi16(sums[2 * t], _mm_unpacklo_epi8(v, zero));
-            sums[2 * t + 1] = _mm_add_epi16(sums[2 * t + 1], _mm_unpackhi_epi8(v, zero));
+    for (uint32_t y = firstRow; y < endRow; ++y) {
+        const uint8_t* beforeRow = Inside ? beforeAt.at : row(int64_t(y) - r - 1);
+        const uint8_t* afterRow = Inside ? afterAt.at : row(int64_t(y) + r + 1);
+        const uint8_t* leavingRow = Inside ? leavingAt.at : row(int64_t(y) - r);
+        if constexpr (Inside) {
+            beforeAt.next();
+            afterAt.next();
+            leavingAt.next();
         }
-    }
-    for (uint32_t y = 0; y < state.height; ++y) {
-        const uint8_t* beforeRow = row(int64_t(y) - r - 1);
-        const uint8_t* afterRow = row(int64_t(y) + r + 1);
-        const uint8_t* leavingRow = row(int64_t(y) - r);
         uint8_t* out = destination + 4 * blurRowOffset(y, b);
+#pragma GCC unroll 4
         for (uint32_t t = 0; t < kBlurTilesPerBlock; ++t) {
             const __m128i before = load(beforeRow, t);
             const __m128i after = load(afterRow, t);
@@ -186,16 +238,17 @@ void blurBlockColumnBoxRgbaNarrow(const BlurState& state, const uint8_t* source,
                 _mm_mulhi_epu16(_mm_add_epi16(_mm_unpacklo_epi8(before, zero), afterLow), e);
             const __m128i tapsHigh =
                 _mm_mulhi_epu16(_mm_add_epi16(_mm_unpackhi_epi8(before, zero), afterHigh), e);
-            const __m128i outLow = _mm_mulhi_epu16(_mm_add_epi16(sums[2 * t], tapsLow), n);
-            const __m128i outHigh = _mm_mulhi_epu16(_mm_add_epi16(sums[2 * t + 1], tapsHigh), n);
+            const __m128i outLow = _mm_mulhi_epu16(_mm_add_epi16(lanes[2 * t], tapsLow), n);
+            const __m128i outHigh = _mm_mulhi_epu16(_mm_add_epi16(lanes[2 * t + 1], tapsHigh), n);
             _mm_store_si128(reinterpret_cast<__m128i*>(out + kBlurTileBytes * t),
                             _mm_packus_epi16(outLow, outHigh));
-            sums[2 * t] =
-                _mm_sub_epi16(_mm_add_epi16(sums[2 * t], afterLow), _mm_unpacklo_epi8(leaving, zero));
-            sums[2 * t + 1] =
-                _mm_sub_epi16(_mm_add_epi16(sums[2 * t + 1], afterHigh), _mm_unpackhi_epi8(leaving, zero));
+            lanes[2 * t] =
+                _mm_sub_epi16(_mm_add_epi16(lanes[2 * t], afterLow), _mm_unpacklo_epi8(leaving, zero));
+            lanes[2 * t + 1] =
+                _mm_sub_epi16(_mm_add_epi16(lanes[2 * t + 1], afterHigh), _mm_unpackhi_epi8(leaving, zero));
         }
     }
+    std::copy(std::begin(lanes), std::end(lanes), sums.lanes);
 }
 
 // Four 8-bit channels with the window sum in single precision (r >= 128); the end taps stay 16-bit.
@@ -247,9 +300,14 @@ void blurColumn3TapGrey(const BlurState& state, const uint16_t* source, uint16_t
     }
 }
 
-void blurBlockColumn3TapRgba(const BlurState& state, const uint8_t* source, uint8_t* destination) {
+// Rows [firstRow, endRow) of one block column; Inside as for the box form.
+template <bool Inside>
+void blurBlockColumn3TapRgbaRows(const BlurState& state, const uint8_t* source, uint8_t* destination,
+                                 uint32_t firstRow, uint32_t endRow) {
     const uint32_t b = state.destinationLog2Width;
-    auto row = [&](int64_t y) { return source + 4 * blurRowOffset(blurSourceRow(y, state), b); };
+    auto row = [&](int64_t y) {
+        return source + 4 * blurRowOffset(Inside ? static_cast<uint32_t>(y) : blurSourceRow(y, state), b);
+    };
     const __m128i centre = _mm_set1_epi16(static_cast<int16_t>(state.weightN));
     const __m128i side = _mm_set1_epi16(static_cast<int16_t>(state.weightE));
     const __m128i low = _mm_set1_epi8(static_cast<char>(0xFF));
@@ -258,11 +316,24 @@ void blurBlockColumn3TapRgba(const BlurState& state, const uint8_t* source, uint
         const __m128i widened = high ? _mm_unpackhi_epi8(low, v) : _mm_unpacklo_epi8(low, v);
         return _mm_mulhi_epu16(widened, weight);
     };
-    for (uint32_t y = 0; y < state.height; ++y) {
-        const uint8_t* aboveRow = row(int64_t(y) - 1);
-        const uint8_t* hereRow = row(y);
-        const uint8_t* belowRow = row(int64_t(y) + 1);
+    // Inside, the three rows read move down a row at a time from where the range starts.
+    BlurRowCursor aboveAt{}, hereAt{}, belowAt{};
+    if constexpr (Inside) {
+        aboveAt = blurCursorAt(source, firstRow - 1, b);
+        hereAt = blurCursorAt(source, firstRow, b);
+        belowAt = blurCursorAt(source, firstRow + 1, b);
+    }
+    for (uint32_t y = firstRow; y < endRow; ++y) {
+        const uint8_t* aboveRow = Inside ? aboveAt.at : row(int64_t(y) - 1);
+        const uint8_t* hereRow = Inside ? hereAt.at : row(y);
+        const uint8_t* belowRow = Inside ? belowAt.at : row(int64_t(y) + 1);
+        if constexpr (Inside) {
+            aboveAt.next();
+            hereAt.next();
+            belowAt.next();
+        }
         uint8_t* out = destination + 4 * blurRowOffset(y, b);
+#pragma GCC unroll 4
         for (uint32_t t = 0; t < kBlurTilesPerBlock; ++t) {
             const uint32_t at = kBlurTileBytes * t;
             const __m128i above = _mm_load_si128(reinterpret_cast<const __m128i*>(aboveRow + at));
@@ -279,38 +350,71 @@ void blurBlockColumn3TapRgba(const BlurState& state, const uint8_t* source, uint
     }
 }
 
-// The range call of a vertical kernel: every tile column of the span over all rows.
-template <typename Pixel, typename Column>
-void blurColumnsRange(TexgenKernelCall* call, bool colour, Column&& column, bool wholeBlocks = false) {
+// The images of a vertical kernel's range call, or false when it has nothing to do (the set-up done).
+bool blurColumnsCallImages(TexgenKernelCall* call, bool colour, const uint8_t** source,
+                           uint8_t** destination) {
     TexgenKernelJob* job = call->job;
     if ((call->phase & kPhaseSetup) != 0) {
         blurSetup(job, colour);
     }
     if ((call->phase & kPhaseRange) == 0) {
-        return;
+        return false;
     }
     const TexgenImage* sourceImage = job->images[1];
     const TexgenImage* destinationImage = job->images[kKernelImageDestination];
     if (sourceImage->pixels == nullptr || destinationImage->pixels == nullptr ||
         sourceImage->log2Width != destinationImage->log2Width ||
         sourceImage->log2Height != destinationImage->log2Height) {
+        return false;
+    }
+    *source = sourceImage->pixels;
+    *destination = job->images[kKernelImageDestination]->pixels;
+    return true;
+}
+
+// The range call of a grey vertical kernel: every tile column of the span over all rows.
+template <typename Column> void blurGreyColumnsRange(TexgenKernelCall* call, Column&& column) {
+    const uint8_t* source = nullptr;
+    uint8_t* destination = nullptr;
+    if (!blurColumnsCallImages(call, false, &source, &destination)) {
         return;
     }
-    const BlurState& state = *blurState(job);
-    const auto* source = reinterpret_cast<const Pixel*>(job->images[1]->pixels);
-    auto* destination = reinterpret_cast<Pixel*>(job->images[kKernelImageDestination]->pixels);
-    const uint32_t lanes = colour ? 4 : 1;
-    if (wholeBlocks) {
-        for (uint32_t c = call->firstBlockColumn; c < call->endBlockColumn; ++c) {
-            const uint32_t offset = lanes * blurTileColumnOffset(16 * c);
-            column(state, source + offset, destination + offset);
-        }
-        return;
-    }
+    const BlurState& state = *blurState(call->job);
     blurForEachTileColumn(call, [&](uint32_t x) {
-        const uint32_t offset = lanes * blurTileColumnOffset(x);
-        column(state, source + offset, destination + offset);
+        const uint32_t offset = blurTileColumnOffset(x);
+        column(state, reinterpret_cast<const uint16_t*>(source) + offset,
+               reinterpret_cast<uint16_t*>(destination) + offset);
     });
+}
+
+// The block columns of a range call, a group at a time, band by band: each band of 16 rows is blurred
+// across the group's block columns before the next band, so the source and destination are walked as
+// runs of whole bands (a group's 1 KB block runs lie side by side in memory) rather than one block column
+// down the whole image at a time, which jumped a whole band row (the image's width times 16 rows) at every
+// band. Each block column still gets its rows in order; start(c, index) is called once per block column
+// before its first band and rows(c, index, firstRow, endRow) for each band.
+constexpr uint32_t kBlurBandGroupColumns = 64;
+
+// Rows [firstRow, endRow) read rows up to reach away, all inside the image.
+inline bool blurRowsReadInside(uint32_t firstRow, uint32_t endRow, uint32_t reach, uint32_t height) {
+    return firstRow >= reach && static_cast<uint64_t>(endRow) + reach <= height;
+}
+
+template <typename Start, typename Rows>
+void blurBlockColumnsByBands(const TexgenKernelCall* call, uint32_t height, Start&& start, Rows&& rows) {
+    for (uint32_t group = call->firstBlockColumn; group < call->endBlockColumn;
+         group += kBlurBandGroupColumns) {
+        const uint32_t end = std::min(call->endBlockColumn, group + kBlurBandGroupColumns);
+        for (uint32_t c = group; c < end; ++c) {
+            start(c, c - group);
+        }
+        for (uint32_t y = 0; y < height; y += 16) {
+            const uint32_t bandEnd = std::min(height, y + 16);
+            for (uint32_t c = group; c < end; ++c) {
+                rows(c, c - group, y, bandEnd);
+            }
+        }
+    }
 }
 
 // ---- slanted forms ----
@@ -495,30 +599,64 @@ void blurSlanted(TexgenKernelCall* call, bool colour, bool box) {
 } // namespace
 
 void blurColumnsBoxGrey16(TexgenKernelCall* call) {
-    blurColumnsRange<uint16_t>(call, false, blurColumnBoxGrey);
+    blurGreyColumnsRange(call, blurColumnBoxGrey);
 }
 
 void blurColumnsBoxRgba8(TexgenKernelCall* call) {
-    blurColumnsRange<uint8_t>(
-        call, true,
-        [](const BlurState& state, const uint8_t* source, uint8_t* out) {
-            if (state.radius <= 127) {
-                blurBlockColumnBoxRgbaNarrow(state, source, out);
-                return;
-            }
-            for (uint32_t t = 0; t < kBlurTilesPerBlock; ++t) {
-                blurColumnBoxRgbaWide(state, source + kBlurTileBytes * t, out + kBlurTileBytes * t);
-            }
-        },
-        true);
+    const uint8_t* source = nullptr;
+    uint8_t* destination = nullptr;
+    if (!blurColumnsCallImages(call, true, &source, &destination)) {
+        return;
+    }
+    const BlurState& state = *blurState(call->job);
+    auto at = [](uint32_t blockColumn) { return 4 * blurTileColumnOffset(16 * blockColumn); };
+    if (state.radius <= 127) {
+        BlurBoxSums sums[kBlurBandGroupColumns];
+        blurBlockColumnsByBands(
+            call, state.height,
+            [&](uint32_t c, uint32_t index) { blurBoxNarrowStart(state, source + at(c), sums[index]); },
+            [&](uint32_t c, uint32_t index, uint32_t firstRow, uint32_t endRow) {
+                if (blurRowsReadInside(firstRow, endRow, state.radius + 1, state.height)) {
+                    blurBoxNarrowRows<true>(state, source + at(c), destination + at(c), sums[index], firstRow,
+                                            endRow);
+                } else {
+                    blurBoxNarrowRows<false>(state, source + at(c), destination + at(c), sums[index],
+                                             firstRow, endRow);
+                }
+            });
+        return;
+    }
+    for (uint32_t c = call->firstBlockColumn; c < call->endBlockColumn; ++c) {
+        for (uint32_t t = 0; t < kBlurTilesPerBlock; ++t) {
+            blurColumnBoxRgbaWide(state, source + at(c) + kBlurTileBytes * t,
+                                  destination + at(c) + kBlurTileBytes * t);
+        }
+    }
 }
 
 void blurColumns3TapGrey16(TexgenKernelCall* call) {
-    blurColumnsRange<uint16_t>(call, false, blurColumn3TapGrey);
+    blurGreyColumnsRange(call, blurColumn3TapGrey);
 }
 
 void blurColumns3TapRgba8(TexgenKernelCall* call) {
-    blurColumnsRange<uint8_t>(call, true, blurBlockColumn3TapRgba, true);
+    const uint8_t* source = nullptr;
+    uint8_t* destination = nullptr;
+    if (!blurColumnsCallImages(call, true, &source, &destination)) {
+        return;
+    }
+    const BlurState& state = *blurState(call->job);
+    auto at = [](uint32_t blockColumn) { return 4 * blurTileColumnOffset(16 * blockColumn); };
+    blurBlockColumnsByBands(
+        call, state.height, [](uint32_t, uint32_t) {},
+        [&](uint32_t c, uint32_t, uint32_t firstRow, uint32_t endRow) {
+            if (blurRowsReadInside(firstRow, endRow, 1, state.height)) {
+                blurBlockColumn3TapRgbaRows<true>(state, source + at(c), destination + at(c), firstRow,
+                                                  endRow);
+            } else {
+                blurBlockColumn3TapRgbaRows<false>(state, source + at(c), destination + at(c), firstRow,
+                                                   endRow);
+            }
+        });
 }
 
 void blurSlantedBoxGrey16(TexgenKernelCall* call) {

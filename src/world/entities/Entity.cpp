@@ -292,13 +292,21 @@ int Entity::sendMessage(const MessageIdentifier& message, MessageData* data) {
     }
     const MessageHandlerTable* table = getMessageHandlerTable();
     const int messageId = message.id;
+    const uint32_t classes = table != nullptr ? static_cast<uint32_t>(table->classCount) : 0u;
+    if (table == nullptr || static_cast<uint32_t>(messageId) >= static_cast<uint32_t>(table->messageCount)) {
+        // No class takes the message; every component is still one round.
+        return static_cast<int>(components.size());
+    }
+    // The message's row of the class-by-message matrix; the bits are read afresh for every component, as
+    // a handler may switch a class's bit.
+    const uint32_t rowStart = static_cast<uint32_t>(messageId) * classes;
     int rounds = 0;
     for (size_t i = 0; i < components.size(); ++i, ++rounds) {
-        const int32_t classId = components[i].classId;
-        if (table != nullptr && table->classTakesMessage(classId, messageId)) {
+        const uint32_t classIndex = static_cast<uint32_t>(components[i].classId);
+        if (classIndex < classes && table->bits.test(rowStart + classIndex)) {
             Component* component = getComponentAt(i);
             if (component != nullptr) {
-                table->rows[static_cast<size_t>(classId)].invoke(component, messageId, data);
+                table->rows[classIndex].invoke(component, messageId, data);
             }
         }
     }

@@ -2,12 +2,12 @@
 // node writes for a radius, against the test's own model of the formulas (window sums over wrapped or
 // clamped rows, the end taps, the 16-bit and single-precision weights, the 3-tap forms, interpolated
 // slanted samples), bit for bit, for both formats, wrap and clamp, radii 0, 256, 257, 511, 640 and 127 and
-// 128 pixels, run whole and by column spans; the edge cases: radius 0 giving v - 1 in grey and v in
-// colour, a constant staying constant (radius 256, 640 and 511 with the end-tap weight held at 65535), a
-// bright row spreading only downwards under clamp and across the wrap otherwise, 127 and 128 pixels agreeing,
-// the slanted forms with slope 0 agreeing with the vertical blur, the small form's radius-0 brightening, the
-// wrapped box form's sheared segment, and clamped lines that leave the image reading its edge column and
-// leaving unreached columns unwritten.
+// 128 pixels, run whole and by column spans on images of one to 128 block columns; the edge cases: radius 0
+// giving v - 1 in grey and v in colour, a constant staying constant (radius 256, 640 and 511 with the end-tap
+// weight held at 65535), a bright row spreading only downwards under clamp and across the wrap otherwise, 127
+// and 128 pixels agreeing, the slanted forms with slope 0 agreeing with the vertical blur, the small form's
+// radius-0 brightening, the wrapped box form's sheared segment, and clamped lines that leave the image
+// reading its edge column and leaving unreached columns unwritten.
 
 #include "proctex/kernels/BlurKernels.h"
 
@@ -174,6 +174,13 @@ const ColumnBlurCase kColumnBlurCases[] = {
     {127 * 256 + 255, 4, 9},
     {128 * 256, 4, 8},
     {128 * 256 + 77, 4, 9},
+    // Several block columns walked band by band: one band, a few, and rows in more than one group of
+    // block columns (2,048 pixels wide).
+    {256, 7, 4},
+    {5000, 7, 6},
+    {100, 11, 4},
+    {640, 11, 4},
+    {127 * 256, 5, 8},
 };
 
 TEST(BlurKernelsTest, VerticalBlursMatchTheModelForEveryRadiusFormatAndEdge) {
