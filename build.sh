@@ -15,9 +15,10 @@
 #                              joins it over the loopback address, in a run folder of their own; prints
 #                              where each one's screenshots, sound and log are
 #   ./build.sh bench           optimised build and every benchmark
-#   ./build.sh fuzz [seconds]  clang fuzz build in build/fuzz, then every fuzz target for the seconds given
-#                              (default 60), VIREO_JOBS of them at a time, from the seeds kept in
-#                              fuzz/seeds/ and those the targets write; one result line per target
+#   ./build.sh fuzz [seconds [targets]]  clang fuzz build in build/fuzz, then every fuzz target (or only
+#                              the targets named, e.g. fuzz_wav_codec) for the seconds given (default 60),
+#                              VIREO_JOBS of them at a time, from the seeds kept in fuzz/seeds/ and those
+#                              the targets write; one result line per target
 #   ./build.sh build [kind [targets]]  only configure and build (kind: test, tsan or release; default test),
 #                              every target or the targets named
 set -euo pipefail
@@ -470,11 +471,28 @@ case "$cmd" in
         ;;
     fuzz)
         install_packages "${FUZZ_PACKAGES[@]}"
-        build fuzz
         seconds="${1:-$FUZZ_SECONDS}"
-        log "fuzzing every target for ${seconds}s, $JOBS at a time"
+        shift || true
+        # Without names every target is built and run; with names only those, so that a long run can be
+        # split into parts and a part resumed.
+        targets=()
+        if [ "$#" -eq 0 ]; then
+            build fuzz
+            targets=(build/fuzz/fuzz/fuzz_*)
+            log "fuzzing every target for ${seconds}s, $JOBS at a time"
+        else
+            for name in "$@"; do
+                if [ ! -f "fuzz/${name#fuzz_}_fuzz.cpp" ]; then
+                    log "no fuzz target named $name (fuzz/${name#fuzz_}_fuzz.cpp)"
+                    exit 2
+                fi
+                targets+=("build/fuzz/fuzz/fuzz_${name#fuzz_}")
+            done
+            build fuzz "${targets[@]##*/}"
+            log "fuzzing ${#targets[@]} targets for ${seconds}s, $JOBS at a time"
+        fi
         running=0
-        for f in build/fuzz/fuzz/fuzz_*; do
+        for f in "${targets[@]}"; do
             [ -x "$f" ] || continue
             if [ "$running" -ge "$JOBS" ]; then
                 wait -n || true
@@ -485,8 +503,8 @@ case "$cmd" in
         done
         wait || true
         status=0
-        for f in build/fuzz/fuzz/fuzz_*; do
-            [ -x "$f" ] || continue
+        for f in "${targets[@]}"; do
+            [ -x "$f" ] || { log "${f##*/}: not built"; status=1; continue; }
             name="$(basename "$f")"
             result="$(cat "build/fuzz/$name.result" 2>/dev/null || echo "no result")"
             log "$name: $result"
@@ -495,7 +513,7 @@ case "$cmd" in
         exit "$status"
         ;;
     *)
-        log "usage: ./build.sh {test|tsan|run|bench|fuzz [seconds]|build [test|tsan|release|fuzz [targets]]}"
+        log "usage: ./build.sh {test|tsan|run|bench|fuzz [seconds [targets]]|build [test|tsan|release|fuzz [targets]]}"
         exit 2
         ;;
 esac

@@ -3,8 +3,11 @@
 // a size taken from the first byte, and processInput is called until everything was delivered. Every
 // value stored ('+' then its value and, when not 0, a position; ',' then a position) must come from
 // complete bytes of the input; a value cut by the end of the input must make processInput fail; nothing
-// may be read outside the input, and processInput must return (the source never waits). The seeds are
-// well-formed command runs.
+// may be read outside the input, and processInput must return (the source never waits). A command is
+// stored only whole: a request whose position is cut stores neither. The tool goes
+// once it has sent its last byte: the link takes a command only whole and waits for the rest of one while
+// the tool is there, so only a tool that has gone makes a cut value a failure. The seeds are well-formed
+// command runs and one cut position.
 #include "FuzzSupport.h"
 
 #include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
@@ -18,11 +21,12 @@ namespace vireo {
 using namespace physicssdk;
 namespace {
 
-// A tool whose bytes come from the fuzz input, a piece at a time; nothing more ever arrives after them.
+// A tool whose bytes come from the fuzz input, a piece at a time; it goes with its last piece, so nothing
+// more ever arrives after them.
 class FuzzDebuggerInput final : public DebuggerInput {
 public:
     FuzzDebuggerInput(const uint8_t* data, size_t size, uint32_t piece)
-        : m_bytes(data, data + size), m_piece(piece) {}
+        : m_bytes(data, data + size), m_piece(piece), m_connected(size != 0) {}
     bool isConnected() const override { return m_connected; }
     bool exhausted() const { return m_at == m_bytes.size(); }
 
@@ -33,6 +37,7 @@ protected:
             std::memcpy(destination, m_bytes.data() + m_at, n);
             m_at += n;
         }
+        m_connected = m_at != m_bytes.size();
         return static_cast<int32_t>(n);
     }
 
@@ -40,7 +45,7 @@ private:
     std::vector<uint8_t> m_bytes;
     size_t m_at = 0;
     uint32_t m_piece;
-    bool m_connected = true;
+    bool m_connected;
 };
 
 class FuzzDebuggerOutput final : public DebuggerOutput {
@@ -117,10 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 cut = true;
                 break;
             }
-            std::memcpy(&request, data + at, 4);
+            uint32_t value = 0;
+            std::memcpy(&value, data + at, 4);
             at += 4;
-            if (request != 0) {
+            // A request with its position is one command: stored only when the position is whole too.
+            if (value != 0) {
                 readFloats(position);
+            }
+            if (!cut) {
+                request = value;
             }
         } else if (command == ',') {
             readFloats(position);
