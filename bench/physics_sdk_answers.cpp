@@ -3,16 +3,16 @@
 // 10), in one run on one thread: a pendulum of 1 m with a sphere bob of radius 0.05 let go at 0.1 rad on a
 // hinge (Bullet's btHingeConstraint) and on a ball-and-socket joint (btPoint2PointConstraint), timed by its
 // upward crossings of the vertical over 8 s; two equal spheres of restitution 1, one meeting the other at
-// rest at 2 and at 5 m/s (their velocities after a second); a ball of radius 0.1 thrown at 45 degrees and
-// 10 m/s over a plane (where its centre comes back down to its start height); a chain of 100 links joined by
-// ball-and-socket joints (btPoint2PointConstraint), each link of mass 1 turning as a 0.25 m cube, centres
-// 0.25 m apart with the joints midway (a 25 m chain), no shapes that collide, let go straight at 0.5 rad and
-// stepped 240 times (its largest joint gap over the run as a share of a link, and its free end's largest
-// distance from the anchor as a share of the chain's length).
+// rest at 2 and at 5 m/s (their velocities after a second); a ball of radius 0.1 thrown at 45 degrees
+// and 10 m/s over a plane (where its centre comes back down to its start height); a chain of 100 links joined
+// by ball-and-socket joints (btPoint2PointConstraint), each link of mass 1 turning as a 0.25 m cube, with
+// centres 0.25 m apart and the joints midway (a 25 m chain), no shapes that collide, let go straight at 0.5
+// rad and stepped 240 times (its largest joint gap over the run as a share of a link, and its free end's
+// largest distance from the anchor as a share of the chain's length).
 //
 // Counters: for each scene ours, Bullet's and the closed form (period 2 pi sqrt(L / g), the swapped
-// velocities 0 and v, the range v^2 / g, a chain whose joints hold: gaps within 0.01 of a link, reach at most
-// 1), and the seconds each world takes for all the scenes.
+// velocities 0 and v, the range v^2 / g, a chain whose joints hold: gaps within 0.01 of a link, reach at
+// most 1), and the seconds each world takes for all the scenes.
 // Bullet is Debian's single-precision build.
 
 #include "PhysicsSdkBench.h"

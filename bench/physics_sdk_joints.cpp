@@ -5,8 +5,8 @@
 // neither lets a body sleep.
 //
 // BM_HangingChainAgainstOde: the chain hangs straight down at rest for 600 steps; ours at 20 passes, ODE's
-// dWorldStep (its exact stepper: its iterative dWorldQuickStep at the same 20 passes lets the chain sag about
-// 1.8 m, which is other work, so it is only reported). Before timing, both end links are checked to be
+// dWorldStep (its exact stepper: its iterative dWorldQuickStep at the same 20 passes lets the chain sag
+// about 1.8 m, which is other work, so it is only reported). Before timing, both end links are checked to be
 // within 1 cm of the straight chain's end and of each other; a run that is not is reported as an error.
 // Counters: the microseconds per step of each (the run of 600 steps divided by 600, from the median pass),
 // ours over ODE's (below 1 means ours is faster; the aim is 1 or less), both end links' distances from the

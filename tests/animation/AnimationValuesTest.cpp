@@ -282,9 +282,9 @@ TEST(AnimationValuesTest, MaskAlgebraWithAShorterMaskTreatsItsMissingBytesAsUnse
     releaseValueLayout(shortLayout, allocator);
 }
 
-// A blend of positions whose every source holds every element and that no default tops up (1 to 3 sources,
-// 7 elements, a mask with gaps) is the weighted sum in the sources' order, to the bit, against the sum
-// evaluated here; with a source shorter than the others the elements past it take the others alone, and
+// A blend of positions whose every source holds every element and that no default tops up (1 to 3
+// sources, 7 elements, a mask with gaps) is the weighted sum in the sources' order, to the bit, against the
+// sum evaluated here; with a source shorter than the others the elements past it take the others alone, and
 // with the weights short of 1 the defaults add the rest.
 TEST(AnimationValuesTest, APositionBlendIsTheWeightedSumInTheSourcesOrder) {
     LabeledAnimationAllocator allocator(kMemLabelAnimation);

@@ -437,8 +437,8 @@ TEST_P(PoolHeapKindTest, FreedSmallBlockServesTheNextRequestOfItsSizeAndCountsNo
 // reach), the same block in an unlocked and in a thread-safe heap; a block further up is left kept and the
 // request gets a new block.
 // A pool whose budget leaves no room for a run of the request's class: a kept block within reach above
-// serves the request. The 8 KB pool's budget is 4 KB, of which fresh runs may fill half; its kept block of
-// 2 KB fills that half.
+// serves the request. The 8 KB pool's budget is 4 KB, of which fresh runs may fill half, and its kept
+// block of 2 KB fills that half.
 TEST_P(PoolHeapKindTest, AKeptBlockWithinReachAboveServesARequestWhenNoRunFits) {
     constexpr size_t kAlign = 16;
     const auto rawOf = [](void* p) { return static_cast<char*>(p) - 4 - PoolHeap::headerPad(p); };

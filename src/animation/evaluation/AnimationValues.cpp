@@ -161,11 +161,11 @@ void valueCopySlot(const FourWordRecord& fromSlot, const AnimationValueSet& sour
     }
 }
 
-// 1 in every byte of a word.
+// A one in every byte of a word.
 constexpr uint64_t kValueMaskByteOnes = 0x0101010101010101ull;
 
-// 1 in each byte of word that is 0, 0 in the others: the low seven bits of a byte plus 0x7F carry into its
-// top bit when any is set, the top bit itself is or'ed in, and no byte carries into the next.
+// A one in each byte of a word that is 0, and 0 in the others: the low seven bits of a byte plus 0x7F carry
+// into its top bit when any is set, the top bit itself is or'ed in, and no byte carries into the next.
 constexpr uint64_t valueZeroBytesAsOnes(uint64_t word) {
     constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Full;
     const uint64_t nonZero = (((word & low) + low) | word) & ~low;

@@ -31,9 +31,9 @@ class DeliveryTestLink {
 public:
     static constexpr uint64_t kStepMicroseconds = 4000;
     // Arrivals within one step are this far apart by default (a link of about 23 MB a second for full
-    // datagrams): a pass in the steady phase then sends about what such a link carries in a step, some
-    // 90 KB, which the loopback sockets hold (at twice that they overflow, and lose datagrams no odds
-    // dropped).
+    // datagrams): a pass in the steady phase then sends about what such a link carries in a step, about
+    // ninety kilobytes, which the loopback sockets hold (at twice that they overflow and lose datagrams no
+    // odds dropped).
     static constexpr uint64_t kArrivalSpacingMicroseconds = 25;
 
     DeliveryTestLink(LossyRelayOdds odds, uint32_t seed,

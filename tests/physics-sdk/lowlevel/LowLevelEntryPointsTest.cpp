@@ -365,8 +365,8 @@ TEST_F(LowLevelEntryPointsTest, TheFirstKindsCodesReadAndWriteTheRowOfItsRecord)
     // Unaccepted codes answer code - 4 and change nothing.
     EXPECT_EQ(lowLevelSetConstraintAFloat(row, 8, 9.0f), 4);
     EXPECT_EQ(lowLevelSetConstraintAFloat(row, 11, 9.0f), 7);
-    // 8 reads the impulse of the last solve, within the row's bounds; building the next step's row starts
-    // it afresh.
+    // Code 8 reads the impulse of the last solve, within the row's bounds; building the next step's row
+    // starts it afresh.
     lowLevelSetConstraintAFloat(row, 6, -3.0f);
     lowLevelSetConstraintAFloat(row, 7, 3.0f);
     joint->feedback.impulseSum = 2.5f;

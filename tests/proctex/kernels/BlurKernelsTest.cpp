@@ -1,13 +1,13 @@
 // Covers the vertical box blurs and the slanted blurs: every kernel, driven with the parameter words a blur
 // node writes for a radius, against the test's own model of the formulas (window sums over wrapped or
 // clamped rows, the end taps, the 16-bit and single-precision weights, the 3-tap forms, interpolated
-// slanted samples), bit for bit, for both formats, wrap and clamp, radii 0, 256, 257, 511, 640 and 127 and
-// 128 pixels, run whole and by column spans on images of one to 128 block columns; the edge cases: radius 0
-// giving v - 1 in grey and v in colour, a constant staying constant (radius 256, 640 and 511 with the end-tap
-// weight held at 65535), a bright row spreading only downwards under clamp and across the wrap otherwise, 127
-// and 128 pixels agreeing, the slanted forms with slope 0 agreeing with the vertical blur, the small form's
-// radius-0 brightening, the wrapped box form's sheared segment, and clamped lines that leave the image
-// reading its edge column and leaving unreached columns unwritten.
+// slanted samples), bit for bit, for both formats, wrap and clamp, radii 0, 256, 257, 511, 640 and 127
+// and 128 pixels, run whole and by column spans on images of one to 128 block columns; the edge cases: a
+// radius of 0 giving v - 1 in grey and v in colour, a constant staying constant (radius 256, 640 and 511 with
+// the end-tap weight held at 65535), a bright row spreading only downwards under clamp and across the wrap
+// otherwise, 127 and 128 pixels agreeing, the slanted forms with slope 0 agreeing with the vertical blur, the
+// small form's radius-0 brightening, the wrapped box form's sheared segment, and clamped lines that leave the
+// image reading its edge column and leaving unreached columns unwritten.
 
 #include "proctex/kernels/BlurKernels.h"
 
