@@ -334,10 +334,64 @@ void stepBenchLowLevelFree(void* block) {
     std::free(block);
 }
 
-struct OurStepWorld {
-    SceneCore* scene = nullptr;
+// The pile both step worlds build in a scene core: the ground and a box body at each start, woken for the
+// given time; the shapes are kept to be released with their static owners.
+struct StepBenchPile {
     std::vector<RigidBodyCore*> bodies;
     std::vector<ShapeCore*> shapes;
+
+    void keepShape(void* shape) {
+        if (shape != nullptr) {
+            shapes.push_back(static_cast<ShapeCore*>(shape));
+        }
+    }
+    void buildPile(SceneCore* core, const std::vector<StepBenchStart>& starts, float wakeCounter) {
+        ShapeCreationRecord ground;
+        ground.kind = kShapeBox;
+        ground.localPosition.set(0.0f, -kStepBenchGroundHalfHeight, 0.0f);
+        ground.halfExtents.set(kStepBenchGroundHalfSize, kStepBenchGroundHalfHeight,
+                               kStepBenchGroundHalfSize);
+        keepShape(core->createShape(ground));
+        for (const StepBenchStart& start : starts) {
+            BodyCoreDescriptor body;
+            body.globalPosition.set(start.x, start.y, start.z);
+            body.wakeCounter = wakeCounter;
+            body.inverseMass = 1.0f / kStepBenchMass;
+            body.inverseInertia.set(1.0f / kStepBenchInertia, 1.0f / kStepBenchInertia,
+                                    1.0f / kStepBenchInertia);
+            body.maxAngularVelocitySq = 49.0f;
+            body.sleepLinearVelocitySq = kStepBenchSleepLinearSq;
+            body.sleepAngularVelocitySq = kStepBenchSleepAngularSq;
+            body.solverIterationCount = kStepBenchPasses;
+            RigidBodyCore* made = core->createBody(body);
+            if (made == nullptr) {
+                continue;
+            }
+            ShapeCreationRecord box;
+            box.kind = kShapeBox;
+            box.body = made;
+            box.halfExtents.set(kStepBenchHalfSize, kStepBenchHalfSize, kStepBenchHalfSize);
+            keepShape(core->createShape(box));
+            bodies.push_back(made);
+        }
+    }
+    void releasePile() {
+        for (ShapeCore* shape : shapes) {
+            ActorCore* owner = shape->getOwner();
+            shape->release();
+            shape->~ShapeCore();
+            physicsFree(shape);
+            if (owner != nullptr && owner->isStatic()) {
+                owner->~ActorCore();
+                physicsFree(owner);
+            }
+        }
+        shapes.clear();
+    }
+};
+
+struct OurStepWorld : StepBenchPile {
+    SceneCore* scene = nullptr;
 
     explicit OurStepWorld(const std::vector<StepBenchStart>& starts) {
         SceneCoreDescriptor descriptor;
@@ -349,54 +403,13 @@ struct OurStepWorld {
         if (scene == nullptr) {
             return;
         }
-        ShapeCreationRecord ground;
-        ground.kind = kShapeBox;
-        ground.localPosition.set(0.0f, -kStepBenchGroundHalfHeight, 0.0f);
-        ground.halfExtents.set(kStepBenchGroundHalfSize, kStepBenchGroundHalfHeight,
-                               kStepBenchGroundHalfSize);
-        keepShape(scene->createShape(ground));
-        for (const StepBenchStart& start : starts) {
-            BodyCoreDescriptor body;
-            body.globalPosition.set(start.x, start.y, start.z);
-            body.wakeCounter = kStepBenchSleepTime;
-            body.inverseMass = 1.0f / kStepBenchMass;
-            body.inverseInertia.set(1.0f / kStepBenchInertia, 1.0f / kStepBenchInertia,
-                                    1.0f / kStepBenchInertia);
-            body.maxAngularVelocitySq = 49.0f;
-            body.sleepLinearVelocitySq = kStepBenchSleepLinearSq;
-            body.sleepAngularVelocitySq = kStepBenchSleepAngularSq;
-            body.solverIterationCount = kStepBenchPasses;
-            RigidBodyCore* made = scene->createBody(body);
-            if (made == nullptr) {
-                continue;
-            }
-            ShapeCreationRecord box;
-            box.kind = kShapeBox;
-            box.body = made;
-            box.halfExtents.set(kStepBenchHalfSize, kStepBenchHalfSize, kStepBenchHalfSize);
-            keepShape(scene->createShape(box));
-            bodies.push_back(made);
-        }
+        buildPile(scene, starts, kStepBenchSleepTime);
     }
     ~OurStepWorld() {
-        for (ShapeCore* shape : shapes) {
-            ActorCore* owner = shape->getOwner();
-            shape->release();
-            shape->~ShapeCore();
-            physicsFree(shape);
-            if (owner != nullptr && owner->isStatic()) {
-                owner->~ActorCore();
-                physicsFree(owner);
-            }
-        }
+        releasePile();
         SceneCore::release(scene);
     }
 
-    void keepShape(void* shape) {
-        if (shape != nullptr) {
-            shapes.push_back(static_cast<ShapeCore*>(shape));
-        }
-    }
     void step() {
         scene->setTimeStep(kStepBenchStep);
         scene->simulate(1);
@@ -584,11 +597,9 @@ constexpr double kScalingSpeedUpAim = 2.5;
 
 // The pile in a scene of the SDK root (which owns the worker threads), its bodies put into the scene's
 // scene core as in OurStepWorld.
-struct RootStepWorld {
+struct RootStepWorld : StepBenchPile {
     SdkRoot* root;
     SdkScene* scene = nullptr;
-    std::vector<RigidBodyCore*> bodies;
-    std::vector<ShapeCore*> shapes;
 
     RootStepWorld(SdkRoot* sdk, const std::vector<StepBenchStart>& starts, uint32_t workers) : root(sdk) {
         SceneDescriptor descriptor;
@@ -603,46 +614,10 @@ struct RootStepWorld {
         material->setCoefficient(0, kStepBenchFriction);
         material->setCoefficient(1, kStepBenchFriction);
         material->setCoefficient(2, 0.0f);
-        ShapeCreationRecord ground;
-        ground.kind = kShapeBox;
-        ground.localPosition.set(0.0f, -kStepBenchGroundHalfHeight, 0.0f);
-        ground.halfExtents.set(kStepBenchGroundHalfSize, kStepBenchGroundHalfHeight,
-                               kStepBenchGroundHalfSize);
-        keepShape(core->createShape(ground));
-        for (const StepBenchStart& start : starts) {
-            BodyCoreDescriptor body;
-            body.globalPosition.set(start.x, start.y, start.z);
-            body.wakeCounter = kStepBenchNeverSleep;
-            body.inverseMass = 1.0f / kStepBenchMass;
-            body.inverseInertia.set(1.0f / kStepBenchInertia, 1.0f / kStepBenchInertia,
-                                    1.0f / kStepBenchInertia);
-            body.maxAngularVelocitySq = 49.0f;
-            body.sleepLinearVelocitySq = kStepBenchSleepLinearSq;
-            body.sleepAngularVelocitySq = kStepBenchSleepAngularSq;
-            body.solverIterationCount = kStepBenchPasses;
-            RigidBodyCore* made = core->createBody(body);
-            if (made == nullptr) {
-                continue;
-            }
-            ShapeCreationRecord box;
-            box.kind = kShapeBox;
-            box.body = made;
-            box.halfExtents.set(kStepBenchHalfSize, kStepBenchHalfSize, kStepBenchHalfSize);
-            keepShape(core->createShape(box));
-            bodies.push_back(made);
-        }
+        buildPile(core, starts, kStepBenchNeverSleep);
     }
     ~RootStepWorld() {
-        for (ShapeCore* shape : shapes) {
-            ActorCore* owner = shape->getOwner();
-            shape->release();
-            shape->~ShapeCore();
-            physicsFree(shape);
-            if (owner != nullptr && owner->isStatic()) {
-                owner->~ActorCore();
-                physicsFree(owner);
-            }
-        }
+        releasePile();
         if (scene != nullptr) {
             root->releaseScene(scene);
         }
@@ -650,11 +625,6 @@ struct RootStepWorld {
     RootStepWorld(const RootStepWorld&) = delete;
     RootStepWorld& operator=(const RootStepWorld&) = delete;
 
-    void keepShape(void* shape) {
-        if (shape != nullptr) {
-            shapes.push_back(static_cast<ShapeCore*>(shape));
-        }
-    }
     void step() {
         scene->simulate(kStepBenchStep);
         scene->completeStep(kStepStatusFinished, true, nullptr);
