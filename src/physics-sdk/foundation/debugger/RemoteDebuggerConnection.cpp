@@ -71,10 +71,6 @@ void RemoteDebuggerConnection::attachStreams(DebuggerInput* input, DebuggerOutpu
     m_output = output;
 }
 
-bool RemoteDebuggerConnection::isConnected() const {
-    return (m_output != nullptr && m_output->isConnected()) || (m_input != nullptr && m_input->isConnected());
-}
-
 void RemoteDebuggerConnection::setEventMask(uint32_t mask) {
     const uint32_t old = m_eventMask;
     for (uint32_t i = 0; i < m_listeners.size(); ++i) {

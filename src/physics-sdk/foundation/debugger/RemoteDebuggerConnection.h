@@ -72,7 +72,12 @@ public:
     // and tells the listeners. False when the socket could not be opened.
     bool connect(const char* host, uint16_t port, uint32_t mask);
     void disconnect();
-    bool isConnected() const;
+    // Inline: the object layer asks before every report it would send, and with no streams attached (no
+    // debugger) the answer takes no call.
+    bool isConnected() const {
+        return (m_output != nullptr && m_output->isConnected()) ||
+               (m_input != nullptr && m_input->isConnected());
+    }
     void setEventMask(uint32_t mask);
     uint32_t getEventMask() const { return m_eventMask; }
     uint32_t getLastRequestValue() const { return m_lastRequestValue; }
