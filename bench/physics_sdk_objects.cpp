@@ -5,21 +5,20 @@
 // restitution and the sphere's radius on Bullet's. Ours take the scene write lock once, run their checks,
 // call the core and the debugger link (which returns at once) and, for the material, refresh the scene's
 // table. Both sides store into value-keeping objects; the cores here keep values as the simulation's do.
-// Counters: each side's milliseconds for the 100,000 calls from its median pass and ours over Bullet's
-// (ratio_vs_bullet; the aim, ratio_vs_bullet_aim, is at most 2). What our side must do that Bullet's has no
-// counterpart for is measured apart: 100,000 takes and releases of the scene write lock alone
-// (lock_only_ms), and 100,000 reports to the debugger link with no debugger connected (link_only_ms), each
-// setter making one (three float reports and the pose setter's connection check).
-// The second benchmark does the same through the actor object of a dynamic actor: 100,000 calls per pass,
-// a fifth each of its world pose, linear velocity, angular velocity, mass and linear damping, against
-// btRigidBody's world transform, velocities, mass properties and damping; our body core keeps the values
-// in the forms the actor stores (inverse mass, squared speeds). Our pose and velocity setters wake the
-// body (the velocity ones when the new speed reaches the body's rest speed), so Bullet's side activates
-// its body in the same cases: after each pose, and after a velocity whose squared length reaches the
-// square of the body's sleeping threshold. Bullet has no mass-only setter: setMassProps also takes the
-// (unchanged) inertia, a little more work than our one reciprocal. Its counters are the first benchmark's:
-// every one of the 100,000 calls takes the write lock, and the pose setter checks the debugger connection
-// while the other four report their values to it.
+// Counters: each side's milliseconds (the thread's processor time) for the 100,000 calls from its median pass
+// and ours over Bullet's (ratio_vs_bullet; the aim, ratio_vs_bullet_aim, is at most 2). What our side must do
+// that Bullet's has no counterpart for is measured apart: 100,000 takes and releases of the scene write lock
+// alone (lock_only_ms), and 100,000 reports to the debugger link with no debugger connected (link_only_ms),
+// each setter making one (three float reports and the pose setter's connection check). The second benchmark
+// does the same through the actor object of a dynamic actor: 100,000 calls per pass, a fifth each of its
+// world pose, linear velocity, angular velocity, mass and linear damping, against btRigidBody's world
+// transform, velocities, mass properties and damping; our body core keeps the values in the forms the actor
+// stores (inverse mass, squared speeds). Our pose and velocity setters wake the body (the velocity ones when
+// the new speed reaches the body's rest speed), so Bullet's side activates its body in the same cases: after
+// each pose, and after a velocity whose squared length reaches the square of the body's sleeping threshold.
+// Bullet has no mass-only setter: setMassProps also takes the (unchanged) inertia, a little more work than
+// our one reciprocal. Its counters are the first benchmark's: every one of the 100,000 calls takes the write
+// lock, and the pose setter checks the debugger connection while the other four report their values to it.
 
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
@@ -34,9 +33,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -286,8 +285,17 @@ ObjectsBenchInputs objectsBenchInputs() {
     return inputs;
 }
 
-double objectsBenchSeconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The calling thread's processor time in seconds. A pass takes about 2 ms, and on a shared machine a
+// processor given to another process for part of a pass would count in a wall-clock time; the thread's own
+// time counts only what it ran.
+double objectsBenchNow() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+double objectsBenchSeconds(double start) {
+    return objectsBenchNow() - start;
 }
 
 double objectsBenchMedian(std::vector<double> samples) {
@@ -305,14 +313,14 @@ struct ObjectsBenchShares {
     std::vector<double> links;
 
     void measure(PhysicsMutex& lock, const void* identity) {
-        auto start = std::chrono::steady_clock::now();
+        double start = objectsBenchNow();
         for (int i = 0; i < kObjectsBenchCallsPerPass; ++i) {
             benchmark::DoNotOptimize(lock.tryLockForWrite());
             lock.unlock();
         }
         locks.push_back(objectsBenchSeconds(start));
         const float value = 0.5f;
-        start = std::chrono::steady_clock::now();
+        start = objectsBenchNow();
         for (int i = 0; i < kObjectsBenchCallsPerPass; ++i) {
             objectDebuggerLink()->sendFloat(&value, identity, false, "value", 1);
         }
@@ -348,7 +356,7 @@ void runObjectsBenchPasses(benchmark::State& state, const ObjectsBenchStream& st
     ObjectsBenchShares shares;
     for (auto _ : state) {
         for (int pass = 0; pass < kObjectsBenchPasses; ++pass) {
-            auto start = std::chrono::steady_clock::now();
+            double start = objectsBenchNow();
             for (int i = 0; i < kObjectsBenchRounds; ++i) {
                 box->setLocalPose(inputs.poses[i]);
                 material->setDynamicFriction(inputs.values[i]);
@@ -357,7 +365,7 @@ void runObjectsBenchPasses(benchmark::State& state, const ObjectsBenchStream& st
             }
             ours.push_back(objectsBenchSeconds(start));
             benchmark::DoNotOptimize(materialCore.v);
-            start = std::chrono::steady_clock::now();
+            start = objectsBenchNow();
             for (int i = 0; i < kObjectsBenchRounds; ++i) {
                 const Matrix3x4& p = inputs.poses[i];
                 const btMatrix3x3 basis(p.rotation.m[0], p.rotation.m[1], p.rotation.m[2], p.rotation.m[3],
@@ -423,7 +431,7 @@ void runActorBenchPasses(benchmark::State& state, const ObjectsBenchStream& stre
     ObjectsBenchShares shares;
     for (auto _ : state) {
         for (int pass = 0; pass < kObjectsBenchPasses; ++pass) {
-            auto start = std::chrono::steady_clock::now();
+            double start = objectsBenchNow();
             for (int i = 0; i < kActorBenchRounds; ++i) {
                 const Matrix3x4& p = inputs.poses[i];
                 const float value = inputs.values[i];
@@ -434,7 +442,7 @@ void runActorBenchPasses(benchmark::State& state, const ObjectsBenchStream& stre
                 actor->setLinearDamping(value);
             }
             ours.push_back(objectsBenchSeconds(start));
-            start = std::chrono::steady_clock::now();
+            start = objectsBenchNow();
             for (int i = 0; i < kActorBenchRounds; ++i) {
                 const Matrix3x4& p = inputs.poses[i];
                 const float value = inputs.values[i];
