@@ -141,7 +141,7 @@ struct SolverBlockVelocities {
     SolverBody* body0;
     SolverBody* body1;
     float flag0, flag1;
-    float linearShare0, flag0Share, negatedLinearShare1, negatedFlag1;
+    float linearShare0, negatedLinearShare1, negatedFlag1;
     __m128 linear0, angular0, linear1, angular1;
     __m128 biasLinear0, biasAngular0, biasLinear1, biasAngular1;
 
@@ -151,7 +151,6 @@ struct SolverBlockVelocities {
         flag0 = solverFlag(flags, kRowFlagBody0);
         flag1 = solverFlag(flags, kRowFlagBody1);
         linearShare0 = a->inverseMass * flag0;
-        flag0Share = flag0;
         negatedLinearShare1 = -(b->inverseMass * flag1);
         negatedFlag1 = -flag1;
         linear0 = solverBodyLanes(a->linearVelocity);
@@ -195,13 +194,13 @@ struct SolverBlockVelocities {
     }
     void apply(__m128 axis0, __m128 inertiaAxis0, __m128 axis1, __m128 inertiaAxis1, float impulse) {
         linear0 = solverLaneAddScaled(linear0, axis0, impulse * linearShare0);
-        angular0 = solverLaneAddScaled(angular0, inertiaAxis0, impulse * flag0Share);
+        angular0 = solverLaneAddScaled(angular0, inertiaAxis0, impulse * flag0);
         linear1 = solverLaneAddScaled(linear1, axis1, impulse * negatedLinearShare1);
         angular1 = solverLaneAddScaled(angular1, inertiaAxis1, impulse * negatedFlag1);
     }
     void applyBias(__m128 axis0, __m128 inertiaAxis0, __m128 axis1, __m128 inertiaAxis1, float impulse) {
         biasLinear0 = solverLaneAddScaled(biasLinear0, axis0, impulse * linearShare0);
-        biasAngular0 = solverLaneAddScaled(biasAngular0, inertiaAxis0, impulse * flag0Share);
+        biasAngular0 = solverLaneAddScaled(biasAngular0, inertiaAxis0, impulse * flag0);
         biasLinear1 = solverLaneAddScaled(biasLinear1, axis1, impulse * negatedLinearShare1);
         biasAngular1 = solverLaneAddScaled(biasAngular1, inertiaAxis1, impulse * negatedFlag1);
     }
