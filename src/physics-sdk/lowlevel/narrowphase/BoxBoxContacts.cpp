@@ -4,6 +4,7 @@
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <emmintrin.h>
@@ -14,8 +15,7 @@ namespace {
 
 // Corner k of a box has the + side of axis i when bit i of k is set.
 struct BoxCorner {
-    float x, y, z;  // in the reference face's frame; x is the depth below the face
-    uint32_t below; // kBelow* bits: which side lines of the face rectangle the corner is below
+    float x, y, z; // in the reference face's frame; x is the depth below the face
 };
 
 // A corner's place against the lines y = a, y = -a, z = b and z = -b: an edge crosses a line exactly when
@@ -26,11 +26,19 @@ constexpr uint32_t kBelowPlusB = 4;
 constexpr uint32_t kBelowMinusB = 8;
 
 // The incident box's corners in the face frame, with a bit per corner for in front (x has its sign bit
-// clear) and for inside (in front and within the rectangle).
+// clear) and for inside (in front and within the rectangle). The same again in lanes: coordinates and, as
+// words, the kBelow* bits (which side lines of the face rectangle each corner is below) and the two flags
+// (all ones or zero).
 struct BoxCornerSet {
     BoxCorner corners[8];
     uint32_t inFront = 0;
     uint32_t inside = 0;
+    alignas(16) float x[8];
+    alignas(16) float y[8];
+    alignas(16) float z[8];
+    alignas(16) int32_t below[8];
+    alignas(16) int32_t front[8];
+    alignas(16) int32_t within[8];
 };
 
 // The 12 edges of a box: corner pairs that differ in one bit.
@@ -94,44 +102,43 @@ void boxCornersInFace(const AxisFrame& face, const AxisFrame& incident, const fl
             base.addInto(p[k + n], axes[i]);
         }
     }
+    for (int k = 0; k < 8; ++k) {
+        set.corners[k] = BoxCorner{p[k].x, p[k].y, p[k].z};
+        set.x[k] = p[k].x;
+        set.y[k] = p[k].y;
+        set.z[k] = p[k].z;
+    }
+    // Four corners a lane: below bits from y < a, y < -a, z < b, z < -b; in front when x has its sign bit
+    // clear; inside when also |y| <= a and |z| <= b.
+    const __m128 pa = _mm_set1_ps(a);
+    const __m128 pb = _mm_set1_ps(b);
+    const __m128 na = _mm_set1_ps(-a);
+    const __m128 nb = _mm_set1_ps(-b);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     uint32_t inFront = 0;
     uint32_t inside = 0;
-    for (int k = 0; k < 8; ++k) {
-        BoxCorner& c = set.corners[k];
-        c.x = p[k].x;
-        c.y = p[k].y;
-        c.z = p[k].z;
-        c.below = (c.y < a ? kBelowPlusA : 0) | (c.y < -a ? kBelowMinusA : 0) | (c.z < b ? kBelowPlusB : 0) |
-                  (c.z < -b ? kBelowMinusB : 0);
-        const uint32_t front = boxSignBitSet(c.x) ? 0u : 1u;
-        const uint32_t within = (std::fabs(c.y) <= a) & (std::fabs(c.z) <= b);
-        inFront |= front << k;
-        inside |= (front & within) << k;
+    for (int half = 0; half < 8; half += 4) {
+        const __m128 x = _mm_load_ps(set.x + half);
+        const __m128 y = _mm_load_ps(set.y + half);
+        const __m128 z = _mm_load_ps(set.z + half);
+        const __m128i below = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(y, pa)), _mm_set1_epi32(kBelowPlusA)),
+                         _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(y, na)), _mm_set1_epi32(kBelowMinusA))),
+            _mm_or_si128(_mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(z, pb)), _mm_set1_epi32(kBelowPlusB)),
+                         _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(z, nb)), _mm_set1_epi32(kBelowMinusB))));
+        const __m128i front = _mm_xor_si128(_mm_srai_epi32(_mm_castps_si128(x), 31), _mm_set1_epi32(-1));
+        const __m128i within =
+            _mm_and_si128(front, _mm_castps_si128(_mm_and_ps(_mm_cmple_ps(_mm_and_ps(y, magnitude), pa),
+                                                             _mm_cmple_ps(_mm_and_ps(z, magnitude), pb))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(set.below + half), below);
+        _mm_store_si128(reinterpret_cast<__m128i*>(set.front + half), front);
+        _mm_store_si128(reinterpret_cast<__m128i*>(set.within + half), within);
+        inFront |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(front))) << half;
+        inside |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(within))) << half;
     }
     set.inFront = inFront;
     set.inside = inside;
 }
-
-// The corners in lanes: coordinates and, as all-ones or zero words, the kBelow* bits and the two flags.
-struct BoxCornerLanes {
-    alignas(16) float x[8];
-    alignas(16) float y[8];
-    alignas(16) float z[8];
-    alignas(16) int32_t below[8];
-    alignas(16) int32_t front[8];
-    alignas(16) int32_t inside[8];
-
-    explicit BoxCornerLanes(const BoxCornerSet& set) {
-        for (int k = 0; k < 8; ++k) {
-            x[k] = set.corners[k].x;
-            y[k] = set.corners[k].y;
-            z[k] = set.corners[k].z;
-            below[k] = static_cast<int32_t>(set.corners[k].below);
-            front[k] = -static_cast<int32_t>((set.inFront >> k) & 1u);
-            inside[k] = -static_cast<int32_t>((set.inside >> k) & 1u);
-        }
-    }
-};
 
 // The lanes below take the edges four at a time in this table's order.
 constexpr bool boxEdgesMatchLanes() {
@@ -186,7 +193,15 @@ struct BoxEdgeCandidates {
     alignas(16) float x[5][4];
     alignas(16) float y[5][4];
     alignas(16) float z[5][4];
-    alignas(16) int32_t keep[5][4];
+    // Bit 5 lane + kind for each candidate kept: the edges in order, each edge's kinds in order.
+    uint32_t kept = 0;
+
+    void keep(int kind, __m128 mask) {
+        // Lane bit l moves to bit 5 l.
+        constexpr uint32_t kSpread[16] = {0x0000, 0x0001, 0x0020, 0x0021, 0x0400, 0x0401, 0x0420, 0x0421,
+                                          0x8000, 0x8001, 0x8020, 0x8021, 0x8400, 0x8401, 0x8420, 0x8421};
+        kept |= kSpread[_mm_movemask_ps(mask)] << kind;
+    }
 };
 
 // The edge's crossing of a side line (coordinate c = side, the free coordinate f bounded by bound),
@@ -212,14 +227,14 @@ inline void boxEdgeSideCrossing(const BoxEdgeEnds& c, const BoxEdgeEnds& f, cons
 // The candidates of the four edges of one direction. An edge counts when at least one end is in front;
 // it gives its side crossings unless both ends are inside, and its crossing of the face plane when exactly
 // one end is in front and that end is outside the rectangle.
-void boxEdgeDirectionCandidates(const BoxCornerLanes& lanes, int direction, float a, float b,
+void boxEdgeDirectionCandidates(const BoxCornerSet& lanes, int direction, float a, float b,
                                 BoxEdgeCandidates& out) {
     const BoxEdgeEnds x = boxEdgeEnds(lanes.x, direction);
     const BoxEdgeEnds y = boxEdgeEnds(lanes.y, direction);
     const BoxEdgeEnds z = boxEdgeEnds(lanes.z, direction);
     const BoxEdgeEnds below = boxEdgeEnds(lanes.below, direction);
     const BoxEdgeEnds front = boxEdgeEnds(lanes.front, direction);
-    const BoxEdgeEnds inside = boxEdgeEnds(lanes.inside, direction);
+    const BoxEdgeEnds inside = boxEdgeEnds(lanes.within, direction);
     const __m128 considered = _mm_or_ps(front.p, front.q);
     const __m128 sides = _mm_andnot_ps(_mm_and_ps(inside.p, inside.q), considered);
     const __m128i crossed = _mm_castps_si128(_mm_and_ps(_mm_xor_ps(below.p, below.q), sides));
@@ -234,22 +249,22 @@ void boxEdgeDirectionCandidates(const BoxCornerLanes& lanes, int direction, floa
     _mm_store_ps(out.x[0], cx);
     _mm_store_ps(out.y[0], _mm_set1_ps(a));
     _mm_store_ps(out.z[0], cf);
-    _mm_store_ps(reinterpret_cast<float*>(out.keep[0]), keep);
+    out.keep(0, keep);
     boxEdgeSideCrossing(y, z, x, crossedSide(kBelowMinusA), -a, b, cx, cf, keep);
     _mm_store_ps(out.x[1], cx);
     _mm_store_ps(out.y[1], _mm_set1_ps(-a));
     _mm_store_ps(out.z[1], cf);
-    _mm_store_ps(reinterpret_cast<float*>(out.keep[1]), keep);
+    out.keep(1, keep);
     boxEdgeSideCrossing(z, y, x, crossedSide(kBelowPlusB), b, a, cx, cf, keep);
     _mm_store_ps(out.x[2], cx);
     _mm_store_ps(out.y[2], cf);
     _mm_store_ps(out.z[2], _mm_set1_ps(b));
-    _mm_store_ps(reinterpret_cast<float*>(out.keep[2]), keep);
+    out.keep(2, keep);
     boxEdgeSideCrossing(z, y, x, crossedSide(kBelowMinusB), -b, a, cx, cf, keep);
     _mm_store_ps(out.x[3], cx);
     _mm_store_ps(out.y[3], cf);
     _mm_store_ps(out.z[3], _mm_set1_ps(-b));
-    _mm_store_ps(reinterpret_cast<float*>(out.keep[3]), keep);
+    out.keep(3, keep);
     // t = -p.x / (q.x - p.x), y and z interpolated from p.
     const __m128 plane =
         _mm_andnot_ps(_mm_and_ps(_mm_or_ps(front.p, inside.q), _mm_or_ps(front.q, inside.p)), considered);
@@ -263,41 +278,38 @@ void boxEdgeDirectionCandidates(const BoxCornerLanes& lanes, int direction, floa
     _mm_store_ps(out.x[4], _mm_setzero_ps());
     _mm_store_ps(out.y[4], py);
     _mm_store_ps(out.z[4], pz);
-    _mm_store_ps(reinterpret_cast<float*>(out.keep[4]), keep);
+    out.keep(4, keep);
 }
 
 // The edges in edge-table order, each edge's candidates in the order of the sides then the plane.
 void boxClipEdges(const BoxCornerSet& set, float a, float b, BoxFaceCandidates& out) {
-    const BoxCornerLanes lanes(set);
     for (int direction = 0; direction < 3; ++direction) {
         BoxEdgeCandidates edges;
-        boxEdgeDirectionCandidates(lanes, direction, a, b, edges);
-        for (int lane = 0; lane < 4; ++lane) {
-            const auto add = [&](int kind) {
-                out.addIf(edges.keep[kind][lane] != 0, edges.x[kind][lane], edges.y[kind][lane],
-                          edges.z[kind][lane]);
-            };
-            add(0);
-            add(1);
-            add(2);
-            add(3);
-            add(4);
+        boxEdgeDirectionCandidates(set, direction, a, b, edges);
+        for (uint32_t kept = edges.kept; kept != 0; kept &= kept - 1) {
+            const int at = std::countr_zero(kept);
+            const int lane = at / 5;
+            const int kind = at % 5;
+            out.addIf(true, edges.x[kind][lane], edges.y[kind][lane], edges.z[kind][lane]);
         }
     }
 }
 
-// Whether (ry, rz) lies strictly within the face's quadrilateral, whose corners run counter-clockwise in
-// the face plane (a face seen from outside, its outward side towards the reference box).
-bool boxPointWithinFace(const BoxCorner* const (&f)[4], float ry, float rz) {
+// Which of the four rectangle corners (ry, rz lane by lane) lie strictly within the face's quadrilateral,
+// whose corners run counter-clockwise in the face plane (a face seen from outside, its outward side towards
+// the reference box): bit r for corner r.
+uint32_t boxCornersWithinFace(const BoxCorner* const (&f)[4], __m128 ry, __m128 rz) {
     const BoxCorner* previous = f[3];
-    bool within = true;
+    __m128 within = _mm_castsi128_ps(_mm_set1_epi32(-1));
     for (const BoxCorner* current : f) {
-        const float turn =
-            (current->y - previous->y) * (rz - previous->z) - (current->z - previous->z) * (ry - previous->y);
-        within &= turn > 0.0f;
+        // (c.y - p.y)(rz - p.z) - (c.z - p.z)(ry - p.y), lane by lane.
+        const __m128 turn = _mm_sub_ps(
+            _mm_mul_ps(_mm_set1_ps(current->y - previous->y), _mm_sub_ps(rz, _mm_set1_ps(previous->z))),
+            _mm_mul_ps(_mm_set1_ps(current->z - previous->z), _mm_sub_ps(ry, _mm_set1_ps(previous->y))));
+        within = _mm_and_ps(within, _mm_cmpgt_ps(turn, _mm_setzero_ps()));
         previous = current;
     }
-    return within;
+    return static_cast<uint32_t>(_mm_movemask_ps(within));
 }
 
 // The depth of the face's plane under (ry, rz), interpolated along its first and last edges.
@@ -319,6 +331,8 @@ float boxFaceDepthAt(const BoxCorner* const (&f)[4], float ry, float rz) {
 // is taken from the first such face in face order.
 void boxClipRectangleCorners(const BoxCornerSet& set, float a, float b, BoxFaceCandidates& out) {
     const float rectangle[4][2] = {{-a, -b}, {a, -b}, {-a, b}, {a, b}};
+    const __m128 ry = _mm_setr_ps(-a, a, -a, a);
+    const __m128 rz = _mm_setr_ps(-b, -b, b, b);
     uint32_t found = 0;
     for (int faceIndex = 0; faceIndex < 6; ++faceIndex) {
         const uint32_t mask = boxFaceMask(faceIndex);
@@ -328,8 +342,9 @@ void boxClipRectangleCorners(const BoxCornerSet& set, float a, float b, BoxFaceC
         const auto& face = kBoxFaces[faceIndex];
         const BoxCorner* const f[4] = {&set.corners[face[0]], &set.corners[face[1]], &set.corners[face[2]],
                                        &set.corners[face[3]]};
-        for (uint32_t r = 0; r < 4; ++r) {
-            if ((found & (1u << r)) != 0 || !boxPointWithinFace(f, rectangle[r][0], rectangle[r][1])) {
+        uint32_t within = boxCornersWithinFace(f, ry, rz) & ~found;
+        for (uint32_t r = 0; within != 0; ++r, within >>= 1) {
+            if ((within & 1u) == 0) {
                 continue;
             }
             const float depth = boxFaceDepthAt(f, rectangle[r][0], rectangle[r][1]);
@@ -340,19 +355,27 @@ void boxClipRectangleCorners(const BoxCornerSet& set, float a, float b, BoxFaceC
     }
 }
 
-// The radius and distance of the boxes on the edge axis Ai x Bj, from the direction cosines R, their
-// padded absolute values and the offset of the centres in box 0's frame.
-bool boxEdgeAxisSeparates(int i, int j, const float (&r)[3][3], const float (&absR)[3][3], const float* t,
-                          const float (&e)[3], const float (&f)[3]) {
+// Whether one of the edge axes Ai x B0, Ai x B1, Ai x B2 separates the boxes: the distance and radius of
+// each from the direction cosines R, their padded absolute values and the offset of the centres in box 0's
+// frame, one axis a lane, each lane computing
+//   distance = t[i2] R[i1][j] - t[i1] R[i2][j],
+//   radius = e[i1] |R|'[i2][j] + e[i2] |R|'[i1][j] + f[j1] |R|'[i][j2] + f[j2] |R|'[i][j1],
+// with i1, i2 (and j1, j2) the next two axes after i (and j) in cyclic order.
+bool boxEdgeAxesOfSeparate(int i, const __m128 (&r)[3], const __m128 (&absR)[3], const float* t,
+                           const float (&e)[3], __m128 fNext, __m128 fAfter) {
     constexpr int kNext[3][2] = {{1, 2}, {2, 0}, {0, 1}};
     const int i1 = kNext[i][0];
     const int i2 = kNext[i][1];
-    const int j1 = kNext[j][0];
-    const int j2 = kNext[j][1];
-    const float distance = t[i2] * r[i1][j] - t[i1] * r[i2][j];
-    const float radius =
-        e[i1] * absR[i2][j] + e[i2] * absR[i1][j] + f[j1] * absR[i][j2] + f[j2] * absR[i][j1];
-    return std::fabs(distance) > radius;
+    const __m128 distance =
+        _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(t[i2]), r[i1]), _mm_mul_ps(_mm_set1_ps(t[i1]), r[i2]));
+    // Row i's entries at j2 and at j1 of each lane j.
+    const __m128 atAfter = _mm_shuffle_ps(absR[i], absR[i], _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 atNext = _mm_shuffle_ps(absR[i], absR[i], _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 radius = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[i1]), absR[i2]),
+                                                           _mm_mul_ps(_mm_set1_ps(e[i2]), absR[i1])),
+                                                _mm_mul_ps(fNext, atAfter)),
+                                     _mm_mul_ps(fAfter, atNext));
+    return (_mm_movemask_ps(_mm_cmpgt_ps(boxLaneMagnitude(distance), radius)) & 7) != 0;
 }
 
 // The frame of the reference face and the reported normal for face axis index (0 to 2 box 0's, 3 to 5
@@ -443,13 +466,18 @@ uint32_t computeBoxBoxContacts(const AxisFrame& frame0, const AxisFrame& frame1,
     if (cached < 6) {
         overlap[cached] *= kCachedAxisBias;
     } else {
+        const __m128 rows[3] = {_mm_setr_ps(r[0][0], r[0][1], r[0][2], 0.0f),
+                                _mm_setr_ps(r[1][0], r[1][1], r[1][2], 0.0f),
+                                _mm_setr_ps(r[2][0], r[2][1], r[2][2], 0.0f)};
+        const __m128 absRows[3] = {_mm_setr_ps(absR[0][0], absR[0][1], absR[0][2], 0.0f),
+                                   _mm_setr_ps(absR[1][0], absR[1][1], absR[1][2], 0.0f),
+                                   _mm_setr_ps(absR[2][0], absR[2][1], absR[2][2], 0.0f)};
+        const __m128 fNext = _mm_setr_ps(f[1], f[2], f[0], 0.0f);
+        const __m128 fAfter = _mm_setr_ps(f[2], f[0], f[1], 0.0f);
         // All nine at once: which of them separates does not matter, only whether one does.
-        bool separated = false;
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                separated |= boxEdgeAxisSeparates(i, j, r, absR, distance, e, f);
-            }
-        }
+        const bool separated = boxEdgeAxesOfSeparate(0, rows, absRows, distance, e, fNext, fAfter) |
+                               boxEdgeAxesOfSeparate(1, rows, absRows, distance, e, fNext, fAfter) |
+                               boxEdgeAxesOfSeparate(2, rows, absRows, distance, e, fNext, fAfter);
         if (separated) {
             return 0;
         }
@@ -564,19 +592,17 @@ uint32_t boxCandidateBest(const BoxCandidateLanes& c, float start, float& best, 
         bestIndex = _mm_or_si128(_mm_and_si128(betterIndex, index), _mm_andnot_si128(betterIndex, bestIndex));
         index = _mm_add_epi32(index, _mm_set1_epi32(4));
     }
-    alignas(16) float values[4];
-    alignas(16) int32_t indices[4];
-    _mm_store_ps(values, bestValue);
-    _mm_store_si128(reinterpret_cast<__m128i*>(indices), bestIndex);
-    float found = values[0];
-    int32_t at = indices[0];
-    for (int lane = 1; lane < 4; ++lane) {
-        const bool better = (values[lane] > found) | ((values[lane] == found) & (indices[lane] < at));
-        found = better ? values[lane] : found;
-        at = better ? indices[lane] : at;
-    }
-    best = found;
-    return static_cast<uint32_t>(at);
+    // The largest score of the lanes (no lane holds a NaN: none passes the strict comparison), then the
+    // lowest candidate of the lanes holding it; equal scores include zeros of both signs, which only the
+    // comparisons after the choice read.
+    __m128 largest = _mm_max_ps(bestValue, _mm_shuffle_ps(bestValue, bestValue, _MM_SHUFFLE(2, 3, 0, 1)));
+    largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128 holding = _mm_cmpeq_ps(bestValue, largest);
+    __m128 lowest = boxLaneSelect(holding, _mm_cvtepi32_ps(bestIndex), _mm_set1_ps(kBoxCandidateCapacity));
+    lowest = _mm_min_ps(lowest, _mm_shuffle_ps(lowest, lowest, _MM_SHUFFLE(2, 3, 0, 1)));
+    lowest = _mm_min_ps(lowest, _mm_shuffle_ps(lowest, lowest, _MM_SHUFFLE(1, 0, 3, 2)));
+    best = _mm_cvtss_f32(largest);
+    return static_cast<uint32_t>(_mm_cvttss_si32(lowest));
 }
 
 __m128 boxLaneAll(uint32_t) {
