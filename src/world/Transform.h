@@ -11,6 +11,8 @@
 #include "math/Vector.h"
 #include "world/entities/Component.h"
 
+#include <atomic>
+
 namespace vireo {
 
 struct MessageIdentifier;
@@ -60,6 +62,20 @@ extern MessageIdentifier kTransformHierarchyChangedMessage;
 extern MessageIdentifier kTransformParentChangingMessage;
 // No data: to the old and the new parent.
 extern MessageIdentifier kTransformChildrenChangedMessage;
+
+// Raised by noteTransformWrittenWithoutNotice; the next uncached world-matrix query drops every memo.
+extern std::atomic<bool> g_transformWrittenWithoutNotice;
+
+// A transform's local values (or its scale kind) were written and no notifying call follows the write: the
+// deferred and silent setters, the load-time repairs, and code that writes the fields directly with
+// pendingChanges raised call this once they are done. The memoised products of getLocalToWorldMatrix
+// stand only while nothing in their chains changed; a notified change drops the memos below it on its way
+// down, and this drops them all. Safe on worker threads (a raised flag is only read).
+inline void noteTransformWrittenWithoutNotice() {
+    if (!g_transformWrittenWithoutNotice.load(std::memory_order_relaxed)) {
+        g_transformWrittenWithoutNotice.store(true, std::memory_order_relaxed);
+    }
+}
 
 class Transform : public Component {
 public:
@@ -137,7 +153,11 @@ public:
     // The cached local-to-world matrix (filling caches along the way).
     Matrix4x4 getLocalToWorldMatrixCached();
     uint8_t computeLocalToWorldCached(Matrix4x4& out);
-    // The product of the local matrices up the chain, without the cache.
+    // The product of the local matrices up the chain, parent's product first (the parent's full matrix
+    // times this transform's local one), without the cache: it answers for local values written without
+    // notice too. Each product is memoised until a change reaches it (a notification walk through it, a
+    // write without notice anywhere, a new hierarchy shape), so a chain asked in any order costs one
+    // multiply per level.
     Matrix4x4 getLocalToWorldMatrix();
     // Rigid (no scale) inverse and forward world matrices.
     Matrix4x4 getWorldToLocalMatrix();
@@ -241,6 +261,10 @@ public:
     uint8_t ownerListensForChanges = 0;
     DynamicArray<LazyObjectReference> children;
     LazyObjectReference parent;
+    // getLocalToWorldMatrix's memo: its product, standing while memoStamp equals the stamp of the
+    // moment (0: none). Dropped wherever cacheValid is cleared.
+    Matrix4x4 memoLocalToWorld;
+    uint64_t memoStamp = 0;
 
     // The user-interface transform class's own step when the entity repair moves another transform's local
     // position onto this one (kUiAnchoredRectClassId only): its rectangle keeps that position as its offset.
