@@ -259,12 +259,13 @@ public:
     uint8_t pendingChanges = kTransformChangedLocalValues;
     uint8_t scaleKind = 0;
     uint8_t ownerListensForChanges = 0;
+    // getLocalToWorldMatrix's memo: its product, standing while memoStamp equals the stamp of the
+    // moment (0: none). Dropped wherever cacheValid is cleared; the stamp lies beside the flags, so that
+    // the change walk's clearing writes no line of its own.
+    uint64_t memoStamp = 0;
     DynamicArray<LazyObjectReference> children;
     LazyObjectReference parent;
-    // getLocalToWorldMatrix's memo: its product, standing while memoStamp equals the stamp of the
-    // moment (0: none). Dropped wherever cacheValid is cleared.
     Matrix4x4 memoLocalToWorld;
-    uint64_t memoStamp = 0;
 
     // The user-interface transform class's own step when the entity repair moves another transform's local
     // position onto this one (kUiAnchoredRectClassId only): its rectangle keeps that position as its offset.
