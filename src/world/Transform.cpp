@@ -272,8 +272,6 @@ public:
         : allowed(g_transformChildWalkDepth < kTransformMaxHierarchyDepth) {
         ++g_transformChildWalkDepth;
         if (!allowed) {
-            // The levels below keep memos that the walk would have dropped.
-            noteTransformWrittenWithoutNotice();
             VIREO_REPORT_DETAIL(
                 "A transform hierarchy is deeper than the walks allow (it may loop); the walk stops "
                 "there",
@@ -287,8 +285,8 @@ public:
     const bool allowed;
 };
 
-// The stamp the memos of getLocalToWorldMatrix must carry to stand: it moves on with every write without
-// notice and every change of a hierarchy's shape (both counts only grow, so their sum does), never 0.
+// The stamp the memos of getLocalToWorldMatrix must carry to stand: it moves on with every change of a
+// transform and every change of a hierarchy's shape (both counts only grow, so their sum does), never 0.
 uint64_t transformMemoStamp() {
     if (g_transformWrittenWithoutNotice.load(std::memory_order_relaxed)) {
         g_transformWrittenWithoutNotice.store(false, std::memory_order_relaxed);
@@ -305,12 +303,24 @@ LazyObjectReference transformLinkTo(Transform* t) {
 
 } // namespace
 
+// The memo of one transform's uncached product.
+struct TransformMemo {
+    Matrix4x4 product;
+    uint64_t stamp = 0;
+};
+
 // ---- life -----------------------------------------------------------------------------------------------
 
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     : Component(label, mode), localPosition{0.0f, 0.0f, 0.0f}, localScale{0.0f, 0.0f, 0.0f},
       children(kMemLabelTransformChildren) {
     localRotation = kQuaternionIdentity;
+}
+
+Transform::~Transform() {
+    if (memo != nullptr) {
+        VIREO_DELETE(memo, getMemoryLabel());
+    }
 }
 
 void Transform::reset() {
@@ -320,9 +330,8 @@ void Transform::reset() {
     localScale = {1.0f, 1.0f, 1.0f};
     updateScaleKind();
     cacheValid = 0;
-    memoStamp = 0;
     changedSinceReset = 1;
-    // Without an owner nothing is sent, so the memos below would not hear of it.
+    // Without an owner nothing is sent, so the memos would not hear of it.
     noteTransformWrittenWithoutNotice();
     if (getEntity() != nullptr) {
         sendTransformChanged(kTransformChangedLocalValues);
@@ -716,8 +725,8 @@ void Transform::fillCacheFromParent(const Transform* up) {
 
 Matrix4x4 Transform::getLocalToWorldMatrix() {
     uint64_t stamp = transformMemoStamp();
-    if (memoStamp == stamp) {
-        return memoLocalToWorld;
+    if (memo != nullptr && memo->stamp == stamp) {
+        return memo->product;
     }
     // The thread's list of the levels to fill, borrowed for the call (a resolution on the way that asks
     // again gets a list of its own).
@@ -730,7 +739,8 @@ Matrix4x4 Transform::getLocalToWorldMatrix() {
     for (bool settled = false; !settled;) {
         levels.clear();
         above = nullptr;
-        for (Transform* t = this; t != nullptr && t->memoStamp != stamp; t = above) {
+        for (Transform* t = this; t != nullptr && (t->memo == nullptr || t->memo->stamp != stamp);
+             t = above) {
             levels.push_back(t);
             above = t->getParent();
         }
@@ -741,19 +751,22 @@ Matrix4x4 Transform::getLocalToWorldMatrix() {
     // Downwards from the highest level without a standing memo, each from its parent's product.
     for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
         Transform& t = **it;
+        if (t.memo == nullptr) {
+            t.memo = VIREO_NEW(TransformMemo, t.getMemoryLabel());
+        }
         if (above != nullptr) {
             Matrix4x4 local;
             t.buildLocalMatrix(local);
-            transformMultiply(above->memoLocalToWorld, local, t.memoLocalToWorld);
+            transformMultiply(above->memo->product, local, t.memo->product);
         } else {
-            t.buildLocalMatrix(t.memoLocalToWorld);
+            t.buildLocalMatrix(t.memo->product);
         }
-        t.memoStamp = stamp;
+        t.memo->stamp = stamp;
         above = &t;
     }
     levels.clear();
     t_levels.swap(levels);
-    return memoLocalToWorld;
+    return memo->product;
 }
 
 Matrix4x4 Transform::getWorldToLocalMatrix() {
@@ -1278,8 +1291,9 @@ void Transform::sendTransformChanged(uint32_t changeFlags) {
     }
     pendingChanges = 0;
     cacheValid = 0;
-    memoStamp = 0;
     changedSinceReset = 1;
+    // The memos go with the caches.
+    noteTransformWrittenWithoutNotice();
 
     sendOwnChangeMessages(flags);
     // Handlers may change the children: the count is read on every step.
@@ -1335,8 +1349,8 @@ void Transform::invalidateCachesRecursive() {
         return;
     }
     cacheValid = 0;
-    memoStamp = 0;
     changedSinceReset = 1;
+    noteTransformWrittenWithoutNotice();
     for (size_t i = 0; i < children.size(); ++i) {
         if (Transform* child = getChild(i)) {
             child->invalidateCachesRecursive();

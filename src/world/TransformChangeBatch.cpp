@@ -49,8 +49,8 @@ uint32_t changeBatchSend(Transform& t, uint32_t changeFlags, bool walkStart, Tra
         t.pendingChanges = 0;
     }
     t.cacheValid = 0;
-    t.memoStamp = 0;
     t.changedSinceReset = 1;
+    noteTransformWrittenWithoutNotice();
     return childFlags;
 }
 
