@@ -108,10 +108,10 @@ const Matrix3x4* ShapeCore::getGlobalPose() {
     return &globalPose;
 }
 
-// Both counts only grow, so their sum changes whenever either does.
+// The counts only grow, so their sum changes whenever any of them does.
 uint32_t ShapeCore::placementStamp() const {
     const uint32_t bodyPoses = body != nullptr ? static_cast<uint32_t>(body->getPoseChangeCount()) : 0u;
-    return poseNoticeCount + bodyPoses;
+    return poseNoticeCount + bodyPoses + sharedGeometryChanges();
 }
 
 const Matrix3x4& ShapeCore::getPreviousGlobalPose() {

@@ -134,8 +134,11 @@ public:
     const Matrix3x4* getGlobalPose();
     const Matrix3x4& getPreviousGlobalPose();
     // Changes with every write of the body's pose, of the shape's local pose and of its dimensions (every
-    // pose notice the shape takes counts one); equal stamps mean the same world pose and geometry.
+    // pose notice the shape takes counts one), and with every change of shared geometry the shape reads;
+    // equal stamps mean the same world pose and geometry.
     uint32_t placementStamp() const;
+    // The changes of the shared geometry the kind reads (a heightfield's samples); 0 for the others.
+    virtual uint32_t sharedGeometryChanges() const { return 0; }
     // The world bounds, recomputed when stale.
     void getWorldBounds(MinMaxBox& out);
     // The world bounds from the pose, never from the pruner's cached entry.

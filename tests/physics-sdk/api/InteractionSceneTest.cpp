@@ -329,6 +329,11 @@ protected:
             stepReported();
         }
         ASSERT_TRUE(allAsleep()) << "the column comes to rest";
+        // A few steps asleep: the pairs' last tests are of the resting column (a body's pose is counted
+        // once more in the step it falls asleep).
+        for (int step = 0; step < 5; ++step) {
+            stepReported();
+        }
     }
     bool allAsleep() const {
         return std::none_of(boxes.begin(), boxes.end(),
