@@ -7,14 +7,17 @@
 // rows with feedback sum, no report without a threshold, consecutive blocks of a pair merging, the list's
 // growth); a compact block without friction rows; the index permutation; the joint starting impulses (a
 // column set down at rest held in one pass with each contact carrying the weight above it in equal corners, a
-// contact that would pull let go).
+// contact that would pull let go; the joint start of a column, a pyramid slice and a box on a slope against a
+// plain dense model of their normal equations).
 
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
+#include "physics-sdk/lowlevel/solver/ContactStartingImpulses.h"
 
 #include "LowLevelTestLayer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -773,6 +776,291 @@ TEST_F(ConstraintSolverTest, AContactThatWouldPullIsLetGoAndTheOthersCarryOnlyWh
     EXPECT_NEAR(column.carried(0), StartColumn::kFall, 1e-5f) << "the ground holds the lower box alone";
     EXPECT_NEAR(column.bodies.records[0].linearVelocity.length(), 0.0f, 1e-5f);
     EXPECT_NEAR(column.bodies.records[1].linearVelocity.y, 1.0f, 1e-5f) << "the upper box leaves as it came";
+}
+
+// The joint start against a plain model: the island's contact normal rows as a dense Jacobian J, the system
+// A = J M^-1 J^T and c = desired - J v formed by the test in double, scaled to a unit diagonal and solved
+// for the least-norm least-squares impulses through the eigenvectors of the scaled system. Each island's
+// rows all press, so the solve's result is that solution, clamped at 0.
+struct StartPatch {
+    int body0, body1; // the body above (the normal's side) and the one below, -1 for the static record
+    Vector3 normal;
+    std::vector<Vector3> arms0, arms1; // one per corner
+};
+
+// Eigenvalues and eigenvectors of a symmetric matrix by cyclic Jacobi rotations: a becomes diagonal, v
+// holds the eigenvectors in its columns.
+void startJacobiEigen(std::vector<double>& a, std::vector<double>& v, size_t n) {
+    v.assign(n * n, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        v[i * n + i] = 1.0;
+    }
+    for (int sweep = 0; sweep < 100; ++sweep) {
+        double off = 0.0;
+        for (size_t p = 0; p < n; ++p) {
+            for (size_t q = p + 1; q < n; ++q) {
+                off += a[p * n + q] * a[p * n + q];
+            }
+        }
+        if (off < 1e-30) {
+            return;
+        }
+        for (size_t p = 0; p < n; ++p) {
+            for (size_t q = p + 1; q < n; ++q) {
+                if (std::fabs(a[p * n + q]) < 1e-300) {
+                    continue;
+                }
+                const double theta = (a[q * n + q] - a[p * n + p]) / (2.0 * a[p * n + q]);
+                const double t =
+                    (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0);
+                const double s = t * c;
+                for (size_t k = 0; k < n; ++k) { // columns p and q
+                    const double kp = a[k * n + p], kq = a[k * n + q];
+                    a[k * n + p] = c * kp - s * kq;
+                    a[k * n + q] = s * kp + c * kq;
+                }
+                for (size_t k = 0; k < n; ++k) { // rows p and q
+                    const double pk = a[p * n + k], qk = a[q * n + k];
+                    a[p * n + k] = c * pk - s * qk;
+                    a[q * n + k] = s * pk + c * qk;
+                }
+                for (size_t k = 0; k < n; ++k) {
+                    const double kp = v[k * n + p], kq = v[k * n + q];
+                    v[k * n + p] = c * kp - s * kq;
+                    v[k * n + q] = s * kp + c * kq;
+                }
+            }
+        }
+    }
+}
+
+struct StartModel {
+    std::vector<double> impulses;   // the least-norm impulses, one per row in patch order
+    std::vector<double> velocities; // each row's velocity once they are applied
+    std::vector<double> desired;
+};
+
+// The plain model of the island: bodies as the test set them up (before the solve), rows from the patches.
+StartModel startPlainModel(const TestBodies& bodies, const std::vector<StartPatch>& patches) {
+    struct Row {
+        double j[2][6]; // per body: linear, angular
+        int body[2];
+        double desired;
+    };
+    std::vector<Row> rows;
+    for (const StartPatch& patch : patches) {
+        for (size_t c = 0; c < patch.arms0.size(); ++c) {
+            Row row{};
+            row.body[0] = patch.body0;
+            row.body[1] = patch.body1;
+            const Vector3 a0 = testCross(patch.arms0[c], patch.normal);
+            const Vector3 a1 = testCross(patch.arms1[c], patch.normal);
+            const double sign[2] = {1.0, -1.0};
+            const Vector3* angular[2] = {&a0, &a1};
+            for (int b = 0; b < 2; ++b) {
+                row.j[b][0] = sign[b] * patch.normal.x;
+                row.j[b][1] = sign[b] * patch.normal.y;
+                row.j[b][2] = sign[b] * patch.normal.z;
+                row.j[b][3] = sign[b] * angular[b]->x;
+                row.j[b][4] = sign[b] * angular[b]->y;
+                row.j[b][5] = sign[b] * angular[b]->z;
+            }
+            rows.push_back(row);
+        }
+    }
+    const size_t n = rows.size();
+    // M^-1 J^T of a row: the velocity change of each body per unit impulse.
+    auto response = [&](const Row& row, int b, double out[6]) {
+        const SolverBody& body = bodies.records[row.body[b]];
+        for (int k = 0; k < 3; ++k) {
+            out[k] = double(body.inverseMass) * row.j[b][k];
+            out[3 + k] = 0.0;
+            for (int l = 0; l < 3; ++l) {
+                out[3 + k] += double(body.inverseInertiaWorld.m[k * 3 + l]) * row.j[b][3 + l];
+            }
+        }
+    };
+    std::vector<double> a(n * n, 0.0), c(n, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        for (int bi = 0; bi < 2; ++bi) {
+            if (rows[i].body[bi] < 0) {
+                continue;
+            }
+            double r[6];
+            response(rows[i], bi, r);
+            for (size_t k = 0; k < n; ++k) {
+                for (int bk = 0; bk < 2; ++bk) {
+                    if (rows[k].body[bk] == rows[i].body[bi]) {
+                        for (int e = 0; e < 6; ++e) {
+                            a[k * n + i] += rows[k].j[bk][e] * r[e];
+                        }
+                    }
+                }
+            }
+            const SolverBody& body = bodies.records[rows[i].body[bi]];
+            const double v[6] = {body.linearVelocity.x,  body.linearVelocity.y,  body.linearVelocity.z,
+                                 body.angularVelocity.x, body.angularVelocity.y, body.angularVelocity.z};
+            for (int e = 0; e < 6; ++e) {
+                c[i] -= rows[i].j[bi][e] * v[e];
+            }
+        }
+    }
+    // Scaled to a unit diagonal; the pseudo-inverse keeps the eigenvalues above a relative threshold.
+    std::vector<double> d(n), s(n * n), b(n);
+    for (size_t i = 0; i < n; ++i) {
+        d[i] = 1.0 / std::sqrt(a[i * n + i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        b[i] = c[i] * d[i];
+        for (size_t k = 0; k < n; ++k) {
+            s[i * n + k] = a[i * n + k] * d[i] * d[k];
+        }
+    }
+    std::vector<double> vectors;
+    startJacobiEigen(s, vectors, n);
+    double largest = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        largest = std::max(largest, std::fabs(s[i * n + i]));
+    }
+    StartModel model;
+    model.impulses.assign(n, 0.0);
+    for (size_t e = 0; e < n; ++e) {
+        const double lambda = s[e * n + e];
+        if (std::fabs(lambda) <= 1e-9 * largest) {
+            continue;
+        }
+        double projection = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            projection += vectors[i * n + e] * b[i];
+        }
+        for (size_t i = 0; i < n; ++i) {
+            model.impulses[i] += vectors[i * n + e] * projection / lambda;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        model.impulses[i] *= d[i];
+    }
+    model.velocities.assign(n, 0.0);
+    model.desired.assign(n, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        double sum = -c[i];
+        for (size_t k = 0; k < n; ++k) {
+            sum += a[i * n + k] * model.impulses[k];
+        }
+        model.velocities[i] = sum;
+    }
+    return model;
+}
+
+// A unit box's four bottom corners' arms, rotated by angle about z.
+std::vector<Vector3> startCornerArms(float cx, float halfX, float angle = 0.0f) {
+    std::vector<Vector3> arms;
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (const auto& corner : corners) {
+        const float x = cx + halfX * corner[0], y = -0.5f, z = 0.5f * corner[1];
+        arms.push_back(
+            Vector3{x * std::cos(angle) - y * std::sin(angle), x * std::sin(angle) + y * std::cos(angle), z});
+    }
+    return arms;
+}
+
+struct StartIsland {
+    const char* name;
+    TestBodies bodies;
+    std::vector<StartPatch> patches;
+};
+
+std::vector<StartIsland> startIslands() {
+    const float fall = 9.81f / 60.0f;
+    const RefBody box{1.0f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.0f, -fall, 0.0f}, {}};
+    const Vector3 up{0.0f, 1.0f, 0.0f};
+    std::vector<StartIsland> islands(3);
+    // A column of three boxes on the ground.
+    islands[0].name = "a column";
+    for (int i = 0; i < 3; ++i) {
+        islands[0].bodies.add(box);
+        std::vector<Vector3> below = startCornerArms(0.0f, 0.5f);
+        for (Vector3& arm : below) {
+            arm.y = 0.5f;
+        }
+        islands[0].patches.push_back(StartPatch{i, i - 1, up, startCornerArms(0.0f, 0.5f), below});
+    }
+    // A pyramid slice: two boxes side by side on the ground and one across both (at x 0, the two at -0.5
+    // and 0.5); the upper box's patches cover half its face each.
+    islands[1].name = "a pyramid slice";
+    for (int i = 0; i < 3; ++i) {
+        islands[1].bodies.add(box);
+    }
+    for (int i = 0; i < 2; ++i) {
+        islands[1].patches.push_back(
+            StartPatch{i, -1, up, startCornerArms(0.0f, 0.5f), startCornerArms(0.0f, 0.5f)});
+        const float side = i == 0 ? -0.25f : 0.25f;
+        std::vector<Vector3> below = startCornerArms(side - (i == 0 ? -0.5f : 0.5f), 0.25f);
+        for (Vector3& arm : below) {
+            arm.y = 0.5f;
+        }
+        islands[1].patches.push_back(StartPatch{2, i, up, startCornerArms(side, 0.25f), below});
+    }
+    // A box on a slope of 0.3 rad, falling straight down: its four corners on the tilted face.
+    islands[2].name = "a box on a slope";
+    islands[2].bodies.add(box);
+    const float slope = 0.3f;
+    const Vector3 normal{-std::sin(slope), std::cos(slope), 0.0f};
+    islands[2].patches.push_back(
+        StartPatch{0, -1, normal, startCornerArms(0.0f, 0.5f, slope), startCornerArms(0.0f, 0.5f, slope)});
+    return islands;
+}
+
+TEST_F(ConstraintSolverTest, TheJointStartOfSmallIslandsGivesTheLeastNormImpulsesOfThePlainDenseModel) {
+    for (StartIsland& island : startIslands()) {
+        const StartModel model = startPlainModel(island.bodies, island.patches);
+        TestRowStream stream;
+        std::vector<ContactBlockHeader*> blocks;
+        for (size_t p = 0; p < island.patches.size(); ++p) {
+            const StartPatch& patch = island.patches[p];
+            std::vector<RefRow> rows;
+            for (size_t c = 0; c < patch.arms0.size(); ++c) {
+                RefRow row{};
+                row.axis[0] = patch.normal.x, row.axis[1] = patch.normal.y, row.axis[2] = patch.normal.z;
+                row.arm0[0] = patch.arms0[c].x, row.arm0[1] = patch.arms0[c].y,
+                row.arm0[2] = patch.arms0[c].z;
+                row.arm1[0] = patch.arms1[c].x, row.arm1[1] = patch.arms1[c].y,
+                row.arm1[2] = patch.arms1[c].z;
+                rows.push_back(row);
+            }
+            blocks.push_back(writeTestContactBlock(stream, island.bodies.at(patch.body0),
+                                                   island.bodies.at(patch.body1),
+                                                   testBodyFlags(patch.body0, patch.body1), rows.data(),
+                                                   uint32_t(rows.size()), 0, &m_patches[p % 4], 0.0f, 0.0f));
+        }
+        ASSERT_TRUE(solveContactStartingImpulses(island.bodies.records, island.bodies.count, stream.data(),
+                                                 stream.bytes()))
+            << island.name;
+        size_t i = 0;
+        double largest = 0.0;
+        for (double impulse : model.impulses) {
+            largest = std::max(largest, impulse);
+        }
+        for (size_t p = 0; p < blocks.size(); ++p) {
+            auto* normals = reinterpret_cast<ContactBlockNormalRow*>(blocks[p] + 1);
+            for (uint32_t c = 0; c < blocks[p]->normalCount; ++c, ++i) {
+                ASSERT_GE(model.impulses[i], 0.0) << island.name << ": the model's rows all press";
+                EXPECT_NEAR(normals[c].accumulatedImpulse, model.impulses[i], 1e-4 * largest)
+                    << island.name << ", patch " << p << ", corner " << c;
+                EXPECT_NEAR(model.velocities[i], 0.0, 1e-9) << island.name << ": the model holds the row";
+                // The bodies' velocities after the solve, along the row, as the test reads them.
+                const StartPatch& patch = island.patches[p];
+                const Vector3 a0 = testCross(patch.arms0[c], patch.normal);
+                const Vector3 a1 = testCross(patch.arms1[c], patch.normal);
+                const SolverBody& b0 = *island.bodies.at(patch.body0);
+                const SolverBody& b1 = *island.bodies.at(patch.body1);
+                const float along = patch.normal.dot(b0.linearVelocity) + a0.dot(b0.angularVelocity) -
+                                    (patch.normal.dot(b1.linearVelocity) + a1.dot(b1.angularVelocity));
+                EXPECT_NEAR(along, 0.0f, 1e-5f) << island.name << ", patch " << p << ", corner " << c;
+            }
+        }
+    }
 }
 
 // ---- driver edge cases ----
