@@ -50,42 +50,40 @@ struct StartRow {
     float* unbiased;
 };
 
-// The change of one body's velocities while the system is applied to a vector of impulses.
+// The change of one body's velocities while the system is applied to a vector of impulses: the linear
+// change x y z, then the angular one, worked on two components at a time in the lanes of a register.
 struct StartBodyChange {
-    StartVector linear, angular;
+    alignas(16) double values[6];
 };
 
-// What the first half of applying the system (the bodies' velocity changes) reads of one row, packed:
-// every conjugate-gradient step applies the system twice, each time walking all rows twice, and the rows'
-// full records would not stay in the nearest cache. The axes and inverse masses are kept in single
-// precision, as the stream holds them; widened, they are the doubles the solve works with.
+// What applying the system reads of one row, packed: every conjugate-gradient step applies the system
+// twice, and the rows' full records would not stay in the nearest cache. Each axis component is stored for
+// body 0 and body 1 side by side, so that one register works on both bodies of a row at once, each lane in
+// the order the scalar sums are written in. The axes are kept in single precision, as the stream holds
+// them; widened, they are the doubles the solve works with. A body the row does not move has axes of 0.
 struct StartApplyRow {
-    int32_t body0, body1; // indices into the island's records, -1 for a body the row does not move
-    float inverseMass0, inverseMass1;
-    float linear0[3], inertia0[3];
-    float linear1[3], inertia1[3];
+    float linear[6];  // x of body 0, x of body 1, then y, then z
+    float angular[6]; // what the row's velocity reads
+    float inertia[6]; // what the row's impulse gives the bodies' angular velocities
+    float inverseMass[2];
     double scale; // the row's inverseRootOwn times its active
 };
 
 // Consecutive rows between the same two bodies (a contact patch's points): applying the system keeps the
-// two bodies' changes in locals across them. Each change still takes the rows' terms in row order.
+// two bodies' changes in registers across them. Each change still takes the rows' terms in row order. Only
+// the rows that take part are in runs: a row let go of adds nothing to the bodies and reads 0.
 struct StartApplyRun {
     uint32_t first, end;
-    int32_t body0, body1;
+    int32_t body0, body1; // -1 for a body the rows do not move
 };
-
-// The axes the second half of applying the system reads (linear 0, angular 0, linear 1, angular 1, x y z
-// each), one array of every row's value per component, so that two rows of a run are read and worked on
-// in the two lanes of one register.
-inline constexpr uint32_t kStartReadComponents = 12;
 
 struct StartSystem {
     StartRow* rows = nullptr;
     StartApplyRow* applyRows = nullptr;
-    float* readAxes = nullptr; // kStartReadComponents arrays of rowCapacity entries
     StartApplyRun* runs = nullptr;
     uint32_t runCount = 0;
     uint32_t rowCount = 0;
+    uint32_t activeCount = 0; // the rows in runs
     uint32_t rowCapacity = 0;
     StartBodyChange* changes = nullptr;
     uint32_t bodyCount = 0;
@@ -94,7 +92,6 @@ struct StartSystem {
 
     ~StartSystem() { lowLevelFree(block, __FILE__, __LINE__); }
     double* vector(uint32_t k) const { return scratch + size_t(k) * rowCapacity; }
-    float* readAxis(uint32_t component) const { return readAxes + size_t(component) * rowCapacity; }
 };
 
 int32_t startBodyIndex(const SolverBody* body, const SolverBody* bodies, uint32_t bodyCount) {
@@ -188,31 +185,22 @@ bool startRowTakesPart(const StartRowSource& source, double& residual) {
     return *source.accumulated > 0.0f || residual > 0.0;
 }
 
-void startPackVector(float* to, const Vector3& v) {
-    to[0] = v.x;
-    to[1] = v.y;
-    to[2] = v.z;
+// Writes the two bodies' axes side by side, those of a body the row does not move as 0.
+void startPackPair(float* to, const Vector3& v0, double flag0, const Vector3& v1, double flag1) {
+    const Vector3 zero{};
+    const Vector3& a = flag0 != 0.0 ? v0 : zero;
+    const Vector3& b = flag1 != 0.0 ? v1 : zero;
+    const float values[6] = {a.x, b.x, a.y, b.y, a.z, b.z};
+    std::memcpy(to, values, sizeof(values));
 }
 
 void startPackRow(StartApplyRow& packed, const StartRow& row, const StartRowSource& source) {
-    packed.body0 = row.flag0 != 0.0 ? row.body0 : -1;
-    packed.body1 = row.flag1 != 0.0 ? row.body1 : -1;
-    packed.inverseMass0 = source.body0->inverseMass;
-    packed.inverseMass1 = source.body1->inverseMass;
-    startPackVector(packed.linear0, source.linear0);
-    startPackVector(packed.inertia0, source.inertia0);
-    startPackVector(packed.linear1, source.linear1);
-    startPackVector(packed.inertia1, source.inertia1);
+    startPackPair(packed.linear, source.linear0, row.flag0, source.linear1, row.flag1);
+    startPackPair(packed.angular, source.angular0, row.flag0, source.angular1, row.flag1);
+    startPackPair(packed.inertia, source.inertia0, row.flag0, source.inertia1, row.flag1);
+    packed.inverseMass[0] = source.body0->inverseMass;
+    packed.inverseMass[1] = source.body1->inverseMass;
     packed.scale = row.inverseRootOwn * row.active;
-}
-
-void startPackReadAxes(const StartSystem& system, uint32_t i, const StartRowSource& source) {
-    const Vector3* axes[4] = {&source.linear0, &source.angular0, &source.linear1, &source.angular1};
-    for (uint32_t a = 0; a < 4; ++a) {
-        system.readAxis(3 * a)[i] = axes[a]->x;
-        system.readAxis(3 * a + 1)[i] = axes[a]->y;
-        system.readAxis(3 * a + 2)[i] = axes[a]->z;
-    }
 }
 
 // Adds a row that moves a body to the system.
@@ -243,7 +231,6 @@ void startAddRow(StartSystem& system, const SolverBody* bodies, const StartRowSo
     row.accumulated = source.accumulated;
     row.unbiased = source.unbiased;
     startPackRow(system.applyRows[system.rowCount - 1], row, source);
-    startPackReadAxes(system, system.rowCount - 1, source);
 }
 
 // The velocity along a row from its bodies' current velocities (a body the row does not move may move all
@@ -259,11 +246,126 @@ double startRowVelocity(const StartRow& row) {
 
 // ---- the island's system ----
 
-// to += v s, v widened from single precision.
-inline void startAddScaledPacked(StartVector& to, const float* v, double s) {
-    to.x += double(v[0]) * s;
-    to.y += double(v[1]) * s;
-    to.z += double(v[2]) * s;
+// Two floats widened into the lanes of a register.
+inline __m128d startLoadPair(const float* values) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values))));
+}
+
+// A run's two bodies' changes, body 0 in the low lane and body 1 in the high one (0 for a body the run does
+// not move): linear x y z, then angular x y z, in six named registers (arrays of them would live in memory).
+struct StartLanes {
+    __m128d lx, ly, lz, ax, ay, az;
+};
+
+inline StartLanes startLoadRunChanges(const StartSystem& system, const StartApplyRun& run) {
+    static const StartBodyChange none{};
+    const double* c0 = (run.body0 >= 0 ? system.changes[run.body0] : none).values;
+    const double* c1 = (run.body1 >= 0 ? system.changes[run.body1] : none).values;
+    return StartLanes{_mm_set_pd(c1[0], c0[0]), _mm_set_pd(c1[1], c0[1]), _mm_set_pd(c1[2], c0[2]),
+                      _mm_set_pd(c1[3], c0[3]), _mm_set_pd(c1[4], c0[4]), _mm_set_pd(c1[5], c0[5])};
+}
+
+// The velocity change along the rows of one run, out[i] = (J dv)_i x scale_i: body 0's dot product in the
+// low lane and body 1's in the high one, each summed x, then y, then z, the linear part, then the angular
+// part.
+void startReadRun(const StartSystem& system, const StartApplyRun& run, double* out) {
+    const StartLanes c = startLoadRunChanges(system, run);
+    const StartApplyRow* rows = system.applyRows;
+    for (uint32_t i = run.first; i < run.end; ++i) {
+        const StartApplyRow& row = rows[i];
+        __m128d linear = _mm_mul_pd(startLoadPair(row.linear), c.lx);
+        linear = _mm_add_pd(linear, _mm_mul_pd(startLoadPair(row.linear + 2), c.ly));
+        linear = _mm_add_pd(linear, _mm_mul_pd(startLoadPair(row.linear + 4), c.lz));
+        __m128d angular = _mm_mul_pd(startLoadPair(row.angular), c.ax);
+        angular = _mm_add_pd(angular, _mm_mul_pd(startLoadPair(row.angular + 2), c.ay));
+        angular = _mm_add_pd(angular, _mm_mul_pd(startLoadPair(row.angular + 4), c.az));
+        const __m128d both = _mm_add_pd(linear, angular);
+        const double v = (0.0 + _mm_cvtsd_f64(both)) - _mm_cvtsd_f64(_mm_unpackhi_pd(both, both));
+        out[i] = v * row.scale;
+    }
+}
+
+// Groups the rows that take part into runs of consecutive rows between the same two bodies.
+void startFindRuns(StartSystem& system) {
+    system.runCount = 0;
+    system.activeCount = 0;
+    for (uint32_t i = 0; i < system.rowCount; ++i) {
+        const StartRow& row = system.rows[i];
+        if (row.active == 0.0) {
+            continue;
+        }
+        ++system.activeCount;
+        const int32_t body0 = row.flag0 != 0.0 ? row.body0 : -1;
+        const int32_t body1 = row.flag1 != 0.0 ? row.body1 : -1;
+        if (system.runCount > 0) {
+            StartApplyRun& last = system.runs[system.runCount - 1];
+            if (last.end == i && last.body0 == body0 && last.body1 == body1) {
+                last.end = i + 1;
+                continue;
+            }
+        }
+        system.runs[system.runCount++] = StartApplyRun{i, i + 1, body0, body1};
+    }
+}
+
+// Stores one lane of each of a run's six registers as a body's change: the low one (body 0) or the high one.
+template <bool High> inline void startStoreLane(double* to, __m128d lanes) {
+    if (High) {
+        _mm_storeh_pd(to, lanes);
+    } else {
+        _mm_storel_pd(to, lanes);
+    }
+}
+
+template <bool High> inline void startStoreLanes(double* to, const StartLanes& c) {
+    startStoreLane<High>(to, c.lx);
+    startStoreLane<High>(to + 1, c.ly);
+    startStoreLane<High>(to + 2, c.lz);
+    startStoreLane<High>(to + 3, c.ax);
+    startStoreLane<High>(to + 4, c.ay);
+    startStoreLane<High>(to + 5, c.az);
+}
+
+// The bodies' velocity changes under one run's impulses: each row adds to body 0 its axes times p (the
+// linear ones times its inverse mass as well) and to body 1 the same with -p, body 0 in the low lanes and
+// body 1 in the high ones.
+void startScatterRun(const StartSystem& system, const StartApplyRun& run, const double* in) {
+    StartLanes c = startLoadRunChanges(system, run);
+    const __m128d flip = _mm_set_pd(-0.0, 0.0);
+    const StartApplyRow* rows = system.applyRows;
+    for (uint32_t i = run.first; i < run.end; ++i) {
+        const StartApplyRow& row = rows[i];
+        const __m128d p = _mm_xor_pd(_mm_set1_pd(in[i] * row.scale), flip); // p, -p
+        const __m128d s = _mm_mul_pd(p, startLoadPair(row.inverseMass));
+        c.lx = _mm_add_pd(c.lx, _mm_mul_pd(startLoadPair(row.linear), s));
+        c.ly = _mm_add_pd(c.ly, _mm_mul_pd(startLoadPair(row.linear + 2), s));
+        c.lz = _mm_add_pd(c.lz, _mm_mul_pd(startLoadPair(row.linear + 4), s));
+        c.ax = _mm_add_pd(c.ax, _mm_mul_pd(startLoadPair(row.inertia), p));
+        c.ay = _mm_add_pd(c.ay, _mm_mul_pd(startLoadPair(row.inertia + 2), p));
+        c.az = _mm_add_pd(c.az, _mm_mul_pd(startLoadPair(row.inertia + 4), p));
+    }
+    if (run.body0 >= 0) {
+        startStoreLanes<false>(system.changes[run.body0].values, c);
+    }
+    if (run.body1 >= 0) {
+        startStoreLanes<true>(system.changes[run.body1].values, c);
+    }
+}
+
+// out = S in with S = D^-1/2 A D^-1/2, D the rows' own terms: the system of the active rows scaled to a unit
+// diagonal (the other rows' entries are 0). A = J M^-1 J^T is applied as the bodies' velocity changes
+// under the impulses, then each row's velocity change.
+void startApplyScaled(const StartSystem& system, const double* in, double* out) {
+    std::memset(system.changes, 0, sizeof(StartBodyChange) * system.bodyCount);
+    for (uint32_t k = 0; k < system.runCount; ++k) {
+        startScatterRun(system, system.runs[k], in);
+    }
+    if (system.activeCount < system.rowCount) {
+        std::memset(out, 0, sizeof(double) * system.rowCount);
+    }
+    for (uint32_t k = 0; k < system.runCount; ++k) {
+        startReadRun(system, system.runs[k], out);
+    }
 }
 
 // ---- the conjugate-gradient solve ----
@@ -274,114 +376,6 @@ double startDotRows(const double* a, const double* b, uint32_t n) {
         sum += a[i] * b[i];
     }
     return sum;
-}
-
-// The rows' velocity changes of one run, out[i] = (J dv)_i x scale_i, two rows at a time in the lanes of a
-// register: each lane does the arithmetic of one row, in the order the dot products are written in
-// (x, then y, then z; the linear part, then the angular part).
-inline __m128d startLoadPair(const float* values, uint32_t i) {
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + i))));
-}
-
-// a . b over the three components from first on, in both lanes.
-inline __m128d startDotLanes(const StartSystem& system, uint32_t first, uint32_t i, const __m128d* change) {
-    __m128d sum = _mm_mul_pd(startLoadPair(system.readAxis(first), i), change[0]);
-    sum = _mm_add_pd(sum, _mm_mul_pd(startLoadPair(system.readAxis(first + 1), i), change[1]));
-    return _mm_add_pd(sum, _mm_mul_pd(startLoadPair(system.readAxis(first + 2), i), change[2]));
-}
-
-inline double startDotRead(const StartSystem& system, uint32_t first, uint32_t i, const StartVector& change) {
-    return double(system.readAxis(first)[i]) * change.x + double(system.readAxis(first + 1)[i]) * change.y +
-           double(system.readAxis(first + 2)[i]) * change.z;
-}
-
-void startReadRun(const StartSystem& system, const StartApplyRun& run, double* out) {
-    const StartBodyChange none{};
-    const StartBodyChange& change0 = run.body0 >= 0 ? system.changes[run.body0] : none;
-    const StartBodyChange& change1 = run.body1 >= 0 ? system.changes[run.body1] : none;
-    const StartVector* parts[4] = {&change0.linear, &change0.angular, &change1.linear, &change1.angular};
-    __m128d lanes[kStartReadComponents];
-    for (uint32_t a = 0; a < 4; ++a) {
-        lanes[3 * a] = _mm_set1_pd(parts[a]->x);
-        lanes[3 * a + 1] = _mm_set1_pd(parts[a]->y);
-        lanes[3 * a + 2] = _mm_set1_pd(parts[a]->z);
-    }
-    uint32_t i = run.first;
-    for (; i + 1 < run.end; i += 2) {
-        __m128d v = _mm_setzero_pd();
-        if (run.body0 >= 0) {
-            v = _mm_add_pd(
-                v, _mm_add_pd(startDotLanes(system, 0, i, lanes), startDotLanes(system, 3, i, lanes + 3)));
-        }
-        if (run.body1 >= 0) {
-            v = _mm_sub_pd(v, _mm_add_pd(startDotLanes(system, 6, i, lanes + 6),
-                                         startDotLanes(system, 9, i, lanes + 9)));
-        }
-        const __m128d scale = _mm_set_pd(system.applyRows[i + 1].scale, system.applyRows[i].scale);
-        _mm_storeu_pd(out + i, _mm_mul_pd(v, scale));
-    }
-    for (; i < run.end; ++i) {
-        double v = 0.0;
-        if (run.body0 >= 0) {
-            v += startDotRead(system, 0, i, change0.linear) + startDotRead(system, 3, i, change0.angular);
-        }
-        if (run.body1 >= 0) {
-            v -= startDotRead(system, 6, i, change1.linear) + startDotRead(system, 9, i, change1.angular);
-        }
-        out[i] = v * system.applyRows[i].scale;
-    }
-}
-
-// Groups the rows into runs between the same two bodies.
-void startFindRuns(StartSystem& system) {
-    system.runCount = 0;
-    for (uint32_t i = 0; i < system.rowCount; ++i) {
-        const StartApplyRow& row = system.applyRows[i];
-        if (system.runCount > 0) {
-            StartApplyRun& last = system.runs[system.runCount - 1];
-            if (last.body0 == row.body0 && last.body1 == row.body1) {
-                last.end = i + 1;
-                continue;
-            }
-        }
-        system.runs[system.runCount++] = StartApplyRun{i, i + 1, row.body0, row.body1};
-    }
-}
-
-// out = S in with S = D^-1/2 A D^-1/2, D the rows' own terms: the system of the active rows scaled to a unit
-// diagonal (the other rows' entries are 0). A = J M^-1 J^T is applied as the bodies' velocity changes
-// under the impulses, then each row's velocity change.
-void startApplyScaled(const StartSystem& system, const double* in, double* out) {
-    const StartApplyRow* rows = system.applyRows;
-    StartBodyChange* changes = system.changes;
-    std::memset(changes, 0, sizeof(StartBodyChange) * system.bodyCount);
-    const StartBodyChange none{};
-    for (uint32_t k = 0; k < system.runCount; ++k) {
-        const StartApplyRun& run = system.runs[k];
-        StartBodyChange change0 = run.body0 >= 0 ? changes[run.body0] : none;
-        StartBodyChange change1 = run.body1 >= 0 ? changes[run.body1] : none;
-        for (uint32_t i = run.first; i < run.end; ++i) {
-            const StartApplyRow& row = rows[i];
-            const double p = in[i] * row.scale;
-            if (run.body0 >= 0) {
-                startAddScaledPacked(change0.linear, row.linear0, p * double(row.inverseMass0));
-                startAddScaledPacked(change0.angular, row.inertia0, p);
-            }
-            if (run.body1 >= 0) {
-                startAddScaledPacked(change1.linear, row.linear1, -p * double(row.inverseMass1));
-                startAddScaledPacked(change1.angular, row.inertia1, -p);
-            }
-        }
-        if (run.body0 >= 0) {
-            changes[run.body0] = change0;
-        }
-        if (run.body1 >= 0) {
-            changes[run.body1] = change1;
-        }
-    }
-    for (uint32_t k = 0; k < system.runCount; ++k) {
-        startReadRun(system, system.runs[k], out);
-    }
 }
 
 // x = the change of every row's impulse that brings the rows to their desired velocities, in the
@@ -513,12 +507,11 @@ bool startAllocate(StartSystem& system, uint32_t rowCount, uint32_t bodyCount) {
     system.bodyCount = bodyCount;
     const size_t rows = startAligned(sizeof(StartRow) * rowCount);
     const size_t applyRows = startAligned(sizeof(StartApplyRow) * rowCount);
-    const size_t readAxes = startAligned(sizeof(float) * kStartReadComponents * size_t(rowCount));
     const size_t runs = startAligned(sizeof(StartApplyRun) * rowCount);
     const size_t changes = startAligned(sizeof(StartBodyChange) * std::max(bodyCount, 1u));
     const size_t scratch = startAligned(sizeof(double) * 5 * size_t(rowCount));
     auto* block = static_cast<uint8_t*>(
-        lowLevelAllocate(rows + applyRows + readAxes + runs + changes + scratch, __FILE__, __LINE__));
+        lowLevelAllocate(rows + applyRows + runs + changes + scratch, __FILE__, __LINE__));
     if (block == nullptr) {
         return false;
     }
@@ -527,8 +520,6 @@ bool startAllocate(StartSystem& system, uint32_t rowCount, uint32_t bodyCount) {
     block += rows;
     system.applyRows = reinterpret_cast<StartApplyRow*>(block);
     block += applyRows;
-    system.readAxes = reinterpret_cast<float*>(block);
-    block += readAxes;
     system.runs = reinterpret_cast<StartApplyRun*>(block);
     block += runs;
     system.changes = reinterpret_cast<StartBodyChange*>(block);
@@ -572,6 +563,7 @@ bool solveContactStartingImpulses(SolverBody* bodies, uint32_t bodyCount, uint8_
         if (round == kStartingImpulseRounds || !startLetGoOfPullingRows(system, bodies)) {
             break;
         }
+        startFindRuns(system);
     }
     startApplyResult(system, bodies);
     return true;
