@@ -353,15 +353,12 @@ void startScatterRun(const StartSystem& system, const StartApplyRun& run, const 
 }
 
 // out = S in with S = D^-1/2 A D^-1/2, D the rows' own terms: the system of the active rows scaled to a unit
-// diagonal (the other rows' entries are 0). A = J M^-1 J^T is applied as the bodies' velocity changes
-// under the impulses, then each row's velocity change.
+// diagonal (the other rows' entries are 0, and out's are left as they are). A = J M^-1 J^T is applied as the
+// bodies' velocity changes under the impulses, then each row's velocity change.
 void startApplyScaled(const StartSystem& system, const double* in, double* out) {
     std::memset(system.changes, 0, sizeof(StartBodyChange) * system.bodyCount);
     for (uint32_t k = 0; k < system.runCount; ++k) {
         startScatterRun(system, system.runs[k], in);
-    }
-    if (system.activeCount < system.rowCount) {
-        std::memset(out, 0, sizeof(double) * system.rowCount);
     }
     for (uint32_t k = 0; k < system.runCount; ++k) {
         startReadRun(system, system.runs[k], out);
@@ -390,6 +387,11 @@ void startSolve(StartSystem& system) {
     double* s = system.vector(2);
     double* p = system.vector(3);
     double* q = system.vector(4);
+    // The products write the rows in runs only: the entries of rows let go of stay 0.
+    if (system.activeCount < n) {
+        std::memset(s, 0, sizeof(double) * n);
+        std::memset(q, 0, sizeof(double) * n);
+    }
     for (uint32_t i = 0; i < n; ++i) {
         y[i] = 0.0;
         const StartRow& row = system.rows[i];
