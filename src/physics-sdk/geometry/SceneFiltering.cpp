@@ -72,35 +72,51 @@ bool filterJoinedWithoutCollision(const RigidBodyCore* a, const RigidBodyCore* b
 
 } // namespace
 
+// The operation is chosen once and then applied to the four words: the filter runs for every pair the
+// interaction layer keeps, every step.
 void applyFilterOp(uint32_t op, const GroupMask& a, const GroupMask& b, GroupMask& out) {
     uint32_t r[4];
-    for (int i = 0; i < 4; ++i) {
-        switch (static_cast<FilterOp>(op)) {
-        case FilterOp::And:
+    switch (static_cast<FilterOp>(op)) {
+    case FilterOp::And:
+        for (int i = 0; i < 4; ++i) {
             r[i] = a[i] & b[i];
-            break;
-        case FilterOp::Or:
-            r[i] = a[i] | b[i];
-            break;
-        case FilterOp::Xor:
-            r[i] = a[i] ^ b[i];
-            break;
-        case FilterOp::Nand:
-            r[i] = ~(a[i] & b[i]);
-            break;
-        case FilterOp::Nor:
-            r[i] = ~(a[i] | b[i]);
-            break;
-        case FilterOp::Nxor:
-            r[i] = ~(a[i] ^ b[i]);
-            break;
-        case FilterOp::SwapAnd:
-            r[i] = a[i] & b[(i + 2) % 4];
-            break;
-        default:
-            r[i] = 0;
-            break;
         }
+        break;
+    case FilterOp::Or:
+        for (int i = 0; i < 4; ++i) {
+            r[i] = a[i] | b[i];
+        }
+        break;
+    case FilterOp::Xor:
+        for (int i = 0; i < 4; ++i) {
+            r[i] = a[i] ^ b[i];
+        }
+        break;
+    case FilterOp::Nand:
+        for (int i = 0; i < 4; ++i) {
+            r[i] = ~(a[i] & b[i]);
+        }
+        break;
+    case FilterOp::Nor:
+        for (int i = 0; i < 4; ++i) {
+            r[i] = ~(a[i] | b[i]);
+        }
+        break;
+    case FilterOp::Nxor:
+        for (int i = 0; i < 4; ++i) {
+            r[i] = ~(a[i] ^ b[i]);
+        }
+        break;
+    case FilterOp::SwapAnd:
+        for (int i = 0; i < 4; ++i) {
+            r[i] = a[i] & b[(i + 2) % 4];
+        }
+        break;
+    default:
+        for (int i = 0; i < 4; ++i) {
+            r[i] = 0;
+        }
+        break;
     }
     std::memcpy(out, r, sizeof(r));
 }

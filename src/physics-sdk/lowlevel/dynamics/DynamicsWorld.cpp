@@ -272,7 +272,8 @@ void DynamicsWorld::buildIslands() {
     m_roots.clear();
     forEachSetBit(m_movingBodies, [&](uint32_t index) {
         LowLevelBody* body = bodyAt(index);
-        LowLevelBody* root = bodyAt(m_unionFind.find(index));
+        const uint32_t rootIndex = m_unionFind.find(index);
+        LowLevelBody* root = rootIndex == index ? body : bodyAt(rootIndex);
         if (root != body) {
             root->islandLast->islandNext = body;
             root->islandLast = body->islandLast;
