@@ -33,6 +33,7 @@ void SceneStepWorkers::waitForGroup() {
         m_floatState = saveFloatUnitState();
         m_nextTask.store(0, std::memory_order_relaxed);
         m_helpersRunning.store(helpers, std::memory_order_relaxed);
+        m_helpersInside.store(helpers, std::memory_order_relaxed);
         m_groupDone.reset();
         m_queue.openForStep();
         uint32_t refused = 0;
@@ -44,6 +45,8 @@ void SceneStepWorkers::waitForGroup() {
             help();
         }
         m_groupDone.wait(kWaitForever);
+        // The event and the task list are reused by the next group only once every helper is out.
+        waitForHelpersToLeave();
         m_queue.closeForStep();
         ++m_groupsOnWorkers;
     }
@@ -66,9 +69,16 @@ void SceneStepWorkers::help() {
         m_tasks.data[i].function(m_tasks.data[i].data);
     }
     restoreFloatUnitState(own);
-    // The last helper out wakes the waiting thread; after that no helper touches the object.
+    // The last helper done wakes the waiting thread; leaving is the very last thing each helper does here.
     if (m_helpersRunning.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         m_groupDone.set();
+    }
+    m_helpersInside.fetch_sub(1, std::memory_order_release);
+}
+
+void SceneStepWorkers::waitForHelpersToLeave() const {
+    while (m_helpersInside.load(std::memory_order_acquire) != 0) {
+        __builtin_ia32_pause();
     }
 }
 

@@ -27,7 +27,14 @@ class SceneTaskQueue;
 class SceneStepWorkers {
 public:
     explicit SceneStepWorkers(SceneTaskQueue& queue) : m_queue(queue), m_helper(*this) {}
-    ~SceneStepWorkers() { m_tasks.release(); }
+    // The task list came from the low-level layer's hooks; a scene that never stepped has none to give back
+    // (and may outlive no layer at all).
+    ~SceneStepWorkers() {
+        waitForHelpersToLeave();
+        if (m_tasks.data != nullptr) {
+            m_tasks.release();
+        }
+    }
     SceneStepWorkers(const SceneStepWorkers&) = delete;
     SceneStepWorkers& operator=(const SceneStepWorkers&) = delete;
 
@@ -62,6 +69,8 @@ private:
 
     // Takes tasks until none is left; the last helper to finish wakes the waiting thread.
     void help();
+    // Returns once no helper is inside help() (the last one may still be signalling the event).
+    void waitForHelpersToLeave() const;
     void runTasks();
 
     SceneTaskQueue& m_queue;
@@ -70,6 +79,8 @@ private:
     LowLevelArray<Task> m_tasks;
     std::atomic<uint32_t> m_nextTask{0};
     std::atomic<uint32_t> m_helpersRunning{0};
+    // Helpers not yet out of help(): the last one still signals the event after it counted itself done.
+    std::atomic<uint32_t> m_helpersInside{0};
     FloatUnitState m_floatState{};
     SyncEvent m_groupDone;
     uint64_t m_groupsOnWorkers = 0;

@@ -139,6 +139,9 @@ LowLevelPoint* DynamicsWorld::findPoint(LowLevelHandle handle) const {
 
 namespace {
 
+// The ordinal of an island task that has no report list of its own.
+constexpr uint32_t kUnlistedIslandTask = 0xFFFFFFFFu;
+
 // One island task: a run of consecutive island roots, and its place among the step's tasks.
 struct IslandTask {
     DynamicsWorld* world;
@@ -308,6 +311,7 @@ void DynamicsWorld::solveIslandsInTasks(float dt) {
     forEachThreadContextOf(chain, [](ThreadContext& context) { beginDynamicsPass(context); });
     m_scene->threadContexts().giveBack(chain);
 
+    // Every task is cut before the first is submitted: the tasks' report lists must not move once one runs.
     LowLevelArray<IslandTask*> submitted;
     uint32_t first = 0;
     while (first < m_roots.count) {
@@ -323,10 +327,18 @@ void DynamicsWorld::solveIslandsInTasks(float dt) {
         task->rootCount = end - first;
         task->dt = dt;
         task->ordinal = submitted.count;
-        prepareTaskReports(task->ordinal);
-        submitted.pushBack(task);
-        m_scene->submitTask(&runIslandTask, task);
+        if (submitted.pushBack(task)) {
+            prepareTaskReports(task->ordinal);
+        } else {
+            // No room to list the task: it runs now, before any other, its reports left with its context.
+            task->ordinal = kUnlistedIslandTask;
+            runIslandTask(task);
+            m_islandTaskList.release(task);
+        }
         first = end;
+    }
+    for (uint32_t i = 0; i < submitted.count; ++i) {
+        m_scene->submitTask(&runIslandTask, submitted.data[i]);
     }
     m_scene->waitForTasks();
 
