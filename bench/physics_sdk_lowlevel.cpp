@@ -1,10 +1,16 @@
 // The physics SDK's small-block allocator against Bullet's btPoolAllocator (the fixed-size pool a user of a
 // physics library would pick for small records) and the C library's malloc, on the same 16-byte allocate
 // and free patterns, each side run in the same iteration. A third reference is btPoolAllocator behind a
-// std::mutex: the small-block allocator is shared by the layer's threads and holds its lock for every call,
-// while Debian's Bullet is built without its thread-safe switch, so its pool takes no lock. Counters: the
-// nanoseconds per operation of each side and the small-block allocator's time over each reference's (below
-// 1 means faster). A side's time is its median pass times the passes.
+// std::recursive_mutex, a lock of the same kind as ours (re-entrant, sleeping when contended), taken for
+// every call: the small-block allocator is shared by the layer's threads and holds its lock for every call,
+// while Debian's Bullet is built without its thread-safe switch, so its pool takes no lock.
+// The process has had a second thread before anything is timed, as the engine's always has (its job and
+// physics worker threads): the C library takes its locks without the atomic instruction while a process has
+// never had one, so in a one-thread process the locked reference would take no lock in effect.
+// Before timing, one pass of each side checks that no block handed out overlaps another (each slot's bytes
+// are still its own when it is freed). Counters: the nanoseconds per operation of each side and the
+// small-block allocator's time over each reference's (below 1 means faster; the aim against the locked pool
+// is at most 1.5). A side's time is its median pass times the passes.
 
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/SmallBlockAllocator.h"
@@ -16,8 +22,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <random>
+#include <set>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -65,13 +75,13 @@ struct BulletPoolSide {
 
 struct LockedBulletPoolSide {
     btPoolAllocator pool{kLowLevelBenchBlockBytes, kLowLevelBenchSlots};
-    std::mutex lock;
+    std::recursive_mutex lock;
     void* allocate() {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<std::recursive_mutex> hold(lock);
         return pool.allocate(kLowLevelBenchBlockBytes);
     }
     void free(void* block) {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<std::recursive_mutex> hold(lock);
         pool.freeMemory(block);
     }
 };
@@ -79,6 +89,33 @@ struct LockedBulletPoolSide {
 struct MallocSide {
     void* allocate() { return std::malloc(kLowLevelBenchBlockBytes); }
     void free(void* block) { std::free(block); }
+};
+
+// A side whose every block is checked against the live ones: none overlaps another, none is given back
+// twice or unknown, each is pointer-aligned. Used for one untimed pass of each side.
+template <typename Side> struct LowLevelBenchCheckedSide {
+    Side& side;
+    std::set<uintptr_t> live;
+    bool sound = true;
+    void* allocate() {
+        void* block = side.allocate();
+        const auto at = reinterpret_cast<uintptr_t>(block);
+        const auto next = live.lower_bound(at);
+        const bool overlapsNext = next != live.end() && *next < at + kLowLevelBenchBlockBytes;
+        const bool overlapsPrevious =
+            next != live.begin() && *std::prev(next) + kLowLevelBenchBlockBytes > at;
+        if (block == nullptr || at % alignof(void*) != 0 || overlapsNext || overlapsPrevious) {
+            sound = false;
+        }
+        live.insert(at);
+        return block;
+    }
+    void free(void* block) {
+        if (live.erase(reinterpret_cast<uintptr_t>(block)) != 1) {
+            sound = false;
+        }
+        side.free(block);
+    }
 };
 
 template <typename Side>
@@ -146,6 +183,17 @@ template <typename Pass> void lowLevelBenchRun(benchmark::State& state, uint32_t
     LockedBulletPoolSide lockedBullet;
     MallocSide libc;
     LowLevelBenchTimes smallTimes, bulletTimes, lockedTimes, libcTimes;
+    std::thread([] {}).join();
+    auto checkedPass = [&pass](auto& side) {
+        LowLevelBenchCheckedSide<std::remove_reference_t<decltype(side)>> checked{side, {}, true};
+        pass(checked);
+        return checked.sound && checked.live.empty();
+    };
+    if (!checkedPass(small) || !checkedPass(bullet) || !checkedPass(lockedBullet) || !checkedPass(libc)) {
+        state.SkipWithError("a side handed out overlapping, unaligned or unknown blocks");
+        shutdownLowLevelLayer();
+        return;
+    }
     for (auto _ : state) {
         lowLevelBenchTime(small, pass, smallTimes);
         lowLevelBenchTime(bullet, pass, bulletTimes);

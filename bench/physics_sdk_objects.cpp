@@ -5,22 +5,26 @@
 // restitution and the sphere's radius on Bullet's. Ours take the scene write lock once, run their checks,
 // call the core and the debugger link (which returns at once) and, for the material, refresh the scene's
 // table. Both sides store into value-keeping objects; the cores here keep values as the simulation's do.
-// Counters: each side's milliseconds for the 100,000 calls from its median pass and ours over Bullet's
-// (ratio_vs_bullet; the aim is at most 3), and the milliseconds of 100,000 takes and releases of the scene
-// write lock alone (lock_only_ms), the part of our side that Bullet's has no counterpart for.
-// The second benchmark does the same through the actor object of a dynamic actor: 100,000 calls per pass,
-// a fifth each of its world pose, linear velocity, angular velocity, mass and linear damping, against
-// btRigidBody's world transform, velocities, mass properties and damping; our body core keeps the values
-// in the forms the actor stores (inverse mass, squared speeds). Our pose and velocity setters wake the
-// body (the velocity ones when the new speed reaches the body's rest speed), so Bullet's side activates
-// its body in the same cases: after each pose, and after a velocity whose squared length reaches the
-// square of the body's sleeping threshold. Bullet has no mass-only setter: setMassProps also takes the
-// (unchanged) inertia, a little more work than our one reciprocal.
+// Counters: each side's milliseconds (the thread's processor time) for the 100,000 calls from its median pass
+// and ours over Bullet's (ratio_vs_bullet; the aim, ratio_vs_bullet_aim, is at most 2). What our side must do
+// that Bullet's has no counterpart for is measured apart: 100,000 takes and releases of the scene write lock
+// alone (lock_only_ms), and 100,000 reports to the debugger link with no debugger connected (link_only_ms),
+// each setter making one (three float reports and the pose setter's connection check). The second benchmark
+// does the same through the actor object of a dynamic actor: 100,000 calls per pass, a fifth each of its
+// world pose, linear velocity, angular velocity, mass and linear damping, against btRigidBody's world
+// transform, velocities, mass properties and damping; our body core keeps the values in the forms the actor
+// stores (inverse mass, squared speeds). Our pose and velocity setters wake the body (the velocity ones when
+// the new speed reaches the body's rest speed), so Bullet's side activates its body in the same cases: after
+// each pose, and after a velocity whose squared length reaches the square of the body's sleeping threshold.
+// Bullet has no mass-only setter: setMassProps also takes the (unchanged) inertia, a little more work than
+// our one reciprocal. Its counters are the first benchmark's: every one of the 100,000 calls takes the write
+// lock, and the pose setter checks the debugger connection while the other four report their values to it.
 
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/PrimitiveShapes.h"
+#include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 
@@ -29,15 +33,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace vireo::physicssdk {
 namespace {
 
-constexpr int kObjectsBenchRounds = 25000; // four calls each
+constexpr int kObjectsBenchRounds = 25000; // four calls each: kObjectsBenchCallsPerPass
 constexpr int kObjectsBenchPasses = 7;
 
 class ObjectsBenchStream final : public PhysicsOutputStream {
@@ -281,14 +285,52 @@ ObjectsBenchInputs objectsBenchInputs() {
     return inputs;
 }
 
-double objectsBenchSeconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The calling thread's processor time in seconds. A pass takes about 2 ms, and on a shared machine a
+// processor given to another process for part of a pass would count in a wall-clock time; the thread's own
+// time counts only what it ran.
+double objectsBenchNow() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+double objectsBenchSeconds(double start) {
+    return objectsBenchNow() - start;
 }
 
 double objectsBenchMedian(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
+
+constexpr double kObjectsBenchRatioAim = 2.0;
+constexpr int kObjectsBenchCallsPerPass = 100000;
+
+// The parts of our side that Bullet's has none of, each as many times as a pass makes calls: the scene
+// write lock taken and released, and a float reported to the debugger link with no debugger connected.
+struct ObjectsBenchShares {
+    std::vector<double> locks;
+    std::vector<double> links;
+
+    void measure(PhysicsMutex& lock, const void* identity) {
+        double start = objectsBenchNow();
+        for (int i = 0; i < kObjectsBenchCallsPerPass; ++i) {
+            benchmark::DoNotOptimize(lock.tryLockForWrite());
+            lock.unlock();
+        }
+        locks.push_back(objectsBenchSeconds(start));
+        const float value = 0.5f;
+        start = objectsBenchNow();
+        for (int i = 0; i < kObjectsBenchCallsPerPass; ++i) {
+            objectDebuggerLink()->sendFloat(&value, identity, false, "value", 1);
+        }
+        links.push_back(objectsBenchSeconds(start));
+    }
+    void report(benchmark::State& state) const {
+        state.counters["lock_only_ms"] = objectsBenchMedian(locks) * 1000.0;
+        state.counters["link_only_ms"] = objectsBenchMedian(links) * 1000.0;
+    }
+};
 
 // The passes, with every object made and gone while the services live.
 void runObjectsBenchPasses(benchmark::State& state, const ObjectsBenchStream& stream) {
@@ -311,10 +353,10 @@ void runObjectsBenchPasses(benchmark::State& state, const ObjectsBenchStream& st
 
     std::vector<double> ours;
     std::vector<double> bullets;
-    std::vector<double> locks;
+    ObjectsBenchShares shares;
     for (auto _ : state) {
         for (int pass = 0; pass < kObjectsBenchPasses; ++pass) {
-            auto start = std::chrono::steady_clock::now();
+            double start = objectsBenchNow();
             for (int i = 0; i < kObjectsBenchRounds; ++i) {
                 box->setLocalPose(inputs.poses[i]);
                 material->setDynamicFriction(inputs.values[i]);
@@ -323,7 +365,7 @@ void runObjectsBenchPasses(benchmark::State& state, const ObjectsBenchStream& st
             }
             ours.push_back(objectsBenchSeconds(start));
             benchmark::DoNotOptimize(materialCore.v);
-            start = std::chrono::steady_clock::now();
+            start = objectsBenchNow();
             for (int i = 0; i < kObjectsBenchRounds; ++i) {
                 const Matrix3x4& p = inputs.poses[i];
                 const btMatrix3x3 basis(p.rotation.m[0], p.rotation.m[1], p.rotation.m[2], p.rotation.m[3],
@@ -337,13 +379,7 @@ void runObjectsBenchPasses(benchmark::State& state, const ObjectsBenchStream& st
             }
             bullets.push_back(objectsBenchSeconds(start));
             benchmark::DoNotOptimize(body.getFriction());
-            // The scene write lock alone, taken and released once per call.
-            start = std::chrono::steady_clock::now();
-            for (int i = 0; i < 4 * kObjectsBenchRounds; ++i) {
-                benchmark::DoNotOptimize(scene.lock.tryLockForWrite());
-                scene.lock.unlock();
-            }
-            locks.push_back(objectsBenchSeconds(start));
+            shares.measure(scene.lock, material);
         }
     }
     // Both sides hold the last values.
@@ -356,13 +392,14 @@ void runObjectsBenchPasses(benchmark::State& state, const ObjectsBenchStream& st
     state.counters["ours_ms"] = ourSeconds * 1000.0;
     state.counters["bullet_ms"] = bulletSeconds * 1000.0;
     state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
-    state.counters["lock_only_ms"] = objectsBenchMedian(locks) * 1000.0;
+    state.counters["ratio_vs_bullet_aim"] = kObjectsBenchRatioAim;
+    shares.report(state);
     destroyMaterialObject(material);
     releasePrimitiveShape(box);
     releasePrimitiveShape(sphere);
 }
 
-constexpr int kActorBenchRounds = 20000; // five calls each
+constexpr int kActorBenchRounds = 20000; // five calls each: kObjectsBenchCallsPerPass
 
 // The actor passes, with the actor made and gone while the services live.
 void runActorBenchPasses(benchmark::State& state, const ObjectsBenchStream& stream) {
@@ -391,9 +428,10 @@ void runActorBenchPasses(benchmark::State& state, const ObjectsBenchStream& stre
 
     std::vector<double> ours;
     std::vector<double> bullets;
+    ObjectsBenchShares shares;
     for (auto _ : state) {
         for (int pass = 0; pass < kObjectsBenchPasses; ++pass) {
-            auto start = std::chrono::steady_clock::now();
+            double start = objectsBenchNow();
             for (int i = 0; i < kActorBenchRounds; ++i) {
                 const Matrix3x4& p = inputs.poses[i];
                 const float value = inputs.values[i];
@@ -404,7 +442,7 @@ void runActorBenchPasses(benchmark::State& state, const ObjectsBenchStream& stre
                 actor->setLinearDamping(value);
             }
             ours.push_back(objectsBenchSeconds(start));
-            start = std::chrono::steady_clock::now();
+            start = objectsBenchNow();
             for (int i = 0; i < kActorBenchRounds; ++i) {
                 const Matrix3x4& p = inputs.poses[i];
                 const float value = inputs.values[i];
@@ -428,6 +466,7 @@ void runActorBenchPasses(benchmark::State& state, const ObjectsBenchStream& stre
             }
             bullets.push_back(objectsBenchSeconds(start));
             benchmark::DoNotOptimize(body.getLinearDamping());
+            shares.measure(lock, actor);
         }
     }
     // Both sides hold the last values.
@@ -442,6 +481,8 @@ void runActorBenchPasses(benchmark::State& state, const ObjectsBenchStream& stre
     state.counters["ours_ms"] = ourSeconds * 1000.0;
     state.counters["bullet_ms"] = bulletSeconds * 1000.0;
     state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
+    state.counters["ratio_vs_bullet_aim"] = kObjectsBenchRatioAim;
+    shares.report(state);
     api::releaseActorObject(actor);
 }
 

@@ -15,6 +15,9 @@ namespace {
 class ConnectionDebuggerLink final : public RemoteDebuggerLink, public RemoteDebuggerListener {
 public:
     bool isConnected() const override {
+        if (!anyDebuggerConnectionHasStreams()) {
+            return false;
+        }
         const RemoteDebuggerConnection* connection = current();
         return connection != nullptr && connection->isConnected();
     }
@@ -207,7 +210,12 @@ private:
         PhysicsServices* services = findPhysicsServices();
         return services != nullptr ? services->getDebuggerLink() : nullptr;
     }
+    // Null, at once while no connection has streams (no debugger attached: the common case, asked before
+    // every report of every checked setter).
     static RemoteDebuggerConnection* sendable(uint32_t group) {
+        if (!anyDebuggerConnectionHasStreams()) {
+            return nullptr;
+        }
         RemoteDebuggerConnection* connection = current();
         if (connection == nullptr || !connection->isConnected() ||
             (connection->getEventMask() & group) == 0) {
@@ -221,9 +229,11 @@ private:
 };
 
 ConnectionDebuggerLink g_connectionDebuggerLink;
-std::atomic<RemoteDebuggerLink*> g_installedDebuggerLink{nullptr};
 
 } // namespace
+
+std::atomic<RemoteDebuggerLink*> debuggerlink_detail::g_installedLink{nullptr};
+RemoteDebuggerLink& debuggerlink_detail::g_connectionLink = g_connectionDebuggerLink;
 
 uint32_t debuggerLinkId(const void* identity) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(identity));
@@ -235,13 +245,8 @@ void RemoteDebuggerLink::sendObjectRef(const void* object, const void* identity,
     sendInteger(&id, identity, initial, name, group);
 }
 
-RemoteDebuggerLink* objectDebuggerLink() {
-    RemoteDebuggerLink* link = g_installedDebuggerLink.load(std::memory_order_acquire);
-    return link != nullptr ? link : &g_connectionDebuggerLink;
-}
-
 void installObjectDebuggerLink(RemoteDebuggerLink* link) {
-    g_installedDebuggerLink.store(link, std::memory_order_release);
+    debuggerlink_detail::g_installedLink.store(link, std::memory_order_release);
 }
 
 } // namespace vireo::physicssdk

@@ -12,6 +12,7 @@
 
 #include "physics-sdk/foundation/SdkMath.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo::physicssdk {
@@ -99,9 +100,19 @@ public:
     virtual void removeListener(DebuggerConnectionListener* listener) = 0;
 };
 
+namespace debuggerlink_detail {
+// The link installed by installObjectDebuggerLink (null for none) and the link over the services'
+// connection. Declared here so that objectDebuggerLink inlines at every report of the object layer.
+extern std::atomic<RemoteDebuggerLink*> g_installedLink;
+extern RemoteDebuggerLink& g_connectionLink;
+} // namespace debuggerlink_detail
+
 // The link the object layer reports to: the one installed by installObjectDebuggerLink, else a link over
 // the services' debugger connection (never connected while there are no services). Never null.
-RemoteDebuggerLink* objectDebuggerLink();
+inline RemoteDebuggerLink* objectDebuggerLink() {
+    RemoteDebuggerLink* link = debuggerlink_detail::g_installedLink.load(std::memory_order_acquire);
+    return link != nullptr ? link : &debuggerlink_detail::g_connectionLink;
+}
 // Replaces the link (null puts the connection's back); used by tools that record the reports.
 void installObjectDebuggerLink(RemoteDebuggerLink* link);
 

@@ -21,21 +21,12 @@ void lowLevelLinkWrite(void* at, void* value) {
 
 } // namespace
 
-constexpr uint32_t kLowLevelMutexFree = 0;
-constexpr uint32_t kLowLevelMutexHeld = 1;
-constexpr uint32_t kLowLevelMutexSleepers = 2;
-
-void LowLevelMutex::lock() {
-    const ThreadId self = currentThreadId();
+void LowLevelMutex::lockHeld(ThreadId self) {
     if (m_owner.load(std::memory_order_relaxed) == self) {
         ++m_recursion;
         return;
     }
-    uint32_t expected = kLowLevelMutexFree;
-    if (!m_state.compare_exchange_strong(expected, kLowLevelMutexHeld, std::memory_order_acquire,
-                                         std::memory_order_relaxed)) {
-        lockContended();
-    }
+    lockContended();
     m_owner.store(self, std::memory_order_relaxed);
     m_recursion = 1;
 }
@@ -60,14 +51,8 @@ bool LowLevelMutex::hasSleepers() const {
     return m_state.load(std::memory_order_relaxed) == kLowLevelMutexSleepers;
 }
 
-void LowLevelMutex::unlock() {
-    if (--m_recursion != 0) {
-        return;
-    }
-    m_owner.store(0, std::memory_order_relaxed);
-    if (m_state.exchange(kLowLevelMutexFree, std::memory_order_release) == kLowLevelMutexSleepers) {
-        m_state.notify_one();
-    }
+void LowLevelMutex::wakeSleeper() {
+    m_state.notify_one();
 }
 
 void SpinLock::acquire() {

@@ -13,7 +13,8 @@ namespace vireo::physicssdk {
 
 // A re-entrant lock that spins a while before it sleeps, as a critical section with a spin count: a thread
 // that finds it taken tries again up to kLowLevelMutexSpinCount times, then sleeps until an unlock wakes it.
-// Uncontended, a lock is one compare-exchange and an unlock one exchange.
+// Uncontended, a lock is one compare-exchange and an unlock one exchange; both inline at the call, since the
+// small-block allocator takes and gives it for every block.
 class LowLevelMutex {
 public:
     LowLevelMutex() = default;
@@ -26,7 +27,10 @@ public:
     bool hasSleepers() const;
 
 private:
+    // The ways past the uncontended take and give: a nested hold or a wait, and waking a sleeper.
+    void lockHeld(ThreadId self);
     void lockContended();
+    void wakeSleeper();
 
     // kLowLevelMutexFree, kLowLevelMutexHeld, or kLowLevelMutexSleepers when a thread may sleep on it.
     std::atomic<uint32_t> m_state{0};
@@ -35,6 +39,34 @@ private:
     // Entries by the holder; touched only while held.
     uint32_t m_recursion = 0;
 };
+
+inline constexpr uint32_t kLowLevelMutexFree = 0;
+inline constexpr uint32_t kLowLevelMutexHeld = 1;
+inline constexpr uint32_t kLowLevelMutexSleepers = 2;
+
+// The compare-exchange comes first: a free lock is the common case, and a taken one may be the caller's own
+// (a nested hold), which only the holder can find in the owner word.
+inline void LowLevelMutex::lock() {
+    const ThreadId self = currentThreadId();
+    uint32_t expected = kLowLevelMutexFree;
+    if (!m_state.compare_exchange_strong(expected, kLowLevelMutexHeld, std::memory_order_acquire,
+                                         std::memory_order_relaxed)) {
+        lockHeld(self);
+        return;
+    }
+    m_owner.store(self, std::memory_order_relaxed);
+    m_recursion = 1;
+}
+
+inline void LowLevelMutex::unlock() {
+    if (--m_recursion != 0) {
+        return;
+    }
+    m_owner.store(0, std::memory_order_relaxed);
+    if (m_state.exchange(kLowLevelMutexFree, std::memory_order_release) == kLowLevelMutexSleepers) {
+        wakeSleeper();
+    }
+}
 
 inline constexpr int kLowLevelMutexSpinCount = 4000;
 

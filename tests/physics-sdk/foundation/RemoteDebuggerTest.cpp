@@ -3,8 +3,9 @@
 // hash, an event mask of 0 sending nothing, a full output buffer flushed, a peer gone making the link
 // disconnect; the tool's commands '*', '+' and ',' updating the stored values; an idle peer not stalling
 // processInput; a value split across sends read whole once its rest comes, the call in between not
-// waiting for it; and a table of damaged input (an unknown command, a peer gone mid-value) failing
-// clearly.
+// waiting for it; a table of damaged input (an unknown command, a peer gone mid-value) failing
+// clearly; and the process-wide count of connections with streams, by which reports are dropped before any
+// look-up while no debugger is attached.
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
 #include "support/DebuggerTestPeer.h"
@@ -376,6 +377,37 @@ TEST_F(RemoteDebuggerTest, AHostThatCannotBeReachedLeavesNoLink) {
     EXPECT_FALSE(m_link->isConnected());
     EXPECT_FALSE(m_link->connect("no-such-host.invalid", 1, 1));
     EXPECT_TRUE(m_link->processInput());
+}
+
+namespace {
+
+// An output that takes every byte and is always connected.
+class RemoteDebuggerTestOutput final : public DebuggerOutput {
+public:
+    bool isConnected() const override { return true; }
+    uint32_t write(const void*, uint32_t bytes) override { return bytes; }
+    bool flush() override { return true; }
+};
+
+} // namespace
+
+TEST_F(RemoteDebuggerTest, AConnectionCountsAsHavingStreamsFromConnectOrAttachUntilItsStreamsGo) {
+    EXPECT_FALSE(anyDebuggerConnectionHasStreams()) << "no connection of this process has streams yet";
+    connectPeer();
+    EXPECT_TRUE(anyDebuggerConnectionHasStreams());
+    m_link->disconnect();
+    EXPECT_FALSE(anyDebuggerConnectionHasStreams());
+    RemoteDebuggerTestOutput output;
+    {
+        RemoteDebuggerConnection second;
+        second.attachStreams(nullptr, &output);
+        m_link->attachStreams(nullptr, &output);
+        EXPECT_TRUE(second.isConnected());
+        m_link->attachStreams(nullptr, &output); // attached again: still one connection
+        m_link->attachStreams(nullptr, nullptr);
+        EXPECT_TRUE(anyDebuggerConnectionHasStreams()) << "the second connection still has its output";
+    }
+    EXPECT_FALSE(anyDebuggerConnectionHasStreams()) << "a connection gone takes its streams with it";
 }
 
 } // namespace vireo::physicssdk

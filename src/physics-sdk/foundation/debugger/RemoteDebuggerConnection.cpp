@@ -30,6 +30,7 @@ RemoteDebuggerConnection::~RemoteDebuggerConnection() {
     if (m_output != nullptr) {
         m_output->flush();
     }
+    setStreams(nullptr, nullptr);
     m_socket.close();
     m_socket.releaseBuffer();
     m_listeners.release();
@@ -40,8 +41,7 @@ bool RemoteDebuggerConnection::connect(const char* host, uint16_t port, uint32_t
     disconnect();
     m_eventMask = mask;
     const bool opened = m_socket.open(host, port);
-    m_output = &m_socket;
-    m_input = &m_socket;
+    setStreams(&m_socket, &m_socket);
     if (!isConnected()) {
         return false;
     }
@@ -62,17 +62,23 @@ void RemoteDebuggerConnection::disconnect() {
     m_socket.close();
     m_socket.forgetPeer();
     m_socket.discardReceived();
-    m_output = nullptr;
-    m_input = nullptr;
+    setStreams(nullptr, nullptr);
 }
 
 void RemoteDebuggerConnection::attachStreams(DebuggerInput* input, DebuggerOutput* output) {
-    m_input = input;
-    m_output = output;
+    setStreams(input, output);
 }
 
-bool RemoteDebuggerConnection::isConnected() const {
-    return (m_output != nullptr && m_output->isConnected()) || (m_input != nullptr && m_input->isConnected());
+void RemoteDebuggerConnection::setStreams(DebuggerInput* input, DebuggerOutput* output) {
+    const bool had = m_input != nullptr || m_output != nullptr;
+    const bool has = input != nullptr || output != nullptr;
+    m_input = input;
+    m_output = output;
+    if (has && !had) {
+        debuggerconnection_detail::g_connectionsWithStreams.fetch_add(1, std::memory_order_relaxed);
+    } else if (had && !has) {
+        debuggerconnection_detail::g_connectionsWithStreams.fetch_sub(1, std::memory_order_relaxed);
+    }
 }
 
 void RemoteDebuggerConnection::setEventMask(uint32_t mask) {
@@ -133,7 +139,7 @@ bool RemoteDebuggerConnection::processInput() {
             // The tool went in the middle of a value.
             m_socket.close();
             m_socket.discardReceived();
-            m_input = nullptr;
+            setStreams(nullptr, m_output);
             return false;
         }
         uint8_t command = 0;

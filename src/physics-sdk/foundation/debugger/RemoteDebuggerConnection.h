@@ -7,9 +7,22 @@
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/foundation/debugger/RemoteDebuggerSocket.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo::physicssdk {
+
+namespace debuggerconnection_detail {
+// The connections of the process that have streams attached (a socket opened, or streams given); kept by
+// the connections themselves.
+inline std::atomic<uint32_t> g_connectionsWithStreams{0};
+} // namespace debuggerconnection_detail
+
+// False while no connection of the process has streams attached: then none is connected, and a report can
+// be dropped before any look-up of the services or their connection.
+inline bool anyDebuggerConnectionHasStreams() {
+    return debuggerconnection_detail::g_connectionsWithStreams.load(std::memory_order_relaxed) != 0;
+}
 
 // The word sent first after connecting, raw in machine byte order: "VRDL".
 inline constexpr uint32_t kRemoteDebuggerMagic = 0x4C445256;
@@ -72,7 +85,12 @@ public:
     // and tells the listeners. False when the socket could not be opened.
     bool connect(const char* host, uint16_t port, uint32_t mask);
     void disconnect();
-    bool isConnected() const;
+    // Inline: the object layer asks before every report it would send, and with no streams attached (no
+    // debugger) the answer takes no call.
+    bool isConnected() const {
+        return (m_output != nullptr && m_output->isConnected()) ||
+               (m_input != nullptr && m_input->isConnected());
+    }
     void setEventMask(uint32_t mask);
     uint32_t getEventMask() const { return m_eventMask; }
     uint32_t getLastRequestValue() const { return m_lastRequestValue; }
@@ -125,6 +143,8 @@ public:
     void attachStreams(DebuggerInput* input, DebuggerOutput* output);
 
 private:
+    // Every change of the two streams goes through here, so that the process-wide count stays right.
+    void setStreams(DebuggerInput* input, DebuggerOutput* output);
     bool maySend(uint32_t mask) const;
     void beginMessage(uint8_t kind, uint32_t size);
     void putU32(uint32_t value);
