@@ -8,7 +8,8 @@
 // kSceneFlagOwnStepThread the scene's simulation thread runs the step body. The step holds the write lock
 // for its whole duration (and the SDK-wide lock unless kSceneFlagNoSdkLock), so a mutating operation from
 // another thread meanwhile is refused with code 2. Worker and background threads only run the built-in
-// scheduler's tasks and never touch the scene's lists.
+// scheduler's tasks and never touch the scene's lists; inside a step, the workers also run the low-level
+// scene's pair and island tasks (SceneStepWorkers), each on the records of its own pairs or islands.
 //
 // Index:
 //   SdkScene.cpp       construction, attachment, initialisation, threads, destruction, bounds planes
