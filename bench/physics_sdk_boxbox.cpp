@@ -2,10 +2,17 @@
 // user of a physics library would call), on the same 10^6 random overlapping pairs of oriented boxes. Each
 // side gets the pairs in blocks of 4096 in its own pose form (our shape poses, Bullet's transforms), made
 // outside the timed part; only the kernel calls are timed. Each side counts the contacts it receives so
-// that no call can be dropped. Counters: nanoseconds per pair of each side and ours over Bullet's (below 1
-// means faster), from each side's median pass; touching_ours and touching_bullet count the pairs each found
-// in contact (every pair overlaps), contacts_ours and contacts_bullet the points (Bullet keeps at most four
-// per pair, ours up to sixteen).
+// that no call can be dropped. Both keep at most four points a pair.
+//
+// Before timing, one untimed pass checks that the two sides find the same pairs touching, pair by pair.
+// The work differs in one way the kernel's rules fix: ours always takes a face of one box as the reference
+// and clips the other box against it, while Bullet may take an edge-edge axis and report one point there.
+// The pairs Bullet answers on an edge axis are counted (edge_pairs_bullet), and our time on them alone is
+// measured in a further pass and printed as their share of our time (ours_edge_pair_share).
+//
+// Counters: nanoseconds per pair of each side and ours over Bullet's (below 1 means faster; the aim is at
+// most 1.2), from each side's median pass; touching_ours and touching_bullet count the pairs each found in
+// contact (every pair overlaps), contacts_ours and contacts_bullet the points.
 
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
@@ -107,12 +114,14 @@ public:
 struct BoxBoxBenchResult final : btDiscreteCollisionDetectorInterface::Result {
     void setShapeIdentifiersA(int, int) override {}
     void setShapeIdentifiersB(int, int) override {}
-    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+    void addContactPoint(const btVector3& normal, const btVector3&, btScalar depth) override {
         ++contacts;
         depthSum -= depth;
+        lastNormal = normal;
     }
     uint64_t contacts = 0;
     double depthSum = 0;
+    btVector3 lastNormal{0, 0, 0};
 };
 
 struct BoxBoxOurSide {
@@ -141,13 +150,14 @@ struct BoxBoxOurSide {
             }
         }
     }
-    void run(const BoxBoxBenchPair* pairs, uint32_t count) {
+    // The pairs from the block's entry at, whose poses prepare made.
+    void run(const BoxBoxBenchPair* pairs, uint32_t count, uint32_t at = 0) {
         NarrowPhaseContext context;
         context.pairCache = &cache;
         for (uint32_t i = 0; i < count; ++i) {
             cache.pairWord = 0; // a new pair each time
-            touching += collideBoxBox(*shapes[pairs[i].shape[0]], *shapes[pairs[i].shape[1]], poses[2 * i],
-                                      poses[2 * i + 1], sink, context)
+            touching += collideBoxBox(*shapes[pairs[i].shape[0]], *shapes[pairs[i].shape[1]],
+                                      poses[2 * (at + i)], poses[2 * (at + i) + 1], sink, context)
                             ? 1
                             : 0;
         }
@@ -178,12 +188,12 @@ struct BoxBoxBulletSide {
             }
         }
     }
-    void run(const BoxBoxBenchPair* pairs, uint32_t count) {
+    void run(const BoxBoxBenchPair* pairs, uint32_t count, uint32_t at = 0) {
         for (uint32_t i = 0; i < count; ++i) {
             btBoxBoxDetector detector(shapes[pairs[i].shape[0]].get(), shapes[pairs[i].shape[1]].get());
             btDiscreteCollisionDetectorInterface::ClosestPointInput input;
-            input.m_transformA = transforms[2 * i];
-            input.m_transformB = transforms[2 * i + 1];
+            input.m_transformA = transforms[2 * (at + i)];
+            input.m_transformB = transforms[2 * (at + i) + 1];
             const uint64_t before = result.contacts;
             detector.getClosestPoints(input, result, nullptr);
             touching += result.contacts != before ? 1 : 0;
@@ -191,14 +201,53 @@ struct BoxBoxBulletSide {
     }
 };
 
-// The seconds of one pass over every pair, blocks prepared untimed.
-template <typename Side> double boxBoxBenchPass(Side& side, const BoxBoxBenchData& data) {
-    double seconds = 0;
+// Whether a unit normal lies along one of the six face axes of the pair (else it is an edge-edge axis).
+bool boxBoxBenchAlongAFaceAxis(const btVector3& normal, const btTransform& a, const btTransform& b) {
+    for (const btTransform* t : {&a, &b}) {
+        for (int axis = 0; axis < 3; ++axis) {
+            if (std::fabs(normal.dot(t->getBasis().getColumn(axis))) > 0.9999f) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The untimed check: both sides touch the same pairs. Collects the pairs Bullet answers on an edge axis.
+bool boxBoxBenchSameTouching(const BoxBoxBenchData& data, std::vector<BoxBoxBenchPair>& edgePairs) {
+    BoxBoxOurSide ours(data);
+    BoxBoxBulletSide bullet(data);
     for (uint32_t first = 0; first < kBoxBoxBenchPairs; first += kBoxBoxBenchBlock) {
         const uint32_t count = std::min(kBoxBoxBenchBlock, kBoxBoxBenchPairs - first);
-        side.prepare(&data.pairs[first], count);
+        ours.prepare(&data.pairs[first], count);
+        bullet.prepare(&data.pairs[first], count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t oursBefore = ours.touching;
+            const uint64_t bulletBefore = bullet.touching;
+            ours.run(&data.pairs[first + i], 1, i);
+            bullet.run(&data.pairs[first + i], 1, i);
+            if (ours.touching - oursBefore != bullet.touching - bulletBefore) {
+                return false;
+            }
+            if (bullet.touching != bulletBefore &&
+                !boxBoxBenchAlongAFaceAxis(bullet.result.lastNormal, bullet.transforms[2 * i],
+                                           bullet.transforms[2 * i + 1])) {
+                edgePairs.push_back(data.pairs[first + i]);
+            }
+        }
+    }
+    return true;
+}
+
+// The seconds of one pass over every pair, blocks prepared untimed.
+template <typename Side> double boxBoxBenchPass(Side& side, const std::vector<BoxBoxBenchPair>& pairs) {
+    double seconds = 0;
+    const uint32_t total = static_cast<uint32_t>(pairs.size());
+    for (uint32_t first = 0; first < total; first += kBoxBoxBenchBlock) {
+        const uint32_t count = std::min(kBoxBoxBenchBlock, total - first);
+        side.prepare(&pairs[first], count);
         const auto start = std::chrono::steady_clock::now();
-        side.run(&data.pairs[first], count);
+        side.run(&pairs[first], count);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     return seconds;
@@ -224,21 +273,35 @@ void BM_BoxBoxOverlappingPairs(benchmark::State& state) {
     initializeLowLevelLayer(descriptor);
     {
         const BoxBoxBenchData data = boxBoxBenchData();
+        std::vector<BoxBoxBenchPair> edgePairs;
+        if (!boxBoxBenchSameTouching(data, edgePairs)) {
+            state.SkipWithError("the two sides do not touch the same pairs");
+            shutdownLowLevelLayer();
+            return;
+        }
         BoxBoxOurSide ours(data);
         BoxBoxBulletSide bullet(data);
         std::vector<double> ourPasses;
         std::vector<double> bulletPasses;
         uint64_t passes = 0;
         for (auto _ : state) {
-            ourPasses.push_back(boxBoxBenchPass(ours, data));
-            bulletPasses.push_back(boxBoxBenchPass(bullet, data));
+            ourPasses.push_back(boxBoxBenchPass(ours, data.pairs));
+            bulletPasses.push_back(boxBoxBenchPass(bullet, data.pairs));
             ++passes;
         }
         const double ourSeconds = boxBoxBenchMedian(ourPasses);
         const double bulletSeconds = boxBoxBenchMedian(bulletPasses);
+        BoxBoxOurSide oursOnEdgePairs(data);
+        std::vector<double> edgePasses;
+        for (int pass = 0; pass < 3; ++pass) {
+            edgePasses.push_back(boxBoxBenchPass(oursOnEdgePairs, edgePairs));
+        }
+        state.counters["edge_pairs_bullet"] = static_cast<double>(edgePairs.size());
+        state.counters["ours_edge_pair_share"] = boxBoxBenchMedian(edgePasses) / ourSeconds;
         state.counters["ours_ns"] = ourSeconds * 1e9 / kBoxBoxBenchPairs;
         state.counters["bullet_ns"] = bulletSeconds * 1e9 / kBoxBoxBenchPairs;
         state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
+        state.counters["aim_at_most"] = 1.2;
         state.counters["touching_ours"] = static_cast<double>(ours.touching / passes);
         state.counters["touching_bullet"] = static_cast<double>(bullet.touching / passes);
         state.counters["contacts_ours"] = static_cast<double>(ours.sink.contacts / passes);

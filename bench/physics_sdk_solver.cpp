@@ -1,18 +1,25 @@
 // The physics SDK's constraint row solver against ODE's dWorldQuickStep (the iterative contact solver a
-// user of a physics library would pick), on the same 1,000 unit boxes: 500 alone on a plane and 50 stacks of
-// 10. Each step the bench computes the contacts of the axis-aligned boxes (the four corners of every
-// box-on-plane and box-on-box face) from our side's poses and gives the same points to both sides: ours as
-// one compact contact block per face (four normal rows and two friction rows per corner) solved by
-// ConstraintSolver::solve, ODE's as four contact joints per face (friction pyramid scaled by the normal
-// force, the same coefficient) stepped by dWorldQuickStep. Both do the same passes, mass, gravity, friction
-// and position recovery (0.2 of the depth a step), and both integrate as ODE does: gravity into the
-// velocity before the solve, position and orientation from the velocity after it. The timed work of a step
-// is each side's rows or joints, solve and integration; the contacts are computed outside the timing.
-// Counters: the microseconds per step of each side and ours over ODE's (below 1 means faster), from each
-// side's median pass; top_ours and top_ode are the mean height of the stacks' top boxes after the run (they
-// start at 9.49, each box 1 mm into the one below), showing that both hold the stacks up (ODE with its
-// default over-relaxation, ours with plain Gauss-Seidel passes). ODE here is Debian's double-precision build.
+// user of a physics library would pick), on 1,000 unit boxes: 500 alone on a plane and 50 stacks of 10
+// (BM_ContactSolverBoxesOnAPlaneAndInStacks), and on the 500 lone boxes alone
+// (BM_ContactSolverBoxesOnAPlane). Each step the bench computes the contacts of the axis-aligned boxes (the
+// four corners of every box-on-plane and box-on-box face) of each side from that side's own poses, by the
+// same function and outside the timing: ours as one compact contact block per face (four normal rows and two
+// friction rows per corner) solved by ConstraintSolver::solve once per island (a lone box, or a stack), as
+// the engine's step solves islands and as dWorldQuickStep does inside; ODE's as four contact joints per face
+// (friction pyramid scaled by the normal force, the same coefficient) stepped by dWorldQuickStep. Both do the
+// same passes, mass, gravity, friction and position recovery (0.2 of the depth a step), start every step from
+// zero impulses, and integrate as ODE does: gravity into the velocity before the solve, position and
+// orientation from the velocity after it. The timed work of a step is each side's rows or joints, solve and
+// integration. Before timing, one untimed run checks the two ends: the same number of contacts, the lone
+// boxes at rest and within a millimetre of each other box by box, the stacks' boxes within 10 cm (ours at
+// rest). ODE's ten passes leave its stacks about 4 cm low and shaking at about 0.36 m/s after the half
+// second; ours hold within a millimetre of where they started, through the joint solve of their starting
+// impulses, which ODE does not do (so on the stacks our side does that work more). Counters: the microseconds
+// per step of each side and ours over ODE's with its aim, from each side's median pass; the contacts each
+// side saw; top_ours and top_ode, the mean height of the stacks' top boxes after the run (they start at 9.49,
+// each box 1 mm into the one below). ODE here is Debian's double-precision build.
 
+#include "PhysicsBenchSameWork.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 
@@ -22,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -38,8 +46,14 @@ constexpr float kSolverBenchGravity = -9.81f;
 constexpr float kSolverBenchFriction = 0.5f;
 constexpr float kSolverBenchRecovery = 0.2f; // share of the depth recovered per step (ODE's ERP)
 constexpr float kSolverBenchHalfSize = 0.5f;
-constexpr float kSolverBenchInverseInertia = 6.0f; // unit cube of mass 1
-constexpr float kSolverBenchMargin = 0.02f;        // faces closer than this touch
+constexpr float kSolverBenchInverseInertia = 6.0f;   // unit cube of mass 1
+constexpr float kSolverBenchMargin = 0.02f;          // faces closer than this touch
+constexpr double kSolverBenchCornerDistance = 0.866; // a unit box's corners from its centre
+// The check before timing: the lone boxes of both sides end slower than this (corners included) and within
+// this distance of each other, box by box; the stacks' boxes within the looser distance.
+constexpr double kSolverBenchRestSpeed = 0.05;
+constexpr double kSolverBenchAgreement = 0.001;
+constexpr double kSolverBenchStackAgreement = 0.1;
 
 struct SolverBenchBox {
     float position[3];
@@ -48,13 +62,13 @@ struct SolverBenchBox {
     float angular[3];
 };
 
-// 500 boxes on a grid, then 50 stacks, each box sunk 1 mm into what it stands on.
-std::vector<SolverBenchBox> solverBenchBoxes() {
+// 500 boxes on a grid, then the stacks, each box sunk 1 mm into what it stands on.
+std::vector<SolverBenchBox> solverBenchBoxes(uint32_t stacks) {
     std::vector<SolverBenchBox> boxes;
     for (uint32_t i = 0; i < kSolverBenchLoneBoxes; ++i) {
         boxes.push_back({{float(i % 25) * 2.0f, 0.499f, float(i / 25) * 2.0f}, {0, 0, 0, 1}, {}, {}});
     }
-    for (uint32_t s = 0; s < kSolverBenchStacks; ++s) {
+    for (uint32_t s = 0; s < stacks; ++s) {
         for (uint32_t level = 0; level < kSolverBenchStackHeight; ++level) {
             boxes.push_back(
                 {{float(s % 10) * 3.0f, 0.499f + float(level) * 0.999f, -10.0f - float(s / 10) * 3.0f},
@@ -75,6 +89,10 @@ struct SolverBenchFace {
     float corners[4][2]; // x, z
 };
 
+uint32_t solverBenchStackCount(const std::vector<SolverBenchBox>& boxes) {
+    return uint32_t(boxes.size() - kSolverBenchLoneBoxes) / kSolverBenchStackHeight;
+}
+
 std::vector<SolverBenchFace> solverBenchFaces(const std::vector<SolverBenchBox>& boxes) {
     std::vector<SolverBenchFace> faces;
     auto addFace = [&](int lower, int upper, float lowerTop) {
@@ -94,7 +112,7 @@ std::vector<SolverBenchFace> solverBenchFaces(const std::vector<SolverBenchBox>&
     for (uint32_t i = 0; i < kSolverBenchLoneBoxes; ++i) {
         addFace(-1, int(i), 0.0f);
     }
-    for (uint32_t s = 0; s < kSolverBenchStacks; ++s) {
+    for (uint32_t s = 0; s < solverBenchStackCount(boxes); ++s) {
         const int first = int(kSolverBenchLoneBoxes + s * kSolverBenchStackHeight);
         addFace(-1, first, 0.0f);
         for (uint32_t level = 1; level < kSolverBenchStackHeight; ++level) {
@@ -106,12 +124,26 @@ std::vector<SolverBenchFace> solverBenchFaces(const std::vector<SolverBenchBox>&
 }
 
 float solverBenchMeanTop(const std::vector<SolverBenchBox>& boxes) {
+    const uint32_t stacks = solverBenchStackCount(boxes);
     float sum = 0.0f;
-    for (uint32_t s = 0; s < kSolverBenchStacks; ++s) {
+    for (uint32_t s = 0; s < stacks; ++s) {
         sum += boxes[kSolverBenchLoneBoxes + s * kSolverBenchStackHeight + kSolverBenchStackHeight - 1]
                    .position[1];
     }
-    return sum / float(kSolverBenchStacks);
+    return stacks != 0 ? sum / float(stacks) : 0.0f;
+}
+
+// The end of the boxes first .. first + count - 1.
+PhysicsBenchEnd solverBenchEnd(const std::vector<SolverBenchBox>& boxes, size_t first, size_t count) {
+    PhysicsBenchEnd end;
+    for (size_t i = first; i < first + count; ++i) {
+        const SolverBenchBox& box = boxes[i];
+        end.add(box.position[0], box.position[1], box.position[2],
+                physicsBenchSpeed(box.linear[0], box.linear[1], box.linear[2], box.angular[0], box.angular[1],
+                                  box.angular[2], kSolverBenchCornerDistance),
+                true);
+    }
+    return end;
 }
 
 void* solverBenchAllocate(size_t size) {
@@ -154,6 +186,9 @@ struct OurSolverSide {
             SolverBody& record = records[i];
             record.linearVelocity = solverBenchVec(box.linear[0], box.linear[1], box.linear[2]);
             record.angularVelocity = solverBenchVec(box.angular[0], box.angular[1], box.angular[2]);
+            // A box in no island (nothing under it) moves by its own velocities; a solve replaces these.
+            record.savedLinearVelocity = record.linearVelocity;
+            record.savedAngularVelocity = record.angularVelocity;
             record.inverseMass = 1.0f;
             // R diag(6) R^T is 6 I for a cube whatever its orientation.
             Matrix3x3 rotation;
@@ -257,14 +292,25 @@ struct OurSolverSide {
         }
     }
 
+    // One solve per island, as the engine's step and ODE's do: a lone box with its face on the plane, or a
+    // run of boxes each standing on the one before. An island's bodies are consecutive records.
     void step(const std::vector<SolverBenchFace>& faces) {
         loadRecords();
         rows.reset(0, &staticRecord);
-        for (const SolverBenchFace& face : faces) {
-            writeFace(face);
+        size_t next = 0;
+        while (next < faces.size()) {
+            const uint32_t first = rows.length;
+            const int firstBody = faces[next].lower >= 0 ? faces[next].lower : faces[next].upper;
+            int lastBody = faces[next].upper;
+            writeFace(faces[next++]);
+            while (next < faces.size() && faces[next].lower == lastBody) {
+                lastBody = faces[next].upper;
+                writeFace(faces[next++]);
+            }
+            solver->solve(kSolverBenchStep, kSolverBenchPasses, &records[size_t(firstBody)],
+                          uint32_t(lastBody - firstBody + 1), rows.data + first, rows.length - first,
+                          nullptr);
         }
-        solver->solve(kSolverBenchStep, kSolverBenchPasses, records.data(), uint32_t(records.size()),
-                      rows.data, rows.length, nullptr);
         integrate();
     }
 };
@@ -316,13 +362,20 @@ struct OdeSolverSide {
         dJointGroupEmpty(joints);
     }
 
-    float meanTop() const {
-        float sum = 0.0f;
-        for (uint32_t s = 0; s < kSolverBenchStacks; ++s) {
-            sum += float(dBodyGetPosition(bodies[kSolverBenchLoneBoxes + s * kSolverBenchStackHeight +
-                                                 kSolverBenchStackHeight - 1])[1]);
+    // The boxes' poses and velocities, which the contacts of ODE's next step are computed from.
+    std::vector<SolverBenchBox> boxes() const {
+        std::vector<SolverBenchBox> result(bodies.size());
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const dReal* p = dBodyGetPosition(bodies[i]);
+            const dReal* q = dBodyGetQuaternion(bodies[i]); // w, x, y, z
+            const dReal* v = dBodyGetLinearVel(bodies[i]);
+            const dReal* w = dBodyGetAngularVel(bodies[i]);
+            result[i] = {{float(p[0]), float(p[1]), float(p[2])},
+                         {float(q[1]), float(q[2]), float(q[3]), float(q[0])},
+                         {float(v[0]), float(v[1]), float(v[2])},
+                         {float(w[0]), float(w[1]), float(w[2])}};
         }
-        return sum / float(kSolverBenchStacks);
+        return result;
     }
 };
 
@@ -331,37 +384,94 @@ double solverBenchMedianTimesCount(std::vector<double> passes) {
     return passes.empty() ? 0.0 : passes[passes.size() / 2] * static_cast<double>(passes.size());
 }
 
-void BM_ContactSolverBoxesOnAPlaneAndInStacks(benchmark::State& state) {
+// Steps both sides through the run, each from the contacts of its own poses (computed outside the timing);
+// adds each side's seconds and returns the number of contacts (faces) the two sides saw.
+struct SolverBenchRun {
+    double ourSeconds = 0.0;
+    double odeSeconds = 0.0;
+    size_t ourFaces = 0;
+    size_t odeFaces = 0;
+};
+
+SolverBenchRun solverBenchRun(OurSolverSide& ours, OdeSolverSide& ode) {
+    SolverBenchRun run;
+    for (uint32_t s = 0; s < kSolverBenchSteps; ++s) {
+        const std::vector<SolverBenchFace> ourFaces = solverBenchFaces(ours.boxes);
+        const std::vector<SolverBenchFace> odeFaces = solverBenchFaces(ode.boxes());
+        run.ourFaces += ourFaces.size();
+        run.odeFaces += odeFaces.size();
+        auto begin = std::chrono::steady_clock::now();
+        ours.step(ourFaces);
+        auto middle = std::chrono::steady_clock::now();
+        ode.step(odeFaces);
+        auto end = std::chrono::steady_clock::now();
+        run.ourSeconds += std::chrono::duration<double>(middle - begin).count();
+        run.odeSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    return run;
+}
+
+// Null when the untimed run's ends agree, else what differs (printed with both sides' figures). The lone
+// boxes must end at rest and box by box within kSolverBenchAgreement; the stacks' boxes of both sides within
+// kSolverBenchStackAgreement of ours, ours at rest. ODE's ten passes leave its stacks centimetres low and
+// shaking (it has no joint solve of a column's starting impulses), so its stacks are not held to rest.
+const char* solverBenchDisagreement(const std::vector<SolverBenchBox>& ours,
+                                    const std::vector<SolverBenchBox>& ode, const SolverBenchRun& run) {
+    const char* fault = physicsBenchDisagreement(
+        "ODE (lone boxes)", solverBenchEnd(ours, 0, kSolverBenchLoneBoxes),
+        solverBenchEnd(ode, 0, kSolverBenchLoneBoxes), kSolverBenchRestSpeed, kSolverBenchAgreement);
+    const size_t stacked = ours.size() - kSolverBenchLoneBoxes;
+    const PhysicsBenchEnd ourStacks = solverBenchEnd(ours, kSolverBenchLoneBoxes, stacked);
+    const PhysicsBenchEnd odeStacks = solverBenchEnd(ode, kSolverBenchLoneBoxes, stacked);
+    if (fault == nullptr && !(ourStacks.fastest < kSolverBenchRestSpeed)) {
+        fault = "our stacks are not at rest at the end";
+    }
+    if (fault == nullptr && !(odeStacks.farthestFrom(ourStacks) < kSolverBenchStackAgreement)) {
+        fault = "ODE's stacks did not end where ours did";
+    }
+    if (fault == nullptr && run.ourFaces != run.odeFaces) {
+        fault = "the two sides saw different numbers of contacts";
+    }
+    if (fault != nullptr) {
+        std::fprintf(stderr,
+                     "stacks: ODE's fastest box %.4f m/s (ours %.4f), %.4f m from ours; faces %zu / %zu\n",
+                     odeStacks.fastest, ourStacks.fastest, odeStacks.farthestFrom(ourStacks), run.ourFaces,
+                     run.odeFaces);
+    }
+    return fault;
+}
+
+void solverBenchCompare(benchmark::State& state, uint32_t stacks) {
     LowLevelLayerDescriptor descriptor;
     descriptor.allocate = &solverBenchAllocate;
     descriptor.free = &solverBenchFree;
     initializeLowLevelLayer(descriptor);
     dInitODE2(0);
     {
-        const std::vector<SolverBenchBox> start = solverBenchBoxes();
+        const std::vector<SolverBenchBox> start = solverBenchBoxes(stacks);
+        OurSolverSide checkOurs(start);
+        OdeSolverSide checkOde(start);
+        const SolverBenchRun check = solverBenchRun(checkOurs, checkOde);
+        const std::vector<SolverBenchBox> odeEnd = checkOde.boxes();
+        state.counters["contacts_ours"] = double(check.ourFaces * 4);
+        state.counters["contacts_ode"] = double(check.odeFaces * 4);
+        state.counters["stacks_farthest_from_ours_m"] =
+            solverBenchEnd(odeEnd, kSolverBenchLoneBoxes, start.size() - kSolverBenchLoneBoxes)
+                .farthestFrom(solverBenchEnd(checkOurs.boxes, kSolverBenchLoneBoxes,
+                                             start.size() - kSolverBenchLoneBoxes));
+        state.counters["top_ours"] = solverBenchMeanTop(checkOurs.boxes);
+        state.counters["top_ode"] = solverBenchMeanTop(odeEnd);
+        if (const char* fault = solverBenchDisagreement(checkOurs.boxes, odeEnd, check)) {
+            state.SkipWithError(fault);
+        }
         std::vector<double> ourPasses;
         std::vector<double> odePasses;
-        float ourTop = 0.0f;
-        float odeTop = 0.0f;
         for (auto _ : state) {
             OurSolverSide ours(start);
             OdeSolverSide ode(start);
-            double ourSeconds = 0.0;
-            double odeSeconds = 0.0;
-            for (uint32_t s = 0; s < kSolverBenchSteps; ++s) {
-                const std::vector<SolverBenchFace> faces = solverBenchFaces(ours.boxes);
-                auto begin = std::chrono::steady_clock::now();
-                ours.step(faces);
-                auto middle = std::chrono::steady_clock::now();
-                ode.step(faces);
-                auto end = std::chrono::steady_clock::now();
-                ourSeconds += std::chrono::duration<double>(middle - begin).count();
-                odeSeconds += std::chrono::duration<double>(end - middle).count();
-            }
-            ourPasses.push_back(ourSeconds);
-            odePasses.push_back(odeSeconds);
-            ourTop = solverBenchMeanTop(ours.boxes);
-            odeTop = ode.meanTop();
+            const SolverBenchRun run = solverBenchRun(ours, ode);
+            ourPasses.push_back(run.ourSeconds);
+            odePasses.push_back(run.odeSeconds);
         }
         const double steps = static_cast<double>(kSolverBenchSteps) * static_cast<double>(state.iterations());
         const double ourSeconds = solverBenchMedianTimesCount(ourPasses);
@@ -369,14 +479,22 @@ void BM_ContactSolverBoxesOnAPlaneAndInStacks(benchmark::State& state) {
         state.counters["us_per_step_ours"] = ourSeconds / steps * 1e6;
         state.counters["us_per_step_ode"] = odeSeconds / steps * 1e6;
         state.counters["ratio_vs_ode"] = ourSeconds / odeSeconds;
-        state.counters["top_ours"] = ourTop;
-        state.counters["top_ode"] = odeTop;
+        state.counters["ratio_vs_ode_aim"] = 1.2;
     }
     dCloseODE();
     shutdownLowLevelLayer();
 }
 
+void BM_ContactSolverBoxesOnAPlaneAndInStacks(benchmark::State& state) {
+    solverBenchCompare(state, kSolverBenchStacks);
+}
+// The lone boxes alone: the work on which the two solvers agree box by box.
+void BM_ContactSolverBoxesOnAPlane(benchmark::State& state) {
+    solverBenchCompare(state, 0);
+}
+
 BENCHMARK(BM_ContactSolverBoxesOnAPlaneAndInStacks)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ContactSolverBoxesOnAPlane)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 } // namespace vireo::physicssdk

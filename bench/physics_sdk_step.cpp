@@ -23,13 +23,14 @@
 // single precision, ODE double precision).
 //
 // BM_PileOfBoxesScalingWithBodies steps piles of 1,000, 4,000 and 16,000 boxes (10, 20 and 40 columns a
-// side, every box kept awake) 120 times through the SDK root's scene and prints each one's cost per body-step
-// and the growth from the smallest to the largest (aim at most 1.3). BM_PileOfBoxesOnOneAndFourWorkers steps
-// the 4,000-box pile (400 columns apart from each other: 400 islands of 10 boxes) with one and with four
-// worker threads, and without workers, checks before timing that the three end bit-equal and prints the
-// speed-up of four workers over one (aim at least 2.5). The workers run the step's pair update and island
-// solves; the stepping thread waits meanwhile and does the rest of the step (broad phase, pair bookkeeping,
-// reports, read-back, the fetch) alone.
+// side, every box kept awake) 120 times through the SDK root's scene, the three sizes taking turns pass by
+// pass, and prints each one's cost per body-step and the growth from the smallest to the largest (aim at
+// most 1.3), on the wall clock and on the stepping thread's processor clock.
+// BM_PileOfBoxesOnOneAndFourWorkers steps the 4,000-box pile (400 columns apart from each other: 400 islands
+// of 10 boxes) with one and with four worker threads, and without workers, checks before timing that the
+// three end bit-equal and prints the speed-up of four workers over one (aim at least 2.5). The workers run
+// the step's pair update and island solves; the stepping thread waits meanwhile and does the rest of the step
+// (broad phase, pair bookkeeping, reports, read-back, the fetch) alone.
 
 #include "PhysicsBenchSameWork.h"
 #include "PhysicsSdkBench.h"
@@ -62,6 +63,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -602,6 +604,13 @@ constexpr int kScalingTimedPasses = 3;
 constexpr double kScalingGrowthAim = 1.3;
 constexpr double kScalingSpeedUpAim = 2.5;
 
+// The calling thread's processor time, in seconds.
+double stepBenchThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // The pile in a scene of the SDK root (which owns the worker threads), its bodies put into the scene's
 // scene core as in OurStepWorld.
 struct RootStepWorld : StepBenchPile {
@@ -636,13 +645,19 @@ struct RootStepWorld : StepBenchPile {
         scene->simulate(kStepBenchStep);
         scene->completeStep(kStepStatusFinished, true, nullptr);
     }
-    // The seconds of kScalingSteps steps.
-    double run() {
+    // The seconds of kScalingSteps steps on the wall clock; threadSeconds, when given, receives the
+    // calling thread's processor seconds of the same steps.
+    double run(double* threadSeconds = nullptr) {
+        const double threadBegin = stepBenchThreadSeconds();
         const auto begin = std::chrono::steady_clock::now();
         for (uint32_t s = 0; s < kScalingSteps; ++s) {
             step();
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        if (threadSeconds != nullptr) {
+            *threadSeconds = stepBenchThreadSeconds() - threadBegin;
+        }
+        return wall;
     }
     // Every body's pose and velocities, as stored.
     std::vector<float> state() const {
@@ -683,31 +698,48 @@ struct RootStepWorld : StepBenchPile {
 
 void BM_PileOfBoxesScalingWithBodies(benchmark::State& state) {
     StepBenchSdk sdk;
-    double perBodyStep[3] = {0.0, 0.0, 0.0};
+    std::vector<StepBenchStart> starts[3];
+    for (int size = 0; size < 3; ++size) {
+        starts[size] = stepBenchStarts(kScalingSides[size]);
+    }
+    std::vector<double> wallPasses[3];
+    std::vector<double> threadPasses[3];
     uint32_t moved[3] = {0, 0, 0};
     for (auto _ : state) {
-        for (int size = 0; size < 3; ++size) {
-            const std::vector<StepBenchStart> starts = stepBenchStarts(kScalingSides[size]);
-            std::vector<double> passes;
-            for (int pass = 0; pass < kScalingTimedPasses; ++pass) {
-                RootStepWorld world(sdk.root(), starts, 0);
-                if (world.bodies.size() != starts.size()) {
+        // The sizes take turns pass by pass, so that a change of the machine's load during the run falls on
+        // all three alike rather than on the largest, whose passes take longest.
+        for (int pass = 0; pass < kScalingTimedPasses; ++pass) {
+            for (int size = 0; size < 3; ++size) {
+                RootStepWorld world(sdk.root(), starts[size], 0);
+                if (world.bodies.size() != starts[size].size()) {
                     state.SkipWithError("the scene did not take the pile");
                     return;
                 }
-                passes.push_back(world.run());
-                moved[size] = world.movedBoxes(starts);
+                double threadSeconds = 0.0;
+                wallPasses[size].push_back(world.run(&threadSeconds));
+                threadPasses[size].push_back(threadSeconds);
+                moved[size] = world.movedBoxes(starts[size]);
             }
-            perBodyStep[size] = stepBenchMedian(passes) / (double(kScalingSteps) * double(starts.size()));
         }
     }
     const char* names[3] = {"ns_per_body_step_1000", "ns_per_body_step_4000", "ns_per_body_step_16000"};
+    const char* threadNames[3] = {"thread_ns_per_body_step_1000", "thread_ns_per_body_step_4000",
+                                  "thread_ns_per_body_step_16000"};
     const char* movedNames[3] = {"moved_1000", "moved_4000", "moved_16000"};
+    double perBodyStep[3];
+    double threadPerBodyStep[3];
     for (int size = 0; size < 3; ++size) {
+        const double bodySteps = double(kScalingSteps) * double(starts[size].size());
+        perBodyStep[size] = stepBenchMedian(wallPasses[size]) / bodySteps;
+        threadPerBodyStep[size] = stepBenchMedian(threadPasses[size]) / bodySteps;
         state.counters[names[size]] = perBodyStep[size] * 1e9;
+        state.counters[threadNames[size]] = threadPerBodyStep[size] * 1e9;
         state.counters[movedNames[size]] = moved[size];
     }
     state.counters["growth"] = perBodyStep[2] / perBodyStep[0];
+    // The same growth on the stepping thread's processor clock: the scene runs without workers, so this
+    // leaves out only the time other processes held the processor.
+    state.counters["growth_thread_clock"] = threadPerBodyStep[2] / threadPerBodyStep[0];
     state.counters["growth_aim"] = kScalingGrowthAim;
 }
 

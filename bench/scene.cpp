@@ -1,11 +1,11 @@
 // World-matrix queries over deep chains of 16, 128 and 1,024 transforms (the deepest the change walk
 // reaches) and over a wide hierarchy: after the root moved, every transform's local-to-world matrix is
-// asked for once, through the cache root first and leaf first (one multiply per level either way) and by
-// recomputing the product of the local matrices up the chain, in the same run. The chains print their time
-// per node and its growth from the shortest to the longest; the cached walks aim at a growth of at most
-// 1.3. The recomputed product is a plain row: each query multiplies its whole chain (it answers for values
-// written without notice, which no cache can know of), so its time per node grows with the depth. The
-// unchanged case shows the cost of a query the cache answers.
+// asked for once, through the cache root first and leaf first (one multiply per level either way) and
+// through the uncached product of the local matrices up the chain, root first and leaf first (which answers
+// for values written without notice too; its memo of each level's product is dropped by every change, so
+// after the move each level is multiplied once), in the same run. The chains print their time per node and
+// its growth from the shortest to the longest; every walk aims at a growth of at most 1.3. The unchanged case
+// shows the cost of a query the cache answers.
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
@@ -81,7 +81,7 @@ void sceneBenchMoveRoot(Transform* root, int64_t step) {
 constexpr double kSceneBenchAimGrowth = 1.3;
 constexpr int kSceneBenchTurns = 3;
 
-enum class SceneBenchWalk { kRootFirstCached, kLeafFirstCached, kRootFirstUncached };
+enum class SceneBenchWalk { kRootFirstCached, kLeafFirstCached, kRootFirstUncached, kLeafFirstUncached };
 
 // One update of a chain: the root moves, then every transform's world matrix is asked for once.
 void sceneBenchUpdateChain(std::vector<Transform*>& chain, SceneBenchWalk walk, int64_t step) {
@@ -102,6 +102,12 @@ void sceneBenchUpdateChain(std::vector<Transform*>& chain, SceneBenchWalk walk, 
     case SceneBenchWalk::kRootFirstUncached:
         for (Transform* t : chain) {
             Matrix4x4 m = t->getLocalToWorldMatrix();
+            benchmark::DoNotOptimize(m);
+        }
+        break;
+    case SceneBenchWalk::kLeafFirstUncached:
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            Matrix4x4 m = (*it)->getLocalToWorldMatrix();
             benchmark::DoNotOptimize(m);
         }
         break;
@@ -146,17 +152,14 @@ void BM_DeepChainUpdate(benchmark::State& state) {
     state.counters["ns_per_node_128"] = median[1];
     state.counters["ns_per_node_1024"] = median[2];
     state.counters["growth"] = median[0] > 0 ? median[2] / median[0] : 0.0;
-    if (walk == SceneBenchWalk::kRootFirstUncached) {
-        state.SetLabel("each query multiplies its whole chain; a plain row, no aim");
-    } else {
-        state.counters["aim_growth"] = kSceneBenchAimGrowth;
-    }
+    state.counters["aim_growth"] = kSceneBenchAimGrowth;
 }
 BENCHMARK(BM_DeepChainUpdate)
     ->ArgName("walk")
     ->Arg(static_cast<int>(SceneBenchWalk::kRootFirstCached))
     ->Arg(static_cast<int>(SceneBenchWalk::kLeafFirstCached))
     ->Arg(static_cast<int>(SceneBenchWalk::kRootFirstUncached))
+    ->Arg(static_cast<int>(SceneBenchWalk::kLeafFirstUncached))
     ->Iterations(1);
 
 void BM_WideHierarchyAfterRootMoveCached(benchmark::State& state) {
@@ -187,7 +190,7 @@ void BM_WideHierarchyAfterRootMoveUncached(benchmark::State& state) {
 }
 BENCHMARK(BM_WideHierarchyAfterRootMoveUncached);
 
-// Nothing changed: the cache answers every query; the uncached form multiplies anyway.
+// Nothing changed: the cache answers every query, and so does the uncached form's memo.
 void BM_WideHierarchyUnchangedCached(benchmark::State& state) {
     SceneBenchWorld& world = sceneBenchWorld();
     for (auto _ : state) {

@@ -21,6 +21,8 @@
 
 namespace vireo {
 
+std::atomic<bool> g_transformWrittenWithoutNotice{false};
+
 MessageIdentifier kTransformChangedMessage("transformChanged", kMessageDefaultFlags,
                                            kMessageParameterValueKindBase);
 MessageIdentifier kTransformHierarchyChangedMessage("transformHierarchyChanged");
@@ -259,6 +261,8 @@ thread_local int32_t g_transformChildWalkDepth = 0;
 // Bumped by every change of a hierarchy's shape or of a transform's listening. Atomic only because a load
 // may fill a transform's children off the main thread; the count is relaxed, as nothing orders by it.
 std::atomic<uint64_t> g_transformHierarchyGeneration{0};
+// Counts the times the memos of getLocalToWorldMatrix were dropped for writes without notice (main thread).
+uint64_t g_transformMemoEpoch = 1;
 
 // One level of a walk down the children. A level past kTransformMaxHierarchyDepth is refused with an error:
 // the walk stops there instead of running the stack out on a hierarchy that loops.
@@ -281,6 +285,16 @@ public:
     const bool allowed;
 };
 
+// The stamp the memos of getLocalToWorldMatrix must carry to stand: it moves on with every change of a
+// transform and every change of a hierarchy's shape (both counts only grow, so their sum does), never 0.
+uint64_t transformMemoStamp() {
+    if (g_transformWrittenWithoutNotice.load(std::memory_order_relaxed)) {
+        g_transformWrittenWithoutNotice.store(false, std::memory_order_relaxed);
+        ++g_transformMemoEpoch;
+    }
+    return g_transformMemoEpoch + g_transformHierarchyGeneration.load(std::memory_order_relaxed);
+}
+
 LazyObjectReference transformLinkTo(Transform* t) {
     LazyObjectReference link;
     link.setObject(t);
@@ -289,12 +303,24 @@ LazyObjectReference transformLinkTo(Transform* t) {
 
 } // namespace
 
+// The memo of one transform's uncached product.
+struct TransformMemo {
+    Matrix4x4 product;
+    uint64_t stamp = 0;
+};
+
 // ---- life -----------------------------------------------------------------------------------------------
 
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     : Component(label, mode), localPosition{0.0f, 0.0f, 0.0f}, localScale{0.0f, 0.0f, 0.0f},
       children(kMemLabelTransformChildren) {
     localRotation = kQuaternionIdentity;
+}
+
+Transform::~Transform() {
+    if (memo != nullptr) {
+        VIREO_DELETE(memo, getMemoryLabel());
+    }
 }
 
 void Transform::reset() {
@@ -305,6 +331,8 @@ void Transform::reset() {
     updateScaleKind();
     cacheValid = 0;
     changedSinceReset = 1;
+    // Without an owner nothing is sent, so the memos would not hear of it.
+    noteTransformWrittenWithoutNotice();
     if (getEntity() != nullptr) {
         sendTransformChanged(kTransformChangedLocalValues);
     }
@@ -334,6 +362,7 @@ void Transform::checkConsistencyAfterLoad() {
         // The kind the read computed came from the non-finite scale.
         updateScaleKind();
     }
+    noteTransformWrittenWithoutNotice();
 
     refuseParentLoop();
     if (Transform* up = getParent()) {
@@ -382,6 +411,7 @@ void Transform::refuseParentLoop() {
     transformReport("Transform is its own parent or ancestor; it is detached and becomes a root", getName(),
                     getInstanceId());
     parent.setObject(nullptr);
+    noteTransformHierarchyChanged();
 }
 
 uint32_t Transform::getEntityFlags() const {
@@ -443,6 +473,7 @@ void Transform::setLocalPositionDeferred(const Vector3& position) {
     }
     localPosition = position;
     pendingChanges |= kTransformChangedPosition;
+    noteTransformWrittenWithoutNotice();
 }
 
 void Transform::setLocalRotationDeferred(const Quaternion& rotation) {
@@ -460,6 +491,7 @@ void Transform::setLocalRotationDeferred(const Quaternion& rotation) {
     if ((cachedScaleKind & kTransformScaleMirrored) != 0) {
         pendingChanges |= kTransformChangedScale;
     }
+    noteTransformWrittenWithoutNotice();
 }
 
 void Transform::setLocalScaleDeferred(const Vector3& scale) {
@@ -469,6 +501,7 @@ void Transform::setLocalScaleDeferred(const Vector3& scale) {
     localScale = scale;
     pendingChanges |= kTransformChangedScale;
     updateScaleKind();
+    noteTransformWrittenWithoutNotice();
 }
 
 void Transform::flushPendingChanges() {
@@ -691,16 +724,49 @@ void Transform::fillCacheFromParent(const Transform* up) {
 }
 
 Matrix4x4 Transform::getLocalToWorldMatrix() {
-    Matrix4x4 product;
-    buildLocalMatrix(product);
-    for (Transform* a = getParent(); a != nullptr; a = a->getParent()) {
-        Matrix4x4 level;
-        a->buildLocalMatrix(level);
-        Matrix4x4 next;
-        transformMultiply(level, product, next);
-        product = next;
+    uint64_t stamp = transformMemoStamp();
+    if (memo != nullptr && memo->stamp == stamp) {
+        return memo->product;
     }
-    return product;
+    // The thread's list of the levels to fill, borrowed for the call (a resolution on the way that asks
+    // again gets a list of its own).
+    thread_local std::vector<Transform*> t_levels;
+    std::vector<Transform*> levels;
+    levels.swap(t_levels);
+    Transform* above = nullptr;
+    // Resolving a parent link may load objects and change hierarchies: the walk up is made again until
+    // none did, which the second pass always reaches (every link it follows is resolved by then).
+    for (bool settled = false; !settled;) {
+        levels.clear();
+        above = nullptr;
+        for (Transform* t = this; t != nullptr && (t->memo == nullptr || t->memo->stamp != stamp);
+             t = above) {
+            levels.push_back(t);
+            above = t->getParent();
+        }
+        const uint64_t now = transformMemoStamp();
+        settled = now == stamp;
+        stamp = now;
+    }
+    // Downwards from the highest level without a standing memo, each from its parent's product.
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+        Transform& t = **it;
+        if (t.memo == nullptr) {
+            t.memo = VIREO_NEW(TransformMemo, t.getMemoryLabel());
+        }
+        if (above != nullptr) {
+            Matrix4x4 local;
+            t.buildLocalMatrix(local);
+            transformMultiply(above->memo->product, local, t.memo->product);
+        } else {
+            t.buildLocalMatrix(t.memo->product);
+        }
+        t.memo->stamp = stamp;
+        above = &t;
+    }
+    levels.clear();
+    t_levels.swap(levels);
+    return memo->product;
 }
 
 Matrix4x4 Transform::getWorldToLocalMatrix() {
@@ -801,17 +867,19 @@ void Transform::setWorldPositionAndRotationSilently(const Vector3& position, con
 void Transform::setWorldPositionSilently(const Vector3& position) {
     Transform* up = getParent();
     localPosition = up != nullptr ? up->worldToLocalPoint(position) : position;
+    noteTransformWrittenWithoutNotice();
 }
 
 void Transform::setWorldRotationSilently(const Quaternion& rotation) {
     Transform* up = getParent();
     if (up == nullptr) {
         localRotation = rotation;
-        return;
+    } else {
+        Quaternion local;
+        quaternionMultiply(local, conjugateQuaternion(up->getWorldRotation()), rotation);
+        localRotation = local;
     }
-    Quaternion local;
-    quaternionMultiply(local, conjugateQuaternion(up->getWorldRotation()), rotation);
-    localRotation = local;
+    noteTransformWrittenWithoutNotice();
 }
 
 void Transform::setWorldRotationScale(const ColumnMatrix3x3& m) {
@@ -821,6 +889,7 @@ void Transform::setWorldRotationScale(const ColumnMatrix3x3& m) {
     inverse.multiplyInPlace(m);
     localScale = {inverse.at(0, 0), inverse.at(1, 1), inverse.at(2, 2)};
     updateScaleKind();
+    noteTransformWrittenWithoutNotice();
 }
 
 void Transform::moveLocalPointTo(const Vector3& worldTarget, const Vector3& localPoint) {
@@ -1223,6 +1292,8 @@ void Transform::sendTransformChanged(uint32_t changeFlags) {
     pendingChanges = 0;
     cacheValid = 0;
     changedSinceReset = 1;
+    // The memos go with the caches.
+    noteTransformWrittenWithoutNotice();
 
     sendOwnChangeMessages(flags);
     // Handlers may change the children: the count is read on every step.
@@ -1279,6 +1350,7 @@ void Transform::invalidateCachesRecursive() {
     }
     cacheValid = 0;
     changedSinceReset = 1;
+    noteTransformWrittenWithoutNotice();
     for (size_t i = 0; i < children.size(); ++i) {
         if (Transform* child = getChild(i)) {
             child->invalidateCachesRecursive();

@@ -11,10 +11,13 @@
 #include "math/Vector.h"
 #include "world/entities/Component.h"
 
+#include <atomic>
+
 namespace vireo {
 
 struct MessageIdentifier;
 struct MessageData;
+struct TransformMemo;
 
 // TransformChangeFlags: what changed, carried by kTransformChangedMessage.
 inline constexpr uint32_t kTransformChangedPosition = 0x01;
@@ -61,15 +64,29 @@ extern MessageIdentifier kTransformParentChangingMessage;
 // No data: to the old and the new parent.
 extern MessageIdentifier kTransformChildrenChangedMessage;
 
+// Raised by noteTransformWrittenWithoutNotice; the next uncached world-matrix query drops every memo.
+extern std::atomic<bool> g_transformWrittenWithoutNotice;
+
+// A transform's local values (or its scale kind) were written and no notifying call follows the write: the
+// deferred and silent setters, the load-time repairs, and code that writes the fields directly with
+// pendingChanges raised call this once they are done. The memoised products of getLocalToWorldMatrix
+// stand only while no transform changed: every change walk and cache invalidation calls this too, and the
+// next query drops every memo at once. Safe on worker threads (a raised flag is only read).
+inline void noteTransformWrittenWithoutNotice() {
+    if (!g_transformWrittenWithoutNotice.load(std::memory_order_relaxed)) {
+        g_transformWrittenWithoutNotice.store(true, std::memory_order_relaxed);
+    }
+}
+
 class Transform : public Component {
 public:
     static constexpr int32_t kClassId = 4;
     static constexpr char kClassName[] = "Transform";
 
     Transform(MemoryLabel label, ObjectCreationMode mode);
-    // The children storage is freed when the array owns it; unlinking from the parent is the caller's
-    // (detachFromParent) before destruction.
-    ~Transform() override = default;
+    // The children storage is freed when the array owns it, and the memo; unlinking from the parent is the
+    // caller's (detachFromParent) before destruction.
+    ~Transform() override;
     int32_t getClassId() const override { return kClassId; }
 
     // Identity rotation, zero position, unit scale; notifies when there is an owner.
@@ -137,7 +154,11 @@ public:
     // The cached local-to-world matrix (filling caches along the way).
     Matrix4x4 getLocalToWorldMatrixCached();
     uint8_t computeLocalToWorldCached(Matrix4x4& out);
-    // The product of the local matrices up the chain, without the cache.
+    // The product of the local matrices up the chain, parent's product first (the parent's full matrix
+    // times this transform's local one), without the cache: it answers for local values written without
+    // notice too. Each product is memoised until any transform changes (a notified change, a write without
+    // notice, a new hierarchy shape), so a chain asked in any order after a change costs one multiply per
+    // level, and a query never multiplies more than its own chain.
     Matrix4x4 getLocalToWorldMatrix();
     // Rigid (no scale) inverse and forward world matrices.
     Matrix4x4 getWorldToLocalMatrix();
@@ -241,6 +262,10 @@ public:
     uint8_t ownerListensForChanges = 0;
     DynamicArray<LazyObjectReference> children;
     LazyObjectReference parent;
+    // getLocalToWorldMatrix's memo (its product and the stamp it stands under), made by the first such
+    // query and kept apart from the record, so that the record stays as small as the walks over every
+    // transform of a scene want it.
+    TransformMemo* memo = nullptr;
 
     // The user-interface transform class's own step when the entity repair moves another transform's local
     // position onto this one (kUiAnchoredRectClassId only): its rectangle keeps that position as its offset.

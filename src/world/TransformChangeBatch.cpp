@@ -50,6 +50,7 @@ uint32_t changeBatchSend(Transform& t, uint32_t changeFlags, bool walkStart, Tra
     }
     t.cacheValid = 0;
     t.changedSinceReset = 1;
+    noteTransformWrittenWithoutNotice();
     return childFlags;
 }
 

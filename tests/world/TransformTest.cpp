@@ -1,5 +1,6 @@
 // Transforms: scale kinds, change notification and who receives it, re-parenting and sibling order, world
-// queries and setters, the cached local-to-world matrix against an independent product, paths, load repair
+// queries and setters, the cached local-to-world matrix against an independent product, the memoised
+// uncached matrix after changes of every kind against a product of the test's own, paths, load repair
 // (a stored position that is not finite reported with the name and the values) and the stored form.
 #include "world/Transform.h"
 #include "support/EntityTestWorld.h"
@@ -982,6 +983,153 @@ TEST_F(TransformTestWorld, DeepChainsCacheTheProductOfTheirLocalMatrices) {
                 EXPECT_TRUE(
                     transformTestNear(t->getLocalToWorldMatrixCached(), transformTestChainProduct(t), 1e-4));
             }
+        }
+    }
+}
+
+// The uncached matrix is memoised: random forests, random changes of every kind (notifying, deferred,
+// silent, written into the fields directly, re-parenting, resets, sibling moves, flushes), and after each
+// one random nodes asked in random orders (root first, leaf first, scattered, twice). Every answer is the
+// double-precision product of the local matrices along a parent model kept here, so a memo that outlives
+// any change shows.
+TEST_F(TransformTestWorld, TheUncachedMatrixAnswersEveryChangeOfAnyKindInAnyOrderOfQueries) {
+    constexpr int kCount = 48;
+    constexpr int kOperations = 1500;
+    std::mt19937 rng(147);
+    std::uniform_real_distribution<float> offset(-1.5f, 1.5f);
+    std::uniform_real_distribution<float> scale(0.9f, 1.1f);
+    std::uniform_int_distribution<int> pick(0, kCount - 1);
+    std::vector<Transform*> nodes(kCount);
+    std::vector<int> parentOf(kCount, -1);
+    for (int i = 0; i < kCount; ++i) {
+        nodes[i] = makeTransform(nullptr);
+        nodes[i]->setLocalPositionRotationScale({offset(rng), offset(rng), offset(rng)},
+                                                transformTestRandomRotation(rng),
+                                                {scale(rng), scale(rng), scale(rng)});
+        // A forest: each node below an earlier one, or a root.
+        if (i > 0 && rng() % 5 != 0) {
+            parentOf[i] = static_cast<int>(rng() % static_cast<unsigned>(i));
+            ASSERT_TRUE(nodes[i]->setParent(nodes[parentOf[i]]));
+        }
+    }
+    auto isBelow = [&](int node, int ancestor) {
+        for (int up = node; up >= 0; up = parentOf[up]) {
+            if (up == ancestor) {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto modelProduct = [&](int node) {
+        TransformTestMatrix product = transformTestLocal(*nodes[node]);
+        for (int up = parentOf[node]; up >= 0; up = parentOf[up]) {
+            product = transformTestMultiply(transformTestLocal(*nodes[up]), product);
+        }
+        return product;
+    };
+    auto depthOf = [&](int node) {
+        int depth = 0;
+        for (int up = parentOf[node]; up >= 0; up = parentOf[up]) {
+            ++depth;
+        }
+        return depth;
+    };
+    auto randomScale = [&] {
+        const float s = scale(rng);
+        return rng() % 2 == 0 ? Vector3{s, s, s} : Vector3{s, scale(rng), scale(rng)};
+    };
+    for (int operation = 0; operation < kOperations; ++operation) {
+        const int n = pick(rng);
+        Transform& t = *nodes[n];
+        const int kind = static_cast<int>(rng() % 17);
+        SCOPED_TRACE("operation " + std::to_string(operation) + " kind " + std::to_string(kind));
+        const Vector3 p = {offset(rng), offset(rng), offset(rng)};
+        const Quaternion q = transformTestRandomRotation(rng);
+        switch (kind) {
+        case 0:
+            t.setLocalPosition(p);
+            break;
+        case 1:
+            t.setLocalRotation(q);
+            break;
+        case 2:
+            t.setLocalScale(randomScale());
+            break;
+        case 3:
+            t.setLocalPositionDeferred(p);
+            break;
+        case 4:
+            t.setLocalRotationDeferred(q);
+            break;
+        case 5:
+            t.setLocalScaleDeferred(randomScale());
+            break;
+        case 6:
+            nodes[pick(rng)]->flushPendingChanges();
+            break;
+        case 7:
+            t.setWorldPositionSilently(p);
+            break;
+        case 8:
+            t.setWorldRotationSilently(q);
+            break;
+        case 9:
+            t.setWorldPositionAndRotationSilently(p, q);
+            break;
+        case 10:
+            t.setWorldRotationScale(nodes[pick(rng)]->getWorldRotationScaleMatrix());
+            break;
+        case 11:
+            // The animation write: the fields themselves, the pending flags raised, the notice held back.
+            t.localPosition = p;
+            t.localRotation = q;
+            t.localScale = randomScale();
+            t.updateScaleKind();
+            t.pendingChanges |= kTransformChangedLocalValues;
+            noteTransformWrittenWithoutNotice();
+            break;
+        case 12:
+            t.setWorldPosition(p);
+            break;
+        case 13:
+            t.reset();
+            break;
+        case 14:
+            t.setChildPosition(static_cast<int32_t>(rng() % 3));
+            break;
+        default: {
+            // A new parent outside the node's own subtree (or none), with every option.
+            const int candidate = rng() % 4 == 0 ? -1 : pick(rng);
+            if (candidate >= 0 && (isBelow(candidate, n) || depthOf(candidate) > 12)) {
+                break;
+            }
+            const uint32_t options =
+                kind == 15 ? (rng() % 2 == 0 ? kSetParentKeepWorldPlace : 0u) : kSetParentQuiet;
+            ASSERT_TRUE(t.setParent(candidate >= 0 ? nodes[candidate] : nullptr, options));
+            parentOf[n] = candidate;
+            break;
+        }
+        }
+        // Queries: every node root first or leaf first, or a few scattered ones, some asked twice.
+        std::vector<int> order(kCount);
+        for (int i = 0; i < kCount; ++i) {
+            order[i] = i;
+        }
+        const int shape = static_cast<int>(rng() % 3);
+        if (shape == 0) {
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return depthOf(a) < depthOf(b); });
+        } else if (shape == 1) {
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return depthOf(a) > depthOf(b); });
+        } else {
+            std::shuffle(order.begin(), order.end(), rng);
+            order.resize(6);
+            order.push_back(order.front());
+        }
+        for (int i : order) {
+            ASSERT_TRUE(transformTestNear(nodes[i]->getLocalToWorldMatrix(), modelProduct(i), 1e-4))
+                << "node " << i << " at depth " << depthOf(i);
         }
     }
 }

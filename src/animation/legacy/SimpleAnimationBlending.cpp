@@ -284,6 +284,8 @@ void SimpleAnimationComponent::sampleAll() {
         blendMasked();
     }
     applyAdditiveStates();
+    // The values went in through their fields; the notices below reach their hierarchies.
+    noteTransformWrittenWithoutNotice();
     notifyAnimatedTransforms();
 }
 

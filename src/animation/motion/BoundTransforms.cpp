@@ -232,6 +232,7 @@ void writeSkeletonLocalPose(BoundTransforms& bound, const NodePoseSet& pose) {
             t->pendingChanges |= kTransformChangedScale;
         }
     }
+    noteTransformWrittenWithoutNotice();
 }
 
 void writeFlattenedPose(BoundTransforms& bound, const NodePoseSet& globalPose) {

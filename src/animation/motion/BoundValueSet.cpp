@@ -536,6 +536,9 @@ void writeTransformValues(BoundValueSet& set, const AnimatorValues& values, cons
             valueWriteChannel(target, channel, value, checked);
         }
     }
+    if (recordCount != 0) {
+        noteTransformWrittenWithoutNotice();
+    }
 }
 
 void writeRootTransformValues(BoundValueSet& set, const AnimatorValues& values, Transform& root) {

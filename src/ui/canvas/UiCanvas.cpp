@@ -364,6 +364,7 @@ void UiCanvas::fitToTarget(bool placeCamera) {
             r->localScale = Vector3{s, s, s};
             r->pendingChanges |= kTransformChangedScale;
             r->updateScaleKind();
+            noteTransformWrittenWithoutNotice();
             notify |= kTransformChangedScale;
         }
         if (mode == kScreenOverlay) {

@@ -236,6 +236,7 @@ void moveTransformState(Component* sourceComponent, Component* targetComponent, 
         target->localRotation = rotation;
         target->localScale = scale;
         target->updateScaleKind();
+        noteTransformWrittenWithoutNotice();
     }
 }
 

@@ -3,7 +3,7 @@
 // and checks every step against a brute-force overlap set of its own: two boxes of different groups pair
 // when their closed intervals overlap on all three axes, and the created and deleted reports must be the
 // differences between two consecutive sets. Coordinates sit on a 1/4 grid, so touching faces are common.
-// Boxes may be replaced (released and created again in one step) or removed for good.
+// Boxes may be replaced (released and created again in one step) or removed for good, or placed exactly.
 
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 
@@ -64,6 +64,32 @@ public:
         box.proxy = m_broadPhase->createProxy(desc);
         ASSERT_NE(box.proxy, nullptr);
         m_boxes.push_back(box);
+    }
+
+    // Adds a box with the given bounds and group; its user word is its slot in the world.
+    void addBox(const float (&centre)[3], const float (&extents)[3], uint32_t group) {
+        TestBox box;
+        box.group = group;
+        BroadPhaseProxyDesc desc;
+        desc.group = group;
+        desc.userData = static_cast<uint32_t>(m_boxes.size());
+        for (int i = 0; i < 3; ++i) {
+            box.centre[i] = desc.centre[i] = centre[i];
+            box.extents[i] = desc.extents[i] = extents[i];
+        }
+        box.proxy = m_broadPhase->createProxy(desc);
+        ASSERT_NE(box.proxy, nullptr);
+        m_boxes.push_back(box);
+    }
+
+    // Gives the box of the slot new bounds through its proxy.
+    void placeBox(uint32_t slot, const float (&centre)[3], const float (&extents)[3]) {
+        TestBox& box = m_boxes[slot];
+        for (int i = 0; i < 3; ++i) {
+            box.centre[i] = centre[i];
+            box.extents[i] = extents[i];
+        }
+        ASSERT_TRUE(box.proxy->setCentreAndExtents(box.centre, box.extents));
     }
 
     // Moves about half the boxes: most by a small step, some by a jump across the world, some growing or

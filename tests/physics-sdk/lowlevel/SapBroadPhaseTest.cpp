@@ -3,7 +3,9 @@
 // brute-force overlap set, also over a thousand steps of 500 boxes with inserts and removals for good;
 // touching faces pairing; proxies created and released before a step; the report flags; handles of other
 // types; the proxy limit (the last of 65,535 creations refused, the others pairing); non-finite bounds
-// refused with the old bounds kept, and sort keys kept off the sentinels.
+// refused with the old bounds kept, and sort keys kept off the sentinels; piled boxes sharing their keys
+// and jittering by float steps, against the brute-force set and against a model of the order in which the
+// passing rules leave the endpoints.
 
 #include "physics-sdk/lowlevel/broadphase/SapBroadPhase.h"
 #include "physics-sdk/lowlevel/BroadPhaseTestWorld.h"
@@ -13,9 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vireo::physicssdk::lowleveltest {
 namespace {
@@ -104,6 +111,176 @@ TEST_F(SapBroadPhaseTest, AThousandStepsOfMovingInsertedAndRemovedBoxesReportThe
             world.addRandomBox(4);
         }
         world.stepAndCheck(step);
+    }
+}
+
+// ---- piles sharing keys ----
+
+// One endpoint of the model below: its key, its kind and the pool index of its proxy.
+struct ModelEndpoint {
+    uint32_t key;
+    bool minimum;
+    uint32_t proxy;
+    bool operator==(const ModelEndpoint& other) const {
+        return key == other.key && minimum == other.minimum && proxy == other.proxy;
+    }
+};
+
+// The order of the endpoints on each axis as the passing rules make it, kept by a model of its own: each
+// moved box is taken in turn, axis by axis; a minimum going down moves before its maximum and one going
+// up after it; a minimum moving down passes keys at or above its new key, a maximum moving up passes keys
+// at or below its new key, a maximum moving down only strictly greater keys and a minimum moving up only
+// strictly smaller ones. It starts from the broad phase's own order after the step that inserted the boxes.
+class SweepOrderModel {
+public:
+    explicit SweepOrderModel(const SapBroadPhase& broadPhase) {
+        for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
+            m_axes[axis] = read(broadPhase, axis);
+        }
+    }
+
+    // The broad phase's endpoints of the axis between the two sentinels.
+    static std::vector<ModelEndpoint> read(const SapBroadPhase& broadPhase, uint32_t axis) {
+        const SapCore& core = broadPhase.core();
+        const LowLevelArray<SapEndpoint>& endpoints = core.axes().axis(axis);
+        std::vector<ModelEndpoint> out;
+        for (uint32_t i = 1; i + 1 < endpoints.count; ++i) {
+            const SapEndpoint& e = endpoints.data[i];
+            out.push_back({e.key, e.isMinimum(), core.box(e.box()).proxyIndex});
+        }
+        return out;
+    }
+
+    void move(uint32_t proxy, const TestBox& box) {
+        for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
+            const uint32_t lo = sortKeyOf(box.centre[axis] - box.extents[axis]);
+            const uint32_t hi = sortKeyOf(box.centre[axis] + box.extents[axis]);
+            std::vector<ModelEndpoint>& e = m_axes[axis];
+            const uint32_t oldMin = e[find(e, proxy, true)].key;
+            if (lo < oldMin) {
+                moveEndpoint(e, find(e, proxy, true), lo, true);
+                moveEndpoint(e, find(e, proxy, false), hi, false);
+            } else {
+                moveEndpoint(e, find(e, proxy, false), hi, false);
+                moveEndpoint(e, find(e, proxy, true), lo, true);
+            }
+        }
+    }
+
+    const std::vector<ModelEndpoint>& axis(uint32_t a) const { return m_axes[a]; }
+
+private:
+    static size_t find(const std::vector<ModelEndpoint>& e, uint32_t proxy, bool minimum) {
+        for (size_t i = 0; i < e.size(); ++i) {
+            if (e[i].proxy == proxy && e[i].minimum == minimum) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "no endpoint of proxy " << proxy;
+        return 0;
+    }
+    static void moveEndpoint(std::vector<ModelEndpoint>& e, size_t at, uint32_t key, bool minimum) {
+        const uint32_t old = e[at].key;
+        ModelEndpoint moving = e[at];
+        moving.key = key;
+        auto passesDown = [&](uint32_t passed) { return minimum ? key <= passed : key < passed; };
+        auto passesUp = [&](uint32_t passed) { return minimum ? passed < key : passed <= key; };
+        if (key < old) {
+            for (; at > 0 && passesDown(e[at - 1].key); --at) {
+                e[at] = e[at - 1];
+            }
+        } else if (key > old) {
+            for (; at + 1 < e.size() && passesUp(e[at + 1].key); ++at) {
+                e[at] = e[at + 1];
+            }
+        }
+        e[at] = moving;
+    }
+
+    std::vector<ModelEndpoint> m_axes[kSapAxisCount];
+};
+
+// The first place where the broad phase's axis and the model's differ, or an empty text.
+std::string firstSweepOrderDifference(const SapBroadPhase& broadPhase, const SweepOrderModel& model,
+                                      uint32_t axis) {
+    const std::vector<ModelEndpoint> actual = SweepOrderModel::read(broadPhase, axis);
+    const std::vector<ModelEndpoint>& expected = model.axis(axis);
+    if (actual.size() != expected.size()) {
+        return "axis " + std::to_string(axis) + " holds " + std::to_string(actual.size()) +
+               " endpoints, not " + std::to_string(expected.size());
+    }
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (!(actual[i] == expected[i])) {
+            return "axis " + std::to_string(axis) + " position " + std::to_string(i) + ": proxy " +
+                   std::to_string(actual[i].proxy) + (actual[i].minimum ? " min" : " max") + ", expected " +
+                   std::to_string(expected[i].proxy) + (expected[i].minimum ? " min" : " max");
+        }
+    }
+    return {};
+}
+
+// The float a number of float steps away (up for positive steps).
+float floatSteps(float value, int steps) {
+    for (; steps > 0; --steps) {
+        value = std::nextafter(value, std::numeric_limits<float>::infinity());
+    }
+    for (; steps < 0; ++steps) {
+        value = std::nextafter(value, -std::numeric_limits<float>::infinity());
+    }
+    return value;
+}
+
+// Columns of unit boxes standing on each other, as in a pile: the boxes of one level share their keys on
+// the up axis, those of one lattice row or column share theirs on the other two, neighbours along x touch
+// and neighbours along z stand apart. Each step every level moves by one shared number of float steps (so
+// its shared keys stay shared) and a few boxes jitter on their own by a float step on one axis, which
+// parts and joins touching faces. Every step's reports are the brute-force differences, and every axis
+// holds its endpoints in the order the passing rules give, box after box in pool order.
+TEST_F(SapBroadPhaseTest, PiledBoxesSharingKeysAndJitteringKeepTheBruteForcePairsAndTheSweepOrder) {
+    constexpr int kSide = 6;
+    constexpr int kLevels = 5;
+    BroadPhaseTestWorld world(broadPhase, 146, 10.0f);
+    for (int level = 0; level < kLevels; ++level) {
+        for (int row = 0; row < kSide; ++row) {
+            for (int column = 0; column < kSide; ++column) {
+                const float centre[3] = {float(column), 0.5f + float(level), 1.5f * float(row)};
+                const float extents[3] = {0.5f, 0.5f, 0.5f};
+                world.addBox(centre, extents, static_cast<uint32_t>(world.boxes().size() % 3));
+            }
+        }
+    }
+    world.stepAndCheck(0);
+    SweepOrderModel model(*broadPhase);
+    std::vector<std::pair<uint32_t, uint32_t>> byProxy; // (pool index, slot)
+    for (uint32_t slot = 0; slot < world.boxes().size(); ++slot) {
+        byProxy.push_back({lowLevelHandleIndex(world.boxes()[slot].proxy->handle()), slot});
+    }
+    std::sort(byProxy.begin(), byProxy.end());
+    std::mt19937& random = world.random();
+    std::uniform_int_distribution<int> levelSteps(-2, 2);
+    std::uniform_int_distribution<int> jitterChance(0, 19);
+    std::uniform_int_distribution<int> anyAxis(0, 2);
+    for (int step = 1; step <= 120 && !HasFailure(); ++step) {
+        int shared[kLevels];
+        for (int& steps : shared) {
+            steps = levelSteps(random);
+        }
+        for (const auto& [proxy, slot] : byProxy) {
+            TestBox& box = world.boxes()[slot];
+            const int level = static_cast<int>(slot) / (kSide * kSide);
+            float centre[3] = {box.centre[0], floatSteps(box.centre[1], shared[level]), box.centre[2]};
+            if (jitterChance(random) == 0) {
+                const int axis = anyAxis(random);
+                centre[axis] = floatSteps(centre[axis], levelSteps(random) < 0 ? -1 : 1);
+            }
+            const float extents[3] = {box.extents[0], box.extents[1], box.extents[2]};
+            world.placeBox(slot, centre, extents);
+            model.move(proxy, box);
+        }
+        world.stepAndCheck(step);
+        for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
+            ASSERT_EQ(firstSweepOrderDifference(*broadPhase, model, axis), "") << "step " << step;
+        }
     }
 }
 

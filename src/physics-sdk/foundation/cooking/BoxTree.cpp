@@ -5,8 +5,11 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
+
+#include <emmintrin.h>
 
 namespace vireo::physicssdk {
 namespace {
@@ -67,6 +70,22 @@ float boxTreeHalfExtent(const BoxTreeNode& node, int axis) {
 uint32_t boxTreePartition(BoxTreeBuilder& builder, BoxTreeNode& node, int axis) {
     const float value = builder.splitValueOfSet(node.primitives, node.primitiveCount, node, axis);
     uint32_t front = 0;
+    if (builder.splitTable != nullptr) {
+        const float* table = builder.splitTable + axis;
+        uint32_t* primitives = node.primitives;
+        // The same swaps without a branch on the comparison, which a random set makes unpredictable: an
+        // entry not moved rewrites itself and the front entry in place.
+        for (uint32_t i = 0; i < node.primitiveCount; ++i) {
+            const uint32_t moved = primitives[i];
+            const uint32_t atFront = primitives[front];
+            const uint32_t above = table[3 * static_cast<size_t>(moved)] > value ? 1u : 0u;
+            const uint32_t take = 0u - above;
+            primitives[i] = (atFront & take) | (moved & ~take);
+            primitives[front] = (moved & take) | (atFront & ~take);
+            front += above;
+        }
+        return front;
+    }
     for (uint32_t i = 0; i < node.primitiveCount; ++i) {
         if (builder.splitValueOf(node.primitives[i], axis) > value) {
             const uint32_t moved = node.primitives[i];
@@ -119,11 +138,13 @@ int boxTreeLargestVarianceAxis(BoxTreeBuilder& builder, const BoxTreeNode& node)
     return axis;
 }
 
-int boxTreeMostEvenAxis(BoxTreeBuilder& builder, BoxTreeNode& node) {
+// The axis whose partition is most even; the primitives are left as the partition on z left them.
+int boxTreeMostEvenAxis(BoxTreeBuilder& builder, BoxTreeNode& node, uint32_t (&counts)[3]) {
     int best = 0;
     float bestScore = 0.0f;
     for (int a = 0; a < 3; ++a) {
-        const float f = static_cast<float>(boxTreePartition(builder, node, a)) / node.primitiveCount;
+        counts[a] = boxTreePartition(builder, node, a);
+        const float f = static_cast<float>(counts[a]) / node.primitiveCount;
         const float score = (f - 0.5f) * (f - 0.5f);
         if (a == 0 || score < bestScore) {
             best = a;
@@ -141,7 +162,11 @@ bool boxTreeChooseSplit(BoxTreeBuilder& builder, BoxTreeNode& node, uint32_t& sp
     } else if ((rules & kSplitAtLargestVariance) != 0) {
         split = boxTreePartition(builder, node, boxTreeLargestVarianceAxis(builder, node));
     } else if ((rules & kSplitMostEvenAxis) != 0) {
-        split = boxTreePartition(builder, node, boxTreeMostEvenAxis(builder, node));
+        uint32_t counts[3];
+        const int axis = boxTreeMostEvenAxis(builder, node, counts);
+        // Partitioning again on the axis just partitioned moves nothing when the set's split value is the
+        // node box's centre (the same value again): every primitive above it is already in front.
+        split = axis == 2 && builder.setsSplitAtBoxCentre ? counts[2] : boxTreePartition(builder, node, axis);
     } else if ((rules & kSplitTryAxesInOrder) != 0) {
         int order[3] = {0, 1, 2};
         for (int i = 0; i < 3; ++i)
@@ -191,9 +216,16 @@ bool boxTreeSplitNode(BoxTreeBuilder& builder, BoxTreeNode& node) {
     return true;
 }
 
+// The union of the primitives' boxes from the builder's table, in the node's order.
+void boxTreeTableBounds(const MinMaxBox* boxes, const uint32_t* indices, uint32_t count, BoxTreeNode& node);
+
 // Bounds (with the fixed-axis clamp and the margin), then the split.
 bool boxTreeProcessNode(BoxTreeBuilder& builder, BoxTreeNode& node) {
-    builder.computeBounds(node.primitives, node.primitiveCount, node);
+    if (builder.boundsTable != nullptr && node.primitiveCount != 0) {
+        boxTreeTableBounds(builder.boundsTable, node.primitives, node.primitiveCount, node);
+    } else {
+        builder.computeBounds(node.primitives, node.primitiveCount, node);
+    }
     if (builder.fixedAxis != -1) {
         const int axis = builder.fixedAxis;
         if (builder.rootBoxPending) {
@@ -218,6 +250,33 @@ bool boxTreeProcessNode(BoxTreeBuilder& builder, BoxTreeNode& node) {
 void boxTreeUnion(Vector3& min, Vector3& max, const Vector3& otherMin, const Vector3& otherMax) {
     min.set(minFloat(min.x, otherMin.x), minFloat(min.y, otherMin.y), minFloat(min.z, otherMin.z));
     max.set(maxFloat(max.x, otherMax.x), maxFloat(max.y, otherMax.y), maxFloat(max.z, otherMax.z));
+}
+
+static_assert(sizeof(MinMaxBox) == 24 && offsetof(MinMaxBox, maximum) == 12, "a box is six packed floats");
+
+// Lane by lane as boxTreeUnion: minFloat(acc, v) is _mm_min_ps(acc, v) and maxFloat(acc, v) is
+// _mm_max_ps(v, acc), NaNs and signed zeros included. A box is read as its minimum and the next float and
+// as the float before its maximum and the maximum, so no read passes the box's own bytes.
+void boxTreeTableBounds(const MinMaxBox* boxes, const uint32_t* indices, uint32_t count, BoxTreeNode& node) {
+    const MinMaxBox& first = boxes[indices[0]];
+    __m128 min = _mm_loadu_ps(&first.minimum.x);
+    __m128 max = _mm_loadu_ps(&first.minimum.z);
+    for (uint32_t i = 1; i < count; ++i) {
+        const MinMaxBox& box = boxes[indices[i]];
+        min = _mm_min_ps(min, _mm_loadu_ps(&box.minimum.x));
+        max = _mm_max_ps(_mm_loadu_ps(&box.minimum.z), max);
+    }
+    alignas(16) float low[4];
+    alignas(16) float high[4];
+    _mm_store_ps(low, min);
+    _mm_store_ps(high, max);
+    node.min.set(low[0], low[1], low[2]);
+    node.max.set(high[1], high[2], high[3]);
+}
+
+float* boxTreeAllocateSplitValues(uint32_t count) {
+    return static_cast<float*>(
+        allocateScratch(sizeof(float) * 3 * static_cast<size_t>(count), kScratchFlagsCallScratch));
 }
 
 } // namespace
@@ -245,6 +304,30 @@ float BoxSourceBuilder::splitValueOf(uint32_t primitive, int axis) {
 
 void BoxSourceBuilder::centreOf(uint32_t primitive, Vector3& out) {
     boxes[primitive].centerInto(out);
+}
+
+// The bounds are the boxes themselves, taken in the same order as computeBounds takes them.
+void BoxSourceBuilder::prepareTables() {
+    releaseTables();
+    setsSplitAtBoxCentre = true;
+    boundsTable = boxes;
+    m_splitValues = boxTreeAllocateSplitValues(primitiveCount);
+    if (m_splitValues != nullptr) {
+        for (uint32_t i = 0; i < primitiveCount; ++i) {
+            for (int axis = 0; axis < 3; ++axis) {
+                m_splitValues[3 * static_cast<size_t>(i) + axis] = boxes[i].centerAlong(axis);
+            }
+        }
+    }
+    splitTable = m_splitValues;
+}
+
+void BoxSourceBuilder::releaseTables() {
+    freeScratch(m_splitValues);
+    m_splitValues = nullptr;
+    splitTable = nullptr;
+    boundsTable = nullptr;
+    setsSplitAtBoxCentre = false;
 }
 
 bool TriangleSourceBuilder::computeBounds(const uint32_t* indices, uint32_t count, BoxTreeNode& node) {
@@ -287,6 +370,57 @@ void TriangleSourceBuilder::centreOf(uint32_t primitive, Vector3& out) {
     const Vector3& b = vertices[t[1]];
     const Vector3& c = vertices[t[2]];
     out.set((a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f);
+}
+
+void TriangleSourceBuilder::prepareTables() {
+    releaseTables();
+    setsSplitAtBoxCentre = (rules & kSplitAtCornerMean) == 0;
+    m_splitValues = boxTreeAllocateSplitValues(primitiveCount);
+    if (m_splitValues != nullptr) {
+        for (uint32_t i = 0; i < primitiveCount; ++i) {
+            for (int axis = 0; axis < 3; ++axis) {
+                m_splitValues[3 * static_cast<size_t>(i) + axis] = splitValueOf(i, axis);
+            }
+        }
+    }
+    splitTable = m_splitValues;
+    // Each box folds the corners in the order computeBounds folds them. The union keeps the later of
+    // equal minima and the earlier of equal maxima, in whatever grouping, so folding the boxes in the
+    // node's order gives the corners' fold to the bit; only a NaN, which one union drops and the next
+    // keeps, makes the grouping matter.
+    m_boxes = static_cast<MinMaxBox*>(
+        allocateScratch(sizeof(MinMaxBox) * static_cast<size_t>(primitiveCount), kScratchFlagsCallScratch));
+    if (m_boxes == nullptr) {
+        return;
+    }
+    bool nan = false;
+    for (uint32_t i = 0; i < primitiveCount; ++i) {
+        const uint32_t* t = triangles + static_cast<size_t>(i) * 3;
+        Vector3 min = vertices[t[0]];
+        Vector3 max = min;
+        for (int k = 0; k < 3; ++k) {
+            const Vector3& v = vertices[t[k]];
+            nan |= std::isnan(v.x) | std::isnan(v.y) | std::isnan(v.z);
+            boxTreeUnion(min, max, v, v);
+        }
+        m_boxes[i].minimum = min;
+        m_boxes[i].maximum = max;
+    }
+    if (nan) {
+        freeScratch(m_boxes);
+        m_boxes = nullptr;
+    }
+    boundsTable = m_boxes;
+}
+
+void TriangleSourceBuilder::releaseTables() {
+    freeScratch(m_splitValues);
+    freeScratch(m_boxes);
+    m_splitValues = nullptr;
+    m_boxes = nullptr;
+    splitTable = nullptr;
+    boundsTable = nullptr;
+    setsSplitAtBoxCentre = false;
 }
 
 // ---- the tree ----
@@ -351,10 +485,12 @@ bool BoxTree::build(BoxTreeBuilder* builder) {
         release();
         return false;
     }
+    builder->prepareTables();
     pending.push(0);
     while (!pending.empty()) {
         BoxTreeNode* node = m_nodes + pending.pop();
         if (!boxTreeProcessNode(*builder, *node)) {
+            builder->releaseTables();
             release();
             return false;
         }
@@ -364,6 +500,7 @@ bool BoxTree::build(BoxTreeBuilder* builder) {
             pending.push(first);
         }
     }
+    builder->releaseTables();
     m_nodeCount = builder->nodeCount;
     m_totalPrimitives = builder->totalPrimitives;
     if (builder->leafLimit == 1 && m_nodeCount != 2 * builder->primitiveCount - 1) {

@@ -52,6 +52,16 @@ public:
     virtual float splitValueOf(uint32_t primitive, int axis) = 0;
     virtual void centreOf(uint32_t primitive, Vector3& out) = 0;
     virtual bool allowSplit(const uint32_t*, uint32_t, const BoxTreeNode&) { return true; }
+    // Tables a one-call build reads in place of the calls above, set up before the build and dropped after
+    // it: splitTable holds splitValueOf of every primitive on x, y and z (three floats each) and
+    // boundsTable one box per primitive whose union, in the node's order, is what computeBounds gives.
+    // setsSplitAtBoxCentre tells that splitValueOfSet is the default (the centre of the node's box). A
+    // builder that cannot give a table leaves it null and its calls are made.
+    virtual void prepareTables() {}
+    virtual void releaseTables() {}
+    const float* splitTable = nullptr;
+    const MinMaxBox* boundsTable = nullptr;
+    bool setsSplitAtBoxCentre = false;
 
     uint32_t leafLimit = 1;
     uint32_t rules = kSplitAtLongestAxisCentre;
@@ -70,11 +80,17 @@ public:
 // Primitives are 24-byte boxes.
 class BoxSourceBuilder final : public BoxTreeBuilder {
 public:
+    ~BoxSourceBuilder() override { releaseTables(); }
     const MinMaxBox* boxes = nullptr;
 
     bool computeBounds(const uint32_t* indices, uint32_t count, BoxTreeNode& node) override;
     float splitValueOf(uint32_t primitive, int axis) override;
     void centreOf(uint32_t primitive, Vector3& out) override;
+    void prepareTables() override;
+    void releaseTables() override;
+
+private:
+    float* m_splitValues = nullptr;
 };
 
 // Primitives are the triangles of a mesh (32-bit corner triples into a vertex array).
@@ -88,6 +104,15 @@ public:
                           int axis) override;
     float splitValueOf(uint32_t primitive, int axis) override;
     void centreOf(uint32_t primitive, Vector3& out) override;
+    // The split values always; the triangles' boxes unless a corner is NaN, whose place in the order
+    // of a union decides the result.
+    void prepareTables() override;
+    void releaseTables() override;
+    ~TriangleSourceBuilder() override { releaseTables(); }
+
+private:
+    float* m_splitValues = nullptr;
+    MinMaxBox* m_boxes = nullptr;
 };
 
 class BoxTree {

@@ -3,7 +3,9 @@
 // of each box, nine edge-edge cross products), a reference face that is always a face of one of the boxes
 // (the face axis of least overlap, biased towards the axis the pair chose on its last update), and contact
 // points on the other box, the incident box, found by clipping its corners, edges and faces against the
-// reference face's rectangle. All in single precision on the stack; nothing is allocated.
+// reference face's rectangle. All in single precision on the stack; nothing is allocated. The clipping and
+// the choice of contacts work on four edges, corners or candidates at a time, each lane computing what the
+// scalar expression computes, so the contacts are those of the plain scalar form to the bit.
 //
 // Sign rule: an overlap whose sign bit is set (negative, or -0) separates the boxes; a corner whose face
 // depth has its sign bit clear (x >= +0) is in front of the reference face, one at -0 is not.

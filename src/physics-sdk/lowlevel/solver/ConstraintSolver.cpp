@@ -80,75 +80,141 @@ inline float solverEffectiveMass(float sum0, float flag0, float sum1, float flag
     return denominator != 0.0f ? 1.0f / denominator : 0.0f;
 }
 
+// ---- vectors in lanes ----
+
+// A vector in the low three lanes of an SSE register. Lane by lane the packed multiplies and adds round as
+// the scalar ones do, and a dot product sums its products in the scalar order, (x + y) + z, so a block
+// solved in lanes ends bit for bit where the row-by-row solve does. The fourth lane is never summed: a row's
+// vector carries the word that follows it there, and a body's velocity a few products of those words while
+// a block runs.
+inline __m128 solverRowLanes(const GenericRow& row, int n) {
+    return _mm_loadu_ps(&row.words[n - 4]);
+}
+// The dot product in lane 0.
+inline __m128 solverLaneDot(__m128 a, __m128 b) {
+    const __m128 p = _mm_mul_ps(a, b);
+    return _mm_add_ss(_mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(p, p));
+}
+// v + a x s, lane by lane.
+inline __m128 solverLaneAddScaled(__m128 v, __m128 a, float s) {
+    return _mm_add_ps(v, _mm_mul_ps(a, _mm_set1_ps(s)));
+}
+
+// A body's linear and angular velocity are each followed by a spare word, so four lanes load and store
+// them whole; the fourth lane is cleared both ways, so the spare word stays 0. Its bias velocities have no
+// spare word: they load masked and store three lanes.
+inline __m128 solverFirstThreeLanes(__m128 lanes) {
+    return _mm_and_ps(lanes, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+}
+inline __m128 solverBodyLanes(const Vector3& velocity) {
+    return solverFirstThreeLanes(_mm_loadu_ps(&velocity.x));
+}
+inline void solverStoreBodyLanes(Vector3& velocity, __m128 lanes) {
+    _mm_storeu_ps(&velocity.x, solverFirstThreeLanes(lanes));
+}
+inline void solverStoreThreeLanes(Vector3& to, __m128 lanes) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&to.x), lanes);
+    _mm_store_ss(&to.z, _mm_movehl_ps(lanes, lanes));
+}
+// A row's vector with the fourth lane cleared: the word after it there may hold anything (an impulse, the
+// friction row's flags as a tiny float), and a cleared lane keeps the velocities' fourth lane 0 through a
+// block, so no product in it can be slow or overflow. The vector must be followed by a word of its record.
+inline __m128 solverVectorLanes(const Vector3& v) {
+    return solverFirstThreeLanes(_mm_loadu_ps(&v.x));
+}
+inline __m128 solverRowVectorLanes(const GenericRow& row, int n) {
+    return solverFirstThreeLanes(solverRowLanes(row, n));
+}
+static_assert(offsetof(SolverBody, linearSpare) == offsetof(SolverBody, linearVelocity) + 12 &&
+                  offsetof(SolverBody, angularSpare) == offsetof(SolverBody, angularVelocity) + 12,
+              "four lanes of a body's velocity end on its spare word");
+
 // ---- block velocities ----
 
-// The two bodies' velocities of one contact block, held in locals for the whole block and stored once at
-// its end. The bias velocities are those of the bodies the block acts on (zero for the others).
+// The two bodies' velocities of one contact block, in lanes for the whole block and stored once at its end,
+// with the factors its rows' impulses reach them by. The bias velocities are those of the bodies the block
+// acts on (zero for the others). A body the block does not act on still takes each impulse times a zero
+// factor, as the row-by-row form does, so that nothing in the hot loop branches on the flags. The flags are
+// 0 or 1 and a product's rounding does not depend on the signs, so delta x (flag x inverse mass) and
+// delta x -(flag x inverse mass) are bit for bit delta x inverse mass x flag and -(delta x ...).
 struct SolverBlockVelocities {
     SolverBody* body0;
     SolverBody* body1;
     float flag0, flag1;
-    float inverseMass0, inverseMass1; // already times the flags
-    Vector3 linear0, angular0, linear1, angular1;
-    Vector3 biasLinear0, biasAngular0, biasLinear1, biasAngular1;
+    float linearShare0, negatedLinearShare1, negatedFlag1;
+    __m128 linear0, angular0, linear1, angular1;
+    __m128 biasLinear0, biasAngular0, biasLinear1, biasAngular1;
 
     void load(SolverBody* a, SolverBody* b, uint8_t flags) {
         body0 = a;
         body1 = b;
         flag0 = solverFlag(flags, kRowFlagBody0);
         flag1 = solverFlag(flags, kRowFlagBody1);
-        inverseMass0 = a->inverseMass * flag0;
-        inverseMass1 = b->inverseMass * flag1;
-        linear0 = a->linearVelocity;
-        angular0 = a->angularVelocity;
-        linear1 = b->linearVelocity;
-        angular1 = b->angularVelocity;
-        const Vector3 zero = solverVec(0.0f, 0.0f, 0.0f);
-        biasLinear0 = flag0 != 0.0f ? a->biasLinearVelocity : zero;
-        biasAngular0 = flag0 != 0.0f ? a->biasAngularVelocity : zero;
-        biasLinear1 = flag1 != 0.0f ? b->biasLinearVelocity : zero;
-        biasAngular1 = flag1 != 0.0f ? b->biasAngularVelocity : zero;
+        linearShare0 = a->inverseMass * flag0;
+        negatedLinearShare1 = -(b->inverseMass * flag1);
+        negatedFlag1 = -flag1;
+        linear0 = solverBodyLanes(a->linearVelocity);
+        angular0 = solverBodyLanes(a->angularVelocity);
+        linear1 = solverBodyLanes(b->linearVelocity);
+        angular1 = solverBodyLanes(b->angularVelocity);
+        const __m128 zero = _mm_setzero_ps();
+        biasLinear0 = flag0 != 0.0f ? solverVectorLanes(a->biasLinearVelocity) : zero;
+        biasAngular0 = flag0 != 0.0f ? solverVectorLanes(a->biasAngularVelocity) : zero;
+        biasLinear1 = flag1 != 0.0f ? solverVectorLanes(b->biasLinearVelocity) : zero;
+        biasAngular1 = flag1 != 0.0f ? solverVectorLanes(b->biasAngularVelocity) : zero;
     }
     void store() const {
-        body0->linearVelocity = linear0;
-        body0->angularVelocity = angular0;
-        body1->linearVelocity = linear1;
-        body1->angularVelocity = angular1;
+        solverStoreBodyLanes(body0->linearVelocity, linear0);
+        solverStoreBodyLanes(body0->angularVelocity, angular0);
+        solverStoreBodyLanes(body1->linearVelocity, linear1);
+        solverStoreBodyLanes(body1->angularVelocity, angular1);
         if (flag0 != 0.0f) {
-            body0->biasLinearVelocity = biasLinear0;
-            body0->biasAngularVelocity = biasAngular0;
+            solverStoreThreeLanes(body0->biasLinearVelocity, biasLinear0);
+            solverStoreThreeLanes(body0->biasAngularVelocity, biasAngular0);
         }
         if (flag1 != 0.0f) {
-            body1->biasLinearVelocity = biasLinear1;
-            body1->biasAngularVelocity = biasAngular1;
+            solverStoreThreeLanes(body1->biasLinearVelocity, biasLinear1);
+            solverStoreThreeLanes(body1->biasAngularVelocity, biasAngular1);
         }
     }
 
-    float velocityAlong(const Vector3& axis0, const Vector3& angularAxis0, const Vector3& axis1,
-                        const Vector3& angularAxis1) const {
-        return axis0.dot(linear0) + angularAxis0.dot(angular0) -
-               (axis1.dot(linear1) + angularAxis1.dot(angular1));
+    // axis0 . linear0 + angularAxis0 . angular0 - (axis1 . linear1 + angularAxis1 . angular1), in that order.
+    static float along(__m128 axis0, __m128 angularAxis0, __m128 axis1, __m128 angularAxis1, __m128 l0,
+                       __m128 a0, __m128 l1, __m128 a1) {
+        const __m128 along0 = _mm_add_ss(solverLaneDot(axis0, l0), solverLaneDot(angularAxis0, a0));
+        const __m128 along1 = _mm_add_ss(solverLaneDot(axis1, l1), solverLaneDot(angularAxis1, a1));
+        return _mm_cvtss_f32(_mm_sub_ss(along0, along1));
     }
-    float biasVelocityAlong(const Vector3& axis0, const Vector3& angularAxis0, const Vector3& axis1,
-                            const Vector3& angularAxis1) const {
-        return axis0.dot(biasLinear0) + angularAxis0.dot(biasAngular0) -
-               (axis1.dot(biasLinear1) + angularAxis1.dot(biasAngular1));
+    float velocityAlong(__m128 axis0, __m128 angularAxis0, __m128 axis1, __m128 angularAxis1) const {
+        return along(axis0, angularAxis0, axis1, angularAxis1, linear0, angular0, linear1, angular1);
     }
-    void apply(const Vector3& axis0, const Vector3& inertiaAxis0, const Vector3& axis1,
-               const Vector3& inertiaAxis1, float impulse) {
-        solverAddScaled(linear0, axis0, impulse * inverseMass0);
-        solverAddScaled(angular0, inertiaAxis0, impulse * flag0);
-        solverAddScaled(linear1, axis1, -(impulse * inverseMass1));
-        solverAddScaled(angular1, inertiaAxis1, -(impulse * flag1));
+    float biasVelocityAlong(__m128 axis0, __m128 angularAxis0, __m128 axis1, __m128 angularAxis1) const {
+        return along(axis0, angularAxis0, axis1, angularAxis1, biasLinear0, biasAngular0, biasLinear1,
+                     biasAngular1);
     }
-    void applyBias(const Vector3& axis0, const Vector3& inertiaAxis0, const Vector3& axis1,
-                   const Vector3& inertiaAxis1, float impulse) {
-        solverAddScaled(biasLinear0, axis0, impulse * inverseMass0);
-        solverAddScaled(biasAngular0, inertiaAxis0, impulse * flag0);
-        solverAddScaled(biasLinear1, axis1, -(impulse * inverseMass1));
-        solverAddScaled(biasAngular1, inertiaAxis1, -(impulse * flag1));
+    void apply(__m128 axis0, __m128 inertiaAxis0, __m128 axis1, __m128 inertiaAxis1, float impulse) {
+        linear0 = solverLaneAddScaled(linear0, axis0, impulse * linearShare0);
+        angular0 = solverLaneAddScaled(angular0, inertiaAxis0, impulse * flag0);
+        linear1 = solverLaneAddScaled(linear1, axis1, impulse * negatedLinearShare1);
+        angular1 = solverLaneAddScaled(angular1, inertiaAxis1, impulse * negatedFlag1);
+    }
+    void applyBias(__m128 axis0, __m128 inertiaAxis0, __m128 axis1, __m128 inertiaAxis1, float impulse) {
+        biasLinear0 = solverLaneAddScaled(biasLinear0, axis0, impulse * linearShare0);
+        biasAngular0 = solverLaneAddScaled(biasAngular0, inertiaAxis0, impulse * flag0);
+        biasLinear1 = solverLaneAddScaled(biasLinear1, axis1, impulse * negatedLinearShare1);
+        biasAngular1 = solverLaneAddScaled(biasAngular1, inertiaAxis1, impulse * negatedFlag1);
     }
 };
+
+// The lanes of one contact row: its two linear axes, angular axes and inverse-inertia products.
+struct SolverRowLanes {
+    __m128 axis0, angularAxis0, inertiaAxis0, axis1, angularAxis1, inertiaAxis1;
+};
+inline SolverRowLanes solverGenericRowLanes(const GenericRow& row) {
+    return {solverRowVectorLanes(row, kRowAxis0),        solverRowVectorLanes(row, kRowAngularAxis0),
+            solverRowVectorLanes(row, kRowInertiaAxis0), solverRowVectorLanes(row, kRowAxis1),
+            solverRowVectorLanes(row, kRowAngularAxis1), solverRowVectorLanes(row, kRowInertiaAxis1)};
+}
 
 // Scales a friction impulse past its static limit to the dynamic one (sign kept); true when it did.
 inline bool solverLimitFriction(float& impulse, float staticLimit, float dynamicLimit) {
@@ -176,10 +242,9 @@ struct SolverNormalStep {
     float maximum;
 };
 
-float solverStepNormal(SolverBlockVelocities& v, const SolverNormalStep& step, const Vector3& axis0,
-                       const Vector3& angularAxis0, const Vector3& inertiaAxis0, const Vector3& axis1,
-                       const Vector3& angularAxis1, const Vector3& inertiaAxis1) {
-    const float velocity = v.velocityAlong(axis0, angularAxis0, axis1, angularAxis1);
+[[gnu::always_inline]] inline float solverStepNormal(SolverBlockVelocities& v, const SolverNormalStep& step,
+                                                     const SolverRowLanes& r) {
+    const float velocity = v.velocityAlong(r.axis0, r.angularAxis0, r.axis1, r.angularAxis1);
     const float old = step.accumulated;
     const float accumulated =
         solverClamp(old + (step.target - velocity) * step.effectiveMass - std::max(step.biasImpulse, 0.0f),
@@ -188,7 +253,7 @@ float solverStepNormal(SolverBlockVelocities& v, const SolverNormalStep& step, c
     step.unbiased = accumulated;
     const float delta = accumulated - old;
     if (delta != 0.0f) {
-        v.apply(axis0, inertiaAxis0, axis1, inertiaAxis1, delta);
+        v.apply(r.axis0, r.inertiaAxis0, r.axis1, r.inertiaAxis1, delta);
     }
 
     const float push = std::min(step.biasImpulse, 0.0f);
@@ -196,13 +261,13 @@ float solverStepNormal(SolverBlockVelocities& v, const SolverNormalStep& step, c
     if (push == 0.0f && oldBias == 0.0f) {
         return accumulated;
     }
-    const float biasVelocity = v.biasVelocityAlong(axis0, angularAxis0, axis1, angularAxis1);
+    const float biasVelocity = v.biasVelocityAlong(r.axis0, r.angularAxis0, r.axis1, r.angularAxis1);
     const float biasAccumulated =
         solverClamp(oldBias - biasVelocity * step.effectiveMass - push, 0.0f, step.maximum);
     step.biasAccumulated = biasAccumulated;
     const float biasDelta = biasAccumulated - oldBias;
     if (biasDelta != 0.0f) {
-        v.applyBias(axis0, inertiaAxis0, axis1, inertiaAxis1, biasDelta);
+        v.applyBias(r.axis0, r.inertiaAxis0, r.axis1, r.inertiaAxis1, biasDelta);
     }
     return accumulated;
 }
@@ -211,18 +276,17 @@ float solverStepNormal(SolverBlockVelocities& v, const SolverNormalStep& step, c
 // normal impulse: past the static limit the impulse takes the dynamic one with its sign kept. It has no
 // bias: the anchors' drift is not pushed back, so friction only ever takes sliding speed away. Returns true
 // when the limit was reached.
-bool solverStepFriction(SolverBlockVelocities& v, float& accumulated, float effectiveMass, float staticLimit,
-                        float dynamicLimit, const Vector3& axis0, const Vector3& angularAxis0,
-                        const Vector3& inertiaAxis0, const Vector3& axis1, const Vector3& angularAxis1,
-                        const Vector3& inertiaAxis1) {
-    const float velocity = v.velocityAlong(axis0, angularAxis0, axis1, angularAxis1);
+[[gnu::always_inline]] inline bool solverStepFriction(SolverBlockVelocities& v, float& accumulated,
+                                                      float effectiveMass, float staticLimit,
+                                                      float dynamicLimit, const SolverRowLanes& r) {
+    const float velocity = v.velocityAlong(r.axis0, r.angularAxis0, r.axis1, r.angularAxis1);
     const float old = accumulated;
     float impulse = old - velocity * effectiveMass;
     const bool limited = solverLimitFriction(impulse, staticLimit, dynamicLimit);
     accumulated = impulse;
     const float delta = impulse - old;
     if (delta != 0.0f) {
-        v.apply(axis0, inertiaAxis0, axis1, inertiaAxis1, delta);
+        v.apply(r.axis0, r.inertiaAxis0, r.axis1, r.inertiaAxis1, delta);
     }
     return limited;
 }
@@ -243,9 +307,7 @@ uint32_t solverSolveContactNormal(uint8_t* block, SolverPassContext& context) {
             row.word(kRowContactBiasImpulse), row.word(kRowBiasVelocity) * row.word(kRowBiasFactor),
             row.word(kRowEffectiveMass),      row.word(kRowTargetVelocity),
             row.word(kRowMinImpulse),         row.word(kRowMaxImpulse)};
-        const float accumulated = solverStepNormal(
-            v, step, row.vector(kRowAxis0), row.vector(kRowAngularAxis0), row.vector(kRowInertiaAxis0),
-            row.vector(kRowAxis1), row.vector(kRowAngularAxis1), row.vector(kRowInertiaAxis1));
+        const float accumulated = solverStepNormal(v, step, solverGenericRowLanes(row));
         if (row.patchKey != context.patchKey) {
             context.patchNormalImpulse = 0.0f;
             context.patchKey = row.patchKey;
@@ -276,9 +338,7 @@ uint32_t solverSolveContactFriction(uint8_t* block, SolverPassContext& context) 
         // Words 15 and 19 of a friction row hold its static and dynamic coefficients.
         if (solverStepFriction(v, row.word(kRowAccumulatedImpulse), row.word(kRowEffectiveMass),
                                row.word(kRowBiasFactor) * total, row.word(kRowSoftness) * total,
-                               row.vector(kRowAxis0), row.vector(kRowAngularAxis0),
-                               row.vector(kRowInertiaAxis0), row.vector(kRowAxis1),
-                               row.vector(kRowAngularAxis1), row.vector(kRowInertiaAxis1))) {
+                               solverGenericRowLanes(row))) {
             row.flags |= kRowFlagFrictionLimit;
         }
     }
@@ -371,39 +431,6 @@ bool solverJointBlockOnOnePair(const GenericRow* rows, uint32_t count) {
         solverAddScaled(angular1, solverTransform(b.inverseInertiaWorld, axis1), -(delta * flag1));
     }
 }
-
-// A vector in the low three lanes of an SSE register. Lane by lane the packed multiplies and adds round as
-// the scalar ones do, and a dot product sums its products in the scalar order, (x + y) + z, so a block
-// solved in lanes ends bit for bit where the row-by-row solve does. The fourth lane is never summed: a row's
-// vector carries the word that follows it there, and a body's velocity a few products of those words while
-// a block runs.
-inline __m128 solverRowLanes(const GenericRow& row, int n) {
-    return _mm_loadu_ps(&row.words[n - 4]);
-}
-// The dot product in lane 0.
-inline __m128 solverLaneDot(__m128 a, __m128 b) {
-    const __m128 p = _mm_mul_ps(a, b);
-    return _mm_add_ss(_mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(p, p));
-}
-// v + a x s, lane by lane.
-inline __m128 solverLaneAddScaled(__m128 v, __m128 a, float s) {
-    return _mm_add_ps(v, _mm_mul_ps(a, _mm_set1_ps(s)));
-}
-
-// A body's linear and angular velocity are each followed by a spare word, so four lanes load and store
-// them whole; the fourth lane is cleared both ways, so the spare word stays 0.
-inline __m128 solverFirstThreeLanes(__m128 lanes) {
-    return _mm_and_ps(lanes, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
-}
-inline __m128 solverBodyLanes(const Vector3& velocity) {
-    return solverFirstThreeLanes(_mm_loadu_ps(&velocity.x));
-}
-inline void solverStoreBodyLanes(Vector3& velocity, __m128 lanes) {
-    _mm_storeu_ps(&velocity.x, solverFirstThreeLanes(lanes));
-}
-static_assert(offsetof(SolverBody, linearSpare) == offsetof(SolverBody, linearVelocity) + 12 &&
-                  offsetof(SolverBody, angularSpare) == offsetof(SolverBody, angularVelocity) + 12,
-              "four lanes of a body's velocity end on its spare word");
 
 // The two bodies' velocities of a linear joint block, in lanes for the whole block, and the factors its
 // rows' impulses reach them by. The flags are 0 or 1 and a product's rounding does not depend on the signs,
@@ -706,9 +733,12 @@ void solverSolveBlockFrictions(ContactBlockHeader& header, ContactBlockFrictionR
         if (row.completed == 0) {
             completeContactBlockFrictionRow(row, header);
         }
+        const __m128 tangent = solverVectorLanes(row.tangent);
+        const SolverRowLanes lanes{
+            tangent, solverVectorLanes(row.angularAxis0), solverVectorLanes(row.inertiaAxis0),
+            tangent, solverVectorLanes(row.angularAxis1), solverVectorLanes(row.inertiaAxis1)};
         if (solverStepFriction(v, row.accumulatedImpulse, row.effectiveMass, total * header.staticFriction,
-                               total * header.dynamicFriction, row.tangent, row.angularAxis0,
-                               row.inertiaAxis0, row.tangent, row.angularAxis1, row.inertiaAxis1)) {
+                               total * header.dynamicFriction, lanes)) {
             row.limitReached = 1;
         }
     }
@@ -734,9 +764,11 @@ uint32_t solverSolveContactBlock(uint8_t* block, SolverPassContext& context) {
                                     row.targetVelocity,
                                     0.0f,
                                     std::numeric_limits<float>::infinity()};
-        context.patchNormalImpulse +=
-            solverStepNormal(v, step, row.normal, row.angularAxis0, row.inertiaAxis0, row.normal,
-                             row.angularAxis1, row.inertiaAxis1);
+        const __m128 normal = solverVectorLanes(row.normal);
+        const SolverRowLanes lanes{
+            normal, solverVectorLanes(row.angularAxis0), solverVectorLanes(row.inertiaAxis0),
+            normal, solverVectorLanes(row.angularAxis1), solverVectorLanes(row.inertiaAxis1)};
+        context.patchNormalImpulse += solverStepNormal(v, step, lanes);
     }
     if (header.frictionCount != 0) {
         context.patchKey = nullptr;
@@ -914,8 +946,9 @@ uint32_t solverWarmStartBlock(uint8_t* block) {
             if (type == kRowContactFriction && (row.flags & kRowFlagIncomplete) != 0) {
                 completeContactFrictionRow(row);
             }
-            v.apply(row.vector(kRowAxis0), row.vector(kRowInertiaAxis0), row.vector(kRowAxis1),
-                    row.vector(kRowInertiaAxis1), impulse);
+            v.apply(solverRowVectorLanes(row, kRowAxis0), solverRowVectorLanes(row, kRowInertiaAxis0),
+                    solverRowVectorLanes(row, kRowAxis1), solverRowVectorLanes(row, kRowInertiaAxis1),
+                    impulse);
         }
         v.store();
         return count * uint32_t(sizeof(GenericRow));
@@ -928,7 +961,9 @@ uint32_t solverWarmStartBlock(uint8_t* block) {
         for (uint32_t i = 0; i < header.normalCount; ++i) {
             const ContactBlockNormalRow& row = normals[i];
             if (row.accumulatedImpulse != 0.0f) {
-                v.apply(row.normal, row.inertiaAxis0, row.normal, row.inertiaAxis1, row.accumulatedImpulse);
+                const __m128 normal = solverVectorLanes(row.normal);
+                v.apply(normal, solverVectorLanes(row.inertiaAxis0), normal,
+                        solverVectorLanes(row.inertiaAxis1), row.accumulatedImpulse);
             }
         }
         ContactBlockFrictionRow* frictions = solverBlockFrictions(block, header.normalCount);
@@ -940,7 +975,9 @@ uint32_t solverWarmStartBlock(uint8_t* block) {
             if (row.completed == 0) {
                 completeContactBlockFrictionRow(row, header);
             }
-            v.apply(row.tangent, row.inertiaAxis0, row.tangent, row.inertiaAxis1, row.accumulatedImpulse);
+            const __m128 tangent = solverVectorLanes(row.tangent);
+            v.apply(tangent, solverVectorLanes(row.inertiaAxis0), tangent,
+                    solverVectorLanes(row.inertiaAxis1), row.accumulatedImpulse);
         }
         v.store();
         return uint32_t(contactBlockBytes(header.normalCount, header.frictionCount));

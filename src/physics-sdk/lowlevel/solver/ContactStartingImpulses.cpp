@@ -90,15 +90,9 @@ struct StartSystem {
     StartBodyChange* changes = nullptr;
     uint32_t bodyCount = 0;
     double* scratch = nullptr; // five vectors of rowCapacity entries: the solution, r, s, p and q
+    void* block = nullptr;     // the one allocation every array above lives in
 
-    ~StartSystem() {
-        lowLevelFree(rows, __FILE__, __LINE__);
-        lowLevelFree(applyRows, __FILE__, __LINE__);
-        lowLevelFree(readAxes, __FILE__, __LINE__);
-        lowLevelFree(runs, __FILE__, __LINE__);
-        lowLevelFree(changes, __FILE__, __LINE__);
-        lowLevelFree(scratch, __FILE__, __LINE__);
-    }
+    ~StartSystem() { lowLevelFree(block, __FILE__, __LINE__); }
     double* vector(uint32_t k) const { return scratch + size_t(k) * rowCapacity; }
     float* readAxis(uint32_t component) const { return readAxes + size_t(component) * rowCapacity; }
 };
@@ -508,22 +502,39 @@ void startApplyResult(const StartSystem& system, SolverBody* bodies) {
     }
 }
 
+// Bytes rounded up to a multiple of 16, so that each array of the one block starts aligned.
+inline size_t startAligned(size_t bytes) {
+    return (bytes + 15) & ~size_t(15);
+}
+
+// The system's arrays, carved from one block: one allocation per solve rather than one per array.
 bool startAllocate(StartSystem& system, uint32_t rowCount, uint32_t bodyCount) {
     system.rowCapacity = rowCount;
     system.bodyCount = bodyCount;
-    system.rows = static_cast<StartRow*>(lowLevelAllocate(sizeof(StartRow) * rowCount, __FILE__, __LINE__));
-    system.applyRows =
-        static_cast<StartApplyRow*>(lowLevelAllocate(sizeof(StartApplyRow) * rowCount, __FILE__, __LINE__));
-    system.readAxes = static_cast<float*>(
-        lowLevelAllocate(sizeof(float) * kStartReadComponents * size_t(rowCount), __FILE__, __LINE__));
-    system.runs =
-        static_cast<StartApplyRun*>(lowLevelAllocate(sizeof(StartApplyRun) * rowCount, __FILE__, __LINE__));
-    system.changes = static_cast<StartBodyChange*>(
-        lowLevelAllocate(sizeof(StartBodyChange) * std::max(bodyCount, 1u), __FILE__, __LINE__));
-    system.scratch =
-        static_cast<double*>(lowLevelAllocate(sizeof(double) * 5 * size_t(rowCount), __FILE__, __LINE__));
-    return system.rows != nullptr && system.applyRows != nullptr && system.readAxes != nullptr &&
-           system.runs != nullptr && system.changes != nullptr && system.scratch != nullptr;
+    const size_t rows = startAligned(sizeof(StartRow) * rowCount);
+    const size_t applyRows = startAligned(sizeof(StartApplyRow) * rowCount);
+    const size_t readAxes = startAligned(sizeof(float) * kStartReadComponents * size_t(rowCount));
+    const size_t runs = startAligned(sizeof(StartApplyRun) * rowCount);
+    const size_t changes = startAligned(sizeof(StartBodyChange) * std::max(bodyCount, 1u));
+    const size_t scratch = startAligned(sizeof(double) * 5 * size_t(rowCount));
+    auto* block = static_cast<uint8_t*>(
+        lowLevelAllocate(rows + applyRows + readAxes + runs + changes + scratch, __FILE__, __LINE__));
+    if (block == nullptr) {
+        return false;
+    }
+    system.block = block;
+    system.rows = reinterpret_cast<StartRow*>(block);
+    block += rows;
+    system.applyRows = reinterpret_cast<StartApplyRow*>(block);
+    block += applyRows;
+    system.readAxes = reinterpret_cast<float*>(block);
+    block += readAxes;
+    system.runs = reinterpret_cast<StartApplyRun*>(block);
+    block += runs;
+    system.changes = reinterpret_cast<StartBodyChange*>(block);
+    block += changes;
+    system.scratch = reinterpret_cast<double*>(block);
+    return true;
 }
 
 } // namespace
