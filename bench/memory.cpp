@@ -6,6 +6,11 @@
 // Both peers replace malloc when linked, so they are loaded privately (dlopen with RTLD_LOCAL) and called
 // through their own entry points (mi_malloc / mi_free, mallocx / dallocx): the engine and the C library
 // keep glibc's malloc. A peer that cannot be loaded is left out and reported once.
+//
+// The process has had a second thread before anything is timed, as the engine's always has: the C library
+// takes its locks without the atomic instruction while a process has never had one. Before timing, one
+// pass of each pattern on each side runs through a checking wrapper: every live block is recorded, none
+// overlaps another, each has the alignment its allocator promises and keeps its bytes until it is freed.
 #include "core/memory/MemoryManager.h"
 #include "core/memory/PoolHeap.h"
 #include "core/memory/StackAllocator.h"
@@ -21,8 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vireo {
@@ -182,6 +189,53 @@ template <MemoryLabel kLabel> struct MemoryBenchLabeled {
     void release(void* p) { freeLabeled(p, kLabel); }
 };
 
+// A side whose every block is checked against the live ones, for one untimed pass: none is null or
+// overlaps another, each is aligned to the side's promise, its bytes after the first (which the patterns
+// write) are still the tag written at its allocation when it is freed, and none is freed twice or unknown.
+// The engine's heaps align every block to 16 bytes; the C rule asks only the largest power of two that
+// fits the size, up to 16 (mimalloc and jemalloc give 8-byte blocks 8).
+template <typename Heap> struct MemoryBenchCheckedHeap {
+    Heap& heap;
+    bool alignsEveryBlock;
+    std::map<uintptr_t, size_t> live;
+    bool sound = true;
+
+    static unsigned char tagOf(uintptr_t at) { return static_cast<unsigned char>((at >> 4) * 37 + 11); }
+
+    void* allocate(size_t size) {
+        void* p = heap.allocate(size);
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        size_t align = kDefaultMemoryAlignment;
+        while (!alignsEveryBlock && align > size) {
+            align /= 2;
+        }
+        const auto next = live.lower_bound(at);
+        const bool overlapsNext = next != live.end() && next->first < at + size;
+        const bool overlapsPrevious =
+            next != live.begin() && std::prev(next)->first + std::prev(next)->second > at;
+        if (p == nullptr || at % align != 0 || overlapsNext || overlapsPrevious) {
+            sound = false;
+            return p;
+        }
+        std::memset(p, tagOf(at), size);
+        live.emplace(at, size);
+        return p;
+    }
+    void release(void* p) {
+        const auto found = live.find(reinterpret_cast<uintptr_t>(p));
+        if (found == live.end()) {
+            sound = false;
+            return;
+        }
+        const auto* bytes = static_cast<const unsigned char*>(p);
+        for (size_t i = 1; i < found->second; ++i) {
+            sound = sound && bytes[i] == tagOf(found->first);
+        }
+        live.erase(found);
+        heap.release(p);
+    }
+};
+
 template <typename Heap>
 void memoryBenchRunMixed(Heap& heap, const std::vector<MemoryBenchMixedOp>& ops, void** slots) {
     for (const MemoryBenchMixedOp& op : ops) {
@@ -223,6 +277,15 @@ template <typename Heap> void memoryBenchReleaseSlots(Heap& heap, void** slots) 
             slots[i] = nullptr;
         }
     }
+}
+
+// One untimed pass of a pattern through the checking wrapper; true when every block was sound and every
+// one was freed.
+template <typename Heap, typename Run>
+bool memoryBenchCheckedPass(Heap& heap, bool alignsEveryBlock, Run&& run) {
+    MemoryBenchCheckedHeap<Heap> checked{heap, alignsEveryBlock, {}, true};
+    run(checked);
+    return checked.sound && checked.live.empty();
 }
 
 // Worker threads of a benchmark set up and tear down their memory-manager state like every engine thread.
@@ -324,6 +387,18 @@ template <typename Heap> void memoryBenchMixed(benchmark::State& state, Heap hea
     std::vector<void*> mallocSlots(kMemoryBenchSlots, nullptr);
     std::vector<void*> mimallocSlots(kMemoryBenchSlots, nullptr);
     std::vector<void*> jemallocSlots(kMemoryBenchSlots, nullptr);
+    auto checkedMixed = [&](auto& side, bool alignsEveryBlock) {
+        return memoryBenchCheckedPass(side, alignsEveryBlock, [&](auto& checked) {
+            std::vector<void*> slots(kMemoryBenchSlots, nullptr);
+            memoryBenchRunMixed(checked, ops, slots.data());
+            memoryBenchReleaseSlots(checked, slots.data());
+        });
+    };
+    if (!checkedMixed(heap, true) || !checkedMixed(libc, false) ||
+        (mi.loaded() && !checkedMixed(mimalloc, false)) || (je.loaded() && !checkedMixed(jemalloc, false))) {
+        state.SkipWithError("a side handed out a null, overlapping, unaligned or overwritten block");
+        return;
+    }
     MemoryBenchTimes times;
     MemoryBenchTimes warm;
     auto pass = [&](MemoryBenchTimes& into) {
@@ -375,6 +450,13 @@ template <typename Heap> void memoryBenchScratch(benchmark::State& state, Heap h
     if (je.loaded()) {
         memoryBenchRunMixed(jemalloc, residentOps, jemallocResident.data());
     }
+    auto checkedScratch = [&](auto& side, bool alignsEveryBlock) {
+        return memoryBenchCheckedPass(side, alignsEveryBlock,
+                                      [&](auto& checked) { memoryBenchRunScratch(checked, ops); });
+    };
+    bool sound = checkedScratch(heap, true) && checkedScratch(libc, false) &&
+                 (!mi.loaded() || checkedScratch(mimalloc, false)) &&
+                 (!je.loaded() || checkedScratch(jemalloc, false));
     MemoryBenchTimes times;
     MemoryBenchTimes warm;
     auto pass = [&](MemoryBenchTimes& into) {
@@ -387,9 +469,13 @@ template <typename Heap> void memoryBenchScratch(benchmark::State& state, Heap h
             memoryBenchTimed(into.jemalloc, [&] { memoryBenchRunScratch(jemalloc, ops); });
         }
     };
-    pass(warm);
-    for (auto _ : state) {
-        pass(times);
+    if (sound) {
+        pass(warm);
+        for (auto _ : state) {
+            pass(times);
+        }
+    } else {
+        state.SkipWithError("a side handed out a null, overlapping, unaligned or overwritten block");
     }
     memoryBenchReleaseSlots(libc, mallocResident.data());
     if (mi.loaded()) {
@@ -474,6 +560,7 @@ int main(int argc, char** argv) {
     memoryBenchReserveStaticTls(argv);
     vireo::setMainThreadId(vireo::currentThreadId());
     vireo::initializeThreadAllocators();
+    std::thread([] {}).join();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

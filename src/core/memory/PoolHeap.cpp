@@ -8,6 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+// The entry points every allocation and free runs start on a 64-byte boundary, so that their branches
+// fall in the same fetch windows whatever is linked before them: measured, the one-thread mixed load moved
+// between 8.8 and 11.1 ns an operation with the link order alone.
+#define POOL_HEAP_HOT_PATH __attribute__((aligned(64)))
+
 namespace vireo {
 
 namespace {
@@ -602,8 +607,8 @@ __attribute__((noinline)) void* PoolHeap::allocateFromNearKeptList(HeapPool* fro
 
 // The same hit for a thread-safe heap, the lock entered and left around it; everything else leaves the
 // lock and goes to allocateOutOfLine.
-__attribute__((noinline)) void* PoolHeap::allocateFromKeptListLocked(size_t size, size_t align,
-                                                                     size_t request) {
+__attribute__((noinline)) POOL_HEAP_HOT_PATH void*
+PoolHeap::allocateFromKeptListLocked(size_t size, size_t align, size_t request) {
     PoolLink* list = request < m_smallRequestEnd ? &m_smallPools : &m_largePools;
     const int kept = g_poolHeapKeptTables.firstListOfStep[(request + 7) >> 3];
     m_lock.lock();
@@ -652,11 +657,11 @@ __attribute__((noinline)) void* PoolHeap::allocateOutOfLine(size_t size, size_t 
     return p;
 }
 
-void* PoolHeap::allocate(size_t size, size_t align) {
+POOL_HEAP_HOT_PATH void* PoolHeap::allocate(size_t size, size_t align) {
     return allocateFromKeptList(size, align);
 }
 
-void* PoolHeap::allocateBlock(size_t size, size_t align) {
+POOL_HEAP_HOT_PATH void* PoolHeap::allocateBlock(size_t size, size_t align) {
     return allocateFromKeptList(size, align);
 }
 
@@ -767,7 +772,7 @@ __attribute__((noinline)) bool PoolHeap::freeLocked(void* ptr) {
 
 // An unlocked heap's free of a pool block keeps it in one pass with no call; every other case is one
 // tail call.
-void PoolHeap::deallocate(void* ptr) {
+POOL_HEAP_HOT_PATH void PoolHeap::deallocate(void* ptr) {
     if (ptr == nullptr) {
         return;
     }
@@ -794,7 +799,7 @@ void PoolHeap::deallocate(void* ptr) {
     }
 }
 
-__attribute__((noinline)) void PoolHeap::deallocateLocked(void* ptr) {
+__attribute__((noinline)) POOL_HEAP_HOT_PATH void PoolHeap::deallocateLocked(void* ptr) {
     m_lock.lock();
     const bool owned = freeIfOwned(ptr, true);
     m_lock.unlock();

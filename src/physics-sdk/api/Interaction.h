@@ -224,6 +224,11 @@ public:
     ActorPairRecord* pairRecord;
     GrowableArray* contactBuffer = nullptr;
     uint8_t touchedOnce = 0;
+    // The last answer of the body core's overlap test of the two shapes and their placement stamps then;
+    // while both stamps stay the same, the test would answer the same.
+    uint8_t overlapKnown = 0;
+    uint8_t overlapFound = 0;
+    uint32_t overlapStamps[2] = {0, 0};
     // The step whose report holds this interaction's points.
     uint32_t reportStamp = 0xFFFFFFFFu;
 };

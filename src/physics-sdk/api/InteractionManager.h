@@ -188,8 +188,9 @@ public:
     // thread's scratch.
     virtual bool overlapTest(const InteractionElement& trigger, const InteractionElement& other,
                              OverlapPairCache& cache, PairTestScratch& scratch) = 0;
-    // The pair-touching test of a kind-1 pair (its contact points are the low level's to find).
-    virtual bool pairTouching(const NoContactInteraction& interaction) = 0;
+    // The pair-touching test of a kind-1 pair (its contact points are the low level's to find). The body
+    // core may keep its answer in the interaction's overlap fields and give it again while it holds.
+    virtual bool pairTouching(NoContactInteraction& interaction) = 0;
     // Set-up of new contact and pair interactions.
     virtual void initContactInteraction(ContactInteraction&) {}
     virtual void initPairInteraction(CollisionInteraction&) {}

@@ -284,9 +284,26 @@ uint32_t InteractionSceneLink::pairReportFlags(const InteractionActor& a, const 
            m_scene->getActorPairFlags(actorA, actorB) | actorA->reportFlags | actorB->reportFlags;
 }
 
+// Two shapes at rest keep their placement stamps from step to step, so a sleeping pile is not tested again
+// until something moves or reshapes one of its shapes (a pose set on a sleeping body counts as well).
+bool InteractionSceneLink::shapesOverlap(CollisionInteraction& interaction) {
+    ShapeCore* a = interactionLinkShape(*interaction.elementA());
+    ShapeCore* b = interactionLinkShape(*interaction.elementB());
+    const uint32_t stamps[2] = {a->placementStamp(), b->placementStamp()};
+    if (interaction.overlapKnown != 0 && interaction.overlapStamps[0] == stamps[0] &&
+        interaction.overlapStamps[1] == stamps[1]) {
+        return interaction.overlapFound != 0;
+    }
+    const bool found = interactionLinkOverlap(a, b);
+    interaction.overlapKnown = 1;
+    interaction.overlapFound = found ? 1 : 0;
+    interaction.overlapStamps[0] = stamps[0];
+    interaction.overlapStamps[1] = stamps[1];
+    return found;
+}
+
 void InteractionSceneLink::generateContacts(ContactInteraction& interaction, NarrowPhaseContext&) {
-    interaction.setTouching(interactionLinkOverlap(interactionLinkShape(*interaction.elementA()),
-                                                   interactionLinkShape(*interaction.elementB())));
+    interaction.setTouching(shapesOverlap(interaction));
 }
 
 bool InteractionSceneLink::overlapTest(const InteractionElement& trigger, const InteractionElement& other,
@@ -295,9 +312,8 @@ bool InteractionSceneLink::overlapTest(const InteractionElement& trigger, const 
                                   &scratch);
 }
 
-bool InteractionSceneLink::pairTouching(const NoContactInteraction& interaction) {
-    return interactionLinkOverlap(interactionLinkShape(*interaction.elementA()),
-                                  interactionLinkShape(*interaction.elementB()));
+bool InteractionSceneLink::pairTouching(NoContactInteraction& interaction) {
+    return shapesOverlap(interaction);
 }
 
 void InteractionSceneLink::wakeBody(InteractionElement& element) {

@@ -73,7 +73,7 @@ public:
     void generateContacts(ContactInteraction& interaction, NarrowPhaseContext& context) override;
     bool overlapTest(const InteractionElement& trigger, const InteractionElement& other,
                      OverlapPairCache& cache, PairTestScratch& scratch) override;
-    bool pairTouching(const NoContactInteraction& interaction) override;
+    bool pairTouching(NoContactInteraction& interaction) override;
     void wakeBody(InteractionElement& element) override;
     uint32_t stepStamp() const override;
     bool sdkParameterSet(uint32_t parameter) const override;
@@ -91,6 +91,9 @@ private:
     // The element's kind, trigger bits and body state; true when a word the filter reads changed.
     bool refreshElement(InteractionElement& element, ShapeCore& shape);
     void freeElement(uint32_t index);
+    // The overlap test of the interaction's two shapes, or its last answer while neither shape's placement
+    // stamp changed since.
+    bool shapesOverlap(CollisionInteraction& interaction);
 
     SceneCore* m_scene;
     IdAllocator m_ids;

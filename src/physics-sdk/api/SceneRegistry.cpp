@@ -65,6 +65,7 @@ PhysicsActor* SdkScene::createActor(const ActorDescriptor& descriptor) {
     PhysicsActor* actor = object;
     const uint32_t count = m_actors.size();
     m_actors.pushBack(actor);
+    m_reports.groupsKept = false;
     if (m_actors.size() != count + 1) {
         api::releaseActorObject(object);
         return nullptr;

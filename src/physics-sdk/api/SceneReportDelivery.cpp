@@ -25,26 +25,6 @@
 
 namespace vireo::physicssdk {
 
-namespace {
-
-// The scene core's step stamps wrap within 31 bits.
-constexpr uint32_t kReportStampMask = 0x7FFFFFFFu;
-
-// A touching shape pair of the step with the scene's actors of its two sides.
-struct ReportTouchingPair {
-    PairInteraction* pair;
-    PhysicsActor* actors[2];
-    const PhysicsActor* low;
-    const PhysicsActor* high;
-    uint32_t order;
-};
-
-// The scene actor in front of a scene core actor.
-struct ReportActorEntry {
-    const ActorCore* core;
-    PhysicsActor* actor;
-};
-
 // One report of the step: its actors, events, the range of its stream in the step's stream words, and where
 // it goes in the delivery order (the current pairs by their first shape pair, the ended ones after them).
 struct ReportPending {
@@ -56,6 +36,18 @@ struct ReportPending {
     uint32_t streamWords;
     Vector3 totals[2];
 };
+
+namespace {
+
+// The scene core's step stamps wrap within 31 bits.
+constexpr uint32_t kReportStampMask = 0x7FFFFFFFu;
+
+// The scene actor in front of a scene core actor.
+struct ReportActorEntry {
+    const ActorCore* core;
+    PhysicsActor* actor;
+};
+
 constexpr uint32_t kReportNoGroup = 0xFFFFFFFFu;
 
 template <typename A, typename B> bool reportKeyLess(const A& a, const B& b) {
@@ -114,6 +106,26 @@ void reportWritePair(ContactStreamWriter& writer, PairInteraction& pair) {
     header = (flags << kContactPairFlagShift) | (header & kContactPairPatchCountMask);
 }
 
+template <typename T> void reportCopyInto(SceneArray<T>& to, const SceneArray<T>& from) {
+    to.clear();
+    for (uint32_t i = 0; i < from.size(); ++i) {
+        to.pushBack(from[i]);
+    }
+}
+
+bool reportSameTouches(const SceneArray<ReportTouchKey>& a, const SceneArray<ReportTouchKey>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (uint32_t i = 0; i < a.size(); ++i) {
+        if (a[i].pair != b[i].pair || a[i].actors[0] != b[i].actors[0] || a[i].actors[1] != b[i].actors[1] ||
+            a[i].order != b[i].order) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void SdkScene::setTriggerReport(PhysicsTriggerReport* report) {
@@ -129,10 +141,12 @@ void SdkScene::setContactReport(PhysicsContactReport* report) {
         m_reports.contactReport = report;
         // A report installed later compares with nothing of an earlier time.
         m_reports.touching.clear();
+        m_reports.groupsKept = false;
     }
 }
 
 void SdkScene::forgetReportedActor(const PhysicsActor* actor) {
+    m_reports.groupsKept = false;
     SceneArray<ReportedActorPair>& touching = m_reports.touching;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < touching.size(); ++i) {
@@ -208,17 +222,9 @@ void SdkScene::deliverTriggerReports(PhysicsTriggerReport& report) {
 
 // ---- contacts ----
 
-void SdkScene::deliverContactReports(PhysicsContactReport& report) {
-    // The primary scene core's pairs, then each actor compartment's: an actor lives in one scene core, so
-    // one comparison with the last step serves them all.
-    SceneCore* sceneCores[1 + kWaitSetCapacity] = {m_lowLevelScene};
-    uint32_t sceneCoreCount = 1;
-    for (uint32_t i = 0; i < m_extension.getCompartmentCount() && sceneCoreCount < std::size(sceneCores);
-         ++i) {
-        if (SceneCore* compartment = m_extension.getCompartmentScene(i)) {
-            sceneCores[sceneCoreCount++] = compartment;
-        }
-    }
+// The touching pairs grouped by actor pair, the groups in the order of their first pair, into the state's
+// groupedTouches and groupStarts (one start per group, then the end).
+void SdkScene::groupTouchingPairs(const SceneArray<ReportTouchKey>& touches) {
     // The scene's actors by their scene core actors.
     SceneArray<ReportActorEntry> actors;
     for (uint32_t i = 0; i < m_actors.size(); ++i) {
@@ -229,47 +235,46 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
     }
     std::sort(actors.data(), actors.data() + actors.size(),
               [](const ReportActorEntry& a, const ReportActorEntry& b) { return a.core < b.core; });
-
-    // The touching shape pairs, grouped by actor pair in the order of their first pair.
-    SceneArray<ReportTouchingPair> touchingPairs;
-    uint32_t order = 0;
-    for (uint32_t c = 0; c < sceneCoreCount; ++c) {
-        ScenePairManager* pairs = sceneCores[c]->stepPairManager;
-        for (uint32_t i = 0; pairs != nullptr && i < pairs->interactionCount(); ++i, ++order) {
-            PairInteraction* pair = pairs->interactionAt(i);
-            if (pair->kind == kPairKindJoint || !pair->hasTouch(kTouchFound)) {
-                continue;
-            }
-            PhysicsActor* a = reportActorOf(actors, pair->actors[0]);
-            PhysicsActor* b = reportActorOf(actors, pair->actors[1]);
-            if (a == nullptr || b == nullptr || a == b) {
-                continue;
-            }
-            touchingPairs.pushBack(ReportTouchingPair{pair, {a, b}, std::min(a, b), std::max(a, b), order});
+    SceneArray<ReportTouchingPair>& touchingPairs = m_reports.groupedTouches;
+    touchingPairs.clear();
+    for (uint32_t i = 0; i < touches.size(); ++i) {
+        PhysicsActor* a = reportActorOf(actors, touches[i].actors[0]);
+        PhysicsActor* b = reportActorOf(actors, touches[i].actors[1]);
+        if (a == nullptr || b == nullptr || a == b) {
+            continue;
         }
+        touchingPairs.pushBack(
+            ReportTouchingPair{touches[i].pair, {a, b}, std::min(a, b), std::max(a, b), touches[i].order});
     }
     std::sort(touchingPairs.data(), touchingPairs.data() + touchingPairs.size(),
               [](const ReportTouchingPair& a, const ReportTouchingPair& b) {
                   return reportKeyLess(a, b) || (!reportKeyLess(b, a) && a.order < b.order);
               });
-    SceneArray<ReportedActorPair> current;
-    SceneArray<uint32_t> groupStarts;
+    SceneArray<uint32_t>& groupStarts = m_reports.groupStarts;
+    groupStarts.clear();
     for (uint32_t i = 0; i < touchingPairs.size(); ++i) {
-        const ReportTouchingPair& entry = touchingPairs[i];
-        if (i == 0 || reportKeyLess(touchingPairs[i - 1], entry)) {
-            current.pushBack(
-                ReportedActorPair{{entry.actors[0], entry.actors[1]}, entry.low, entry.high, entry.order});
+        if (i == 0 || reportKeyLess(touchingPairs[i - 1], touchingPairs[i])) {
             groupStarts.pushBack(i);
         }
     }
     groupStarts.pushBack(touchingPairs.size());
+}
 
-    // Each current pair against the previous step's: started or continues; the previous ones left over
-    // ended.
+// Each actor pair touching now against the previous step's: started or continues; the previous ones left
+// over ended. The next step compares with the pairs touching now.
+void SdkScene::compareTouchingPairs(SceneArray<ReportPending>& pending) {
+    const SceneArray<ReportTouchingPair>& touchingPairs = m_reports.groupedTouches;
+    const SceneArray<uint32_t>& groupStarts = m_reports.groupStarts;
+    // One entry per actor pair touching now, in key order.
+    SceneArray<ReportedActorPair> current;
+    for (uint32_t g = 0; g + 1 < groupStarts.size(); ++g) {
+        const ReportTouchingPair& entry = touchingPairs[groupStarts[g]];
+        current.pushBack(
+            ReportedActorPair{{entry.actors[0], entry.actors[1]}, entry.low, entry.high, entry.order});
+    }
     SceneArray<ReportedActorPair>& previous = m_reports.touching;
     SceneArray<uint8_t> matched;
     matched.resize(previous.size(), 0);
-    SceneArray<ReportPending> pending;
     for (uint32_t g = 0; g < current.size(); ++g) {
         const ReportedActorPair* begin = previous.data();
         const ReportedActorPair* end = begin + previous.size();
@@ -290,22 +295,70 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
         }
     }
     for (uint32_t i = 0; i < previous.size(); ++i) {
+        if (matched[i] != 0) {
+            continue;
+        }
         const ReportedActorPair& pair = previous[i];
         const ActorCore* firstCore = lowLevelActorOf(pair.actors[0]);
         const uint32_t events =
-            matched[i] != 0
-                ? 0
-                : kContactEventEnded & reportWantedEvents(reportSceneOf(firstCore, *m_lowLevelScene),
-                                                          firstCore, lowLevelActorOf(pair.actors[1]));
+            kContactEventEnded & reportWantedEvents(reportSceneOf(firstCore, *m_lowLevelScene), firstCore,
+                                                    lowLevelActorOf(pair.actors[1]));
         if (events != 0) {
             pending.pushBack(ReportPending{
                 {pair.actors[0], pair.actors[1]}, events, kReportNoGroup, current.size() + i, 0, 0, {}});
         }
     }
-    // The next step compares with the pairs touching now (kept sorted: the groups were made in key order).
-    previous.clear();
-    for (uint32_t g = 0; g < current.size(); ++g) {
-        previous.pushBack(current[g]);
+    // Kept sorted: the groups were made in key order.
+    reportCopyInto(previous, current);
+}
+
+void SdkScene::deliverContactReports(PhysicsContactReport& report) {
+    // The primary scene core's pairs, then each actor compartment's: an actor lives in one scene core, so
+    // one comparison with the last step serves them all.
+    SceneCore* sceneCores[1 + kWaitSetCapacity] = {m_lowLevelScene};
+    uint32_t sceneCoreCount = 1;
+    for (uint32_t i = 0; i < m_extension.getCompartmentCount() && sceneCoreCount < std::size(sceneCores);
+         ++i) {
+        if (SceneCore* compartment = m_extension.getCompartmentScene(i)) {
+            sceneCores[sceneCoreCount++] = compartment;
+        }
+    }
+    SceneArray<ReportTouchKey> touches;
+    uint32_t order = 0;
+    for (uint32_t c = 0; c < sceneCoreCount; ++c) {
+        ScenePairManager* pairs = sceneCores[c]->stepPairManager;
+        for (uint32_t i = 0; pairs != nullptr && i < pairs->interactionCount(); ++i, ++order) {
+            PairInteraction* pair = pairs->interactionAt(i);
+            if (pair->kind != kPairKindJoint && pair->hasTouch(kTouchFound)) {
+                touches.pushBack(ReportTouchKey{pair, {pair->actors[0], pair->actors[1]}, order});
+            }
+        }
+    }
+    SceneReportState& state = m_reports;
+    const bool sameTouches = state.groupsKept && reportSameTouches(touches, state.lastTouches);
+    if (!sameTouches) {
+        groupTouchingPairs(touches);
+        reportCopyInto(state.lastTouches, touches);
+        state.groupsKept = true;
+    }
+    const SceneArray<ReportTouchingPair>& touchingPairs = state.groupedTouches;
+    const SceneArray<uint32_t>& groupStarts = state.groupStarts;
+    SceneArray<ReportPending> pending;
+    if (sameTouches) {
+        // The actor pairs touching now are the last step's, each in its place in touching: all continue.
+        SceneArray<ReportedActorPair>& kept = m_reports.touching;
+        for (uint32_t g = 0; g < kept.size(); ++g) {
+            const PairInteraction* first = touchingPairs[groupStarts[g]].pair;
+            const uint32_t events =
+                kContactEventContinues & reportWantedEvents(reportSceneOf(first->actors[0], *m_lowLevelScene),
+                                                            first->actors[0], first->actors[1]);
+            if (events != 0) {
+                pending.pushBack(ReportPending{
+                    {kept[g].actors[0], kept[g].actors[1]}, events, g, kept[g].order, 0, 0, {}});
+            }
+        }
+    } else {
+        compareTouchingPairs(pending);
     }
     std::sort(pending.data(), pending.data() + pending.size(),
               [](const ReportPending& a, const ReportPending& b) { return a.order < b.order; });

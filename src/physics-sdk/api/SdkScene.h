@@ -633,6 +633,10 @@ private:
     void deliverStepReports();
     void deliverTriggerReports(PhysicsTriggerReport& report);
     void deliverContactReports(PhysicsContactReport& report);
+    // The touching shape pairs grouped by actor pair into the report state (SceneReportDelivery.cpp).
+    void groupTouchingPairs(const SceneArray<ReportTouchKey>& touches);
+    // The step's reports of the grouped pairs against the last step's touching pairs, which they replace.
+    void compareTouchingPairs(SceneArray<ReportPending>& pending);
     // A released actor leaves the touching pairs the next step compares with.
     void forgetReportedActor(const PhysicsActor* actor);
     void startSimulationThread(uint32_t stackSize, uint32_t priority);

@@ -184,6 +184,7 @@ bool HeightFieldData::modifySamples(uint32_t startRow, uint32_t startColumn, uin
             maxHeight = maxFloat(maxHeight, h);
         }
     }
+    ++sampleChanges;
     return true;
 }
 

@@ -115,6 +115,8 @@ public:
     uint32_t getFlags() const { return flags; }
     float getMinHeight() const { return minHeight; }
     float getMaxHeight() const { return maxHeight; }
+    // The sample blocks modifySamples wrote so far: a shape on the grid sees its geometry change with it.
+    uint32_t getSampleChangeCount() const { return sampleChanges; }
     uint16_t getSingleMaterial0() const { return singleMaterial0; }
     uint16_t getSingleMaterial1() const { return singleMaterial1; }
     // The shared object the SDK root made around this grid (null for a grid no root owns).
@@ -138,6 +140,7 @@ private:
     uint16_t singleMaterial0 = kHeightFieldNoMaterial;
     uint16_t singleMaterial1 = kHeightFieldNoMaterial;
     PhysicsHeightField* userObject = nullptr;
+    uint32_t sampleChanges = 0;
 };
 
 } // namespace vireo::physicssdk

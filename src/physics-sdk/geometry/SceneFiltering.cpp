@@ -72,37 +72,48 @@ bool filterJoinedWithoutCollision(const RigidBodyCore* a, const RigidBodyCore* b
 
 } // namespace
 
-void applyFilterOp(uint32_t op, const GroupMask& a, const GroupMask& b, GroupMask& out) {
+// One operation over the four words (out may be a or b): the filter runs for every pair every step, so the
+// operation is chosen once, not once per word.
+template <typename Combine>
+void filterCombineWords(const GroupMask& a, const GroupMask& b, GroupMask& out, Combine combine) {
     uint32_t r[4];
     for (int i = 0; i < 4; ++i) {
-        switch (static_cast<FilterOp>(op)) {
-        case FilterOp::And:
-            r[i] = a[i] & b[i];
-            break;
-        case FilterOp::Or:
-            r[i] = a[i] | b[i];
-            break;
-        case FilterOp::Xor:
-            r[i] = a[i] ^ b[i];
-            break;
-        case FilterOp::Nand:
-            r[i] = ~(a[i] & b[i]);
-            break;
-        case FilterOp::Nor:
-            r[i] = ~(a[i] | b[i]);
-            break;
-        case FilterOp::Nxor:
-            r[i] = ~(a[i] ^ b[i]);
-            break;
-        case FilterOp::SwapAnd:
-            r[i] = a[i] & b[(i + 2) % 4];
-            break;
-        default:
-            r[i] = 0;
-            break;
-        }
+        r[i] = combine(a[i], b[i]);
     }
     std::memcpy(out, r, sizeof(r));
+}
+
+void applyFilterOp(uint32_t op, const GroupMask& a, const GroupMask& b, GroupMask& out) {
+    switch (static_cast<FilterOp>(op)) {
+    case FilterOp::And:
+        filterCombineWords(a, b, out, [](uint32_t x, uint32_t y) { return x & y; });
+        return;
+    case FilterOp::Or:
+        filterCombineWords(a, b, out, [](uint32_t x, uint32_t y) { return x | y; });
+        return;
+    case FilterOp::Xor:
+        filterCombineWords(a, b, out, [](uint32_t x, uint32_t y) { return x ^ y; });
+        return;
+    case FilterOp::Nand:
+        filterCombineWords(a, b, out, [](uint32_t x, uint32_t y) { return ~(x & y); });
+        return;
+    case FilterOp::Nor:
+        filterCombineWords(a, b, out, [](uint32_t x, uint32_t y) { return ~(x | y); });
+        return;
+    case FilterOp::Nxor:
+        filterCombineWords(a, b, out, [](uint32_t x, uint32_t y) { return ~(x ^ y); });
+        return;
+    case FilterOp::SwapAnd: {
+        const GroupMask swapped = {b[2], b[3], b[0], b[1]};
+        filterCombineWords(a, swapped, out, [](uint32_t x, uint32_t y) { return x & y; });
+        return;
+    }
+    default: {
+        const uint32_t zero[4] = {0, 0, 0, 0};
+        std::memcpy(out, zero, sizeof(zero));
+        return;
+    }
+    }
 }
 
 bool evaluateGroupMaskFilter(const SceneCore& scene, const GroupMask& a, const GroupMask& b) {

@@ -108,6 +108,12 @@ const Matrix3x4* ShapeCore::getGlobalPose() {
     return &globalPose;
 }
 
+// The counts only grow, so their sum changes whenever any of them does.
+uint32_t ShapeCore::placementStamp() const {
+    const uint32_t bodyPoses = body != nullptr ? static_cast<uint32_t>(body->getPoseChangeCount()) : 0u;
+    return poseNoticeCount + bodyPoses + sharedGeometryChanges();
+}
+
 const Matrix3x4& ShapeCore::getPreviousGlobalPose() {
     if (body == nullptr || previousPoseStamp == body->getPoseChangeCount()) {
         return previousGlobalPose;
@@ -329,6 +335,7 @@ void ShapeCore::placeStaticInstances() {
 }
 
 void ShapeCore::onPoseChanged() {
+    ++poseNoticeCount;
     if (scene->sceneKind == kSceneKindPassive) {
         return;
     }

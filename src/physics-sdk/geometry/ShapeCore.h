@@ -7,6 +7,8 @@
 //
 // The world pose is cached against the body's poseChangeCount: getGlobalPose recomputes it only when the
 // body's pose was written since the cache was filled (or the local pose changed, which resets the stamp).
+// placementStamp() changes whenever anything the shape's world pose or dimensions come from changes, so
+// that a test of two shapes whose stamps are unchanged may keep its last answer.
 
 #include "physics-sdk/collision/PrunerObject.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
@@ -131,6 +133,12 @@ public:
     // shape lives; no lock (callers rely on the scene's).
     const Matrix3x4* getGlobalPose();
     const Matrix3x4& getPreviousGlobalPose();
+    // Changes with every write of the body's pose, of the shape's local pose and of its dimensions (every
+    // pose notice the shape takes counts one), and with every change of shared geometry the shape reads;
+    // equal stamps mean the same world pose and geometry.
+    uint32_t placementStamp() const;
+    // The changes of the shared geometry the kind reads (a heightfield's samples); 0 for the others.
+    virtual uint32_t sharedGeometryChanges() const { return 0; }
     // The world bounds, recomputed when stale.
     void getWorldBounds(MinMaxBox& out);
     // The world bounds from the pose, never from the pruner's cached entry.
@@ -182,6 +190,8 @@ public:
     const char* getName() const { return name; }
 
     ShapeElement element;
+    // The pose notices the shape took (onPoseChanged); with the body's pose count, its placement stamp.
+    uint32_t poseNoticeCount = 0;
     int32_t globalPoseStamp = 0;
     Matrix3x4 globalPose;
     int32_t previousPoseStamp = 0;

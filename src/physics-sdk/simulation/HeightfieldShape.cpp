@@ -128,6 +128,10 @@ void HeightfieldShape::recomputeSolidMaterial() {
     }
 }
 
+uint32_t HeightfieldShape::sharedGeometryChanges() const {
+    return heightField != nullptr ? heightField->getSampleChangeCount() : 0u;
+}
+
 void HeightfieldShape::setHeightScale(float scale) {
     if (std::fabs(heightScale - scale) < kHeightfieldShapeTinyScale) {
         return;

@@ -83,6 +83,7 @@ public:
 
     uint32_t getKind() const override { return kShapeHeightfield; }
     const void* getGeometry() const override { return heightField; }
+    uint32_t sharedGeometryChanges() const override;
     bool isValid() const override;
     bool fillLowLevelGeometry(LowLevelShapeDescriptor& out) const override;
     const LowLevelHeightfield* lowLevelHeightfield() const { return m_lowLevel; }

@@ -3,7 +3,9 @@
 // shape pairs whose world boxes overlap, and the pair reports (touch found, still touching, touch lost)
 // equal what a brute-force set of exactly overlapping shape pairs gives against the previous step's. A
 // released shape takes its interactions with it; every scene the SDK creates has its interaction manager,
-// freed with the scene.
+// freed with the scene. A pile at rest keeps its touches and reports step after step while its shapes'
+// placement stamps stand still (what lets the link keep its overlap answers), and a sleeping box moved by a
+// pose set, or by its shape's local pose, is tested again: its touch goes and comes back with its reports.
 //
 // Positions are multiples of 1/64 and sizes sit between those steps (sphere radii 1/512 past one, box half
 // extents 1/256 past one), so no pair lies on the boundary of either test and the float answers are exact.
@@ -12,8 +14,11 @@
 #include "physics-sdk/api/InteractionSceneLink.h"
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/geometry/ShapePairDispatch.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -295,6 +300,144 @@ TEST_F(InteractionSceneTest, FilterAndReportSettingsChangedBetweenStepsRefilterT
     stepOnce(kSceneStep);
     const auto key = std::minmax(madeShapes[0]->getOwner()->actorId, madeShapes[1]->getOwner()->actorId);
     EXPECT_EQ(reports.seen[kPairEventTouchFound].count(key), 1u) << "the pair reports once it is asked to";
+}
+
+// A column of three boxes on a static ground box, stepped until every box sleeps, reporting every event.
+class SleepingPileTest : public SceneStepTestScene {
+protected:
+    static constexpr int kColumn = 3;
+    static constexpr int kStepsToSleep = 400;
+    static constexpr float kHalf = 0.5f;
+    // Apart, yet within the broad phase's reach of the box below.
+    static constexpr float kLift = 0.02f;
+
+    void SetUp() override {
+        SceneStepTestScene::SetUp();
+        makeStepScene(Vector3{0.0f, -9.81f, 0.0f});
+        ASSERT_NE(stepScene, nullptr);
+        ground = makeStaticBox({5.0f, kHalf, 5.0f}, {0.0f, -kHalf, 0.0f});
+        for (int i = 0; i < kColumn; ++i) {
+            boxes.push_back(
+                makeBox({kHalf, kHalf, kHalf}, {0.0f, kHalf + 2 * kHalf * float(i), 0.0f}, 1.0f, true));
+            ASSERT_NE(boxes.back(), nullptr);
+            madeShapes.back()->getOwner()->reportFlags = kSceneEvents;
+        }
+        ASSERT_NE(installInteractionSceneLink(stepScene), nullptr);
+        link = interactionSceneLinkOf(stepScene);
+        link->setReportCallback(&reports);
+        for (int step = 0; step < kStepsToSleep && !allAsleep(); ++step) {
+            stepReported();
+        }
+        ASSERT_TRUE(allAsleep()) << "the column comes to rest";
+        // A few steps asleep: the pairs' last tests are of the resting column (a body's pose is counted
+        // once more in the step it falls asleep).
+        for (int step = 0; step < 5; ++step) {
+            stepReported();
+        }
+    }
+    bool allAsleep() const {
+        return std::none_of(boxes.begin(), boxes.end(),
+                            [](const RigidBodyCore* body) { return body->isAwake(); });
+    }
+    ShapeCore* shapeOf(int box) const { return madeShapes[1 + box]; }
+    // The touching bit of every collision interaction against a fresh overlap test of its two shapes; every
+    // neighbouring pair of the column still has its interaction (the broad phase still pairs them).
+    void expectTouchesAsTestedNow(const char* when) {
+        InteractionManager& manager = link->getManager();
+        ASSERT_EQ(manager.interactionCount(kInteractionNoContact), uint32_t{kColumn}) << when;
+        for (uint32_t i = 0; i < manager.interactionCount(kInteractionNoContact); ++i) {
+            auto* interaction =
+                static_cast<CollisionInteraction*>(manager.interactionAt(kInteractionNoContact, i));
+            auto* a = static_cast<ShapeCore*>(interaction->elementA()->core);
+            auto* b = static_cast<ShapeCore*>(interaction->elementB()->core);
+            const TriggerTest test = getShapePairDispatch().triggerTests[shapePairSlot(kShapeBox, kShapeBox)];
+            ASSERT_NE(test, nullptr);
+            EXPECT_EQ(interaction->isTouching(), test(a, b, nullptr, nullptr)) << when;
+        }
+    }
+    // The actor pair of two neighbouring boxes of the column (-1: the ground).
+    std::pair<uint32_t, uint32_t> actorPair(int lower, int upper) const {
+        const ShapeCore* below = lower < 0 ? ground : shapeOf(lower);
+        return std::minmax(below->getOwner()->actorId, shapeOf(upper)->getOwner()->actorId);
+    }
+    std::set<std::pair<uint32_t, uint32_t>> columnPairs() const {
+        std::set<std::pair<uint32_t, uint32_t>> pairs;
+        for (int i = 0; i < kColumn; ++i) {
+            pairs.insert(actorPair(i - 1, i));
+        }
+        return pairs;
+    }
+    void stepReported() {
+        reports.seen.clear();
+        stepOnce(kSceneStep);
+    }
+
+    ShapeCore* ground = nullptr;
+    std::vector<RigidBodyCore*> boxes;
+    InteractionSceneLink* link = nullptr;
+    CollectingReports reports;
+};
+
+TEST_F(SleepingPileTest, AnUnchangedSleepingPileKeepsItsTouchesAndReportsEveryStep) {
+    std::vector<uint32_t> stamps;
+    std::vector<RigidPose> poses;
+    for (int i = 0; i < kColumn; ++i) {
+        stamps.push_back(shapeOf(i)->placementStamp());
+        poses.push_back(boxes[i]->getPose());
+    }
+    for (int step = 0; step < 50; ++step) {
+        stepReported();
+        expectTouchesAsTestedNow("resting");
+        EXPECT_EQ(reports.seen[kPairEventTouching], columnPairs()) << "step " << step;
+        EXPECT_TRUE(reports.seen[kPairEventTouchFound].empty());
+        EXPECT_TRUE(reports.seen[kPairEventTouchLost].empty());
+        for (int i = 0; i < kColumn; ++i) {
+            EXPECT_EQ(shapeOf(i)->placementStamp(), stamps[i]) << "nothing moved box " << i;
+            EXPECT_EQ(std::memcmp(&boxes[i]->getPose(), &poses[i], sizeof(RigidPose)), 0) << "box " << i;
+        }
+    }
+    EXPECT_TRUE(allAsleep());
+}
+
+// The top box turned a quarter of a right angle about z stands on a corner: its world box still meets the
+// box below (the pair stays), while the shapes touch or not as its corner presses into the top face or stays
+// above it. Each move is a pose set (or the shape's local pose) on the sleeping body.
+TEST_F(SleepingPileTest, ASleepingBoxMovedWithoutWakingIsTestedAgainAndReportsItsTouches) {
+    const int top = kColumn - 1;
+    const float reach = kHalf * std::sqrt(2.0f); // the corner's distance from the centre
+    const float face = 2 * kHalf * float(top);   // the top face of the box below
+    const Quaternion turned{0.0f, 0.0f, 0.38268343f, 0.92387953f};
+    const auto placeTop = [&](float x, float y) {
+        RigidPose pose;
+        pose.set(turned, {x, y, 0.0f});
+        boxes[top]->setGlobalPose(pose);
+    };
+    const std::set<std::pair<uint32_t, uint32_t>> topPair{actorPair(top - 1, top)};
+
+    // Off the edge: the corner is 0.4 past the box below on both axes, 0.11 away along the diagonal.
+    const uint32_t before = shapeOf(top)->placementStamp();
+    placeTop(kHalf + 0.4f, face + 0.4f);
+    EXPECT_NE(shapeOf(top)->placementStamp(), before);
+    stepReported();
+    EXPECT_FALSE(boxes[top]->isAwake()) << "a pose set leaves the body asleep";
+    expectTouchesAsTestedNow("off the edge");
+    EXPECT_EQ(reports.seen[kPairEventTouchLost], topPair);
+    EXPECT_EQ(reports.seen[kPairEventTouching].count(*topPair.begin()), 0u);
+
+    // On its corner, 0.05 into the face below.
+    placeTop(0.0f, face + reach - 0.05f);
+    stepReported();
+    expectTouchesAsTestedNow("on its corner");
+    EXPECT_EQ(reports.seen[kPairEventTouchFound], topPair);
+
+    // The shape's own local pose carries it back off the edge: the world offset from the corner pose to the
+    // off-edge one, turned into the body's frame (a turn the other way about z).
+    const float dx = kHalf + 0.4f, dy = 0.4f - (reach - 0.05f);
+    const float c = std::sqrt(0.5f);
+    shapeOf(top)->setLocalPosition({c * (dx + dy), c * (dy - dx), 0.0f});
+    stepReported();
+    expectTouchesAsTestedNow("shape moved off the edge");
+    EXPECT_EQ(reports.seen[kPairEventTouchLost], topPair);
 }
 
 TEST_F(InteractionSceneTest, EverySceneTheSdkCreatesFeedsAnInteractionManagerFreedWithTheScene) {

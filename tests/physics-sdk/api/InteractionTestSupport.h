@@ -57,7 +57,7 @@ public:
                      PairTestScratch&) override {
         return touching.count(orderedPair(&trigger, &other)) != 0;
     }
-    bool pairTouching(const NoContactInteraction& interaction) override {
+    bool pairTouching(NoContactInteraction& interaction) override {
         return touching.count(orderedPair(interaction.elementA(), interaction.elementB())) != 0;
     }
     void wakeBody(InteractionElement& element) override { woken.push_back(&element); }

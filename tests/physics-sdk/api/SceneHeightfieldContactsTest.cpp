@@ -3,8 +3,9 @@
 // table of bodies set down on it (a sphere, a capsule lying along x, a unit box, a cube convex hull cooked
 // and loaded as the convex shape's mesh, square to the grid and turned an eighth about y) each resting at the
 // height of its closed form within the contact tolerance; a sphere over a hole of the heightfield falls
-// through.
+// through; a sphere asleep on the heightfield is tested again when the grid's samples under it change.
 #include "physics-sdk/api/ConvexMeshCore.h"
+#include "physics-sdk/api/InteractionSceneLink.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/geometry/MaterialCore.h"
@@ -206,6 +207,51 @@ TEST_F(SceneHeightfieldContactsTest, ASphereOverAHoleFallsThroughTheHeightfield)
         stepScene(scene, kHeightfieldSceneStep);
     }
     EXPECT_LT(body->getPose().position.y, -2.0f);
+}
+
+// The samples change with no notice to the shapes on the grid: the sphere's pair still goes through the
+// overlap test again (it no longer touches once the ground is far below).
+TEST_F(SceneHeightfieldContactsTest, ASleepingSphereIsTestedAgainWhenTheSamplesUnderItChange) {
+    SdkScene* scene = makeScene();
+    ASSERT_NE(scene, nullptr);
+    SceneCore* core = scene->getLowLevelScene();
+    ShapeCore* field = addFlatHeightfield(core);
+    ASSERT_NE(field, nullptr);
+    constexpr float kRadius = 0.3f;
+    ShapeCreationRecord sphere;
+    sphere.kind = kShapeSphere;
+    sphere.radius = kRadius;
+    // A solid ball of unit mass: inertia 2r^2/5.
+    RigidBodyCore* body =
+        addRecordBody(core, Vector3{0.5f, kRadius, 0.5f}, Quaternion{0.0f, 0.0f, 0.0f, 1.0f},
+                      2.5f / (kRadius * kRadius), sphere);
+    ASSERT_NE(body, nullptr);
+    for (uint32_t i = 0; i < 240 && body->isAwake(); ++i) {
+        stepScene(scene, kHeightfieldSceneStep);
+    }
+    ASSERT_FALSE(body->isAwake()) << "the ball comes to rest";
+    // A few steps asleep: the pair's last test is of the resting ball.
+    for (uint32_t i = 0; i < 5; ++i) {
+        stepScene(scene, kHeightfieldSceneStep);
+    }
+    api::InteractionSceneLink* link = api::interactionSceneLinkOf(core);
+    ASSERT_NE(link, nullptr);
+    auto* ball = static_cast<ShapeCore*>(body->shapes.at(0));
+    const auto touching = [&]() -> int {
+        const api::ElementInteraction* found =
+            link->getManager().findInteraction(link->elementOf(field), link->elementOf(ball));
+        if (found == nullptr || found->kind() > api::kInteractionVolume) {
+            return -1;
+        }
+        return static_cast<const api::CollisionInteraction*>(found)->isTouching() ? 1 : 0;
+    };
+    ASSERT_EQ(touching(), 1);
+    for (HeightfieldSample& sample : samples) {
+        sample.height = -2000;
+    }
+    ASSERT_TRUE(data->modifySamples(0, 0, 21, 21, sizeof(HeightfieldSample), samples.data()));
+    stepScene(scene, kHeightfieldSceneStep);
+    EXPECT_EQ(touching(), 0) << "the pair is still there and no longer touches";
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 // once, stays while it is inside and leaves once, on the steps whose starting poses overlap, in the primary
 // scene and in an actor compartment alike; an actor
 // released while touching, and a shape released inside a trigger, give no further report (nothing of
-// theirs is read again); a step that runs no sub-step reports nothing.
+// theirs is read again); a report installed over a sleeping scene hears its pairs start, then continue on
+// every step; a step that runs no sub-step reports nothing.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/Compartment.h"
 #include "physics-sdk/api/PhysicsShape.h"
@@ -294,6 +295,49 @@ TEST_F(SceneReportDeliveryTest, AnActorReleasedWhileTouchingGivesNoFurtherReport
     step();
     step();
     EXPECT_TRUE(report.step.empty());
+}
+
+// Two balls lie on the box until they sleep; a report installed then hears both pairs start, then continue
+// step after step, and after one ball is released only the other.
+TEST_F(SceneReportDeliveryTest, AReportInstalledOverARestingSceneHearsItsPairsStartThenContinue) {
+    setGroupFlags(kContactEventsAll);
+    PhysicsActor* ground = addStaticBox({0.0f, 1.0f, 0.0f}, {2.0f, 0.5f, 2.0f});
+    PhysicsActor* balls[2] = {addBall({-1.0f, kReportBoxTop + kReportBallRadius, 0.0f}),
+                              addBall({1.0f, kReportBoxTop + kReportBallRadius, 0.0f})};
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(balls[0], nullptr);
+    ASSERT_NE(balls[1], nullptr);
+    RecordingContactReport first;
+    scene->setContactReport(&first);
+    for (int i = 0; i < 120; ++i) {
+        step();
+    }
+    ASSERT_TRUE(balls[0]->isSleeping() && balls[1]->isSleeping()) << "both come to rest";
+    // The events each ball's pair with the ground was reported with in the last step.
+    const auto eventsOf = [&](const RecordingContactReport& report, const PhysicsActor* ball) {
+        uint32_t events = 0;
+        for (const ContactRecord& record : report.step) {
+            const bool ours = (record.actors[0] == ball && record.actors[1] == ground) ||
+                              (record.actors[0] == ground && record.actors[1] == ball);
+            events |= ours ? record.events : 0u;
+        }
+        return events;
+    };
+    RecordingContactReport second;
+    scene->setContactReport(&second);
+    for (int i = 0; i < 5; ++i) {
+        second.step.clear();
+        step();
+        const uint32_t expected = i == 0 ? kContactEventStarted : kContactEventContinues;
+        EXPECT_EQ(second.step.size(), 2u) << "step " << i;
+        EXPECT_EQ(eventsOf(second, balls[0]), expected) << "step " << i;
+        EXPECT_EQ(eventsOf(second, balls[1]), expected) << "step " << i;
+    }
+    scene->releaseActor(balls[0]);
+    second.step.clear();
+    step();
+    ASSERT_EQ(second.step.size(), 1u);
+    EXPECT_EQ(eventsOf(second, balls[1]), kContactEventContinues);
 }
 
 void SceneReportDeliveryTest::triggerFallThrough() {
