@@ -26,8 +26,11 @@
 // side, every box kept awake) 120 times through the SDK root's scene, the three sizes taking turns pass by
 // pass, and prints each one's cost per body-step and the growth from the smallest to the largest (aim at
 // most 1.3), on the wall clock and on the stepping thread's processor clock.
-// BM_PileOfBoxesOnOneAndFourWorkers steps the 4,000-box pile with one and with four worker threads, checks
-// before timing that the two end bit-equal and prints the speed-up (aim at least 2.5).
+// BM_PileOfBoxesOnOneAndFourWorkers steps the 4,000-box pile (400 columns apart from each other: 400 islands
+// of 10 boxes) with one and with four worker threads, and without workers, checks before timing that the
+// three end bit-equal and prints the speed-up of four workers over one (aim at least 2.5). The workers run
+// the step's pair update and island solves; the stepping thread waits meanwhile and does the rest of the step
+// (broad phase, pair bookkeeping, reports, read-back, the fetch) alone.
 
 #include "PhysicsBenchSameWork.h"
 #include "PhysicsSdkBench.h"
@@ -46,6 +49,10 @@
 #include "physics-sdk/geometry/ShapeCreationRecord.h"
 #include "physics-sdk/geometry/ShapeTypes.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
+#include "physics-sdk/lowlevel/LowLevelSceneTable.h"
+#include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
+#include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -665,6 +672,20 @@ struct RootStepWorld : StepBenchPile {
         }
         return out;
     }
+    // The islands of the last step, and the bodies of the largest.
+    void islands(uint32_t& count, uint32_t& largest) const {
+        count = 0;
+        largest = 0;
+        const LowLevelScene* lowLevel = findSceneByHandle(scene->getLowLevelScene()->getLowLevelScene());
+        if (lowLevel == nullptr) {
+            return;
+        }
+        const IslandRootSet& roots = lowLevel->dynamics()->islandRoots();
+        count = roots.count;
+        for (uint32_t i = 0; i < roots.count; ++i) {
+            largest = std::max(largest, roots.roots[i]->islandCount);
+        }
+    }
     uint32_t movedBoxes(const std::vector<StepBenchStart>& starts) const {
         uint32_t moved = 0;
         for (size_t i = 0; i < bodies.size(); ++i) {
@@ -727,10 +748,15 @@ BENCHMARK(BM_PileOfBoxesScalingWithBodies)->Unit(benchmark::kMillisecond)->Itera
 void BM_PileOfBoxesOnOneAndFourWorkers(benchmark::State& state) {
     StepBenchSdk sdk;
     const std::vector<StepBenchStart> starts = stepBenchStarts(kScalingWorkerSide);
-    // The check before timing: the two runs end bit-equal.
-    std::vector<float> ends[2];
-    const uint32_t workerCounts[2] = {1, kScalingWorkers};
-    for (int run = 0; run < 2; ++run) {
+    // The check before timing: the runs with one and four workers end bit-equal, and so does the run
+    // without workers (the whole step on the stepping thread), which is timed too, for what the hand-off to
+    // the workers costs.
+    constexpr int kRuns = 3;
+    std::vector<float> ends[kRuns];
+    const uint32_t workerCounts[kRuns] = {1, kScalingWorkers, 0};
+    uint32_t islandCount = 0;
+    uint32_t largestIsland = 0;
+    for (int run = 0; run < kRuns; ++run) {
         RootStepWorld world(sdk.root(), starts, workerCounts[run]);
         if (world.bodies.size() != starts.size()) {
             state.SkipWithError("the scene did not take the pile");
@@ -738,16 +764,20 @@ void BM_PileOfBoxesOnOneAndFourWorkers(benchmark::State& state) {
         }
         world.run();
         ends[run] = world.state();
+        world.islands(islandCount, largestIsland);
     }
-    const bool bitEqual = ends[0].size() == ends[1].size() &&
-                          std::memcmp(ends[0].data(), ends[1].data(), ends[0].size() * sizeof(float)) == 0;
+    bool bitEqual = true;
+    for (int run = 1; run < kRuns; ++run) {
+        bitEqual = bitEqual && ends[0].size() == ends[run].size() &&
+                   std::memcmp(ends[0].data(), ends[run].data(), ends[0].size() * sizeof(float)) == 0;
+    }
     if (!bitEqual) {
-        state.SkipWithError("one and four workers did not end bit-equal");
+        state.SkipWithError("none, one and four workers did not end bit-equal");
     }
-    std::vector<double> passes[2];
+    std::vector<double> passes[kRuns];
     for (auto _ : state) {
         for (int pass = 0; pass < kScalingTimedPasses; ++pass) {
-            for (int run = 0; run < 2; ++run) {
+            for (int run = 0; run < kRuns; ++run) {
                 RootStepWorld world(sdk.root(), starts, workerCounts[run]);
                 passes[run].push_back(world.run());
             }
@@ -755,11 +785,14 @@ void BM_PileOfBoxesOnOneAndFourWorkers(benchmark::State& state) {
     }
     const double one = stepBenchMedian(passes[0]);
     const double four = stepBenchMedian(passes[1]);
+    state.counters["us_per_step_0_workers"] = stepBenchMedian(passes[2]) / kScalingSteps * 1e6;
     state.counters["us_per_step_1_worker"] = one / kScalingSteps * 1e6;
     state.counters["us_per_step_4_workers"] = four / kScalingSteps * 1e6;
     state.counters["speed_up"] = one / four;
     state.counters["speed_up_aim"] = kScalingSpeedUpAim;
     state.counters["bit_equal"] = bitEqual ? 1 : 0;
+    state.counters["islands"] = islandCount;
+    state.counters["largest_island"] = largestIsland;
 }
 
 BENCHMARK(BM_PileOfBoxesOnOneAndFourWorkers)->Unit(benchmark::kMillisecond)->Iterations(1);

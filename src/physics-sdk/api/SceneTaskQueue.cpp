@@ -153,7 +153,7 @@ SceneTask* SceneTaskQueue::popFirst() {
         m_lock.release();
         return nullptr;
     }
-    if (m_stopping) {
+    if (m_stopping && !m_openForStep) {
         // A stopped queue hands out nothing, so a push that woke its mode-2 waiters must not leave them
         // an event that stays set: they would pass their waits at once until the queue resumes. Under the
         // lock, so it cannot undo the signal of a shut-down; resume signals again for the work left.
@@ -308,6 +308,21 @@ void SceneTaskQueue::requestStop() {
     }
     m_stopping = true;
     m_events.signal(SceneTaskEvent::FirstWakeOrStop);
+}
+
+void SceneTaskQueue::openForStep() {
+    SpinLockScope scope(&m_lock);
+    m_openForStep = true;
+    if (m_first.count != 0) {
+        // Work pushed while stopped: the pops that refused it reset its waiters' event.
+        m_events.signal(SceneTaskEvent::FirstWork);
+        m_events.signal(SceneTaskEvent::FirstWakeOrStop);
+    }
+}
+
+void SceneTaskQueue::closeForStep() {
+    SpinLockScope scope(&m_lock);
+    m_openForStep = false;
 }
 
 void SceneTaskQueue::drainUntilIdle(bool first) {

@@ -6,7 +6,10 @@
 // The first queue has two kinds of waiter: mode 1 ends when the queue is stopped, mode 2 keeps waiting for
 // work until the queue is shut down. The second queue is never stopped and has mode-2 waiters only. The
 // queue starts stopped: resume lets the first queue hand out work, requestStop drains it and stops it
-// again, and shutDown drains both queues and ends every waiter for good.
+// again, and shutDown drains both queues and ends every waiter for good. The scene's step opens the first
+// queue for the work it hands its worker threads (openForStep): while open, the first queue hands out tasks
+// whether stopped or not, so the step's work reaches the workers without touching the application's stop
+// state.
 //
 // Every field is guarded by one re-entrant spin lock; the in-flight counters are changed outside it, and
 // waiters sleep on the events, never on the lock.
@@ -121,6 +124,10 @@ public:
     virtual int32_t runSecond(int32_t mode);
     virtual void resume();
     virtual void requestStop();
+    // The step's work is handed out from openForStep until closeForStep, stopped or not. Only the stepping
+    // thread calls them, in pairs.
+    virtual void openForStep();
+    virtual void closeForStep();
     // Run every task left, then wait until no task of the queue is still running elsewhere.
     virtual void drainFirst();
     virtual void drainSecond();
@@ -171,6 +178,7 @@ private:
     RecursiveSpinLock m_lock;
     bool m_stopping = true;
     bool m_shutDown = false;
+    bool m_openForStep = false;
     Ring m_first;
     Ring m_second;
     std::atomic<int32_t> m_firstInFlight{0};

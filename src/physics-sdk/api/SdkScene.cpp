@@ -12,6 +12,8 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
+#include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 
 #include <new>
 
@@ -207,6 +209,7 @@ bool SdkScene::initFromDescriptor(const SceneDescriptor& descriptor) {
     }
     startWorkerThreads(descriptor.workerThreadCount, descriptor.backgroundThreadCount,
                        descriptor.workerStackSize, descriptor.workerPriority, descriptor.backgroundPriority);
+    lendWorkersToTheStep();
     if (m_effectors != nullptr) {
         m_effectors->useScheduler(static_cast<SceneTaskScheduler*>(descriptor.scheduler));
     }
@@ -271,11 +274,28 @@ void SdkScene::startWorkerThreads(uint32_t workerCount, uint32_t backgroundCount
     }
 }
 
+void SdkScene::lendWorkersToTheStep() {
+    const uint32_t workers = m_descriptor.scheduler == nullptr ? m_workerThreads.size() : 0;
+    m_stepWorkers.setWorkerCount(workers);
+    LowLevelScene* lowLevel =
+        m_lowLevelScene != nullptr ? findSceneByHandle(m_lowLevelScene->getLowLevelScene()) : nullptr;
+    if (lowLevel == nullptr) {
+        return;
+    }
+    if (workers != 0) {
+        lowLevel->setDispatcher(&SceneStepWorkers::dispatch, &m_stepWorkers);
+    } else if (lowLevel->dispatcher() == &SceneStepWorkers::dispatch) {
+        lowLevel->setDispatcher(nullptr, nullptr);
+    }
+}
+
 void SdkScene::stopAllThreads() {
     // A scene with the application's scheduler leaves its threads to their destruction, which stops them.
     if (m_descriptor.scheduler != nullptr) {
         return;
     }
+    // The step's work stays on the stepping thread from now on.
+    m_stepWorkers.setWorkerCount(0);
     for (PointerArray* list : {&m_workerThreads, &m_backgroundThreads}) {
         for (uint32_t i = 0; i < list->size(); ++i) {
             static_cast<SdkSceneWorkerThread*>(list->at(i))->requestQuit();

@@ -8,7 +8,8 @@
 // kSceneFlagOwnStepThread the scene's simulation thread runs the step body. The step holds the write lock
 // for its whole duration (and the SDK-wide lock unless kSceneFlagNoSdkLock), so a mutating operation from
 // another thread meanwhile is refused with code 2. Worker and background threads only run the built-in
-// scheduler's tasks and never touch the scene's lists.
+// scheduler's tasks and never touch the scene's lists; inside a step, the workers also run the low-level
+// scene's pair and island tasks (SceneStepWorkers), each on the records of its own pairs or islands.
 //
 // Index:
 //   SdkScene.cpp       construction, attachment, initialisation, threads, destruction, bounds planes
@@ -36,6 +37,7 @@
 #include "physics-sdk/api/SceneJointCore.h"
 #include "physics-sdk/api/SceneProfileZones.h"
 #include "physics-sdk/api/SceneReportState.h"
+#include "physics-sdk/api/SceneStepWorkers.h"
 #include "physics-sdk/api/SceneTaskQueue.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
@@ -213,6 +215,10 @@ public:
                             uint32_t workerPriority, uint32_t backgroundPriority);
     // stopAllThreads, then the thread objects deleted.
     void releaseWorkerThreads();
+    // The step's parallel work goes to the scene's running worker threads (the dispatcher of the scene
+    // core's low-level scene); with none, or with the application's scheduler, it runs on the stepping
+    // thread.
+    void lendWorkersToTheStep();
     // The object layer's core over which createActor builds actors: the scene's own over its scene core
     // unless another is set; without one createActor refuses with code 4.
     void setObjectCore(api::SceneCoreInterface* core) { m_objectCore = core; }
@@ -509,6 +515,7 @@ public:
     ProfileZoneTable& getProfileZones() { return m_profileZones; }
     SceneExtension& getExtension() { return m_extension; }
     SceneTaskQueue& getBuiltInScheduler() { return m_builtInScheduler; }
+    const SceneStepWorkers& getStepWorkers() const { return m_stepWorkers; }
     // The scene's effectors (null only when memory failed at construction).
     SceneEffectors* getEffectors() const { return m_effectors; }
     // ---- force fields, their kernels and shape groups (SceneForceFields.cpp) ----
@@ -674,6 +681,7 @@ private:
     SyncEvent m_stepStartEvent;
     SceneSimulationThread* m_simulationThread = nullptr;
     SceneTaskQueue m_builtInScheduler;
+    SceneStepWorkers m_stepWorkers{m_builtInScheduler};
     PointerArray m_workerThreads;
     PointerArray m_backgroundThreads;
     uint8_t m_simulationRunning = 0;

@@ -8,13 +8,6 @@ namespace vireo::physicssdk {
 
 namespace {
 
-constexpr uint32_t kBitSetDeBruijn = 0x077CB531u;
-constexpr uint32_t kBitSetDeBruijnShift = 27;
-// The position of each isolated bit, indexed by the top five bits of its product with the constant.
-constexpr uint8_t kBitSetDeBruijnPositions[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
-                                                  15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
-                                                  16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
-
 uint32_t* bitSetAllocateWords(uint32_t count) {
     return static_cast<uint32_t*>(VIREO_LOWLEVEL_ALLOCATE(sizeof(uint32_t) * count));
 }
@@ -24,11 +17,6 @@ uint32_t bitSetWordAt(const BitSet& bits, uint32_t i) {
 }
 
 } // namespace
-
-uint32_t lowestSetBitPosition(uint32_t word) {
-    const uint32_t isolated = word & (0u - word);
-    return kBitSetDeBruijnPositions[(isolated * kBitSetDeBruijn) >> kBitSetDeBruijnShift];
-}
 
 bool BitSet::growTo(uint32_t count) {
     uint32_t* grown = bitSetAllocateWords(count);
@@ -61,23 +49,16 @@ bool BitSet::ensureBit(uint32_t n) {
     return n / kBitSetWordBits < wordCount || growTo(n / kBitSetWordBits + 1);
 }
 
-void BitSet::set(uint32_t n) {
+void BitSet::setGrowing(uint32_t n) {
     if (ensureBit(n)) {
         words[n / kBitSetWordBits] |= 1u << (n % kBitSetWordBits);
     }
 }
 
-void BitSet::clear(uint32_t n) {
+void BitSet::clearGrowing(uint32_t n) {
     if (ensureBit(n)) {
         words[n / kBitSetWordBits] &= ~(1u << (n % kBitSetWordBits));
     }
-}
-
-bool BitSet::test(uint32_t n) const {
-    if (n / kBitSetWordBits >= wordCount) {
-        return false;
-    }
-    return (words[n / kBitSetWordBits] >> (n % kBitSetWordBits)) & 1u;
 }
 
 bool BitSet::testRun(uint32_t first, uint32_t count) const {

@@ -18,9 +18,28 @@ struct BitSet {
     // Grows to n / 32 + 1 words (new words clear) when bit n lies beyond the words; false, the words as they
     // were, when the memory cannot be had (a set or clear of such a bit then does nothing).
     bool ensureBit(uint32_t n);
-    void set(uint32_t n);
-    void clear(uint32_t n);
-    bool test(uint32_t n) const;
+    // Set, clear and test run in every step's walks over bodies and pairs, so the common case (a bit within
+    // the words) is inline and only a bit beyond them takes the growing path.
+    void set(uint32_t n) {
+        if (n / kBitSetWordBits < wordCount) {
+            words[n / kBitSetWordBits] |= 1u << (n % kBitSetWordBits);
+        } else {
+            setGrowing(n);
+        }
+    }
+    void clear(uint32_t n) {
+        if (n / kBitSetWordBits < wordCount) {
+            words[n / kBitSetWordBits] &= ~(1u << (n % kBitSetWordBits));
+        } else {
+            clearGrowing(n);
+        }
+    }
+    bool test(uint32_t n) const {
+        if (n / kBitSetWordBits >= wordCount) {
+            return false;
+        }
+        return (words[n / kBitSetWordBits] >> (n % kBitSetWordBits)) & 1u;
+    }
     // True when all count bits from first on are set (true for a count of 0).
     bool testRun(uint32_t first, uint32_t count) const;
     // Clears every bit, first replacing the words by n / 32 + 1 clear words when bit n lies beyond them.
@@ -38,10 +57,22 @@ struct BitSet {
 
 private:
     bool growTo(uint32_t count);
+    void setGrowing(uint32_t n);
+    void clearGrowing(uint32_t n);
 };
 
+inline constexpr uint32_t kBitSetDeBruijn = 0x077CB531u;
+inline constexpr uint32_t kBitSetDeBruijnShift = 27;
+// The position of each isolated bit, indexed by the top five bits of its product with the constant.
+inline constexpr uint8_t kBitSetDeBruijnPositions[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
+                                                         15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
+                                                         16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
+
 // The position of the lowest set bit of a non-zero word, by the De Bruijn multiplication.
-uint32_t lowestSetBitPosition(uint32_t word);
+inline uint32_t lowestSetBitPosition(uint32_t word) {
+    const uint32_t isolated = word & (0u - word);
+    return kBitSetDeBruijnPositions[(isolated * kBitSetDeBruijn) >> kBitSetDeBruijnShift];
+}
 
 // Calls visit(index) for every set bit in ascending order. Each word is read once and walked as a copy, so
 // the visitor may clear bits of the set (its visited bit too) without disturbing the walk; a bit it sets in

@@ -1,8 +1,8 @@
 // Body integration and island bookkeeping of the dynamics step: free fall bit-equal to a plain binary32 run
 // of v += g dt, x += v dt and close to the closed form, damping that stops a body, speed limits that leave a
 // body at the limit, rotation by the angular velocity with its two limits, the union-find table against a
-// brute-force component search, the sorted root set, the force accumulator's sums and threshold, and the
-// solver record's velocities from before the step's accelerations.
+// brute-force component search, the sorted root set (roots met at random and in address order), the force
+// accumulator's sums and threshold, and the solver record's velocities from before the step's accelerations.
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 #include "physics-sdk/lowlevel/dynamics/Islands.h"
@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -301,6 +303,34 @@ TEST_F(IslandIntegrationTest, TheRootSetKeepsRootsSortedByAddressWithoutDuplicat
         LowLevelBody* body = bodies[random() % bodies.size()];
         roots.insert(body);
         expected.insert(body);
+    }
+    ASSERT_EQ(roots.count, expected.size());
+    uint32_t at = 0;
+    for (LowLevelBody* body : expected) {
+        EXPECT_EQ(roots.roots[at++], body);
+    }
+    roots.release();
+}
+
+// Roots met in address order (each one past the last, the last met again, then an earlier one) keep the
+// set as sorted and free of duplicates as roots met at random.
+TEST_F(IslandIntegrationTest, TheRootSetStaysSortedWithoutDuplicatesWhenRootsComeInAddressOrder) {
+    std::vector<LowLevelBody*> bodies;
+    for (int i = 0; i < 40; ++i) {
+        bodies.push_back(&newBody(movingBodyDescriptor()));
+    }
+    std::sort(bodies.begin(), bodies.end(), std::less<LowLevelBody*>());
+    IslandRootSet roots;
+    std::set<LowLevelBody*> expected;
+    for (size_t i = 0; i < bodies.size(); i += 2) {
+        for (int again = 0; again < 2; ++again) {
+            roots.insert(bodies[i]);
+            expected.insert(bodies[i]);
+        }
+        if (i >= 3) {
+            roots.insert(bodies[i - 3]);
+            expected.insert(bodies[i - 3]);
+        }
     }
     ASSERT_EQ(roots.count, expected.size());
     uint32_t at = 0;

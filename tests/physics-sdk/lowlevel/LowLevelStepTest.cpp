@@ -1,9 +1,9 @@
 // Whole steps of a low-level scene (broad phase, pair update, dynamics) with exact axis-aligned contacts:
 // a box resting on a plane, a stack of ten boxes, two bodies held by a locked six-axis joint, the reported
 // contact impulse of a resting box for several pass counts, bit-equal results with the default dispatcher
-// and with dispatchers on 1, 2 and 8 threads, a zero step that changes nothing, contact force reports, the
-// registered contact entries staying bounded, and the pair update's and islands' task split; and a box
-// resting on a larger box through the box-box kernel.
+// and with dispatchers on 1, 2 and 8 threads (the force reports in the same order), a zero step that changes
+// nothing, contact force reports, the registered contact entries staying bounded, and the pair update's and
+// islands' task split; and a box resting on a larger box through the box-box kernel.
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/contact/ContactManifold.h"
@@ -188,10 +188,11 @@ struct BodyState {
 };
 
 // Stacks, lone falling boxes and a jointed pair, stepped 150 times; the state of every body and the last
-// step's reports.
+// step's reports (as a set, and in the order the scene lists them).
 struct SceneRun {
     std::vector<BodyState> states;
     std::set<std::pair<LowLevelHandle, LowLevelHandle>> reports;
+    std::vector<std::pair<LowLevelHandle, LowLevelHandle>> reportOrder;
 };
 
 SceneRun runBusyScene(ThreadedTaskDispatcher* dispatcher) {
@@ -241,6 +242,7 @@ SceneRun runBusyScene(ThreadedTaskDispatcher* dispatcher) {
     world.scene->getForceReports(pairs.data());
     for (size_t i = 0; i < pairs.size(); i += 2) {
         run.reports.insert({pairs[i], pairs[i + 1]});
+        run.reportOrder.emplace_back(pairs[i], pairs[i + 1]);
     }
     return run;
 }
@@ -259,6 +261,17 @@ TEST_F(LowLevelStepTest, DispatchersOnOneTwoAndEightThreadsGiveTheDefaultDispatc
             std::memcmp(run.states.data(), inline_.states.data(), sizeof(BodyState) * run.states.size()), 0)
             << threads << " threads";
         EXPECT_EQ(run.reports, inline_.reports) << threads << " threads";
+    }
+}
+
+TEST_F(LowLevelStepTest, ForceReportsAreListedInTheDefaultDispatchersOrderWhicheverThreadsSolvedTheIslands) {
+    const SceneRun inline_ = runBusyScene(nullptr);
+    ASSERT_GT(inline_.reportOrder.size(), 2u) << "several islands press past their thresholds";
+    for (const uint32_t threads : {2u, 8u}) {
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            ThreadedTaskDispatcher dispatcher(threads);
+            EXPECT_EQ(runBusyScene(&dispatcher).reportOrder, inline_.reportOrder) << threads << " threads";
+        }
     }
 }
 

@@ -21,6 +21,10 @@ DynamicsWorld::DynamicsWorld(LowLevelScene* scene, uint32_t argument0, uint32_t 
 }
 
 DynamicsWorld::~DynamicsWorld() {
+    for (uint32_t i = 0; i < m_taskReports.count; ++i) {
+        m_taskReports.data[i].release();
+    }
+    m_taskReports.release();
     m_listedBodies.release();
     m_movingBodies.release();
     m_unionFind.release();
@@ -135,12 +139,16 @@ LowLevelPoint* DynamicsWorld::findPoint(LowLevelHandle handle) const {
 
 namespace {
 
-// One island task: a run of consecutive island roots.
+// The ordinal of an island task that has no report list of its own.
+constexpr uint32_t kUnlistedIslandTask = 0xFFFFFFFFu;
+
+// One island task: a run of consecutive island roots, and its place among the step's tasks.
 struct IslandTask {
     DynamicsWorld* world;
     uint32_t firstRoot;
     uint32_t rootCount;
     float dt;
+    uint32_t ordinal;
     void* link; // the task list's link word
 };
 static_assert(sizeof(IslandTask) == kIslandTaskBytes, "an island task fills its list entry");
@@ -149,10 +157,12 @@ void runIslandTask(void* data) {
     auto* task = static_cast<IslandTask*>(data);
     LowLevelScene& scene = *task->world->scene();
     ThreadContext* context = acquireThreadContext(scene);
+    const uint32_t firstReport = context->foldedReports.count;
     for (uint32_t i = 0; i < task->rootCount; ++i) {
         task->world->solveIsland(*task->world->islandRoots().roots[task->firstRoot + i], *context, task->dt,
                                  context->movedProxies);
     }
+    task->world->keepTaskReports(task->ordinal, context->foldedReports, firstReport);
     releaseThreadContext(scene, context);
 }
 
@@ -272,7 +282,8 @@ void DynamicsWorld::buildIslands() {
     m_roots.clear();
     forEachSetBit(m_movingBodies, [&](uint32_t index) {
         LowLevelBody* body = bodyAt(index);
-        LowLevelBody* root = bodyAt(m_unionFind.find(index));
+        const uint32_t rootIndex = m_unionFind.find(index);
+        LowLevelBody* root = rootIndex == index ? body : bodyAt(rootIndex);
         if (root != body) {
             root->islandLast->islandNext = body;
             root->islandLast = body->islandLast;
@@ -301,6 +312,7 @@ void DynamicsWorld::solveIslandsInTasks(float dt) {
     forEachThreadContextOf(chain, [](ThreadContext& context) { beginDynamicsPass(context); });
     m_scene->threadContexts().giveBack(chain);
 
+    // Every task is cut before the first is submitted: the tasks' report lists must not move once one runs.
     LowLevelArray<IslandTask*> submitted;
     uint32_t first = 0;
     while (first < m_roots.count) {
@@ -315,9 +327,19 @@ void DynamicsWorld::solveIslandsInTasks(float dt) {
         task->firstRoot = first;
         task->rootCount = end - first;
         task->dt = dt;
-        submitted.pushBack(task);
-        m_scene->submitTask(&runIslandTask, task);
+        task->ordinal = submitted.count;
+        if (submitted.pushBack(task)) {
+            prepareTaskReports(task->ordinal);
+        } else {
+            // No room to list the task: it runs now, before any other, its reports left with its context.
+            task->ordinal = kUnlistedIslandTask;
+            runIslandTask(task);
+            m_islandTaskList.release(task);
+        }
         first = end;
+    }
+    for (uint32_t i = 0; i < submitted.count; ++i) {
+        m_scene->submitTask(&runIslandTask, submitted.data[i]);
     }
     m_scene->waitForTasks();
 
@@ -329,10 +351,40 @@ void DynamicsWorld::solveIslandsInTasks(float dt) {
         context.foldedReports.count = 0;
     });
     m_scene->threadContexts().giveBack(chain);
+    // In the order of the tasks, so the list is the one the inline solve makes (islands in root order).
+    for (uint32_t i = 0; i < submitted.count && i < m_taskReports.count; ++i) {
+        appendReports(m_scene->forceReports(), m_taskReports.data[i]);
+        m_taskReports.data[i].count = 0;
+    }
     for (uint32_t i = 0; i < submitted.count; ++i) {
         m_islandTaskList.release(submitted.data[i]);
     }
     submitted.release();
+}
+
+void DynamicsWorld::prepareTaskReports(uint32_t ordinal) {
+    while (m_taskReports.count <= ordinal && m_taskReports.pushBack(LowLevelArray<ForceReport>{})) {
+    }
+    if (ordinal < m_taskReports.count) {
+        m_taskReports.data[ordinal].count = 0;
+    }
+}
+
+void DynamicsWorld::keepTaskReports(uint32_t ordinal, LowLevelArray<ForceReport>& folded, uint32_t first) {
+    if (ordinal >= m_taskReports.count) {
+        return; // no list for the task: its reports stay with the context, merged in the contexts' order
+    }
+    LowLevelArray<ForceReport>& kept = m_taskReports.data[ordinal];
+    uint32_t next = first;
+    while (next < folded.count && kept.pushBack(folded.data[next])) {
+        ++next;
+    }
+    // What the task's list had no room for stays with the context rather than be lost.
+    uint32_t left = first;
+    for (; next < folded.count; ++next) {
+        folded.data[left++] = folded.data[next];
+    }
+    folded.count = left;
 }
 
 // The inertia each body of the island turns with in this step's solve: its own, plus what the loads of its

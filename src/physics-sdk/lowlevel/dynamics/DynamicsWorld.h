@@ -69,6 +69,9 @@ public:
     // Solves and integrates one island from its root on a context; moved proxies go to the given set.
     void solveIsland(LowLevelBody& root, ThreadContext& context, float dt, BitSet& movedProxies);
     const IslandRootSet& islandRoots() const { return m_roots; }
+    // An island task's reports, from the first on, move from the context's folded list to the task's own,
+    // so that the step lists them in the order of its tasks whichever thread ran which.
+    void keepTaskReports(uint32_t ordinal, LowLevelArray<ForceReport>& folded, uint32_t first);
     ConstraintSolver* solver() const { return m_solver; }
 
     // Settings the row writers read.
@@ -123,10 +126,13 @@ private:
     IslandRootSet m_roots;
     ConstraintSolver* m_solver = nullptr;
     ChunkedFreeList m_islandTaskList;
+    LowLevelArray<LowLevelArray<ForceReport>> m_taskReports; // one list per island task of the step
 
     void buildIslands();
     void solveIslandsInline(float dt);
     void solveIslandsInTasks(float dt);
+    // An empty report list for the task of the ordinal (none when the lists cannot grow).
+    void prepareTaskReports(uint32_t ordinal);
     // Takes into each island body's solver record the inertia its joints' loads add (before any row).
     void addJointLoadInertia(LowLevelBody& root, float dt);
     // Appends the six-axis joints whose feedback broke them in this step to the scene's broken joints.

@@ -171,7 +171,9 @@ void IslandUnionFind::unite(uint32_t a, uint32_t b) {
 }
 
 void IslandRootSet::insert(LowLevelBody* root) {
-    uint32_t low = 0;
+    // Bodies are met in pool order, which is mostly address order: a root past the last one goes at the end.
+    const bool pastLast = count == 0 || roots[count - 1] < root;
+    uint32_t low = pastLast ? count : 0;
     uint32_t high = count;
     while (low < high) {
         const uint32_t middle = (low + high) / 2;
