@@ -21,21 +21,6 @@ uint8_t* imageAllocate(int32_t pitch, int32_t height) {
         VIREO_MALLOC(kMemLabelImage, size_t(pitch) * size_t(height) + size_t(kImageStorageSpareBytes)));
 }
 
-int32_t imageBlockBytes(TextureFormat format) {
-    switch (format) {
-    case kTextureFormatDxt1:
-    case kTextureFormatBits4BlockRgb:
-    case kTextureFormatBlock8Rgb:
-    case kTextureFormatBits4BlockA:
-    case kTextureFormatBits4BlockB:
-    case kTextureFormatEtc2Rgb:
-    case kTextureFormatEtc2RgbA1:
-        return 8;
-    default:
-        return 16;
-    }
-}
-
 // One level step of a volume: pairs of slices scaled down and averaged byte by byte.
 void imageShrinkVolumeLevel(uint8_t* level, int32_t w, int32_t h, int32_t d, uint8_t* next, int32_t nw,
                             int32_t nh, int32_t nd, TextureFormat format, uint8_t* scratch) {
@@ -209,18 +194,42 @@ void generateMipChain(uint8_t* pixels, int32_t width, int32_t height, int32_t de
 
 // ---- block and edge helpers ----
 
+namespace {
+
+// Whether a w x h image of the format is stored as whole blocks of side x side, blockBytes each.
+bool imageStoredAsBlockRows(TextureFormat format, int32_t w, int32_t h, int32_t side, int32_t blockBytes) {
+    const uint64_t blocks = uint64_t((w + side - 1) / side) * uint64_t((h + side - 1) / side);
+    return w > 0 && h > 0 && uint64_t(computeImageStorageSize(w, h, format)) == blocks * uint64_t(blockBytes);
+}
+
+} // namespace
+
 void copyBlockRowsPadded(TextureFormat format, const uint8_t* source, int32_t sourceWidth, int32_t rows,
                          uint8_t* destination, int32_t destinationWidth, int32_t destinationHeight,
                          bool zeroFill) {
     if (source == nullptr || destination == nullptr || sourceWidth < 0 || rows < 0 || destinationWidth < 0 ||
         destinationHeight < 0)
         return;
-    const size_t blockBytes = size_t(imageBlockBytes(format));
-    const size_t sourceRowBytes = size_t((sourceWidth + 3) / 4) * blockBytes;
-    const size_t destinationRowBytes = size_t((destinationWidth + 3) / 4) * blockBytes;
+    int32_t side = 0;
+    int32_t blockBytes = 0;
+    if (!textureFormatBlockGrid(format, &side, &blockBytes) ||
+        !imageStoredAsBlockRows(format, sourceWidth, rows, side, blockBytes) ||
+        !imageStoredAsBlockRows(format, destinationWidth, destinationHeight, side, blockBytes)) {
+        // No block rows to line up: the bytes both images hold, the rest of the destination cleared.
+        const size_t sourceBytes = computeImageStorageSize(sourceWidth, rows, format);
+        const size_t destinationBytes = computeImageStorageSize(destinationWidth, destinationHeight, format);
+        const size_t copyBytes = std::min(sourceBytes, destinationBytes);
+        if (copyBytes != 0)
+            std::memcpy(destination, source, copyBytes);
+        if (zeroFill && destinationBytes > copyBytes)
+            std::memset(destination + copyBytes, 0, destinationBytes - copyBytes);
+        return;
+    }
+    const size_t sourceRowBytes = size_t((sourceWidth + side - 1) / side) * size_t(blockBytes);
+    const size_t destinationRowBytes = size_t((destinationWidth + side - 1) / side) * size_t(blockBytes);
     const size_t copyBytes = std::min(sourceRowBytes, destinationRowBytes);
-    const int32_t destinationRows = (destinationHeight + 3) / 4;
-    const int32_t copiedRows = std::min((rows + 3) / 4, destinationRows);
+    const int32_t destinationRows = (destinationHeight + side - 1) / side;
+    const int32_t copiedRows = std::min((rows + side - 1) / side, destinationRows);
     for (int32_t r = 0; r < copiedRows; ++r) {
         uint8_t* out = destination + size_t(r) * destinationRowBytes;
         std::memcpy(out, source + size_t(r) * sourceRowBytes, copyBytes);

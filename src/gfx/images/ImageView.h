@@ -58,8 +58,11 @@ PixelSurface pixelSurfaceForImageView(const ImageView& view);
 // only ImageView formats are processed.
 void generateMipChain(uint8_t* pixels, int32_t width, int32_t height, int32_t depth, TextureFormat format);
 
-// Copies the (rows + 3) / 4 block rows of a block image into a wider one, clipped to the destination's
-// block rows and columns; with zeroFill the rest of the destination is cleared.
+// Copies the block rows of a block image (its format's own blocks, see textureFormatBlockGrid) into a
+// wider one, clipped to the destination's block rows and columns; an image not stored as whole blocks
+// has no rows to line up and its bytes are copied as far as both images hold them. Neither image is read
+// or written past computeImageStorageSize of its size. With zeroFill the rest of the destination is
+// cleared.
 void copyBlockRowsPadded(TextureFormat format, const uint8_t* source, int32_t sourceWidth, int32_t rows,
                          uint8_t* destination, int32_t destinationWidth, int32_t destinationHeight,
                          bool zeroFill);

@@ -165,6 +165,34 @@ uint32_t computeImageStorageSize(int32_t width, int32_t height, TextureFormat fo
     }
 }
 
+bool textureFormatBlockGrid(TextureFormat format, int32_t* side, int32_t* bytes) {
+    if (const uint32_t blockBytes = formatFourByFourBlockBytes(format)) {
+        *side = 4;
+        *bytes = static_cast<int32_t>(blockBytes);
+        return true;
+    }
+    if (const uint32_t largeSide = formatLargeBlockSide(format)) {
+        *side = static_cast<int32_t>(largeSide);
+        *bytes = 16;
+        return true;
+    }
+    switch (format) {
+    case kTextureFormatBits4BlockRgb:
+    case kTextureFormatBits4BlockA:
+    case kTextureFormatBits4BlockB:
+        *side = 4;
+        *bytes = 8;
+        return true;
+    case kTextureFormatBits8BlockA:
+    case kTextureFormatBits8BlockB:
+        *side = 4;
+        *bytes = 16;
+        return true;
+    default:
+        return false;
+    }
+}
+
 uint32_t computeMipChainOffset(int32_t width, int32_t height, TextureFormat format, int32_t levelCount) {
     if (width <= 0 || height <= 0 || levelCount < 1)
         return 0;

@@ -83,6 +83,11 @@ int32_t computeMipCount(int32_t width, int32_t height, int32_t depth);
 // Byte size of one width x height image. Every block format is sized by whole blocks or by its
 // bits-per-pixel minimum area; the ETC2 formats by whole 4 x 4 blocks, which is what their decoder reads.
 uint32_t computeImageStorageSize(int32_t width, int32_t height, TextureFormat format);
+// The square blocks a format is laid out in, row by row: their side and bytes (4 x 4 for the DXT, ETC2
+// and other 4 x 4 block formats and for the 4- and 8-bit 4 x 4 ones, larger for the larger-block
+// formats); false for every other format. A bits-per-pixel format has this layout only where
+// computeImageStorageSize gives it whole blocks.
+bool textureFormatBlockGrid(TextureFormat format, int32_t* side, int32_t* bytes);
 // The size of the first levelCount levels of a mip chain (the offset of level levelCount); 0 when a side
 // is 0 or levelCount < 1.
 uint32_t computeMipChainOffset(int32_t width, int32_t height, TextureFormat format, int32_t levelCount);

@@ -1,7 +1,8 @@
 // Image views: the data invariant, sub-views clipped at every edge, storage kept or replaced by
 // reallocate, conversions between views, fills under channel masks, flips, clipped blits against a
 // reference, mip chains of images and volumes, and the block and edge helpers of the upload paths
-// (padded block rows clipped to their destination, edges of an empty used area, colour scaled by alpha).
+// (padded block rows clipped to their destination, sized by the format's own blocks or, for a format
+// without whole blocks, by its storage size, edges of an empty used area, colour scaled by alpha).
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,50 @@ TEST(ImageViewTest, PaddedBlockRowsStayInsideTheDestination) {
         EXPECT_EQ(narrow[i], 0x22);
     for (size_t i = 32; i < narrow.size(); ++i)
         EXPECT_EQ(narrow[i], 0xEE);
+}
+
+// Formats whose blocks are not 8-byte or 16-byte 4 x 4 blocks: what the copy writes stays inside the
+// destination level's storage size, whatever the pixel sides.
+TEST(ImageViewTest, PaddedBlockRowsOfOtherBlockFormatsStayInsideTheLevel) {
+    struct Case {
+        TextureFormat format;
+        int32_t sourceWidth, sourceHeight, destinationWidth, destinationHeight;
+        // The bytes of one block row of the source and of the destination (0: no block rows).
+        size_t sourceRow, destinationRow;
+        size_t sourceBytes, destinationBytes;
+    };
+    const Case cases[] = {
+        // 8 x 8 blocks of 16 bytes: three blocks across the source, four across the destination.
+        {kTextureFormatBlock8x8Rgb, 18, 3, 32, 4, 3 * 16, 4 * 16, 3 * 16, 4 * 16},
+        // 12 x 12 blocks: two rows of two blocks into a row of one.
+        {kTextureFormatBlock12x12Rgba, 13, 13, 8, 8, 2 * 16, 16, 4 * 16, 16},
+        // 4 bits a pixel, at least 8 x 8: no block rows, the storage is the pixel area.
+        {kTextureFormatBits4Rgb, 12, 12, 16, 16, 0, 0, 12 * 12 / 2, 16 * 16 / 2},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(computeImageStorageSize(c.sourceWidth, c.sourceHeight, c.format), c.sourceBytes);
+        ASSERT_EQ(computeImageStorageSize(c.destinationWidth, c.destinationHeight, c.format),
+                  c.destinationBytes);
+        std::vector<uint8_t> source(c.sourceBytes);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = uint8_t(1 + i % 200);
+        std::vector<uint8_t> destination(c.destinationBytes + 256, 0xEE);
+        copyBlockRowsPadded(c.format, source.data(), c.sourceWidth, c.sourceHeight, destination.data(),
+                            c.destinationWidth, c.destinationHeight, true);
+        for (size_t i = 0; i < c.destinationBytes; ++i) {
+            uint8_t expected = 0;
+            if (c.destinationRow == 0) {
+                expected = i < c.sourceBytes ? source[i] : 0;
+            } else {
+                const size_t row = i / c.destinationRow, column = i % c.destinationRow;
+                const size_t from = row * c.sourceRow + column;
+                expected = column < c.sourceRow && from < c.sourceBytes ? source[from] : 0;
+            }
+            EXPECT_EQ(destination[i], expected) << c.format << " byte " << i;
+        }
+        for (size_t i = c.destinationBytes; i < destination.size(); ++i)
+            ASSERT_EQ(destination[i], 0xEE) << c.format << " byte " << i << " past the level";
+    }
 }
 
 TEST(ImageViewTest, Dxt1BlocksBecomeOpaqueDxt5Blocks) {
