@@ -3,7 +3,7 @@
 #include "core/log/Log.h"
 #include "math/Rotation.h"
 #include "math/VectorSteering.h"
-#include "physics-sdk/api/SixAxisJoint.h"
+#include "physics-sdk/objects/SixAxisJoint.h"
 #include "physics/JointKinds.h"
 #include "physics/PhysicsSdkMath.h"
 #include "physics/PhysicsStoredSwitch.h"

@@ -1,7 +1,7 @@
 // The spring joint (JointKinds.h) over the SDK's distance joint.
 
 #include "core/log/Log.h"
-#include "physics-sdk/api/DistanceJoint.h"
+#include "physics-sdk/objects/DistanceJoint.h"
 #include "physics/JointKinds.h"
 #include "physics/PhysicsModule.h"
 #include "serialize/ObjectTransfer.h"

@@ -4,7 +4,7 @@
 #include "math/Matrix4x4.h"
 #include "math/Rotation.h"
 #include "math/VectorSteering.h"
-#include "physics-sdk/api/SixAxisJoint.h"
+#include "physics-sdk/objects/SixAxisJoint.h"
 #include "physics/JointKinds.h"
 #include "physics/PhysicsSdkMath.h"
 #include "serialize/ObjectTransfer.h"

@@ -5,8 +5,8 @@
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/TriangleStrips.h"
 #include "math/Matrix4x4.h"
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/cooking/CookingInterface.h"
+#include "physics-sdk/objects/SdkRoot.h"
 #include "physics/MemoryStream.h"
 #include "physics/PhysicsSdkBinding.h"
 

@@ -8,7 +8,7 @@
 #include "gfx/mesh/Mesh.h"
 #include "math/Matrix4x4.h"
 #include "math/ModuleInterfaceSlots.h"
-#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/objects/SdkRoot.h"
 #include "physics/Collider.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/MemoryStream.h"

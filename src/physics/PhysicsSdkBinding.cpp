@@ -1,13 +1,13 @@
 #include "physics/PhysicsSdkBinding.h"
 
 #include "core/memory/MemoryManager.h"
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/CookingInterface.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
+#include "physics-sdk/objects/SdkRoot.h"
 
 namespace vireo {
 

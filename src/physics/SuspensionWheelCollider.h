@@ -14,7 +14,7 @@
 // loaded and take their reset values.
 
 #include "math/Vector.h"
-#include "physics-sdk/api/JointCoreInterface.h"
+#include "physics-sdk/objects/JointCoreInterface.h"
 #include "physics/Collider.h"
 
 #include <cstdint>

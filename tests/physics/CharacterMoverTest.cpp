@@ -8,9 +8,9 @@
 // controller, no actor naming the mover, each actor released once.
 
 #include "physics/CharacterMover.h"
-#include "physics-sdk/api/SdkScene.h"
-#include "physics-sdk/foundation/controller/Controller.h"
-#include "physics-sdk/foundation/controller/ControllerManager.h"
+#include "physics-sdk/controller/Controller.h"
+#include "physics-sdk/controller/ControllerManager.h"
+#include "physics-sdk/objects/SdkScene.h"
 #include "physics/PhysicsTestWorld.h"
 #include "support/JobQueueWorkers.h"
 #include "support/ReportCapture.h"

@@ -8,8 +8,8 @@
 #include "ClothTestWorld.h"
 
 #include "core/jobs/JobQueue.h"
-#include "physics-sdk/api/PhysicsCloth.h"
-#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/public/PhysicsCloth.h"
 #include "physics/ClothScenePool.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "support/JobQueueWorkers.h"

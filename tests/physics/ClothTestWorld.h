@@ -6,7 +6,7 @@
 
 #include "PhysicsTestWorld.h"
 
-#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/objects/SdkScene.h"
 #include "physics/ClothComponent.h"
 #include "physics/FreeCloth.h"
 #include "physics/PhysicsSdkMath.h"

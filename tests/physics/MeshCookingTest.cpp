@@ -10,9 +10,9 @@
 #include "physics/MeshCooking.h"
 
 #include "math/Matrix4x4.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SharedGeometry.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SharedGeometry.h"
 #include "physics/MemoryStream.h"
 #include "physics/PhysicsTestWorld.h"
 #include "support/ReportCapture.h"

@@ -3,7 +3,7 @@
 #include "physics-sdk/cloth/CoreCloth.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
-#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
 
 #include <new>
 

@@ -6,12 +6,12 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/cooking/TriangleMeshData.h"
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/ScenePairManager.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
-#include "physics-sdk/geometry/ShapeCore.h"
-#include "physics-sdk/geometry/SweptPairs.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/ScenePairManager.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
+#include "physics-sdk/scenecore/SweptPairs.h"
 #include "physics-sdk/simulation/SweepVectorMath.h"
 #include "physics-sdk/simulation/TriangleMeshShape.h"
 

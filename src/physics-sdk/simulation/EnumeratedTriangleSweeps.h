@@ -10,7 +10,7 @@
 // When the gathering array cannot grow, the capsule form reports and answers no hit.
 
 #include "physics-sdk/foundation/SdkMath.h"
-#include "physics-sdk/geometry/ShapeSweep.h"
+#include "physics-sdk/scenecore/ShapeSweep.h"
 
 #include <cstdint>
 

@@ -19,12 +19,12 @@
 
 #include "core/threads/Thread.h"
 #include "physics-sdk/foundation/cooking/TriangleMeshData.h"
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
 #include "physics-sdk/lowlevel/ContactWorkspace.h"
 #include "physics-sdk/lowlevel/narrowphase/CapsuleTriangleContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexConvexContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexMeshContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/KernelFrames.h"
+#include "physics-sdk/primitives/DistanceTests.h"
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 

@@ -6,7 +6,7 @@
 // step(); components made and attached as the engine makes them; the probes of the test scripts called
 // with call().
 #include "gfx/mesh/Mesh.h"
-#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/objects/SdkScene.h"
 #include "physics/CharacterMover.h"
 #include "physics/ClothMeshRenderer.h"
 #include "physics/FreeCloth.h"

@@ -1,0 +1,58 @@
+#include "physics-sdk/objects/SceneArrays.h"
+
+#include <new>
+
+namespace vireo::physicssdk {
+
+ScenePairList* ScenePairListSet::add() {
+    void* memory = physicsAllocate(sizeof(ScenePairList), kPhysicsTagScenePairList);
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    auto* list = new (memory) ScenePairList();
+    if (!m_lists.pushBack(list)) {
+        list->~ScenePairList();
+        physicsFree(memory);
+        return nullptr;
+    }
+    return list;
+}
+
+void ScenePairListSet::destroyAt(uint32_t index) {
+    ScenePairList* list = m_lists[index];
+    list->~ScenePairList();
+    physicsFree(list);
+}
+
+void ScenePairListSet::remove(ScenePairList* list) {
+    for (uint32_t i = 0; i < m_lists.size(); ++i) {
+        if (m_lists[i] == list) {
+            destroyAt(i);
+            m_lists.removeAt(i);
+            return;
+        }
+    }
+}
+
+void ScenePairListSet::popBack() {
+    if (!m_lists.empty()) {
+        destroyAt(m_lists.size() - 1);
+        m_lists.popBack();
+    }
+}
+
+void ScenePairListSet::destroyAll() {
+    for (uint32_t i = 0; i < m_lists.size(); ++i) {
+        destroyAt(i);
+    }
+    m_lists.release();
+}
+
+uint32_t ScenePairListSet::broadcast(const ScenePair& pair) {
+    for (uint32_t i = 0; i < m_lists.size(); ++i) {
+        m_lists[i]->pushBack(pair);
+    }
+    return m_lists.size();
+}
+
+} // namespace vireo::physicssdk
