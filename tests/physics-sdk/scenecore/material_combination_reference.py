@@ -8,7 +8,7 @@ Each case gives two materials and the two scales, and the rule's answers: the re
 friction (static U, static V, dynamic U, dynamic V) and the anisotropic friction of the first material
 against the second (the same four), the second counting as anisotropic when its flag says so.
 
-    python3 tests/physics-sdk/geometry/material_combination_reference.py > tests/physics-sdk/geometry/MaterialCombinationReferenceTable.h
+    python3 tests/physics-sdk/scenecore/material_combination_reference.py > tests/physics-sdk/scenecore/MaterialCombinationReferenceTable.h
 """
 
 import random

@@ -4,7 +4,7 @@ here from the rule on signed 32-bit words (additions and left shifts wrap to 32 
 arithmetic, the key is (second << 16) | (first & 0xFFFF)), for fixed pairs at the edges of the index range
 and seeded random pairs, with each hash's bucket for several bucket counts (hash AND (count - 1)).
 
-    python3 tests/physics-sdk/geometry/trigger_hash_reference.py > tests/physics-sdk/geometry/TriggerHashReferenceTable.h
+    python3 tests/physics-sdk/scenecore/trigger_hash_reference.py > tests/physics-sdk/scenecore/TriggerHashReferenceTable.h
 """
 
 import random
