@@ -73,14 +73,6 @@ class SceneCoreInterface;
 class SceneObjectCore;
 } // namespace api
 
-// Descriptor flags the scene acts on.
-inline constexpr uint32_t kSceneFlagOwnStepThread = 0x4;  // the step runs on the scene's own thread
-inline constexpr uint32_t kSceneFlagPostFetchStep = 0x10; // the scene core's post-fetch step after a fetch
-inline constexpr uint32_t kSceneFlagNoSdkLock = 0x40;     // the step does not take the SDK-wide lock
-inline constexpr uint32_t kSceneFlagAuxiliaryCount = 0x8; // setAuxiliaryCount applies
-// Status bits of pollStepStatus and completeStep.
-inline constexpr uint32_t kStepStatusFinished = 0x1;  // the whole step has finished
-inline constexpr uint32_t kStepStatusRigidDone = 0x2; // the rigid-body part has been run
 // The plane shapes' flag that the bounds walls carry.
 inline constexpr uint32_t kShapeFlagBoundsWall = 0x4000;
 // Allocation tags of the scene's own objects.

@@ -29,6 +29,12 @@ inline constexpr uint32_t kMinPairStructureCapacity = 5;
 inline constexpr uint32_t kSubdivisionModeCounted = 1;
 inline constexpr uint32_t kMaxSubdivisionCount = 8;
 
+// Descriptor flags the scene acts on.
+inline constexpr uint32_t kSceneFlagOwnStepThread = 0x4;  // the step runs on the scene's own thread
+inline constexpr uint32_t kSceneFlagPostFetchStep = 0x10; // the scene core's post-fetch step after a fetch
+inline constexpr uint32_t kSceneFlagNoSdkLock = 0x40;     // the step does not take the SDK-wide lock
+inline constexpr uint32_t kSceneFlagAuxiliaryCount = 0x8; // setAuxiliaryCount applies
+
 struct SceneDescriptor {
     SceneDescriptor() { setToDefault(); }
     // A valid descriptor: zero gravity, 1/60 s sub-steps up to 8 of them, three pair axes, no bounds.

@@ -33,6 +33,10 @@ inline constexpr uint32_t kScenePairFlagShapePair = 0x80000000u;
 // The plane count above which overlapPlanesShapes warns (206) before it runs.
 inline constexpr uint32_t kSceneOverlapPlaneWarningCount = 32;
 
+// Status bits of PhysicsScene::pollStepStatus and completeStep.
+inline constexpr uint32_t kStepStatusFinished = 0x1;  // the whole step has finished
+inline constexpr uint32_t kStepStatusRigidDone = 0x2; // the rigid-body part has been run
+
 // Body flags of an actor moved only through PhysicsActor::moveToPosition.
 inline constexpr uint32_t kBodyFlagsKinematicMover = 0x980;
 // Pair flags bit: the two shapes never collide.
