@@ -3,7 +3,7 @@
 // body core of a dynamic actor, and the scene's change record, with the records the actor core fills to
 // create shape and body cores. Shape cores are ShapeCoreInterface (ShapeCoreInterface.h), the shape
 // objects in front of them ShapeObject (ShapeObject.h). Interfaces only; the simulation side implements
-// them. They live in the api namespace because the core layer's own records (geometry/) carry some of the
+// them. They live in the api namespace because the core layer's own records (scenecore/) carry some of the
 // same names.
 
 #include "physics-sdk/foundation/PhysicsArrays.h"

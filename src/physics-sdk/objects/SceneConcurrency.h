@@ -2,7 +2,7 @@
 // Small concurrency and ordering tools of the scene: interlocked counters with a high-water mark and the
 // quicksort of pointer arrays with which the scene orders its sleep and wake lists by address; the
 // spin-locked stack, the per-thread slot and the per-thread context cache, which the body core uses too,
-// are the geometry layer's (ThreadContextCache.h).
+// are the scene core's (ThreadContextCache.h).
 //
 // Every operation may be called from any thread: the counters through interlocked operations only.
 
