@@ -3,6 +3,8 @@
 
 #include "proctex/kernels/GradientWarpKernels.h"
 
+#include "core/containers/NumericHelpers.h"
+
 #include <cstring>
 
 namespace vireo {
@@ -38,20 +40,6 @@ void gradientWarpSetup(TexgenKernelJob* job, bool rotated) {
     state.minusSine = -state.sine;
     state.clampFlags = job->hint & (kTileClampX | kTileClampY);
     std::memcpy(gradientWarpState(job), &state, sizeof(state));
-}
-
-// trunc(value) held to the signed 32-bit range; not a number is 0.
-inline int64_t gradientWarpTruncate(float value) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value <= -2147483648.0f) {
-        return INT32_MIN;
-    }
-    if (value >= 2147483648.0f) {
-        return INT32_MAX;
-    }
-    return static_cast<int64_t>(value);
 }
 
 // One axis of the source: a 1/16-pixel position wrapped modulo the side or held inside it, and the pixel
@@ -111,11 +99,11 @@ inline void gradientWarpDisplacement(const GradientWarpState& state, const Gradi
     if (Rotated) {
         float turnedX = state.cosine * gx + state.minusSine * gy;
         float turnedY = state.sine * gx + state.cosine * gy;
-        *dx = gradientWarpTruncate(turnedX * state.intensityX);
-        *dy = gradientWarpTruncate(turnedY * state.intensityY);
+        *dx = truncateToInt(turnedX * state.intensityX);
+        *dy = truncateToInt(turnedY * state.intensityY);
     } else {
-        *dx = gradientWarpTruncate(gx * state.intensityX);
-        *dy = gradientWarpTruncate(gy * state.intensityY);
+        *dx = truncateToInt(gx * state.intensityX);
+        *dy = truncateToInt(gy * state.intensityY);
     }
 }
 

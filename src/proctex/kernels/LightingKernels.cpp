@@ -3,6 +3,8 @@
 
 #include "proctex/kernels/LightingKernels.h"
 
+#include "core/containers/NumericHelpers.h"
+
 #include <cstring>
 
 namespace vireo {
@@ -63,24 +65,10 @@ inline int32_t lightingSlope(const LightingState& state, const LightingHeights& 
     return lightingHighHalf(dx, state.weightX) + lightingHighHalf(dy, state.weightY);
 }
 
-// trunc(value) held to the signed 16-bit range; not a number is 0.
-inline int32_t lightingTruncate16(float value) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value <= -32768.0f) {
-        return -32768;
-    }
-    if (value >= 32767.0f) {
-        return 32767;
-    }
-    return static_cast<int32_t>(value);
-}
-
 inline uint16_t lightingGrey(const LightingState& state, int32_t base, int32_t d) {
     float gain;
     std::memcpy(&gain, d >= 0 ? &state.highlight : &state.shadow, 4);
-    int32_t lit = base + lightingTruncate16(static_cast<float>(d) * gain);
+    int32_t lit = base + truncateToInt(static_cast<float>(d) * gain, -32768, 32767);
     return static_cast<uint16_t>(lit < 0 ? 0 : (lit > kTexGreyOne ? kTexGreyOne : lit));
 }
 
