@@ -152,26 +152,13 @@ template <bool Colour, bool Rotated> void gradientWarpRange(TexgenKernelCall* ca
     GradientWarpAxis axisX{source->log2Width, (state.clampFlags & kTileClampX) != 0};
     GradientWarpAxis axisY{source->log2Height, (state.clampFlags & kTileClampY) != 0};
     uint32_t b = destination->log2Width;
-    uint32_t firstRow = 0;
-    uint32_t endRow = 0;
-    texgenRangeRows(call, &firstRow, &endRow);
-    for (uint32_t blockRow = firstRow; blockRow < endRow; ++blockRow) {
-        for (uint32_t blockColumn = call->firstBlockColumn; blockColumn < call->endBlockColumn;
-             ++blockColumn) {
-            for (uint32_t row = 0; row < kBlockSize; ++row) {
-                for (uint32_t column = 0; column < kBlockSize; ++column) {
-                    uint32_t x = blockColumn * kBlockSize + column;
-                    uint32_t y = blockRow * kBlockSize + row;
-                    uint8_t* out = destination->pixels + size_t(tiledPixelIndex(x, y, b)) * kPixelBytes;
-                    int64_t dx = 0;
-                    int64_t dy = 0;
-                    gradientWarpDisplacement<Rotated>(state, map, x, y, &dx, &dy);
-                    gradientWarpSample<Colour>(source, axisX, axisY, 16 * int64_t(x) + dx,
-                                               16 * int64_t(y) + dy, out);
-                }
-            }
-        }
-    }
+    texgenForEachRangePixel(call, [&](uint32_t x, uint32_t y) {
+        uint8_t* out = destination->pixels + size_t(tiledPixelIndex(x, y, b)) * kPixelBytes;
+        int64_t dx = 0;
+        int64_t dy = 0;
+        gradientWarpDisplacement<Rotated>(state, map, x, y, &dx, &dy);
+        gradientWarpSample<Colour>(source, axisX, axisY, 16 * int64_t(x) + dx, 16 * int64_t(y) + dy, out);
+    });
 }
 
 template <bool Colour, bool Rotated> void gradientWarpKernel(TexgenKernelCall* call) {
