@@ -144,22 +144,17 @@ template <bool kFourAtOnce> void normalMapRange(TexgenKernelCall* call) {
         return;
     }
     const NeighbourState& state = *neighbourState(job);
-    uint32_t firstRow;
-    uint32_t endRow;
-    texgenRangeRows(call, &firstRow, &endRow);
-    for (uint32_t row = firstRow; row < endRow; ++row) {
-        for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
-            for (uint32_t y = 16 * row; y < 16 * row + 16; ++y) {
-                for (uint32_t x = 16 * column; x < 16 * column + 16; x += kFourAtOnce ? 4 : 1) {
-                    if constexpr (kFourAtOnce) {
-                        normalMapFour(state, height, destination, x, y);
-                    } else {
-                        normalMapPixel(state, height, destination, x, y);
-                    }
+    texgenForEachRangeBlock(call, [&](uint32_t column, uint32_t row) {
+        for (uint32_t y = 16 * row; y < 16 * row + 16; ++y) {
+            for (uint32_t x = 16 * column; x < 16 * column + 16; x += kFourAtOnce ? 4 : 1) {
+                if constexpr (kFourAtOnce) {
+                    normalMapFour(state, height, destination, x, y);
+                } else {
+                    normalMapPixel(state, height, destination, x, y);
                 }
             }
         }
-    }
+    });
 }
 
 // ---- sharpen ----
