@@ -55,6 +55,21 @@ inline int32_t truncateToInt(float x) {
     return truncateToInt(x, INT32_MIN, INT32_MAX);
 }
 
+// The same rule for a double into a 64-bit range [low, high] (low <= high): values at or beyond double(low)
+// or double(high) give low or high, NaN gives 0, the rest truncate toward zero.
+inline int64_t truncateToInt64(double x, int64_t low, int64_t high) {
+    if (!(x == x)) {
+        return 0;
+    }
+    if (x <= static_cast<double>(low)) {
+        return low;
+    }
+    if (x >= static_cast<double>(high)) {
+        return high;
+    }
+    return static_cast<int64_t>(x);
+}
+
 inline float floatAbs(float x) {
     return std::fabs(x);
 }
