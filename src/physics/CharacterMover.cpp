@@ -11,7 +11,7 @@
 #include "physics-sdk/foundation/controller/Controller.h"
 #include "physics-sdk/foundation/controller/ControllerManager.h"
 #include "physics/PhysicsManager.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PrimitiveColliders.h"
 #include "serialize/ObjectTransfer.h"
 #include "serialize/ValueTypeTransfers.h"

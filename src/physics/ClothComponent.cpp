@@ -14,7 +14,7 @@
 #include "physics-sdk/foundation/cooking/ClothMeshData.h"
 #include "physics-sdk/foundation/cooking/CookingInterface.h"
 #include "physics/MemoryStream.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PhysicsStoredSwitch.h"
 #include "serialize/ValueTypeTransfers.h"

@@ -4,10 +4,9 @@
 #include "gfx/mesh/SkinningRenderer.h"
 #include "physics-sdk/api/PhysicsCloth.h"
 #include "physics-sdk/api/SceneDescriptor.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/api/SceneInterfaces.h"
 #include "physics/PhysicsManager.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PhysicsSdkMath.h"
 #include "physics/SkinAttachedCloth.h"
@@ -27,13 +26,12 @@ ClothWriteBackFunction g_clothWriteBack = nullptr;
 
 // A pool scene: the main scene's descriptor, default gravity and step timing; no groups, no materials.
 PhysicsScene* poolCreateScene() {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
-    if (sdk == nullptr) {
+    if (getEnginePhysicsSdk() == nullptr) {
         return nullptr;
     }
     physicssdk::SceneDescriptor descriptor;
     fillPhysicsSceneDescriptor(descriptor);
-    physicssdk::SdkScene* scene = sdk->createScene(descriptor);
+    PhysicsScene* scene = createEnginePhysicsScene(descriptor);
     if (scene == nullptr) {
         return nullptr;
     }
@@ -45,7 +43,6 @@ PhysicsScene* poolCreateScene() {
 // The pool scenes that hold cloth get a job each (run at once without a job queue; none without a
 // group, which the queue reported); the others are released.
 void poolScheduleScenes(JobQueue* queue, int32_t group) {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
     for (PhysicsScene*& scene : getClothScenePoolEntries()) {
         if (scene == nullptr) {
             continue;
@@ -57,8 +54,7 @@ void poolScheduleScenes(JobQueue* queue, int32_t group) {
                 queue->scheduleJob(group, clothSceneJob, scene, nullptr);
             }
         } else {
-            sdk->releaseScene(static_cast<physicssdk::SdkScene*>(scene));
-            scene = nullptr;
+            releaseClothPoolScene(scene);
         }
     }
 }

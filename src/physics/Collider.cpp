@@ -12,7 +12,7 @@
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PhysicsSdkMath.h"
 #include "physics/PhysicsStoredSwitch.h"

@@ -15,7 +15,7 @@
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SharedGeometry.h"
 #include "physics-sdk/geometry/HeightFieldData.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PhysicsSdkMath.h"
 #include "physics/PhysicsStoredSwitch.h"

@@ -10,7 +10,7 @@
 #include "math/VectorSteering.h"
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/JointObject.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsSdkMath.h"
 #include "physics/PhysicsStoredSwitch.h"
 #include "physics/RigidBody.h"

@@ -3,7 +3,7 @@
 #include "core/log/Log.h"
 #include "physics-sdk/api/DistanceJoint.h"
 #include "physics/JointKinds.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "serialize/ObjectTransfer.h"
 
 #include <cmath>

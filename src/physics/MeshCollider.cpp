@@ -10,7 +10,7 @@
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/MeshCooking.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PhysicsStoredSwitch.h"
 #include "physics/RigidBody.h"

@@ -11,7 +11,7 @@
 #include "physics-sdk/api/SdkScene.h"
 #include "physics/Collider.h"
 #include "physics/PhysicsMaterial.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PhysicsSdkMath.h"
 #include "physics/RigidBody.h"
@@ -681,6 +681,10 @@ template <typename Kind> void PhysicsManager::transfer(Kind& kind) {
 }
 
 VIREO_IMPLEMENT_OBJECT_TRANSFERS(PhysicsManager, PhysicsManager::kClassName);
+
+PhysicsManager* getPhysicsManager() {
+    return static_cast<PhysicsManager*>(getManagerFromTable(kManagerSlotPhysics));
+}
 
 Object* createPhysicsManagerObject(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(PhysicsManager, label, label, mode);

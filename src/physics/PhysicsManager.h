@@ -285,6 +285,9 @@ inline constexpr float kPhysicsExtrapolationTurnThreshold = 1.0e-6f;
 // |w| * dt about w / |w|; the identity for an angular speed at or below kPhysicsExtrapolationTurnThreshold.
 Quaternion rotationFromAngularVelocity(const Vector3& angularVelocity, float dt);
 
+// The manager in slot 9 of the manager table; null while none is loaded.
+PhysicsManager* getPhysicsManager();
+
 Object* createPhysicsManagerObject(MemoryLabel label, ObjectCreationMode mode);
 // Registers class 55 (its base first when missing).
 void registerPhysicsManagerClass();

@@ -7,7 +7,7 @@
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics/PhysicsManager.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "serialize/ConvertingReader.h"
 #include "serialize/ValueTypeTransfers.h"
 

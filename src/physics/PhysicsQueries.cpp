@@ -13,7 +13,7 @@
 #include "physics/Collider.h"
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsManager.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsSdkMath.h"
 #include "physics/RigidBody.h"
 

@@ -11,7 +11,7 @@
 #include "physics-sdk/api/SceneReports.h"
 #include "physics/Collider.h"
 #include "physics/PhysicsManager.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsSdkMath.h"
 #include "physics/RigidBody.h"
 #include "world/PhysicsMessages.h"

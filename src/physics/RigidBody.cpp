@@ -9,7 +9,7 @@
 #include "physics/Collider.h"
 #include "physics/Joint.h"
 #include "physics/PhysicsHit.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsSdkMath.h"
 #include "physics/PhysicsStoredSwitch.h"
 #include "physics/PrimitiveColliders.h"
