@@ -1,7 +1,6 @@
 #include "physics/ClothScenePool.h"
 
 #include "core/jobs/JobQueue.h"
-#include "gfx/mesh/SkinningRenderer.h"
 #include "physics-sdk/api/PhysicsCloth.h"
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/api/SceneInterfaces.h"
@@ -9,7 +8,6 @@
 #include "physics/PhysicsScenes.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "physics/PhysicsSdkMath.h"
-#include "physics/SkinAttachedCloth.h"
 #include "world/TimeManager.h"
 
 #include <cstdint>
@@ -38,25 +36,6 @@ PhysicsScene* poolCreateScene() {
     scene->setGravity(toSdkVector({0.0f, kPhysicsDefaultGravityY, 0.0f}));
     scene->setStepTiming(kPhysicsSceneMaxStep, kPhysicsSceneMaxSubSteps, kPhysicsSceneStepMethod);
     return scene;
-}
-
-// The pool scenes that hold cloth get a job each (run at once without a job queue; none without a
-// group, which the queue reported); the others are released.
-void poolScheduleScenes(JobQueue* queue, int32_t group) {
-    for (PhysicsScene*& scene : getClothScenePoolEntries()) {
-        if (scene == nullptr) {
-            continue;
-        }
-        if (scene->getClothCount() != 0) {
-            if (queue == nullptr) {
-                clothSceneJob(scene);
-            } else if (group >= 0) {
-                queue->scheduleJob(group, clothSceneJob, scene, nullptr);
-            }
-        } else {
-            releaseClothPoolScene(scene);
-        }
-    }
 }
 
 } // namespace
@@ -100,6 +79,23 @@ void setClothWriteBackFunction(ClothWriteBackFunction function) {
     g_clothWriteBack = function;
 }
 
+void scheduleClothPoolScenes(JobQueue* queue, int32_t group) {
+    for (PhysicsScene*& scene : getClothScenePoolEntries()) {
+        if (scene == nullptr) {
+            continue;
+        }
+        if (scene->getClothCount() != 0) {
+            if (queue == nullptr) {
+                clothSceneJob(scene);
+            } else if (group >= 0) {
+                queue->scheduleJob(group, clothSceneJob, scene, nullptr);
+            }
+        } else {
+            releaseClothPoolScene(scene);
+        }
+    }
+}
+
 uint32_t clothSceneJob(void* userData) {
     auto* scene = static_cast<PhysicsScene*>(userData);
     PhysicsManager* manager = getPhysicsManager();
@@ -125,41 +121,6 @@ uint32_t clothSceneJob(void* userData) {
         }
     }
     return 0;
-}
-
-// ---- the manager's cloth pass ----
-
-void PhysicsManager::beginClothPass() {
-    TimeManager* time = getTimeManager();
-    const float delta = time != nullptr ? time->getDeltaTime() : 0.0f;
-    smoothedFrameDelta = smoothedFrameDelta == 0.0f
-                             ? delta
-                             : static_cast<float>(delta * kClothDeltaSmoothingNew +
-                                                  smoothedFrameDelta * kClothDeltaSmoothingPrevious);
-    DynamicArray<PhysicsScene*>& pool = getClothScenePoolEntries();
-    JobQueue* queue = getJobQueue();
-    clothJobGroup = -1;
-    if (pool.empty()) {
-        return;
-    }
-    skinVisibleRenderers(true, &clothSkinningWork);
-    // Hand-overs made off the main thread that need their cloths made anew, before any scene steps.
-    completeSkinnedClothHandOvers();
-    if (queue != nullptr) {
-        clothJobGroup = queue->createGroup(static_cast<int32_t>(pool.size()));
-    }
-    poolScheduleScenes(queue, clothJobGroup);
-}
-
-void PhysicsManager::endClothPass() {
-    if (clothJobGroup >= 0) {
-        if (JobQueue* queue = getJobQueue()) {
-            queue->waitForGroup(clothJobGroup);
-        }
-        clothJobGroup = -1;
-    }
-    uploadSkinnedVertexCopies(clothSkinningWork);
-    clothSkinningWork.freeStorage();
 }
 
 } // namespace vireo
