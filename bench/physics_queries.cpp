@@ -17,7 +17,7 @@
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "support/EntityTestWorld.h"

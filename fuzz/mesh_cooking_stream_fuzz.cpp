@@ -14,7 +14,7 @@
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
-#include "physics/MemoryStream.h"
+#include "physics/sdk/MemoryStream.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,13 +1,13 @@
 #include "physics/ClothScenePool.h"
 
 #include "core/jobs/JobQueue.h"
-#include "physics-sdk/api/PhysicsCloth.h"
-#include "physics-sdk/api/SceneDescriptor.h"
-#include "physics-sdk/api/SceneInterfaces.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsScenes.h"
-#include "physics/PhysicsSdkBinding.h"
-#include "physics/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkCloth.h"
+#include "physics/sdk/SdkScenes.h"
 #include "world/TimeManager.h"
 
 #include <cstdint>
@@ -113,8 +113,7 @@ uint32_t clothSceneJob(void* userData) {
         const physicssdk::Vector3 a = cloths[i]->getAcceleration();
         cloths[i]->setAcceleration(a.x * ratio, a.y * ratio, a.z * ratio);
     }
-    scene->simulate(step);
-    scene->completeStep(physicssdk::kStepStatusFinished, true, nullptr);
+    stepEnginePhysicsScene(*scene, step);
     if (g_clothWriteBack != nullptr) {
         for (uint32_t i = 0; i < count; ++i) {
             g_clothWriteBack(cloths[i]->userData);

@@ -5,13 +5,11 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/strings/StringUtilities.h"
 #include "math/Rotation.h"
-#include "physics-sdk/api/MaterialObject.h"
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics/PhysicsScenes.h"
-#include "physics/PhysicsSdkBinding.h"
-#include "physics/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkScenes.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/StringTransfers.h"
 #include "serialize/ValueTypeTransfers.h"
@@ -184,10 +182,10 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
       layerCollisionMasks(kMemLabelObject), colliderClassIds(kMemLabelObject),
       colliderClassesTookTransformMessages(kMemLabelObject) {
     layerCollisionMasks.resize(kPhysicsLayerCount, kPhysicsLayerRowAll);
-    if (physicssdk::SdkRoot* sdk = managerSdk()) {
-        sdk->setParameter(kManagerSdkParameterContactSkin, kPhysicsContactSkin);
-        sdk->setParameter(kManagerSdkParameterDrivenMode, kManagerDrivenModeValue);
-        sdk->setParameter(kManagerSdkParameterSweepSkin, kPhysicsContactSkin);
+    if (managerSdk() != nullptr) {
+        setEnginePhysicsSdkParameter(kManagerSdkParameterContactSkin, kPhysicsContactSkin);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterDrivenMode, kManagerDrivenModeValue);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterSweepSkin, kPhysicsContactSkin);
         applyDefaultMaterial();
         installSceneReportQueues(triggerReports, contactReports, jointBreakReports);
     }
@@ -252,50 +250,50 @@ void PhysicsManager::setGravity(const Vector3& value) {
 // ---- the five SDK parameters ----
 
 float PhysicsManager::getNegatedParameter4() const {
-    physicssdk::SdkRoot* sdk = managerSdk();
-    return sdk != nullptr ? -sdk->getParameter(kManagerSdkParameterNegated4) : 0.0f;
+    return managerSdk() != nullptr ? -getEnginePhysicsSdkParameter(kManagerSdkParameterNegated4) : 0.0f;
 }
 
 float PhysicsManager::getRestSpeed() const {
-    physicssdk::SdkRoot* sdk = managerSdk();
-    return sdk != nullptr ? std::sqrt(sdk->getParameter(kManagerSdkParameterRestSpeedSquared)) : 0.0f;
+    return managerSdk() != nullptr
+               ? std::sqrt(getEnginePhysicsSdkParameter(kManagerSdkParameterRestSpeedSquared))
+               : 0.0f;
 }
 
 float PhysicsManager::getRestAngularSpeed() const {
-    physicssdk::SdkRoot* sdk = managerSdk();
-    return sdk != nullptr ? std::sqrt(sdk->getParameter(kManagerSdkParameterRestAngularSpeedSquared)) : 0.0f;
+    return managerSdk() != nullptr
+               ? std::sqrt(getEnginePhysicsSdkParameter(kManagerSdkParameterRestAngularSpeedSquared))
+               : 0.0f;
 }
 
 float PhysicsManager::getAngularSpeedLimit() const {
-    physicssdk::SdkRoot* sdk = managerSdk();
-    return sdk != nullptr ? sdk->getParameter(kManagerSdkParameterAngularSpeedLimit) : 0.0f;
+    return managerSdk() != nullptr ? getEnginePhysicsSdkParameter(kManagerSdkParameterAngularSpeedLimit)
+                                   : 0.0f;
 }
 
 float PhysicsManager::getParameter1() const {
-    physicssdk::SdkRoot* sdk = managerSdk();
-    return sdk != nullptr ? sdk->getParameter(kManagerSdkParameterContactSkin) : kPhysicsParameter1WithoutSdk;
+    return managerSdk() != nullptr ? getEnginePhysicsSdkParameter(kManagerSdkParameterContactSkin)
+                                   : kPhysicsParameter1WithoutSdk;
 }
 
 void PhysicsManager::setSdkSetting(int32_t setting, float value) {
-    physicssdk::SdkRoot* sdk = managerSdk();
-    if (sdk == nullptr) {
+    if (getEnginePhysicsSdk() == nullptr) {
         return;
     }
     switch (setting) {
     case kManagerSettingNegatedParameter4:
-        sdk->setParameter(kManagerSdkParameterNegated4, -value);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterNegated4, -value);
         break;
     case kManagerSettingRestSpeed:
-        sdk->setParameter(kManagerSdkParameterRestSpeedSquared, value * value);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterRestSpeedSquared, value * value);
         break;
     case kManagerSettingRestAngularSpeed:
-        sdk->setParameter(kManagerSdkParameterRestAngularSpeedSquared, value * value);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterRestAngularSpeedSquared, value * value);
         break;
     case kManagerSettingAngularSpeedLimit:
-        sdk->setParameter(kManagerSdkParameterAngularSpeedLimit, value);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterAngularSpeedLimit, value);
         break;
     default:
-        sdk->setParameter(kManagerSdkParameterContactSkin, value);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterContactSkin, value);
         break;
     }
 }

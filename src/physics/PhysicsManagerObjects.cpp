@@ -2,18 +2,17 @@
 // shapes and the project's default material (a PhysicsMaterial asset) applied to the main scene.
 
 #include "core/log/Log.h"
-#include "physics-sdk/api/MaterialObject.h"
-#include "physics-sdk/api/SceneInterfaces.h"
 #include "physics/Collider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsScenes.h"
+#include "physics/sdk/SdkScenes.h"
 
 namespace vireo {
 
 namespace {
 
-constexpr char kManagerColliderWithoutShapeText[] =
+constexpr char kManagerObjectsColliderWithoutShapeText[] =
     "Collisions between two colliders can be ignored only while both have a shape (an active, enabled "
     "collider)";
 
@@ -24,7 +23,7 @@ void PhysicsManager::ignoreColliderPair(Collider& a, Collider& b, bool ignore) {
     physicssdk::PhysicsShape* shapeB = b.getShape();
     physicssdk::PhysicsScene* scene = getMainPhysicsScene();
     if (shapeA == nullptr || shapeB == nullptr || scene == nullptr) {
-        VIREO_REPORT(kManagerColliderWithoutShapeText, kDiagnosticError,
+        VIREO_REPORT(kManagerObjectsColliderWithoutShapeText, kDiagnosticError,
                      shapeA == nullptr ? a.getInstanceId() : b.getInstanceId());
         return;
     }

@@ -5,13 +5,14 @@
 
 #include "core/objects/Object.h"
 #include "math/Rotation.h"
-#include "physics-sdk/api/SceneInterfaces.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsReports.h"
 #include "physics/PhysicsScenes.h"
-#include "physics/PhysicsSdkBinding.h"
-#include "physics/PhysicsSdkMath.h"
 #include "physics/RigidBody.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkScenes.h"
 #include "world/BodyVelocityMessage.h"
 #include "world/TimeManager.h"
 #include "world/Transform.h"
@@ -23,7 +24,7 @@ namespace vireo {
 namespace {
 
 // The actor's world position and rotation in the engine's types.
-void managerActorPose(const physicssdk::PhysicsActor& actor, Vector3& position, Quaternion& rotation) {
+void stepActorPose(const physicssdk::PhysicsActor& actor, Vector3& position, Quaternion& rotation) {
     physicssdk::Vector3 sdkPosition{};
     physicssdk::Quaternion sdkRotation{};
     actor.getWorldPosition(sdkPosition);
@@ -33,7 +34,7 @@ void managerActorPose(const physicssdk::PhysicsActor& actor, Vector3& position, 
 }
 
 // Sends the body's linear velocity to its entity when a component there asks for it.
-void managerSendVelocityReport(RigidBody& body, const physicssdk::PhysicsActor& actor) {
+void stepSendVelocityReport(RigidBody& body, const physicssdk::PhysicsActor& actor) {
     Entity* entity = body.getEntity();
     if (entity == nullptr || (entity->getComponentFlags() & kEntityFlagReceivesBodyVelocity) == 0) {
         return;
@@ -48,11 +49,11 @@ void managerSendVelocityReport(RigidBody& body, const physicssdk::PhysicsActor& 
 }
 
 // The pose an interpolated or extrapolated body shows; false for any other mode.
-bool managerPresentedPose(const InterpolationRecord& record, const physicssdk::PhysicsActor& actor,
-                          const PhysicsInterpolationTime& at, Vector3& position, Quaternion& rotation) {
+bool stepPresentedPose(const InterpolationRecord& record, const physicssdk::PhysicsActor& actor,
+                       const PhysicsInterpolationTime& at, Vector3& position, Quaternion& rotation) {
     Vector3 simulatedPosition;
     Quaternion simulatedRotation;
-    managerActorPose(actor, simulatedPosition, simulatedRotation);
+    stepActorPose(actor, simulatedPosition, simulatedRotation);
     switch (record.owner->getInterpolation()) {
     case kRigidBodyInterpolate:
         lerpVector3(position, record.previousPosition, simulatedPosition, at.fraction);
@@ -75,12 +76,12 @@ bool managerPresentedPose(const InterpolationRecord& record, const physicssdk::P
 
 // Refuses the destruction of objects for its scope (the write-back and the reports it sends), and puts the
 // earlier setting back.
-class ManagerDestroyRefusal {
+class StepDestroyRefusal {
 public:
-    ManagerDestroyRefusal() : m_before(isDestroyDisallowed()) { setDestroyDisallowed(true); }
-    ~ManagerDestroyRefusal() { setDestroyDisallowed(m_before); }
-    ManagerDestroyRefusal(const ManagerDestroyRefusal&) = delete;
-    ManagerDestroyRefusal& operator=(const ManagerDestroyRefusal&) = delete;
+    StepDestroyRefusal() : m_before(isDestroyDisallowed()) { setDestroyDisallowed(true); }
+    ~StepDestroyRefusal() { setDestroyDisallowed(m_before); }
+    StepDestroyRefusal(const StepDestroyRefusal&) = delete;
+    StepDestroyRefusal& operator=(const StepDestroyRefusal&) = delete;
 
 private:
     bool m_before;
@@ -97,9 +98,8 @@ void PhysicsManager::simulateStep() {
     }
     keepPosesBeforeStep();
     const TimeManager* time = getTimeManager();
-    scene->simulate(time != nullptr ? time->getFixedDeltaTime() : 0.0f);
-    scene->completeStep(physicssdk::kStepStatusFinished, true, nullptr);
-    ManagerDestroyRefusal refusal;
+    stepEnginePhysicsScene(*scene, time != nullptr ? time->getFixedDeltaTime() : 0.0f);
+    StepDestroyRefusal refusal;
     setColliderTransformMessagesEnabled(false);
     writeBackBodyPoses();
     setColliderTransformMessagesEnabled(true);
@@ -112,7 +112,7 @@ void PhysicsManager::keepPosesBeforeStep() {
         record->skipInterpolation = 0;
         physicssdk::PhysicsActor* actor = record->owner != nullptr ? record->owner->getActor() : nullptr;
         if (actor != nullptr && record->owner->getInterpolation() == kRigidBodyInterpolate) {
-            managerActorPose(*actor, record->previousPosition, record->previousRotation);
+            stepActorPose(*actor, record->previousPosition, record->previousRotation);
         }
     }
 }
@@ -131,9 +131,9 @@ void PhysicsManager::writeBackBodyPoses() {
             }
             Vector3 position;
             Quaternion rotation;
-            managerActorPose(*actor, position, rotation);
+            stepActorPose(*actor, position, rotation);
             transform->setWorldPositionAndRotation(position, rotation);
-            managerSendVelocityReport(*body, *actor);
+            stepSendVelocityReport(*body, *actor);
         }
     }
 }
@@ -160,7 +160,7 @@ void PhysicsManager::interpolatePoses() {
         }
         Vector3 position;
         Quaternion rotation;
-        if (!managerPresentedPose(*record, *actor, at, position, rotation)) {
+        if (!stepPresentedPose(*record, *actor, at, position, rotation)) {
             continue;
         }
         transform->setWorldPositionAndRotation(position, rotation);
@@ -182,7 +182,7 @@ void PhysicsManager::restoreSimulatedPoses() {
         }
         Vector3 position;
         Quaternion rotation;
-        managerActorPose(*actor, position, rotation);
+        stepActorPose(*actor, position, rotation);
         transform->setWorldPositionAndRotationSilently(position, rotation);
     }
 }

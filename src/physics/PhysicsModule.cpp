@@ -4,9 +4,6 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/strings/StringUtilities.h"
-#include "physics-sdk/api/MaterialObject.h"
-#include "physics-sdk/api/PhysicsCloth.h"
-#include "physics-sdk/api/SceneInterfaces.h"
 #include "physics/CharacterMover.h"
 #include "physics/ClothComponent.h"
 #include "physics/Joint.h"
@@ -15,7 +12,10 @@
 #include "physics/PhysicsModuleInterface.h"
 #include "physics/PhysicsQueries.h"
 #include "physics/PhysicsReports.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkCloth.h"
+#include "physics/sdk/SdkScenes.h"
 #include "serialize/ConvertingReader.h"
 
 namespace vireo {

@@ -3,12 +3,12 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/Object.h"
-#include "physics-sdk/api/JointObject.h"
-#include "physics-sdk/api/PhysicsShape.h"
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics-sdk/api/SceneReports.h"
 #include "physics/PhysicsScenes.h"
-#include "physics/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkMath.h"
+#include "physics/sdk/SdkJoints.h"
+#include "physics/sdk/SdkReports.h"
+#include "physics/sdk/SdkScenes.h"
+#include "physics/sdk/SdkShapes.h"
 #include "world/entities/Component.h"
 
 #include <cstring>

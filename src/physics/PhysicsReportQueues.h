@@ -73,7 +73,7 @@ using BrokenJointForgetHook = void (*)(Component& joint);
 void setBrokenJointForgetHook(BrokenJointForgetHook hook);
 
 // ---- the contact stream ----
-// One point of an SDK contact stream (physics-sdk/api/SceneReports.h) as the walk hands it on: its shape
+// One point of an SDK contact stream (sdk/SdkReports.h) as the walk hands it on: its shape
 // pair's two shape references (null for a shape the pair's flags mark removed), its position and its
 // patch's normal.
 struct ContactStreamPoint {

@@ -1,9 +1,8 @@
 #include "physics/PhysicsScenes.h"
 
-#include "physics-sdk/api/MaterialObject.h"
-#include "physics-sdk/api/SceneDescriptor.h"
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkScenes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,9 +21,8 @@ PhysicsScene* g_inactiveBodyScene = nullptr;
 DynamicArray<PhysicsScene*> g_clothScenePool(kMemLabelPhysicsSdk);
 PhysicsShellHooks g_physicsShellHooks;
 
-// The scene descriptor's words the engine sets (the rest stay 0): the scene's own thread priorities and the
-// pair structure.
-constexpr uint32_t kScenesSceneFlags = physicssdk::kSceneFlagNoSdkLock;
+// The scene descriptor's words the engine sets (the rest stay 0, the flags keep the step off the SDK-wide
+// lock): the scene's own thread priorities and the pair structure.
 constexpr uint32_t kScenesThreadPriority = 2;
 constexpr uint32_t kScenesPairStructureLevels = 5;
 constexpr uint32_t kScenesPairStructureAxes = 4;
@@ -103,7 +101,7 @@ void fillPhysicsSceneDescriptor(SceneDescriptor& d) {
     std::memset(static_cast<void*>(&d), 0, sizeof(d));
     d.fixedSubStep = kPhysicsSceneSubStep;
     d.maxSubSteps = static_cast<uint32_t>(kPhysicsSceneMaxSubSteps);
-    d.flags = kScenesSceneFlags;
+    d.flags = kEngineSceneFlagNoSdkLock;
     d.stepThreadPriority = kScenesThreadPriority;
     d.workerPriority = kScenesThreadPriority;
     d.backgroundPriority = kScenesThreadPriority;

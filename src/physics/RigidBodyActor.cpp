@@ -4,13 +4,12 @@
 // above the colliders and the joints, which themselves stand on the body.
 
 #include "core/log/Log.h"
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/SceneInterfaces.h"
 #include "physics/Collider.h"
 #include "physics/Joint.h"
 #include "physics/PhysicsScenes.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/sdk/SdkScenes.h"
 #include "world/entities/Entity.h"
 
 namespace vireo {

@@ -12,7 +12,7 @@
 
 #include "physics-sdk/api/PhysicsCloth.h"
 #include "physics-sdk/api/SdkRoot.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 #include "world/Transform.h"
 
 #include <cmath>

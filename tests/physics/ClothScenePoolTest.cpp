@@ -11,7 +11,7 @@
 #include "physics-sdk/api/PhysicsCloth.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics/ClothScenePool.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 #include "support/JobQueueWorkers.h"
 
 #include <cstring>

@@ -13,7 +13,7 @@
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SharedGeometry.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
-#include "physics/MemoryStream.h"
+#include "physics/sdk/MemoryStream.h"
 #include "physics/PhysicsTestWorld.h"
 #include "support/ReportCapture.h"
 

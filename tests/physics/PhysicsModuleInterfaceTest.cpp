@@ -12,7 +12,7 @@
 #include "math/ModuleInterfaceSlots.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics/HeightfieldCollider.h"
-#include "physics/MemoryStream.h"
+#include "physics/sdk/MemoryStream.h"
 #include "physics/PhysicsTestWorld.h"
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/render/TerrainModuleService.h"

@@ -21,7 +21,7 @@
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsMessageRecorder.h"
 #include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics/SteadyForce.h"

@@ -27,7 +27,7 @@
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/cloth/CoreCloth.h"
 #include "physics/ClothScenePool.h"
-#include "physics/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkMath.h"
 #include "physics/PhysicsTestWorld.h"
 #include "support/ReportCapture.h"
 #include "support/SkinnedCharacter.h"

@@ -8,15 +8,11 @@
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
 
 #include <cstddef>
-#include <cstdint>
 
 namespace vireo {
 
 namespace physicssdk {
-class PhysicsActor;
-class PhysicsScene;
 class SdkRoot;
-struct SceneDescriptor;
 } // namespace physicssdk
 
 // The alignment of every SDK block: what any object the SDK places in one needs on this machine.
@@ -61,23 +57,5 @@ bool startPhysicsSdk();
 void stopPhysicsSdk();
 // The root the engine created; null before start-up, after shutdown and when the creation failed.
 physicssdk::SdkRoot* getEnginePhysicsSdk();
-
-// ---- the root's scenes and parameters ----
-
-// A new scene of the engine's root from the descriptor; null without a root or when the root refuses it
-// (the root reports why).
-physicssdk::PhysicsScene* createEnginePhysicsScene(const physicssdk::SceneDescriptor& descriptor);
-// Releases a scene the engine's root created (with everything in it); nothing without a root.
-void releaseEnginePhysicsScene(physicssdk::PhysicsScene* scene);
-// The scene's actors and joints: how many it lists, and the actor at an index below the count.
-uint32_t getEnginePhysicsSceneActorCount(const physicssdk::PhysicsScene& scene);
-physicssdk::PhysicsActor* getEnginePhysicsSceneActor(const physicssdk::PhysicsScene& scene, uint32_t index);
-uint32_t getEnginePhysicsSceneJointCount(const physicssdk::PhysicsScene& scene);
-// The number of effectors the scene holds (0 for a scene without effectors).
-uint32_t getEnginePhysicsSceneEffectorCount(const physicssdk::PhysicsScene& scene);
-// Sets a numbered SDK parameter of the engine's root (false without a root or when the root refuses the
-// value, with its report); reads one (0 without a root).
-bool setEnginePhysicsSdkParameter(uint32_t id, float value);
-float getEnginePhysicsSdkParameter(uint32_t id);
 
 } // namespace vireo

@@ -1,10 +1,7 @@
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 
 #include "core/memory/MemoryManager.h"
-#include "physics-sdk/api/EffectorRegistry.h"
-#include "physics-sdk/api/SceneEffectors.h"
 #include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -159,50 +156,6 @@ void stopPhysicsSdk() {
 
 SdkRoot* getEnginePhysicsSdk() {
     return g_engineSdk;
-}
-
-physicssdk::PhysicsScene* createEnginePhysicsScene(const physicssdk::SceneDescriptor& descriptor) {
-    return g_engineSdk != nullptr ? g_engineSdk->createScene(descriptor) : nullptr;
-}
-
-void releaseEnginePhysicsScene(physicssdk::PhysicsScene* scene) {
-    if (g_engineSdk != nullptr && scene != nullptr) {
-        g_engineSdk->releaseScene(static_cast<physicssdk::SdkScene*>(scene));
-    }
-}
-
-namespace {
-
-// Every scene the engine holds came from its root's createScene, so it is the root's scene kind.
-const physicssdk::SdkScene& bindingRootScene(const physicssdk::PhysicsScene& scene) {
-    return static_cast<const physicssdk::SdkScene&>(scene);
-}
-
-} // namespace
-
-uint32_t getEnginePhysicsSceneActorCount(const physicssdk::PhysicsScene& scene) {
-    return bindingRootScene(scene).getActorCount();
-}
-
-physicssdk::PhysicsActor* getEnginePhysicsSceneActor(const physicssdk::PhysicsScene& scene, uint32_t index) {
-    return bindingRootScene(scene).getActor(index);
-}
-
-uint32_t getEnginePhysicsSceneJointCount(const physicssdk::PhysicsScene& scene) {
-    return bindingRootScene(scene).getJointCount();
-}
-
-uint32_t getEnginePhysicsSceneEffectorCount(const physicssdk::PhysicsScene& scene) {
-    physicssdk::SceneEffectors* effectors = bindingRootScene(scene).getEffectors();
-    return effectors != nullptr ? effectors->getRegistry().getEffectorCount() : 0;
-}
-
-bool setEnginePhysicsSdkParameter(uint32_t id, float value) {
-    return g_engineSdk != nullptr && g_engineSdk->setParameter(id, value);
-}
-
-float getEnginePhysicsSdkParameter(uint32_t id) {
-    return g_engineSdk != nullptr ? g_engineSdk->getParameter(id) : 0.0f;
 }
 
 } // namespace vireo
