@@ -13,8 +13,8 @@
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SharedGeometry.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
-#include "physics/sdk/MemoryStream.h"
 #include "physics/PhysicsTestWorld.h"
+#include "physics/sdk/MemoryStream.h"
 #include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>

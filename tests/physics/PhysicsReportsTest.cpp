@@ -14,8 +14,8 @@
 #include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/SceneReports.h"
 #include "physics-sdk/api/SdkScene.h"
-#include "physics/sdk/PhysicsSdkMath.h"
 #include "physics/PhysicsTestWorld.h"
+#include "physics/sdk/PhysicsSdkMath.h"
 #include "support/ReportCapture.h"
 #include "world/components/ObjectDestruction.h"
 
