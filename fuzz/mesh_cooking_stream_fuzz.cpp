@@ -14,7 +14,7 @@
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/objects/SdkRoot.h"
 #include "physics-sdk/objects/SharedGeometry.h"
-#include "physics/MemoryStream.h"
+#include "physics/sdk/MemoryStream.h"
 
 #include <cstdlib>
 #include <cstring>

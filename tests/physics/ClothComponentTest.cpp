@@ -12,7 +12,7 @@
 
 #include "physics-sdk/objects/SdkRoot.h"
 #include "physics-sdk/public/PhysicsCloth.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 #include "world/Transform.h"
 
 #include <cmath>

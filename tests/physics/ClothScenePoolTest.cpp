@@ -11,7 +11,7 @@
 #include "physics-sdk/objects/SdkRoot.h"
 #include "physics-sdk/public/PhysicsCloth.h"
 #include "physics/ClothScenePool.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 #include "support/JobQueueWorkers.h"
 
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "physics-sdk/objects/SdkScene.h"
 #include "physics/ClothComponent.h"
 #include "physics/FreeCloth.h"
-#include "physics/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkMath.h"
 #include "support/ReportCapture.h"
 #include "world/ComponentUpdateList.h"
 

@@ -13,8 +13,8 @@
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/objects/SdkRoot.h"
 #include "physics-sdk/objects/SharedGeometry.h"
-#include "physics/MemoryStream.h"
 #include "physics/PhysicsTestWorld.h"
+#include "physics/sdk/MemoryStream.h"
 #include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>

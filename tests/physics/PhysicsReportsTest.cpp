@@ -14,8 +14,8 @@
 #include "physics-sdk/objects/HingeJoint.h"
 #include "physics-sdk/objects/SdkScene.h"
 #include "physics-sdk/public/SceneReports.h"
-#include "physics/PhysicsSdkMath.h"
 #include "physics/PhysicsTestWorld.h"
+#include "physics/sdk/PhysicsSdkMath.h"
 #include "support/ReportCapture.h"
 #include "world/components/ObjectDestruction.h"
 

@@ -51,7 +51,7 @@
 #include "physics/CharacterMover.h"
 #include "physics/ClothComponent.h"
 #include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 #include "platform/CommandLineOptions.h"
 #include "platform/EngineStages.h"
 #include "platform/FrameFunction.h"

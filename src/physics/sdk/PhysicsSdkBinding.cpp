@@ -1,4 +1,4 @@
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 
 #include "core/memory/MemoryManager.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"

@@ -1,4 +1,4 @@
-#include "physics/MemoryStream.h"
+#include "physics/sdk/MemoryStream.h"
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
