@@ -530,6 +530,13 @@ public:
     void getStatistics(uint32_t (&out)[kSceneStatisticsWords]) const;
     void wakePass();
     void islandPass();
+    // Checks that the scene's islands, pairs and bodies agree, in checked builds only (each rule a
+    // VIREO_ASSERT; a release build evaluates nothing). The step calls it once its bookkeeping is done.
+    // Islands: each body of a live actor is a member of exactly one island, the island its root names; a
+    // root's member list holds its member count and ends at its tail; a joint edge a body lists names it,
+    // and the two bodies of an edge share an island. Pairs: ScenePairManager::validate.
+    void validateStructures();
+    void validateIslands();
     void onTouchFound(PairInteraction* pair);
     // True when at most one body was involved (that body, when there is one, was woken).
     bool onTouchLost(PairInteraction* pair);
