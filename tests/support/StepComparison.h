@@ -50,6 +50,17 @@ private:
 
 using StepTrace = std::vector<StepState>;
 
+// The whole motion state of the physics SDK's low-level bodies (LowLevelBody: pose and both velocities),
+// each body by its index in the list.
+template <typename Body> void addLowLevelBodies(StepState& state, const std::vector<Body*>& bodies) {
+    for (uint32_t i = 0; i < bodies.size(); ++i) {
+        state.addVector(i, "position", bodies[i]->position);
+        state.addQuaternion(i, "orientation", bodies[i]->orientation);
+        state.addVector(i, "linear velocity", bodies[i]->linearVelocity);
+        state.addVector(i, "angular velocity", bodies[i]->angularVelocity);
+    }
+}
+
 // The whole motion state of the physics SDK's rigid bodies (RigidBodyCore: mass pose, both velocities and
 // the actor pose the user reads), each body by its index in the list.
 template <typename Body> void addRigidBodies(StepState& state, const std::vector<Body*>& bodies) {
