@@ -133,9 +133,11 @@ using GroupMask = uint32_t[4];
 
 // Descriptor flags a scene core reads.
 inline constexpr uint32_t kSceneDescriptorNoCollision = 0x2;
-inline constexpr uint32_t kSceneDescriptorFlag7 = 0x80;   // sets scene flag 0x40
+// Every pair of the scene takes swept contacts (sets kSceneFlagSweptContacts).
+inline constexpr uint32_t kSceneDescriptorSweptContacts = 0x80;
 inline constexpr uint32_t kSceneDescriptorListener = 0x8; // listener and thread affinity
-inline constexpr uint32_t kSceneFlagDescriptorFlag7 = 0x40;
+// Every pair of the scene takes swept contacts, as an actor's swept-contacts flag asks for its own pairs.
+inline constexpr uint32_t kSceneFlagSweptContacts = 0x40;
 inline constexpr uint32_t kSceneFlagSecondLowLevelVariant = 0x20;
 
 // The creation record the scene interface fills from the public scene descriptor: the fields the scene

@@ -151,7 +151,7 @@ void ScenePairManager::createPointInteraction(ShapeCore* a, ShapeCore* b) {
         pairManagerDelete(actorPair);
         return;
     }
-    made->refreshReportFlags(0xFFFFFFFFu);
+    made->refreshReportFlags(kRefreshEverything);
 }
 
 void ScenePairManager::runContactRoutines() {
@@ -234,7 +234,7 @@ void ScenePairManager::createInteraction(ShapeCore* a, ShapeCore* b) {
         pairManagerDelete(actorPair);
         return;
     }
-    pair.refreshReportFlags(0xFFFFFFFFu);
+    pair.refreshReportFlags(kRefreshEverything);
     pair.constraintMaterialKey = pair.materialKey();
     pair.createContactConstraint();
     indexConstraint(&pair);
