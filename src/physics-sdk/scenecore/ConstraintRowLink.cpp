@@ -60,7 +60,8 @@ void setConstraintRowVector(LowLevelHandle row, uint32_t index, const Vector3& v
 // The entry points offer no read of the mode, so it is taken from the row's record.
 uint32_t getConstraintRowKind(LowLevelHandle row) {
     const LowLevelScene* scene = findSceneOfHandle(row);
-    const Joint* joint = scene != nullptr ? scene->findConstraint(kConstraintFamilyA, row) : nullptr;
+    const Joint* joint =
+        scene != nullptr ? scene->findConstraint(kConstraintFamilySingleAxisJoint, row) : nullptr;
     return joint != nullptr ? static_cast<const SingleAxisJoint*>(joint)->mode : 0;
 }
 

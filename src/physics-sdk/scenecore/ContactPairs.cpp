@@ -208,8 +208,8 @@ void PairInteraction::refresh() {
             if ((reasons & kRefreshDominance) != 0) {
                 float dominance[2];
                 pairDominance(*this, dominance);
-                ll.setObjectParameter(contactConstraint, kConstraintParameterGroupValue0, dominance[0]);
-                ll.setObjectParameter(contactConstraint, kConstraintParameterGroupValue1, dominance[1]);
+                ll.setObjectParameter(contactConstraint, kConstraintParameterFirstBodyWeight, dominance[0]);
+                ll.setObjectParameter(contactConstraint, kConstraintParameterSecondBodyWeight, dominance[1]);
             }
             if ((reasons & kRefreshMaterial) != 0) {
                 FrictionParameters combined;

@@ -25,6 +25,10 @@ constexpr uint32_t kSceneFlagRemoteDebugger = 0x10;
 constexpr uint32_t kActorFlagNoPointConstraints = 0x2;
 constexpr uint32_t kActorFlagContactModify = 0x10;
 constexpr uint32_t kActorFlagSweptContacts = 0x20;
+// Bits of an actor pair's report word (ActorPair::reportFlags).
+constexpr uint32_t kReportWordForces = 0x80;           // the pair's contact forces are wanted
+constexpr uint32_t kReportWordEvents = 0x7FE;          // any contact event the pair asks for
+constexpr uint32_t kReportWordContactModify = 0x10000; // the user modifies the pair's contacts
 // SDK parameters of the contact visualisation.
 constexpr uint32_t kParameterContactPoints = 33;
 constexpr uint32_t kParameterContactForces = 36;
@@ -33,6 +37,12 @@ uint32_t streamFloatBits(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+// Whether the dirty bits hold every bit of the refresh reason (each reason is the sum of the refresh steps it
+// calls for).
+bool reportRefreshFor(uint32_t dirty, uint32_t reason) {
+    return (dirty & reason) == reason;
 }
 
 bool reportParameterOn(uint32_t id) {
@@ -327,7 +337,7 @@ PairInteraction* PairInteraction::fromElement(void* element) {
 }
 
 void PairInteraction::refreshReportFlags(uint32_t dirty) {
-    if ((dirty & 0x1) != 0) {
+    if ((dirty & kRefreshShapeFilter) != 0) {
         clearFlag(kPairFlagFilterRefreshed | kPairFlagDisabled);
         if ((kind & 0x2) != 0 && (kind & 0x4) != 0) {
             setFlag(kPairFlagDisabled);
@@ -340,7 +350,8 @@ void PairInteraction::refreshReportFlags(uint32_t dirty) {
     const ActorCore* b = actors[1];
     const uint32_t actorFlags0 = a != nullptr ? a->actorFlags : 0;
     const uint32_t actorFlags1 = b != nullptr ? b->actorFlags : 0;
-    if ((dirty & 0x2) != 0) {
+    // The report settings: the group-pair, actor-pair and actors' report words and the bodies' notification.
+    if ((dirty & (kRefreshGroupMask | kRefreshPairSetting)) != 0) {
         const uint32_t f = actorPair != nullptr ? actorPair->reportFlags() : 0;
         const bool debugger = scene != nullptr && (scene->sceneFlags & kSceneFlagRemoteDebugger) != 0;
         const RigidBodyCore* body0 = reportBodyOf(shapes[0]);
@@ -348,36 +359,39 @@ void PairInteraction::refreshReportFlags(uint32_t dirty) {
         const bool notify = (body0 != nullptr && body0->hasStateFlag(kBodyStateNotifyContacts)) ||
                             (body1 != nullptr && body1->hasStateFlag(kBodyStateNotifyContacts));
         setFlagTo(kPairFlagWantsNotification, notify);
-        setFlagTo(kPairFlagReportForces,
-                  (f & 0x80) != 0 || reportParameterOn(kParameterContactForces) || debugger || notify);
+        setFlagTo(kPairFlagReportForces, (f & kReportWordForces) != 0 ||
+                                             reportParameterOn(kParameterContactForces) || debugger ||
+                                             notify);
         bool anyVisual = false;
         for (uint32_t id = kParameterContactPoints; id <= kParameterContactForces; ++id) {
             anyVisual = anyVisual || reportParameterOn(id);
         }
-        setFlagTo(kPairFlagReportPoints, (f & 0x107FE) != 0 || anyVisual || debugger);
+        setFlagTo(kPairFlagReportPoints,
+                  (f & (kReportWordEvents | kReportWordContactModify)) != 0 || anyVisual || debugger);
         const bool pointForces = (shapes[0] != nullptr && shapes[0]->hasAnyFlag(kShapeFlagPointForces)) ||
                                  (shapes[1] != nullptr && shapes[1]->hasAnyFlag(kShapeFlagPointForces));
         setFlagTo(kPairFlagReportPointForces,
                   pointForces || reportParameterOn(kParameterContactForces) || debugger);
         clearFlag(kPairFlagMaterialPass);
-        if ((f & 0x10000) != 0 || ((actorFlags0 | actorFlags1) & kActorFlagContactModify) != 0) {
+        if ((f & kReportWordContactModify) != 0 ||
+            ((actorFlags0 | actorFlags1) & kActorFlagContactModify) != 0) {
             setFlag(kPairFlagContactModify | kPairFlagMaterialPass);
         } else {
             clearFlag(kPairFlagContactModify);
         }
     }
-    if ((dirty & 0x13) == 0x13 || (dirty & 0x23) == 0x23) {
+    if (reportRefreshFor(dirty, kRefreshActorFilter) || reportRefreshFor(dirty, kRefreshShapeFlags)) {
         const bool noPoints = (shapes[0] != nullptr && shapes[0]->hasAnyFlag(kShapeFlagNoPointConstraints)) ||
                               (shapes[1] != nullptr && shapes[1]->hasAnyFlag(kShapeFlagNoPointConstraints)) ||
                               ((actorFlags0 | actorFlags1) & kActorFlagNoPointConstraints) != 0;
         setFlagTo(kPairFlagNoPointConstraints, noPoints);
     }
-    if ((dirty & 0x13) == 0x13) {
-        const bool swept = scene != nullptr && ((scene->sceneFlags & kSceneFlagDescriptorFlag7) != 0 ||
+    if (reportRefreshFor(dirty, kRefreshActorFilter)) {
+        const bool swept = scene != nullptr && ((scene->sceneFlags & kSceneFlagSweptContacts) != 0 ||
                                                 ((actorFlags0 | actorFlags1) & kActorFlagSweptContacts) != 0);
         setFlagTo(kPairFlagSweptContacts, swept);
     }
-    if ((dirty & 0x0B) == 0x0B) {
+    if (reportRefreshFor(dirty, kRefreshKinematic)) {
         const RigidBodyCore* body0 = reportBodyOf(shapes[0]);
         const RigidBodyCore* body1 = reportBodyOf(shapes[1]);
         setFlagTo(kPairFlagKinematic0, body0 != nullptr && body0->isKinematic());

@@ -5,6 +5,7 @@
 // touch counts and wakes, shares wake counters along touching pairs, reconciles touching marks, breaks the
 // joints whose constraints the low level broke and raises the contact notifications that are due.
 
+#include "core/log/Assert.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
@@ -143,6 +144,8 @@ void islandUpdateBodies(SceneCore& scene) {
     }
     for (uint32_t i = noted.size(); i > 0; --i) {
         auto* body = static_cast<RigidBodyCore*>(noted.at(i - 1));
+        VIREO_ASSERT(body->hasStateFlag(kBodyStateVisited),
+                     "a noted body is marked visited until its unwind");
         islandUnwindBody(*body, scene);
         body->clearStateFlag(kBodyStateVisited);
     }
@@ -194,6 +197,7 @@ void islandAddStaticTouch(RigidBodyCore* body, int32_t delta) {
 
 // A pair whose touch state and touching mark disagree has its counts put right.
 void islandReconcile(SceneCore& scene, PairInteraction& pair) {
+    VIREO_ASSERT(pair.shapes[0] != nullptr && pair.shapes[1] != nullptr, "an interaction joins two shapes");
     const bool found = pair.hasTouch(kTouchFound);
     const bool marked = pair.hasFlag(kPairFlagTouchMark);
     if (found == marked) {
@@ -339,7 +343,75 @@ void islandShareWakeCounters(ScenePairManager& pairs) {
     }
 }
 
+// The island root of a body as its parent links give it, without the path compression of islandRoot (the
+// check leaves the links as they are); null when the links do not reach a root within the bound.
+const RigidBodyCore* islandCheckRootOf(const RigidBodyCore& body, uint32_t bound) {
+    const RigidBodyCore* at = &body;
+    for (uint32_t hops = 0; hops <= bound && at != nullptr && at->islandParent != at; ++hops) {
+        at = at->islandParent;
+    }
+    return at != nullptr && at->islandParent == at ? at : nullptr;
+}
+
+// The joint edges a body lists name it, and the other body of each shares its island.
+void islandCheckEdges(const RigidBodyCore& body, const RigidBodyCore* root, uint32_t bound) {
+    for (const JointCore* edge = body.firstEdges; edge != nullptr; edge = edge->linkInBody0) {
+        VIREO_ASSERT(edge->bodies[0] == &body || edge->bodies[1] == &body, "a body's first edges name it");
+        const RigidBodyCore* other = edge->bodies[0] == &body ? edge->bodies[1] : edge->bodies[0];
+        VIREO_ASSERT(other == nullptr || islandCheckRootOf(*other, bound) == root,
+                     "the two bodies of a joint edge share an island");
+    }
+    for (const JointCore* edge = body.secondEdges; edge != nullptr; edge = edge->linkInBody1) {
+        VIREO_ASSERT(edge->bodies[0] == &body || edge->bodies[1] == &body, "a body's second edges name it");
+    }
+}
+
 } // namespace
+
+void SceneCore::validateStructures() {
+    if constexpr (!kAssertsEnabled) {
+        return;
+    }
+    validateIslands();
+    if (stepPairManager != nullptr) {
+        stepPairManager->validate();
+    }
+}
+
+void SceneCore::validateIslands() {
+    const uint32_t bodies = liveActors.size();
+    // Members met by walking each root's list; each body is met once, from its own root.
+    uint32_t membersMet = 0;
+    uint32_t bodyCount = 0;
+    for (uint32_t i = 0; i < bodies; ++i) {
+        const RigidBodyCore* body = static_cast<ActorCore*>(liveActors.at(i))->getBody();
+        if (body == nullptr) {
+            continue;
+        }
+        ++bodyCount;
+        const RigidBodyCore* root = islandCheckRootOf(*body, bodies);
+        VIREO_ASSERT(root != nullptr, "a body's island links reach a root");
+        if (root == nullptr) {
+            continue;
+        }
+        islandCheckEdges(*body, root, bodies);
+        if (root != body) {
+            continue;
+        }
+        int32_t members = 0;
+        const RigidBodyCore* last = root;
+        for (const RigidBodyCore* member = root; member != nullptr && members <= root->islandCount;
+             member = member->islandNext) {
+            VIREO_ASSERT(islandCheckRootOf(*member, bodies) == root, "an island's members name its root");
+            last = member;
+            ++members;
+        }
+        VIREO_ASSERT(members == root->islandCount, "an island's member list holds its member count");
+        VIREO_ASSERT(last == root->islandTail, "an island's member list ends at its tail");
+        membersMet += static_cast<uint32_t>(members);
+    }
+    VIREO_ASSERT(membersMet == bodyCount, "each body of a live actor is a member of exactly one island");
+}
 
 void SceneCore::wakePass() {
     uint32_t current = 0;
@@ -347,6 +419,7 @@ void SceneCore::wakePass() {
         current = lowLevel->dynamics()->listedBodies().count;
     }
     std::atomic_ref<uint32_t>(statistics[kStatisticsWakeCount]).fetch_add(current);
+    VIREO_ASSERT(wakePairs.size() % 2 == 0, "the wake queue holds pairs of bodies");
     for (uint32_t i = 0; i + 1 < wakePairs.size(); i += 2) {
         auto* a = static_cast<RigidBodyCore*>(wakePairs.at(i));
         auto* b = static_cast<RigidBodyCore*>(wakePairs.at(i + 1));
@@ -385,6 +458,7 @@ void SceneCore::onTouchFound(PairInteraction* pair) {
         return;
     }
     pair->setTouch(kTouchFound);
+    VIREO_ASSERT(pair->shapes[0] != nullptr && pair->shapes[1] != nullptr, "an interaction joins two shapes");
     pair->touchStartStamp = static_cast<int32_t>(stepStamp);
     if (ActorPair* owner = pair->actorPair) {
         if (owner->touchingCount++ == 0) {
@@ -406,6 +480,7 @@ bool SceneCore::onTouchLost(PairInteraction* pair) {
         return false;
     }
     pair->clearTouch(kTouchFound);
+    VIREO_ASSERT(pair->shapes[0] != nullptr && pair->shapes[1] != nullptr, "an interaction joins two shapes");
     pair->clearFlag(kPairFlagTouchMark);
     pair->touchEndStamp = static_cast<int32_t>(stepStamp);
     if (ActorPair* owner = pair->actorPair; owner != nullptr && owner->touchingCount > 0) {

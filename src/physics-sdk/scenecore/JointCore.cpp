@@ -340,18 +340,18 @@ void JointCore::setBreakable(float force, float torque) {
 }
 
 void JointCore::setJointFlags(uint32_t flags) {
-    state &= ~(kJointStateCollisionEnabled | kJointStateFlagBit1);
-    if ((flags & 1u) != 0) {
+    state &= ~(kJointStateCollisionEnabled | kJointStateVisualized);
+    if ((flags & kJointFlagsCollision) != 0) {
         state |= kJointStateCollisionEnabled;
     }
-    if ((flags & 2u) != 0) {
-        state |= kJointStateFlagBit1;
+    if ((flags & kJointFlagsVisualization) != 0) {
+        state |= kJointStateVisualized;
     }
 }
 
 uint32_t JointCore::getJointFlags() const {
-    return ((state & kJointStateCollisionEnabled) != 0 ? 1u : 0u) |
-           ((state & kJointStateFlagBit1) != 0 ? 2u : 0u);
+    return ((state & kJointStateCollisionEnabled) != 0 ? kJointFlagsCollision : 0u) |
+           ((state & kJointStateVisualized) != 0 ? kJointFlagsVisualization : 0u);
 }
 
 void JointCore::setGroupingFlag(uint32_t value) {

@@ -33,15 +33,16 @@ inline constexpr uint32_t kPairKindJoint = 4;
 inline constexpr uint32_t kPairKindHighest = 5;
 
 // Refresh reasons.
-inline constexpr uint32_t kRefreshShapeFilter = 1;  // group, group mask or invalidated shapes
-inline constexpr uint32_t kRefreshGroupMask = 2;    // the actor's group mask word
-inline constexpr uint32_t kRefreshPairSetting = 2;  // a body's pair setting
-inline constexpr uint32_t kRefreshMaterial = 4;     // the shape's material
-inline constexpr uint32_t kRefreshActorFilter = 19; // the actor's flags or collision group
-inline constexpr uint32_t kRefreshShapeFlags = 35;  // the shape's flag word
-inline constexpr uint32_t kRefreshDominance = 64;   // the actor's dominance group
-inline constexpr uint32_t kRefreshSkinWidth = 128;  // the shape's skin width
-inline constexpr uint32_t kRefreshKinematic = 11;   // a body switched between kinematic and dynamic
+inline constexpr uint32_t kRefreshShapeFilter = 1;          // group, group mask or invalidated shapes
+inline constexpr uint32_t kRefreshGroupMask = 2;            // the actor's group mask word
+inline constexpr uint32_t kRefreshPairSetting = 2;          // a body's pair setting
+inline constexpr uint32_t kRefreshMaterial = 4;             // the shape's material
+inline constexpr uint32_t kRefreshActorFilter = 19;         // the actor's flags or collision group
+inline constexpr uint32_t kRefreshShapeFlags = 35;          // the shape's flag word
+inline constexpr uint32_t kRefreshDominance = 64;           // the actor's dominance group
+inline constexpr uint32_t kRefreshSkinWidth = 128;          // the shape's skin width
+inline constexpr uint32_t kRefreshKinematic = 11;           // a body switched between kinematic and dynamic
+inline constexpr uint32_t kRefreshEverything = 0xFFFFFFFFu; // every reason: a new interaction's first refresh
 
 // Flag word bits.
 inline constexpr uint32_t kPairFlagTriangleMaterial0 = 0x1; // shape 0 has per-triangle materials

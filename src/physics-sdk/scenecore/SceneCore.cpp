@@ -126,8 +126,8 @@ void SceneCore::applyDescriptor(const SceneCoreDescriptor& descriptor) {
     if ((descriptor.descriptorFlags & kSceneDescriptorNoCollision) != 0) {
         sceneFlags &= ~kSceneFlagCollisionEnabled;
     }
-    if ((descriptor.descriptorFlags & kSceneDescriptorFlag7) != 0) {
-        sceneFlags |= kSceneFlagDescriptorFlag7;
+    if ((descriptor.descriptorFlags & kSceneDescriptorSweptContacts) != 0) {
+        sceneFlags |= kSceneFlagSweptContacts;
     }
     contactPairCallback = descriptor.contactPairCallback;
     eventStreamCallback = descriptor.eventStreamCallback;

@@ -133,9 +133,11 @@ using GroupMask = uint32_t[4];
 
 // Descriptor flags a scene core reads.
 inline constexpr uint32_t kSceneDescriptorNoCollision = 0x2;
-inline constexpr uint32_t kSceneDescriptorFlag7 = 0x80;   // sets scene flag 0x40
+// Every pair of the scene takes swept contacts (sets kSceneFlagSweptContacts).
+inline constexpr uint32_t kSceneDescriptorSweptContacts = 0x80;
 inline constexpr uint32_t kSceneDescriptorListener = 0x8; // listener and thread affinity
-inline constexpr uint32_t kSceneFlagDescriptorFlag7 = 0x40;
+// Every pair of the scene takes swept contacts, as an actor's swept-contacts flag asks for its own pairs.
+inline constexpr uint32_t kSceneFlagSweptContacts = 0x40;
 inline constexpr uint32_t kSceneFlagSecondLowLevelVariant = 0x20;
 
 // The creation record the scene interface fills from the public scene descriptor: the fields the scene
@@ -530,6 +532,13 @@ public:
     void getStatistics(uint32_t (&out)[kSceneStatisticsWords]) const;
     void wakePass();
     void islandPass();
+    // Checks that the scene's islands, pairs and bodies agree, in checked builds only (each rule a
+    // VIREO_ASSERT; a release build evaluates nothing). The step calls it once its bookkeeping is done.
+    // Islands: each body of a live actor is a member of exactly one island, the island its root names; a
+    // root's member list holds its member count and ends at its tail; a joint edge a body lists names it,
+    // and the two bodies of an edge share an island. Pairs: ScenePairManager::validate.
+    void validateStructures();
+    void validateIslands();
     void onTouchFound(PairInteraction* pair);
     // True when at most one body was involved (that body, when there is one, was woken).
     bool onTouchLost(PairInteraction* pair);

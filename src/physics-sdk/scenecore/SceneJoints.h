@@ -20,13 +20,16 @@ class SceneCore;
 class DebugRenderer;
 
 // Joint state word: registered with a scene, the limit point on body 0, the joint state in bits 3-4, and
-// the two joint flags (bit 0: collision between the jointed bodies).
+// the two joint flags (collision between the jointed bodies; the joint drawn by the debug visualisation).
 inline constexpr uint32_t kJointStateRegistered = 0x1;
 inline constexpr uint32_t kJointStatePointOnBody0 = 0x2;
 inline constexpr uint32_t kJointStateShift = 3;
 inline constexpr uint32_t kJointStateMask = 0x18;
 inline constexpr uint32_t kJointStateCollisionEnabled = 0x100;
-inline constexpr uint32_t kJointStateFlagBit1 = 0x200;
+inline constexpr uint32_t kJointStateVisualized = 0x200;
+// Bits of the joint flags word of setJointFlags and getJointFlags.
+inline constexpr uint32_t kJointFlagsCollision = 0x1;
+inline constexpr uint32_t kJointFlagsVisualization = 0x2;
 // Joint states (bits 3-4 of the state word).
 inline constexpr uint32_t kJointNew = 0;
 inline constexpr uint32_t kJointActive = 1;

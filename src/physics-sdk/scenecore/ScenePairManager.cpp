@@ -1,5 +1,6 @@
 #include "physics-sdk/scenecore/ScenePairManager.h"
 
+#include "core/log/Assert.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 #include "physics-sdk/scenecore/ActorCore.h"
@@ -11,6 +12,7 @@
 #include "physics-sdk/scenecore/ShapeTypes.h"
 #include "physics-sdk/scenecore/SweptPairs.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -23,6 +25,16 @@ template <typename T> void pairManagerDelete(T* object) {
         object->~T();
         physicsFree(object);
     }
+}
+
+// How many times a shape's pair list holds the interaction.
+uint32_t pairManagerTimesListed(const ShapeCore& shape, const PairInteraction* pair) {
+    uint32_t times = 0;
+    const PointerArray& listed = shape.element.pairs;
+    for (uint32_t i = 0; i < listed.size(); ++i) {
+        times += PairInteraction::fromElement(listed.at(i)) == pair ? 1 : 0;
+    }
+    return times;
 }
 
 bool pairManagerJoins(const PairInteraction& pair, const ShapeCore* a, const ShapeCore* b) {
@@ -81,6 +93,8 @@ ScenePairManager::~ScenePairManager() {
     }
     interactions.release();
     m_byConstraint.release();
+    m_checkInteractions.release();
+    m_checkShapes.release();
     if (m_contactScratch != nullptr && m_destroyContactScratch != nullptr) {
         m_destroyContactScratch(m_contactScratch);
     }
@@ -137,7 +151,7 @@ void ScenePairManager::createPointInteraction(ShapeCore* a, ShapeCore* b) {
         pairManagerDelete(actorPair);
         return;
     }
-    made->refreshReportFlags(0xFFFFFFFFu);
+    made->refreshReportFlags(kRefreshEverything);
 }
 
 void ScenePairManager::runContactRoutines() {
@@ -220,13 +234,16 @@ void ScenePairManager::createInteraction(ShapeCore* a, ShapeCore* b) {
         pairManagerDelete(actorPair);
         return;
     }
-    pair.refreshReportFlags(0xFFFFFFFFu);
+    pair.refreshReportFlags(kRefreshEverything);
     pair.constraintMaterialKey = pair.materialKey();
     pair.createContactConstraint();
     indexConstraint(&pair);
 }
 
 bool ScenePairManager::keepInteraction(PairInteraction* pair) {
+    VIREO_ASSERT(pair != nullptr && pair->shapes[0] != nullptr && pair->shapes[1] != nullptr &&
+                     pair->shapes[0] != pair->shapes[1],
+                 "a kept interaction joins two shapes");
     if (!interactions.pushBack(pair)) {
         return false;
     }
@@ -246,6 +263,8 @@ void ScenePairManager::indexConstraint(PairInteraction* pair) {
         }
     }
     m_byConstraint.begin()[index] = pair;
+    VIREO_ASSERT(findByConstraint(pair->contactConstraint) == pair,
+                 "an indexed constraint finds its interaction");
 }
 
 PairInteraction* ScenePairManager::findByConstraint(LowLevelHandle constraint) const {
@@ -258,6 +277,7 @@ PairInteraction* ScenePairManager::findByConstraint(LowLevelHandle constraint) c
 }
 
 void ScenePairManager::destroyInteraction(uint32_t index) {
+    VIREO_ASSERT(index < interactions.size(), "the interaction destroyed is one of the list");
     PairInteraction* pair = interactionAt(index);
     interactions.begin()[index] = interactions.at(interactions.size() - 1);
     interactions.popBack();
@@ -272,7 +292,10 @@ void ScenePairManager::destroyInteraction(uint32_t index) {
         }
     }
     for (ShapeCore* shape : pair->shapes) {
+        const uint32_t before = shape->element.pairs.size();
         shape->element.pairs.removeSwapLast(pair->asElement(), nullptr);
+        VIREO_ASSERT(shape->element.pairs.size() + 1 == before,
+                     "an interaction is listed with each of its shapes");
     }
     refreshList.removeSwapLast(pair, nullptr);
     reportList.removeSwapLast(pair, nullptr);
@@ -309,6 +332,50 @@ void ScenePairManager::removeEntry(void* entry) {
     for (uint32_t i = interactions.size(); i-- > 0;) {
         if (i < interactions.size() && interactionAt(i)->involvesShape(shape)) {
             destroyInteraction(i);
+        }
+    }
+}
+
+void ScenePairManager::validate() const {
+    if constexpr (!kAssertsEnabled) {
+        return;
+    }
+    // The interactions and their shapes sorted by address, each shape once, so that every shape's pair list
+    // is walked once and its entries are looked up in the manager's list by a binary search.
+    PointerArray& sorted = m_checkInteractions;
+    PointerArray& shapes = m_checkShapes;
+    sorted.clear();
+    shapes.clear();
+    for (uint32_t i = 0; i < interactions.size(); ++i) {
+        const PairInteraction* pair = interactionAt(i);
+        VIREO_ASSERT(pair->shapes[0] != nullptr && pair->shapes[1] != nullptr &&
+                         pair->shapes[0] != pair->shapes[1],
+                     "an interaction joins two shapes");
+        if (pair->shapes[0] == nullptr || pair->shapes[1] == nullptr) {
+            continue;
+        }
+        VIREO_ASSERT(pair->contactConstraint == 0 || findByConstraint(pair->contactConstraint) == pair,
+                     "an interaction's contact constraint finds it");
+        VIREO_ASSERT(pairManagerTimesListed(*pair->shapes[0], pair) == 1 &&
+                         pairManagerTimesListed(*pair->shapes[1], pair) == 1,
+                     "an interaction is listed once in each of its shapes' pair lists");
+        sorted.pushBack(interactions.at(i));
+        shapes.pushBack(pair->shapes[0]);
+        shapes.pushBack(pair->shapes[1]);
+    }
+    std::sort(sorted.begin(), sorted.begin() + sorted.size());
+    std::sort(shapes.begin(), shapes.begin() + shapes.size());
+    void** const shapesEnd = std::unique(shapes.begin(), shapes.begin() + shapes.size());
+    for (void** at = shapes.begin(); at != shapesEnd; ++at) {
+        const auto* shape = static_cast<const ShapeCore*>(*at);
+        const PointerArray& listed = shape->element.pairs;
+        for (uint32_t k = 0; k < listed.size(); ++k) {
+            const PairInteraction* pair = PairInteraction::fromElement(listed.at(k));
+            VIREO_ASSERT(pair != nullptr && pair->involvesShape(shape),
+                         "a shape's pair list holds interactions of that shape");
+            void* const entry = const_cast<PairInteraction*>(pair);
+            VIREO_ASSERT(std::binary_search(sorted.begin(), sorted.begin() + sorted.size(), entry),
+                         "a shape's pair list holds interactions the manager keeps");
         }
     }
 }

@@ -67,6 +67,11 @@ public:
     // Each point-contact pair's contact routine (ShapePairDispatch) hands the pair its points of the step,
     // with the manager's contact scratch as its second word.
     void runContactRoutines();
+    // Checks the manager's lists against the shapes', in checked builds only (each rule a VIREO_ASSERT):
+    // each interaction joins two shapes and is listed once in each of their pair lists; the pair list of a
+    // shape with interactions holds interactions of that shape which the manager keeps, and nothing else;
+    // an interaction with a contact constraint is the one findByConstraint gives for it.
+    void validate() const;
 
     PointerArray interactions; // PairInteraction*
 
@@ -82,6 +87,10 @@ private:
 
     // Interactions by the pool index of their contact constraint.
     PointerArray m_byConstraint;
+    // validate's sorted copies of the interactions and of their shapes, kept so that the check allocates
+    // only when the lists grow.
+    mutable PointerArray m_checkInteractions;
+    mutable PointerArray m_checkShapes;
     // The contact routines' scratch (ContactScratchHooks), made at their first run.
     void* m_contactScratch = nullptr;
     void (*m_destroyContactScratch)(void* scratch) = nullptr;

@@ -6,6 +6,7 @@
 
 #include "physics-sdk/scenecore/SceneStep.h"
 
+#include "core/log/Assert.h"
 #include "core/time/Clock.h"
 #include "physics-sdk/collision/ProfileZones.h"
 
@@ -409,6 +410,9 @@ void SceneCore::step() {
         }
         stepEnd(*this);
         stepRaiseStatistics(*this);
+        if constexpr (kAssertsEnabled) {
+            validateStructures();
+        }
         return;
     }
     {
@@ -470,6 +474,9 @@ void SceneCore::step() {
         stepEnd(*this);
     }
     stepRaiseStatistics(*this);
+    if constexpr (kAssertsEnabled) {
+        validateStructures();
+    }
 }
 
 void SceneCore::runLowLevelUpdate() {

@@ -6,8 +6,8 @@
 // in the primary scene core and in a compartment gives bit-equal poses and velocities, compartments with
 // their own timings run their own sub-steps and all receive the largest count as stepsToRun, a time scale
 // scales the sub-step, a time scale of 0 keeps a compartment from moving and from being fetched, and one
-// and four worker threads give bit-equal compartments; forwarding: a ray that hits only in a compartment,
-// an overlap whose buffer the first compartment fills, gravity and group settings reaching the
+// and four worker threads give compartments bit-equal after every step; forwarding: a ray that hits only in a
+// compartment, an overlap whose buffer the first compartment fills, gravity and group settings reaching the
 // compartments, the materials' index limit; the sleep report of a compartment reaching its notifier. The
 // scene interface creates, counts and lists compartments (change kind 5; no room to write into: code 1).
 #include "physics-sdk/objects/Compartment.h"
@@ -488,12 +488,16 @@ TEST_F(CompartmentTest, OneBallOnAGroundMovesBitForBitAlikeInThePrimarySceneAndI
     PhysicsActor* a = addBall(primary, nullptr, Vector3{0.1f, 2.0f, -0.2f}, 0.5f);
     PhysicsActor* b = addBall(split, compartment, Vector3{0.1f, 2.0f, -0.2f}, 0.5f);
     ASSERT_TRUE(a && b);
-    for (int i = 0; i < 240; ++i) {
-        stepScene(primary, kCompartmentTestStep);
-        stepScene(split, kCompartmentTestStep);
-        ASSERT_TRUE(bitEqual(positionOf(a), positionOf(b))) << "step " << i;
-        ASSERT_TRUE(bitEqual(velocityOf(a), velocityOf(b))) << "step " << i;
-    }
+    ASSERT_TRUE(testsupport::runsAgree(testsupport::compareRunsStepByStep(
+        240,
+        [&](uint32_t, testsupport::StepState& state) {
+            stepScene(primary, kCompartmentTestStep);
+            addSdkActors(state, {a});
+        },
+        [&](uint32_t, testsupport::StepState& state) {
+            stepScene(split, kCompartmentTestStep);
+            addSdkActors(state, {b});
+        })));
     // It fell and came to rest on the ground, not through it.
     EXPECT_NEAR(positionOf(b).y, 0.5f, 0.05f);
     EXPECT_EQ(split->getLowLevelScene()->liveActors.size(), primaryActors) << "nothing went to the primary";
@@ -570,8 +574,8 @@ TEST_F(CompartmentTest, ACompartmentWithATimeScaleOfZeroNeverMovesAndIsNeverFetc
     EXPECT_EQ(velocityOf(ball).y, 0.0f);
 }
 
-TEST_F(CompartmentTest, OneAndFourWorkerThreadsGiveBitEqualCompartments) {
-    std::vector<std::vector<float>> results;
+TEST_F(CompartmentTest, OneAndFourWorkerThreadsGiveCompartmentsBitEqualAfterEveryStep) {
+    std::vector<testsupport::StepTrace> traces;
     for (const uint32_t workers : {1u, 4u}) {
         SCOPED_TRACE(workers);
         SdkScene* scene = makeScene(workers);
@@ -591,19 +595,14 @@ TEST_F(CompartmentTest, OneAndFourWorkerThreadsGiveBitEqualCompartments) {
             }
         }
         ASSERT_NE(addGround(scene, nullptr, 10.0f), nullptr);
+        testsupport::StepTrace& trace = traces.emplace_back();
         for (int step = 0; step < 180; ++step) {
             stepScene(scene, kCompartmentTestStep);
+            addSdkActors(trace.emplace_back(), balls);
         }
-        std::vector<float> values;
-        for (const PhysicsActor* ball : balls) {
-            const Vector3 p = positionOf(ball);
-            const Vector3 v = velocityOf(ball);
-            values.insert(values.end(), {p.x, p.y, p.z, v.x, v.y, v.z});
-        }
-        results.push_back(values);
     }
-    ASSERT_EQ(results[0].size(), results[1].size());
-    EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)), 0);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(traces[0], traces[1])));
 }
 
 TEST_F(CompartmentTest, ACompartmentsSleepReportReachesItsNotifierWhenItsFlagAsks) {

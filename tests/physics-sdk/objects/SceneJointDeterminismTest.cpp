@@ -1,11 +1,12 @@
 // Fifty jointed bodies in a real scene (the SDK root's scene, stepped by simulate and the blocking fetch):
 // five chains of ten boxes hung from the world by hinges (two of them projecting, so that the joint trees
 // and their projection pass run), limited hinges and fixed joints, swinging down onto a ground box, give
-// bit-equal poses after 600 steps with one and with four built-in worker threads.
+// bodies bit-equal after each of 600 steps with one and with four built-in worker threads.
 #include "physics-sdk/scenecore/JointKinds.h"
 #include "physics-sdk/scenecore/MaterialCore.h"
 #include "physics-sdk/simulation/CoreJoints.h"
 #include "support/SdkSceneFixture.h"
+#include "support/StepComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,8 @@ protected:
     std::vector<JointCore*> joints;
 };
 
-TEST_F(SceneJointDeterminismTest, FiftyJointedBodiesGiveBitEqualPosesWithOneAndFourWorkers) {
-    std::vector<std::vector<float>> results;
+TEST_F(SceneJointDeterminismTest, FiftyJointedBodiesAreBitEqualAfterEveryStepWithOneAndFourWorkers) {
+    std::vector<testsupport::StepTrace> traces;
     for (const uint32_t workers : {1u, 4u}) {
         SCOPED_TRACE(workers);
         SceneDescriptor descriptor;
@@ -118,8 +119,10 @@ TEST_F(SceneJointDeterminismTest, FiftyJointedBodiesGiveBitEqualPosesWithOneAndF
             }
         }
         ASSERT_EQ(bodies.size(), 50u);
+        testsupport::StepTrace& trace = traces.emplace_back();
         for (uint32_t step = 0; step < kJointDeterminismSteps; ++step) {
             stepScene(scene, kJointDeterminismStep);
+            testsupport::addRigidBodies(trace.emplace_back(), bodies);
         }
         std::vector<float> poses;
         for (const RigidBodyCore* body : bodies) {
@@ -132,13 +135,12 @@ TEST_F(SceneJointDeterminismTest, FiftyJointedBodiesGiveBitEqualPosesWithOneAndF
             EXPECT_GT(poses[7 * b + 1], -0.2f) << "body " << b;
             EXPECT_LT(poses[7 * b + 1], kDeterminismHangHeight + 0.5f) << "body " << b;
         }
-        results.push_back(poses);
         releaseJoints();
         releaseShapes();
         m_root->releaseScene(scene);
     }
-    ASSERT_EQ(results[0].size(), results[1].size());
-    EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)), 0);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(traces[0], traces[1])));
 }
 
 } // namespace

@@ -5,11 +5,12 @@
 // height of their closed form without turning and sleep; a sphere dropped on a static box rests on its
 // top face, also when the box was moved after it was made (a table of the shape's pose setters, on a
 // static actor and on a body); a sphere at the centre of walled bounds stays put and one thrown at each
-// wall stays inside; and a heap of spheres, capsules and boxes falling onto the plane gives bit-equal
-// poses stepped on the caller's thread and with four built-in workers; actor and shape pair flags reaching
-// the scene core (read back as the scene core's rule gives them), their refusals with code 1 (the same
-// actor or shape twice, an actor of another scene, shape flags above 1), and overlapping balls whose actor
-// pair or shape pair is ignored staying where they are while an unflagged pair pushes apart.
+// wall stays inside; and a heap of spheres, capsules and boxes falling onto the plane gives actors
+// bit-equal after every step stepped on the caller's thread and with four built-in workers; actor and shape
+// pair flags reaching the scene core (read back as the scene core's rule gives them), their refusals with
+// code 1 (the same actor or shape twice, an actor of another scene, shape flags above 1), and overlapping
+// balls whose actor pair or shape pair is ignored staying where they are while an unflagged pair pushes
+// apart.
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/objects/SdkScene.h"
 #include "physics-sdk/public/ActorDescriptors.h"
@@ -344,8 +345,9 @@ TEST_F(ScenePrimitiveContactsTest, ASphereInsideWalledBoundsStaysPutAndOneThrown
     }
 }
 
-TEST_F(ScenePrimitiveContactsTest, AHeapOfSpheresCapsulesAndBoxesGivesBitEqualPosesWithAndWithoutWorkers) {
-    std::vector<std::vector<float>> results;
+TEST_F(ScenePrimitiveContactsTest,
+       AHeapOfSpheresCapsulesAndBoxesIsBitEqualAfterEveryStepWithAndWithoutWorkers) {
+    std::vector<testsupport::StepTrace> traces;
     for (uint32_t workers : {0u, 4u}) {
         SCOPED_TRACE(workers);
         SceneDescriptor descriptor;
@@ -372,25 +374,15 @@ TEST_F(ScenePrimitiveContactsTest, AHeapOfSpheresCapsulesAndBoxesGivesBitEqualPo
             actors.push_back(addActor(scene, primitiveScenePose(position, tilt), *shapes[i % 3], true));
             ASSERT_NE(actors.back(), nullptr);
         }
+        testsupport::StepTrace& trace = traces.emplace_back();
         for (uint32_t step = 0; step < 200; ++step) {
             stepScene(scene, kPrimitiveSceneStep);
+            addSdkActors(trace.emplace_back(), actors);
         }
-        std::vector<float> poses;
-        for (const PhysicsActor* actor : actors) {
-            Matrix3x4 pose;
-            actor->getWorldPose(pose);
-            for (int row = 0; row < 3; ++row) {
-                for (int column = 0; column < 3; ++column) {
-                    poses.push_back(pose.rotation.at(row, column));
-                }
-                poses.push_back(pose.translation[row]);
-            }
-        }
-        results.push_back(poses);
         m_root->releaseScene(scene);
     }
-    ASSERT_EQ(results[0].size(), results[1].size());
-    EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)), 0);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(traces[0], traces[1])));
 }
 
 } // namespace vireo::physicssdk

@@ -162,9 +162,8 @@ constexpr uint32_t kWorkerLevels = 4;
 constexpr uint32_t kWorkerSpheres = 6;
 constexpr uint32_t kWorkerChainLinks = 4;
 constexpr float kWorkerHalf = 0.25f;
-constexpr uint32_t kWorkerStateWords = 13;
 
-using SceneRecord = std::vector<std::vector<uint32_t>>; // per step, every body's words
+using SceneRecord = testsupport::StepTrace; // every body's state after every step
 
 class SceneWorkerStepsTest : public SdkSceneFixture {
 protected:
@@ -238,26 +237,8 @@ protected:
         return bodies;
     }
 
-    static std::vector<uint32_t> words(const std::vector<RigidBodyCore*>& bodies) {
-        std::vector<uint32_t> out;
-        for (const RigidBodyCore* body : bodies) {
-            const float values[kWorkerStateWords] = {
-                body->massPose.position.x, body->massPose.position.y, body->massPose.position.z,
-                body->massPose.rotation.x, body->massPose.rotation.y, body->massPose.rotation.z,
-                body->massPose.rotation.w, body->linearVelocity.x,    body->linearVelocity.y,
-                body->linearVelocity.z,    body->angularVelocity.x,   body->angularVelocity.y,
-                body->angularVelocity.z};
-            for (float value : values) {
-                uint32_t bits;
-                std::memcpy(&bits, &value, sizeof bits);
-                out.push_back(bits);
-            }
-        }
-        return out;
-    }
-
     // The scene stepped kWorkerSceneSteps times with the workers (its threads stopped first when asked),
-    // every body's words after every step; the groups its workers ran.
+    // every body's state after every step; the groups its workers ran.
     SceneRecord run(uint32_t workers, bool stopThreads, uint64_t* groupsOnWorkers) {
         SceneDescriptor descriptor;
         descriptor.gravity.set(0.0f, -9.81f, 0.0f);
@@ -274,26 +255,13 @@ protected:
         SceneRecord record;
         for (uint32_t step = 0; step < kWorkerSceneSteps; ++step) {
             stepScene(scene, kWorkerSceneStep);
-            record.push_back(words(bodies));
+            testsupport::addRigidBodies(record.emplace_back(), bodies);
         }
         *groupsOnWorkers = scene->getStepWorkers().groupsOnWorkers();
         releaseJoints();
         releaseShapes();
         m_root->releaseScene(scene);
         return record;
-    }
-
-    // The first step (and body) where the record differs from the reference; none when bit-equal.
-    static void expectBitEqualEveryStep(const SceneRecord& reference, const SceneRecord& record) {
-        ASSERT_EQ(record.size(), reference.size());
-        for (size_t step = 0; step < reference.size(); ++step) {
-            ASSERT_EQ(record[step].size(), reference[step].size());
-            for (size_t word = 0; word < reference[step].size(); ++word) {
-                ASSERT_EQ(record[step][word], reference[step][word])
-                    << "step " << step << ", body " << word / kWorkerStateWords << ", word "
-                    << word % kWorkerStateWords;
-            }
-        }
     }
 
     std::vector<JointCore*> m_joints;
@@ -305,13 +273,13 @@ TEST_F(SceneWorkerStepsTest, ASceneOnZeroOneTwoFourAndSevenWorkersIsBitEqualAfte
     ASSERT_EQ(reference.size(), kWorkerSceneSteps);
     EXPECT_EQ(groups, 0u);
     // The scene moved: the spheres rolled into the columns, the chain swung.
-    EXPECT_NE(reference.front(), reference.back());
+    EXPECT_TRUE(testsupport::compareStepStates(1, reference.front(), reference.back()).parted);
     for (const uint32_t workers : {1u, 2u, 4u, 7u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         const SceneRecord record = run(workers, false, &groups);
         // The chain never rests: every step's islands at least went to the workers.
         EXPECT_GE(groups, kWorkerSceneSteps);
-        expectBitEqualEveryStep(reference, record);
+        EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(reference, record)));
     }
 }
 
@@ -320,7 +288,7 @@ TEST_F(SceneWorkerStepsTest, AfterItsThreadsStopTheSceneStepsOnTheSteppingThread
     const SceneRecord reference = run(0, false, &groups);
     const SceneRecord stopped = run(4, true, &groups);
     EXPECT_EQ(groups, 0u);
-    expectBitEqualEveryStep(reference, stopped);
+    EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(reference, stopped)));
 }
 
 } // namespace

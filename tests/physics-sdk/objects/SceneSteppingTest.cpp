@@ -4,7 +4,7 @@
 // not a number, a fetch without a step, a fetch of the rigid part then of the whole step delivering the
 // notifications once, a non-blocking fetch of an unfinished threaded step); free fall at a fixed sub-step
 // against the closed form within one step's integrator error; a box at rest on a ground box falling
-// asleep and named once by actorsSlept; and bit-equal poses after 300 steps of a falling pile on the
+// asleep and named once by actorsSlept; and bodies bit-equal after each of 300 steps of a falling pile on the
 // caller's thread, on the scene's own simulation thread and with 0 and 4 built-in workers.
 #include "SceneSubStepReferenceTable.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -13,6 +13,7 @@
 #include "physics-sdk/scenecore/SceneStep.h"
 #include "support/NullPhysicsActor.h"
 #include "support/SdkSceneFixture.h"
+#include "support/StepComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -200,10 +201,6 @@ TEST_F(SceneSteppingTest, AThreadedStepHoldsTheWriteLockSoSetGravityFromAnotherT
 
 namespace {
 
-struct SteppingPose {
-    float values[7];
-};
-
 struct SteppingMode {
     const char* name;
     uint32_t flags;
@@ -212,12 +209,12 @@ struct SteppingMode {
 
 } // namespace
 
-TEST_F(SceneSteppingTest, ThreeHundredStepsGiveBitEqualPosesOnEveryThreadSetting) {
+TEST_F(SceneSteppingTest, ThreeHundredStepsGiveBitEqualBodiesAfterEveryStepOnEveryThreadSetting) {
     const SteppingMode modes[] = {{"caller's thread", 0, 0},
                                   {"own simulation thread", kSceneFlagOwnStepThread, 0},
                                   {"four built-in workers", 0, 4},
                                   {"own thread and four workers", kSceneFlagOwnStepThread, 4}};
-    std::vector<std::vector<SteppingPose>> results;
+    std::vector<testsupport::StepTrace> traces;
     for (const SteppingMode& mode : modes) {
         SCOPED_TRACE(mode.name);
         SceneDescriptor descriptor = fallingDescriptor();
@@ -233,25 +230,17 @@ TEST_F(SceneSteppingTest, ThreeHundredStepsGiveBitEqualPosesOnEveryThreadSetting
             bodies.push_back(addBoxBody(scene->getLowLevelScene(), position, Vector3{0.5f, 0.5f, 0.5f}));
             ASSERT_NE(bodies.back(), nullptr);
         }
+        testsupport::StepTrace& trace = traces.emplace_back();
         for (uint32_t step = 0; step < 300; ++step) {
             stepScene(scene, kSteppingStep);
+            testsupport::addRigidBodies(trace.emplace_back(), bodies);
         }
-        std::vector<SteppingPose> poses;
-        for (RigidBodyCore* body : bodies) {
-            const RigidPose& pose = body->massPose;
-            poses.push_back({{pose.position.x, pose.position.y, pose.position.z, pose.rotation.x,
-                              pose.rotation.y, pose.rotation.z, pose.rotation.w}});
-        }
-        results.push_back(poses);
         releaseShapes();
         m_root->releaseScene(scene);
     }
-    for (size_t mode = 1; mode < results.size(); ++mode) {
+    for (size_t mode = 1; mode < traces.size(); ++mode) {
         SCOPED_TRACE(modes[mode].name);
-        ASSERT_EQ(results[mode].size(), results[0].size());
-        EXPECT_EQ(
-            std::memcmp(results[mode].data(), results[0].data(), results[0].size() * sizeof(SteppingPose)),
-            0);
+        EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(traces[0], traces[mode])));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "physics-sdk/scenecore/MaterialCore.h"
 #include "support/PhysicsByteStream.h"
 #include "support/SdkSceneFixture.h"
+#include "support/StepComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -166,8 +167,9 @@ protected:
     std::unique_ptr<HeightFieldData> heightfield;
 };
 
-TEST_F(SceneSurfaceDeterminismTest, BodiesOnAMeshAndAHeightfieldGiveBitEqualPosesWithOneAndFourWorkers) {
-    std::vector<std::vector<float>> results;
+TEST_F(SceneSurfaceDeterminismTest,
+       BodiesOnAMeshAndAHeightfieldAreBitEqualAfterEveryStepWithOneAndFourWorkers) {
+    std::vector<testsupport::StepTrace> traces;
     for (const uint32_t workers : {1u, 4u}) {
         SCOPED_TRACE(workers);
         SceneDescriptor descriptor;
@@ -205,8 +207,10 @@ TEST_F(SceneSurfaceDeterminismTest, BodiesOnAMeshAndAHeightfieldGiveBitEqualPose
             bodies.push_back(addKindBody(core, fieldKinds[i % 4], position, tilt));
             ASSERT_NE(bodies.back(), nullptr);
         }
+        testsupport::StepTrace& trace = traces.emplace_back();
         for (uint32_t step = 0; step < kSurfaceSceneSteps; ++step) {
             stepScene(scene, kSurfaceSceneStep);
+            testsupport::addRigidBodies(trace.emplace_back(), bodies);
         }
         std::vector<float> poses;
         for (const RigidBodyCore* body : bodies) {
@@ -218,12 +222,11 @@ TEST_F(SceneSurfaceDeterminismTest, BodiesOnAMeshAndAHeightfieldGiveBitEqualPose
         for (size_t b = 0; b < bodies.size(); ++b) {
             EXPECT_GT(poses[7 * b + 1], -1.0f) << "body " << b;
         }
-        results.push_back(poses);
         releaseShapes();
         m_root->releaseScene(scene);
     }
-    ASSERT_EQ(results[0].size(), results[1].size());
-    EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)), 0);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(traces[0], traces[1])));
 }
 
 } // namespace

@@ -404,9 +404,9 @@ TEST_F(WheelShapeObjectTest, AFourWheeledBodyRollsDownATenDegreePlaneAsGTimesThe
     }
 }
 
-TEST_F(WheelShapeObjectTest, ADrivenCartGivesBitEqualPosesWithAJobQueueOfNoneAndOfFourWorkers) {
+TEST_F(WheelShapeObjectTest, ADrivenCartIsBitEqualAfterEveryStepWithAJobQueueOfNoneAndOfFourWorkers) {
     constexpr uint32_t kCartSteps = 240;
-    std::vector<std::vector<uint8_t>> runs;
+    std::vector<testsupport::StepTrace> runs;
     for (int32_t workers : {0, 4}) {
         SCOPED_TRACE(workers);
         JobQueue queue(workers, 4, -1);
@@ -442,7 +442,7 @@ TEST_F(WheelShapeObjectTest, ADrivenCartGivesBitEqualPosesWithAJobQueueOfNoneAnd
         actor.density = 1.0f;
         PhysicsActor* cart = scene->createActor(actor);
         ASSERT_NE(cart, nullptr);
-        std::vector<uint8_t> poses;
+        testsupport::StepTrace& trace = runs.emplace_back();
         for (uint32_t step = 0; step < kCartSteps; ++step) {
             // Front wheels (shapes 1 and 2) steer after a second, the rear ones (3 and 4) drive, then brake.
             for (uint32_t i = 1; i <= 4; ++i) {
@@ -456,25 +456,16 @@ TEST_F(WheelShapeObjectTest, ADrivenCartGivesBitEqualPosesWithAJobQueueOfNoneAnd
             }
             cart->wakeUp(kWheelTestWakeCounter);
             stepScene(scene, kWheelTestStep);
-            Matrix3x4 pose;
-            cart->getWorldPose(pose);
-            const auto* bytes = reinterpret_cast<const uint8_t*>(&pose);
-            poses.insert(poses.end(), bytes, bytes + sizeof(pose));
+            addSdkActors(trace.emplace_back(), {cart});
         }
         Vector3 position;
         cart->getWorldPosition(position);
         // The drive moved the cart: the comparison is of motion, not of a cart at rest.
         EXPECT_GT(std::fabs(position.z) + std::fabs(position.x), 0.5f);
-        runs.push_back(poses);
         m_root->releaseScene(scene);
     }
     ASSERT_EQ(runs.size(), 2u);
-    ASSERT_EQ(runs[0].size(), runs[1].size());
-    for (size_t step = 0; step < kCartSteps; ++step) {
-        const size_t size = sizeof(Matrix3x4);
-        ASSERT_EQ(std::memcmp(runs[0].data() + step * size, runs[1].data() + step * size, size), 0)
-            << "step " << step;
-    }
+    EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(runs[0], runs[1])));
 }
 
 } // namespace vireo::physicssdk

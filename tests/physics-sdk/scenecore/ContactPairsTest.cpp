@@ -230,9 +230,9 @@ TEST_F(ContactPairsTest, ARefreshWritesTheParametersItsReasonsNameAndKeepsTheCon
     pair.markRefresh(kRefreshDominance);
     pair.refresh();
     ASSERT_EQ(fake.parameters.size(), 2u);
-    EXPECT_EQ(fake.parameters[0].id, kConstraintParameterGroupValue0);
+    EXPECT_EQ(fake.parameters[0].id, kConstraintParameterFirstBodyWeight);
     EXPECT_EQ(fake.parameters[0].value, 0.0f);
-    EXPECT_EQ(fake.parameters[1].id, kConstraintParameterGroupValue1);
+    EXPECT_EQ(fake.parameters[1].id, kConstraintParameterSecondBodyWeight);
     EXPECT_EQ(fake.parameters[1].value, 1.0f);
 
     fake.parameters.clear();

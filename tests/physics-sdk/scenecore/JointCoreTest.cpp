@@ -207,7 +207,7 @@ TEST_F(JointCoreTest, JointFlagsMapToTheStateBitsAndBack) {
         joint->setJointFlags(flags);
         EXPECT_EQ(joint->getJointFlags(), flags & 3u) << flags;
         EXPECT_EQ((joint->state & kJointStateCollisionEnabled) != 0, (flags & 1u) != 0);
-        EXPECT_EQ((joint->state & kJointStateFlagBit1) != 0, (flags & 2u) != 0);
+        EXPECT_EQ((joint->state & kJointStateVisualized) != 0, (flags & 2u) != 0);
         EXPECT_EQ(joint->getState(), kJointNew);
     }
     JointCoreDescriptor flagged;

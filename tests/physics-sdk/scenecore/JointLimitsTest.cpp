@@ -603,7 +603,8 @@ TEST_P(RowImpulseReadingTest, ARowsImpulseReadingIsTheImpulseItAppliedWithinItsB
     descriptor.setFlags(1, 0);
     const LowLevelHandle row = createConstraintRow(lowLevelScene, descriptor);
     ASSERT_NE(row, 0u);
-    auto* record = static_cast<SingleAxisJoint*>(lowLevel->findConstraint(kConstraintFamilyA, row));
+    auto* record =
+        static_cast<SingleAxisJoint*>(lowLevel->findConstraint(kConstraintFamilySingleAxisJoint, row));
     ASSERT_NE(record, nullptr);
     record->feedback.unbiased = GetParam() ? 1 : 0;
     body->pushExternalAcceleration(kLimitStep, 1.0f / kLimitStep, false, false, true);

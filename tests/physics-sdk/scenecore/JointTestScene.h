@@ -59,7 +59,8 @@ protected:
     }
     // Null for a handle that names no single-axis row.
     const SingleAxisJoint* rowRecord(LowLevelHandle row) const {
-        return static_cast<const SingleAxisJoint*>(lowLevel->findConstraint(kConstraintFamilyA, row));
+        return static_cast<const SingleAxisJoint*>(
+            lowLevel->findConstraint(kConstraintFamilySingleAxisJoint, row));
     }
     const LowLevelBody* lowLevelBodyOf(const RigidBodyCore* body) const {
         return body != nullptr ? lowLevel->findBody(body->lowLevelBody) : nullptr;

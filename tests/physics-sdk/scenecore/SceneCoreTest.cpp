@@ -36,7 +36,7 @@ TEST_F(SceneCoreTest, ASceneFromItsDescriptorTakesItsValuesMaterialGravityAndFla
     descriptor.userValueB = 41;
     descriptor.descriptorValueD = 42;
     descriptor.descriptorValueE = 43;
-    descriptor.descriptorFlags = kSceneDescriptorNoCollision | kSceneDescriptorFlag7;
+    descriptor.descriptorFlags = kSceneDescriptorNoCollision | kSceneDescriptorSweptContacts;
     descriptor.lowLevelVariant = 2;
     descriptor.defaultMaterialDescriptor.coefficients[1] = 0.75f;
     descriptor.staticPrunerKind = 0;
@@ -54,7 +54,7 @@ TEST_F(SceneCoreTest, ASceneFromItsDescriptorTakesItsValuesMaterialGravityAndFla
     EXPECT_EQ(built.gravityChanged, 1u);
     EXPECT_EQ(built.stepStamp, 1u);
     EXPECT_EQ(built.sceneFlags & kSceneFlagCollisionEnabled, 0u);
-    EXPECT_NE(built.sceneFlags & kSceneFlagDescriptorFlag7, 0u);
+    EXPECT_NE(built.sceneFlags & kSceneFlagSweptContacts, 0u);
     EXPECT_TRUE(built.usesSecondLowLevelVariant());
     EXPECT_EQ(built.contactPairCallback, &callback);
     EXPECT_EQ(built.getMaterialCount(), 1u);

@@ -2,8 +2,9 @@
 // through the box-box kernel): free fall against the integrator's discrete closed form and the continuous
 // one; a force given once acting for exactly one step; kinematic targets through the step as a table; two
 // bodies colliding head-on in zero gravity keeping their momentum; an island's joint trees projected once a
-// step, after every body was read back; and determinism: the same scene twice in
-// one process, and a box-only scene on 1 and on 4 workers, bit-equal.
+// step, after every body was read back; and determinism: the same scene twice in one process, and a box-only
+// scene on 1 and on 4 workers, bit-equal after every step, and a run nudged before one step reported to part
+// at that step.
 
 #include "../lowlevel/ThreadedTaskDispatcher.h"
 #include "SceneStepTestScene.h"
@@ -11,6 +12,7 @@
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 #include "physics-sdk/scenecore/JointTrees.h"
+#include "support/StepComparison.h"
 
 #include <cstring>
 
@@ -134,7 +136,6 @@ void stepSceneDispatch(uint32_t phase, LowLevelTaskFunction task, void* taskData
     }
 }
 
-// Every body's mass pose and velocities after each step, as bits.
 // A tree root that counts its projection passes and notes where the watched body was at each.
 class WatchingTreeRoot final : public JointTreeNode {
 public:
@@ -167,12 +168,12 @@ TEST_F(SceneStepMotionTest, AnIslandsJointTreesAreProjectedOnceAStepAfterEveryBo
     root->jointGroup = nullptr;
 }
 
-using StepRecord = std::vector<uint32_t>;
-
 class SceneDeterminismTest : public SceneStepTestScene {
 protected:
-    // A loose pile: three columns of boxes, each box a little turned and offset, dropped onto a static box.
-    StepRecord runPile(uint32_t workers) {
+    // A loose pile: three columns of boxes, each box a little turned and offset, dropped onto a static box;
+    // every box's mass pose and velocities after each step. With a nudge step, the first box is pushed
+    // sideways (0.01 along x) just before that step.
+    testsupport::StepTrace runPile(uint32_t workers, int nudgeStep = 0) {
         makeStepScene(Vector3{0, kMotionG, 0});
         std::unique_ptr<lowleveltest::ThreadedTaskDispatcher> dispatcher;
         if (workers > 1) {
@@ -194,47 +195,35 @@ protected:
                 makeBoxShape(boxes.back(), kMotionUnitHalf);
             }
         }
-        StepRecord record;
-        for (int n = 0; n < 180; ++n) {
-            stepOnce(kMotionDt);
-            for (const RigidBodyCore* box : boxes) {
-                const float values[13] = {
-                    box->massPose.position.x, box->massPose.position.y, box->massPose.position.z,
-                    box->massPose.rotation.x, box->massPose.rotation.y, box->massPose.rotation.z,
-                    box->massPose.rotation.w, box->linearVelocity.x,    box->linearVelocity.y,
-                    box->linearVelocity.z,    box->angularVelocity.x,   box->angularVelocity.y,
-                    box->angularVelocity.z};
-                for (float v : values) {
-                    uint32_t bits;
-                    std::memcpy(&bits, &v, sizeof bits);
-                    record.push_back(bits);
-                }
+        testsupport::StepTrace trace;
+        for (int n = 1; n <= 180; ++n) {
+            if (n == nudgeStep) {
+                const Vector3 v = boxes[0]->linearVelocity;
+                boxes[0]->setLinearVelocity(Vector3{v.x + 0.01f, v.y, v.z});
             }
+            stepOnce(kMotionDt);
+            testsupport::addRigidBodies(trace.emplace_back(), boxes);
         }
         releaseStepScene();
-        return record;
+        return trace;
     }
 };
 
-TEST_F(SceneDeterminismTest, TheSameSceneRunTwiceInOneProcessIsBitEqual) {
-    const StepRecord first = runPile(1);
-    const StepRecord second = runPile(1);
-    ASSERT_EQ(first.size(), second.size());
-    EXPECT_TRUE(first == second);
+TEST_F(SceneDeterminismTest, TheSameSceneRunTwiceInOneProcessIsBitEqualAfterEveryStep) {
+    EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(runPile(1), runPile(1))));
 }
 
-TEST_F(SceneDeterminismTest, ABoxOnlySceneOnOneAndOnFourWorkersIsBitEqual) {
-    const StepRecord one = runPile(1);
-    const StepRecord four = runPile(4);
-    ASSERT_EQ(one.size(), four.size());
-    size_t firstDifference = one.size();
-    for (size_t i = 0; i < one.size(); ++i) {
-        if (one[i] != four[i]) {
-            firstDifference = i;
-            break;
-        }
-    }
-    EXPECT_EQ(firstDifference, one.size()) << "first difference at word " << firstDifference;
+TEST_F(SceneDeterminismTest, ABoxOnlySceneOnOneAndOnFourWorkersIsBitEqualAfterEveryStep) {
+    EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(runPile(1), runPile(4))));
+}
+
+TEST_F(SceneDeterminismTest, ARunNudgedBeforeAStepIsReportedToPartAtThatStepBodyAndField) {
+    const testsupport::StepDivergence divergence = testsupport::compareStepTraces(runPile(1), runPile(1, 40));
+    ASSERT_TRUE(divergence.parted);
+    EXPECT_EQ(divergence.step, 40u) << divergence.describe();
+    EXPECT_EQ(divergence.body, 0u) << divergence.describe();
+    EXPECT_EQ(divergence.field, "pose position.x") << divergence.describe();
+    EXPECT_NE(divergence.second, divergence.first);
 }
 
 } // namespace
