@@ -241,17 +241,19 @@ TEST(LayerTest, ThePhysicsSdkFloorsStandInTheirOrder) {
     }
 }
 
-// The engine's physics reaches the SDK only through its adapter (src/physics/sdk/), and the adapter only
-// through the SDK's public face: public/, and the ground floor's math, allocator and stream interfaces,
-// reports and SDK creation, which every floor of the SDK stands on.
-TEST(LayerTest, DISABLED_TheEnginesPhysicsReachesTheSdkOnlyThroughItsAdapterOverThePublicFace) {
-    const std::string root = VIREO_SOURCE_TREE_PATH;
+// The engine's physics reaches the SDK only through its adapter (src/physics/sdk/).
+TEST(LayerTest, TheEnginesPhysicsReachesTheSdkOnlyThroughItsAdapter) {
     const std::vector<std::string> outside =
-        findIncludesPast(root, "physics", {"physics/sdk"}, "physics-sdk/", {});
+        findIncludesPast(VIREO_SOURCE_TREE_PATH, "physics", {"physics/sdk"}, "physics-sdk/", {});
     EXPECT_TRUE(outside.empty()) << outside.size() << " includes of the SDK outside the adapter:\n"
                                  << layerJoin(outside, "\n");
+}
+
+// The adapter reaches the SDK only through its public face: public/, and the ground floor's math, allocator
+// and stream interfaces, reports and SDK creation, which every floor of the SDK stands on.
+TEST(LayerTest, DISABLED_TheEnginesPhysicsAdapterSeesOnlyThePublicFace) {
     const std::vector<std::string> past = findIncludesPast(
-        root, "physics/sdk", {}, "physics-sdk/",
+        VIREO_SOURCE_TREE_PATH, "physics/sdk", {}, "physics-sdk/",
         {"physics-sdk/public/", "physics-sdk/foundation/SdkMath.h",
          "physics-sdk/foundation/PhysicsInterfaces.h", "physics-sdk/foundation/PhysicsStream.h",
          "physics-sdk/foundation/PhysicsErrors.h", "physics-sdk/foundation/PhysicsSdk.h"});
