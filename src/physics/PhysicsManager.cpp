@@ -69,7 +69,7 @@ constexpr char kManagerGravityNotFiniteText[] = "A physics gravity that is not f
 constexpr char kManagerStoredGravityNotFiniteText[] =
     "The stored physics gravity is not finite; the default gravity is used";
 
-physicssdk::SdkRoot* managerSdk() {
+physicssdk::PhysicsRoot* managerSdk() {
     return getEnginePhysicsSdk();
 }
 

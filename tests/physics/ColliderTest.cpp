@@ -192,7 +192,7 @@ TEST_P(ColliderSweptModeTest, TheBodysModeGivesItsShapesTheirFlagAndMesh) {
         EXPECT_EQ(collider->getLiveShape()->readFlag(kShapeFlagSweptDynamic), 0u);
         EXPECT_EQ(collider->getLiveShape()->getSweptMesh(), nullptr);
     }
-    EXPECT_EQ(getEnginePhysicsSdk()->getHullMeshCount(), 0u);
+    EXPECT_EQ(physicssdk::getSdkCore()->getHullMeshCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ColliderSweptModeTest,
@@ -209,9 +209,9 @@ TEST_F(ColliderTest, ResizingAShapeOfAContinuousBodyReplacesItsSweptMesh) {
     ASSERT_NE(first, nullptr);
     box->setSize({2.0f, 2.0f, 2.0f});
     EXPECT_NE(box->getLiveShape()->getSweptMesh(), nullptr);
-    EXPECT_EQ(getEnginePhysicsSdk()->getHullMeshCount(), 1u);
+    EXPECT_EQ(physicssdk::getSdkCore()->getHullMeshCount(), 1u);
     destroyObjectImmediately(box, false);
-    EXPECT_EQ(getEnginePhysicsSdk()->getHullMeshCount(), 0u);
+    EXPECT_EQ(physicssdk::getSdkCore()->getHullMeshCount(), 0u);
 }
 
 TEST_F(ColliderTest, TriggerShapesCarryTheTriggerFlagsOnly) {

@@ -349,7 +349,7 @@ TEST_F(HeightfieldColliderTest, ADestroyedColliderLetsTheTerrainReleaseItsHeight
     TerrainDataAsset* terrain = makeTerrain(0.0f);
     HeightfieldCollider* collider = addTerrainCollider(makeEntity(), terrain);
     ASSERT_NE(collider->getLiveShape(), nullptr);
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
+    physicssdk::SdkRoot* sdk = physicssdk::getSdkCore();
     const uint32_t fields = sdk->getHeightFieldCount();
     ASSERT_GE(fields, 1u);
     destroyObjectImmediately(collider, false);
@@ -364,7 +364,7 @@ TEST_F(HeightfieldColliderTest, ATerrainDestroyedUnderALiveColliderTakesItsShape
     TerrainDataAsset* terrain = makeTerrain(0.0f);
     HeightfieldCollider* collider = addTerrainCollider(makeEntity(), terrain);
     ASSERT_NE(collider->getLiveShape(), nullptr);
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
+    physicssdk::SdkRoot* sdk = physicssdk::getSdkCore();
     const uint32_t fields = sdk->getHeightFieldCount();
     ReportCapture reports;
     destroyObjectImmediately(terrain, false);

@@ -111,7 +111,7 @@ protected:
         return collider;
     }
     static uint32_t sdkMeshCount(bool convex) {
-        physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
+        physicssdk::SdkRoot* sdk = physicssdk::getSdkCore();
         return convex ? sdk->getConvexMeshCount() : sdk->getTriangleMeshCount();
     }
     static void* shapeMesh(const MeshCollider& collider) {

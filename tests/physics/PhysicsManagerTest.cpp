@@ -158,7 +158,7 @@ TEST_F(PhysicsManagerTest, AGravityThatIsNotFiniteIsRefusedWithOneError) {
 // ---- the five SDK parameters ----
 
 TEST_F(PhysicsManagerTest, TheFiveSettingsLiveInTheSdkInTheirSdkForms) {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
+    physicssdk::SdkRoot* sdk = physicssdk::getSdkCore();
     manager->setNegatedParameter4(3.0f);
     manager->setRestSpeed(0.3f);
     manager->setRestAngularSpeed(0.7f);

@@ -93,7 +93,7 @@ TEST_F(PhysicsModuleInterfaceTest, GravityIsThePhysicsManagers) {
 }
 
 TEST_F(PhysicsModuleInterfaceTest, MeshesCookIntoStreamsAndSdkMeshesThroughIt) {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
+    physicssdk::SdkRoot* sdk = physicssdk::getSdkCore();
     const uint32_t triangles = sdk->getTriangleMeshCount();
     const uint32_t hulls = sdk->getConvexMeshCount();
     Mesh* mesh = makeQuadMesh();
@@ -152,7 +152,7 @@ TEST_F(PhysicsModuleInterfaceTest, ItAnswersAColliderMeshMaterialAndCapsuleHeigh
 }
 
 TEST_F(PhysicsModuleInterfaceTest, TheTerrainsHeightfieldAndMaterialIndexComeThroughIt) {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
+    physicssdk::SdkRoot* sdk = physicssdk::getSdkCore();
     const uint32_t heightfields = sdk->getHeightFieldCount();
     // 3 x 3 samples of height 100, material 0, with the sample's set bit.
     std::vector<uint32_t> samples(9, 100u | (1u << 23));

@@ -70,7 +70,7 @@ public:
 using PhysicsModuleTest = PhysicsTestWorld;
 
 TEST_F(PhysicsModuleTest, TheSdkIsMadeWithTheEngineDescriptorWordsAndTheStartUpParameters) {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
+    physicssdk::SdkRoot* sdk = physicssdk::getSdkCore();
     ASSERT_NE(sdk, nullptr);
     const physicssdk::SdkDescriptor& words = sdk->getDescriptor();
     const uint32_t expected[7] = {0x10000, 256, 2048, 0, 0x80000000u, 128, 0xFFFFFFFFu};
@@ -98,7 +98,7 @@ TEST_F(PhysicsModuleTest, BothScenesComeFromOneDescriptorAndOnlyTheMainSceneIsSe
     ASSERT_NE(main, nullptr);
     ASSERT_NE(inactive, nullptr);
     EXPECT_NE(main, inactive);
-    EXPECT_EQ(getEnginePhysicsSdk()->getSceneCount(), 2u);
+    EXPECT_EQ(physicssdk::getSdkCore()->getSceneCount(), 2u);
     for (physicssdk::PhysicsScene* scene : {main, inactive}) {
         physicssdk::SceneDescriptor d;
         ASSERT_TRUE(scene->copyDescriptor(d));
@@ -254,7 +254,7 @@ TEST_F(PhysicsModuleTest, AnEmptyMainSceneIsReplacedKeepingTheMaterialsAndTheMan
     SdkScene* scene = sdkSceneOf(getMainPhysicsScene());
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->getStepCount(), 0u) << "a new main scene";
-    EXPECT_EQ(getEnginePhysicsSdk()->getSceneCount(), 2u) << "the inactive-body scene is kept";
+    EXPECT_EQ(physicssdk::getSdkCore()->getSceneCount(), 2u) << "the inactive-body scene is kept";
     physicssdk::Vector3 gravity{};
     scene->getGravity(gravity);
     EXPECT_EQ(gravity.y, -3.0f);

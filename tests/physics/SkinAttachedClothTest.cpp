@@ -186,7 +186,7 @@ TEST_F(SkinAttachedClothTest, ItIsBuiltInThePoolFromTheRenderersMeshAndDrivesThe
 
 TEST_F(SkinAttachedClothTest, ReleasingThePoolScenesTakesTheClothFromItsComponentFirst) {
     SkinnedCharacter character;
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
+    physicssdk::SdkRoot* sdk = physicssdk::getSdkCore();
     const uint32_t clothMeshes = sdk->getClothMeshCount();
     SkinAttachedCloth* cloth = addCloth(character);
     ASSERT_NE(cloth->getCloth(), nullptr);

@@ -436,7 +436,7 @@ TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {
     ASSERT_NE(getMainPhysicsScene(), nullptr);
     ASSERT_NE(getInactiveBodyScene(), nullptr);
     EXPECT_NE(getMainPhysicsScene(), getInactiveBodyScene());
-    EXPECT_EQ(getEnginePhysicsSdk()->getSceneCount(), 2u);
+    EXPECT_EQ(physicssdk::getSdkCore()->getSceneCount(), 2u);
     ASSERT_NO_FATAL_FAILURE(runFrames(1));
     shutdownEngineSystems();
     m_shutDown = true;

@@ -1,31 +1,16 @@
 #pragma once
-// The low-level layer's memory hooks and its start and stop. Every allocation of the layer goes through the
+// The low-level layer's memory hooks and its set-up (its user's start and stop, with the descriptor and
+// callback types, are in LowLevelLayerStart.h). Every allocation of the layer goes through the
 // two hooks its user installs here; the small-block allocator lives from initializeLowLevelLayer to
 // shutdownLowLevelLayer. These sit with the low-level layer (not with the collision code, whose service they
 // are) because the layer calls them and the collision code lies above it.
+
+#include "physics-sdk/lowlevel/LowLevelLayerStart.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace vireo::physicssdk {
-
-// Returns a block of at least the size, or null when it cannot. The layer does not test the result.
-using LowLevelAllocateHook = void* (*)(size_t size);
-// Takes back a block of the allocate hook; it is given null unchanged when the layer frees nothing.
-using LowLevelFreeHook = void (*)(void* block);
-// Receives each log line of the layer: its level (1 rejected argument, 3 failed internal expectation,
-// 4 unknown kind or warning, 5 missing part of an object) and the text, at most 1023 characters.
-using LowLevelLogCallback = void (*)(int32_t level, const char* text);
-
-// What the user hands the layer once at start-up. The two last words have no meaning to the layer: it only
-// keeps them in process-wide values.
-struct LowLevelLayerDescriptor {
-    LowLevelAllocateHook allocate = nullptr;
-    LowLevelFreeHook free = nullptr;
-    LowLevelLogCallback log = nullptr;
-    uint32_t userWord0 = 0;
-    uint32_t userWord1 = 0;
-};
 
 // The set-up record the SDK root fills before it starts the layer (initLowLevelSetup writes the defaults).
 // The second pair of memory callbacks is only stored; the trailing settings are not read by the set-up.
@@ -64,10 +49,6 @@ bool lowLevelHooksInstalled();
 // one who installed them, once nothing of the layer is left.
 void lowLevelWithdrawHooks();
 
-// The earlier form of lowLevelInitialize: the descriptor's hooks and log, with its two user words kept.
-void initializeLowLevelLayer(const LowLevelLayerDescriptor& descriptor);
-// lowLevelShutdown under its earlier name.
-void shutdownLowLevelLayer();
 // The descriptor's two user words as the last initialisation stored them.
 uint32_t lowLevelUserWord0();
 uint32_t lowLevelUserWord1();

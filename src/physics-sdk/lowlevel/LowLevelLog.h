@@ -8,12 +8,6 @@
 
 namespace vireo::physicssdk {
 
-// Log levels of the layer.
-inline constexpr int32_t kLowLevelLogRejected = 1;    // a rejected argument or an unsupported request
-inline constexpr int32_t kLowLevelLogExpectation = 3; // a failed internal expectation
-inline constexpr int32_t kLowLevelLogWarning = 4;     // an unknown kind, or a warning
-inline constexpr int32_t kLowLevelLogMissingPart = 5; // a request on an object that lacks the addressed part
-
 // The longest line the callback receives.
 inline constexpr int kLowLevelLogMaxChars = 1023;
 

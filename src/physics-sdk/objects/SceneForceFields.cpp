@@ -449,6 +449,10 @@ float SceneForceFields::tuningValue() const {
 
 // ---- the scene's operations ----
 
+uint32_t SdkScene::getEffectorCount() const {
+    return m_effectors != nullptr ? m_effectors->getRegistry().getEffectorCount() : 0;
+}
+
 PhysicsForceField* SdkScene::createForceField(const ForceFieldDescriptor& descriptor) {
     return m_forceFields != nullptr ? m_forceFields->createForceField(descriptor) : nullptr;
 }

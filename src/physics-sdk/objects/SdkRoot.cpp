@@ -279,13 +279,13 @@ SdkScene* SdkRoot::buildScene(const SceneDescriptor& descriptor) {
     return scene;
 }
 
-void SdkRoot::releaseScene(SdkScene* scene) {
+void SdkRoot::releaseScene(PhysicsScene* scene) {
     const int32_t locked = tryLockAllScenes("PhysicsSdk::releaseScene");
     if (locked < 0) {
         return;
     }
     uint32_t index = 0;
-    while (index < m_scenes.size() && m_scenes.at(index) != scene) {
+    while (index < m_scenes.size() && static_cast<SdkScene*>(m_scenes.at(index)) != scene) {
         ++index;
     }
     if (index == m_scenes.size()) {
@@ -294,12 +294,13 @@ void SdkRoot::releaseScene(SdkScene* scene) {
         unlockScenes(static_cast<uint32_t>(locked));
         return;
     }
+    SdkScene* listed = static_cast<SdkScene*>(m_scenes.at(index));
     // The last scene moves into the gap; every scene left was locked, so the first locked - 1 are all.
-    m_scenes.removeSwapLast(scene, nullptr);
-    if (PhysicsMutex* lock = scene->getWriteLock()) {
+    m_scenes.removeSwapLast(listed, nullptr);
+    if (PhysicsMutex* lock = listed->getWriteLock()) {
         lock->unlock();
     }
-    sdkRootDestroyScene(scene);
+    sdkRootDestroyScene(listed);
     unlockScenes(static_cast<uint32_t>(locked) - 1);
 }
 
@@ -424,6 +425,17 @@ void installSdkRootLayer() {
     // The controllers' sweeps; a slot someone filled already is kept.
     if (g_sweepQueryUtility == nullptr) {
         g_sweepQueryUtility = getGeometrySweepQueries();
+    }
+}
+
+PhysicsRoot* createPhysicsRoot(uint32_t version, PhysicsAllocator* allocator, PhysicsOutputStream* stream,
+                               const SdkDescriptor& descriptor, int32_t* errorOut) {
+    return createPhysicsSdk(version, allocator, stream, descriptor, errorOut);
+}
+
+void releasePhysicsServicesForRelease() {
+    if (PhysicsServices* services = getPhysicsServicesForRelease()) {
+        services->release();
     }
 }
 

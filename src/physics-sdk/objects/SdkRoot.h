@@ -9,6 +9,8 @@
 #include "physics-sdk/foundation/PhysicsMutex.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/public/PhysicsRoot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -101,7 +103,8 @@ struct ThreadRandomState {
     uint32_t state;
 };
 
-class SdkRoot {
+// The SDK root, which implements the public face's PhysicsRoot; its scenes are SdkScenes.
+class SdkRoot : public PhysicsRoot {
 public:
     explicit SdkRoot(const SdkDescriptor& descriptor, LowLevelSdk* lowLevelSdk = nullptr);
     // Leaves the debugger link (release frees what the root owns first).
@@ -113,15 +116,15 @@ public:
     void addReference() { ++m_references; }
     // Drops one reference. The last frees the object name table, every scene still listed and the
     // low-level SDK, then destroys the root and returns its memory to the SDK allocator.
-    void release();
+    void release() override;
     uint32_t referenceCount() const { return m_references; }
     const SdkDescriptor& getDescriptor() const { return m_descriptor; }
     // The current value of a numbered SDK parameter; 0 with a code-1 report for an unknown id.
-    virtual float getParameter(uint32_t id) const;
+    float getParameter(uint32_t id) const override;
     // Stores the value when the parameter's range holds it (see LowLevelSdk::setParameter); false with a
     // code-1 report, nothing stored, for an unknown id or a value outside the range. A parameter with a
     // debug name is first published to a connected debugger, whether it is stored or not.
-    virtual bool setParameter(uint32_t id, float value);
+    bool setParameter(uint32_t id, float value) override;
 
     // ---- the remote debugger (SdkRootDebugger.cpp) ----
     // While a debugger is connected: the frame mark, the root with its version, the three groups, the
@@ -139,10 +142,10 @@ public:
     // A new scene, listed last, over a scene core built from the checked descriptor and initialised from
     // it. Null with code 1 for a descriptor that fails SceneDescriptor::isValid, with code 4 when any memory
     // of the scene or its scene core could not be had (nothing is left behind either way).
-    SdkScene* createScene(const SceneDescriptor& descriptor);
+    SdkScene* createScene(const SceneDescriptor& descriptor) override;
     // Destroys a listed scene; the last scene takes its place in the list. Code 2, nothing changed, for a
     // scene this root does not list.
-    void releaseScene(SdkScene* scene);
+    void releaseScene(PhysicsScene* scene) override;
     uint32_t getSceneCount() const { return m_scenes.size(); }
 
     // ---- shared geometry (GeometryRegistries.cpp) ----
@@ -153,9 +156,10 @@ public:
     // A triangle mesh, convex mesh or height field loaded from a cooked MESH or CVXM stream or from a
     // height-field description whose samples hold sampleBytes bytes; null, nothing listed, when the core
     // or object cannot be allocated or the data does not load (the loader reports what it refuses).
-    PhysicsTriangleMesh* createTriangleMesh(PhysicsStream& stream);
-    PhysicsConvexMesh* createConvexMesh(PhysicsStream& stream);
-    PhysicsHeightField* createHeightField(const HeightFieldDescriptor& descriptor, size_t sampleBytes);
+    PhysicsTriangleMesh* createTriangleMesh(PhysicsStream& stream) override;
+    PhysicsConvexMesh* createConvexMesh(PhysicsStream& stream) override;
+    PhysicsHeightField* createHeightField(const HeightFieldDescriptor& descriptor,
+                                          size_t sampleBytes) override;
     // A hull mesh built from the description: null with code 1 for a description that fails isValid or
     // has kHullMeshPointLimit points or more; null when the skeleton cannot be built (reported by the
     // build) or the memory cannot be had.
@@ -165,14 +169,14 @@ public:
     PhysicsHullMesh* createHullMeshFromMemory(const void* data, uint32_t size);
     // A cloth mesh loaded from a cooked CLTH stream; null with code 4, nothing listed, when the stream does
     // not load, and null when the memory cannot be had.
-    PhysicsClothMesh* createClothMesh(PhysicsStream& stream);
+    PhysicsClothMesh* createClothMesh(PhysicsStream& stream) override;
     // Each release frees a listed object that nothing uses; code 2, nothing changed, for one still in use
     // (its reference count not 0) or not listed (a cloth mesh that is not listed is ignored silently).
-    void releaseTriangleMesh(PhysicsTriangleMesh* mesh);
-    void releaseConvexMesh(PhysicsConvexMesh* mesh);
-    void releaseHeightField(PhysicsHeightField* heightField);
+    void releaseTriangleMesh(PhysicsTriangleMesh* mesh) override;
+    void releaseConvexMesh(PhysicsConvexMesh* mesh) override;
+    void releaseHeightField(PhysicsHeightField* heightField) override;
     void releaseHullMesh(PhysicsHullMesh* mesh);
-    void releaseClothMesh(PhysicsClothMesh* mesh);
+    void releaseClothMesh(PhysicsClothMesh* mesh) override;
     // The counts and the cloth list read the registries without a lock: not while another thread creates
     // or releases the same kind.
     uint32_t getTriangleMeshCount() const { return m_triangleMeshes.size(); }
@@ -188,10 +192,10 @@ public:
     // Fills the iterator over the convex meshes and locks their registry (waiting for it).
     ConvexMeshIterator& beginConvexMeshIteration(ConvexMeshIterator& iterator);
     // The shapes' names for the hull meshes that give them a swept skeleton.
-    PhysicsHullMesh* createSweptMesh(const HullMeshDescriptor& descriptor) {
+    PhysicsHullMesh* createSweptMesh(const HullMeshDescriptor& descriptor) override {
         return createHullMesh(descriptor);
     }
-    void releaseSweptMesh(PhysicsHullMesh* mesh) { releaseHullMesh(mesh); }
+    void releaseSweptMesh(PhysicsHullMesh* mesh) override { releaseHullMesh(mesh); }
 
     // Try-locks the write lock of every scene in list order: the count taken, or -1 with code 2 (naming
     // the operation) when another thread holds one, the locks taken so far given back.
@@ -287,10 +291,5 @@ SweepQueryUtility* getSdkRootSlot();
 void setSdkRootSlot(SweepQueryUtility* utility);
 // The address of that process-wide slot: whoever caches it sees an object installed later.
 SweepQueryUtility* const* getSdkRootSlotAddress();
-
-// Installs the root layer's creation and services hand-over in the foundation (createPhysicsSdk and
-// getPhysicsServicesForRelease) and the simulation library's shape kinds in the scene core. The engine's
-// physics module calls it before it creates the SDK.
-void installSdkRootLayer();
 
 } // namespace vireo::physicssdk

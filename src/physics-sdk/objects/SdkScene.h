@@ -326,7 +326,7 @@ public:
     void onJointsChanged() {}
     PhysicsJoint* beginJointEnumeration() override;
     PhysicsJoint* getNextJoint() override;
-    uint32_t getJointCount() const { return m_joints.size(); }
+    uint32_t getJointCount() const override { return m_joints.size(); }
     PhysicsJoint* getJoint(uint32_t index) const { return static_cast<PhysicsJoint*>(m_joints.at(index)); }
     // ---- PhysicsScene: link objects (SceneLinkObjects.cpp) ----
     PhysicsLinkObject* createLinkObject(const LinkObjectDescriptor& descriptor) override;
@@ -486,9 +486,11 @@ public:
     // ---- state, for the root, the engine's adapter and inspection ----
     SceneCore* getLowLevelScene() const { return m_lowLevelScene; }
     const SceneStatistics& getStatistics() const { return m_statistics; }
-    uint32_t getActorCount() const { return m_actors.size(); }
+    uint32_t getActorCount() const override { return m_actors.size(); }
     uint32_t getActorCapacity() const { return m_actors.capacity(); }
-    PhysicsActor* getActor(uint32_t index) const { return static_cast<PhysicsActor*>(m_actors.at(index)); }
+    PhysicsActor* getActor(uint32_t index) const override {
+        return static_cast<PhysicsActor*>(m_actors.at(index));
+    }
     uint32_t getStepCount() const { return m_stepCount; }
     uint32_t getSubStepCount() const { return m_subStepCount; }
     float getSubStepSize() const { return m_subStepSize; }
@@ -510,6 +512,8 @@ public:
     const SceneStepWorkers& getStepWorkers() const { return m_stepWorkers; }
     // The scene's effectors (null only when memory failed at construction).
     SceneEffectors* getEffectors() const { return m_effectors; }
+    // The effectors' registry's count; 0 without effectors (SceneForceFields.cpp).
+    uint32_t getEffectorCount() const override;
     // ---- force fields, their kernels and shape groups (SceneForceFields.cpp) ----
     // Null with code 1 for a refused descriptor, code 2 while another thread holds the write lock.
     PhysicsForceField* createForceField(const ForceFieldDescriptor& descriptor);

@@ -412,6 +412,13 @@ public:
     virtual PhysicsJoint* beginJointEnumeration() { return nullptr; }
     virtual PhysicsJoint* getNextJoint() { return nullptr; }
 
+    // ---- what the scene holds: the counts of its actors, joints and effectors, and the actor at an index
+    // below getActorCount. ----
+    virtual uint32_t getActorCount() const { return 0; }
+    virtual PhysicsActor* getActor(uint32_t) const { return nullptr; }
+    virtual uint32_t getJointCount() const { return 0; }
+    virtual uint32_t getEffectorCount() const { return 0; }
+
     // ---- queries over the scene's shapes (no lock; between steps or from callbacks), the arguments and
     // answers of the scene core's queries (simulation/SceneQueries.h). A ray's max distance at or below
     // kSceneRaycastMinDistance is refused with code 1 and the ray's neutral answer. ----

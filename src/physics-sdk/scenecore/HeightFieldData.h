@@ -12,6 +12,7 @@
 // old grid only when that succeeded, so a failed allocation (code 3) keeps the old grid too.
 
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/scenecore/HeightFieldDescriptor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,33 +21,12 @@ namespace vireo::physicssdk {
 
 class PhysicsHeightField;
 
-// The only sample format.
-inline constexpr uint32_t kHeightFieldFormatSamples = 1;
-// The one flag bit a descriptor may set.
-inline constexpr uint32_t kHeightFieldKnownFlags = 0x1;
 // A single-material slot no material fills.
 inline constexpr uint16_t kHeightFieldNoMaterial = 0xFFFF;
 // Material indices 0 to 126 count as used materials; 127 never does.
 inline constexpr uint32_t kHeightFieldMaterialSlots = 127;
 // The secondary allocator's tag of the samples.
 inline constexpr uint32_t kHeightFieldSamplesTag = 51;
-
-// The stored descriptor, words in order.
-struct HeightFieldDescriptor {
-    uint32_t rowCount = 0;
-    uint32_t columnCount = 0;
-    uint32_t format = kHeightFieldFormatSamples;
-    uint32_t sampleStride = 0;
-    const void* samples = nullptr;
-    float heightfieldValueA = 0.0f;
-    float heightfieldValueB = 0.0f;
-    float heightfieldValueC = 0.0f;
-    uint32_t flags = 0;
-};
-
-// Row count and column count at least 2, format 1, stride at least 4, value C not below 0, no flag but bit
-// 0, and value A or value B equal to 0.
-bool isHeightFieldDescriptorValid(const HeightFieldDescriptor& descriptor);
 
 // A point's cell and its fractions within it.
 struct HeightFieldCellPosition {

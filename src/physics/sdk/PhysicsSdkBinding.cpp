@@ -3,19 +3,15 @@
 #include "core/memory/MemoryManager.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
-#include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/foundation/cooking/CookingInterface.h"
-#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
-#include "physics-sdk/lowlevel/LowLevelLog.h"
-#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/public/PhysicsCooking.h"
+#include "physics-sdk/public/PhysicsRoot.h"
 
 namespace vireo {
 
 // The SDK's names this file uses (the SDK keeps its own math types, named as the engine's, in a namespace of
 // its own).
-using physicssdk::createPhysicsSdk;
+using physicssdk::createPhysicsRoot;
 using physicssdk::getCookingInterface;
-using physicssdk::getPhysicsServicesForRelease;
 using physicssdk::initializeLowLevelLayer;
 using physicssdk::installSdkRootLayer;
 using physicssdk::kAssertionContinue;
@@ -24,15 +20,15 @@ using physicssdk::kLowLevelLogWarning;
 using physicssdk::kPhysicsErrorWarning;
 using physicssdk::kPhysicsSdkVersion;
 using physicssdk::LowLevelLayerDescriptor;
-using physicssdk::PhysicsServices;
-using physicssdk::SdkRoot;
+using physicssdk::PhysicsRoot;
+using physicssdk::releasePhysicsServicesForRelease;
 using physicssdk::shutdownLowLevelLayer;
 
 namespace {
 
 EnginePhysicsAllocator g_enginePhysicsAllocator;
 EnginePhysicsOutputStream g_enginePhysicsOutputStream;
-SdkRoot* g_engineSdk = nullptr;
+PhysicsRoot* g_engineSdk = nullptr;
 
 static_assert(kPhysicsSdkAlignment >= alignof(std::max_align_t), "SDK blocks hold any object type");
 
@@ -127,8 +123,8 @@ bool startPhysicsSdk() {
         return true;
     }
     installSdkRootLayer();
-    g_engineSdk = createPhysicsSdk(kPhysicsSdkVersion, &g_enginePhysicsAllocator,
-                                   &g_enginePhysicsOutputStream, kEngineSdkDescriptor, nullptr);
+    g_engineSdk = createPhysicsRoot(kPhysicsSdkVersion, &g_enginePhysicsAllocator,
+                                    &g_enginePhysicsOutputStream, kEngineSdkDescriptor, nullptr);
     if (g_engineSdk == nullptr) {
         VIREO_REPORT(kPhysicsSdkCreationFailedText, kPhysicsStartupFailureFlags, 0);
         return false;
@@ -145,16 +141,14 @@ void stopPhysicsSdk() {
         return;
     }
     shutdownLowLevelLayer();
-    SdkRoot* root = g_engineSdk;
+    PhysicsRoot* root = g_engineSdk;
     g_engineSdk = nullptr;
     root->release();
-    if (PhysicsServices* services = getPhysicsServicesForRelease()) {
-        services->release();
-    }
+    releasePhysicsServicesForRelease();
     getCookingInterface()->close();
 }
 
-SdkRoot* getEnginePhysicsSdk() {
+PhysicsRoot* getEnginePhysicsSdk() {
     return g_engineSdk;
 }
 

@@ -12,7 +12,7 @@
 namespace vireo {
 
 namespace physicssdk {
-class SdkRoot;
+class PhysicsRoot;
 } // namespace physicssdk
 
 // The alignment of every SDK block: what any object the SDK places in one needs on this machine.
@@ -56,6 +56,6 @@ bool startPhysicsSdk();
 // Releases the root, then the services handed over for release, then closes the cooking level.
 void stopPhysicsSdk();
 // The root the engine created; null before start-up, after shutdown and when the creation failed.
-physicssdk::SdkRoot* getEnginePhysicsSdk();
+physicssdk::PhysicsRoot* getEnginePhysicsSdk();
 
 } // namespace vireo

@@ -3,5 +3,4 @@
 // cooking operations (getCookingInterface) and the descriptions it cooks from. The engine's physics
 // includes this adapter header, never the SDK's own.
 
-#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
-#include "physics-sdk/foundation/cooking/CookingInterface.h"
+#include "physics-sdk/public/PhysicsCooking.h"

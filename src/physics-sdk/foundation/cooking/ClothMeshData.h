@@ -10,6 +10,7 @@
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/foundation/cooking/ClothArray.h"
 #include "physics-sdk/foundation/cooking/ClothLevelData.h"
+#include "physics-sdk/foundation/cooking/ClothMeshDescription.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,20 +19,12 @@ namespace vireo::physicssdk {
 
 class PhysicsStream;
 
-inline constexpr uint32_t kClothPrimitiveTriangles = 1;
-inline constexpr uint32_t kClothPrimitiveTetrahedra = 2;
 // The version save writes, and the oldest load accepts (it carries no level section).
 inline constexpr uint32_t kClothChunkVersion = 4;
 inline constexpr uint32_t kClothOldestChunkVersion = 3;
 inline constexpr uint32_t kClothLevelSectionVersion = 4;
 inline constexpr int32_t kClothTagGroup = 292;
 inline constexpr int32_t kClothMaxLevelCount = 10;
-
-// The description's flags, kept in ClothMeshData::flags.
-inline constexpr uint32_t kClothMeshFlipWinding = 1;       // triangle corners taken 0, 2, 1
-inline constexpr uint32_t kClothMesh16BitIndices = 2;      // source indices are 16-bit
-inline constexpr uint32_t kClothMeshBuilderOption = 0x100; // the hierarchy builder's smaller budget
-inline constexpr uint32_t kClothMeshWeldVertices = 0x200;  // weld within the tolerance (triangles only)
 
 // ClothConstraintGroup::flags.
 inline constexpr uint32_t kClothGroupFirstBuiltLevel = 1; // of the level built first (stored last)
@@ -75,27 +68,6 @@ struct ClothEdgeRecord {
     uint32_t word60;    // 0
 };
 static_assert(sizeof(ClothEdgeRecord) == 64, "edge records are read at a 64-byte stride");
-
-// What cooking reads and describe writes.
-struct ClothMeshDescription {
-    uint32_t kind = kClothPrimitiveTriangles;
-    uint32_t vertexCount = 0;
-    uint32_t positionStride = 0;
-    uint32_t triangleCount = 0;
-    uint32_t triangleStride = 0;
-    uint32_t tetrahedronCount = 0;
-    uint32_t tetrahedronStride = 0;
-    const void* positions = nullptr;
-    const void* triangles = nullptr;
-    const void* tetrahedra = nullptr;
-    uint32_t levelCount = 0;
-    float weldTolerance = 0.0f;
-    uint32_t flags = 0;
-    uint32_t massStride = 0;
-    uint32_t vertexFlagStride = 0;
-    const void* masses = nullptr;
-    const void* vertexFlags = nullptr;
-};
 
 class ClothMeshData {
 public:
@@ -164,7 +136,5 @@ private:
 // A group with empty arrays from the SDK allocator (tag 292), or null; freed by clothFreeGroup.
 ClothConstraintGroup* clothCreateGroup();
 void clothFreeGroup(ClothConstraintGroup* group);
-// The validation of cooking: false for a description cooking refuses.
-bool isValidClothMeshDescription(const ClothMeshDescription& description);
 
 } // namespace vireo::physicssdk
