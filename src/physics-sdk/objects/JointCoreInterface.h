@@ -1,13 +1,14 @@
 #pragma once
 // What the joint objects forward to the simulation side: the records the joint kinds share (limit bounds,
-// motor, spring, six-axis limits and drives), the record a joint fills for its core at every load, the
-// kinds' own core records, the joint core's operations, and the scene core's joint operations that build
-// a core. Interfaces and plain records only; the simulation side implements them. Every value a core
-// setter stores is answered unchanged by the matching getter; the core runs no check the object layer
+// motor, spring, six-axis limits and drives: public/JointRecords.h), the record a joint fills for its core at
+// every load, the kinds' own core records, the joint core's operations, and the scene core's joint operations
+// that build a core. Interfaces and plain records only; the simulation side implements them. Every value a
+// core setter stores is answered unchanged by the matching getter; the core runs no check the object layer
 // relies on. The joint object owns its core and releases it (JointCoreInterface::release).
 
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/public/ActorDescriptors.h"
+#include "physics-sdk/public/JointRecords.h"
 
 #include <cstdint>
 
@@ -18,48 +19,6 @@ class PhysicsScene;
 namespace api {
 class BodyCoreInterface;
 }
-
-// Motion of one degree of freedom of the six-axis joint.
-inline constexpr int32_t kAxisLocked = 0;
-inline constexpr int32_t kAxisLimited = 1;
-inline constexpr int32_t kAxisFree = 2;
-
-struct JointLimitBound {
-    float value = 0.0f; // an angle in radians or a distance, by kind
-    float coefficient1 = 0.0f;
-    float coefficient2 = 1.0f;
-};
-
-struct JointLimitPair {
-    JointLimitBound low;
-    JointLimitBound high;
-};
-
-struct MotorRecord {
-    float targetVelocity = kLargeBound;
-    float maxForce = 0.0f;
-    int32_t motorFlag = 0; // 1 means set
-};
-
-struct SpringRecord {
-    float stiffness = 0.0f;
-    float damping = 0.0f;
-    float springTarget = 0.0f;
-};
-
-struct AxisLimit {
-    float value = 0.0f; // a distance for the linear limit, an angle in radians otherwise
-    float coefficient = 0.0f;
-    float stiffness = 0.0f;
-    float damping = 0.0f;
-};
-
-struct AxisDrive {
-    int32_t mode = 0;
-    float stiffness = 0.0f;
-    float damping = 0.0f;
-    float maxForce = kLargeBound;
-};
 
 // Filled by the joint object for its core at creation and at every load; the core reads it during that
 // call only. It is the object layer's record, named apart from the joint core's own creation record

@@ -1,10 +1,11 @@
 #pragma once
-// Surface materials: the MaterialDescriptor with its check, the simulation-side MaterialCoreInterface the
-// object fronts, and PhysicsMaterialObject, whose setters are checked operations with no argument check that
-// forward to the core, tell the debugger and copy the complete settings into the scene's material table
-// at the material's index.
+// Surface materials behind the public face's PhysicsMaterialObject (public/PhysicsMaterial.h): the
+// simulation-side MaterialCoreInterface the object fronts, and MaterialObjectImpl, whose setters are
+// checked operations with no argument check that forward to the core, tell the debugger and copy the
+// complete settings into the scene's material table at the material's index.
 
 #include "physics-sdk/objects/ObjectLayer.h"
+#include "physics-sdk/public/PhysicsMaterial.h"
 
 #include <cstdint>
 
@@ -14,36 +15,9 @@ class PhysicsScene;
 
 // Allocation tag of a material object.
 inline constexpr int32_t kPhysicsTagMaterialObject = 33;
-// Material flag: friction along frictionDirection uses the second pair of coefficients.
-inline constexpr uint32_t kMaterialFlagDirectionalFriction = 1;
-// The number of combine modes of friction and restitution.
-inline constexpr int32_t kMaterialMixModeCount = 4;
-// The squared length of a directional-friction direction lies within these (a unit-length tolerance).
-inline constexpr float kMaterialDirectionLengthMin = 0.99f;
-inline constexpr float kMaterialDirectionLengthMax = 1.01f;
 // Debugger group of every material report, and its type code.
 inline constexpr uint32_t kMaterialDebugGroup = 1;
 inline constexpr uint32_t kMaterialDebugType = 0;
-
-struct MaterialDescriptor {
-    float dynamicFriction = 0.0f;
-    float staticFriction = 0.0f;
-    float restitution = 0.0f;
-    float dynamicFrictionAlongDirection = 0.0f;
-    float staticFrictionAlongDirection = 0.0f;
-    Vector3 frictionDirection{1.0f, 0.0f, 0.0f};
-    uint32_t materialFlags = 0;
-    int32_t frictionMixMode = 0;
-    int32_t restitutionMixMode = 0;
-    uint32_t reserved = 0;
-
-    void setToDefault() { *this = MaterialDescriptor(); }
-    // Frictions finite and at least 0, restitution within [0, 1]; with directional friction a unit
-    // direction and finite directional frictions of at least 0; mix modes below 4 (signed).
-    bool isValid() const;
-};
-
-class PhysicsMaterialObject;
 
 // The simulation-side material. Writes take the value unchecked; every read answers the value last
 // written or loaded.
@@ -81,35 +55,6 @@ public:
     virtual uint32_t getIdentity() const = 0;
     // Replaces the table entry at index with the complete values.
     virtual void storeMaterialValues(uint16_t index, const MaterialDescriptor& values) = 0;
-};
-
-class PhysicsMaterialObject {
-public:
-    virtual ~PhysicsMaterialObject() = default;
-    virtual uint16_t getMaterialIndex() const = 0;
-    // Code 1, nothing changed, for an invalid descriptor.
-    virtual void applyDescriptor(const MaterialDescriptor& descriptor) = 0;
-    virtual void writeDescriptor(MaterialDescriptor& out) const = 0;
-    virtual void setDynamicFriction(float value) = 0;
-    virtual float getDynamicFriction() const = 0;
-    virtual void setStaticFriction(float value) = 0;
-    virtual float getStaticFriction() const = 0;
-    virtual void setRestitution(float value) = 0;
-    virtual float getRestitution() const = 0;
-    virtual void setDynamicFrictionAlongDirection(float value) = 0;
-    virtual float getDynamicFrictionAlongDirection() const = 0;
-    virtual void setStaticFrictionAlongDirection(float value) = 0;
-    virtual float getStaticFrictionAlongDirection() const = 0;
-    virtual void setFrictionDirection(const Vector3& value) = 0;
-    virtual Vector3& getFrictionDirection(Vector3& out) const = 0;
-    virtual void setFlags(uint32_t value) = 0;
-    virtual uint32_t getFlags() const = 0;
-    virtual void setFrictionMixMode(int32_t value) = 0;
-    virtual int32_t getFrictionMixMode() const = 0;
-    virtual void setRestitutionMixMode(int32_t value) = 0;
-    virtual int32_t getRestitutionMixMode() const = 0;
-
-    void* userData = nullptr;
 };
 
 class MaterialObjectImpl final : public PhysicsMaterialObject, public SceneObjectBase {

@@ -4,8 +4,8 @@
 // surface materials, and the sweep and raycast queries with their records. The engine's physics includes
 // this adapter header, never the SDK's own; it names the SDK's types with their namespace, physicssdk.
 
-#include "physics-sdk/objects/MaterialObject.h"
 #include "physics-sdk/public/ActorDescriptors.h"
+#include "physics-sdk/public/PhysicsMaterial.h"
 #include "physics-sdk/public/SceneDescriptor.h"
 #include "physics-sdk/public/SceneInterfaces.h"
 #include "physics/sdk/SdkHits.h"
