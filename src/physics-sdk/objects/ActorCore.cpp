@@ -118,10 +118,11 @@ PhysicsShape* actorInitialiseShapeObject(ShapeObject* object, const ShapeDescrip
 
 // A heightfield's grid and settings: the data object's grid goes to the core, which shares it.
 bool actorFillHeightfieldData(ShapeCoreRecord& record, const HeightfieldShapeDescriptor& heightfield) {
-    if (heightfield.heightField == nullptr || heightfield.heightField->getCore() == nullptr) {
+    const auto* field = static_cast<const HeightFieldObject*>(heightfield.heightField);
+    if (field == nullptr || field->getCore() == nullptr) {
         return false;
     }
-    record.heightField = heightfield.heightField->getCore();
+    record.heightField = field->getCore();
     record.heightScale = heightfield.heightScale;
     record.rowScale = heightfield.rowScale;
     record.columnScale = heightfield.columnScale;

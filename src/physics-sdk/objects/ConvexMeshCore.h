@@ -8,6 +8,7 @@
 // (neighbours naming vertices, neighbour ranges within the neighbour list), every polygon corner and every
 // support-map seed, so that the climb and the projections never index past the hull's arrays.
 
+#include "physics-sdk/public/PhysicsSharedGeometry.h"
 #include "physics-sdk/scenecore/ConvexMeshData.h"
 
 #include <cstdint>
@@ -37,22 +38,6 @@ inline constexpr uint32_t kConvexElementStride = 12;
 // largest.
 inline constexpr float kConvexProjectionLargest = 3.402823466e38f;
 inline constexpr float kConvexProjectionLowest = -3.402823466e38f;
-
-// A hull's points and triangles as a mesh description.
-struct HullMeshDescriptor {
-    uint32_t pointCount = 0;
-    uint32_t triangleCount = 0;
-    uint32_t pointStride = 0;
-    uint32_t triangleStride = 0;
-    const void* points = nullptr;
-    const void* triangles = nullptr;
-    uint32_t flags = 0;
-
-    // The hull mesh rule (HullAndClothMeshes.cpp): false for more than 0xFFFF points with 16-bit indices
-    // (flags bit value 2), no points, a point stride below 12, or triangles with a stride below 6 (16-bit)
-    // or 12 (32-bit). The triangle count is not tested.
-    bool isValid() const;
-};
 
 // The mass block of a cooked convex mesh: the mass, the inertia about the centre of mass (row-major) and
 // the centre of mass.

@@ -178,7 +178,8 @@ PhysicsHeightField* SdkRoot::createHeightField(const HeightFieldDescriptor& desc
     if (core == nullptr) {
         return nullptr;
     }
-    auto* heightField = registryConstruct<PhysicsHeightField>(kPhysicsTagHeightFieldObject, core);
+    PhysicsHeightField* heightField =
+        registryConstruct<HeightFieldObject>(kPhysicsTagHeightFieldObject, core);
     if (heightField == nullptr) {
         core->~HeightFieldData();
         physicsFree(core);
@@ -186,12 +187,12 @@ PhysicsHeightField* SdkRoot::createHeightField(const HeightFieldDescriptor& desc
     }
     core->setUserObject(heightField);
     if (!core->load(descriptor, sampleBytes)) {
-        PhysicsHeightField::destroy(heightField);
+        HeightFieldObject::destroy(heightField);
         return nullptr;
     }
     registryLink(this, kRootDebugGroupHeightFields, heightField);
     if (!registryAppend(m_heightFields, heightField, false)) {
-        PhysicsHeightField::destroy(heightField);
+        HeightFieldObject::destroy(heightField);
         return nullptr;
     }
     return core->getUserObject();
@@ -209,7 +210,7 @@ void SdkRoot::releaseConvexMesh(PhysicsConvexMesh* mesh) {
 
 void SdkRoot::releaseHeightField(PhysicsHeightField* heightField) {
     registryRelease(this, m_heightFields, m_heightFieldLock, heightField, "releaseHeightField",
-                    &PhysicsHeightField::destroy);
+                    &HeightFieldObject::destroy);
 }
 
 // ---- hull meshes ----
@@ -367,7 +368,7 @@ void SdkRoot::releaseSharedGeometry() {
     }
     m_triangleMeshes.release();
     for (uint32_t i = 0; i < m_heightFields.size(); ++i) {
-        PhysicsHeightField::destroy(static_cast<PhysicsHeightField*>(m_heightFields.at(i)));
+        HeightFieldObject::destroy(static_cast<PhysicsHeightField*>(m_heightFields.at(i)));
     }
     m_heightFields.release();
     for (uint32_t i = 0; i < m_hullMeshes.size(); ++i) {

@@ -117,7 +117,7 @@ HeightfieldShapeImpl::~HeightfieldShapeImpl() {
     // The hold goes before the common part: the data object may be released once no shape holds it.
     if (m_holdsData) {
         if (PhysicsHeightField* data = getHeightField()) {
-            --data->referenceCount;
+            --static_cast<HeightFieldObject*>(data)->referenceCount;
         }
         m_holdsData = false;
     }
@@ -127,7 +127,7 @@ void HeightfieldShapeImpl::initialise(const HeightfieldShapeDescriptor& descript
                                       ShapeCoreInterface* shapeCore, ShapeOwnerActor* owner) {
     attachCore(shapeCore);
     if (PhysicsHeightField* data = getHeightField()) {
-        ++data->referenceCount;
+        ++static_cast<HeightFieldObject*>(data)->referenceCount;
         m_holdsData = true;
     }
     setActor(owner);
@@ -320,7 +320,8 @@ void HeightfieldShapeImpl::mirrorKind(bool announce, bool declare) const {
 
 void HeightfieldShapeImpl::sendSamples() const {
     const PhysicsHeightField* data = getHeightField();
-    const HeightFieldData* grid = data != nullptr ? data->getCore() : nullptr;
+    const HeightFieldData* grid =
+        data != nullptr ? static_cast<const HeightFieldObject*>(data)->getCore() : nullptr;
     if (grid == nullptr) {
         return;
     }

@@ -102,7 +102,7 @@ void SdkRoot::announceSharedGeometry(RemoteDebuggerLink& link) {
         link.attachObject(rootDebugGroup(this, kRootDebugGroupTriangleMeshes), mesh, kRootDebugGroup);
     }
     for (uint32_t i = 0; i < m_heightFields.size(); ++i) {
-        auto* field = static_cast<PhysicsHeightField*>(m_heightFields.at(i));
+        auto* field = static_cast<HeightFieldObject*>(static_cast<PhysicsHeightField*>(m_heightFields.at(i)));
         field->announceToDebugger(true, true);
         link.attachObject(rootDebugGroup(this, kRootDebugGroupHeightFields), field, kRootDebugGroup);
     }

@@ -239,17 +239,17 @@ bool PhysicsConvexMesh::load(PhysicsStream& stream) {
 
 // ---- height fields ----
 
-PhysicsHeightField::PhysicsHeightField(HeightFieldData* fieldCore) : core(fieldCore) {
+HeightFieldObject::HeightFieldObject(HeightFieldData* fieldCore) : core(fieldCore) {
     announceToDebugger(true, true);
 }
 
-void PhysicsHeightField::announceToDebugger(bool announce, bool) {
+void HeightFieldObject::announceToDebugger(bool announce, bool) {
     if (announce) {
         sharedAnnounce(this, kHeightFieldDebugKind, "PhysicsHeightField");
     }
 }
 
-PhysicsHeightField::~PhysicsHeightField() {
+HeightFieldObject::~HeightFieldObject() {
     if (core != nullptr) {
         core->~HeightFieldData();
         physicsFree(core);
@@ -258,54 +258,55 @@ PhysicsHeightField::~PhysicsHeightField() {
     sharedWithdraw(this);
 }
 
-void PhysicsHeightField::destroy(PhysicsHeightField* heightField) {
+void HeightFieldObject::destroy(PhysicsHeightField* heightField) {
     if (heightField != nullptr) {
-        heightField->~PhysicsHeightField();
-        physicsFree(heightField);
+        auto* object = static_cast<HeightFieldObject*>(heightField);
+        object->~HeightFieldObject();
+        physicsFree(object);
     }
 }
 
-bool PhysicsHeightField::saveToDescriptor(HeightFieldDescriptor& out) const {
+bool HeightFieldObject::saveToDescriptor(HeightFieldDescriptor& out) const {
     return core->saveDescriptor(out);
 }
-size_t PhysicsHeightField::copySamples(void* buffer, size_t bufferBytes) const {
+size_t HeightFieldObject::copySamples(void* buffer, size_t bufferBytes) const {
     return core->copySamples(buffer, bufferBytes);
 }
-uint32_t PhysicsHeightField::getRowCount() const {
+uint32_t HeightFieldObject::getRowCount() const {
     return core->getRowCount();
 }
-uint32_t PhysicsHeightField::getColumnCount() const {
+uint32_t HeightFieldObject::getColumnCount() const {
     return core->getColumnCount();
 }
-uint32_t PhysicsHeightField::getFormat() const {
+uint32_t HeightFieldObject::getFormat() const {
     return core->getFormat();
 }
-uint32_t PhysicsHeightField::getSampleStride() const {
+uint32_t HeightFieldObject::getSampleStride() const {
     return core->getSampleStride();
 }
-float PhysicsHeightField::getValueA() const {
+float HeightFieldObject::getValueA() const {
     return core->getValueA();
 }
-float PhysicsHeightField::getValueB() const {
+float HeightFieldObject::getValueB() const {
     return core->getValueB();
 }
-float PhysicsHeightField::getValueC() const {
+float HeightFieldObject::getValueC() const {
     return core->getValueC();
 }
-uint32_t PhysicsHeightField::getFlags() const {
+uint32_t HeightFieldObject::getFlags() const {
     return core->getFlags();
 }
-float PhysicsHeightField::getHeight(float x, float z) const {
+float HeightFieldObject::getHeight(float x, float z) const {
     return core->getHeight(x, z);
 }
 
-bool PhysicsHeightField::loadFromDescriptor(const HeightFieldDescriptor& descriptor, size_t sampleBytes) {
+bool HeightFieldObject::loadFromDescriptor(const HeightFieldDescriptor& descriptor, size_t sampleBytes) {
     AllScenesLock scenes(getSdkCore(), "PhysicsHeightField::loadFromDescriptor");
     return scenes.isHeld() && core->load(descriptor, sampleBytes);
 }
 
-bool PhysicsHeightField::modifySamples(uint32_t startRow, uint32_t startColumn, uint32_t rows,
-                                       uint32_t columns, uint32_t sourceStride, const void* source) {
+bool HeightFieldObject::modifySamples(uint32_t startRow, uint32_t startColumn, uint32_t rows,
+                                      uint32_t columns, uint32_t sourceStride, const void* source) {
     AllScenesLock scenes(getSdkCore(), "PhysicsHeightField::modifySamples");
     return scenes.isHeld() && core->modifySamples(startRow, startColumn, rows, columns, sourceStride, source);
 }

@@ -9,6 +9,7 @@
 // every triangle, 36 bytes each) whenever its geometry is loaded or changed.
 
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/public/PhysicsSharedGeometry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -107,35 +108,35 @@ public:
     ConvexMeshCore* core;
 };
 
-class PhysicsHeightField {
+// The height field object behind the public face's PhysicsHeightField: it owns its sample grid (the core)
+// and counts the shapes that hold it.
+class HeightFieldObject : public PhysicsHeightField {
 public:
-    explicit PhysicsHeightField(HeightFieldData* core);
-    virtual ~PhysicsHeightField();
-    PhysicsHeightField(const PhysicsHeightField&) = delete;
-    PhysicsHeightField& operator=(const PhysicsHeightField&) = delete;
+    explicit HeightFieldObject(HeightFieldData* core);
+    virtual ~HeightFieldObject();
+    HeightFieldObject(const HeightFieldObject&) = delete;
+    HeightFieldObject& operator=(const HeightFieldObject&) = delete;
 
-    virtual bool saveToDescriptor(HeightFieldDescriptor& out) const;
-    virtual size_t copySamples(void* buffer, size_t bufferBytes) const;
-    virtual uint32_t getRowCount() const;
-    virtual uint32_t getColumnCount() const;
-    virtual uint32_t getFormat() const;
-    virtual uint32_t getSampleStride() const;
-    virtual float getValueA() const;
-    virtual float getValueB() const;
-    virtual float getValueC() const;
-    virtual uint32_t getFlags() const;
-    virtual float getHeight(float x, float z) const;
-    virtual uint32_t getReferenceCount() const { return referenceCount; }
-    // Reloads the core from a description whose samples hold sampleBytes bytes (refusals are reported by
-    // the core). False with code 2 while a scene is busy.
-    virtual bool loadFromDescriptor(const HeightFieldDescriptor& descriptor, size_t sampleBytes);
-    // Rewrites a block of samples in place (HeightFieldData::modifySamples). False with code 2 while a
-    // scene is busy.
-    virtual bool modifySamples(uint32_t startRow, uint32_t startColumn, uint32_t rows, uint32_t columns,
-                               uint32_t sourceStride, const void* source);
+    bool saveToDescriptor(HeightFieldDescriptor& out) const override;
+    size_t copySamples(void* buffer, size_t bufferBytes) const override;
+    uint32_t getRowCount() const override;
+    uint32_t getColumnCount() const override;
+    uint32_t getFormat() const override;
+    uint32_t getSampleStride() const override;
+    float getValueA() const override;
+    float getValueB() const override;
+    float getValueC() const override;
+    uint32_t getFlags() const override;
+    float getHeight(float x, float z) const override;
+    uint32_t getReferenceCount() const override { return referenceCount; }
+    bool loadFromDescriptor(const HeightFieldDescriptor& descriptor, size_t sampleBytes) override;
+    bool modifySamples(uint32_t startRow, uint32_t startColumn, uint32_t rows, uint32_t columns,
+                       uint32_t sourceStride, const void* source) override;
     // While a debugger is connected: the object announced (announce); a height field uploads nothing.
     void announceToDebugger(bool announce, bool skipUpload);
     HeightFieldData* getCore() const { return core; }
+    // Destroys the object (a HeightFieldObject) and its core and returns its memory to the SDK allocator;
+    // null is ignored.
     static void destroy(PhysicsHeightField* heightField);
 
     uint32_t referenceCount = 0;

@@ -4,7 +4,7 @@
 // The engine's physics includes this adapter header, never the SDK's own.
 
 #include "physics-sdk/cloth/ClothRecords.h"
-#include "physics-sdk/foundation/cooking/ClothMeshData.h"
-#include "physics-sdk/objects/HullAndClothMeshes.h"
 #include "physics-sdk/public/ClothDescriptor.h"
 #include "physics-sdk/public/PhysicsCloth.h"
+#include "physics-sdk/public/PhysicsCooking.h"
+#include "physics-sdk/public/PhysicsSharedGeometry.h"

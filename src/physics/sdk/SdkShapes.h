@@ -4,11 +4,10 @@
 // for them (triangle and convex meshes, height fields, the swept hull meshes). The engine's physics
 // includes this adapter header, never the SDK's own.
 
-#include "physics-sdk/objects/HeightfieldShapeObject.h"
-#include "physics-sdk/objects/HullAndClothMeshes.h"
-#include "physics-sdk/objects/MeshShapes.h"
-#include "physics-sdk/objects/SharedGeometry.h"
-#include "physics-sdk/objects/WheelShapeObject.h"
+#include "physics-sdk/public/PhysicsHeightfieldShape.h"
+#include "physics-sdk/public/PhysicsMeshShapes.h"
 #include "physics-sdk/public/PhysicsShape.h"
-#include "physics-sdk/scenecore/HeightFieldData.h"
+#include "physics-sdk/public/PhysicsSharedGeometry.h"
+#include "physics-sdk/public/PhysicsWheelShape.h"
+#include "physics-sdk/scenecore/HeightFieldDescriptor.h"
 #include "physics-sdk/scenecore/ShapeTypes.h"

@@ -247,7 +247,7 @@ TEST_F(GeometryRegistriesTest, EveryKindIsListedFoundThroughItsCoreAndReleasedDo
     EXPECT_EQ(convex->getCore()->userObject, convex);
     EXPECT_EQ(convex->getCount(0, 1), 8u);
     EXPECT_EQ(convex->getCount(0, 0), 12u);
-    EXPECT_EQ(heightField->getCore()->getUserObject(), heightField);
+    EXPECT_EQ(static_cast<HeightFieldObject*>(heightField)->getCore()->getUserObject(), heightField);
     EXPECT_EQ(heightField->getRowCount(), 4u);
     EXPECT_EQ(heightField->getHeight(2.0f, 1.0f), 3.0f);
     EXPECT_EQ(hull->core->getOwner(), hull);
@@ -507,8 +507,9 @@ TEST_F(GeometryRegistriesTest, AnObjectInUseIsNotReleasedAndASecondReleaseIsRefu
          [&] { return m_root->getTriangleMeshCount(); }, true},
         {"convex mesh", &convex->referenceCount, [&] { m_root->releaseConvexMesh(convex); },
          [&] { return m_root->getConvexMeshCount(); }, true},
-        {"height field", &heightField->referenceCount, [&] { m_root->releaseHeightField(heightField); },
-         [&] { return m_root->getHeightFieldCount(); }, true},
+        {"height field", &static_cast<HeightFieldObject*>(heightField)->referenceCount,
+         [&] { m_root->releaseHeightField(heightField); }, [&] { return m_root->getHeightFieldCount(); },
+         true},
         {"hull mesh", &hull->referenceCount, [&] { m_root->releaseHullMesh(hull); },
          [&] { return m_root->getHullMeshCount(); }, true},
         {"cloth mesh", &cloth->internal.referenceCount, [&] { m_root->releaseClothMesh(cloth); },

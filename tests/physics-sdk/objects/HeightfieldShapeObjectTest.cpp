@@ -34,9 +34,9 @@ constexpr float kHeightfieldTestStep = 1.0f / 60.0f;
 constexpr uint8_t kHeightfieldTestMaterial = 3;
 
 // A data object whose sample format is not the one the shape takes (it has no grid).
-class OtherFormatHeightField final : public PhysicsHeightField {
+class OtherFormatHeightField final : public HeightFieldObject {
 public:
-    OtherFormatHeightField() : PhysicsHeightField(nullptr) {}
+    OtherFormatHeightField() : HeightFieldObject(nullptr) {}
     uint32_t getFormat() const override { return kHeightfieldShapeSampleFormat + 1; }
 };
 

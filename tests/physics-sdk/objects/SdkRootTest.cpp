@@ -714,7 +714,7 @@ TEST_F(SdkRootTest, TheRootMakesHeightfieldGridsAndARefusedOneLeavesNoBlockBehin
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(m_allocator.requests().front().tag, kPhysicsTagHeightField);
     EXPECT_EQ(grid->getRowCount(), 3u);
-    EXPECT_EQ(grid->getCore()->getMaxHeight(), 7.0f);
+    EXPECT_EQ(static_cast<HeightFieldObject*>(grid)->getCore()->getMaxHeight(), 7.0f);
     m_root->releaseHeightField(grid);
     EXPECT_EQ(m_allocator.liveBlocks(), blocksBefore);
 
