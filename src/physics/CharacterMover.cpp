@@ -27,11 +27,11 @@
 
 namespace vireo {
 
-using physicssdk::CapsuleController;
 using physicssdk::CapsuleControllerDescriptor;
 using physicssdk::Controller;
-using physicssdk::ControllerManager;
 using physicssdk::ExtendedVector3;
+using physicssdk::PhysicsCapsuleController;
+using physicssdk::PhysicsControllerManager;
 
 MessageIdentifier kControllerHitMessage("controllerHitCollider", kMessageDefaultFlags | kMessageScriptVisible,
                                         kMessageParameterAnyObject, "ControllerHit");
@@ -103,7 +103,7 @@ public:
 // The module-wide objects of the movers: the manager, its allocator, the report every controller is given
 // and the movers that hold a controller (so that shutdown can release theirs first).
 struct ControllerManagerHolder {
-    ControllerManager* manager = nullptr;
+    PhysicsControllerManager* manager = nullptr;
     ControllerAllocator* allocator = nullptr;
     ControllerHitReport report;
     DynamicArray<CharacterMover*> movers{kMemLabelPhysicsSdk};
@@ -228,7 +228,7 @@ void createControllerManagerHolder() {
     }
     g_controllerHolder = VIREO_NEW(ControllerManagerHolder, kMemLabelPhysicsSdk);
     g_controllerHolder->allocator = VIREO_NEW(ControllerAllocator, kMemLabelPhysicsSdk);
-    g_controllerHolder->manager = physicssdk::createControllerManager(g_controllerHolder->allocator);
+    g_controllerHolder->manager = physicssdk::createPhysicsControllerManager(g_controllerHolder->allocator);
     if (g_controllerHolder->manager == nullptr) {
         VIREO_REPORT_ERROR(
             "The character controller manager could not be made; character movers do not move");
@@ -246,13 +246,13 @@ void destroyControllerManagerHolder() {
         moverListRemove(mover);
     }
     g_controllerHolder->movers.freeStorage();
-    physicssdk::releaseControllerManager(g_controllerHolder->manager);
+    physicssdk::releasePhysicsControllerManager(g_controllerHolder->manager);
     VIREO_DELETE(g_controllerHolder->allocator, kMemLabelPhysicsSdk);
     VIREO_DELETE(g_controllerHolder, kMemLabelPhysicsSdk);
     g_controllerHolder = nullptr;
 }
 
-ControllerManager* getMoverControllerManager() {
+PhysicsControllerManager* getMoverControllerManager() {
     return g_controllerHolder != nullptr ? g_controllerHolder->manager : nullptr;
 }
 
@@ -348,7 +348,7 @@ void CharacterMover::buildShape(RigidBody* excluded) {
     descriptor.climbingMode = kMoverClimbingMode;
     destroyShape();
 
-    ControllerManager* manager = getMoverControllerManager();
+    PhysicsControllerManager* manager = getMoverControllerManager();
     physicssdk::PhysicsScene* scene = getMainPhysicsScene();
     Entity* entity = getEntity();
     if (manager == nullptr || scene == nullptr || entity == nullptr) {
@@ -380,7 +380,7 @@ void CharacterMover::destroyShape() {
     Controller* gone = controller;
     controller = nullptr;
     moverListRemove(this);
-    if (ControllerManager* manager = getMoverControllerManager()) {
+    if (PhysicsControllerManager* manager = getMoverControllerManager()) {
         manager->releaseController(gone);
     }
 }
@@ -389,7 +389,7 @@ void CharacterMover::sendScaledSizes() {
     if (controller == nullptr || controller->getKind() != physicssdk::kControllerKindCapsule) {
         return;
     }
-    auto* capsule = static_cast<CapsuleController*>(controller);
+    auto* capsule = static_cast<PhysicsCapsuleController*>(controller);
     capsule->setRadius(getScaledRadius());
     capsule->setHeight(getScaledHeight());
 }

@@ -22,7 +22,7 @@ namespace vireo {
 
 namespace physicssdk {
 class Controller;
-class ControllerManager;
+class PhysicsControllerManager;
 } // namespace physicssdk
 
 struct MessageIdentifier;
@@ -163,7 +163,7 @@ void setControllerHitScriptMaker(ControllerHitScriptMaker maker);
 void createControllerManagerHolder();
 void destroyControllerManagerHolder();
 // Null outside the module's life or when the manager could not be made.
-physicssdk::ControllerManager* getMoverControllerManager();
+physicssdk::PhysicsControllerManager* getMoverControllerManager();
 
 void registerCharacterMoverClass();
 void registerCharacterMoverMessageHandlers();

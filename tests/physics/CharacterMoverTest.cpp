@@ -406,7 +406,7 @@ TEST_F(CharacterMoverTest, AskingForATriggerIsOneErrorAndTheMoverStaysSolid) {
 }
 
 TEST_F(CharacterMoverTest, DestroyingAMoverReleasesItsControllerAndItsActorOnce) {
-    physicssdk::ControllerManager* controllers = getMoverControllerManager();
+    physicssdk::PhysicsControllerManager* controllers = getMoverControllerManager();
     ASSERT_NE(controllers, nullptr);
     const uint32_t actorsBefore = mainSdkScene()->getActorCount();
     // Through the engine's destruction (deactivated first) and through its destructor alone.

@@ -1,13 +1,15 @@
 #pragma once
 // Box and capsule character controllers. A controller is one allocation holding two parts: the public
-// Controller interface that callers hold and the ControllerCore that the manager lists and the movement
-// works on. Each owns one kinematic actor in its scene, carrying one shape of the controller's size scaled
-// by kControllerSkinFactor, so that the rest of the simulation sees the character; a move sweeps the
-// controller's volume through the scene and then places the actor where the sweep ended.
+// face's Controller interface (public/PhysicsControllers.h) that callers hold and the ControllerCore that the
+// manager lists and the movement works on. Each owns one kinematic actor in its scene, carrying one shape of
+// the controller's size scaled by kControllerSkinFactor, so that the rest of the simulation sees the
+// character; a move sweeps the controller's volume through the scene and then places the actor where the
+// sweep ended.
 
 #include "physics-sdk/controller/ControllerSweepTest.h"
-#include "physics-sdk/controller/ControllerTypes.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/public/ControllerTypes.h"
+#include "physics-sdk/public/PhysicsControllers.h"
 
 #include <cstdint>
 
@@ -33,35 +35,6 @@ inline constexpr uint32_t kControllerShapeTag = 0x43435453;
 inline constexpr uint32_t kControllerShapeFlags = 0x120008;
 // Iteration count of a controller's body.
 inline constexpr uint32_t kControllerBodyIterations = 4;
-
-class Controller {
-public:
-    // Moves by the displacement as far as the scene allows, sliding along what it touches, and writes
-    // which passes collided (kCollisionSides, kCollisionUp, kCollisionDown) to flagsOut. Sharpness below 0
-    // reports only; |sharpness| below 1 smooths the up coordinate of the filtered position.
-    virtual void move(const Vector3& displacement, uint32_t activeGroups, float minimumDistance,
-                      uint32_t& flagsOut, float sharpness, const uint32_t* groupsMask) = 0;
-    // Sets position, filtered and reported position, and the actor's kinematic target; true.
-    virtual bool setPosition(const ExtendedVector3& position) = 0;
-    virtual const ExtendedVector3& getFilteredPosition() const = 0;
-    virtual const ExtendedVector3& getPosition() const = 0;
-    // Null when the actor could not be created.
-    virtual PhysicsActor* getActor() const = 0;
-    virtual void setStepOffset(float offset) = 0;
-    // Enabled clears, disabled raises the actor's no-collision flag; false without an actor.
-    virtual bool setCollision(bool enabled) = 0;
-    // The next move gathers the scene's geometry again.
-    virtual void invalidateCache() = 0;
-    virtual void setInteraction(ControllerInteraction mode) = 0;
-    virtual ControllerInteraction getInteraction() const = 0;
-    virtual void* getUserData() const = 0;
-    virtual uint32_t getKind() const = 0;
-    // The core of the same object.
-    virtual ControllerCore* core() = 0;
-
-protected:
-    ~Controller() = default;
-};
 
 class ControllerCore {
 public:
@@ -145,7 +118,7 @@ private:
     Vector3 m_extents;
 };
 
-class CapsuleController final : public Controller, public ControllerCore {
+class CapsuleController final : public PhysicsCapsuleController, public ControllerCore {
 public:
     CapsuleController(const CapsuleControllerDescriptor& descriptor, PhysicsScene* scene);
     ~CapsuleController() override = default;
@@ -170,14 +143,14 @@ public:
     Controller* controller() override { return this; }
     ControllerVolume volume() const override;
 
-    float getRadius() const { return m_radius; }
-    float getHeight() const { return m_height; }
-    uint32_t getClimbingMode() const { return m_climbingMode; }
+    float getRadius() const override { return m_radius; }
+    float getHeight() const override { return m_height; }
+    uint32_t getClimbingMode() const override { return m_climbingMode; }
     // Store the value and resize the actor's capsule shape (scaled by the skin factor); true.
-    bool setRadius(float radius);
-    bool setHeight(float height);
+    bool setRadius(float radius) override;
+    bool setHeight(float height) override;
     // Modes below kClimbingModeCount are stored (true); others are refused (false).
-    bool setClimbingMode(uint32_t mode);
+    bool setClimbingMode(uint32_t mode) override;
 
 private:
     float m_radius;

@@ -190,6 +190,14 @@ void releaseControllerManager(ControllerManager* manager) {
     }
 }
 
+PhysicsControllerManager* createPhysicsControllerManager(PhysicsAllocator* allocator) {
+    return createControllerManager(allocator);
+}
+
+void releasePhysicsControllerManager(PhysicsControllerManager* manager) {
+    releaseControllerManager(static_cast<ControllerManager*>(manager));
+}
+
 ControllerManager::ControllerManager(PhysicsAllocator* allocator) : m_allocator(allocator) {
     void* memory = allocator->allocate(sizeof(ControllerList), kControllerTagObject);
     if (memory == nullptr) {

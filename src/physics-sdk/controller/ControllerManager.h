@@ -4,8 +4,9 @@
 // controllers draw their volumes. The allocator is also remembered process-wide: the controllers' caches
 // and the debug render buffer allocate through it.
 
-#include "physics-sdk/controller/ControllerTypes.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/public/ControllerTypes.h"
+#include "physics-sdk/public/PhysicsControllers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -89,7 +90,7 @@ void orientedBoxCorners(Vector3 corners[8], const OrientedBox& box);
 // min = centre - extents, max = centre + extents.
 MinMaxBox& minMaxFromCenterExtents(MinMaxBox& out, const Vector3& centre, const Vector3& extents);
 
-class ControllerManager {
+class ControllerManager final : public PhysicsControllerManager {
 public:
     explicit ControllerManager(PhysicsAllocator* allocator);
     virtual ~ControllerManager();
@@ -97,19 +98,19 @@ public:
     ControllerManager& operator=(const ControllerManager&) = delete;
 
     // Purges the controllers and destroys the manager, freeing it through its allocator.
-    virtual void release();
+    void release() override;
 
     // Null when the descriptor's validity test fails, the manager has no allocator, the kind is unknown or
     // an allocation fails (reported with code 3); otherwise the new controller, listed and linked to this
     // manager.
-    Controller* createController(const ControllerDescriptor& descriptor, PhysicsScene* scene);
-    uint32_t controllerCount() const;
-    Controller* controllerAt(uint32_t index) const;
+    Controller* createController(const ControllerDescriptor& descriptor, PhysicsScene* scene) override;
+    uint32_t controllerCount() const override;
+    Controller* controllerAt(uint32_t index) const override;
     ControllerCore* coreAt(uint32_t index) const;
     // Unlists the controller when it is listed, then destroys and frees it when it is a box or capsule.
-    void releaseController(Controller* controller);
+    void releaseController(Controller* controller) override;
     // Releases entry 0 until the list is empty.
-    void purgeControllers();
+    void purgeControllers() override;
 
     // Creates the debug render buffer on first use; false only when that allocation fails.
     bool debugRenderData(ControllerDebugRenderData& out);

@@ -3,9 +3,9 @@
 // the settings and flags of the move in progress; with the volume that is swept and the closest-hit
 // search over the cache. One lives in every controller.
 
-#include "physics-sdk/controller/ControllerTypes.h"
 #include "physics-sdk/controller/TouchedGeometry.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/public/ControllerTypes.h"
 
 #include <cstddef>
 #include <cstdint>

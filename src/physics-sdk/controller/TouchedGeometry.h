@@ -4,8 +4,8 @@
 // offset (the centre of the box the record was gathered for), so the float sweeps stay precise far from
 // the origin. The records follow one another in one stream and are walked by the size of each kind.
 
-#include "physics-sdk/controller/ControllerTypes.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/public/ControllerTypes.h"
 
 #include <cstddef>
 #include <cstdint>

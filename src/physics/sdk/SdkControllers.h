@@ -3,5 +3,5 @@
 // manager, the capsule controller and its descriptor, and the reports of a move. The engine's physics
 // includes this adapter header, never the SDK's own.
 
-#include "physics-sdk/controller/Controller.h"
-#include "physics-sdk/controller/ControllerManager.h"
+#include "physics-sdk/public/ControllerTypes.h"
+#include "physics-sdk/public/PhysicsControllers.h"

@@ -1,7 +1,8 @@
 #pragma once
-// The value types of the character controllers: double-precision positions and boxes (controllers keep
-// their positions in doubles; what reaches the scene is converted to floats), the descriptors controllers
-// are created from, the collision flags a move answers and the report interface that receives its hits.
+// The value types of the character controllers, part of the SDK's public face: double-precision positions and
+// boxes (controllers keep their positions in doubles; what reaches the scene is converted to floats), the
+// descriptors controllers are created from, the collision flags a move answers and the report interface that
+// receives its hits.
 
 #include "physics-sdk/foundation/SdkMath.h"
 
