@@ -1,38 +1,19 @@
 #pragma once
-// The distance joint (type 6): the distance between the two attachment points (the local anchors) kept
-// under an upper bound, over a lower bound, or pulled towards a target by a spring, as its flag word
-// switches them on. It has no operations of its own: its settings go in through applyDescriptor and come
+// The distance joint (type 6) behind the public face's descriptor and interface
+// (public/PhysicsDistanceJoint.h): the distance between the two attachment points (the local anchors) kept
+// under an upper bound, over a lower bound, or pulled towards a target by a spring, as its flag word switches
+// them on. It has no operations of its own: its settings go in through applyDescriptor and come
 // back through writeDescriptor, both from and to a DistanceJointDescriptor.
 
 #include "physics-sdk/objects/JointObject.h"
+#include "physics-sdk/public/PhysicsDistanceJoint.h"
 
 #include <cstdint>
 
 namespace vireo::physicssdk {
 
-// distanceFlags bits, handed to the core unchanged: the upper bound, the lower bound, the spring.
-inline constexpr uint32_t kDistanceJointFlagMax = 1;
-inline constexpr uint32_t kDistanceJointFlagMin = 2;
-inline constexpr uint32_t kDistanceJointFlagSpring = 4;
 // The colour of the line between the two attachment points.
 inline constexpr uint32_t kDistanceJointColour = 0xF0F0F0;
-
-struct DistanceJointDescriptor : JointDescriptor {
-    DistanceJointDescriptor() : JointDescriptor(kJointTypeDistance) {}
-
-    void setToDefault() override;
-    // Both bounds at least 0; with exactly the two bound bits set (no spring) the upper bound not below
-    // the lower one; spring stiffness and damping at least 0 (a NaN fails each); then the common rules.
-    bool isValid() const override;
-
-    float maxDistance = 0.0f;
-    float minDistance = 0.0f;
-    SpringRecord spring;
-    uint32_t distanceFlags = 0;
-};
-
-// The PhysicsJoint operations and nothing more.
-class PhysicsDistanceJoint : public PhysicsJoint {};
 
 class DistanceJointImpl final : public JointFront<PhysicsDistanceJoint> {
 public:

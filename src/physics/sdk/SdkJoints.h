@@ -4,8 +4,8 @@
 // value records of limits, motors, springs and drives. The engine's physics includes this adapter header,
 // never the SDK's own.
 
-#include "physics-sdk/objects/DistanceJoint.h"
-#include "physics-sdk/objects/HingeJoint.h"
-#include "physics-sdk/objects/JointCoreInterface.h"
-#include "physics-sdk/objects/JointObject.h"
-#include "physics-sdk/objects/SixAxisJoint.h"
+#include "physics-sdk/public/JointRecords.h"
+#include "physics-sdk/public/PhysicsDistanceJoint.h"
+#include "physics-sdk/public/PhysicsHingeJoint.h"
+#include "physics-sdk/public/PhysicsJoint.h"
+#include "physics-sdk/public/PhysicsSixAxisJoint.h"
