@@ -250,13 +250,32 @@ TEST(LayerTest, TheEnginesPhysicsReachesTheSdkOnlyThroughItsAdapter) {
 }
 
 // The adapter reaches the SDK only through its public face: public/, and the ground floor's math, allocator
-// and stream interfaces, reports and SDK creation, which every floor of the SDK stands on.
-TEST(LayerTest, DISABLED_TheEnginesPhysicsAdapterSeesOnlyThePublicFace) {
-    const std::vector<std::string> past = findIncludesPast(
-        VIREO_SOURCE_TREE_PATH, "physics/sdk", {}, "physics-sdk/",
-        {"physics-sdk/public/", "physics-sdk/foundation/SdkMath.h",
-         "physics-sdk/foundation/PhysicsInterfaces.h", "physics-sdk/foundation/PhysicsStream.h",
-         "physics-sdk/foundation/PhysicsErrors.h", "physics-sdk/foundation/PhysicsSdk.h"});
+// and stream interfaces, reports and SDK creation, which every floor of the SDK stands on. Besides these, the
+// face includes value-only headers of lower floors, whose records the floors below use too, and the adapter
+// may name them directly: the sweep hit (scenecore/ShapeSweep.h, in SceneInterfaces.h), the shape kinds
+// (scenecore/ShapeTypes.h, in PhysicsShape.h and SceneInterfaces.h), the ray and its hit
+// (simulation/RaycastHit.h, in PhysicsShape.h), the cloth's particle, flag and receive-buffer records
+// (cloth/ClothRecords.h, in PhysicsCloth.h and ClothDescriptor.h) and the height field's descriptor
+// (scenecore/HeightFieldDescriptor.h, in PhysicsRoot.h and PhysicsSharedGeometry.h). Each of those must be
+// one the face itself includes.
+TEST(LayerTest, TheEnginesPhysicsAdapterSeesOnlyThePublicFace) {
+    const std::vector<std::string> faceValueHeaders = {
+        "physics-sdk/scenecore/ShapeSweep.h", "physics-sdk/scenecore/ShapeTypes.h",
+        "physics-sdk/simulation/RaycastHit.h", "physics-sdk/cloth/ClothRecords.h",
+        "physics-sdk/scenecore/HeightFieldDescriptor.h"};
+    for (const std::string& header : faceValueHeaders) {
+        EXPECT_FALSE(findIncludesPast(VIREO_SOURCE_TREE_PATH, "physics-sdk/public", {}, header, {}).empty())
+            << header << " is not included by the public face";
+    }
+    std::vector<std::string> allowed = {"physics-sdk/public/",
+                                        "physics-sdk/foundation/SdkMath.h",
+                                        "physics-sdk/foundation/PhysicsInterfaces.h",
+                                        "physics-sdk/foundation/PhysicsStream.h",
+                                        "physics-sdk/foundation/PhysicsErrors.h",
+                                        "physics-sdk/foundation/PhysicsSdk.h"};
+    allowed.insert(allowed.end(), faceValueHeaders.begin(), faceValueHeaders.end());
+    const std::vector<std::string> past =
+        findIncludesPast(VIREO_SOURCE_TREE_PATH, "physics/sdk", {}, "physics-sdk/", allowed);
     EXPECT_TRUE(past.empty()) << past.size() << " includes of the adapter past the public face:\n"
                               << layerJoin(past, "\n");
 }
