@@ -141,14 +141,7 @@ D3D11GpuProgram::D3D11GpuProgram(int32_t kind) : m_bytecode(kMemLabelScriptHandl
     programType = kind;
 }
 
-D3D11GpuProgram::~D3D11GpuProgram() {
-    for (ID3D11DeviceChild*& shader : m_variants) {
-        if (shader != nullptr) {
-            shader->Release();
-            shader = nullptr;
-        }
-    }
-}
+D3D11GpuProgram::~D3D11GpuProgram() = default;
 
 void D3D11GpuProgram::createFromText(const String& text) {
     reserved = static_cast<uint32_t>(decodeProgramBytecodeText(text.c_str(), m_bytecode));
@@ -168,53 +161,46 @@ void D3D11GpuProgram::createFromText(const String& text) {
                        String(("program text of " + std::to_string(text.size()) + " characters").c_str()));
 }
 
-ID3D11DeviceChild* D3D11GpuProgram::createNativeShader(const uint8_t* bytes, size_t size) const {
+namespace {
+
+// One stage's create call of the device, its shader handed out as a device child.
+using ProgramShaderMaker = HRESULT (*)(ID3D11Device* device, const uint8_t* bytes, size_t size,
+                                       ComHolder<ID3D11DeviceChild>& shader);
+
+template <typename Shader,
+          HRESULT (ID3D11Device::*kCreate)(const void*, SIZE_T, ID3D11ClassLinkage*, Shader**)>
+HRESULT programMakeShader(ID3D11Device* device, const uint8_t* bytes, size_t size,
+                          ComHolder<ID3D11DeviceChild>& shader) {
+    ComHolder<Shader> made;
+    const HRESULT result = (device->*kCreate)(bytes, size, nullptr, made.put());
+    shader = std::move(made);
+    return result;
+}
+
+// By program kind (the stage it binds); kind 0 makes nothing.
+constexpr ProgramShaderMaker kProgramShaderMakers[kD3D11DomainProgramKind + 1] = {
+    nullptr,
+    programMakeShader<ID3D11VertexShader, &ID3D11Device::CreateVertexShader>,
+    programMakeShader<ID3D11PixelShader, &ID3D11Device::CreatePixelShader>,
+    programMakeShader<ID3D11GeometryShader, &ID3D11Device::CreateGeometryShader>,
+    programMakeShader<ID3D11HullShader, &ID3D11Device::CreateHullShader>,
+    programMakeShader<ID3D11DomainShader, &ID3D11Device::CreateDomainShader>};
+
+} // namespace
+
+ComHolder<ID3D11DeviceChild> D3D11GpuProgram::createNativeShader(const uint8_t* bytes, size_t size) const {
     ID3D11Device* device = getD3D11Device();
     if (device == nullptr || bytes == nullptr || size == 0) {
         return nullptr;
     }
     HRESULT result = E_FAIL;
-    ID3D11DeviceChild* shader = nullptr;
-    switch (programType) {
-    case kD3D11VertexProgramKind: {
-        ID3D11VertexShader* made = nullptr;
-        result = device->CreateVertexShader(bytes, size, nullptr, &made);
-        shader = made;
-        break;
-    }
-    case kD3D11PixelProgramKind: {
-        ID3D11PixelShader* made = nullptr;
-        result = device->CreatePixelShader(bytes, size, nullptr, &made);
-        shader = made;
-        break;
-    }
-    case kD3D11GeometryProgramKind: {
-        ID3D11GeometryShader* made = nullptr;
-        result = device->CreateGeometryShader(bytes, size, nullptr, &made);
-        shader = made;
-        break;
-    }
-    case kD3D11HullProgramKind: {
-        ID3D11HullShader* made = nullptr;
-        result = device->CreateHullShader(bytes, size, nullptr, &made);
-        shader = made;
-        break;
-    }
-    case kD3D11DomainProgramKind: {
-        ID3D11DomainShader* made = nullptr;
-        result = device->CreateDomainShader(bytes, size, nullptr, &made);
-        shader = made;
-        break;
-    }
-    default:
-        break;
+    ComHolder<ID3D11DeviceChild> shader;
+    if (programType > 0 && programType <= kD3D11DomainProgramKind) {
+        result = kProgramShaderMakers[programType](device, bytes, size, shader);
     }
     if (FAILED(result)) {
         logPrintf("Direct3D 11: the device refused a %s program (%s)\n", programKindName(programType),
                   d3d11ResultName(result));
-        if (shader != nullptr) {
-            shader->Release();
-        }
         return nullptr;
     }
     return shader;
@@ -246,9 +232,6 @@ ID3D11DeviceChild* D3D11GpuProgram::getVariant(int32_t fogMode, bool domainStage
 bool D3D11GpuProgram::createFogVariant(int32_t fogMode) {
     if (programType == kD3D11GeometryProgramKind || programType == kD3D11HullProgramKind) {
         m_variants[fogMode] = m_variants[0];
-        if (m_variants[fogMode] != nullptr) {
-            m_variants[fogMode]->AddRef();
-        }
         return m_variants[fogMode] != nullptr;
     }
     if (shaderModel() < 4) {
