@@ -58,6 +58,35 @@ struct BuiltinDeviceEntries {
 };
 using BuiltinDeviceProgramWriter = BuiltinDeviceEntries (*)(const BuiltinProgramRequest& request);
 
+// The kinds whose two programs every device's writer chooses alike: each kind with the call that writes
+// its vertex program and the one that writes its pixel program, by the names every writer gives its
+// program functions (the lit per-pixel passes are each device's own). A writer expands the list where its
+// functions, its request and its entries are in scope, in its switch over request.kind:
+//   switch (request.kind) { VIREO_BUILTIN_PROGRAM_KINDS(VIREO_BUILTIN_PROGRAM_CASE) ... }
+#define VIREO_BUILTIN_PROGRAM_KINDS(KIND)                                                                    \
+    KIND(kLitVertex, litVertexPassVertex(request.lightmapped), litVertexPassPixel(request.lightmapped))      \
+    KIND(kLitCaster, casterVertex(request.shadow == LitShadow::kCube),                                       \
+         casterPixel(request.shadow == LitShadow::kCube))                                                    \
+    KIND(kSkyGradient, uvVertex("xyz"), skyPixel())                                                          \
+    KIND(kShadowBlur, uvVertex("xy"), blurPixel(false))                                                      \
+    KIND(kShadowBlurFine, uvVertex("xy"), blurPixel(true))                                                   \
+    KIND(kLitPrepassBase, prepassVertex(true, false, false), prepassBasePixel())                             \
+    KIND(kLitPrepassFinal, prepassVertex(false, true, request.lightmapped), prepassFinalPixel(request))      \
+    KIND(kPrepassLight, positionVertex(), prepassLightPixel(request))                                        \
+    KIND(kImageCopy, uvVertex("xy"), imageCopyPixel())                                                       \
+    KIND(kDetail, detailVertex(false), detailPixel())                                                        \
+    KIND(kDetailFacingQuad, detailVertex(true), detailPixel())                                               \
+    KIND(kTree, treeVertex(), treePixel())                                                                   \
+    KIND(kTreePicture, treePictureVertex(), treePicturePixel())                                              \
+    KIND(kTreeBillboard, treeBillboardVertex(), treeBillboardPixel())
+
+// One case of that switch: the kind's two programs written into entries.
+#define VIREO_BUILTIN_PROGRAM_CASE(kind, vertexProgram, pixelProgram)                                        \
+    case BuiltinProgramKind::kind:                                                                           \
+        entries.vertex = vertexProgram;                                                                      \
+        entries.pixel = pixelProgram;                                                                        \
+        break;
+
 // Installs the writer of the platform word's entries (a second writer for the same word replaces the
 // first; null removes it). At most four words.
 void setBuiltinDeviceProgramWriter(const char* platformWord, BuiltinDeviceProgramWriter writer);

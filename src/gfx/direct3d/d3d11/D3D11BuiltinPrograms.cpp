@@ -1301,6 +1301,7 @@ BuiltinDeviceEntries writeD3D11BuiltinPrograms(const BuiltinProgramRequest& requ
     using namespace d3d11builtins;
     BuiltinDeviceEntries entries;
     switch (request.kind) {
+        VIREO_BUILTIN_PROGRAM_KINDS(VIREO_BUILTIN_PROGRAM_CASE)
     case BuiltinProgramKind::kLitBase:
         entries.vertex = litPixelPassVertex(PixelPass::kBase, request);
         entries.pixel = litPixelPassPixel(PixelPass::kBase, request);
@@ -1312,56 +1313,6 @@ BuiltinDeviceEntries writeD3D11BuiltinPrograms(const BuiltinProgramRequest& requ
     case BuiltinProgramKind::kLitGather:
         entries.vertex = litPixelPassVertex(PixelPass::kGather, request);
         entries.pixel = litPixelPassPixel(PixelPass::kGather, request);
-        break;
-    case BuiltinProgramKind::kLitVertex:
-        entries.vertex = litVertexPassVertex(request.lightmapped);
-        entries.pixel = litVertexPassPixel(request.lightmapped);
-        break;
-    case BuiltinProgramKind::kLitCaster:
-        entries.vertex = casterVertex(request.shadow == LitShadow::kCube);
-        entries.pixel = casterPixel(request.shadow == LitShadow::kCube);
-        break;
-    case BuiltinProgramKind::kSkyGradient:
-        entries.vertex = uvVertex("xyz");
-        entries.pixel = skyPixel();
-        break;
-    case BuiltinProgramKind::kShadowBlur:
-    case BuiltinProgramKind::kShadowBlurFine:
-        entries.vertex = uvVertex("xy");
-        entries.pixel = blurPixel(request.kind == BuiltinProgramKind::kShadowBlurFine);
-        break;
-    case BuiltinProgramKind::kLitPrepassBase:
-        entries.vertex = prepassVertex(true, false, false);
-        entries.pixel = prepassBasePixel();
-        break;
-    case BuiltinProgramKind::kLitPrepassFinal:
-        entries.vertex = prepassVertex(false, true, request.lightmapped);
-        entries.pixel = prepassFinalPixel(request);
-        break;
-    case BuiltinProgramKind::kPrepassLight:
-        entries.vertex = positionVertex();
-        entries.pixel = prepassLightPixel(request);
-        break;
-    case BuiltinProgramKind::kImageCopy:
-        entries.vertex = uvVertex("xy");
-        entries.pixel = imageCopyPixel();
-        break;
-    case BuiltinProgramKind::kDetail:
-    case BuiltinProgramKind::kDetailFacingQuad:
-        entries.vertex = detailVertex(request.kind == BuiltinProgramKind::kDetailFacingQuad);
-        entries.pixel = detailPixel();
-        break;
-    case BuiltinProgramKind::kTree:
-        entries.vertex = treeVertex();
-        entries.pixel = treePixel();
-        break;
-    case BuiltinProgramKind::kTreePicture:
-        entries.vertex = treePictureVertex();
-        entries.pixel = treePicturePixel();
-        break;
-    case BuiltinProgramKind::kTreeBillboard:
-        entries.vertex = treeBillboardVertex();
-        entries.pixel = treeBillboardPixel();
         break;
     default:
         break;

@@ -16,6 +16,7 @@
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderPassState.h"
 #include "gfx/shaders/ShaderProgramBackEnd.h"
+#include "gfx/shaders/StageProgramBackEnd.h"
 #include "gfx/shaders/compiler/ShaderSyntaxTree.h"
 #include "host/d3d11/D3D11Interfaces.h"
 
@@ -350,13 +351,6 @@ D3D11GpuProgram* createD3D11GpuProgram(const String& text) {
 
 namespace {
 
-// The Direct3D 11 device behind the one the shader system holds (itself or a front end's back end), or
-// null. Only what reads no device state is called on it from the shader system's thread; everything else
-// reaches the device through setResolvedStagePrograms, which a front end records for its render thread.
-D3D11GraphicsDevice* programsRealDevice(GraphicsDevice* device) {
-    return dynamic_cast<D3D11GraphicsDevice*>(backEndBehind(device));
-}
-
 // A pass's texture stages (copied: the set points at them) and their combiner set.
 class D3D11CombinerProgram final : public GpuProgram {
 public:
@@ -366,15 +360,9 @@ public:
 
 // Programs are made and freed holding the device (a front end hands its back end over for it); bindings
 // are resolved from the sheet here and handed to the device in one setResolvedStagePrograms call.
-class D3D11ShaderBackEnd final : public ShaderProgramBackEnd {
+class D3D11ShaderBackEnd final
+    : public StageProgramBackEnd<D3D11GraphicsDevice, kD3D11StageVertex, kD3D11StageDomain> {
 public:
-    ShaderDeviceCapabilities capabilities(GraphicsDevice*) override {
-        ShaderDeviceCapabilities caps;
-        caps.canDrawWithoutPrograms = true;
-        caps.maxProgramTextureCount = 16;
-        return caps;
-    }
-
     GpuProgram* createShaderProgram(GraphicsDevice* device, const SubProgramNode& node,
                                     GpuProgramOutput& output) override {
         BackEndScope hold(device);
@@ -385,47 +373,11 @@ public:
         return program;
     }
 
-    // A program made on a device that is no longer the current one is freed without it.
-    void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) override {
-        if (device == nullptr || device != getGraphicsDevice()) {
-            delete program;
-            return;
-        }
-        BackEndScope hold(device);
-        if (auto* d3d11 = dynamic_cast<D3D11GraphicsDevice*>(hold.backEnd())) {
-            d3d11->forgetShaderProgram(program);
-        }
-        delete program;
-    }
-
-    // The variants of the five stage slots with their values resolved from the sheet.
-    void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
-                     const PropertySheet* sheet) override {
-        if (programsRealDevice(device) == nullptr) {
-            return;
-        }
-        GpuProgram* programs[kShaderStageCount] = {};
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        for (int32_t stage = kD3D11StageVertex; stage <= kD3D11StageDomain && stage < kPassProgramSlotCount;
-             ++stage) {
-            GpuProgramVariant* variant = variants[stage];
-            if (variant == nullptr || variant->deviceProgram == nullptr ||
-                variant->parameterTables[0] == nullptr) {
-                continue;
-            }
-            sizes[stage] = resolveStageValues(*variant->parameterTables[0], sheet, m_values[stage]);
-            programs[stage] = variant->deviceProgram;
-            blobs[stage] = m_values[stage].data();
-        }
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
-    }
-
     // A pass without programs: its stages' combiners, which the device's generated programs run.
     GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
                                            const TextureStage* stages, const PropertySheet*, bool,
                                            bool) override {
-        D3D11GraphicsDevice* d3d11 = programsRealDevice(device);
+        D3D11GraphicsDevice* d3d11 = realDevice(device);
         if (d3d11 == nullptr || stageCount < 0 || (stageCount > 0 && stages == nullptr)) {
             return nullptr;
         }
@@ -454,7 +406,7 @@ public:
     // no pixel program (a pass with one binds its own textures).
     void setFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program,
                                  const PropertySheet* sheet) override {
-        if (programsRealDevice(device) == nullptr || program == nullptr) {
+        if (realDevice(device) == nullptr || program == nullptr) {
             return;
         }
         const D3D11TextureCombinerSet* set = static_cast<D3D11CombinerProgram*>(program)->combiners;
@@ -474,19 +426,8 @@ public:
                     count * sizeof(TextureUnitRecord));
         std::memcpy(bytes.data() + sizeof(head) + count * sizeof(TextureUnitRecord), colors,
                     count * sizeof(ColorRGBA));
-        GpuProgram* programs[kShaderStageCount] = {};
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        sizes[0] = static_cast<int32_t>(bytes.size());
-        blobs[0] = bytes.data();
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+        setFixedFunctionValues(device);
     }
-
-private:
-    DynamicArray<uint8_t> m_values[kShaderStageCount] = {
-        DynamicArray<uint8_t>(kMemLabelGfxDevice), DynamicArray<uint8_t>(kMemLabelGfxDevice),
-        DynamicArray<uint8_t>(kMemLabelGfxDevice), DynamicArray<uint8_t>(kMemLabelGfxDevice),
-        DynamicArray<uint8_t>(kMemLabelGfxDevice), DynamicArray<uint8_t>(kMemLabelGfxDevice)};
 };
 
 } // namespace

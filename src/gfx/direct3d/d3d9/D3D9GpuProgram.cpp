@@ -17,6 +17,7 @@
 #include "gfx/shaders/ProgramVariants.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderProgramBackEnd.h"
+#include "gfx/shaders/StageProgramBackEnd.h"
 #include "gfx/shaders/compiler/ShaderCompiler.h"
 #include "gfx/shaders/compiler/ShaderSyntaxTree.h"
 #include "host/d3d9/D3D9Interfaces.h"
@@ -483,23 +484,10 @@ public:
     D3D9TextureCombiners* combiners = nullptr;
 };
 
-// The Direct3D 9 device behind the one the shader system holds (itself or a front end's back end), or null.
-// Only what reads no device state is called on it from the shader system's thread; programs are made and
-// freed holding the device, and bindings reach it through setResolvedStagePrograms, which a front end
-// records for its render thread.
-D3D9GraphicsDevice* programsRealDevice(GraphicsDevice* device) {
-    return dynamic_cast<D3D9GraphicsDevice*>(backEndBehind(device));
-}
-
-class D3D9ShaderBackEnd final : public ShaderProgramBackEnd {
+// Programs are made and freed holding the device; bindings reach it through setResolvedStagePrograms,
+// which a front end records for its render thread. Stage slots 1 and 2: the vertex and pixel programs.
+class D3D9ShaderBackEnd final : public StageProgramBackEnd<D3D9GraphicsDevice, 1, 2> {
 public:
-    ShaderDeviceCapabilities capabilities(GraphicsDevice*) override {
-        ShaderDeviceCapabilities caps;
-        caps.canDrawWithoutPrograms = true;
-        caps.maxProgramTextureCount = 16;
-        return caps;
-    }
-
     GpuProgram* createShaderProgram(GraphicsDevice* device, const SubProgramNode& node,
                                     GpuProgramOutput& output) override {
         const char* text = node.programText.c_str();
@@ -519,41 +507,6 @@ public:
             output.errors.pushBack(String("the Direct3D 9 device refused the program"));
         }
         return program;
-    }
-
-    // A program made on a device that is no longer the current one is freed without it.
-    void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) override {
-        if (device == nullptr || device != getGraphicsDevice()) {
-            delete program;
-            return;
-        }
-        BackEndScope hold(device);
-        if (auto* d3d9 = dynamic_cast<D3D9GraphicsDevice*>(hold.backEnd())) {
-            d3d9->forgetShaderProgram(program);
-        }
-        delete program;
-    }
-
-    // The variants of the vertex and pixel slots with their values resolved from the sheet.
-    void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
-                     const PropertySheet* sheet) override {
-        if (programsRealDevice(device) == nullptr) {
-            return;
-        }
-        GpuProgram* programs[kShaderStageCount] = {};
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        for (int32_t stage = 1; stage <= 2; ++stage) {
-            GpuProgramVariant* variant = variants[stage];
-            if (variant == nullptr || variant->deviceProgram == nullptr ||
-                variant->parameterTables[0] == nullptr) {
-                continue;
-            }
-            sizes[stage] = resolveStageValues(*variant->parameterTables[0], sheet, m_values[stage]);
-            programs[stage] = variant->deviceProgram;
-            blobs[stage] = m_values[stage].data();
-        }
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
     }
 
     // A pass without programs: its stages' combiners (the primary colour from the vertices when the pass
@@ -587,7 +540,7 @@ public:
     // is in force.
     void setFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program,
                                  const PropertySheet* sheet) override {
-        if (programsRealDevice(device) == nullptr || program == nullptr) {
+        if (realDevice(device) == nullptr || program == nullptr) {
             return;
         }
         const D3D9TextureCombiners* combiners = static_cast<D3D9FixedFunctionProgram*>(program)->combiners;
@@ -595,18 +548,8 @@ public:
             return;
         }
         D3D9GraphicsDevice::resolveTextureCombiners(*combiners, sheet, m_values[0]);
-        GpuProgram* programs[kShaderStageCount] = {};
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        sizes[0] = static_cast<int32_t>(m_values[0].size());
-        blobs[0] = m_values[0].data();
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+        setFixedFunctionValues(device);
     }
-
-private:
-    DynamicArray<uint8_t> m_values[3] = {DynamicArray<uint8_t>(kMemLabelGfxDevice),
-                                         DynamicArray<uint8_t>(kMemLabelGfxDevice),
-                                         DynamicArray<uint8_t>(kMemLabelGfxDevice)};
 };
 
 } // namespace
