@@ -1,4 +1,5 @@
 // The device: its children's creation with the interface's rules, the feature checks, and its lifetime.
+#include "core/log/Assert.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
@@ -30,8 +31,9 @@ ID3D11Device::~ID3D11Device() {
     if (m_gl != nullptr) {
         m_gl->makeCurrent();
     }
-    while (m_children != nullptr) {
-        ID3D11DeviceChild* child = m_children;
+    VIREO_ASSERT(m_children.isConsistent(), "the device's child list is whole when the device goes");
+    while (!m_children.empty()) {
+        ID3D11DeviceChild* child = m_children.first();
         child->orphan();
         unlinkChild(child);
         child->m_device = nullptr;
@@ -68,7 +70,7 @@ IDXGIDevice* ID3D11Device::makeDxgiDevice() {
 uint32_t ID3D11Device::pendingEventQueryCount() {
     uint32_t pending = 0;
     const bool current = m_gl != nullptr && m_gl->makeCurrent();
-    for (ID3D11DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
+    for (ID3D11DeviceChild* child : m_children) {
         if (child->objectKind() != D3D11ObjectKind::Query) {
             continue;
         }
@@ -88,15 +90,9 @@ void ID3D11Device::releaseFromThread() {
 }
 
 ID3D11DeviceChild* ID3D11Device::findChild(const void* object) const {
-    if (object == nullptr) {
-        return nullptr;
-    }
-    for (ID3D11DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
-        if (static_cast<const void*>(child) == object) {
-            return child;
-        }
-    }
-    return nullptr;
+    ID3D11DeviceChild* child = m_children.find(object);
+    VIREO_ASSERT(child == nullptr || child->device() == this, "a child on the device's list is the device's");
+    return child;
 }
 
 bool ID3D11Device::isRemoved() const {
@@ -104,25 +100,13 @@ bool ID3D11Device::isRemoved() const {
 }
 
 void ID3D11Device::linkChild(ID3D11DeviceChild* child) {
-    child->m_previousChild = nullptr;
-    child->m_nextChild = m_children;
-    if (m_children != nullptr) {
-        m_children->m_previousChild = child;
-    }
-    m_children = child;
+    VIREO_ASSERT(child->m_device == this, "a child is linked to the device it is made on");
+    m_children.link(child);
 }
 
 void ID3D11Device::unlinkChild(ID3D11DeviceChild* child) {
-    if (child->m_previousChild != nullptr) {
-        child->m_previousChild->m_nextChild = child->m_nextChild;
-    } else if (m_children == child) {
-        m_children = child->m_nextChild;
-    }
-    if (child->m_nextChild != nullptr) {
-        child->m_nextChild->m_previousChild = child->m_previousChild;
-    }
-    child->m_nextChild = nullptr;
-    child->m_previousChild = nullptr;
+    VIREO_ASSERT(child->m_device == this, "a child is unlinked from its own device");
+    m_children.unlink(child);
 }
 
 D3D_FEATURE_LEVEL ID3D11Device::GetFeatureLevel() {
@@ -1304,7 +1288,7 @@ bool d3d11SameStateDesc(const D3D11_SAMPLER_DESC& a, const D3D11_SAMPLER_DESC& b
 
 template <typename State, typename Desc>
 State* ID3D11Device::findState(D3D11ObjectKind kind, const Desc& desc) {
-    for (ID3D11DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
+    for (ID3D11DeviceChild* child : m_children) {
         if (child->objectKind() != kind) {
             continue;
         }

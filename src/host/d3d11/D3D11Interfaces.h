@@ -17,6 +17,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
+#include "host/DeviceChildList.h"
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Types.h"
 
@@ -288,8 +289,7 @@ private:
     // Called by the device as it goes: the object's drawing objects go, its calls are refused from here on.
     virtual void orphan() = 0;
     ID3D11Device* m_device;
-    ID3D11DeviceChild* m_nextChild = nullptr;
-    ID3D11DeviceChild* m_previousChild = nullptr;
+    DeviceChildLink<ID3D11DeviceChild> m_childLink;
     D3D11PrivateData m_privateData;
 };
 
@@ -770,7 +770,7 @@ private:
     D3D_FEATURE_LEVEL m_featureLevel;
     UINT m_flags;
     D3D11GlDevice* m_gl;
-    ID3D11DeviceChild* m_children = nullptr;
+    DeviceChildList<ID3D11DeviceChild, &ID3D11DeviceChild::m_childLink> m_children;
     D3D11PrivateData m_privateData;
 };
 

@@ -1,5 +1,6 @@
 // Reference counting, interface look-up, private data, and the device's children: resources, views, input
 // layouts, shaders, state objects and queries.
+#include "core/log/Assert.h"
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
 #include "host/d3d11/D3D11GlDevice.h"
@@ -26,6 +27,7 @@ uint32_t IUnknown::AddRef() {
 }
 
 uint32_t IUnknown::Release() {
+    VIREO_ASSERT(m_references > 0, "an object is released only while it has a reference");
     const uint32_t left = --m_references;
     if (left == 0) {
         IUnknown* self = this;
@@ -138,6 +140,7 @@ ID3D11DeviceChild::ID3D11DeviceChild(D3D11ObjectKind kind, ID3D11Device* device)
 }
 
 ID3D11DeviceChild::~ID3D11DeviceChild() {
+    VIREO_ASSERT(referenceCount() == 0, "a child leaves its device's list on its last release only");
     if (m_device != nullptr) {
         if (m_device->context() != nullptr) {
             m_device->context()->forget(this);

@@ -8,6 +8,7 @@
 // A child keeps no reference on its device: when the device goes, the children still held become orphans
 // whose calls answer D3DERR_INVALIDCALL, and their drawing objects go with the device's context.
 
+#include "host/DeviceChildList.h"
 #include "host/d3d9/D3D9GlDevice.h"
 #include "host/d3d9/D3D9Host.h"
 #include "host/d3d9/D3D9Types.h"
@@ -110,8 +111,7 @@ private:
     virtual void orphan() = 0;
     IDirect3DDevice9* m_device;
     D3DPOOL m_pool;
-    D3D9DeviceChild* m_nextChild = nullptr;
-    D3D9DeviceChild* m_previousChild = nullptr;
+    DeviceChildLink<D3D9DeviceChild> m_childLink;
 };
 
 // What a surface is: the swap chain's back buffer, a render target, a depth-stencil surface or a plain
@@ -624,7 +624,7 @@ private:
     uint32_t m_lostPollsLeft = 0;
     bool m_inScene = false;
     D3D9GlDevice* m_gl = nullptr;
-    D3D9DeviceChild* m_children = nullptr;
+    DeviceChildList<D3D9DeviceChild, &D3D9DeviceChild::m_childLink> m_children;
     IDirect3DSurface9* m_backBuffer = nullptr;
     IDirect3DSurface9* m_autoDepthStencil = nullptr;
     static constexpr int kTargetSlots = 4;
