@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
+#include "host/ComHolder.h"
 #include "host/d3d11/D3D11GlDevice.h"
 #include "host/d3d11/D3D11HostInternal.h"
 #include "host/d3d11/D3D11Interfaces.h"
@@ -17,9 +18,8 @@ namespace vireo::host {
 // ---- lifetime ----
 
 ID3D11Device::ID3D11Device(IDXGIAdapter* adapter, D3D_FEATURE_LEVEL level, UINT flags, D3D11GlDevice* gl)
-    : IUnknown(D3D11ObjectKind::Device), m_adapter(adapter), m_featureLevel(level), m_flags(flags), m_gl(gl) {
-    m_adapter->AddRef();
-}
+    : IUnknown(D3D11ObjectKind::Device), m_adapter(ComHolder<IDXGIAdapter>::share(adapter)),
+      m_featureLevel(level), m_flags(flags), m_gl(gl) {}
 
 ID3D11Device2::ID3D11Device2(IDXGIAdapter* adapter, D3D_FEATURE_LEVEL level, UINT flags, D3D11GlDevice* gl)
     : ID3D11Device1(adapter, level, flags, gl) {
@@ -47,7 +47,7 @@ ID3D11Device::~ID3D11Device() {
         VIREO_DELETE(m_gl, kMemLabelHostD3D11);
         m_gl = nullptr;
     }
-    m_adapter->Release();
+    m_adapter.reset();
 }
 
 void* ID3D11Device::findInterface(REFIID iid) {
@@ -247,7 +247,8 @@ HRESULT ID3D11Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SU
     if (createBlocked(kCall, this, &blocked)) {
         return blocked;
     }
-    ID3D11Buffer* made = VIREO_NEW(ID3D11Buffer, kMemLabelHostD3D11, this, *desc);
+    ComHolder<ID3D11Buffer> made =
+        ComHolder<ID3D11Buffer>::adopt(VIREO_NEW(ID3D11Buffer, kMemLabelHostD3D11, this, *desc));
     const void* data = initialData != nullptr ? initialData->pSysMem : nullptr;
     if ((desc->MiscFlags & D3D11_RESOURCE_MISC_TILE_POOL) != 0) {
         // A tile pool's tiles live in the textures mapped to it (their storage is whole here).
@@ -256,7 +257,6 @@ HRESULT ID3D11Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SU
         // Staging buffers live in memory.
         made->memory = static_cast<uint8_t*>(VIREO_MALLOC(kMemLabelHostD3D11, desc->ByteWidth));
         if (made->memory == nullptr) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
         if (data != nullptr) {
@@ -267,16 +267,14 @@ HRESULT ID3D11Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SU
     }
     if (desc->Usage != D3D11_USAGE_STAGING && (desc->MiscFlags & D3D11_RESOURCE_MISC_TILE_POOL) == 0) {
         if (m_gl == nullptr || !m_gl->makeCurrent()) {
-            made->Release();
             return d3d11Record(kCall, DXGI_ERROR_DEVICE_REMOVED);
         }
         made->glBuffer = m_gl->createBuffer(desc->ByteWidth, data);
         if (made->glBuffer == 0) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
     }
-    *buffer = made;
+    *buffer = made.detach();
     return d3d11Record(kCall, S_OK, false, desc->ByteWidth, desc->BindFlags,
                        static_cast<uint32_t>(desc->Usage));
 }
@@ -360,12 +358,12 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
     if (createBlocked(kCall, this, &blocked)) {
         return blocked;
     }
-    ID3D11Texture2D* made = VIREO_NEW(ID3D11Texture2D, kMemLabelHostD3D11, this, fixed);
+    ComHolder<ID3D11Texture2D> made =
+        ComHolder<ID3D11Texture2D>::adopt(VIREO_NEW(ID3D11Texture2D, kMemLabelHostD3D11, this, fixed));
     if (fixed.Usage == D3D11_USAGE_STAGING || fixed.Usage == D3D11_USAGE_DYNAMIC) {
         const uint64_t size = d3d11Texture2DSize(fixed);
         made->memory = static_cast<uint8_t*>(VIREO_MALLOC(kMemLabelHostD3D11, static_cast<size_t>(size)));
         if (made->memory == nullptr) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
         std::memset(made->memory, 0, static_cast<size_t>(size));
@@ -383,7 +381,6 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
     }
     if (fixed.Usage != D3D11_USAGE_STAGING) {
         if (m_gl == nullptr || !m_gl->makeCurrent()) {
-            made->Release();
             return d3d11Record(kCall, DXGI_ERROR_DEVICE_REMOVED);
         }
         made->glTarget = d3d11Texture2DTarget(fixed);
@@ -391,7 +388,6 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
             made->glTarget, d3d11StorageFormat(fixed.Format, fixed.BindFlags), fixed.Width, fixed.Height,
             fixed.ArraySize, fixed.MipLevels, fixed.SampleDesc.Count);
         if (made->glTexture == 0) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
         if (initialData != nullptr) {
@@ -407,7 +403,7 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
             }
         }
     }
-    *texture = made;
+    *texture = made.detach();
     return d3d11Record(kCall, S_OK, false, fixed.Width, fixed.Height, static_cast<uint32_t>(fixed.Format));
 }
 
@@ -449,24 +445,22 @@ HRESULT ID3D11Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc,
     if (createBlocked(kCall, this, &blocked)) {
         return blocked;
     }
-    ID3D11Texture3D* made = VIREO_NEW(ID3D11Texture3D, kMemLabelHostD3D11, this, fixed);
+    ComHolder<ID3D11Texture3D> made =
+        ComHolder<ID3D11Texture3D>::adopt(VIREO_NEW(ID3D11Texture3D, kMemLabelHostD3D11, this, fixed));
     if (fixed.Usage == D3D11_USAGE_STAGING) {
         const uint64_t size = d3d11Texture3DSize(fixed);
         made->memory = static_cast<uint8_t*>(VIREO_MALLOC(kMemLabelHostD3D11, static_cast<size_t>(size)));
         if (made->memory == nullptr) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
         std::memset(made->memory, 0, static_cast<size_t>(size));
     } else {
         if (m_gl == nullptr || !m_gl->makeCurrent()) {
-            made->Release();
             return d3d11Record(kCall, DXGI_ERROR_DEVICE_REMOVED);
         }
         made->glTexture = m_gl->createTexture(kGlTexture3D, fixed.Format, fixed.Width, fixed.Height,
                                               fixed.Depth, fixed.MipLevels, 1);
         if (made->glTexture == 0) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
         if (initialData != nullptr) {
@@ -481,7 +475,7 @@ HRESULT ID3D11Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc,
             }
         }
     }
-    *texture = made;
+    *texture = made.detach();
     return d3d11Record(kCall, S_OK, false, fixed.Width, fixed.Height, fixed.Depth);
 }
 
@@ -699,8 +693,8 @@ HRESULT ID3D11Device::CreateShaderResourceView(ID3D11Resource* resource,
     if (createBlocked(kCall, this, &blocked)) {
         return blocked;
     }
-    ID3D11ShaderResourceView* made =
-        VIREO_NEW(ID3D11ShaderResourceView, kMemLabelHostD3D11, this, resource, fixed);
+    ComHolder<ID3D11ShaderResourceView> made = ComHolder<ID3D11ShaderResourceView>::adopt(
+        VIREO_NEW(ID3D11ShaderResourceView, kMemLabelHostD3D11, this, resource, fixed));
     if (resource->objectKind() == D3D11ObjectKind::Buffer) {
         ID3D11Buffer* buffer = static_cast<ID3D11Buffer*>(resource);
         const bool raw = fixed.ViewDimension == D3D11_SRV_DIMENSION_BUFFEREX &&
@@ -715,13 +709,11 @@ HRESULT ID3D11Device::CreateShaderResourceView(ID3D11Resource* resource,
             made->ownsGlTexture = true;
         }
         if (made->glTexture == 0) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
     }
     if (resource->objectKind() != D3D11ObjectKind::Buffer && resourceGlTexture(resource) != 0) {
         if (m_gl == nullptr || !m_gl->makeCurrent()) {
-            made->Release();
             return d3d11Record(kCall, DXGI_ERROR_DEVICE_REMOVED);
         }
         made->glTarget = range.target;
@@ -737,11 +729,10 @@ HRESULT ID3D11Device::CreateShaderResourceView(ID3D11Resource* resource,
                                     range.levels, range.firstLayer, range.layers);
         made->ownsGlTexture = true;
         if (made->glTexture == 0) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
     }
-    *view = made;
+    *view = made.detach();
     return d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(fixed.ViewDimension),
                        static_cast<uint32_t>(fixed.Format));
 }
@@ -804,13 +795,13 @@ HRESULT finishTargetView(ID3D11Device* device, D3D11Call call, ID3D11Resource* r
     if (createBlocked(call, device, &blocked)) {
         return blocked;
     }
-    View* made = VIREO_NEW(View, kMemLabelHostD3D11, device, resource, fixed);
+    ComHolder<View> made =
+        ComHolder<View>::adopt(VIREO_NEW(View, kMemLabelHostD3D11, device, resource, fixed));
     if (!d3d11MakeTargetView(device, made, resourceFormat, fixed.Format, range.target, range.firstLevel,
                              range.firstLayer, range.layers)) {
-        made->Release();
         return d3d11Record(call, E_OUTOFMEMORY);
     }
-    *view = made;
+    *view = made.detach();
     return d3d11Record(call, S_OK, false, static_cast<uint32_t>(fixed.ViewDimension),
                        static_cast<uint32_t>(fixed.Format));
 }
@@ -973,8 +964,8 @@ HRESULT ID3D11Device::CreateUnorderedAccessView(ID3D11Resource* resource,
     if (createBlocked(kCall, this, &blocked)) {
         return blocked;
     }
-    ID3D11UnorderedAccessView* made =
-        VIREO_NEW(ID3D11UnorderedAccessView, kMemLabelHostD3D11, this, resource, fixed);
+    ComHolder<ID3D11UnorderedAccessView> made = ComHolder<ID3D11UnorderedAccessView>::adopt(
+        VIREO_NEW(ID3D11UnorderedAccessView, kMemLabelHostD3D11, this, resource, fixed));
     if (resource->objectKind() != D3D11ObjectKind::Buffer) {
         // The resource's own texture, bound as an image of the view's level.
         uint32_t levels = 0;
@@ -1000,11 +991,10 @@ HRESULT ID3D11Device::CreateUnorderedAccessView(ID3D11Resource* resource,
             made->ownsGlTexture = true;
         }
         if (made->glTexture == 0) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
     }
-    *view = made;
+    *view = made.detach();
     return d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(fixed.ViewDimension),
                        static_cast<uint32_t>(fixed.Format));
 }
@@ -1073,7 +1063,8 @@ HRESULT ID3D11Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements
     if (createBlocked(kCall, this, &blocked)) {
         return blocked;
     }
-    ID3D11InputLayout* made = VIREO_NEW(ID3D11InputLayout, kMemLabelHostD3D11, this, elements, count);
+    ComHolder<ID3D11InputLayout> made = ComHolder<ID3D11InputLayout>::adopt(
+        VIREO_NEW(ID3D11InputLayout, kMemLabelHostD3D11, this, elements, count));
     made->registers = registers;
     // The offsets the appended elements take.
     UINT offsets[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
@@ -1084,7 +1075,7 @@ HRESULT ID3D11Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements
         }
         offsets[element.InputSlot] = element.AlignedByteOffset + d3d11GlFormat(element.Format).bytesPerPixel;
     }
-    *layout = made;
+    *layout = made.detach();
     return d3d11Record(kCall, S_OK, false, count);
 }
 
@@ -1123,10 +1114,11 @@ HRESULT createShader(ID3D11Device* device, D3D11Call call, D3D11ProgramStage sta
         destroyD3D11GlProgram(program);
         return blocked;
     }
-    Shader* made = VIREO_NEW(Shader, kMemLabelHostD3D11, device, bytecode, size);
+    ComHolder<Shader> made =
+        ComHolder<Shader>::adopt(VIREO_NEW(Shader, kMemLabelHostD3D11, device, bytecode, size));
     made->glProgram = program;
     made->streamsVertexProgram = streamsVertexProgram;
-    *shader = made;
+    *shader = made.detach();
     return d3d11Record(call, S_OK, false, static_cast<uint32_t>(size));
 }
 
@@ -1512,11 +1504,12 @@ HRESULT ID3D11Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11S
         *state = existing;
         return d3d11Record(kCall, S_OK);
     }
-    ID3D11SamplerState* made = VIREO_NEW(ID3D11SamplerState, kMemLabelHostD3D11, this, *desc);
+    ComHolder<ID3D11SamplerState> made =
+        ComHolder<ID3D11SamplerState>::adopt(VIREO_NEW(ID3D11SamplerState, kMemLabelHostD3D11, this, *desc));
     if (m_gl != nullptr && m_gl->makeCurrent()) {
         made->glSampler = m_gl->createSampler(*desc);
     }
-    *state = made;
+    *state = made.detach();
     return d3d11Record(kCall, S_OK);
 }
 

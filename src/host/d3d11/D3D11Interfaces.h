@@ -17,6 +17,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
+#include "host/ComHolder.h"
 #include "host/DeviceChildList.h"
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Types.h"
@@ -127,7 +128,7 @@ protected:
     void* findInterface(REFIID iid) override;
 
 private:
-    IUnknown* m_parent; // held by one reference
+    ComHolder<IUnknown> m_parent;
     D3D11PrivateData m_privateData;
 };
 
@@ -245,12 +246,12 @@ protected:
     HWND m_window;
     bool m_windowed;
     DXGI_RATIONAL m_refreshRate;
-    IDXGIOutput* m_fullscreenOutput = nullptr;
+    ComHolder<IDXGIOutput> m_fullscreenOutput;
 
 private:
     friend class ID3D11Device;
-    ID3D11Device* m_device;
-    ID3D11Texture2D* m_buffer = nullptr; // held by the swap chain's reference
+    ComHolder<ID3D11Device> m_device;
+    ComHolder<ID3D11Texture2D> m_buffer;
     uint64_t m_presents = 0;
 };
 
@@ -766,7 +767,7 @@ private:
                                      ID3D11DeviceContext**);
     friend class ID3D11DeviceContext;
     friend class IDXGISwapChain;
-    IDXGIAdapter* m_adapter; // held by one reference
+    ComHolder<IDXGIAdapter> m_adapter;
     D3D_FEATURE_LEVEL m_featureLevel;
     UINT m_flags;
     D3D11GlDevice* m_gl;

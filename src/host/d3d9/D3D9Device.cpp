@@ -3,6 +3,7 @@
 #include "core/log/Assert.h"
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
+#include "host/ComHolder.h"
 #include "host/Window.h"
 #include "host/d3d9/D3D9GlDevice.h"
 #include "host/d3d9/D3D9HostInternal.h"
@@ -97,10 +98,8 @@ bool deviceIsColorRole(const IDirect3DSurface9* surface) {
 
 IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* runtime, uint32_t adapter, D3DDEVTYPE type,
                                    WindowHandle window, uint32_t behaviorFlags)
-    : D3D9Unknown(D3D9ObjectKind::Device), m_runtime(runtime), m_adapter(adapter), m_type(type),
-      m_window(window), m_behaviorFlags(behaviorFlags) {
-    m_runtime->AddRef();
-}
+    : D3D9Unknown(D3D9ObjectKind::Device), m_runtime(ComHolder<IDirect3D9>::share(runtime)),
+      m_adapter(adapter), m_type(type), m_window(window), m_behaviorFlags(behaviorFlags) {}
 
 IDirect3DDevice9::~IDirect3DDevice9() {
     bindVertexDeclaration(nullptr);
@@ -124,7 +123,7 @@ IDirect3DDevice9::~IDirect3DDevice9() {
     if (m_gl != nullptr) {
         VIREO_DELETE(m_gl, kMemLabelHostD3D9);
     }
-    m_runtime->Release();
+    m_runtime.reset();
 }
 
 const D3D9AdapterModel& IDirect3DDevice9::adapter() const {

@@ -8,6 +8,7 @@
 // A child keeps no reference on its device: when the device goes, the children still held become orphans
 // whose calls answer D3DERR_INVALIDCALL, and their drawing objects go with the device's context.
 
+#include "host/ComHolder.h"
 #include "host/DeviceChildList.h"
 #include "host/d3d9/D3D9GlDevice.h"
 #include "host/d3d9/D3D9Host.h"
@@ -614,7 +615,7 @@ private:
     const D3D9AdapterModel& adapter() const;
     bool isSupportedMultisample(D3DMULTISAMPLE_TYPE type, uint32_t quality) const;
 
-    IDirect3D9* m_runtime;
+    ComHolder<IDirect3D9> m_runtime;
     uint32_t m_adapter;
     D3DDEVTYPE m_type;
     WindowHandle m_window;

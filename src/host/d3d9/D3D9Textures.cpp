@@ -2,6 +2,7 @@
 // an unlocked level to the drawing half, and the device's texture bindings, which the draws read.
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
+#include "host/ComHolder.h"
 #include "host/d3d9/D3D9GlDevice.h"
 #include "host/d3d9/D3D9HostInternal.h"
 #include "host/d3d9/D3D9Interfaces.h"
@@ -426,18 +427,17 @@ template <typename Texture>
 HRESULT texturesFinish(D3D9Call call, HRESULT checked, IDirect3DDevice9* device, Texture* created,
                        Texture** out) {
     *out = nullptr;
+    ComHolder<Texture> held = ComHolder<Texture>::adopt(created);
     if (FAILED(checked)) {
-        if (created != nullptr) {
-            created->Release();
-        }
+        held.reset();
         return d3d9Record(call, checked, checked == D3DERR_INVALIDCALL);
     }
-    if (!created->allocate()) {
-        created->Release();
+    if (!held->allocate()) {
+        held.reset();
         return d3d9Record(call, D3DERR_OUTOFVIDEOMEMORY);
     }
     (void)device;
-    *out = created;
+    *out = held.detach();
     return d3d9Record(call, D3D_OK);
 }
 
