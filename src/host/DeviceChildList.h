@@ -95,6 +95,14 @@ public:
         return nullptr;
     }
 
+    // The same for the list of owner, a device whose children answer device() with it.
+    template <typename Owner> Child* findOwnedBy(const void* object, const Owner* owner) const {
+        Child* child = find(object);
+        VIREO_ASSERT(child == nullptr || child->device() == owner,
+                     "a child on a device's list is the device's");
+        return child;
+    }
+
     bool contains(const Child* child) const { return (child->*kLink).list == this; }
     Child* first() const { return m_first; }
     bool empty() const { return m_first == nullptr; }

@@ -90,9 +90,7 @@ void ID3D11Device::releaseFromThread() {
 }
 
 ID3D11DeviceChild* ID3D11Device::findChild(const void* object) const {
-    ID3D11DeviceChild* child = m_children.find(object);
-    VIREO_ASSERT(child == nullptr || child->device() == this, "a child on the device's list is the device's");
-    return child;
+    return m_children.findOwnedBy(object, this);
 }
 
 bool ID3D11Device::isRemoved() const {
@@ -157,6 +155,18 @@ bool createBlocked(D3D11Call call, const ID3D11Device* device, HRESULT* result) 
         return true;
     }
     return false;
+}
+
+// What every create call does once its arguments are checked and before it makes its object: without an
+// output it only answers that the call would go through (S_FALSE); an injected failure or the removed
+// device end it (createBlocked). True when the object is to be made; else false with the call's answer.
+template <typename Out>
+bool createGoesAhead(D3D11Call call, const ID3D11Device* device, Out** out, HRESULT* answer) {
+    if (out == nullptr) {
+        *answer = d3d11Record(call, S_FALSE);
+        return false;
+    }
+    return !createBlocked(call, device, answer);
 }
 
 uint32_t fullMipCount(uint32_t width, uint32_t height, uint32_t depth) {
@@ -240,12 +250,8 @@ HRESULT ID3D11Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SU
          initialData != nullptr)) {
         return d3d11Refuse(kCall);
     }
-    if (buffer == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
-    }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, buffer, &answer)) {
+        return answer;
     }
     ComHolder<ID3D11Buffer> made =
         ComHolder<ID3D11Buffer>::adopt(VIREO_NEW(ID3D11Buffer, kMemLabelHostD3D11, this, *desc));
@@ -351,12 +357,8 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
             }
         }
     }
-    if (texture == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
-    }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, texture, &answer)) {
+        return answer;
     }
     ComHolder<ID3D11Texture2D> made =
         ComHolder<ID3D11Texture2D>::adopt(VIREO_NEW(ID3D11Texture2D, kMemLabelHostD3D11, this, fixed));
@@ -438,12 +440,8 @@ HRESULT ID3D11Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc,
             }
         }
     }
-    if (texture == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
-    }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, texture, &answer)) {
+        return answer;
     }
     ComHolder<ID3D11Texture3D> made =
         ComHolder<ID3D11Texture3D>::adopt(VIREO_NEW(ID3D11Texture3D, kMemLabelHostD3D11, this, fixed));
@@ -686,12 +684,8 @@ HRESULT ID3D11Device::CreateShaderResourceView(ID3D11Resource* resource,
             return d3d11Refuse(kCall);
         }
     }
-    if (view == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
-    }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, view, &answer)) {
+        return answer;
     }
     ComHolder<ID3D11ShaderResourceView> made = ComHolder<ID3D11ShaderResourceView>::adopt(
         VIREO_NEW(ID3D11ShaderResourceView, kMemLabelHostD3D11, this, resource, fixed));
@@ -788,12 +782,8 @@ template <typename View, typename Description>
 HRESULT finishTargetView(ID3D11Device* device, D3D11Call call, ID3D11Resource* resource,
                          const Description& fixed, DXGI_FORMAT resourceFormat, const ViewRange& range,
                          View** view) {
-    if (view == nullptr) {
-        return d3d11Record(call, S_FALSE);
-    }
-    HRESULT blocked = S_OK;
-    if (createBlocked(call, device, &blocked)) {
-        return blocked;
+    if (HRESULT answer = S_OK; !createGoesAhead(call, device, view, &answer)) {
+        return answer;
     }
     ComHolder<View> made =
         ComHolder<View>::adopt(VIREO_NEW(View, kMemLabelHostD3D11, device, resource, fixed));
@@ -957,12 +947,8 @@ HRESULT ID3D11Device::CreateUnorderedAccessView(ID3D11Resource* resource,
             return d3d11Refuse(kCall);
         }
     }
-    if (view == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
-    }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, view, &answer)) {
+        return answer;
     }
     ComHolder<ID3D11UnorderedAccessView> made = ComHolder<ID3D11UnorderedAccessView>::adopt(
         VIREO_NEW(ID3D11UnorderedAccessView, kMemLabelHostD3D11, this, resource, fixed));
@@ -1056,12 +1042,8 @@ HRESULT ID3D11Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements
             return d3d11Refuse(kCall);
         }
     }
-    if (layout == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
-    }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, layout, &answer)) {
+        return answer;
     }
     ComHolder<ID3D11InputLayout> made = ComHolder<ID3D11InputLayout>::adopt(
         VIREO_NEW(ID3D11InputLayout, kMemLabelHostD3D11, this, elements, count));
@@ -1124,35 +1106,19 @@ HRESULT createShader(ID3D11Device* device, D3D11Call call, D3D11ProgramStage sta
 
 } // namespace
 
-HRESULT ID3D11Device::CreateVertexShader(const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage,
-                                         ID3D11VertexShader** shader) {
-    return createShader(this, D3D11Call::CreateVertexShader, D3D11ProgramStage::Vertex, bytecode, size,
-                        linkage, shader, nullptr, nullptr);
-}
-
-HRESULT ID3D11Device::CreatePixelShader(const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage,
-                                        ID3D11PixelShader** shader) {
-    return createShader(this, D3D11Call::CreatePixelShader, D3D11ProgramStage::Pixel, bytecode, size, linkage,
-                        shader, nullptr, nullptr);
-}
-
-HRESULT ID3D11Device::CreateGeometryShader(const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage,
-                                           ID3D11GeometryShader** shader) {
-    return createShader(this, D3D11Call::CreateGeometryShader, D3D11ProgramStage::Geometry, bytecode, size,
-                        linkage, shader, nullptr, nullptr);
-}
-
-HRESULT ID3D11Device::CreateHullShader(const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage,
-                                       ID3D11HullShader** shader) {
-    return createShader(this, D3D11Call::CreateHullShader, D3D11ProgramStage::Hull, bytecode, size, linkage,
-                        shader, nullptr, nullptr);
-}
-
-HRESULT ID3D11Device::CreateDomainShader(const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage,
-                                         ID3D11DomainShader** shader) {
-    return createShader(this, D3D11Call::CreateDomainShader, D3D11ProgramStage::Domain, bytecode, size,
-                        linkage, shader, nullptr, nullptr);
-}
+// The stages' create calls, alike but for the stage each makes.
+#define VIREO_D3D11_SHADER_CREATOR(Stage)                                                                    \
+    HRESULT ID3D11Device::Create##Stage##Shader(                                                             \
+        const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage, ID3D11##Stage##Shader** shader) {    \
+        return createShader(this, D3D11Call::Create##Stage##Shader, D3D11ProgramStage::Stage, bytecode,      \
+                            size, linkage, shader, nullptr, nullptr);                                        \
+    }
+VIREO_D3D11_SHADER_CREATOR(Vertex)
+VIREO_D3D11_SHADER_CREATOR(Pixel)
+VIREO_D3D11_SHADER_CREATOR(Geometry)
+VIREO_D3D11_SHADER_CREATOR(Hull)
+VIREO_D3D11_SHADER_CREATOR(Domain)
+#undef VIREO_D3D11_SHADER_CREATOR
 
 HRESULT ID3D11Device::CreateComputeShader(const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage,
                                           ID3D11ComputeShader** shader) {
@@ -1292,6 +1258,16 @@ State* ID3D11Device::findState(D3D11ObjectKind kind, const Desc& desc) {
     return nullptr;
 }
 
+template <typename State, typename Desc, typename Out>
+bool ID3D11Device::shareState(D3D11ObjectKind kind, const Desc& desc, Out** state) {
+    State* existing = findState<State>(kind, desc);
+    if (existing == nullptr) {
+        return false;
+    }
+    *state = static_cast<Out*>(ComHolder<State>::share(existing).detach());
+    return true;
+}
+
 namespace {
 
 bool blendFits(D3D11_BLEND blend) {
@@ -1380,16 +1356,10 @@ HRESULT ID3D11Device::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11Blend
         return d3d11Refuse(kCall);
     }
     const D3D11_BLEND_DESC1 normal = normalisedBlend(wide);
-    if (state == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, state, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    if (ID3D11BlendState* existing = findState<ID3D11BlendState>(D3D11ObjectKind::BlendState, normal)) {
-        existing->AddRef();
-        *state = existing;
+    if (shareState<ID3D11BlendState>(D3D11ObjectKind::BlendState, normal, state)) {
         return d3d11Record(kCall, S_OK);
     }
     *state = VIREO_NEW(ID3D11BlendState1, kMemLabelHostD3D11, this, normal);
@@ -1403,16 +1373,10 @@ HRESULT ID3D11Device1::CreateBlendState1(const D3D11_BLEND_DESC1* desc, ID3D11Bl
         return d3d11Refuse(kCall);
     }
     const D3D11_BLEND_DESC1 normal = normalisedBlend(*desc);
-    if (state == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, state, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    if (ID3D11BlendState* existing = findState<ID3D11BlendState>(D3D11ObjectKind::BlendState, normal)) {
-        existing->AddRef();
-        *state = static_cast<ID3D11BlendState1*>(existing);
+    if (shareState<ID3D11BlendState>(D3D11ObjectKind::BlendState, normal, state)) {
         return d3d11Record(kCall, S_OK);
     }
     *state = VIREO_NEW(ID3D11BlendState1, kMemLabelHostD3D11, this, normal);
@@ -1435,17 +1399,10 @@ HRESULT ID3D11Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* de
             }
         }
     }
-    if (state == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, state, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    if (ID3D11DepthStencilState* existing =
-            findState<ID3D11DepthStencilState>(D3D11ObjectKind::DepthStencilState, *desc)) {
-        existing->AddRef();
-        *state = existing;
+    if (shareState<ID3D11DepthStencilState>(D3D11ObjectKind::DepthStencilState, *desc, state)) {
         return d3d11Record(kCall, S_OK);
     }
     *state = VIREO_NEW(ID3D11DepthStencilState, kMemLabelHostD3D11, this, *desc);
@@ -1462,17 +1419,10 @@ HRESULT ID3D11Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
         desc->SlopeScaledDepthBias != desc->SlopeScaledDepthBias) {
         return d3d11Refuse(kCall);
     }
-    if (state == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, state, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    if (ID3D11RasterizerState* existing =
-            findState<ID3D11RasterizerState>(D3D11ObjectKind::RasterizerState, *desc)) {
-        existing->AddRef();
-        *state = existing;
+    if (shareState<ID3D11RasterizerState>(D3D11ObjectKind::RasterizerState, *desc, state)) {
         return d3d11Record(kCall, S_OK);
     }
     *state = VIREO_NEW(ID3D11RasterizerState, kMemLabelHostD3D11, this, *desc);
@@ -1492,16 +1442,10 @@ HRESULT ID3D11Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11S
         ((desc->Filter & 0x80u) != 0 && !comparisonFits(desc->ComparisonFunc))) {
         return d3d11Refuse(kCall);
     }
-    if (state == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, state, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    if (ID3D11SamplerState* existing = findState<ID3D11SamplerState>(D3D11ObjectKind::SamplerState, *desc)) {
-        existing->AddRef();
-        *state = existing;
+    if (shareState<ID3D11SamplerState>(D3D11ObjectKind::SamplerState, *desc, state)) {
         return d3d11Record(kCall, S_OK);
     }
     ComHolder<ID3D11SamplerState> made =
@@ -1525,12 +1469,8 @@ HRESULT ID3D11Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** qu
          desc->Query != D3D11_QUERY_PIPELINE_STATISTICS)) {
         return d3d11Refuse(kCall);
     }
-    if (query == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
-    }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, query, &answer)) {
+        return answer;
     }
     *query = VIREO_NEW(ID3D11Query, kMemLabelHostD3D11, this, *desc);
     return d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(desc->Query));

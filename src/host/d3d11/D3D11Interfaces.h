@@ -759,6 +759,10 @@ protected:
     void* findInterface(REFIID iid) override;
     // The live state object of the kind with an equal description, or null.
     template <typename State, typename Desc> State* findState(D3D11ObjectKind kind, const Desc& desc);
+    // With a live state object of the kind with an equal description: true, and *state holds a new
+    // reference on it.
+    template <typename State, typename Desc, typename Out>
+    bool shareState(D3D11ObjectKind kind, const Desc& desc, Out** state);
     ID3D11DeviceContext2* m_context = nullptr; // owned: its references are the device's
 
 private:

@@ -164,9 +164,7 @@ void IDirect3DDevice9::releaseFromThread() {
 }
 
 D3D9DeviceChild* IDirect3DDevice9::findChild(const void* object) const {
-    D3D9DeviceChild* child = m_children.find(object);
-    VIREO_ASSERT(child == nullptr || child->device() == this, "a child on the device's list is the device's");
-    return child;
+    return m_children.findOwnedBy(object, this);
 }
 
 bool IDirect3DDevice9::isSupportedMultisample(D3DMULTISAMPLE_TYPE type, uint32_t quality) const {
