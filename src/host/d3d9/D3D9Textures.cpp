@@ -423,6 +423,27 @@ uint32_t texturesLevelsMade(uint32_t usage, uint32_t levels, uint32_t chain) {
 
 // The shared steps of the three factories: the rule check's result, an injected failure, loss, the size of
 // the chain and the storage. Returns the code and leaves the new texture in created (null on failure).
+// What a texture creation whose arguments passed (checked) meets next, in this order: an injected
+// failure, a format the drawing half cannot hold (D3DERR_NOTAVAILABLE), and a lost device for the default
+// pool (D3DERR_DEVICELOST); checked as it stands when none.
+HRESULT texturesCreationOutcome(IDirect3DDevice9* device, D3D9Call call, HRESULT checked, D3DFORMAT format,
+                                D3DPOOL pool) {
+    HRESULT injected = D3D_OK;
+    if (FAILED(checked)) {
+        return checked;
+    }
+    if (d3d9TakeInjectedFailure(call, &injected)) {
+        return injected;
+    }
+    if (!device->gl()->takesTextureFormat(format)) {
+        return D3DERR_NOTAVAILABLE;
+    }
+    if (pool == D3DPOOL_DEFAULT && device->isLost()) {
+        return D3DERR_DEVICELOST;
+    }
+    return checked;
+}
+
 template <typename Texture>
 HRESULT texturesFinish(D3D9Call call, HRESULT checked, IDirect3DDevice9* device, Texture* created,
                        Texture** out) {
@@ -460,14 +481,7 @@ HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_
     if (texture == nullptr) {
         return d3d9Refuse(D3D9Call::CreateTexture);
     }
-    HRESULT injected = D3D_OK;
-    if (SUCCEEDED(checked) && d3d9TakeInjectedFailure(D3D9Call::CreateTexture, &injected)) {
-        checked = injected;
-    } else if (SUCCEEDED(checked) && !m_gl->takesTextureFormat(format)) {
-        checked = D3DERR_NOTAVAILABLE;
-    } else if (SUCCEEDED(checked) && pool == D3DPOOL_DEFAULT && isLost()) {
-        checked = D3DERR_DEVICELOST;
-    }
+    checked = texturesCreationOutcome(this, D3D9Call::CreateTexture, checked, format, pool);
     IDirect3DTexture9* created = SUCCEEDED(checked) ? VIREO_NEW(IDirect3DTexture9, kMemLabelHostD3D9, this,
                                                                 pool, usage, format, width, height, made)
                                                     : nullptr;
@@ -491,14 +505,7 @@ HRESULT IDirect3DDevice9::CreateCubeTexture(uint32_t edge, uint32_t levels, uint
     if (texture == nullptr) {
         return d3d9Refuse(D3D9Call::CreateCubeTexture);
     }
-    HRESULT injected = D3D_OK;
-    if (SUCCEEDED(checked) && d3d9TakeInjectedFailure(D3D9Call::CreateCubeTexture, &injected)) {
-        checked = injected;
-    } else if (SUCCEEDED(checked) && !m_gl->takesTextureFormat(format)) {
-        checked = D3DERR_NOTAVAILABLE;
-    } else if (SUCCEEDED(checked) && pool == D3DPOOL_DEFAULT && isLost()) {
-        checked = D3DERR_DEVICELOST;
-    }
+    checked = texturesCreationOutcome(this, D3D9Call::CreateCubeTexture, checked, format, pool);
     IDirect3DCubeTexture9* created = SUCCEEDED(checked) ? VIREO_NEW(IDirect3DCubeTexture9, kMemLabelHostD3D9,
                                                                     this, pool, usage, format, edge, made)
                                                         : nullptr;
@@ -523,14 +530,7 @@ HRESULT IDirect3DDevice9::CreateVolumeTexture(uint32_t width, uint32_t height, u
     if (texture == nullptr) {
         return d3d9Refuse(D3D9Call::CreateVolumeTexture);
     }
-    HRESULT injected = D3D_OK;
-    if (SUCCEEDED(checked) && d3d9TakeInjectedFailure(D3D9Call::CreateVolumeTexture, &injected)) {
-        checked = injected;
-    } else if (SUCCEEDED(checked) && !m_gl->takesTextureFormat(format)) {
-        checked = D3DERR_NOTAVAILABLE;
-    } else if (SUCCEEDED(checked) && pool == D3DPOOL_DEFAULT && isLost()) {
-        checked = D3DERR_DEVICELOST;
-    }
+    checked = texturesCreationOutcome(this, D3D9Call::CreateVolumeTexture, checked, format, pool);
     IDirect3DVolumeTexture9* created = SUCCEEDED(checked)
                                            ? VIREO_NEW(IDirect3DVolumeTexture9, kMemLabelHostD3D9, this, pool,
                                                        usage, format, width, height, depth, made)
