@@ -365,7 +365,7 @@ public:
     // A tiled texture's mappings: the pool tile each of its tiles shows (kD3D11TileUnmapped: none), in the
     // order of the tile indices across the resource, and the pool they are in (with a reference).
     DynamicArray<uint32_t> tileMappings = DynamicArray<uint32_t>(kMemLabelHostD3D11);
-    ID3D11Buffer* tilePool = nullptr;
+    ComHolder<ID3D11Buffer> tilePool;
 
 protected:
     void* findInterface(REFIID iid) override;
@@ -417,7 +417,7 @@ protected:
 
 private:
     void orphan() override;
-    ID3D11Resource* m_resource; // held by one reference
+    ComHolder<ID3D11Resource> m_resource;
 };
 
 class ID3D11ShaderResourceView final : public ID3D11View {

@@ -236,10 +236,7 @@ ID3D11Texture2D::~ID3D11Texture2D() {
         freeLabeled(memory, kMemLabelHostD3D11);
         memory = nullptr;
     }
-    if (tilePool != nullptr) {
-        tilePool->Release();
-        tilePool = nullptr;
-    }
+    tilePool = nullptr;
 }
 
 void ID3D11Texture2D::orphan() {
@@ -292,15 +289,14 @@ void ID3D11Texture3D::GetDesc(D3D11_TEXTURE3D_DESC* desc) {
 // ---- views ----
 
 ID3D11View::ID3D11View(D3D11ObjectKind kind, ID3D11Device* device, ID3D11Resource* resource)
-    : ID3D11DeviceChild(kind, device), m_resource(resource) {
-    m_resource->AddRef();
+    : ID3D11DeviceChild(kind, device), m_resource(ComHolder<ID3D11Resource>::share(resource)) {
     ++m_resource->viewCount;
 }
 
 ID3D11View::~ID3D11View() {
     orphan();
     --m_resource->viewCount;
-    m_resource->Release();
+    m_resource.reset();
 }
 
 void ID3D11View::orphan() {
@@ -319,8 +315,8 @@ void ID3D11View::GetResource(ID3D11Resource** resource) {
     if (resource == nullptr) {
         return;
     }
-    *resource = m_resource;
-    m_resource->AddRef();
+    // A reference of the caller's own.
+    *resource = ComHolder<ID3D11Resource>(m_resource).detach();
 }
 
 ID3D11ShaderResourceView::ID3D11ShaderResourceView(ID3D11Device* device, ID3D11Resource* resource,

@@ -612,7 +612,7 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
                    destination->glSurface, deviceSurfaceRect(destination, to.left, to.top, toWidth, toHeight),
                    filter == D3DTEXF_LINEAR);
         if (destination->container != nullptr) {
-            static_cast<IDirect3DBaseTexture9*>(destination->container)->markFirstLevelWritten();
+            static_cast<IDirect3DBaseTexture9*>(destination->container.get())->markFirstLevelWritten();
         }
     }
     return d3d9Record(D3D9Call::StretchRect, D3D_OK);

@@ -133,7 +133,7 @@ public:
     // The drawing half's objects (null for plain surfaces and orphans).
     D3D9GlSurface* glSurface = nullptr;
     // The texture whose level the surface is (held by one reference), else null.
-    D3D9Unknown* container = nullptr;
+    ComHolder<D3D9Unknown> container;
     // A plain surface's bytes: rows from the top, `pitch` bytes each.
     uint8_t* memory = nullptr;
     int32_t pitch = 0;

@@ -60,10 +60,7 @@ IDirect3DSurface9::~IDirect3DSurface9() {
         freeLabeled(memory, kMemLabelHostD3D9);
         memory = nullptr;
     }
-    if (container != nullptr) {
-        container->Release();
-        container = nullptr;
-    }
+    container = nullptr;
 }
 
 void IDirect3DSurface9::releaseDrawingObjects() {

@@ -283,8 +283,7 @@ HRESULT IDirect3DBaseTexture9::levelSurface(uint32_t face, uint32_t level, IDire
     IDirect3DSurface9* created = VIREO_NEW(IDirect3DSurface9, kMemLabelHostD3D9, device(), role, desc);
     created->glSurface = drawn;
     // The surface keeps its texture (and with it the texture's drawing objects) alive.
-    created->container = this;
-    AddRef();
+    created->container = ComHolder<D3D9Unknown>::share(this);
     *surface = created;
     return d3d9RecordArguments(D3D9Call::TextureGetSurfaceLevel, D3D_OK, false, face, level);
 }
@@ -591,7 +590,7 @@ void IDirect3DDevice9::refreshGeneratedLevels() {
 void IDirect3DDevice9::markTargetsDrawn() {
     for (IDirect3DSurface9* target : m_targets) {
         if (target != nullptr && target->container != nullptr) {
-            static_cast<IDirect3DBaseTexture9*>(target->container)->markFirstLevelWritten();
+            static_cast<IDirect3DBaseTexture9*>(target->container.get())->markFirstLevelWritten();
         }
     }
 }
