@@ -78,9 +78,7 @@ CompartmentStepper::~CompartmentStepper() {
         physicsFree(pagingGrid);
         pagingGrid = nullptr;
     }
-    physicsFreeIfSet(pagingEvents);
-    pagingEvents = nullptr;
-    pagingEventCount = pagingEventCapacity = 0;
+    pagingEvents.release();
 }
 
 void CompartmentStepper::startWorker(uint32_t affinity) {
@@ -200,24 +198,7 @@ void CompartmentStepper::reportSleepAndWake(SdkScene& scene, PointerArray& sleep
 // ---- paging events ----
 
 bool CompartmentStepper::appendPagingEvent(const PagingEvent& event) {
-    if (pagingEventCount == pagingEventCapacity) {
-        // The queue grows to 2n + 2 records, keeping their order.
-        const uint32_t capacity = pagingEventCapacity * 2 + 2;
-        void* memory = capacity > pagingEventCapacity
-                           ? physicsAllocate(sizeof(PagingEvent) * capacity, kPhysicsTagPagingEvents)
-                           : nullptr;
-        if (memory == nullptr) {
-            return false;
-        }
-        if (pagingEvents != nullptr) {
-            std::memcpy(memory, pagingEvents, sizeof(PagingEvent) * pagingEventCount);
-            physicsFree(pagingEvents);
-        }
-        pagingEvents = static_cast<PagingEvent*>(memory);
-        pagingEventCapacity = capacity;
-    }
-    pagingEvents[pagingEventCount++] = event;
-    return true;
+    return pagingEvents.pushBack(event);
 }
 
 void CompartmentStepper::cellAdded(PagingGrid* grid, const MinMaxBox& box, uint32_t userWord) {
@@ -233,7 +214,7 @@ void CompartmentStepper::cellRemoved(PagingGrid* grid, const MinMaxBox& box) {
 }
 
 void CompartmentStepper::flushPagingEvents() {
-    for (uint32_t i = 0; mirrors != nullptr && i < pagingEventCount; ++i) {
+    for (uint32_t i = 0; mirrors != nullptr && i < pagingEvents.size(); ++i) {
         const PagingEvent& event = pagingEvents[i];
         if (event.kind == kPagingEventAdded) {
             if (directPaging != 0) {
@@ -245,7 +226,7 @@ void CompartmentStepper::flushPagingEvents() {
             mirrors->removeCell(event.grid, event.box);
         }
     }
-    pagingEventCount = 0;
+    pagingEvents.clear();
 }
 
 } // namespace vireo::physicssdk

@@ -81,7 +81,7 @@ EffectorRegistry::~EffectorRegistry() {
         physicsFreeIfSet(scaleRows[row]);
     }
     physicsFreeIfSet(scaleRows);
-    physicsFreeIfSet(kernelInstances);
+    kernelInstances.release();
 }
 
 bool EffectorRegistry::tryLock() {
@@ -159,26 +159,11 @@ void EffectorRegistry::releaseEffector(Effector* effector) {
 }
 
 bool EffectorRegistry::appendKernelInstance(EffectorKernel* kernel, void* instance) {
-    if (kernelInstanceCount == kernelInstanceCapacity) {
-        const uint32_t capacity = kernelInstanceCapacity * 2 + 2;
-        auto* grown = static_cast<KernelInstance*>(
-            physicsAllocate(sizeof(KernelInstance) * capacity, kPhysicsTagSceneEffector));
-        if (grown == nullptr) {
-            return false;
-        }
-        if (kernelInstanceCount != 0) {
-            std::memcpy(grown, kernelInstances, sizeof(KernelInstance) * kernelInstanceCount);
-        }
-        physicsFreeIfSet(kernelInstances);
-        kernelInstances = grown;
-        kernelInstanceCapacity = capacity;
-    }
-    kernelInstances[kernelInstanceCount++] = KernelInstance{kernel, instance};
-    return true;
+    return kernelInstances.pushBack(KernelInstance{kernel, instance});
 }
 
 void* EffectorRegistry::getKernelInstance(EffectorKernel* kernel) {
-    for (uint32_t i = 0; i < kernelInstanceCount; ++i) {
+    for (uint32_t i = 0; i < kernelInstances.size(); ++i) {
         if (kernelInstances[i].kernel == kernel) {
             return kernelInstances[i].instance;
         }
@@ -201,12 +186,12 @@ void EffectorRegistry::dropKernelInstance(EffectorKernel* kernel) {
     if (users != 1) {
         return;
     }
-    for (uint32_t i = 0; i < kernelInstanceCount; ++i) {
+    for (uint32_t i = 0; i < kernelInstances.size(); ++i) {
         if (kernelInstances[i].kernel != kernel) {
             continue;
         }
         kernel->destroyInstance(kernel->getKind(), kernelInstances[i].instance);
-        kernelInstances[i] = kernelInstances[--kernelInstanceCount];
+        kernelInstances.removeSwapAt(i);
         return;
     }
 }

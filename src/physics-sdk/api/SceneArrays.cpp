@@ -28,7 +28,7 @@ void ScenePairListSet::remove(ScenePairList* list) {
     for (uint32_t i = 0; i < m_lists.size(); ++i) {
         if (m_lists[i] == list) {
             destroyAt(i);
-            m_lists.removeAt(i);
+            m_lists.removeSwapAt(i);
             return;
         }
     }

@@ -36,7 +36,7 @@ ProfileZoneTable::~ProfileZoneTable() {
 }
 
 bool ProfileZoneTable::setZoneCount(uint32_t n) {
-    return m_zoneNames.resize(n, nullptr) && m_zoneIds.resize(n, kSceneZoneUnnamed);
+    return m_zoneNames.resizeFitted(n, nullptr) && m_zoneIds.resizeFitted(n, kSceneZoneUnnamed);
 }
 
 void ProfileZoneTable::nameZone(const char* name, uint32_t index) {

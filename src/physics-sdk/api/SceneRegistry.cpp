@@ -314,7 +314,7 @@ void SdkScene::storeMaterialValues(uint16_t index, const MaterialDescriptor& val
 
 bool SdkScene::bindLowLevelActor(ActorCore* core, PhysicsActor* actor) {
     const uint32_t id = m_actorIds.allocate();
-    if (id >= m_actorsById.size() && !m_actorsById.resize(id + 1, BoundActor{nullptr, nullptr})) {
+    if (id >= m_actorsById.size() && !m_actorsById.resizeFitted(id + 1, BoundActor{nullptr, nullptr})) {
         m_actorIds.free(id);
         return false;
     }

@@ -70,7 +70,7 @@ void SdkScene::updateKernels() {
     }
     const EffectorRegistry& registry = m_effectors->getRegistry();
     EffectorKernel* tuned = nullptr;
-    for (uint32_t i = 0; i < registry.kernelInstanceCount; ++i) {
+    for (uint32_t i = 0; i < registry.kernelInstances.size(); ++i) {
         const KernelInstance& entry = registry.kernelInstances[i];
         entry.kernel->updateStep(entry.instance);
         if (tuned == nullptr && entry.kernel->getKind() == kEffectorKernelKindTuned) {

@@ -1,6 +1,7 @@
 #include "physics-sdk/geometry/JointTrees.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkArray.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
@@ -20,57 +21,25 @@ struct JointTreeScore {
 };
 
 // The scoring records, grown to 2n + 2 entries when full.
-class JointTreeScores {
-public:
-    JointTreeScores() = default;
-    ~JointTreeScores() { physicsFreeIfSet(m_records); }
-    JointTreeScores(const JointTreeScores&) = delete;
-    JointTreeScores& operator=(const JointTreeScores&) = delete;
-
-    bool append(const JointTreeScore& record) {
-        if (m_count == m_capacity) {
-            const uint32_t capacity = 2 * m_capacity + 2;
-            auto* grown = static_cast<JointTreeScore*>(
-                physicsAllocate(sizeof(JointTreeScore) * capacity, kPhysicsTagJointTreeGroup));
-            if (grown == nullptr) {
-                return false;
-            }
-            for (uint32_t i = 0; i < m_count; ++i) {
-                grown[i] = m_records[i];
-            }
-            physicsFreeIfSet(m_records);
-            m_records = grown;
-            m_capacity = capacity;
-        }
-        m_records[m_count++] = record;
-        return true;
-    }
-    uint32_t count() const { return m_count; }
-    JointTreeScore& at(uint32_t i) { return m_records[i]; }
-
-private:
-    JointTreeScore* m_records = nullptr;
-    uint32_t m_count = 0;
-    uint32_t m_capacity = 0;
-};
+using JointTreeScores = SdkArray<JointTreeScore, kPhysicsTagJointTreeGroup>;
 
 // Quicksort by score, highest first, with the middle element as pivot.
 void sortScoresDescending(JointTreeScores& scores, int32_t low, int32_t high) {
     while (low < high) {
-        const int32_t pivot = scores.at(static_cast<uint32_t>(low + (high - low) / 2)).score;
+        const int32_t pivot = scores[static_cast<uint32_t>(low + (high - low) / 2)].score;
         int32_t i = low;
         int32_t j = high;
         while (i <= j) {
-            while (scores.at(static_cast<uint32_t>(i)).score > pivot) {
+            while (scores[static_cast<uint32_t>(i)].score > pivot) {
                 ++i;
             }
-            while (scores.at(static_cast<uint32_t>(j)).score < pivot) {
+            while (scores[static_cast<uint32_t>(j)].score < pivot) {
                 --j;
             }
             if (i <= j) {
-                const JointTreeScore swapped = scores.at(static_cast<uint32_t>(i));
-                scores.at(static_cast<uint32_t>(i)) = scores.at(static_cast<uint32_t>(j));
-                scores.at(static_cast<uint32_t>(j)) = swapped;
+                const JointTreeScore swapped = scores[static_cast<uint32_t>(i)];
+                scores[static_cast<uint32_t>(i)] = scores[static_cast<uint32_t>(j)];
+                scores[static_cast<uint32_t>(j)] = swapped;
                 ++i;
                 --j;
             }
@@ -235,17 +204,17 @@ JointTreeGroup* buildJointTreeGroup(RigidBodyCore& root) {
         body->clearStateFlag(kBodyStateTreeVisited);
         JointCore* anchor = nullptr;
         const int32_t score = scoreBody(body, anchor);
-        if (!scores.append(JointTreeScore{body, anchor, score})) {
+        if (!scores.pushBack(JointTreeScore{body, anchor, score})) {
             return nullptr;
         }
     }
-    if (scores.count() > 1) {
-        sortScoresDescending(scores, 0, static_cast<int32_t>(scores.count()) - 1);
+    if (scores.size() > 1) {
+        sortScoresDescending(scores, 0, static_cast<int32_t>(scores.size()) - 1);
     }
     JointTreeGroup* group = nullptr;
     PointerArray stack;
-    for (uint32_t i = 0; i < scores.count(); ++i) {
-        const JointTreeScore& record = scores.at(i);
+    for (uint32_t i = 0; i < scores.size(); ++i) {
+        const JointTreeScore& record = scores[i];
         if (record.body->hasStateFlag(kBodyStateTreeVisited)) {
             continue;
         }

@@ -34,7 +34,7 @@ void sweptPairsRemoveWhere(RecordArray<SweptPair>& list, const ShapeCore* a, con
         const SweptPair& pair = list[i];
         const bool hit = b != nullptr ? sweptPairJoins(pair, a, b) : (pair.moving == a || pair.other == a);
         if (hit) {
-            list.removeAt(i);
+            list.removeSwapAt(i);
         }
     }
 }
