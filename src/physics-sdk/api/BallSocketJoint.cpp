@@ -3,6 +3,7 @@
 #include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/simulation/ArticulatedCoreJoints.h"
 
 #include <cmath>
@@ -276,11 +277,10 @@ void BallSocketJointImpl::writeDescriptor(JointDescriptor& out) const {
 
 PhysicsJoint* createBallSocketJointObject(JointSceneCore& sceneCore,
                                           const BallSocketJointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(BallSocketJointImpl), kPhysicsTagBallSocketJoint);
-    if (memory == nullptr) {
+    auto* joint = sdkNew<BallSocketJointImpl>(kPhysicsTagBallSocketJoint, descriptor.userData, &sceneCore);
+    if (joint == nullptr) {
         return nullptr;
     }
-    auto* joint = new (memory) BallSocketJointImpl(descriptor.userData, &sceneCore);
     JointCommonCoreRecord common;
     joint->fillCoreDescriptor(descriptor, common);
     BallSocketCoreRecord record;

@@ -4,6 +4,7 @@
 #include "physics-sdk/api/SceneSubSteps.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
@@ -64,18 +65,14 @@ CompartmentStepper::CompartmentStepper(SceneCore* scene, CompartmentPagingTarget
             mirrorManager->synchronousListener() != nullptr) {
             listener = mirrorManager->synchronousListener();
         }
-        void* memory = physicsAllocate(sizeof(PagingGrid), kPhysicsTagPagingGrid);
-        if (memory != nullptr) {
-            pagingGrid = new (memory) PagingGrid(scene, listener, cellSize, bucketBits);
-        }
+        pagingGrid = sdkNew<PagingGrid>(kPhysicsTagPagingGrid, scene, listener, cellSize, bucketBits);
     }
 }
 
 CompartmentStepper::~CompartmentStepper() {
     stopWorker();
     if (pagingGrid != nullptr) {
-        pagingGrid->~PagingGrid();
-        physicsFree(pagingGrid);
+        sdkDelete(pagingGrid);
         pagingGrid = nullptr;
     }
     pagingEvents.release();
@@ -85,11 +82,10 @@ void CompartmentStepper::startWorker(uint32_t affinity) {
     if (worker != nullptr) {
         return;
     }
-    void* memory = physicsAllocate(sizeof(CompartmentWorkerThread), kPhysicsTagCompartmentWorker);
-    if (memory == nullptr) {
+    worker = sdkNew<CompartmentWorkerThread>(kPhysicsTagCompartmentWorker, &goEvent, this);
+    if (worker == nullptr) {
         return;
     }
-    worker = new (memory) CompartmentWorkerThread(&goEvent, this);
     worker->start(workerStackSize);
     worker->setPriority(kPhysicsThreadPriorityHighest);
     worker->setAffinityMask(affinity, kStepperNoProcessor);
@@ -102,8 +98,7 @@ void CompartmentStepper::stopWorker() {
     worker->requestQuit();
     goEvent.set();
     worker->join();
-    worker->~CompartmentWorkerThread();
-    physicsFree(worker);
+    sdkDelete(worker);
     worker = nullptr;
 }
 

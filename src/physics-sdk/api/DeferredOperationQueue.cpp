@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <new>
 
@@ -99,8 +100,7 @@ void DeferredOperationQueue::destroyNominated() {
     for (uint32_t i = 0; i < m_toRelease.size(); ++i) {
         auto* object = static_cast<DeferredReleaseObject*>(m_toRelease.at(i));
         if (object != nullptr) {
-            object->~DeferredReleaseObject();
-            physicsFree(object);
+            sdkDelete(object);
         }
     }
     m_toRelease.clear();

@@ -3,6 +3,7 @@
 #include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/simulation/CoreJoints.h"
 
 #include <new>
@@ -164,11 +165,10 @@ void DistanceJointImpl::writeDescriptor(JointDescriptor& out) const {
 
 PhysicsJoint* createDistanceJointObject(JointSceneCore& sceneCore,
                                         const DistanceJointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(DistanceJointImpl), kPhysicsTagDistanceJoint);
-    if (memory == nullptr) {
+    auto* joint = sdkNew<DistanceJointImpl>(kPhysicsTagDistanceJoint, descriptor.userData, &sceneCore);
+    if (joint == nullptr) {
         return nullptr;
     }
-    auto* joint = new (memory) DistanceJointImpl(descriptor.userData, &sceneCore);
     JointCommonCoreRecord common;
     joint->fillCoreDescriptor(descriptor, common);
     DistanceCoreRecord record;

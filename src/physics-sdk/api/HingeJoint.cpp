@@ -2,6 +2,7 @@
 
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <cmath>
 #include <new>
@@ -338,11 +339,10 @@ void HingeJointImpl::writeDescriptor(JointDescriptor& out) const {
 }
 
 PhysicsJoint* createHingeJointObject(JointSceneCore& sceneCore, const HingeJointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(HingeJointImpl), kPhysicsTagHingeJoint);
-    if (memory == nullptr) {
+    auto* joint = sdkNew<HingeJointImpl>(kPhysicsTagHingeJoint, descriptor.userData, &sceneCore);
+    if (joint == nullptr) {
         return nullptr;
     }
-    auto* joint = new (memory) HingeJointImpl(descriptor.userData, &sceneCore);
     JointCommonCoreRecord common;
     joint->fillCoreDescriptor(descriptor, common);
     HingeCoreRecord record;

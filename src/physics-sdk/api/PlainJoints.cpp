@@ -3,6 +3,7 @@
 #include "physics-sdk/api/BallSocketJoint.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <new>
 
@@ -31,12 +32,11 @@ constexpr PlainJointKind<PhysicsPlainJoint8> kPlainKind8{kJointTypeFixed, kPhysi
 template <class Interface>
 PhysicsJoint* plainJointBuild(const PlainJointKind<Interface>& kind, JointSceneCore& sceneCore,
                               const JointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(PlainJointImpl<Interface>), kind.tag);
-    if (memory == nullptr) {
+    auto* joint = sdkNew<PlainJointImpl<Interface>>(kind.tag, descriptor.userData, &sceneCore, kind.classText,
+                                                    kind.drawing);
+    if (joint == nullptr) {
         return nullptr;
     }
-    auto* joint =
-        new (memory) PlainJointImpl<Interface>(descriptor.userData, &sceneCore, kind.classText, kind.drawing);
     JointCommonCoreRecord common;
     joint->fillCoreDescriptor(descriptor, common);
     JointCoreInterface* core = sceneCore.createPlainJointCore(common);

@@ -3,6 +3,7 @@
 #include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/simulation/ArticulatedCoreJoints.h"
 
 #include <new>
@@ -201,11 +202,10 @@ void PulleyJointImpl::writeDescriptor(JointDescriptor& out) const {
 }
 
 PhysicsJoint* createPulleyJointObject(JointSceneCore& sceneCore, const PulleyJointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(PulleyJointImpl), kPhysicsTagPulleyJoint);
-    if (memory == nullptr) {
+    auto* joint = sdkNew<PulleyJointImpl>(kPhysicsTagPulleyJoint, descriptor.userData, &sceneCore);
+    if (joint == nullptr) {
         return nullptr;
     }
-    auto* joint = new (memory) PulleyJointImpl(descriptor.userData, &sceneCore);
     JointCommonCoreRecord common;
     joint->fillCoreDescriptor(descriptor, common);
     PulleyCoreRecord record;

@@ -3,6 +3,7 @@
 #include "physics-sdk/api/SceneTaskQueue.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <new>
 
@@ -63,16 +64,13 @@ void SceneEffectors::notifyChange(uint32_t kind, uintptr_t subject) {
 
 SceneEffectors* createSceneEffectors(SdkScene& scene, PhysicsMutex* writeLock, PhysicsMutex* auxiliaryLock,
                                      IdPool& rowIds, IdPool& columnIds, SceneTaskQueue& builtInQueue) {
-    void* memory = physicsAllocate(sizeof(SceneEffectors), kPhysicsTagSceneEffectors);
-    return memory != nullptr
-               ? new (memory) SceneEffectors(scene, writeLock, auxiliaryLock, rowIds, columnIds, builtInQueue)
-               : nullptr;
+    return sdkNew<SceneEffectors>(kPhysicsTagSceneEffectors, scene, writeLock, auxiliaryLock, rowIds,
+                                  columnIds, builtInQueue);
 }
 
 void destroySceneEffectors(SceneEffectors* effectors) {
     if (effectors != nullptr) {
-        effectors->~SceneEffectors();
-        physicsFree(effectors);
+        sdkDelete(effectors);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
@@ -307,11 +308,10 @@ void SdkScene::startSimulationThread(uint32_t stackSize, uint32_t priority) {
     if (m_simulationThread != nullptr) {
         return;
     }
-    void* memory = physicsAllocate(sizeof(SceneSimulationThread), kPhysicsTagSceneStepThread);
-    if (memory == nullptr) {
+    m_simulationThread = sdkNew<SceneSimulationThread>(kPhysicsTagSceneStepThread, &m_stepStartEvent, this);
+    if (m_simulationThread == nullptr) {
         return;
     }
-    m_simulationThread = new (memory) SceneSimulationThread(&m_stepStartEvent, this);
     m_simulationThread->setPriority(static_cast<int32_t>(priority));
     m_simulationThread->start(stackSize);
     m_simulationThread->setAffinityMask(m_descriptor.stepThreadAffinity, kSteppingNoProcessor);
@@ -324,8 +324,7 @@ void SdkScene::stopSimulationThread() {
     m_simulationThread->requestQuit();
     m_stepStartEvent.set();
     m_simulationThread->join();
-    m_simulationThread->~SceneSimulationThread();
-    physicsFree(m_simulationThread);
+    sdkDelete(m_simulationThread);
     m_simulationThread = nullptr;
 }
 

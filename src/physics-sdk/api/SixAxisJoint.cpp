@@ -2,6 +2,7 @@
 
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <new>
 
@@ -405,11 +406,10 @@ void SixAxisJointImpl::writeDescriptor(JointDescriptor& out) const {
 }
 
 PhysicsJoint* createSixAxisJointObject(JointSceneCore& sceneCore, const SixAxisJointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(SixAxisJointImpl), kPhysicsTagSixAxisJoint);
-    if (memory == nullptr) {
+    auto* joint = sdkNew<SixAxisJointImpl>(kPhysicsTagSixAxisJoint, descriptor.userData, &sceneCore);
+    if (joint == nullptr) {
         return nullptr;
     }
-    auto* joint = new (memory) SixAxisJointImpl(descriptor.userData, &sceneCore);
     JointCommonCoreRecord common;
     joint->fillCoreDescriptor(descriptor, common);
     SixAxisCoreRecord record;

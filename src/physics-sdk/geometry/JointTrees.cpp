@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/SdkArray.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
@@ -106,16 +107,11 @@ int32_t scoreBody(const RigidBodyCore* body, JointCore*& anchor) {
 }
 
 JointTreeNode* makeTreeNode(JointTreeNode* parent, RigidBodyCore* body, JointCore* joint) {
-    void* memory = physicsAllocate(sizeof(JointTreeNode), kPhysicsTagJointTreeNode);
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    return new (memory) JointTreeNode(parent, body, joint);
+    return sdkNew<JointTreeNode>(kPhysicsTagJointTreeNode, parent, body, joint);
 }
 
 void deleteTreeNode(JointTreeNode* node) {
-    node->~JointTreeNode();
-    physicsFree(node);
+    sdkDelete(node);
 }
 
 // Deletes every node below top, always a leaf (which leaves its parent's child list as it goes), so that
@@ -151,21 +147,21 @@ JointTreeNode* growTree(RigidBodyCore* body, JointCore* joint, PointerArray& sta
     }
     // Explicit frames rather than recursion, so that a long chain of bodies cannot exhaust the stack.
     auto pushFrame = [&stack](JointTreeNode* node) -> bool {
-        void* memory = physicsAllocate(sizeof(GrowFrame), kPhysicsTagJointTreeGroup);
-        if (memory == nullptr) {
+        auto* frame =
+            sdkNew<GrowFrame>(kPhysicsTagJointTreeGroup, GrowFrame{node, BodyJointCursor(node->body)});
+        if (frame == nullptr) {
             return false;
         }
-        if (!stack.pushBack(memory)) {
-            physicsFree(memory);
+        if (!stack.pushBack(frame)) {
+            sdkDelete(frame);
             return false;
         }
-        new (memory) GrowFrame{node, BodyJointCursor(node->body)};
         return true;
     };
     auto popFrame = [&stack]() {
-        void* memory = stack.at(stack.size() - 1);
+        auto* frame = static_cast<GrowFrame*>(stack.at(stack.size() - 1));
         stack.popBack();
-        physicsFree(memory);
+        sdkDelete(frame);
     };
     bool failed = !pushFrame(root);
     while (!failed && stack.size() > 0) {
@@ -224,12 +220,11 @@ JointTreeGroup* buildJointTreeGroup(RigidBodyCore& root) {
             return nullptr;
         }
         if (group == nullptr) {
-            void* memory = physicsAllocate(sizeof(JointTreeGroup), kPhysicsTagJointTreeGroup);
-            if (memory == nullptr) {
+            group = sdkNew<JointTreeGroup>(kPhysicsTagJointTreeGroup);
+            if (group == nullptr) {
                 deleteTree(tree);
                 return nullptr;
             }
-            group = new (memory) JointTreeGroup();
         }
         if (!group->trees.pushBack(tree)) {
             deleteTree(tree);
@@ -403,8 +398,7 @@ void destroyJointTreeGroup(JointTreeGroup* group) {
     for (uint32_t i = 0; i < group->entries.size(); ++i) {
         deleteTreeNode(static_cast<JointTreeNode*>(group->entries.at(i)));
     }
-    group->~JointTreeGroup();
-    physicsFree(group);
+    sdkDelete(group);
 }
 
 // The body's side of its island's group: gone when the island changes, rebuilt on request.

@@ -1,5 +1,6 @@
 #include "physics-sdk/geometry/SweptPairs.h"
 
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
@@ -80,8 +81,7 @@ void SweptPairLists::removeShape(const ShapeCore* shape) {
 
 void releaseSweptPairLists(SweptPairLists* lists) {
     if (lists != nullptr) {
-        lists->~SweptPairLists();
-        physicsFree(lists);
+        sdkDelete(lists);
     }
 }
 
@@ -101,11 +101,10 @@ void SceneCore::registerSweptPair(ShapeCore* a, ShapeCore* b) {
         return;
     }
     if (sweptPairLists == nullptr) {
-        void* memory = physicsAllocate(sizeof(SweptPairLists), kPhysicsTagSweptPairs);
-        if (memory == nullptr) {
+        sweptPairLists = sdkNew<SweptPairLists>(kPhysicsTagSweptPairs);
+        if (sweptPairLists == nullptr) {
             return;
         }
-        sweptPairLists = new (memory) SweptPairLists();
     }
     if (bMoving) {
         if (a->hasSweptCapability() && b->hasSweptCapability() &&
