@@ -116,10 +116,12 @@ endfunction()
 # a suite to a process; the CASE_PROCESSES suites' cases a case to a process (cases that start what the
 # process starts once).
 # THREADS names, as a GoogleTest filter, the cases whose code runs on several threads: the ThreadSanitizer
-# build defines only the executables that have such cases and registers only those, labelled threads.
+# build defines only the executables that have such cases and registers only those, labelled threads. Every
+# build fails when a pattern of the filter names no case of the executable (a case renamed or removed).
 # SHARED_PROCESSES names groups of suites that run in one process, one test, since their cases share what the
 # process makes once. COSTS names the long suites (or groups) with their seconds in the sanitizer build (the
 # registered tests' COST), so that ctest starts them first.
+set(VIREO_THREAD_FILTER_CHECK_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/VireoThreadFilterCheck.cmake")
 function(vireo_add_test name)
     cmake_parse_arguments(ARG "" "DIR;THREADS" "LIBS;LABELS;ENV;CASE_PROCESSES;SHARED_PROCESSES;COSTS" ${ARGN})
     if(VIREO_SANITIZE_THREAD)
@@ -153,6 +155,17 @@ function(vireo_add_test name)
         set(filter "${ARG_THREADS}")
     else()
         set(filter "*")
+    endif()
+    # Every build checks, once the executable is linked, that each pattern of its THREADS filter names cases
+    # it has.
+    if(ARG_THREADS AND NOT ARG_THREADS STREQUAL "*")
+        list(JOIN env "|" filter_launcher)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" "-DVIREO_FILTER_BINARY=$<TARGET_FILE:${target}>"
+                    "-DVIREO_FILTER_LAUNCHER=${filter_launcher}" "-DVIREO_FILTER=${ARG_THREADS}"
+                    -P "${VIREO_THREAD_FILTER_CHECK_SCRIPT}"
+            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+            VERBATIM)
     endif()
     vireo_register_suite_tests(${target} "${filter}" "${ARG_LABELS}" "${env}" "${ARG_CASE_PROCESSES}"
                                "${ARG_COSTS}" "${ARG_SHARED_PROCESSES}")

@@ -1,5 +1,5 @@
 #pragma once
-// Small numeric helpers shared by colour and image code.
+// Small numeric helpers shared by colour and image code, and the checked float-to-int conversions.
 
 #include <cmath>
 #include <cstdint>
@@ -31,6 +31,43 @@ inline int32_t roundHalfUp(float x) {
         return INT32_MIN;
     }
     return static_cast<int32_t>(y);
+}
+
+// Truncates toward zero into [low, high] (low <= high): values at or beyond float(low) or float(high) give
+// low or high, and NaN gives 0 (inside the range only when the range holds 0), so a float from anywhere
+// converts without undefined behaviour.
+inline int32_t truncateToInt(float x, int32_t low, int32_t high) {
+    if (!(x == x)) {
+        return 0;
+    }
+    if (x <= static_cast<float>(low)) {
+        return low;
+    }
+    if (x >= static_cast<float>(high)) {
+        return high;
+    }
+    return static_cast<int32_t>(x);
+}
+
+// Truncates toward zero into the int range: values at or beyond -2^31 or 2^31 (infinities too) saturate and
+// NaN gives 0.
+inline int32_t truncateToInt(float x) {
+    return truncateToInt(x, INT32_MIN, INT32_MAX);
+}
+
+// The same rule for a double into a 64-bit range [low, high] (low <= high): values at or beyond double(low)
+// or double(high) give low or high, NaN gives 0, the rest truncate toward zero.
+inline int64_t truncateToInt64(double x, int64_t low, int64_t high) {
+    if (!(x == x)) {
+        return 0;
+    }
+    if (x <= static_cast<double>(low)) {
+        return low;
+    }
+    if (x >= static_cast<double>(high)) {
+        return high;
+    }
+    return static_cast<int64_t>(x);
 }
 
 inline float floatAbs(float x) {

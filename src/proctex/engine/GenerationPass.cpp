@@ -176,25 +176,10 @@ bool passIsFloatType(int32_t type) {
     return type >= 0 && type <= 3;
 }
 
-// Truncation toward zero that a value from outside cannot make undefined: NaN gives 0 and values past the
-// int range saturate.
-int32_t passTruncate(float x) {
-    if (!(x == x)) {
-        return 0;
-    }
-    if (x >= 2147483648.0f) {
-        return INT32_MAX;
-    }
-    if (x <= -2147483648.0f) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(x);
-}
-
 // The nearest integer, halves up: x + 0.5 rounded down. (Truncating x + 0.5 toward zero would move every
 // negative whole number up by one: -3 would become -2.)
 int32_t passRoundHalfUp(float x) {
-    return passTruncate(std::floor(x + 0.5f));
+    return truncateToInt(std::floor(x + 0.5f));
 }
 
 } // namespace
@@ -224,7 +209,7 @@ void reportProceduralValueNotFinite(const char* materialName, int32_t instanceId
 void clampProceduralValue(int32_t kind, int32_t type, uint32_t flags, float minimum, float maximum,
                           const int32_t* enumValues, size_t enumCount, float value[4]) {
     if (kind == kProceduralInputKindEnumeration && enumCount > 0) {
-        const int32_t chosen = passTruncate(value[0]);
+        const int32_t chosen = truncateToInt(value[0]);
         for (size_t i = 0; i < enumCount; ++i) {
             if (enumValues[i] == chosen) {
                 return;
@@ -239,8 +224,8 @@ void clampProceduralValue(int32_t kind, int32_t type, uint32_t flags, float mini
     }
     const bool clamp = (flags & kProceduralInputFlagClamp) != 0;
     if (passIsIntegerType(type)) {
-        const int32_t low = passTruncate(minimum);
-        const int32_t high = passTruncate(maximum);
+        const int32_t low = truncateToInt(minimum);
+        const int32_t high = truncateToInt(maximum);
         for (int32_t c = 0; c < components; ++c) {
             int32_t rounded = passRoundHalfUp(value[c]);
             if (clamp) {
@@ -288,7 +273,7 @@ void passSendValue(ProceduralPassMaterial& material, const ProceduralPassInputVi
     } else if (passIsIntegerType(input.valueType)) {
         int32_t words[4];
         for (int c = 0; c < 4; ++c) {
-            words[c] = passTruncate(input.value[c]);
+            words[c] = truncateToInt(input.value[c]);
         }
         result = runtime.setInput(package, 0, index, type, words, 0);
     } else if (input.valueType == kProceduralValueTypeImage) {

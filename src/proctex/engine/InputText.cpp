@@ -2,6 +2,7 @@
 // of a text, and the look-up of an output texture by name.
 #include "proctex/engine/InputText.h"
 
+#include "core/containers/NumericHelpers.h"
 #include "core/objects/StoredReference.h"
 #include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralTextureAsset.h"
@@ -19,27 +20,12 @@ namespace {
 constexpr int32_t kInputTextImageType = 5;
 constexpr size_t kInputTextMaxComponents = 4;
 
-// A component of an integer type as the integer it holds: truncated toward zero, with values outside the
-// 32-bit range (and NaN, as 0) brought inside it first, since the conversion is undefined for them.
-int32_t inputTextTruncate(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value <= -2147483648.0f) {
-        return INT32_MIN;
-    }
-    if (value >= 2147483648.0f) {
-        return INT32_MAX;
-    }
-    return static_cast<int32_t>(value);
-}
-
 void inputTextAppendValue(String& text, const ProceduralInputDesc& input) {
     const int32_t count = proceduralInputComponentCount(input.valueType);
     for (int32_t i = 0; i < count; ++i) {
         char number[32];
         if (proceduralInputIsInteger(input.valueType)) {
-            std::snprintf(number, sizeof(number), "%d", inputTextTruncate(input.value[i]));
+            std::snprintf(number, sizeof(number), "%d", truncateToInt(input.value[i]));
         } else {
             // Nine significant digits give every float back exactly.
             std::snprintf(number, sizeof(number), "%.9g", static_cast<double>(input.value[i]));

@@ -1,5 +1,6 @@
 #include "proctex/engine/ProceduralPackageLinking.h"
 
+#include "core/containers/NumericHelpers.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "proctex/engine/ProceduralMaterial.h"
@@ -84,21 +85,6 @@ constexpr int32_t kLinkRenameOutput = 0;
 constexpr int32_t kLinkRenameInput = 1;
 // The conversion mode of a channel output: each channel from its source's channel.
 constexpr int32_t kLinkConversionChannels = 2;
-
-// A baked input component as the linker's 32-bit integer, truncated; NaN gives 0 and values past the
-// range are held to it, so that no conversion is undefined.
-int32_t linkTruncate(float x) {
-    if (!(x == x)) {
-        return 0;
-    }
-    if (x >= 2147483647.0f) {
-        return 2147483647;
-    }
-    if (x <= -2147483648.0f) {
-        return -2147483647 - 1;
-    }
-    return static_cast<int32_t>(x);
-}
 
 // The material whose outputs and inputs the linker's rename callback renames: one link at a time.
 ProceduralMaterial* g_linkMaterialBeingLinked = nullptr;
@@ -263,7 +249,7 @@ bool linkAddMaterial(LinkJob* job, ProceduralMaterial& material) {
             }
             int32_t words[4];
             for (int32_t i = 0; i < 4; ++i) {
-                words[i] = linkTruncate(input.value[i]);
+                words[i] = truncateToInt(input.value[i]);
             }
             if (linkerSetInputValue(job, input.linkedUid, words) != kLinkOk) {
                 break;

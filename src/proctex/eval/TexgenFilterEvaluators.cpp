@@ -1,5 +1,6 @@
 #include "proctex/eval/TexgenFilterEvaluators.h"
 
+#include "core/containers/NumericHelpers.h"
 #include "core/log/Log.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenImageImport.h"
@@ -21,20 +22,6 @@ namespace {
 
 float unitClamp(float value) {
     return value > 1.0f ? 1.0f : (value >= 0.0f ? value : 0.0f);
-}
-
-// A float turned into an integer within [low, high]; not-a-number counts as 0.
-int64_t clampedInteger(double value, int64_t low, int64_t high) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value <= static_cast<double>(low)) {
-        return low;
-    }
-    if (value >= static_cast<double>(high)) {
-        return high;
-    }
-    return static_cast<int64_t>(value);
 }
 
 uint32_t floatBits(float value) {
@@ -260,7 +247,7 @@ uint32_t blurRadius(float intensity, float scale, uint32_t log2Side) {
     const double value =
         static_cast<double>(intensity) * static_cast<double>(scale) * static_cast<double>(1u << log2Side) -
         static_cast<double>(kEvalBlurRadiusBias);
-    return static_cast<uint32_t>(clampedInteger(value, 0, int64_t(1) << (log2Side + 7)));
+    return static_cast<uint32_t>(truncateToInt64(value, 0, int64_t(1) << (log2Side + 7)));
 }
 
 } // namespace
@@ -316,10 +303,11 @@ void buildGradientTable(const GradientKeys& keys, void* destination, uint32_t lo
     auto store = [&](uint32_t entry, const float* value) {
         if (keys.colour) {
             for (uint32_t c = 0; c < 4; ++c) {
-                bytes[4 * entry + c] = static_cast<uint8_t>(clampedInteger(value[c] * 255.0f + 0.5f, 0, 255));
+                bytes[4 * entry + c] =
+                    static_cast<uint8_t>(truncateToInt64(value[c] * 255.0f + 0.5f, 0, 255));
             }
         } else {
-            greys[entry] = static_cast<uint16_t>(clampedInteger(value[0] * 65535.0f + 0.5f, 0, 65535));
+            greys[entry] = static_cast<uint16_t>(truncateToInt64(value[0] * 65535.0f + 0.5f, 0, 65535));
         }
     };
     if (keys.count == 0) {
@@ -338,7 +326,7 @@ void buildGradientTable(const GradientKeys& keys, void* destination, uint32_t lo
         if (k == keys.count) {
             current.position = 2.0f;
         }
-        const int64_t reach = clampedInteger(static_cast<double>(current.position) * last, 0, last);
+        const int64_t reach = truncateToInt64(static_cast<double>(current.position) * last, 0, last);
         const float span = current.position - previous.position;
         const float tension = keys.mode == 0 ? 0.0f : current.tension;
         for (; next <= static_cast<uint32_t>(reach); ++next) {
@@ -717,9 +705,9 @@ TexgenImage* evaluateLightingNode(TexgenInstance* instance, TexgenPackage* packa
     const float ex = cosine * intensity * scale * sizeX;
     const float ey = sine * intensity * scale * sizeY;
     auto weight = [](float value) {
-        const int64_t w =
-            clampedInteger(std::floor(static_cast<double>(value) * kEvalLightingWeightScale), -32768, 32767) +
-            kEvalLightingWeightOffset;
+        const int64_t w = truncateToInt64(std::floor(static_cast<double>(value) * kEvalLightingWeightScale),
+                                          -32768, 32767) +
+                          kEvalLightingWeightOffset;
         return static_cast<uint32_t>(w) & 0xFFFFu;
     };
     if (workingOf(output) == kTexFormatRgba8) {
@@ -948,7 +936,7 @@ TexgenImage* evaluateDirectionalBlurNode(TexgenInstance* instance, TexgenPackage
     DirectionalBlurPlan plan{};
     plan.wrap = wrap;
     plan.radius =
-        static_cast<uint32_t>(clampedInteger(static_cast<double>(pixels) * 256.0, 0, int64_t(1) << 24));
+        static_cast<uint32_t>(truncateToInt64(static_cast<double>(pixels) * 256.0, 0, int64_t(1) << 24));
     float slope = major != 0.0f ? minor / major : 0.0f;
     slope = slope > 1.0f ? 1.0f : (slope < -1.0f ? -1.0f : (slope == slope ? slope : 0.0f));
     plan.slope = slope;
@@ -1026,8 +1014,8 @@ TexgenImage* evaluateSharpenNode(TexgenInstance* instance, TexgenPackage* packag
         for (uint32_t i = 0; i < 2; ++i) {
             const double scaled = static_cast<double>(amounts[i]) * kEvalSharpenColourScale;
             const int64_t value =
-                clampedInteger(scaled + (scaled >= 0 ? kEvalSharpenRounding : -kEvalSharpenRounding),
-                               -(int64_t(1) << 30), int64_t(1) << 30);
+                truncateToInt64(scaled + (scaled >= 0 ? kEvalSharpenRounding : -kEvalSharpenRounding),
+                                -(int64_t(1) << 30), int64_t(1) << 30);
             const uint64_t magnitude = static_cast<uint64_t>(value < 0 ? -value : value);
             int32_t highest = -1;
             for (uint64_t m = magnitude; m != 0; m >>= 1) {
@@ -1056,12 +1044,12 @@ TexgenImage* evaluateHslNode(TexgenInstance* instance, TexgenPackage* package, T
     const float hue = record.floats[0];
     const double hueTurn = static_cast<double>(hue) - std::floor(static_cast<double>(hue));
     const uint32_t h =
-        static_cast<uint32_t>(clampedInteger((hueTurn - kEvalHslNeutral) * kEvalHslHueScale, -256, 256)) &
+        static_cast<uint32_t>(truncateToInt64((hueTurn - kEvalHslNeutral) * kEvalHslHueScale, -256, 256)) &
         0xFF;
-    const uint32_t s = static_cast<uint32_t>(clampedInteger(
+    const uint32_t s = static_cast<uint32_t>(truncateToInt64(
                            (unitClamp(record.floats[1]) - kEvalHslNeutral) * kEvalHslShiftScale, -128, 127)) &
                        0xFF;
-    const uint32_t l = static_cast<uint32_t>(clampedInteger(
+    const uint32_t l = static_cast<uint32_t>(truncateToInt64(
                            (unitClamp(record.floats[2]) - kEvalHslNeutral) * kEvalHslShiftScale, -128, 127)) &
                        0xFF;
     const uint32_t word = h | s << 8 | l << 16;

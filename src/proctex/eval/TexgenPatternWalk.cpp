@@ -1,5 +1,6 @@
 // The pattern node's evaluator, its tree walk, the cell parameter interpreter and the draw-record writer.
 
+#include "core/containers/NumericHelpers.h"
 #include "core/log/Log.h"
 #include "proctex/eval/TexgenExpression.h"
 #include "proctex/eval/TexgenFilterEvaluators.h"
@@ -30,20 +31,6 @@ uint32_t walkBits(float value) {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, 4);
     return bits;
-}
-
-// A float rounded toward zero into [low, high]; not-a-number gives 0.
-int64_t walkTruncate(double value, int64_t low, int64_t high) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value <= static_cast<double>(low)) {
-        return low;
-    }
-    if (value >= static_cast<double>(high)) {
-        return high;
-    }
-    return static_cast<int64_t>(value);
 }
 
 // ---- cell parameters ----
@@ -97,8 +84,8 @@ bool instancePixelRange(double low, double high, int32_t side, int32_t* first, i
     if (!(low <= high)) {
         return false; // not-a-number too
     }
-    *first = static_cast<int32_t>(walkTruncate(std::ceil(low - 0.5), -1, side));
-    *last = static_cast<int32_t>(walkTruncate(std::floor(high - 0.5), -1, side));
+    *first = static_cast<int32_t>(truncateToInt64(std::ceil(low - 0.5), -1, side));
+    *last = static_cast<int32_t>(truncateToInt64(std::floor(high - 0.5), -1, side));
     *first = *first < 0 ? 0 : *first;
     *last = *last > side - 1 ? side - 1 : *last;
     return *first <= *last;
@@ -120,8 +107,8 @@ void instanceCopies(const PatternRenderState* state, int axis, double low, doubl
     const double from = window[0] < window[1] ? window[0] : window[1];
     const double to = window[0] < window[1] ? window[1] : window[0];
     const int64_t most = kPatternMaxCopies;
-    *first = walkTruncate(std::ceil((from - high) / period), -most, most);
-    *last = walkTruncate(std::floor((to - low) / period), -most, most);
+    *first = truncateToInt64(std::ceil((from - high) / period), -most, most);
+    *last = truncateToInt64(std::floor((to - low) / period), -most, most);
     if (*last - *first >= most) {
         *last = *first + most - 1;
     }
@@ -357,7 +344,7 @@ void walkRepeat(PatternRenderState* state, const uint8_t* node, const PatternCel
     if ((node[0] & kRepeatCountProgram) != 0) {
         const double value =
             static_cast<double>(walkRunProgram(own, walkWord(node, 3), kPatternRepeatPair, &own.seed)) + 0.5;
-        const int64_t counted = walkTruncate(value, 0, int64_t(kPatternMaxRepeat) + 1);
+        const int64_t counted = truncateToInt64(value, 0, int64_t(kPatternMaxRepeat) + 1);
         if (counted > static_cast<int64_t>(kPatternMaxRepeat)) {
             patternReport(state, "A pattern tree of a texture package repeats a node too often");
         }
@@ -387,7 +374,7 @@ void walkSelect(PatternRenderState* state, const uint8_t* node, const PatternCel
     PatternCell own = cell;
     const double value =
         static_cast<double>(walkRunProgram(own, walkWord(node, 1), kPatternSelectPair, &own.seed)) + 0.5;
-    int64_t index = walkTruncate(value, -1, n);
+    int64_t index = truncateToInt64(value, -1, n);
     if (index < 0 || index >= static_cast<int64_t>(n)) {
         index = n - 1;
     }

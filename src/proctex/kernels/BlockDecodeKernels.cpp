@@ -140,21 +140,16 @@ void decompressRange(TexgenKernelCall* call, DecodeBlock decode, size_t blockByt
         return;
     }
     size_t blocksPerRow = size_t(1) << (destination->log2Width - 2);
-    uint32_t firstRow, endRow;
-    texgenRangeRows(call, &firstRow, &endRow);
-    for (uint32_t row = firstRow; row < endRow; ++row) {
-        for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
-            uint8_t* area = destination->pixels +
-                            (size_t(tiledBlockPixelIndex(column, row, destination->log2Width)) << 2);
-            for (uint32_t step = 0; step < 4; ++step) {
-                const uint8_t* in =
-                    source->pixels + ((row * 4 + step) * blocksPerRow + column * 4) * blockBytes;
-                for (uint32_t tile = 0; tile < 4; ++tile) {
-                    decode(in + tile * blockBytes, area + tile * 256 + step * 64);
-                }
+    texgenForEachRangeBlock(call, [&](uint32_t column, uint32_t row) {
+        uint8_t* area =
+            destination->pixels + (size_t(tiledBlockPixelIndex(column, row, destination->log2Width)) << 2);
+        for (uint32_t step = 0; step < 4; ++step) {
+            const uint8_t* in = source->pixels + ((row * 4 + step) * blocksPerRow + column * 4) * blockBytes;
+            for (uint32_t tile = 0; tile < 4; ++tile) {
+                decode(in + tile * blockBytes, area + tile * 256 + step * 64);
             }
         }
-    }
+    });
 }
 
 } // namespace

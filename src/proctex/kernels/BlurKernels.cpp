@@ -4,6 +4,8 @@
 
 #include "proctex/kernels/BlurKernels.h"
 
+#include "core/containers/NumericHelpers.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -110,21 +112,6 @@ inline int32_t blurSaturate(int32_t v, int32_t low, int32_t high) {
     return v < low ? low : (v > high ? high : v);
 }
 
-// Truncates toward zero and saturates to [low, high]; values out of the int range saturate too and
-// not-a-number gives 0.
-inline int32_t blurTruncate(float v, int32_t low, int32_t high) {
-    if (!(v == v)) {
-        return 0;
-    }
-    if (v <= static_cast<float>(low)) {
-        return low;
-    }
-    if (v >= static_cast<float>(high)) {
-        return high;
-    }
-    return static_cast<int32_t>(v);
-}
-
 // Calls body(x) for every tile column x of a range call.
 template <typename Body> void blurForEachTileColumn(const TexgenKernelCall* call, Body&& body) {
     for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
@@ -155,7 +142,7 @@ void blurColumnBoxGrey(const BlurState& state, const uint16_t* source, uint16_t*
         for (int i = 0; i < 4; ++i) {
             const float taps = static_cast<float>(before[i] + after[i]) * state.endWeight;
             const float value = (static_cast<float>(sum[i]) + taps) * state.normaliser;
-            out[i] = static_cast<uint16_t>(blurTruncate(value, -32768, 32767));
+            out[i] = static_cast<uint16_t>(truncateToInt(value, -32768, 32767));
             sum[i] += after[i] - leaving[i];
         }
     }
@@ -271,7 +258,7 @@ void blurColumnBoxRgbaWide(const BlurState& state, const uint8_t* source, uint8_
         for (int i = 0; i < 16; ++i) {
             const uint32_t taps = ((before[i] + after[i]) * state.weightE) >> 16;
             const float value = (sum[i] + static_cast<float>(taps)) * state.normaliser;
-            out[i] = static_cast<uint8_t>(blurTruncate(value, 0, 255));
+            out[i] = static_cast<uint8_t>(truncateToInt(value, 0, 255));
             sum[i] += static_cast<float>(after[i] - leaving[i]);
         }
     }
@@ -475,7 +462,7 @@ void blurSlantedPixel(const BlurState& state, const TexgenImage* source, TexgenI
     const float value =
         (static_cast<float>(*centre) + static_cast<float>(above[0] + below[0]) * state.endWeight) *
         state.normaliser;
-    *out = static_cast<uint16_t>(blurTruncate(value, -32768, 32767));
+    *out = static_cast<uint16_t>(truncateToInt(value, -32768, 32767));
 }
 
 // The source column (16.16) that the line of destination column x crosses at row 0.
@@ -545,12 +532,12 @@ void blurSlantedLine(const BlurState& state, const TexgenImage* source, TexgenIm
             if (colour) {
                 const uint32_t taps = ((before[c] + after[c]) * state.weightE) >> 16;
                 const float out = static_cast<float>(sum[c] + static_cast<int32_t>(taps)) * state.normaliser;
-                destination->pixels[4 * size_t(index) + c] = static_cast<uint8_t>(blurTruncate(out, 0, 255));
+                destination->pixels[4 * size_t(index) + c] = static_cast<uint8_t>(truncateToInt(out, 0, 255));
             } else {
                 const float taps = static_cast<float>(before[c] + after[c]) * state.endWeight;
                 const float out = (static_cast<float>(sum[c]) + taps) * state.normaliser;
                 reinterpret_cast<uint16_t*>(destination->pixels)[index] =
-                    static_cast<uint16_t>(blurTruncate(out, 0, 32767));
+                    static_cast<uint16_t>(truncateToInt(out, 0, 32767));
             }
             sum[c] += static_cast<int32_t>(after[c]) - static_cast<int32_t>(leaving[c]);
             before[c] = leaving[c];

@@ -3,6 +3,8 @@
 
 #include "proctex/kernels/ColourKernels.h"
 
+#include "core/containers/NumericHelpers.h"
+
 #include <emmintrin.h>
 
 #include <cmath>
@@ -43,17 +45,6 @@ static_assert(sizeof(ColourState) <= (kKernelParamWords - kKernelStateWord) * 4,
 
 ColourState* colourState(TexgenKernelJob* job) {
     return reinterpret_cast<ColourState*>(job->params + kKernelStateWord);
-}
-
-// A float to an integer within [low, high]; not-a-number gives 0.
-int32_t colourSaturate(float v, int32_t low, int32_t high) {
-    if (!(v == v)) {
-        return 0;
-    }
-    if (v <= static_cast<float>(low)) {
-        return low;
-    }
-    return v >= static_cast<float>(high) ? high : static_cast<int32_t>(v);
 }
 
 float colourUnit(float v) {
@@ -171,11 +162,11 @@ bool colourSetupGreyCurve(TexgenKernelJob* job, ColourState* state) {
     const float outLow = levels.values[kLevelsOutputLow][0];
     const float outHigh = levels.values[kLevelsOutputHigh][0];
     auto* pairs = reinterpret_cast<uint32_t*>(table->pixels);
-    uint32_t previous = static_cast<uint32_t>(colourSaturate(outLow * kLevelsGreyScale, 0, 0x7FFF));
+    uint32_t previous = static_cast<uint32_t>(truncateToInt(outLow * kLevelsGreyScale, 0, 0x7FFF));
     for (uint32_t i = 0; i < kColourCurvePairs; ++i) {
         const float t = std::pow(static_cast<float>(i + 1) / 64.0f, gamma);
         const auto u = static_cast<uint32_t>(
-            colourSaturate((t * (outHigh - outLow) + outLow) * kLevelsGreyScale, 0, 0x7FFF));
+            truncateToInt((t * (outHigh - outLow) + outLow) * kLevelsGreyScale, 0, 0x7FFF));
         pairs[i] = previous | u << 16;
         previous = u;
     }
@@ -188,7 +179,7 @@ bool colourSetupGreyCurve(TexgenKernelJob* job, ColourState* state) {
         high = 1.0f - high;
     }
     const float range = high - low;
-    state->inputLow = static_cast<uint32_t>(colourSaturate(low * kLevelsGreyScale, 0, 0x7FFF));
+    state->inputLow = static_cast<uint32_t>(truncateToInt(low * kLevelsGreyScale, 0, 0x7FFF));
     state->inverseRange = 1.0f / (range > 0.0f ? range : kLevelsZeroRange);
     return true;
 }
@@ -198,7 +189,7 @@ uint16_t colourGreyCurvePixel(const ColourState& state, const uint32_t* pairs, u
         static_cast<int32_t>((v ^ state.inputMask) & 0xFFFF) - static_cast<int32_t>(state.inputLow);
     const uint32_t d = shifted > 0 ? static_cast<uint32_t>(shifted) : 0;
     const auto x = static_cast<uint32_t>(
-        colourSaturate(static_cast<float>(d) * state.inverseRange, 0, kColourCurveLimit));
+        truncateToInt(static_cast<float>(d) * state.inverseRange, 0, kColourCurveLimit));
     const uint32_t pair = pairs[x >> 9];
     const uint32_t fraction = (x & 0x1FF) << 6;
     const uint32_t value = ((pair & 0xFFFF) * (kColourCurveOne - fraction) + (pair >> 16) * fraction) >> 15;
@@ -223,7 +214,7 @@ bool colourSetupColourCurve(TexgenKernelJob* job, ColourState*) {
             const float x = colourUnit((static_cast<float>(i) / 255.0f - inLow) / range);
             const float y = std::pow(x, gamma);
             table->pixels[256 * c + i] =
-                static_cast<uint8_t>(colourSaturate((y * (outHigh - outLow) + outLow) * 255.0f, 0, 255));
+                static_cast<uint8_t>(truncateToInt((y * (outHigh - outLow) + outLow) * 255.0f, 0, 255));
         }
     }
     return true;
@@ -252,11 +243,11 @@ bool colourSetupGreyLinear(TexgenKernelJob* job, ColourState* state) {
 uint16_t colourGreyLinearPixel(const ColourState& state, uint16_t v) {
     float out = (static_cast<float>(v) - state.lineStart) * state.lineSlope + state.lineLow;
     out = out < state.lineLow ? state.lineLow : (out > state.lineHigh ? state.lineHigh : out);
-    return static_cast<uint16_t>(colourSaturate(out, 0, 0x7FFF));
+    return static_cast<uint16_t>(truncateToInt(out, 0, 0x7FFF));
 }
 
 uint8_t colourByteOf(float unit) {
-    return static_cast<uint8_t>(colourSaturate(colourUnit(unit) * 255.0f + 0.5f, 0, 255));
+    return static_cast<uint8_t>(truncateToInt(colourUnit(unit) * 255.0f + 0.5f, 0, 255));
 }
 
 // Colour linear set-up per channel: the input's lower end and byte range, the slope and base of the output.
@@ -288,7 +279,7 @@ uint8_t colourLinearChannel(const ColourState& state, uint32_t c, uint8_t v) {
     uint32_t d = shifted > 0 ? static_cast<uint32_t>(shifted) : 0;
     d = d < state.channelRange[c] ? d : state.channelRange[c];
     return static_cast<uint8_t>(
-        colourSaturate(static_cast<float>(d) * state.channelSlope[c] + state.channelBase[c] + 0.5f, 0, 255));
+        truncateToInt(static_cast<float>(d) * state.channelSlope[c] + state.channelBase[c] + 0.5f, 0, 255));
 }
 
 template <typename Pixel> void colourEachGrey(const uint8_t* source, uint8_t* destination, Pixel&& pixel) {

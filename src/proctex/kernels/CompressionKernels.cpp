@@ -451,21 +451,16 @@ void compressRange(TexgenKernelCall* call, CompressFormat format) {
     }
     size_t blockBytes = format == CompressFormat::kBc1 ? 8 : 16;
     size_t blocksPerRow = size_t(1) << (source->log2Width - 2);
-    uint32_t firstRow, endRow;
-    texgenRangeRows(call, &firstRow, &endRow);
-    for (uint32_t row = firstRow; row < endRow; ++row) {
-        for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
-            const uint8_t* area =
-                source->pixels + (size_t(tiledBlockPixelIndex(column, row, source->log2Width)) << 2);
-            for (uint32_t step = 0; step < 4; ++step) {
-                uint8_t* out =
-                    destination->pixels + ((row * 4 + step) * blocksPerRow + column * 4) * blockBytes;
-                for (uint32_t tile = 0; tile < 4; ++tile) {
-                    compressBlock(format, area + tile * 256 + step * 64, out + tile * blockBytes);
-                }
+    texgenForEachRangeBlock(call, [&](uint32_t column, uint32_t row) {
+        const uint8_t* area =
+            source->pixels + (size_t(tiledBlockPixelIndex(column, row, source->log2Width)) << 2);
+        for (uint32_t step = 0; step < 4; ++step) {
+            uint8_t* out = destination->pixels + ((row * 4 + step) * blocksPerRow + column * 4) * blockBytes;
+            for (uint32_t tile = 0; tile < 4; ++tile) {
+                compressBlock(format, area + tile * 256 + step * 64, out + tile * blockBytes);
             }
         }
-    }
+    });
 }
 
 } // namespace

@@ -65,20 +65,15 @@ void conversionCopyRange(TexgenKernelCall* call, ConversionDirection direction) 
     uint32_t shift = texFormatPixelShift(tiled->format);
     uint32_t log2Width = tiled->log2Width;
     size_t linearPitch = size_t(1) << (log2Width + shift);
-    uint32_t firstRow, endRow;
-    texgenRangeRows(call, &firstRow, &endRow);
-    for (uint32_t row = firstRow; row < endRow; ++row) {
-        for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
-            uint8_t* tiledBlock =
-                tiled->pixels + (size_t(tiledBlockPixelIndex(column, row, log2Width)) << shift);
-            uint8_t* linearBlock = linear->pixels + row * 16 * linearPitch + (size_t(column * 16) << shift);
-            if (shift == 2) {
-                conversionCopyBlockRgba(tiledBlock, linearBlock, linearPitch, direction);
-            } else {
-                conversionCopyBlockGrey(tiledBlock, linearBlock, linearPitch, direction);
-            }
+    texgenForEachRangeBlock(call, [&](uint32_t column, uint32_t row) {
+        uint8_t* tiledBlock = tiled->pixels + (size_t(tiledBlockPixelIndex(column, row, log2Width)) << shift);
+        uint8_t* linearBlock = linear->pixels + row * 16 * linearPitch + (size_t(column * 16) << shift);
+        if (shift == 2) {
+            conversionCopyBlockRgba(tiledBlock, linearBlock, linearPitch, direction);
+        } else {
+            conversionCopyBlockGrey(tiledBlock, linearBlock, linearPitch, direction);
         }
-    }
+    });
 }
 
 // ---- block format conversion ----

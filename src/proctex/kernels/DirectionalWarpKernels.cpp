@@ -3,6 +3,8 @@
 
 #include "proctex/kernels/DirectionalWarpKernels.h"
 
+#include "core/containers/NumericHelpers.h"
+
 #include <cstring>
 
 namespace vireo {
@@ -22,20 +24,6 @@ float directionalWarpFloat(const TexgenKernelJob* job, uint32_t word) {
     float value;
     std::memcpy(&value, &job->params[word], 4);
     return value;
-}
-
-// trunc(value) held to the signed 32-bit range; not a number is 0.
-inline int64_t directionalWarpTruncate(float value) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value <= -2147483648.0f) {
-        return INT32_MIN;
-    }
-    if (value >= 2147483648.0f) {
-        return INT32_MAX;
-    }
-    return static_cast<int64_t>(value);
 }
 
 // A 16.16 position as the 32-bit word the tiled form starts from: modulo 2^32 when wrapping (the image's
@@ -150,9 +138,9 @@ template <bool Colour> void directionalWarpBlock(TexgenKernelCall* call) {
             int64_t x = int64_t(call->blockColumn * kBlockSize + column) << 16;
             int64_t y = int64_t(call->blockRow * kBlockSize + row) << 16;
             uint32_t px =
-                directionalWarpPosition(directionalWarpTruncate(m * dx) + x, clampX, source->log2Width);
+                directionalWarpPosition(int64_t(truncateToInt(m * dx)) + x, clampX, source->log2Width);
             uint32_t py =
-                directionalWarpPosition(directionalWarpTruncate(m * dy) + y, clampY, source->log2Height);
+                directionalWarpPosition(int64_t(truncateToInt(m * dy)) + y, clampY, source->log2Height);
             DirectionalWarpTaps taps = directionalWarpTaps(masks, px, py);
             if (Colour) {
                 directionalWarpSampleColour(source->pixels, taps, out + offset * kPixelBytes);

@@ -3,6 +3,8 @@
 
 #include "proctex/kernels/GradientWarpKernels.h"
 
+#include "core/containers/NumericHelpers.h"
+
 #include <cstring>
 
 namespace vireo {
@@ -38,20 +40,6 @@ void gradientWarpSetup(TexgenKernelJob* job, bool rotated) {
     state.minusSine = -state.sine;
     state.clampFlags = job->hint & (kTileClampX | kTileClampY);
     std::memcpy(gradientWarpState(job), &state, sizeof(state));
-}
-
-// trunc(value) held to the signed 32-bit range; not a number is 0.
-inline int64_t gradientWarpTruncate(float value) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value <= -2147483648.0f) {
-        return INT32_MIN;
-    }
-    if (value >= 2147483648.0f) {
-        return INT32_MAX;
-    }
-    return static_cast<int64_t>(value);
 }
 
 // One axis of the source: a 1/16-pixel position wrapped modulo the side or held inside it, and the pixel
@@ -111,11 +99,11 @@ inline void gradientWarpDisplacement(const GradientWarpState& state, const Gradi
     if (Rotated) {
         float turnedX = state.cosine * gx + state.minusSine * gy;
         float turnedY = state.sine * gx + state.cosine * gy;
-        *dx = gradientWarpTruncate(turnedX * state.intensityX);
-        *dy = gradientWarpTruncate(turnedY * state.intensityY);
+        *dx = truncateToInt(turnedX * state.intensityX);
+        *dy = truncateToInt(turnedY * state.intensityY);
     } else {
-        *dx = gradientWarpTruncate(gx * state.intensityX);
-        *dy = gradientWarpTruncate(gy * state.intensityY);
+        *dx = truncateToInt(gx * state.intensityX);
+        *dy = truncateToInt(gy * state.intensityY);
     }
 }
 
@@ -164,26 +152,13 @@ template <bool Colour, bool Rotated> void gradientWarpRange(TexgenKernelCall* ca
     GradientWarpAxis axisX{source->log2Width, (state.clampFlags & kTileClampX) != 0};
     GradientWarpAxis axisY{source->log2Height, (state.clampFlags & kTileClampY) != 0};
     uint32_t b = destination->log2Width;
-    uint32_t firstRow = 0;
-    uint32_t endRow = 0;
-    texgenRangeRows(call, &firstRow, &endRow);
-    for (uint32_t blockRow = firstRow; blockRow < endRow; ++blockRow) {
-        for (uint32_t blockColumn = call->firstBlockColumn; blockColumn < call->endBlockColumn;
-             ++blockColumn) {
-            for (uint32_t row = 0; row < kBlockSize; ++row) {
-                for (uint32_t column = 0; column < kBlockSize; ++column) {
-                    uint32_t x = blockColumn * kBlockSize + column;
-                    uint32_t y = blockRow * kBlockSize + row;
-                    uint8_t* out = destination->pixels + size_t(tiledPixelIndex(x, y, b)) * kPixelBytes;
-                    int64_t dx = 0;
-                    int64_t dy = 0;
-                    gradientWarpDisplacement<Rotated>(state, map, x, y, &dx, &dy);
-                    gradientWarpSample<Colour>(source, axisX, axisY, 16 * int64_t(x) + dx,
-                                               16 * int64_t(y) + dy, out);
-                }
-            }
-        }
-    }
+    texgenForEachRangePixel(call, [&](uint32_t x, uint32_t y) {
+        uint8_t* out = destination->pixels + size_t(tiledPixelIndex(x, y, b)) * kPixelBytes;
+        int64_t dx = 0;
+        int64_t dy = 0;
+        gradientWarpDisplacement<Rotated>(state, map, x, y, &dx, &dy);
+        gradientWarpSample<Colour>(source, axisX, axisY, 16 * int64_t(x) + dx, 16 * int64_t(y) + dy, out);
+    });
 }
 
 template <bool Colour, bool Rotated> void gradientWarpKernel(TexgenKernelCall* call) {

@@ -136,6 +136,33 @@ inline uint8_t* texgenBlockAddress(const TexgenImage* image, uint32_t column, ui
 // call carries only its column words), else [firstBlockRow, endBlockRow).
 void texgenRangeRows(const TexgenKernelCall* call, uint32_t* firstRow, uint32_t* endRow);
 
+// Calls blockWork(column, row) for every block a range call covers: its block rows (texgenRangeRows) outer,
+// its block columns [firstBlockColumn, endBlockColumn) inner.
+template <typename BlockWork>
+void texgenForEachRangeBlock(const TexgenKernelCall* call, BlockWork&& blockWork) {
+    uint32_t firstRow = 0;
+    uint32_t endRow = 0;
+    texgenRangeRows(call, &firstRow, &endRow);
+    for (uint32_t row = firstRow; row < endRow; ++row) {
+        for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
+            blockWork(column, row);
+        }
+    }
+}
+
+// Calls pixelWork(x, y) for every pixel of the blocks a range call covers, block by block in the order of
+// texgenForEachRangeBlock and each block's pixels row by row.
+template <typename PixelWork>
+void texgenForEachRangePixel(const TexgenKernelCall* call, PixelWork&& pixelWork) {
+    texgenForEachRangeBlock(call, [&](uint32_t column, uint32_t row) {
+        for (uint32_t y = 0; y < kBlockSize; ++y) {
+            for (uint32_t x = 0; x < kBlockSize; ++x) {
+                pixelWork(column * kBlockSize + x, row * kBlockSize + y);
+            }
+        }
+    });
+}
+
 // Fills a block call's blockColumn, blockRow and the four blockData addresses (from the destination's width).
 void texgenFillBlockCall(TexgenKernelCall* call, uint32_t column, uint32_t row);
 

@@ -3,6 +3,8 @@
 
 #include "proctex/kernels/LightingKernels.h"
 
+#include "core/containers/NumericHelpers.h"
+
 #include <cstring>
 
 namespace vireo {
@@ -63,24 +65,10 @@ inline int32_t lightingSlope(const LightingState& state, const LightingHeights& 
     return lightingHighHalf(dx, state.weightX) + lightingHighHalf(dy, state.weightY);
 }
 
-// trunc(value) held to the signed 16-bit range; not a number is 0.
-inline int32_t lightingTruncate16(float value) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value <= -32768.0f) {
-        return -32768;
-    }
-    if (value >= 32767.0f) {
-        return 32767;
-    }
-    return static_cast<int32_t>(value);
-}
-
 inline uint16_t lightingGrey(const LightingState& state, int32_t base, int32_t d) {
     float gain;
     std::memcpy(&gain, d >= 0 ? &state.highlight : &state.shadow, 4);
-    int32_t lit = base + lightingTruncate16(static_cast<float>(d) * gain);
+    int32_t lit = base + truncateToInt(static_cast<float>(d) * gain, -32768, 32767);
     return static_cast<uint16_t>(lit < 0 ? 0 : (lit > kTexGreyOne ? kTexGreyOne : lit));
 }
 
@@ -110,29 +98,16 @@ template <bool Colour> void lightingRange(TexgenKernelCall* call) {
     LightingHeights heights{reinterpret_cast<const uint16_t*>(heightImage->pixels), heightImage->log2Width,
                             (1u << heightImage->log2Width) - 1, (1u << heightImage->log2Height) - 1};
     uint32_t b = destination->log2Width;
-    uint32_t firstRow = 0;
-    uint32_t endRow = 0;
-    texgenRangeRows(call, &firstRow, &endRow);
-    for (uint32_t blockRow = firstRow; blockRow < endRow; ++blockRow) {
-        for (uint32_t blockColumn = call->firstBlockColumn; blockColumn < call->endBlockColumn;
-             ++blockColumn) {
-            for (uint32_t row = 0; row < kBlockSize; ++row) {
-                for (uint32_t column = 0; column < kBlockSize; ++column) {
-                    uint32_t x = blockColumn * kBlockSize + column;
-                    uint32_t y = blockRow * kBlockSize + row;
-                    uint32_t index = tiledPixelIndex(x, y, b);
-                    int32_t d = lightingSlope(state, heights, x, y);
-                    if (Colour) {
-                        lightingColour(state, base->pixels + 4 * index, d, destination->pixels + 4 * index);
-                    } else {
-                        int32_t from = reinterpret_cast<const uint16_t*>(base->pixels)[index];
-                        reinterpret_cast<uint16_t*>(destination->pixels)[index] =
-                            lightingGrey(state, from, d);
-                    }
-                }
-            }
+    texgenForEachRangePixel(call, [&](uint32_t x, uint32_t y) {
+        uint32_t index = tiledPixelIndex(x, y, b);
+        int32_t d = lightingSlope(state, heights, x, y);
+        if (Colour) {
+            lightingColour(state, base->pixels + 4 * index, d, destination->pixels + 4 * index);
+        } else {
+            int32_t from = reinterpret_cast<const uint16_t*>(base->pixels)[index];
+            reinterpret_cast<uint16_t*>(destination->pixels)[index] = lightingGrey(state, from, d);
         }
-    }
+    });
 }
 
 template <bool Colour> void lightingKernel(TexgenKernelCall* call) {

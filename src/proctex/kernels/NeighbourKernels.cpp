@@ -2,6 +2,8 @@
 
 #include "proctex/kernels/NeighbourKernels.h"
 
+#include "core/containers/NumericHelpers.h"
+
 #include <emmintrin.h>
 
 #include <cmath>
@@ -48,17 +50,6 @@ void neighbourSetup(TexgenKernelJob* job) {
     }
 }
 
-// A float to an integer within [low, high], truncated; not-a-number gives 0.
-int32_t neighbourTruncate(float v, int32_t low, int32_t high) {
-    if (!(v == v)) {
-        return 0;
-    }
-    if (v <= static_cast<float>(low)) {
-        return low;
-    }
-    return v >= static_cast<float>(high) ? high : static_cast<int32_t>(v);
-}
-
 // The neighbour coordinate of c one step away (step -1 or +1) on an axis of the given size.
 inline uint32_t neighbourAt(uint32_t c, int32_t step, uint32_t size, uint32_t clamp) {
     const int64_t n = int64_t(c) + step;
@@ -97,9 +88,9 @@ void normalMapPixel(const NeighbourState& state, const TexgenImage* height, Texg
     const float r = 1.0f / std::sqrt(nx * nx + ny * ny + 1.0f);
     const float scale = state.factors[3];
     uint8_t* out = destination->pixels + 4 * size_t(tiledPixelIndex(x, y, destination->log2Width));
-    out[0] = static_cast<uint8_t>(neighbourTruncate(nx * r * scale + scale, 0, 255));
-    out[1] = static_cast<uint8_t>(neighbourTruncate(ny * r * scale + scale, 0, 255));
-    out[2] = static_cast<uint8_t>(neighbourTruncate(r * scale + state.factors[2], 0, 255));
+    out[0] = static_cast<uint8_t>(truncateToInt(nx * r * scale + scale, 0, 255));
+    out[1] = static_cast<uint8_t>(truncateToInt(ny * r * scale + scale, 0, 255));
+    out[2] = static_cast<uint8_t>(truncateToInt(r * scale + state.factors[2], 0, 255));
     out[3] = static_cast<uint8_t>((h >> 7) & 0xFF);
 }
 
@@ -153,22 +144,17 @@ template <bool kFourAtOnce> void normalMapRange(TexgenKernelCall* call) {
         return;
     }
     const NeighbourState& state = *neighbourState(job);
-    uint32_t firstRow;
-    uint32_t endRow;
-    texgenRangeRows(call, &firstRow, &endRow);
-    for (uint32_t row = firstRow; row < endRow; ++row) {
-        for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
-            for (uint32_t y = 16 * row; y < 16 * row + 16; ++y) {
-                for (uint32_t x = 16 * column; x < 16 * column + 16; x += kFourAtOnce ? 4 : 1) {
-                    if constexpr (kFourAtOnce) {
-                        normalMapFour(state, height, destination, x, y);
-                    } else {
-                        normalMapPixel(state, height, destination, x, y);
-                    }
+    texgenForEachRangeBlock(call, [&](uint32_t column, uint32_t row) {
+        for (uint32_t y = 16 * row; y < 16 * row + 16; ++y) {
+            for (uint32_t x = 16 * column; x < 16 * column + 16; x += kFourAtOnce ? 4 : 1) {
+                if constexpr (kFourAtOnce) {
+                    normalMapFour(state, height, destination, x, y);
+                } else {
+                    normalMapPixel(state, height, destination, x, y);
                 }
             }
         }
-    }
+    });
 }
 
 // ---- sharpen ----
@@ -241,7 +227,7 @@ template <bool kColour> void sharpen(TexgenKernelCall* call) {
             const NeighbourMeans m = sharpenMeans<uint16_t>(state, source, x, y, 1);
             const float change = static_cast<float>(m.value[0] - m.acrossMean[0]) * state.factors[0] +
                                  static_cast<float>(m.value[0] - m.downMean[0]) * state.factors[1];
-            const int64_t out = int64_t(m.value[0]) + neighbourTruncate(change, -0x7FFFFFFF, 0x7FFFFFFF);
+            const int64_t out = int64_t(m.value[0]) + truncateToInt(change, -0x7FFFFFFF, 0x7FFFFFFF);
             const auto grey = static_cast<uint16_t>(out < 0 ? 0 : (out > 0x7FFF ? 0x7FFF : out));
             std::memcpy(destination + 2 * i, &grey, 2);
         }

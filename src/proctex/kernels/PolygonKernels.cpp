@@ -3,6 +3,8 @@
 
 #include "proctex/kernels/PolygonKernels.h"
 
+#include "core/containers/NumericHelpers.h"
+
 #include <cstring>
 
 namespace vireo {
@@ -19,20 +21,6 @@ uint32_t polygonWord(const uint8_t* at) {
     uint32_t word;
     std::memcpy(&word, at, 4);
     return word;
-}
-
-// trunc(value) held to the signed 32-bit range; not a number is 0.
-int64_t polygonFixed(float value) {
-    if (!(value == value)) {
-        return 0;
-    }
-    if (value <= -2147483648.0f) {
-        return INT32_MIN;
-    }
-    if (value >= 2147483648.0f) {
-        return INT32_MAX;
-    }
-    return static_cast<int64_t>(value);
 }
 
 // floor(n / d) for d != 0.
@@ -76,7 +64,7 @@ PolygonPoint polygonPointAt(const PolygonBlock& block, const uint8_t* at) {
     float y;
     std::memcpy(&x, at, 4);
     std::memcpy(&y, at + 4, 4);
-    return {polygonFixed(x * block.scaleX), polygonFixed(y * block.scaleY)};
+    return {truncateToInt(x * block.scaleX), truncateToInt(y * block.scaleY)};
 }
 
 // Toggles, in every row whose centre the edge spans (from its lower end up to its upper one, the upper end

@@ -14,6 +14,7 @@
 }
 
 %code {
+#include "core/containers/NumericHelpers.h"
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
 #include "core/strings/StringUtilities.h"
@@ -355,7 +356,7 @@ state_items
 
 state_item
     : DETAIL NUMBER
-        { topStateContext()->lod = grammarTruncate($2); }
+        { topStateContext()->lod = truncateToInt($2); }
     | NAME word
         { topStateContext()->name = grammarUpperCase($2); }
     | TAGS '{' tag_list '}'
@@ -445,7 +446,7 @@ state_item
             topStateContext()->offsetUnits = *$4;
         }
     | VARIANTVALUE NUMBER
-        { topStateContext()->programSetValue = grammarTruncate($2); }
+        { topStateContext()->programSetValue = truncateToInt($2); }
     | FOG '{' block_open fog_items '}'
         { grammarCloseFogBlock(); }
     | MATERIAL '{' block_open material_items '}'
@@ -573,43 +574,43 @@ sub_program
     | sub_program VECTOR NUMBER word
         { $$ = grammarVectorParameter($1, 0, $3, 4, $4); }
     | sub_program VECTOR NUMBER word NUMBER
-        { $$ = grammarVectorParameter($1, 0, $3, grammarTruncate($5), $4); }
+        { $$ = grammarVectorParameter($1, 0, $3, truncateToInt($5), $4); }
     | sub_program INT NUMBER word
         { $$ = grammarVectorParameter($1, 1, $3, 1, $4); }
     | sub_program INT NUMBER word NUMBER
-        { $$ = grammarVectorParameter($1, 1, $3, grammarTruncate($5), $4); }
+        { $$ = grammarVectorParameter($1, 1, $3, truncateToInt($5), $4); }
     | sub_program UINT NUMBER word
         { $$ = grammarVectorParameter($1, 2, $3, 1, $4); }
     | sub_program UINT NUMBER word NUMBER
-        { $$ = grammarVectorParameter($1, 2, $3, grammarTruncate($5), $4); }
+        { $$ = grammarVectorParameter($1, 2, $3, truncateToInt($5), $4); }
     | sub_program HALF NUMBER word
         { $$ = grammarVectorParameter($1, 3, $3, 1, $4); }
     | sub_program HALF NUMBER word NUMBER
-        { $$ = grammarVectorParameter($1, 3, $3, grammarTruncate($5), $4); }
+        { $$ = grammarVectorParameter($1, 3, $3, truncateToInt($5), $4); }
     | sub_program BOOL NUMBER word
         { $$ = grammarVectorParameter($1, 4, $3, 1, $4); }
     | sub_program BOOL NUMBER word NUMBER
-        { $$ = grammarVectorParameter($1, 4, $3, grammarTruncate($5), $4); }
+        { $$ = grammarVectorParameter($1, 4, $3, truncateToInt($5), $4); }
     | sub_program MATRIX NUMBER word
         { $$ = grammarMatrixParameter($1, 0, $3, 4, $4); }
     | sub_program MATRIX NUMBER word NUMBER
-        { $$ = grammarMatrixParameter($1, 0, $3, grammarTruncate($5), $4); }
+        { $$ = grammarMatrixParameter($1, 0, $3, truncateToInt($5), $4); }
     | sub_program HALFMATRIX NUMBER word
         { $$ = grammarMatrixParameter($1, 3, $3, 4, $4); }
     | sub_program HALFMATRIX NUMBER word NUMBER
-        { $$ = grammarMatrixParameter($1, 3, $3, grammarTruncate($5), $4); }
+        { $$ = grammarMatrixParameter($1, 3, $3, truncateToInt($5), $4); }
     | sub_program TEXTURE NUMBER word DIMENSION NUMBER
         {
             $$ = $1;
             if ($$ != nullptr) {
-                addProgramTextureBinding(*$$, grammarTruncate($3), $4, $5, grammarTruncate($6));
+                addProgramTextureBinding(*$$, truncateToInt($3), $4, $5, truncateToInt($6));
             }
         }
     | sub_program TEXTURE NUMBER word DIMENSION
         {
             $$ = $1;
             if ($$ != nullptr) {
-                addProgramTextureBinding(*$$, grammarTruncate($3), $4, $5, grammarTruncate($3));
+                addProgramTextureBinding(*$$, truncateToInt($3), $4, $5, truncateToInt($3));
             }
         }
     | sub_program TEXTURE word DIMENSION
@@ -632,21 +633,21 @@ sub_program
         {
             $$ = $1;
             if ($$ != nullptr) {
-                addProgramConstantBuffer(*$$, $3, grammarTruncate($4));
+                addProgramConstantBuffer(*$$, $3, truncateToInt($4));
             }
         }
     | sub_program CBSLOT word NUMBER
         {
             $$ = $1;
             if ($$ != nullptr) {
-                addProgramConstantBufferSlot(*$$, $3, grammarTruncate($4));
+                addProgramConstantBufferSlot(*$$, $3, truncateToInt($4));
             }
         }
     | sub_program BUFFER NUMBER word
         {
             $$ = $1;
             if ($$ != nullptr) {
-                addProgramBufferSlot(*$$, grammarTruncate($3), $4);
+                addProgramBufferSlot(*$$, truncateToInt($3), $4);
             }
         }
     ;

@@ -1,3 +1,4 @@
+#include "core/containers/NumericHelpers.h"
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
 #include "core/strings/StringHelpers.h"
@@ -38,19 +39,6 @@ float* grammarFloats(float x, float y, float z, float w) {
     result[2] = z;
     result[3] = w;
     return result;
-}
-
-int32_t grammarTruncate(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 2147483648.0f) {
-        return INT32_MAX;
-    }
-    if (value <= -2147483648.0f) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(value);
 }
 
 String grammarUpperCase(const char* text) {
@@ -194,7 +182,7 @@ void grammarStoreProgramBlock(const char* kindName, ProgramBlock* block) {
 SubProgramNode* grammarVectorParameter(SubProgramNode* node, int32_t type, float index, int32_t count,
                                        const char* name) {
     if (node != nullptr) {
-        addProgramVectorParameter(*node, type, grammarTruncate(index), count, name);
+        addProgramVectorParameter(*node, type, truncateToInt(index), count, name);
     }
     return node;
 }
@@ -202,7 +190,7 @@ SubProgramNode* grammarVectorParameter(SubProgramNode* node, int32_t type, float
 SubProgramNode* grammarMatrixParameter(SubProgramNode* node, int32_t type, float index, int32_t rows,
                                        const char* name) {
     if (node != nullptr) {
-        addProgramMatrixParameter(*node, type, grammarTruncate(index), rows, name);
+        addProgramMatrixParameter(*node, type, truncateToInt(index), rows, name);
     }
     return node;
 }

@@ -35,8 +35,6 @@ StateValue* grammarPropertyValue(const char* name);
 StateVector* grammarVector(const StateValue& x, const StateValue& y, const StateValue& z,
                            const StateValue& w);
 float* grammarFloats(float x, float y, float z, float w);
-// A number truncated toward zero; values outside int32 (and NaN) are clamped (NaN to 0).
-int32_t grammarTruncate(float value);
 String grammarUpperCase(const char* text);
 
 // ---- frame ----
