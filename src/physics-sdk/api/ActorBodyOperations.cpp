@@ -40,6 +40,19 @@ Matrix3x3 bodyMatrixOf(const Quaternion& q) {
     return m;
 }
 
+// The body's mass frame orientation as a matrix, and its inverse principal inertia.
+Matrix3x3 bodyMassFrameRotation(const BodyCoreInterface& body) {
+    Quaternion q;
+    body.getMassFrameOrientation(q);
+    return bodyMatrixOf(q);
+}
+
+Vector3 bodyInverseInertia(const BodyCoreInterface& body) {
+    Vector3 inverse;
+    body.getInverseInertia(inverse);
+    return inverse;
+}
+
 Quaternion bodyQuaternionOf(const Matrix3x3& m) {
     Quaternion q;
     quaternionFromRotation(q, m);
@@ -259,11 +272,8 @@ void ActorObject::setPrincipalInertia(const Vector3& inertia) {
 }
 
 Vector3& ActorObject::getPrincipalInertia(Vector3& out) const {
-    return readBodyInto("PhysicsActor::getPrincipalInertia", out, [&] {
-        Vector3 inverse;
-        m_core.body->getInverseInertia(inverse);
-        out = reciprocalOrZero(inverse);
-    });
+    return readBodyInto("PhysicsActor::getPrincipalInertia", out,
+                        [&] { out = reciprocalOrZero(bodyInverseInertia(*m_core.body)); });
 }
 
 Matrix3x3& ActorObject::getWorldInertiaMatrix(Matrix3x3& out) const {
@@ -276,9 +286,7 @@ Matrix3x3& ActorObject::getWorldInertiaMatrix(Matrix3x3& out) const {
 
 Matrix3x3& ActorObject::getWorldInertiaMatrixInverse(Matrix3x3& out) const {
     return readBodyInto("PhysicsActor::getWorldInertiaMatrixInverse", out, [&] {
-        Vector3 inverse;
-        m_core.body->getInverseInertia(inverse);
-        out = bodyRotatedDiagonal(m_core.getMassFrameWorldOrientation(), inverse);
+        out = bodyRotatedDiagonal(m_core.getMassFrameWorldOrientation(), bodyInverseInertia(*m_core.body));
     });
 }
 
@@ -433,9 +441,7 @@ void ActorObject::setCentreOfMassWorldOrientation(const Matrix3x3& orientation) 
 
 Matrix3x4& ActorObject::getCentreOfMassFrame(Matrix3x4& out) const {
     return readBodyInto("PhysicsActor::getCentreOfMassFrame", out, [&] {
-        Quaternion q;
-        m_core.body->getMassFrameOrientation(q);
-        out.rotation = bodyMatrixOf(q);
+        out.rotation = bodyMassFrameRotation(*m_core.body);
         m_core.body->getMassFramePosition(out.translation);
     });
 }
@@ -446,11 +452,8 @@ Vector3& ActorObject::getCentreOfMassLocalPosition(Vector3& out) const {
 }
 
 Matrix3x3& ActorObject::getCentreOfMassLocalOrientation(Matrix3x3& out) const {
-    return readBodyInto("PhysicsActor::getCentreOfMassLocalOrientation", out, [&] {
-        Quaternion q;
-        m_core.body->getMassFrameOrientation(q);
-        out = bodyMatrixOf(q);
-    });
+    return readBodyInto("PhysicsActor::getCentreOfMassLocalOrientation", out,
+                        [&] { out = bodyMassFrameRotation(*m_core.body); });
 }
 
 Matrix3x4& ActorObject::getCentreOfMassWorldPose(Matrix3x4& out) const {
