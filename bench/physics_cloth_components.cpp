@@ -10,7 +10,7 @@
 #include "PhysicsBenchWorld.h"
 
 #include "gfx/mesh/Mesh.h"
-#include "physics-sdk/api/PhysicsCloth.h"
+#include "physics-sdk/public/PhysicsCloth.h"
 #include "physics/ClothComponent.h"
 #include "physics/FreeCloth.h"
 #include "world/ComponentUpdateList.h"

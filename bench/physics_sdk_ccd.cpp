@@ -12,20 +12,20 @@
 // ended beyond the wall (tunnelled) and those that ended before it.
 
 #include "PhysicsSdkBench.h"
-#include "physics-sdk/api/SceneCoreFactory.h"
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/geometry/ActorCore.h"
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
-#include "physics-sdk/geometry/ShapeCore.h"
-#include "physics-sdk/geometry/ShapeCreationRecord.h"
-#include "physics-sdk/geometry/ShapeTypes.h"
-#include "physics-sdk/geometry/SkeletonMesh.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/objects/SceneCoreFactory.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/scenecore/ActorCore.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
+#include "physics-sdk/scenecore/ShapeCreationRecord.h"
+#include "physics-sdk/scenecore/ShapeTypes.h"
+#include "physics-sdk/scenecore/SkeletonMesh.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>

@@ -5,20 +5,20 @@
 // to the times, and the ratio of our time to Bullet's is printed.
 #include "PhysicsSdkBench.h"
 
-#include "physics-sdk/api/SceneDescriptor.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/cloth/CoreCloth.h"
 #include "physics-sdk/cloth/SceneClothRegistry.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/ClothMeshData.h"
-#include "physics-sdk/geometry/ActorCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/ShapeCore.h"
-#include "physics-sdk/geometry/ShapeCreationRecord.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/public/SceneDescriptor.h"
+#include "physics-sdk/scenecore/ActorCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
+#include "physics-sdk/scenecore/ShapeCreationRecord.h"
 
 #include <BulletSoftBody/btSoftBodyHelpers.h>
 #include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>

@@ -11,13 +11,13 @@
 // not, or both hit at distances more than 1e-4 m apart.
 
 #include "PhysicsSdkBench.h"
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/geometry/HeightFieldData.h"
-#include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/scenecore/HeightFieldData.h"
+#include "physics-sdk/scenecore/SceneCore.h"
 #include "physics-sdk/simulation/HeightfieldShape.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>

@@ -22,15 +22,15 @@
 // (double precision).
 
 #include "PhysicsSdkBench.h"
-#include "physics-sdk/api/SceneCoreFactory.h"
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/geometry/JointKinds.h"
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/objects/SceneCoreFactory.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/scenecore/JointKinds.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
 #include "physics-sdk/simulation/ArticulatedCoreJoints.h"
 
 #include <benchmark/benchmark.h>

@@ -10,17 +10,17 @@
 // answers differ: a hit on one side only, or hit distances more than 1e-4 apart.
 
 #include "PhysicsSdkBench.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/CookingBuffer.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
-#include "physics-sdk/geometry/ActorCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/ShapeCreationRecord.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/scenecore/ActorCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/ShapeCreationRecord.h"
 #include "physics-sdk/simulation/TriangleMeshShape.h"
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>

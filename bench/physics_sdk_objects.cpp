@@ -20,13 +20,13 @@
 // our one reciprocal. Its counters are the first benchmark's: every one of the 100,000 calls takes the write
 // lock, and the pose setter checks the debugger connection while the other four report their values to it.
 
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/ActorObject.h"
-#include "physics-sdk/api/MaterialObject.h"
-#include "physics-sdk/api/PrimitiveShapes.h"
-#include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/objects/ActorObject.h"
+#include "physics-sdk/objects/MaterialObject.h"
+#include "physics-sdk/objects/PrimitiveShapes.h"
+#include "physics-sdk/objects/RemoteDebuggerLink.h"
+#include "physics-sdk/public/ActorDescriptors.h"
 
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>

@@ -17,8 +17,8 @@
 #include "PhysicsSdkTerrainBench.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
-#include "physics-sdk/geometry/NarrowPhaseContextPool.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/scenecore/NarrowPhaseContextPool.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>

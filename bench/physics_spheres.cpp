@@ -17,16 +17,16 @@
 
 #include "PhysicsBenchSameWork.h"
 #include "PhysicsSdkBench.h"
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/PhysicsShape.h"
-#include "physics-sdk/api/SceneDescriptor.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/geometry/MaterialCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/public/ActorDescriptors.h"
+#include "physics-sdk/public/PhysicsShape.h"
+#include "physics-sdk/public/SceneDescriptor.h"
+#include "physics-sdk/scenecore/MaterialCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>

@@ -11,12 +11,12 @@
 #include "FuzzSupport.h"
 #include "PhysicsFuzzServices.h"
 
-#include "physics-sdk/api/ActorCore.h"
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/PhysicsShape.h"
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
+#include "physics-sdk/objects/ActorCore.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/public/ActorDescriptors.h"
+#include "physics-sdk/public/PhysicsShape.h"
 #include "support/PhysicsActorDoubles.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // libFuzzer entry point for the contact stream a scene hands the engine's contact report with each
-// reported actor pair (physics-sdk/api/SceneReports.h), as the report's walk reads it
+// reported actor pair (physics-sdk/public/SceneReports.h), as the report's walk reads it
 // (walkContactStream, physics/PhysicsReports.h): the input's whole 32-bit words, in the machine's byte
 // order, are the stream, held in a buffer of exactly that many words. The walk hands on each point with
 // its shape references; it never follows them.
@@ -8,7 +8,7 @@
 // the words, and it answers the stream whole exactly when that reading used every word.
 #include "FuzzSupport.h"
 
-#include "physics-sdk/api/SceneReports.h"
+#include "physics-sdk/public/SceneReports.h"
 #include "physics/PhysicsReports.h"
 
 #include <cstring>

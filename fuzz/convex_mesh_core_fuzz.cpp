@@ -8,7 +8,6 @@
 #include "FuzzSupport.h"
 #include "PhysicsFuzzServices.h"
 
-#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
@@ -17,6 +16,7 @@
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/lowlevel/ContactWorkspace.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/objects/ConvexMeshCore.h"
 
 #include <cmath>
 #include <cstdlib>

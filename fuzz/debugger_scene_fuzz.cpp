@@ -14,18 +14,18 @@
 #include "FuzzSupport.h"
 #include "PhysicsFuzzServices.h"
 
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/ActorObject.h"
-#include "physics-sdk/api/Compartment.h"
-#include "physics-sdk/api/PhysicsShape.h"
-#include "physics-sdk/api/RemoteDebuggerLink.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/objects/ActorObject.h"
+#include "physics-sdk/objects/Compartment.h"
+#include "physics-sdk/objects/RemoteDebuggerLink.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/public/ActorDescriptors.h"
+#include "physics-sdk/public/PhysicsShape.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,8 +13,8 @@
 #include "PhysicsFuzzServices.h"
 
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "physics-sdk/scenecore/HeightFieldData.h"
 
 #include <cmath>
 #include <cstring>

@@ -12,9 +12,9 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/geometry/HeightFieldData.h"
-#include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "physics-sdk/scenecore/HeightFieldData.h"
+#include "physics-sdk/scenecore/SceneCore.h"
 #include "physics-sdk/simulation/HeightfieldOverlaps.h"
 #include "physics-sdk/simulation/HeightfieldShape.h"
 

@@ -9,12 +9,12 @@
 #include "FuzzSupport.h"
 #include "PhysicsFuzzServices.h"
 
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SharedGeometry.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
-#include "physics/MemoryStream.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SharedGeometry.h"
+#include "physics/sdk/MemoryStream.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -11,17 +11,17 @@
 #include "FuzzSupport.h"
 #include "PhysicsFuzzServices.h"
 
-#include "physics-sdk/api/SceneSubSteps.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
-#include "physics-sdk/geometry/ActorCore.h"
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/ShapeCore.h"
-#include "physics-sdk/geometry/ShapeCreationRecord.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/public/SceneSubSteps.h"
+#include "physics-sdk/scenecore/ActorCore.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
+#include "physics-sdk/scenecore/ShapeCreationRecord.h"
 
 #include <cmath>
 #include <cstdlib>

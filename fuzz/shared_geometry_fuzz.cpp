@@ -9,15 +9,15 @@
 #include "FuzzSupport.h"
 #include "PhysicsFuzzServices.h"
 
-#include "physics-sdk/api/GrowableWriteBuffer.h"
-#include "physics-sdk/api/HullAndClothMeshes.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SharedGeometry.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/objects/GrowableWriteBuffer.h"
+#include "physics-sdk/objects/HullAndClothMeshes.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SharedGeometry.h"
 #include "support/PhysicsByteStream.h"
 
 #include <atomic>

@@ -8,8 +8,8 @@
 #include "PhysicsFuzzServices.h"
 
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/geometry/SkeletonMesh.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
+#include "physics-sdk/scenecore/SkeletonMesh.h"
 
 #include <cstring>
 #include <vector>

@@ -8,7 +8,7 @@
 #include "FuzzSupport.h"
 #include "StoredObjectFuzz.h"
 
-#include "physics-sdk/api/WheelShapeObject.h"
+#include "physics-sdk/objects/WheelShapeObject.h"
 #include "physics/SuspensionWheelCollider.h"
 
 #include <cmath>

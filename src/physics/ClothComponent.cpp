@@ -8,15 +8,15 @@
 #include "core/strings/StringUtilities.h"
 #include "gfx/mesh/Mesh.h"
 #include "particles/modules/RandomGenerator.h"
-#include "physics-sdk/api/PhysicsCloth.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
-#include "physics-sdk/foundation/cooking/ClothMeshData.h"
-#include "physics-sdk/foundation/cooking/CookingInterface.h"
-#include "physics/MemoryStream.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/MeshCooking.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsStoredSwitch.h"
+#include "physics/sdk/MemoryStream.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkCloth.h"
+#include "physics/sdk/SdkCooking.h"
+#include "physics/sdk/SdkScenes.h"
 #include "serialize/ValueTypeTransfers.h"
 #include "world/entities/Entity.h"
 
@@ -263,8 +263,8 @@ void ClothComponent::destroyCloth() {
     if (cloth != nullptr && clothSceneIsLive(scene)) {
         PhysicsClothMesh* clothMesh = cloth->getClothMesh();
         scene->releaseCloth(cloth);
-        if (physicssdk::SdkRoot* sdk = getEnginePhysicsSdk(); sdk != nullptr && clothMesh != nullptr) {
-            sdk->releaseClothMesh(clothMesh);
+        if (clothMesh != nullptr) {
+            releaseEngineClothMesh(clothMesh);
         }
     }
     cloth = nullptr;
@@ -414,8 +414,7 @@ void ClothComponent::setJitterAcceleration(const Vector3& value) {
 // ---- the creation record ----
 
 PhysicsClothMesh* ClothComponent::cookClothMesh(bool tearableForm) {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
-    if (sdk == nullptr) {
+    if (getEnginePhysicsSdk() == nullptr) {
         return nullptr;
     }
     ClothMeshCookingDescriptor record;
@@ -439,7 +438,7 @@ PhysicsClothMesh* ClothComponent::cookClothMesh(bool tearableForm) {
         return nullptr;
     }
     stream.rewind();
-    return sdk->createClothMesh(stream);
+    return createEngineClothMesh(stream);
 }
 
 void ClothComponent::fillReceiveBuffers(ClothReceiveBuffers& buffers) {

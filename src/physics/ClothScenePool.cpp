@@ -1,16 +1,13 @@
 #include "physics/ClothScenePool.h"
 
 #include "core/jobs/JobQueue.h"
-#include "gfx/mesh/SkinningRenderer.h"
-#include "physics-sdk/api/PhysicsCloth.h"
-#include "physics-sdk/api/SceneDescriptor.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics/PhysicsManager.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
-#include "physics/PhysicsSdkMath.h"
-#include "physics/SkinAttachedCloth.h"
+#include "physics/PhysicsScenes.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkCloth.h"
+#include "physics/sdk/SdkScenes.h"
 #include "world/TimeManager.h"
 
 #include <cstdint>
@@ -27,40 +24,18 @@ ClothWriteBackFunction g_clothWriteBack = nullptr;
 
 // A pool scene: the main scene's descriptor, default gravity and step timing; no groups, no materials.
 PhysicsScene* poolCreateScene() {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
-    if (sdk == nullptr) {
+    if (getEnginePhysicsSdk() == nullptr) {
         return nullptr;
     }
     physicssdk::SceneDescriptor descriptor;
     fillPhysicsSceneDescriptor(descriptor);
-    physicssdk::SdkScene* scene = sdk->createScene(descriptor);
+    PhysicsScene* scene = createEnginePhysicsScene(descriptor);
     if (scene == nullptr) {
         return nullptr;
     }
     scene->setGravity(toSdkVector({0.0f, kPhysicsDefaultGravityY, 0.0f}));
     scene->setStepTiming(kPhysicsSceneMaxStep, kPhysicsSceneMaxSubSteps, kPhysicsSceneStepMethod);
     return scene;
-}
-
-// The pool scenes that hold cloth get a job each (run at once without a job queue; none without a
-// group, which the queue reported); the others are released.
-void poolScheduleScenes(JobQueue* queue, int32_t group) {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
-    for (PhysicsScene*& scene : getClothScenePoolEntries()) {
-        if (scene == nullptr) {
-            continue;
-        }
-        if (scene->getClothCount() != 0) {
-            if (queue == nullptr) {
-                clothSceneJob(scene);
-            } else if (group >= 0) {
-                queue->scheduleJob(group, clothSceneJob, scene, nullptr);
-            }
-        } else {
-            sdk->releaseScene(static_cast<physicssdk::SdkScene*>(scene));
-            scene = nullptr;
-        }
-    }
 }
 
 } // namespace
@@ -104,6 +79,23 @@ void setClothWriteBackFunction(ClothWriteBackFunction function) {
     g_clothWriteBack = function;
 }
 
+void scheduleClothPoolScenes(JobQueue* queue, int32_t group) {
+    for (PhysicsScene*& scene : getClothScenePoolEntries()) {
+        if (scene == nullptr) {
+            continue;
+        }
+        if (scene->getClothCount() != 0) {
+            if (queue == nullptr) {
+                clothSceneJob(scene);
+            } else if (group >= 0) {
+                queue->scheduleJob(group, clothSceneJob, scene, nullptr);
+            }
+        } else {
+            releaseClothPoolScene(scene);
+        }
+    }
+}
+
 uint32_t clothSceneJob(void* userData) {
     auto* scene = static_cast<PhysicsScene*>(userData);
     PhysicsManager* manager = getPhysicsManager();
@@ -121,49 +113,13 @@ uint32_t clothSceneJob(void* userData) {
         const physicssdk::Vector3 a = cloths[i]->getAcceleration();
         cloths[i]->setAcceleration(a.x * ratio, a.y * ratio, a.z * ratio);
     }
-    scene->simulate(step);
-    scene->completeStep(physicssdk::kStepStatusFinished, true, nullptr);
+    stepEnginePhysicsScene(*scene, step);
     if (g_clothWriteBack != nullptr) {
         for (uint32_t i = 0; i < count; ++i) {
             g_clothWriteBack(cloths[i]->userData);
         }
     }
     return 0;
-}
-
-// ---- the manager's cloth pass ----
-
-void PhysicsManager::beginClothPass() {
-    TimeManager* time = getTimeManager();
-    const float delta = time != nullptr ? time->getDeltaTime() : 0.0f;
-    smoothedFrameDelta = smoothedFrameDelta == 0.0f
-                             ? delta
-                             : static_cast<float>(delta * kClothDeltaSmoothingNew +
-                                                  smoothedFrameDelta * kClothDeltaSmoothingPrevious);
-    DynamicArray<PhysicsScene*>& pool = getClothScenePoolEntries();
-    JobQueue* queue = getJobQueue();
-    clothJobGroup = -1;
-    if (pool.empty()) {
-        return;
-    }
-    skinVisibleRenderers(true, &clothSkinningWork);
-    // Hand-overs made off the main thread that need their cloths made anew, before any scene steps.
-    completeSkinnedClothHandOvers();
-    if (queue != nullptr) {
-        clothJobGroup = queue->createGroup(static_cast<int32_t>(pool.size()));
-    }
-    poolScheduleScenes(queue, clothJobGroup);
-}
-
-void PhysicsManager::endClothPass() {
-    if (clothJobGroup >= 0) {
-        if (JobQueue* queue = getJobQueue()) {
-            queue->waitForGroup(clothJobGroup);
-        }
-        clothJobGroup = -1;
-    }
-    uploadSkinnedVertexCopies(clothSkinningWork);
-    clothSkinningWork.freeStorage();
 }
 
 } // namespace vireo

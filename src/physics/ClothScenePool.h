@@ -16,6 +16,7 @@ namespace physicssdk {
 class PhysicsScene;
 } // namespace physicssdk
 
+class JobQueue;
 class PhysicsManager;
 
 // The smoothing of the frame duration the pool steps by: smoothed = delta * k1 + previous * k2.
@@ -33,6 +34,10 @@ uint32_t clothSceneLoad(physicssdk::PhysicsScene& scene);
 // user data) writes the simulated vertices back. Installed by the skin-attached cloth; none by default.
 using ClothWriteBackFunction = void (*)(void* owner);
 void setClothWriteBackFunction(ClothWriteBackFunction function);
+
+// The pool scenes that hold cloth get a job each in the group (run at once without a job queue; none
+// without a group, which the queue reported); the others are released.
+void scheduleClothPoolScenes(JobQueue* queue, int32_t group);
 
 // The body of one pool job: the gravity and every cloth acceleration scaled to the step, the step, and the
 // write-back of every cloth. userData is the scene; the result is 0.

@@ -4,19 +4,17 @@
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/StoredReference.h"
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/HullAndClothMeshes.h"
-#include "physics-sdk/api/PhysicsShape.h"
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
-#include "physics/PhysicsSdkMath.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsStoredSwitch.h"
 #include "physics/RigidBody.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkScenes.h"
+#include "physics/sdk/SdkShapes.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "world/EnableableComponent.h"
 #include "world/Transform.h"
@@ -319,9 +317,7 @@ void Collider::createShape(ShapeDescriptor& descriptor, bool useColliderMaterial
     }
     // A mesh no shape took would stay with the SDK root until it goes.
     if (shape == nullptr && descriptor.sweptMesh != nullptr) {
-        if (physicssdk::SdkRoot* sdk = getEnginePhysicsSdk()) {
-            sdk->releaseSweptMesh(descriptor.sweptMesh);
-        }
+        releaseEngineSweptMesh(descriptor.sweptMesh);
     }
     if (actor != nullptr && triggerMode == 0 && getClassId() != kSegmentColliderClassId) {
         actor->computeMassFromShapes(0.0f, actor->getMass());
@@ -347,9 +343,7 @@ void Collider::destroyShape() {
         scene->releaseActor(actor);
     }
     if (sweptMesh != nullptr) {
-        if (physicssdk::SdkRoot* sdk = getEnginePhysicsSdk()) {
-            sdk->releaseSweptMesh(sweptMesh);
-        }
+        releaseEngineSweptMesh(sweptMesh);
     }
 }
 
@@ -493,9 +487,7 @@ void Collider::rebuildSweptMesh() {
     PhysicsHullMesh* old = shape->getSweptMesh();
     shape->setSweptMesh(createSweptMesh(kSweptMeshScale));
     if (old != nullptr) {
-        if (physicssdk::SdkRoot* sdk = getEnginePhysicsSdk()) {
-            sdk->releaseSweptMesh(old);
-        }
+        releaseEngineSweptMesh(old);
     }
 }
 

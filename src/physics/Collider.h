@@ -18,7 +18,7 @@
 #include "math/Bounds.h"
 #include "math/Quaternion.h"
 #include "math/Vector.h"
-#include "physics-sdk/foundation/SdkMath.h"
+#include "physics/sdk/PhysicsSdkMath.h"
 #include "world/entities/Component.h"
 
 #include <cstdint>

@@ -5,14 +5,14 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/StoredReference.h"
 #include "gfx/mesh/Mesh.h"
-#include "physics-sdk/api/PhysicsCloth.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics/Collider.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
-#include "physics/PhysicsSdkMath.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsStoredSwitch.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkCloth.h"
+#include "physics/sdk/SdkScenes.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/RecordArrayTransfer.h"
 #include "world/entities/Entity.h"
@@ -215,8 +215,8 @@ bool FreeCloth::createCloth() {
     scene = getMainPhysicsScene();
     cloth = scene != nullptr ? scene->createCloth(descriptor) : nullptr;
     if (cloth == nullptr) {
-        if (physicssdk::SdkRoot* sdk = getEnginePhysicsSdk(); sdk != nullptr && descriptor.mesh != nullptr) {
-            sdk->releaseClothMesh(const_cast<physicssdk::PhysicsClothMesh*>(descriptor.mesh));
+        if (descriptor.mesh != nullptr) {
+            releaseEngineClothMesh(const_cast<physicssdk::PhysicsClothMesh*>(descriptor.mesh));
         }
         return false;
     }

@@ -8,19 +8,15 @@
 #include "math/ModuleInterfaceSlots.h"
 #include "math/PhysicsModuleInterface.h"
 #include "math/TerrainModuleInterface.h"
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/HeightfieldShapeObject.h"
-#include "physics-sdk/api/PhysicsShape.h"
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SharedGeometry.h"
-#include "physics-sdk/geometry/HeightFieldData.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
-#include "physics/PhysicsSdkMath.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsStoredSwitch.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkScenes.h"
+#include "physics/sdk/SdkShapes.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "terrain/TerrainDataAsset.h"
 #include "world/Transform.h"
@@ -110,13 +106,12 @@ physicssdk::PhysicsHeightField* sdkHeightFieldOf(PhysicsHeightfield* heightfield
 }
 
 PhysicsHeightfield* createEngineHeightfield(const PhysicsHeightfieldDescription& description) {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
     physicssdk::HeightFieldDescriptor descriptor;
     size_t bytes = 0;
-    if (sdk == nullptr || !heightfieldSdkDescriptor(description, descriptor, bytes)) {
+    if (getEnginePhysicsSdk() == nullptr || !heightfieldSdkDescriptor(description, descriptor, bytes)) {
         return nullptr;
     }
-    return reinterpret_cast<PhysicsHeightfield*>(sdk->createHeightField(descriptor, bytes));
+    return reinterpret_cast<PhysicsHeightfield*>(createEngineHeightField(descriptor, bytes));
 }
 
 void reloadEngineHeightfield(PhysicsHeightfield* heightfield,
@@ -146,9 +141,8 @@ void writeEngineHeightfieldBlock(PhysicsHeightfield* heightfield, int32_t firstR
 }
 
 void releaseEngineHeightfield(PhysicsHeightfield* heightfield) {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
-    if (sdk != nullptr && heightfield != nullptr) {
-        sdk->releaseHeightField(sdkHeightFieldOf(heightfield));
+    if (heightfield != nullptr) {
+        releaseEngineHeightField(sdkHeightFieldOf(heightfield));
     }
 }
 

@@ -3,10 +3,9 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
-#include "physics-sdk/api/HingeJoint.h"
-#include "physics-sdk/api/SixAxisJoint.h"
 #include "physics/JointKinds.h"
 #include "physics/PhysicsStoredSwitch.h"
+#include "physics/sdk/SdkJoints.h"
 #include "serialize/ObjectTransfer.h"
 
 #include <algorithm>

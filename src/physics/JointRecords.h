@@ -3,7 +3,7 @@
 // limits, spring and motor) and the stored form of a record: a node of its own in the type tree, a field
 // found by name in the converting read, its members in order in the stream kinds.
 
-#include "physics-sdk/api/ActorDescriptors.h"
+#include "physics/sdk/SdkScenes.h"
 #include "serialize/ObjectTransfer.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The spring joint (JointKinds.h) over the SDK's distance joint.
 
 #include "core/log/Log.h"
-#include "physics-sdk/api/DistanceJoint.h"
 #include "physics/JointKinds.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
+#include "physics/sdk/SdkJoints.h"
 #include "serialize/ObjectTransfer.h"
 
 #include <cmath>

@@ -6,16 +6,17 @@
 #include "core/objects/StoredReference.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "math/Matrix4x4.h"
-#include "physics-sdk/api/MeshShapes.h"
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/MeshCooking.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsStoredSwitch.h"
 #include "physics/RigidBody.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkShapes.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 
 #include <algorithm>
@@ -177,14 +178,13 @@ void MeshCollider::buildShape(RigidBody* excluded) {
 }
 
 void MeshCollider::releasePrivateMesh(void* cookedMesh, bool convex) const {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
-    if (cookedMesh == nullptr || sdk == nullptr) {
+    if (cookedMesh == nullptr || getEnginePhysicsSdk() == nullptr) {
         return;
     }
     if (convex) {
-        sdk->releaseConvexMesh(static_cast<PhysicsConvexMesh*>(cookedMesh));
+        releaseEngineConvexMesh(static_cast<PhysicsConvexMesh*>(cookedMesh));
     } else {
-        sdk->releaseTriangleMesh(static_cast<PhysicsTriangleMesh*>(cookedMesh));
+        releaseEngineTriangleMesh(static_cast<PhysicsTriangleMesh*>(cookedMesh));
     }
 }
 

@@ -5,10 +5,10 @@
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/TriangleStrips.h"
 #include "math/Matrix4x4.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/foundation/cooking/CookingInterface.h"
-#include "physics/MemoryStream.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/MemoryStream.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkCooking.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -211,15 +211,14 @@ void releaseCookedStream(MemoryStream* stream) {
 }
 
 void* createSdkMeshFromStream(bool convex, MemoryStream& stream) {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
-    if (sdk == nullptr) {
+    if (getEnginePhysicsSdk() == nullptr) {
         return nullptr;
     }
     stream.rewind();
     if (convex) {
-        return sdk->createConvexMesh(stream);
+        return createEngineConvexMesh(stream);
     }
-    return sdk->createTriangleMesh(stream);
+    return createEngineTriangleMesh(stream);
 }
 
 void* createSdkMeshFromMesh(const Mesh& mesh, bool convex, const Matrix4x4& transform, uint32_t flags) {

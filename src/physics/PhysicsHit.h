@@ -3,8 +3,7 @@
 // whose shape was hit (the shape's user data), and its conversions from the SDK's ray and sweep hits.
 
 #include "math/Vector.h"
-#include "physics-sdk/geometry/ShapeSweep.h"
-#include "physics-sdk/simulation/RaycastHit.h"
+#include "physics/sdk/SdkHits.h"
 
 #include <cstdint>
 

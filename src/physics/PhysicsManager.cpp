@@ -5,16 +5,11 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/strings/StringUtilities.h"
 #include "math/Rotation.h"
-#include "physics-sdk/api/MaterialObject.h"
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
-#include "physics/Collider.h"
-#include "physics/PhysicsMaterial.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
-#include "physics/PhysicsSdkMath.h"
-#include "physics/RigidBody.h"
+#include "physics/PhysicsScenes.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkScenes.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/StringTransfers.h"
 #include "serialize/ValueTypeTransfers.h"
@@ -70,9 +65,6 @@ constexpr char kManagerLayerCountFormat[] =
 constexpr char kManagerLayerCountPastEndFormat[] = "The stored layer collision matrix claims %u rows, more "
                                                    "than the %u bytes left hold; every layer collides "
                                                    "with every other";
-constexpr char kManagerColliderWithoutShapeText[] =
-    "Collisions between two colliders can be ignored only while both have a shape (an active, enabled "
-    "collider)";
 constexpr char kManagerGravityNotFiniteText[] = "A physics gravity that is not finite is refused";
 constexpr char kManagerStoredGravityNotFiniteText[] =
     "The stored physics gravity is not finite; the default gravity is used";
@@ -183,70 +175,6 @@ template <typename Kind> bool managerFieldWasRead(const Kind& kind) {
     }
 }
 
-// The actor's world position and rotation in the engine's types.
-void managerActorPose(const physicssdk::PhysicsActor& actor, Vector3& position, Quaternion& rotation) {
-    physicssdk::Vector3 sdkPosition{};
-    physicssdk::Quaternion sdkRotation{};
-    actor.getWorldPosition(sdkPosition);
-    actor.getWorldOrientationQuat(sdkRotation);
-    position = fromSdkVector(sdkPosition);
-    rotation = fromSdkQuaternion(sdkRotation);
-}
-
-// Sends the body's linear velocity to its entity when a component there asks for it.
-void managerSendVelocityReport(RigidBody& body, const physicssdk::PhysicsActor& actor) {
-    Entity* entity = body.getEntity();
-    if (entity == nullptr || (entity->getComponentFlags() & kEntityFlagReceivesBodyVelocity) == 0) {
-        return;
-    }
-    physicssdk::Vector3 sdkVelocity{};
-    actor.getLinearVelocity(sdkVelocity);
-    Vector3 velocity = fromSdkVector(sdkVelocity);
-    MessageData data;
-    data.type = kMessageParameterVector3;
-    data.value = reinterpret_cast<uintptr_t>(&velocity);
-    entity->sendMessage(kBodyVelocityMessage, &data);
-}
-
-// The pose an interpolated or extrapolated body shows; false for any other mode.
-bool managerPresentedPose(const InterpolationRecord& record, const physicssdk::PhysicsActor& actor,
-                          const PhysicsInterpolationTime& at, Vector3& position, Quaternion& rotation) {
-    Vector3 simulatedPosition;
-    Quaternion simulatedRotation;
-    managerActorPose(actor, simulatedPosition, simulatedRotation);
-    switch (record.owner->getInterpolation()) {
-    case kRigidBodyInterpolate:
-        lerpVector3(position, record.previousPosition, simulatedPosition, at.fraction);
-        slerpQuaternion(rotation, record.previousRotation, simulatedRotation, at.fraction);
-        return true;
-    case kRigidBodyExtrapolate: {
-        physicssdk::Vector3 linear{};
-        physicssdk::Vector3 angular{};
-        actor.getLinearVelocity(linear);
-        actor.getAngularVelocity(angular);
-        position = simulatedPosition + fromSdkVector(linear) * at.elapsed;
-        quaternionMultiply(rotation, rotationFromAngularVelocity(fromSdkVector(angular), at.elapsed),
-                           simulatedRotation);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-// Refuses the destruction of objects for its scope (the write-back and the reports it sends), and puts the
-// earlier setting back.
-class ManagerDestroyRefusal {
-public:
-    ManagerDestroyRefusal() : m_before(isDestroyDisallowed()) { setDestroyDisallowed(true); }
-    ~ManagerDestroyRefusal() { setDestroyDisallowed(m_before); }
-    ManagerDestroyRefusal(const ManagerDestroyRefusal&) = delete;
-    ManagerDestroyRefusal& operator=(const ManagerDestroyRefusal&) = delete;
-
-private:
-    bool m_before;
-};
-
 } // namespace
 
 PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
@@ -254,12 +182,12 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
       layerCollisionMasks(kMemLabelObject), colliderClassIds(kMemLabelObject),
       colliderClassesTookTransformMessages(kMemLabelObject) {
     layerCollisionMasks.resize(kPhysicsLayerCount, kPhysicsLayerRowAll);
-    if (physicssdk::SdkRoot* sdk = managerSdk()) {
-        sdk->setParameter(kManagerSdkParameterContactSkin, kPhysicsContactSkin);
-        sdk->setParameter(kManagerSdkParameterDrivenMode, kManagerDrivenModeValue);
-        sdk->setParameter(kManagerSdkParameterSweepSkin, kPhysicsContactSkin);
+    if (managerSdk() != nullptr) {
+        setEnginePhysicsSdkParameter(kManagerSdkParameterContactSkin, kPhysicsContactSkin);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterDrivenMode, kManagerDrivenModeValue);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterSweepSkin, kPhysicsContactSkin);
         applyDefaultMaterial();
-        installSceneReports(*this);
+        installSceneReportQueues(triggerReports, contactReports, jointBreakReports);
     }
     findDerivedClassIds(kManagerColliderClassId, colliderClassIds, true);
 }
@@ -322,50 +250,50 @@ void PhysicsManager::setGravity(const Vector3& value) {
 // ---- the five SDK parameters ----
 
 float PhysicsManager::getNegatedParameter4() const {
-    physicssdk::SdkRoot* sdk = managerSdk();
-    return sdk != nullptr ? -sdk->getParameter(kManagerSdkParameterNegated4) : 0.0f;
+    return managerSdk() != nullptr ? -getEnginePhysicsSdkParameter(kManagerSdkParameterNegated4) : 0.0f;
 }
 
 float PhysicsManager::getRestSpeed() const {
-    physicssdk::SdkRoot* sdk = managerSdk();
-    return sdk != nullptr ? std::sqrt(sdk->getParameter(kManagerSdkParameterRestSpeedSquared)) : 0.0f;
+    return managerSdk() != nullptr
+               ? std::sqrt(getEnginePhysicsSdkParameter(kManagerSdkParameterRestSpeedSquared))
+               : 0.0f;
 }
 
 float PhysicsManager::getRestAngularSpeed() const {
-    physicssdk::SdkRoot* sdk = managerSdk();
-    return sdk != nullptr ? std::sqrt(sdk->getParameter(kManagerSdkParameterRestAngularSpeedSquared)) : 0.0f;
+    return managerSdk() != nullptr
+               ? std::sqrt(getEnginePhysicsSdkParameter(kManagerSdkParameterRestAngularSpeedSquared))
+               : 0.0f;
 }
 
 float PhysicsManager::getAngularSpeedLimit() const {
-    physicssdk::SdkRoot* sdk = managerSdk();
-    return sdk != nullptr ? sdk->getParameter(kManagerSdkParameterAngularSpeedLimit) : 0.0f;
+    return managerSdk() != nullptr ? getEnginePhysicsSdkParameter(kManagerSdkParameterAngularSpeedLimit)
+                                   : 0.0f;
 }
 
 float PhysicsManager::getParameter1() const {
-    physicssdk::SdkRoot* sdk = managerSdk();
-    return sdk != nullptr ? sdk->getParameter(kManagerSdkParameterContactSkin) : kPhysicsParameter1WithoutSdk;
+    return managerSdk() != nullptr ? getEnginePhysicsSdkParameter(kManagerSdkParameterContactSkin)
+                                   : kPhysicsParameter1WithoutSdk;
 }
 
 void PhysicsManager::setSdkSetting(int32_t setting, float value) {
-    physicssdk::SdkRoot* sdk = managerSdk();
-    if (sdk == nullptr) {
+    if (getEnginePhysicsSdk() == nullptr) {
         return;
     }
     switch (setting) {
     case kManagerSettingNegatedParameter4:
-        sdk->setParameter(kManagerSdkParameterNegated4, -value);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterNegated4, -value);
         break;
     case kManagerSettingRestSpeed:
-        sdk->setParameter(kManagerSdkParameterRestSpeedSquared, value * value);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterRestSpeedSquared, value * value);
         break;
     case kManagerSettingRestAngularSpeed:
-        sdk->setParameter(kManagerSdkParameterRestAngularSpeedSquared, value * value);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterRestAngularSpeedSquared, value * value);
         break;
     case kManagerSettingAngularSpeedLimit:
-        sdk->setParameter(kManagerSdkParameterAngularSpeedLimit, value);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterAngularSpeedLimit, value);
         break;
     default:
-        sdk->setParameter(kManagerSdkParameterContactSkin, value);
+        setEnginePhysicsSdkParameter(kManagerSdkParameterContactSkin, value);
         break;
     }
 }
@@ -445,37 +373,6 @@ void PhysicsManager::applyLayerCollisionMatrix() {
     }
 }
 
-void PhysicsManager::ignoreColliderPair(Collider& a, Collider& b, bool ignore) {
-    physicssdk::PhysicsShape* shapeA = a.getShape();
-    physicssdk::PhysicsShape* shapeB = b.getShape();
-    physicssdk::PhysicsScene* scene = getMainPhysicsScene();
-    if (shapeA == nullptr || shapeB == nullptr || scene == nullptr) {
-        VIREO_REPORT(kManagerColliderWithoutShapeText, kDiagnosticError,
-                     shapeA == nullptr ? a.getInstanceId() : b.getInstanceId());
-        return;
-    }
-    scene->setShapePairFlags(shapeA, shapeB, ignore ? physicssdk::kPairFlagNeverCollide : 0u);
-}
-
-// ---- the default material ----
-
-void PhysicsManager::applyDefaultMaterial() {
-    appliedDefaultMaterial =
-        static_cast<PhysicsMaterial*>(defaultMaterial.resolveChecked(PhysicsMaterial::kClassId));
-    if (getMainPhysicsScene() == nullptr) {
-        return;
-    }
-    if (appliedDefaultMaterial != nullptr) {
-        appliedDefaultMaterial->copyToSceneDefault();
-        return;
-    }
-    physicssdk::MaterialDescriptor descriptor;
-    descriptor.dynamicFriction = kPhysicsDefaultSceneFriction;
-    descriptor.staticFriction = kPhysicsDefaultSceneFriction;
-    descriptor.frictionDirection = {1.0f, 0.0f, 0.0f};
-    loadMainSceneDefaultMaterial(descriptor);
-}
-
 // ---- transform messages of the colliders ----
 
 void PhysicsManager::setColliderTransformMessagesEnabled(bool enabled) {
@@ -501,133 +398,6 @@ void PhysicsManager::setColliderTransformMessagesEnabled(bool enabled) {
         }
     }
     colliderTransformMessagesEnabled = enabled ? 1 : 0;
-}
-
-// ---- the frame hooks ----
-
-void PhysicsManager::simulateStep() {
-    physicssdk::PhysicsScene* scene = getMainPhysicsScene();
-    if (managerSdk() == nullptr || scene == nullptr) {
-        return;
-    }
-    keepPosesBeforeStep();
-    const TimeManager* time = getTimeManager();
-    scene->simulate(time != nullptr ? time->getFixedDeltaTime() : 0.0f);
-    scene->completeStep(physicssdk::kStepStatusFinished, true, nullptr);
-    ManagerDestroyRefusal refusal;
-    setColliderTransformMessagesEnabled(false);
-    writeBackBodyPoses();
-    setColliderTransformMessagesEnabled(true);
-    dispatchPhysicsReports(*this);
-}
-
-void PhysicsManager::keepPosesBeforeStep() {
-    for (ListNode* node = interpolatedBodies.next; node != &interpolatedBodies; node = node->next) {
-        auto* record = static_cast<InterpolationRecord*>(node);
-        record->skipInterpolation = 0;
-        physicssdk::PhysicsActor* actor = record->owner != nullptr ? record->owner->getActor() : nullptr;
-        if (actor != nullptr && record->owner->getInterpolation() == kRigidBodyInterpolate) {
-            managerActorPose(*actor, record->previousPosition, record->previousRotation);
-        }
-    }
-}
-
-void PhysicsManager::writeBackBodyPoses() {
-    for (PhysicsBodyListHead& bucket : bodiesByDepth) {
-        for (ListNode* node = bucket.next; node != &bucket; node = node->next) {
-            RigidBody* body = static_cast<RigidBodyListNode*>(node)->owner;
-            physicssdk::PhysicsActor* actor = body != nullptr ? body->getActor() : nullptr;
-            if (actor == nullptr || actor->isSleeping() || body->isDrivenByTransform()) {
-                continue;
-            }
-            Transform* transform = body->getTransform();
-            if (transform == nullptr) {
-                continue;
-            }
-            Vector3 position;
-            Quaternion rotation;
-            managerActorPose(*actor, position, rotation);
-            transform->setWorldPositionAndRotation(position, rotation);
-            managerSendVelocityReport(*body, *actor);
-        }
-    }
-}
-
-void PhysicsManager::interpolatePoses() {
-    if (managerSdk() == nullptr || getMainPhysicsScene() == nullptr) {
-        return;
-    }
-    setColliderTransformMessagesEnabled(false);
-    setRigidBodyTransformMessagesEnabled(false);
-    const TimeManager* time = getTimeManager();
-    const PhysicsInterpolationTime at =
-        time != nullptr ? computePhysicsInterpolationTime(time->getTime(), time->getFixedTime(),
-                                                          time->getFixedDeltaTime())
-                        : PhysicsInterpolationTime{0.0f, 0.0f};
-    for (ListNode* node = interpolatedBodies.next; node != &interpolatedBodies; node = node->next) {
-        auto* record = static_cast<InterpolationRecord*>(node);
-        RigidBody* body = record->owner;
-        physicssdk::PhysicsActor* actor = body != nullptr ? body->getActor() : nullptr;
-        Transform* transform = body != nullptr ? body->getTransform() : nullptr;
-        if (record->skipInterpolation != 0 || actor == nullptr || actor->isSleeping() ||
-            transform == nullptr) {
-            continue;
-        }
-        Vector3 position;
-        Quaternion rotation;
-        if (!managerPresentedPose(*record, *actor, at, position, rotation)) {
-            continue;
-        }
-        transform->setWorldPositionAndRotation(position, rotation);
-    }
-    setRigidBodyTransformMessagesEnabled(true);
-    setColliderTransformMessagesEnabled(true);
-}
-
-void PhysicsManager::restoreSimulatedPoses() {
-    if (managerSdk() == nullptr || getMainPhysicsScene() == nullptr) {
-        return;
-    }
-    for (ListNode* node = interpolatedBodies.next; node != &interpolatedBodies; node = node->next) {
-        RigidBody* body = static_cast<InterpolationRecord*>(node)->owner;
-        physicssdk::PhysicsActor* actor = body != nullptr ? body->getActor() : nullptr;
-        Transform* transform = body != nullptr ? body->getTransform() : nullptr;
-        if (actor == nullptr || actor->isSleeping() || transform == nullptr) {
-            continue;
-        }
-        Vector3 position;
-        Quaternion rotation;
-        managerActorPose(*actor, position, rotation);
-        transform->setWorldPositionAndRotationSilently(position, rotation);
-    }
-}
-
-void PhysicsManager::setRigidBodyTransformMessagesEnabled(bool enabled) {
-    MessageHandlerTable* table = getMessageHandlerTable();
-    const int32_t messageId = kTransformChangedMessage.id;
-    if (table == nullptr || messageId < 0 || messageId >= table->messageCount ||
-        RigidBody::kClassId >= table->classCount) {
-        return;
-    }
-    const uint32_t bit = static_cast<uint32_t>(RigidBody::kClassId) +
-                         static_cast<uint32_t>(messageId) * static_cast<uint32_t>(table->classCount);
-    if (!enabled && rigidBodyTransformMessagesOff == 0) {
-        rigidBodyTookTransformMessages = table->bits.test(bit) ? 1 : 0;
-        table->bits.set(bit, false);
-        rigidBodyTransformMessagesOff = 1;
-    } else if (enabled && rigidBodyTransformMessagesOff != 0) {
-        table->bits.set(bit, rigidBodyTookTransformMessages != 0);
-        rigidBodyTransformMessagesOff = 0;
-    }
-}
-
-// The SDK refuses a step shorter than its least elapsed time (each refusal an error), so a step of no time
-// is not asked of the main scene; what its report objects hold is still dispatched.
-void PhysicsManager::zeroLengthStep() {
-    if (managerSdk() == nullptr || getMainPhysicsScene() == nullptr) {
-        return;
-    }
-    dispatchPhysicsReports(*this);
 }
 
 Quaternion rotationFromAngularVelocity(const Vector3& angularVelocity, float dt) {
@@ -681,6 +451,10 @@ template <typename Kind> void PhysicsManager::transfer(Kind& kind) {
 }
 
 VIREO_IMPLEMENT_OBJECT_TRANSFERS(PhysicsManager, PhysicsManager::kClassName);
+
+PhysicsManager* getPhysicsManager() {
+    return static_cast<PhysicsManager*>(getManagerFromTable(kManagerSlotPhysics));
+}
 
 Object* createPhysicsManagerObject(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(PhysicsManager, label, label, mode);

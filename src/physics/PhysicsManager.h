@@ -14,7 +14,7 @@
 #include "math/Quaternion.h"
 #include "math/Vector.h"
 #include "physics/MeshCooking.h"
-#include "physics/PhysicsReports.h"
+#include "physics/PhysicsReportQueues.h"
 #include "serialize/ObjectTransfer.h"
 #include "world/entities/ManagerBase.h"
 
@@ -39,6 +39,8 @@ inline constexpr int32_t kPhysicsSolverPassesMax = 100;
 inline constexpr float kPhysicsContactSkin = 0.01f;
 // parameter1's answer without an SDK.
 inline constexpr float kPhysicsParameter1WithoutSdk = 1.0f;
+// The wake counter the engine gives a body it wakes (seconds of simulation before it may sleep again).
+inline constexpr float kPhysicsWakeCounter = 0.4f;
 // The frictions of the scene's default material when the project names no default material.
 inline constexpr float kPhysicsDefaultSceneFriction = 0.6f;
 // The former stored name of negatedParameter4, accepted by the converting reader.
@@ -245,7 +247,7 @@ public:
     // The renderers skinned for the current cloth pass, uploaded once its jobs are done.
     DynamicArray<SkinningRenderer*> clothSkinningWork{kMemLabelCookingArrays};
 
-    // ---- reports (PhysicsReports.h) ----
+    // ---- reports (PhysicsReportQueues.h, PhysicsReports.h) ----
     // What the main scene's report objects queued during the last step; dispatchPhysicsReports drains
     // them, so they are empty between steps.
     DynamicArray<TriggerReport> triggerReports = DynamicArray<TriggerReport>(kMemLabelPhysicsSdk);
@@ -284,6 +286,9 @@ inline constexpr float kPhysicsExtrapolationTurnThreshold = 1.0e-6f;
 // The turn of an angular velocity (radians per second) over a time: the unit quaternion of the rotation by
 // |w| * dt about w / |w|; the identity for an angular speed at or below kPhysicsExtrapolationTurnThreshold.
 Quaternion rotationFromAngularVelocity(const Vector3& angularVelocity, float dt);
+
+// The manager in slot 9 of the manager table; null while none is loaded.
+PhysicsManager* getPhysicsManager();
 
 Object* createPhysicsManagerObject(MemoryLabel label, ObjectCreationMode mode);
 // Registers class 55 (its base first when missing).

@@ -4,10 +4,9 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/strings/StringUtilities.h"
-#include "physics-sdk/api/MaterialObject.h"
-#include "physics-sdk/api/SceneInterfaces.h"
 #include "physics/PhysicsManager.h"
-#include "physics/PhysicsModule.h"
+#include "physics/PhysicsScenes.h"
+#include "physics/sdk/SdkScenes.h"
 #include "serialize/ConvertingReader.h"
 #include "serialize/ValueTypeTransfers.h"
 

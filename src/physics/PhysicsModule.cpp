@@ -4,13 +4,6 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/strings/StringUtilities.h"
-#include "physics-sdk/api/EffectorRegistry.h"
-#include "physics-sdk/api/MaterialObject.h"
-#include "physics-sdk/api/PhysicsCloth.h"
-#include "physics-sdk/api/SceneDescriptor.h"
-#include "physics-sdk/api/SceneEffectors.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics/CharacterMover.h"
 #include "physics/ClothComponent.h"
 #include "physics/Joint.h"
@@ -19,37 +12,19 @@
 #include "physics/PhysicsModuleInterface.h"
 #include "physics/PhysicsQueries.h"
 #include "physics/PhysicsReports.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkCloth.h"
+#include "physics/sdk/SdkScenes.h"
 #include "serialize/ConvertingReader.h"
-#include "world/entities/ManagerTable.h"
-
-#include <algorithm>
-#include <cstring>
 
 namespace vireo {
 
 using physicssdk::MaterialDescriptor;
 using physicssdk::PhysicsMaterialObject;
 using physicssdk::PhysicsScene;
-using physicssdk::SceneDescriptor;
-using physicssdk::SdkRoot;
-using physicssdk::SdkScene;
 
 namespace {
-
-SdkScene* g_mainPhysicsScene = nullptr;
-SdkScene* g_inactiveBodyScene = nullptr;
-DynamicArray<PhysicsScene*> g_clothScenePool(kMemLabelPhysicsSdk);
-PhysicsShellHooks g_physicsShellHooks;
-
-// The scene descriptor's words the engine sets (the rest stay 0): the scene's own thread priorities and the
-// pair structure.
-constexpr uint32_t kModuleSceneFlags = physicssdk::kSceneFlagNoSdkLock;
-constexpr uint32_t kModuleThreadPriority = 2;
-constexpr uint32_t kModulePairStructureLevels = 5;
-constexpr uint32_t kModulePairStructureAxes = 4;
-constexpr uint32_t kModulePairStructureCapacity = 100;
-constexpr uint32_t kModuleAuxiliaryCount = 32;
 
 constexpr char kModuleMaterialRecreationFailed[] =
     "A physics material could not be made again after the physics scene was replaced: ";
@@ -96,41 +71,15 @@ void moduleHookPoseSync() {
 }
 
 void moduleInstallFrameHooks() {
-    if (g_physicsShellHooks.setFrameHook == nullptr) {
+    if (getPhysicsShellHooks().setFrameHook == nullptr) {
         return;
     }
     const PhysicsFrameHook hooks[kPhysicsFrameHookCount] = {moduleHookSimulate, moduleHookInterpolate,
                                                             moduleHookZeroLengthStep, moduleHookCloth,
                                                             moduleHookPoseSync};
     for (int i = 0; i < kPhysicsFrameHookCount; ++i) {
-        g_physicsShellHooks.setFrameHook(kPhysicsFrameHookFirstSlot + i, hooks[i]);
+        getPhysicsShellHooks().setFrameHook(kPhysicsFrameHookFirstSlot + i, hooks[i]);
     }
-}
-
-// The two materials every main scene starts with: zero values along the x axis, the second with flags 16.
-void moduleCreateStartingMaterials(SdkScene& scene) {
-    MaterialDescriptor descriptor;
-    descriptor.frictionDirection = {1.0f, 0.0f, 0.0f};
-    scene.createMaterial(descriptor);
-    descriptor.materialFlags = kPhysicsSecondMaterialFlags;
-    scene.createMaterial(descriptor);
-}
-
-// Which contacts are reported between the actor groups: what either group of a pair asks for.
-void moduleSetGroupReportFlags(SdkScene& scene) {
-    for (int32_t i = 0; i < kPhysicsReportGroupCount; ++i) {
-        for (int32_t j = 0; j < kPhysicsReportGroupCount; ++j) {
-            scene.setActorGroupPairFlags(static_cast<uint16_t>(i), static_cast<uint16_t>(j),
-                                         kPhysicsGroupReportFlags[i] | kPhysicsGroupReportFlags[j]);
-        }
-    }
-}
-
-void moduleSizeClothPool() {
-    const int processors =
-        g_physicsShellHooks.getProcessorCount != nullptr ? g_physicsShellHooks.getProcessorCount() : 1;
-    g_clothScenePool.clear();
-    g_clothScenePool.resize(static_cast<size_t>(clothScenePoolSizeFor(processors)), nullptr);
 }
 
 // The cloth components whose cloths a scene holds let go of them (cloth and cloth mesh released, the
@@ -150,12 +99,11 @@ void moduleReleaseComponentCloths(PhysicsScene& scene) {
     }
 }
 
-void moduleReleaseClothScenes(SdkRoot& sdk) {
-    for (PhysicsScene*& scene : g_clothScenePool) {
+void moduleReleaseClothScenes() {
+    for (PhysicsScene*& scene : getClothScenePoolEntries()) {
         if (scene != nullptr) {
             moduleReleaseComponentCloths(*scene);
-            sdk.releaseScene(static_cast<SdkScene*>(scene));
-            scene = nullptr;
+            releaseClothPoolScene(scene);
         }
     }
 }
@@ -184,7 +132,7 @@ void moduleSaveAndReleaseSceneMaterials(DynamicArray<ModuleSavedMaterial>* saved
 // values (or tries once more to make its material).
 void moduleRecreateSceneMaterials(const DynamicArray<ModuleSavedMaterial>& saved) {
     for (const ModuleSavedMaterial& entry : saved) {
-        PhysicsMaterialObject* material = g_mainPhysicsScene->createMaterial(entry.values);
+        PhysicsMaterialObject* material = getMainPhysicsScene()->createMaterial(entry.values);
         entry.asset->adoptSdkMaterial(material);
         if (material == nullptr) {
             String text(kModuleMaterialRecreationFailed);
@@ -195,11 +143,10 @@ void moduleRecreateSceneMaterials(const DynamicArray<ModuleSavedMaterial>& saved
     }
 }
 
-void moduleReleaseMainScene(SdkRoot& sdk) {
-    if (g_mainPhysicsScene != nullptr) {
-        moduleReleaseComponentCloths(*g_mainPhysicsScene);
-        sdk.releaseScene(g_mainPhysicsScene);
-        g_mainPhysicsScene = nullptr;
+void moduleReleaseMainScene() {
+    if (PhysicsScene* scene = getMainPhysicsScene()) {
+        moduleReleaseComponentCloths(*scene);
+        releaseMainPhysicsScene();
     }
 }
 
@@ -209,22 +156,6 @@ void moduleRegisterFormerNames() {
 }
 
 } // namespace
-
-void setPhysicsShellHooks(const PhysicsShellHooks& hooks) {
-    g_physicsShellHooks = hooks;
-}
-
-void addPhysicsSceneLoadedHook(PhysicsFrameHook hook) {
-    if (g_physicsShellHooks.addSceneLoadedHook != nullptr) {
-        g_physicsShellHooks.addSceneLoadedHook(hook);
-    }
-}
-
-void removePhysicsSceneLoadedHook(PhysicsFrameHook hook) {
-    if (g_physicsShellHooks.removeSceneLoadedHook != nullptr) {
-        g_physicsShellHooks.removeSceneLoadedHook(hook);
-    }
-}
 
 // ---- start-up and shutdown ----
 
@@ -254,129 +185,46 @@ void initPhysicsModule() {
     if (!startPhysicsSdk()) {
         return;
     }
-    getEnginePhysicsSdk()->setParameter(kPhysicsStartupParameter, 0.0f);
+    setEnginePhysicsSdkParameter(kPhysicsStartupParameter, 0.0f);
     createPhysicsScenes();
     createControllerManagerHolder();
     moduleInstallFrameHooks();
-    if (g_physicsShellHooks.addSceneUnloadedHook != nullptr) {
-        g_physicsShellHooks.addSceneUnloadedHook(onSceneObjectsUnloaded);
+    if (getPhysicsShellHooks().addSceneUnloadedHook != nullptr) {
+        getPhysicsShellHooks().addSceneUnloadedHook(onSceneObjectsUnloaded);
     }
 }
 
 void shutdownPhysicsModule() {
     removePhysicsModuleInterface();
     removePhysicsQueryService();
-    SdkRoot* sdk = getEnginePhysicsSdk();
-    if (sdk == nullptr) {
+    if (getEnginePhysicsSdk() == nullptr) {
         releaseMeshCollisionCaches();
         return;
     }
     destroyControllerManagerHolder();
     moduleSaveAndReleaseSceneMaterials(nullptr);
     removeSceneReports();
-    moduleReleaseMainScene(*sdk);
-    if (g_inactiveBodyScene != nullptr) {
-        sdk->releaseScene(g_inactiveBodyScene);
-        g_inactiveBodyScene = nullptr;
-    }
-    moduleReleaseClothScenes(*sdk);
-    g_clothScenePool.freeStorage();
+    moduleReleaseMainScene();
+    releaseInactiveBodyScene();
+    moduleReleaseClothScenes();
+    getClothScenePoolEntries().freeStorage();
     releaseMeshCollisionCaches();
     stopPhysicsSdk();
 }
 
-// ---- the scenes ----
-
-PhysicsScene* getMainPhysicsScene() {
-    return g_mainPhysicsScene;
-}
-
-PhysicsScene* getInactiveBodyScene() {
-    return g_inactiveBodyScene;
-}
-
-PhysicsManager* getPhysicsManager() {
-    return static_cast<PhysicsManager*>(getManagerFromTable(kManagerSlotPhysics));
-}
-
-const DynamicArray<PhysicsScene*>& getClothScenePool() {
-    return g_clothScenePool;
-}
-
-DynamicArray<PhysicsScene*>& getClothScenePoolEntries() {
-    return g_clothScenePool;
-}
-
-void fillPhysicsSceneDescriptor(SceneDescriptor& d) {
-    std::memset(static_cast<void*>(&d), 0, sizeof(d));
-    d.fixedSubStep = kPhysicsSceneSubStep;
-    d.maxSubSteps = static_cast<uint32_t>(kPhysicsSceneMaxSubSteps);
-    d.flags = kModuleSceneFlags;
-    d.stepThreadPriority = kModuleThreadPriority;
-    d.workerPriority = kModuleThreadPriority;
-    d.backgroundPriority = kModuleThreadPriority;
-    d.pairStructureLevels = kModulePairStructureLevels;
-    d.pairStructureAxes = kModulePairStructureAxes;
-    d.pairStructureCapacity = kModulePairStructureCapacity;
-    d.auxiliaryVector = {0.0f, kPhysicsSceneAuxiliaryY, 0.0f};
-    d.auxiliaryCount = kModuleAuxiliaryCount;
-}
-
-int32_t clothScenePoolSizeFor(int32_t processors) {
-    if (processors < 2) {
-        return 1;
-    }
-    return std::min(kClothScenesPerProcessor * processors, kClothScenePoolMaximum);
-}
-
-void createPhysicsScenes() {
-    SdkRoot* sdk = getEnginePhysicsSdk();
-    if (sdk == nullptr) {
-        return;
-    }
-    SceneDescriptor descriptor;
-    fillPhysicsSceneDescriptor(descriptor);
-    if (g_inactiveBodyScene == nullptr) {
-        g_inactiveBodyScene = sdk->createScene(descriptor);
-    }
-    g_mainPhysicsScene = sdk->createScene(descriptor);
-    moduleSizeClothPool();
-    if (g_mainPhysicsScene == nullptr) {
-        return;
-    }
-    g_mainPhysicsScene->setGravity({0.0f, kPhysicsDefaultGravityY, 0.0f});
-    g_mainPhysicsScene->setStepTiming(kPhysicsSceneMaxStep, kPhysicsSceneMaxSubSteps,
-                                      kPhysicsSceneStepMethod);
-    moduleSetGroupReportFlags(*g_mainPhysicsScene);
-    g_mainPhysicsScene->setGroupCollision(kPhysicsSelfIgnoringGroup, kPhysicsSelfIgnoringGroup, false);
-    moduleCreateStartingMaterials(*g_mainPhysicsScene);
-}
-
-bool isMainPhysicsSceneEmpty() {
-    if (g_mainPhysicsScene == nullptr) {
-        return true;
-    }
-    // A cloth (a free cloth's) holds the scene too: its component still points at it.
-    if (g_mainPhysicsScene->getActorCount() != 0 || g_mainPhysicsScene->getJointCount() != 0 ||
-        g_mainPhysicsScene->getClothCount() != 0) {
-        return false;
-    }
-    physicssdk::SceneEffectors* effectors = g_mainPhysicsScene->getEffectors();
-    return effectors == nullptr || effectors->getRegistry().getEffectorCount() == 0;
-}
+// ---- the main scene's replacement ----
 
 void recreatePhysicsScene(PhysicsManager& manager) {
-    SdkRoot* sdk = getEnginePhysicsSdk();
-    if (sdk == nullptr || !isMainPhysicsSceneEmpty()) {
+    if (getEnginePhysicsSdk() == nullptr || !isMainPhysicsSceneEmpty()) {
         return;
     }
     DynamicArray<ModuleSavedMaterial> saved(kMemLabelPhysicsSdk);
     moduleSaveAndReleaseSceneMaterials(&saved);
     removeSceneReports();
-    moduleReleaseClothScenes(*sdk);
-    moduleReleaseMainScene(*sdk);
+    moduleReleaseClothScenes();
+    moduleReleaseMainScene();
     createPhysicsScenes();
-    if (g_mainPhysicsScene == nullptr) {
+    if (getMainPhysicsScene() == nullptr) {
         return;
     }
     installSceneReports(manager);
@@ -387,28 +235,6 @@ void recreatePhysicsScene(PhysicsManager& manager) {
 void onSceneObjectsUnloaded() {
     if (PhysicsManager* manager = getPhysicsManager()) {
         recreatePhysicsScene(*manager);
-    }
-}
-
-void wakeMainSceneDynamicActors(float wakeCounter) {
-    if (g_mainPhysicsScene == nullptr) {
-        return;
-    }
-    for (uint32_t i = 0; i < g_mainPhysicsScene->getActorCount(); ++i) {
-        physicssdk::PhysicsActor* actor = g_mainPhysicsScene->getActor(i);
-        if (actor->isDynamic()) {
-            actor->wakeUp(wakeCounter);
-        }
-    }
-}
-
-void loadMainSceneDefaultMaterial(const MaterialDescriptor& descriptor) {
-    if (g_mainPhysicsScene == nullptr) {
-        return;
-    }
-    if (PhysicsMaterialObject* material =
-            g_mainPhysicsScene->getMaterialFromIndex(kPhysicsDefaultMaterialIndex)) {
-        material->applyDescriptor(descriptor);
     }
 }
 

@@ -8,19 +8,19 @@
 #include "gfx/mesh/Mesh.h"
 #include "math/Matrix4x4.h"
 #include "math/ModuleInterfaceSlots.h"
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics/Collider.h"
 #include "physics/HeightfieldCollider.h"
-#include "physics/MemoryStream.h"
 #include "physics/MeshCollider.h"
 #include "physics/MeshCooking.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics/SkinAttachedCloth.h"
+#include "physics/sdk/MemoryStream.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
 
 namespace vireo {
 
@@ -33,14 +33,13 @@ bool interfaceIsConvex(int32_t kind) {
 }
 
 void interfaceReleaseMesh(bool convex, void* mesh) {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
-    if (sdk == nullptr || mesh == nullptr) {
+    if (getEnginePhysicsSdk() == nullptr || mesh == nullptr) {
         return;
     }
     if (convex) {
-        sdk->releaseConvexMesh(static_cast<physicssdk::PhysicsConvexMesh*>(mesh));
+        releaseEngineConvexMesh(static_cast<physicssdk::PhysicsConvexMesh*>(mesh));
     } else {
-        sdk->releaseTriangleMesh(static_cast<physicssdk::PhysicsTriangleMesh*>(mesh));
+        releaseEngineTriangleMesh(static_cast<physicssdk::PhysicsTriangleMesh*>(mesh));
     }
 }
 

@@ -7,15 +7,14 @@
 #include "math/Intersection.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "math/SegmentBounds.h"
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/PhysicsShape.h"
-#include "physics-sdk/api/SceneInterfaces.h"
 #include "physics/Collider.h"
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsManager.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkMath.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/RigidBody.h"
+#include "physics/sdk/PhysicsSdkMath.h"
+#include "physics/sdk/SdkScenes.h"
+#include "physics/sdk/SdkShapes.h"
 
 #include <cmath>
 #include <initializer_list>

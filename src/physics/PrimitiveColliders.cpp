@@ -5,14 +5,12 @@
 #include "core/objects/ClassRegistry.h"
 #include "gfx/mesh/EntityBounds.h"
 #include "math/Bounds.h"
-#include "physics-sdk/api/ConvexMeshCore.h"
-#include "physics-sdk/api/HullAndClothMeshes.h"
-#include "physics-sdk/api/PhysicsShape.h"
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics/PhysicsSdkBinding.h"
-#include "physics/PhysicsSdkMath.h"
 #include "physics/RigidBody.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkScenes.h"
+#include "physics/sdk/SdkShapes.h"
 #include "serialize/ObjectTransfer.h"
 #include "serialize/ValueTypeTransfers.h"
 #include "world/Transform.h"
@@ -85,8 +83,7 @@ void primitiveWorldFrame(const Collider& collider, const Vector3& localPoint, co
 }
 
 PhysicsHullMesh* primitiveCreateSweptMesh(const SweptMeshGeometry& geometry) {
-    physicssdk::SdkRoot* sdk = getEnginePhysicsSdk();
-    if (sdk == nullptr) {
+    if (getEnginePhysicsSdk() == nullptr) {
         return nullptr;
     }
     physicssdk::HullMeshDescriptor descriptor;
@@ -97,7 +94,7 @@ PhysicsHullMesh* primitiveCreateSweptMesh(const SweptMeshGeometry& geometry) {
     descriptor.points = geometry.points;
     descriptor.triangles = geometry.triangles;
     descriptor.flags = kPrimitiveSweptMeshFlags;
-    return sdk->createSweptMesh(descriptor);
+    return createEngineSweptMesh(descriptor);
 }
 
 void sweptMeshSetTriangles(SweptMeshGeometry& out, const uint32_t (*triangles)[3], uint32_t count) {

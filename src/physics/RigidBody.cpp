@@ -1,18 +1,15 @@
 #include "physics/RigidBody.h"
+#include "math/Bounds.h"
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/strings/StringUtilities.h"
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics/Collider.h"
-#include "physics/Joint.h"
 #include "physics/PhysicsHit.h"
-#include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkMath.h"
+#include "physics/PhysicsScenes.h"
 #include "physics/PhysicsStoredSwitch.h"
-#include "physics/PrimitiveColliders.h"
+#include "physics/sdk/PhysicsSdkMath.h"
+#include "physics/sdk/SdkScenes.h"
 #include "serialize/ObjectTransfer.h"
 #include "world/RootMotionMessage.h"
 #include "world/TimeManager.h"
@@ -45,12 +42,8 @@ constexpr char kRigidBodyOlderConstraintsField[] = "freezeRotation";
 // Sweep flags: closest hit against static and dynamic shapes, and every hit.
 constexpr uint32_t kRigidBodySweepClosestFlags = physicssdk::kSweepStatics | physicssdk::kSweepDynamics;
 constexpr uint32_t kRigidBodySweepAllFlags = kRigidBodySweepClosestFlags | physicssdk::kSweepAllHits;
-// Shapes whose flags hold any of these are triggers.
-constexpr uint32_t kRigidBodyTriggerShapeFlags = physicssdk::kShapeTriggerBits;
 constexpr char kRigidBodyStoredMassFormat[] =
     "A rigid body's stored mass %g is not a number between %g and %g; it is set to %g";
-// Colliders gathered on the stack before releaseActor takes memory for them.
-constexpr size_t kRigidBodyStackColliders = 2000 / sizeof(void*);
 
 Object* createRigidBodyObject(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(RigidBody, label, label, mode);
@@ -221,102 +214,6 @@ PhysicsScene* RigidBody::sceneOfActor() const {
     return inMainScene != 0 ? getMainPhysicsScene() : getInactiveBodyScene();
 }
 
-void RigidBody::createActor(bool toMainScene) {
-    if (actor != nullptr && (inMainScene != 0) == toMainScene) {
-        return;
-    }
-    PhysicsScene* scene = toMainScene ? getMainPhysicsScene() : getInactiveBodyScene();
-    if (scene == nullptr) {
-        return;
-    }
-    BodyDescriptor body;
-    fillBodyDescriptor(body);
-    // A move between the scenes keeps velocities, sleep values and mass properties. The colliders are
-    // offered the new actor only once it exists: building a shape asks for the body's actor.
-    DynamicArray<Collider*> colliders(kMemLabelTemp);
-    if (actor != nullptr) {
-        actor->saveBodyToDescriptor(body);
-        detachColliders(colliders);
-        releaseActor(false);
-    }
-    ActorDescriptor descriptor;
-    descriptor.body = &body;
-    descriptor.density = 0.0f;
-    descriptor.userData = this;
-    descriptor.type = physicssdk::kActorTypeWarnStatic;
-    actor = scene->createActor(descriptor);
-    if (actor == nullptr) {
-        VIREO_REPORT("The physics SDK refused to create the rigid body's actor; the body does not simulate",
-                     kDiagnosticError, getInstanceId());
-        inMainScene = 0;
-        return;
-    }
-    inMainScene = toMainScene ? 1 : 0;
-    if (toMainScene) {
-        Entity* entity = getEntity();
-        setMessageInterest(entity != nullptr ? entity->getComponentFlags() : 0u);
-    }
-    updateInterpolationRecord();
-    offerReattachment(colliders, nullptr);
-    if (toMainScene) {
-        rebuildJointsOfBody(*this);
-    }
-}
-
-void RigidBody::detachColliders(DynamicArray<Collider*>& colliders) {
-    if (actor == nullptr || getMainPhysicsScene() == nullptr) {
-        return;
-    }
-    const uint32_t count = actor->getShapeCount();
-    PhysicsShape* const* shapes = actor->getShapes();
-    // One pointer per shape: on the stack for the usual few, in temporary memory past that.
-    Collider* onStack[kRigidBodyStackColliders];
-    DynamicArray<Collider*> overflow(kMemLabelTemp);
-    Collider** found = onStack;
-    if (count > kRigidBodyStackColliders) {
-        overflow.resize(count);
-        found = overflow.data();
-    }
-    uint32_t foundCount = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (shapes[i] != nullptr && shapes[i]->userData != nullptr) {
-            found[foundCount++] = static_cast<Collider*>(shapes[i]->userData);
-        }
-    }
-    // Each collider removes its own shape, which changes the actor's shape list: the list was copied.
-    for (uint32_t i = 0; i < foundCount; ++i) {
-        found[i]->destroyShape();
-        colliders.pushBack(found[i]);
-    }
-}
-
-void RigidBody::offerReattachment(const DynamicArray<Collider*>& colliders, RigidBody* excluded) {
-    for (Collider* collider : colliders) {
-        collider->buildShapeIfActive(excluded);
-    }
-}
-
-void RigidBody::releaseActor(bool reattachColliders) {
-    DynamicArray<Collider*> colliders(kMemLabelTemp);
-    detachColliders(colliders);
-    if (actor != nullptr) {
-        // The SDK joints holding the actor go first; they come back when the body has an actor again.
-        releaseJointsOfActor(actor);
-        // A scene released before the body took the actor with it.
-        if (PhysicsScene* scene = sceneOfActor()) {
-            scene->releaseActor(actor);
-        }
-        actor = nullptr;
-    }
-    inMainScene = 0;
-    if (reattachColliders) {
-        offerReattachment(colliders, nullptr);
-    }
-    updateInterpolationRecord();
-    appliedSweptCollisionMode = sweptCollisionMode;
-    depthNode.unlink();
-}
-
 void RigidBody::setMessageInterest(uint32_t interestBits) {
     if (actor != nullptr) {
         actor->setActorGroup(actorGroupForMessageInterest(interestBits));
@@ -351,27 +248,6 @@ void RigidBody::updateDepthLink() {
         return;
     }
     manager->linkBodyAtDepth(transform->getDepth(), depthNode);
-}
-
-void RigidBody::computeMassFromShapes() {
-    if (automaticMass == 0 || actor == nullptr) {
-        return;
-    }
-    const uint32_t count = actor->getShapeCount();
-    PhysicsShape* const* shapes = actor->getShapes();
-    bool anyGivesMass = false;
-    for (uint32_t i = 0; i < count && !anyGivesMass; ++i) {
-        const auto* collider = static_cast<const Collider*>(shapes[i]->userData);
-        const bool segment = collider != nullptr && collider->getClassId() == SegmentCollider::kClassId;
-        anyGivesMass = shapes[i]->readFlag(kRigidBodyTriggerShapeFlags) == 0 && !segment;
-    }
-    if (!anyGivesMass) {
-        actor->setMass(mass);
-        actor->setCentreOfMassLocalPosition(physicssdk::Vector3{0.0f, 0.0f, 0.0f});
-        actor->setPrincipalInertia(physicssdk::Vector3{1.0f, 1.0f, 1.0f});
-        return;
-    }
-    actor->computeMassFromShapes(0.0f, mass);
 }
 
 void RigidBody::applyTransformToActor() {
@@ -674,18 +550,7 @@ void RigidBody::setSweptCollisionMode(int32_t mode) {
     if (actor == nullptr) {
         return;
     }
-    // Each collider rebuilds its shape, which changes the actor's shape list.
-    DynamicArray<Collider*> colliders(kMemLabelTemp);
-    const uint32_t count = actor->getShapeCount();
-    PhysicsShape* const* shapes = actor->getShapes();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (shapes[i]->userData != nullptr) {
-            colliders.pushBack(static_cast<Collider*>(shapes[i]->userData));
-        }
-    }
-    for (Collider* collider : colliders) {
-        collider->rebuildShape();
-    }
+    rebuildColliderShapes();
 }
 
 void RigidBody::setInterpolation(uint8_t mode) {

@@ -29,9 +29,6 @@ struct BodyDescriptor;
 
 class Transform;
 
-// The wake counter the engine gives a body it wakes (seconds of simulation before it may sleep again).
-inline constexpr float kPhysicsWakeCounter = 0.4f;
-
 // The actor groups that select which contact events the scene reports for an actor: none, start and
 // end, and start, end and continuing contact.
 inline constexpr uint16_t kActorGroupNoContacts = 0;
@@ -252,6 +249,8 @@ private:
     // The colliders whose shapes lie on the actor, their shapes removed.
     void detachColliders(DynamicArray<Collider*>& colliders);
     void offerReattachment(const DynamicArray<Collider*>& colliders, RigidBody* excluded);
+    // Each collider on the actor builds its shape again (after a change of the swept collision mode).
+    void rebuildColliderShapes();
     void markInterpolationSkipped();
     void wakeActor();
     void applyConstraintsToActor(int32_t value);

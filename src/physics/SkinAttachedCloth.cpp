@@ -7,11 +7,11 @@
 #include "core/threads/ThreadId.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/SkinningRenderer.h"
-#include "physics-sdk/api/PhysicsCloth.h"
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics/ClothScenePool.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkRoot.h"
+#include "physics/sdk/SdkCloth.h"
+#include "physics/sdk/SdkScenes.h"
 #include "serialize/ObjectTransfer.h"
 #include "serialize/RecordArrayTransfer.h"
 #include "world/TimeManager.h"
@@ -227,9 +227,7 @@ bool SkinAttachedCloth::createCloth() {
     scene = pickClothScene();
     cloth = scene != nullptr ? scene->createCloth(descriptor) : nullptr;
     if (cloth == nullptr && descriptor.mesh != nullptr) {
-        if (physicssdk::SdkRoot* sdk = getEnginePhysicsSdk()) {
-            sdk->releaseClothMesh(const_cast<physicssdk::PhysicsClothMesh*>(descriptor.mesh));
-        }
+        releaseEngineClothMesh(const_cast<physicssdk::PhysicsClothMesh*>(descriptor.mesh));
     }
     applyVertexCoefficients();
     forgetSkinOutputs();

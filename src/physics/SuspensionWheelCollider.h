@@ -14,8 +14,8 @@
 // loaded and take their reset values.
 
 #include "math/Vector.h"
-#include "physics-sdk/api/JointCoreInterface.h"
 #include "physics/Collider.h"
+#include "physics/sdk/SdkJoints.h"
 
 #include <cstdint>
 

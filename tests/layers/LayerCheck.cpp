@@ -176,4 +176,105 @@ std::vector<std::string> findLayerViolations(const LayerGraph& graph, const std:
     return violations;
 }
 
+namespace {
+
+// Whether `folder` lies strictly inside `outer` (both below src/).
+bool layerFolderInside(const std::string& folder, const std::string& outer) {
+    return folder.size() > outer.size() + 1 && folder.compare(0, outer.size() + 1, outer + "/") == 0;
+}
+
+bool layerFolderWithin(const std::string& folder, const std::string& within) {
+    return within.empty() || folder == within || layerFolderInside(folder, within);
+}
+
+bool layerStartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+std::vector<std::string> findUpwardNests(const LayerGraph& graph, const std::string& within) {
+    std::vector<std::string> nests;
+    for (const auto& [outer, outerLayer] : graph) {
+        if (!layerFolderWithin(outerLayer.folder, within)) {
+            continue;
+        }
+        const std::set<std::string> reach = layerReach(graph, outer);
+        for (const auto& [inner, innerLayer] : graph) {
+            if (layerFolderInside(innerLayer.folder, outerLayer.folder) && !reach.count(inner)) {
+                nests.push_back(inner + " (" + innerLayer.folder + ") nests in " + outer + " (" +
+                                outerLayer.folder + "), which does not depend on it");
+            }
+        }
+    }
+    return nests;
+}
+
+std::vector<std::string> findFoldersNotOneLibrary(const LayerGraph& graph, const std::string& sourceRoot,
+                                                  const std::string& folder) {
+    std::vector<std::string> faults;
+    std::vector<std::string> subfolders;
+    for (const auto& entry : fs::directory_iterator(fs::path(sourceRoot) / folder)) {
+        if (entry.is_directory()) {
+            subfolders.push_back(folder + "/" + entry.path().filename().generic_string());
+        }
+    }
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const std::string& subfolder : subfolders) {
+        std::vector<std::string> owners;
+        for (const auto& [target, layer] : graph) {
+            if (layer.folder == subfolder) {
+                owners.push_back(target);
+            } else if (layerFolderInside(layer.folder, subfolder)) {
+                faults.push_back(layer.folder + ": " + target + " is a library inside the folder of another");
+            }
+        }
+        if (owners.size() != 1) {
+            faults.push_back(subfolder + ": the folder of " + std::to_string(owners.size()) + " libraries");
+        }
+    }
+    return faults;
+}
+
+std::vector<std::string> findIncludesPast(const std::string& sourceRoot, const std::string& folder,
+                                          const std::vector<std::string>& skipped, const std::string& prefix,
+                                          const std::vector<std::string>& allowed) {
+    std::vector<std::string> includes;
+    const fs::path start = fs::path(sourceRoot) / folder;
+    if (!fs::is_directory(start)) {
+        return includes;
+    }
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(start)) {
+        if (entry.is_regular_file() && layerIsSourceFile(entry.path())) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& path : files) {
+        const std::string file = fs::relative(path, sourceRoot).generic_string();
+        const bool skip = std::any_of(skipped.begin(), skipped.end(), [&](const std::string& inside) {
+            return layerFolderInside(file, inside);
+        });
+        if (skip) {
+            continue;
+        }
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::string header = layerQuotedInclude(line);
+            if (!layerStartsWith(header, prefix)) {
+                continue;
+            }
+            const bool permitted = std::any_of(allowed.begin(), allowed.end(), [&](const std::string& face) {
+                return layerStartsWith(header, face);
+            });
+            if (!permitted) {
+                includes.push_back(file + ": includes " + header);
+            }
+        }
+    }
+    return includes;
+}
+
 } // namespace vireo::layers

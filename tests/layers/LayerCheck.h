@@ -32,4 +32,23 @@ std::string owningLayer(const LayerGraph& graph, const std::string& file);
 // reads "<file>: includes <header> (<what is wrong>)".
 std::vector<std::string> findLayerViolations(const LayerGraph& graph, const std::string& sourceRoot);
 
+// Every library whose folder lies inside another library's folder (below `within`, a folder below src/, or
+// the whole tree when it is empty) must stand below that library: the outer one reaches it through its
+// dependencies. Each entry reads "<inner> (<folder>) nests in <outer> (<folder>), which does not depend on
+// it".
+std::vector<std::string> findUpwardNests(const LayerGraph& graph, const std::string& within);
+
+// Every folder directly below `folder` (a folder below src/, read in `sourceRoot`) must be the folder of
+// exactly one library, and no library may own a folder deeper inside them: the folder tree is the list of
+// libraries. Each entry names the folder and what is wrong.
+std::vector<std::string> findFoldersNotOneLibrary(const LayerGraph& graph, const std::string& sourceRoot,
+                                                  const std::string& folder);
+
+// Every include, in a source or header below `folder` (a folder below src/, read in `sourceRoot`) but not
+// below one of the `skipped` folders, of a header whose path starts with `prefix` and with none of the
+// `allowed` prefixes. Each entry reads "<file>: includes <header>".
+std::vector<std::string> findIncludesPast(const std::string& sourceRoot, const std::string& folder,
+                                          const std::vector<std::string>& skipped, const std::string& prefix,
+                                          const std::vector<std::string>& allowed);
+
 } // namespace vireo::layers

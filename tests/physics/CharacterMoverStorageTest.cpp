@@ -4,7 +4,7 @@
 // value repaired, while a slope of 120 degrees is kept and reaches the controller as cosine 0; and the
 // version 1 form, whose steeper slopes are read as the default slope.
 
-#include "physics-sdk/foundation/controller/Controller.h"
+#include "physics-sdk/controller/Controller.h"
 #include "physics/CharacterMover.h"
 #include "physics/PhysicsTestWorld.h"
 #include "resources/PackageReader.h"

@@ -3,17 +3,18 @@
 // slope limit's cosine (never negative), the last grounded speed kept in the air, its own transform update
 // leaving the fall speed alone while a teleport clears it, root motion with its gravity weight clamped,
 // scaled sizes and bounds, fitting without a drawn box, hit messages (and their end when a receiver
-// disables the mover during delivery), a walk among falling boxes writing back bit-equal transforms with
-// the job queue at 0 and 4 workers, the trigger refusal, and what destruction and shutdown leave: no
-// controller, no actor naming the mover, each actor released once.
+// disables the mover during delivery), a walk among falling boxes writing back transforms bit-equal after
+// every step with the job queue at 0 and 4 workers, the trigger refusal, and what destruction and shutdown
+// leave: no controller, no actor naming the mover, each actor released once.
 
 #include "physics/CharacterMover.h"
-#include "physics-sdk/api/SdkScene.h"
-#include "physics-sdk/foundation/controller/Controller.h"
-#include "physics-sdk/foundation/controller/ControllerManager.h"
+#include "physics-sdk/controller/Controller.h"
+#include "physics-sdk/controller/ControllerManager.h"
+#include "physics-sdk/objects/SdkScene.h"
 #include "physics/PhysicsTestWorld.h"
 #include "support/JobQueueWorkers.h"
 #include "support/ReportCapture.h"
+#include "support/StepComparison.h"
 #include "world/RootMotionMessage.h"
 #include "world/components/ObjectDestruction.h"
 
@@ -349,9 +350,9 @@ TEST_F(CharacterMoverTest, HitMessagesEndWhenAReceiverDisablesTheMoverDuringDeli
     }
 }
 
-TEST_F(CharacterMoverTest, AWalkAmongFallingBoxesWritesBackBitEqualTransformsAt0And4Workers) {
+TEST_F(CharacterMoverTest, AWalkAmongFallingBoxesWritesBackTransformsBitEqualAfterEveryStepAt0And4Workers) {
     const auto walk = [this] {
-        std::vector<uint32_t> bits;
+        testsupport::StepTrace trace;
         std::vector<Entity*> made{ground()->getEntity()};
         std::vector<Transform*> watched;
         for (int i = 0; i < 3; ++i) {
@@ -369,16 +370,13 @@ TEST_F(CharacterMoverTest, AWalkAmongFallingBoxesWritesBackBitEqualTransformsAt0
         for (int s = 0; s < 150; ++s) {
             mover->moveWithGravity({3.0f, 0.0f, 0.2f});
             manager->simulateStep();
-            for (Transform* transform : watched) {
+            testsupport::StepState& state = trace.emplace_back();
+            for (uint32_t k = 0; k < watched.size(); ++k) {
                 Vector3 position;
                 Quaternion rotation;
-                transform->getWorldPositionAndRotation(position, rotation);
-                for (const float value :
-                     {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w}) {
-                    uint32_t word = 0;
-                    std::memcpy(&word, &value, sizeof(word));
-                    bits.push_back(word);
-                }
+                watched[k]->getWorldPositionAndRotation(position, rotation);
+                state.addVector(k, "world position", position);
+                state.addQuaternion(k, "world rotation", rotation);
             }
         }
         for (Entity* entity : made) {
@@ -386,19 +384,14 @@ TEST_F(CharacterMoverTest, AWalkAmongFallingBoxesWritesBackBitEqualTransformsAt0
         }
         // A fresh main scene for the next walk: the scene's contact solving depends on what it held before.
         PhysicsTestShell::get().sceneUnloadedHook();
-        return bits;
+        return trace;
     };
     ASSERT_EQ(getJobQueue(), nullptr);
-    const std::vector<uint32_t> alone = walk();
+    const testsupport::StepTrace alone = walk();
     EXPECT_GE(startJobQueueWithWorkers(4), 1);
-    const std::vector<uint32_t> shared = walk();
+    const testsupport::StepTrace shared = walk();
     destroyJobQueue();
-    ASSERT_EQ(alone.size(), shared.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < alone.size(); ++i) {
-        differing += alone[i] != shared[i] ? 1u : 0u;
-    }
-    EXPECT_EQ(differing, 0u);
+    EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(alone, shared)));
 }
 
 TEST_F(CharacterMoverTest, AskingForATriggerIsOneErrorAndTheMoverStaysSolid) {

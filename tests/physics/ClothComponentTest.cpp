@@ -10,9 +10,9 @@
 
 #include "ClothTestWorld.h"
 
-#include "physics-sdk/api/PhysicsCloth.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/public/PhysicsCloth.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 #include "world/Transform.h"
 
 #include <cmath>

@@ -17,7 +17,7 @@
 #include "gfx/device/VertexBuffer.h"
 #include "gfx/device/VertexChannels.h"
 #include "gfx/mesh/MeshRenderers.h"
-#include "physics-sdk/api/PhysicsCloth.h"
+#include "physics-sdk/public/PhysicsCloth.h"
 #include "physics/FreeCloth.h"
 #include "physics/PhysicsTestWorld.h"
 #include "support/ObjectStreams.h"

@@ -3,18 +3,20 @@
 // tie; a pool of one entry takes everything), the release of a pool scene left without cloth by the next
 // pass and a fresh scene in its place afterwards, the frame duration the pass steps by (the plain delta at
 // the first pass, smoothed after), and the job queue with no worker and with four giving bit-equal cloth
-// positions after the same passes.
+// positions after every pass.
 
 #include "ClothTestWorld.h"
 
 #include "core/jobs/JobQueue.h"
-#include "physics-sdk/api/PhysicsCloth.h"
-#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/public/PhysicsCloth.h"
 #include "physics/ClothScenePool.h"
-#include "physics/PhysicsSdkBinding.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 #include "support/JobQueueWorkers.h"
+#include "support/StepComparison.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -187,7 +189,7 @@ protected:
     }
     // Eight cloths over the pool, stepped by passes of the queue with the workers; every cloth vertex's
     // position after each pass, in pool order.
-    std::vector<float> runPasses(int32_t workers) {
+    testsupport::StepTrace runPasses(int32_t workers) {
         for (PoolCloth& made : cloths) {
             releaseCloth(made);
         }
@@ -198,29 +200,30 @@ protected:
         for (int i = 0; i < 8; ++i) {
             makeCloth(pickClothScene(), static_cast<uint32_t>(4 + i), 0.3f * static_cast<float>(i));
         }
-        std::vector<float> positions;
+        testsupport::StepTrace trace;
         for (int pass = 0; pass < 20; ++pass) {
             time->activeClock.deltaTime = 0.015f + 0.001f * static_cast<float>(pass % 3);
             clothPass();
-            for (const PoolCloth& made : cloths) {
-                for (uint32_t v = 0; v < made.cloth->getVertexCount(); ++v) {
-                    const physicssdk::Vector3 p = made.cloth->getVertexValueA(v);
-                    positions.insert(positions.end(), {p.x, p.y, p.z});
+            testsupport::StepState& state = trace.emplace_back();
+            for (uint32_t c = 0; c < cloths.size(); ++c) {
+                for (uint32_t v = 0; v < cloths[c].cloth->getVertexCount(); ++v) {
+                    state.addVector(c, "vertex " + std::to_string(v), cloths[c].cloth->getVertexValueA(v));
                 }
             }
         }
-        return positions;
+        return trace;
     }
 };
 
-TEST_F(ClothPoolThreadsTest, NoWorkerAndFourWorkersGiveBitEqualClothPositions) {
-    const std::vector<float> alone = runPasses(0);
-    const std::vector<float> shared = runPasses(4);
-    ASSERT_EQ(alone.size(), shared.size());
+TEST_F(ClothPoolThreadsTest, NoWorkerAndFourWorkersGiveClothPositionsBitEqualAfterEveryPass) {
+    const testsupport::StepTrace alone = runPasses(0);
+    const testsupport::StepTrace shared = runPasses(4);
     ASSERT_FALSE(alone.empty());
-    EXPECT_EQ(std::memcmp(alone.data(), shared.data(), alone.size() * sizeof(float)), 0);
-    // The cloths fell: the passes stepped them.
-    EXPECT_LT(alone[1 + 3 * (alone.size() / 3 - 1)], 0.3f * 7.0f);
+    ASSERT_FALSE(alone.back().fields().empty());
+    EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(alone, shared)));
+    // The cloths fell: the passes stepped them (the last cloth's last vertex, its y lane).
+    const std::vector<testsupport::StepState::Field>& last = alone.back().fields();
+    EXPECT_LT(last[last.size() - 2].value, 0.3f * 7.0f);
 }
 
 } // namespace

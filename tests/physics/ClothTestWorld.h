@@ -6,10 +6,10 @@
 
 #include "PhysicsTestWorld.h"
 
-#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/objects/SdkScene.h"
 #include "physics/ClothComponent.h"
 #include "physics/FreeCloth.h"
-#include "physics/PhysicsSdkMath.h"
+#include "physics/sdk/PhysicsSdkMath.h"
 #include "support/ReportCapture.h"
 #include "world/ComponentUpdateList.h"
 

@@ -5,9 +5,9 @@
 // between bodies when a body comes or goes, bounds, ray tests and what a destroyed collider leaves behind (no
 // actor or shape of the SDK that names it).
 
-#include "physics-sdk/api/PhysicsShape.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/public/PhysicsShape.h"
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsTestWorld.h"
 #include "support/ReportCapture.h"

@@ -9,7 +9,7 @@
 
 #include "ClothTestWorld.h"
 
-#include "physics-sdk/api/PhysicsCloth.h"
+#include "physics-sdk/public/PhysicsCloth.h"
 #include "physics/PrimitiveColliders.h"
 
 #include <algorithm>

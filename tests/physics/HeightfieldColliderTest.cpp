@@ -8,14 +8,14 @@
 // shape; a destroyed collider leaves no SDK actor naming it and the terrain data asset can release its
 // heightfield; the terrain's change notices (256 drops the shape, other values change nothing, a grid edit
 // rebuilds it); setTerrainAsset with the current reference does nothing; the stored form in both byte
-// orders, and a damaged switch byte reported and repaired; spheres on the terrain give bit-equal
-// written-back transforms with the job queue at 0 and 4 workers.
+// orders, and a damaged switch byte reported and repaired; spheres on the terrain give written-back
+// transforms bit-equal after every step with the job queue at 0 and 4 workers.
 #include "physics/HeightfieldCollider.h"
 #include "core/jobs/JobQueue.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "math/PhysicsModuleInterface.h"
-#include "physics-sdk/api/HeightfieldShapeObject.h"
-#include "physics-sdk/api/SharedGeometry.h"
+#include "physics-sdk/objects/HeightfieldShapeObject.h"
+#include "physics-sdk/objects/SharedGeometry.h"
 #include "physics/PhysicsTestWorld.h"
 #include "serialize/PagedSources.h"
 #include "serialize/StreamReader.h"
@@ -23,6 +23,7 @@
 #include "support/JobQueueWorkers.h"
 #include "support/ObjectStreams.h"
 #include "support/ReportCapture.h"
+#include "support/StepComparison.h"
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/render/TerrainModuleService.h"
 #include "world/components/ObjectDestruction.h"
@@ -67,12 +68,6 @@ public:
 constexpr int32_t kTerrainSamples = 65;
 constexpr float kTerrainSide = 64.0f;
 constexpr float kTerrainHeight = 10.0f;
-
-uint32_t floatBits(float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
 
 class HeightfieldColliderTest : public PhysicsTestWorld {
 protected:
@@ -462,13 +457,14 @@ TEST_F(HeightfieldColliderTest, TheStoredFormReadsBackInBothByteOrdersAndADamage
 // ---- determinism ----
 
 struct TerrainRun {
-    std::vector<uint32_t> bits;
+    testsupport::StepTrace trace; // every sphere's written-back transform after every step
+    std::vector<float> heights;   // every sphere's height at the end
 };
 
 class HeightfieldColliderDeterminismTest : public HeightfieldColliderTest {
 protected:
     // Spheres dropped in a grid over a terrain whose heights rise along x, stepped; every written-back
-    // transform position and rotation as bits.
+    // transform position and rotation after every step.
     TerrainRun runSpheres() {
         TerrainDataAsset* terrain = makeTerrain(0.0f);
         std::vector<float> heights(size_t{kTerrainSamples} * kTerrainSamples);
@@ -491,15 +487,18 @@ protected:
             add<SphereCollider>(ball)->setRadius(0.6f);
             balls.push_back(ball);
         }
-        step(150);
         TerrainRun run;
-        for (Entity* ball : balls) {
-            Transform* transform = transformOf(ball);
-            const Vector3 p = transform->getWorldPosition();
-            const Quaternion q = transform->getWorldRotation();
-            for (float value : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) {
-                run.bits.push_back(floatBits(value));
+        for (int n = 0; n < 150; ++n) {
+            step(1);
+            testsupport::StepState& state = run.trace.emplace_back();
+            for (uint32_t k = 0; k < balls.size(); ++k) {
+                Transform* transform = transformOf(balls[k]);
+                state.addVector(k, "world position", transform->getWorldPosition());
+                state.addQuaternion(k, "world rotation", transform->getWorldRotation());
             }
+        }
+        for (Entity* ball : balls) {
+            run.heights.push_back(transformOf(ball)->getWorldPosition().y);
         }
         for (Entity* ball : balls) {
             destroyObjectImmediately(ball, false);
@@ -512,21 +511,17 @@ protected:
     }
 };
 
-TEST_F(HeightfieldColliderDeterminismTest, SpheresOnTheTerrainWriteBackBitEqualTransformsAt0And4Workers) {
+TEST_F(HeightfieldColliderDeterminismTest,
+       SpheresOnTheTerrainWriteBackTransformsBitEqualAfterEveryStepAt0And4Workers) {
     ASSERT_EQ(getJobQueue(), nullptr);
     const TerrainRun alone = runSpheres();
     const int32_t workers = startJobQueueWithWorkers(4);
     EXPECT_GE(workers, 1);
     const TerrainRun shared = runSpheres();
     destroyJobQueue();
-    ASSERT_EQ(alone.bits.size(), shared.bits.size());
-    for (size_t i = 0; i < alone.bits.size(); ++i) {
-        EXPECT_EQ(alone.bits[i], shared.bits[i]) << "value " << i;
-    }
+    EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(alone.trace, shared.trace)));
     // The spheres came to rest on the terrain, not below it.
-    for (size_t ball = 0; ball < alone.bits.size() / 7; ++ball) {
-        float y = 0.0f;
-        std::memcpy(&y, &alone.bits[ball * 7 + 1], sizeof(y));
+    for (const float y : alone.heights) {
         EXPECT_GT(y, 0.0f);
         EXPECT_LT(y, kTerrainHeight);
     }

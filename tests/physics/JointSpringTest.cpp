@@ -9,8 +9,8 @@
 
 #include "JointTestWorld.h"
 
-#include "physics-sdk/api/DistanceJoint.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/objects/DistanceJoint.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
 #include "support/ObjectStreams.h"
 #include "support/PackageWriter.h"
 

@@ -5,9 +5,9 @@
 
 #include "PhysicsTestWorld.h"
 
-#include "physics-sdk/api/HingeJoint.h"
-#include "physics-sdk/api/SdkScene.h"
-#include "physics-sdk/api/SixAxisJoint.h"
+#include "physics-sdk/objects/HingeJoint.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/objects/SixAxisJoint.h"
 #include "physics/JointKinds.h"
 
 #include <cmath>

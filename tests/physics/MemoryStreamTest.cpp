@@ -5,7 +5,7 @@
 // capacity yields zeros and marks the stream failed; a read whose size wraps past 4 GB is reported and
 // leaves its destination alone), the typed values, and a wrapped caller's buffer, which the stream reads
 // whole, copies when it grows and never frees.
-#include "physics/MemoryStream.h"
+#include "physics/sdk/MemoryStream.h"
 
 #include "support/ReportCapture.h"
 

@@ -12,8 +12,8 @@
 // without one give zero.
 #include "physics/MeshCollider.h"
 
-#include "physics-sdk/api/MeshShapes.h"
-#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/objects/MeshShapes.h"
+#include "physics-sdk/objects/SdkRoot.h"
 #include "physics/HeightfieldCollider.h"
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsTestWorld.h"

@@ -10,11 +10,11 @@
 #include "physics/MeshCooking.h"
 
 #include "math/Matrix4x4.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SharedGeometry.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
-#include "physics/MemoryStream.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SharedGeometry.h"
 #include "physics/PhysicsTestWorld.h"
+#include "physics/sdk/MemoryStream.h"
 #include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>

@@ -9,11 +9,11 @@
 
 #include "physics/PhysicsTestWorld.h"
 
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/MaterialObject.h"
-#include "physics-sdk/api/PrimitiveShapes.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/objects/MaterialObject.h"
+#include "physics-sdk/objects/PrimitiveShapes.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/public/ActorDescriptors.h"
 #include "serialize/PagedSources.h"
 #include "serialize/StreamReader.h"
 #include "serialize/TypeTree.h"

@@ -9,8 +9,8 @@
 
 #include "physics/PhysicsTestWorld.h"
 
-#include "physics-sdk/api/MaterialObject.h"
-#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/objects/MaterialObject.h"
+#include "physics-sdk/objects/SdkScene.h"
 #include "serialize/PagedSources.h"
 #include "serialize/StreamReader.h"
 #include "serialize/TypeTree.h"

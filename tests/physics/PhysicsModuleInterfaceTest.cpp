@@ -10,10 +10,10 @@
 
 #include "math/Matrix4x4.h"
 #include "math/ModuleInterfaceSlots.h"
-#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/objects/SdkRoot.h"
 #include "physics/HeightfieldCollider.h"
-#include "physics/MemoryStream.h"
 #include "physics/PhysicsTestWorld.h"
+#include "physics/sdk/MemoryStream.h"
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/render/TerrainModuleService.h"
 #include "world/components/ObjectDestruction.h"

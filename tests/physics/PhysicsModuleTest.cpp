@@ -10,15 +10,15 @@
 #include "physics/PhysicsTestWorld.h"
 
 #include "core/log/Log.h"
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/MaterialObject.h"
-#include "physics-sdk/api/PrimitiveShapes.h"
-#include "physics-sdk/api/SceneDescriptor.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/objects/MaterialObject.h"
+#include "physics-sdk/objects/PrimitiveShapes.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/public/ActorDescriptors.h"
+#include "physics-sdk/public/SceneDescriptor.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
 #include "support/ReportCapture.h"
 
 #include <cstddef>

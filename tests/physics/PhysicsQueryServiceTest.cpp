@@ -11,7 +11,7 @@
 #include "math/ModuleInterfaceSlots.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/ParticleUpdate.h"
-#include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/public/PhysicsShape.h"
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsQueries.h"
 #include "physics/PhysicsQueryModel.h"

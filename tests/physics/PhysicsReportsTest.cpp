@@ -11,11 +11,11 @@
 // its load, each giving its messages once in order with what they carry.
 
 #include "physics/PhysicsReports.h"
-#include "physics-sdk/api/HingeJoint.h"
-#include "physics-sdk/api/SceneReports.h"
-#include "physics-sdk/api/SdkScene.h"
-#include "physics/PhysicsSdkMath.h"
+#include "physics-sdk/objects/HingeJoint.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/public/SceneReports.h"
 #include "physics/PhysicsTestWorld.h"
+#include "physics/sdk/PhysicsSdkMath.h"
 #include "support/ReportCapture.h"
 #include "world/components/ObjectDestruction.h"
 
@@ -38,7 +38,7 @@ using physicssdk::PhysicsShape;
 // continuing contact), a pair reporting what either group asks for.
 constexpr uint32_t kReportsGroupFlags[3] = {0, 6, 14};
 
-// ---- a contact stream of the layout physics-sdk/api/SceneReports.h describes ----
+// ---- a contact stream of the layout physics-sdk/public/SceneReports.h describes ----
 
 struct StreamShapePair {
     const void* shapes[2];

@@ -4,7 +4,7 @@
 // segment's trigger radius and massless shapes, fitting to what the entity draws, the version 1 box, and
 // the swept meshes: closed, wound outward, of the volume of their closed forms.
 
-#include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/public/PhysicsShape.h"
 #include "physics/PhysicsTestWorld.h"
 #include "serialize/TypeTree.h"
 #include "support/ObjectStreams.h"

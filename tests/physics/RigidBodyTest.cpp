@@ -6,7 +6,7 @@
 // setters.
 
 #include "physics/RigidBody.h"
-#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/objects/SdkScene.h"
 #include "physics/PhysicsHit.h"
 #include "physics/PhysicsTestWorld.h"
 #include "support/ReportCapture.h"

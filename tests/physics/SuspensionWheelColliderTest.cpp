@@ -10,8 +10,8 @@
 // turn at the speed's rate.
 
 #include "physics/SuspensionWheelCollider.h"
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics-sdk/api/WheelShapeObject.h"
+#include "physics-sdk/objects/WheelShapeObject.h"
+#include "physics-sdk/public/SceneInterfaces.h"
 #include "physics/PhysicsTestWorld.h"
 #include "serialize/StreamReader.h"
 #include "support/ObjectStreams.h"

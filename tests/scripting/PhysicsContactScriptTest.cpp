@@ -4,16 +4,16 @@
 // messages and reads what they carry: the collision object built for its side (the other party's body and
 // collider, its velocity relative to the receiver, the contact points with both colliders and their normal),
 // the other collider of a trigger message and the force of a joint break.
-#include "physics-sdk/api/HingeJoint.h"
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/objects/HingeJoint.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/public/SceneInterfaces.h"
 #include "physics/Collider.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsModule.h"
 #include "physics/PhysicsReports.h"
-#include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/bindings/BindingUnits.h"
 #include "world/EnableableComponent.h"

@@ -23,14 +23,14 @@
 // sweepBoxCapsule, sweepBoxSphere and sweepCapsuleCapsule the second shape moves; in sweepSphereCapsule the
 // sphere moves. A shape that overlaps at the start hits at distance 0.
 
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/SceneInterfaces.h"
-#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/controller/Controller.h"
+#include "physics-sdk/controller/ControllerManager.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/SdkMath.h"
-#include "physics-sdk/foundation/controller/Controller.h"
-#include "physics-sdk/foundation/controller/ControllerManager.h"
 #include "physics-sdk/foundation/cooking/ConvexMesh.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/public/ActorDescriptors.h"
+#include "physics-sdk/public/SceneInterfaces.h"
 #include "support/NullPhysicsActor.h"
 #include "support/PhysicsSdkTestSupport.h"
 

@@ -2,7 +2,7 @@
 // A PhysicsActor that does nothing: every setter ignores its arguments, every getter answers a neutral
 // value (outputs untouched). Test doubles derive from it and override what they use.
 
-#include "physics-sdk/api/SceneInterfaces.h"
+#include "physics-sdk/public/SceneInterfaces.h"
 
 namespace vireo::physicssdk {
 

@@ -6,9 +6,9 @@
 // (answered by a test's function) and the sweep-cache updates. The shape objects are the real primitive
 // shapes.
 
-#include "physics-sdk/api/ActorCore.h"
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/SceneInterfaces.h"
+#include "physics-sdk/objects/ActorCore.h"
+#include "physics-sdk/public/ActorDescriptors.h"
+#include "physics-sdk/public/SceneInterfaces.h"
 #include "support/PhysicsObjectDoubles.h"
 
 #include <cmath>

@@ -11,14 +11,14 @@
 //   told to fail) and keeps every core it built with the records it was built from. Its SDK root answers
 //   the drawing parameters it was given (0 for the others).
 // - RecordingRenderBuffer: every line and arrow drawn, in order.
-#include "physics-sdk/api/BallSocketJoint.h"
-#include "physics-sdk/api/DistanceJoint.h"
-#include "physics-sdk/api/HingeJoint.h"
-#include "physics-sdk/api/JointObject.h"
-#include "physics-sdk/api/PlainJoints.h"
-#include "physics-sdk/api/PulleyJoint.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SixAxisJoint.h"
+#include "physics-sdk/objects/BallSocketJoint.h"
+#include "physics-sdk/objects/DistanceJoint.h"
+#include "physics-sdk/objects/HingeJoint.h"
+#include "physics-sdk/objects/JointObject.h"
+#include "physics-sdk/objects/PlainJoints.h"
+#include "physics-sdk/objects/PulleyJoint.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SixAxisJoint.h"
 #include "support/NullPhysicsActor.h"
 #include "support/PhysicsObjectDoubles.h"
 

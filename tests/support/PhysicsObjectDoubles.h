@@ -19,12 +19,12 @@
 //   holding it until told to let go.
 // - ObjectLayerTestEnvironment: the SDK services over a counting allocator and a recording output stream,
 //   and the recording link installed, for the life of a test.
-#include "physics-sdk/api/MaterialObject.h"
-#include "physics-sdk/api/PrimitiveShapes.h"
-#include "physics-sdk/api/RemoteDebuggerLink.h"
-#include "physics-sdk/api/ShapeCoreInterface.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/objects/MaterialObject.h"
+#include "physics-sdk/objects/PrimitiveShapes.h"
+#include "physics-sdk/objects/RemoteDebuggerLink.h"
+#include "physics-sdk/objects/ShapeCoreInterface.h"
 #include "support/PhysicsSdkTestSupport.h"
 
 #include <condition_variable>

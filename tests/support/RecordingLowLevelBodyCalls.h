@@ -5,7 +5,7 @@
 // creation answers handles 0x300001, 0x300002, ... and copies the creation record, or answers 0 while
 // refuseBodies is set. install() puts the table in place; the destructor puts the layer's back.
 
-#include "physics-sdk/geometry/LowLevelBodyLink.h"
+#include "physics-sdk/scenecore/LowLevelBodyLink.h"
 
 #include <cstring>
 #include <vector>

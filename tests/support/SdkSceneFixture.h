@@ -5,24 +5,26 @@
 // or box body, a static box) and read their poses back; and a step controller that holds a scene's step
 // (on its own thread) until the test lets it go.
 
-#include "physics-sdk/api/SceneDescriptor.h"
-#include "physics-sdk/api/SdkRoot.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/geometry/ActorCore.h"
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/SceneStep.h"
-#include "physics-sdk/geometry/ShapeCore.h"
-#include "physics-sdk/geometry/ShapeCreationRecord.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/objects/SdkRoot.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/public/SceneDescriptor.h"
+#include "physics-sdk/scenecore/ActorCore.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/SceneStep.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
+#include "physics-sdk/scenecore/ShapeCreationRecord.h"
 #include "support/PhysicsSdkTestSupport.h"
+#include "support/StepComparison.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -151,5 +153,23 @@ protected:
     SdkRoot* m_root = nullptr;
     std::vector<ShapeCore*> m_shapes;
 };
+
+// The state of scene actors as the SDK's interface gives it, for the step-by-step determinism comparison:
+// each actor's world pose (its rotation's rows and its translation) and both velocities, by its index.
+inline void addSdkActors(testsupport::StepState& state, const std::vector<PhysicsActor*>& actors) {
+    for (uint32_t i = 0; i < actors.size(); ++i) {
+        Matrix3x4 pose;
+        actors[i]->getWorldPose(pose);
+        for (int row = 0; row < 3; ++row) {
+            state.addVector(
+                i, "pose row " + std::to_string(row),
+                Vector3{pose.rotation.at(row, 0), pose.rotation.at(row, 1), pose.rotation.at(row, 2)});
+        }
+        state.addVector(i, "pose translation", pose.translation);
+        Vector3 velocity;
+        state.addVector(i, "linear velocity", actors[i]->getLinearVelocity(velocity));
+        state.addVector(i, "angular velocity", actors[i]->getAngularVelocity(velocity));
+    }
+}
 
 } // namespace vireo::physicssdk

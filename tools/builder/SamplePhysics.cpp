@@ -15,7 +15,7 @@
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/shaders/Material.h"
-#include "physics-sdk/geometry/MaterialCombination.h"
+#include "physics-sdk/scenecore/MaterialCombination.h"
 #include "physics/ClothMeshRenderer.h"
 #include "physics/FreeCloth.h"
 #include "physics/JointKinds.h"

@@ -5,9 +5,9 @@
 #include "physics-sdk/cloth/CoreCloth.h"
 #include "physics-sdk/cloth/ParticleContacts.h"
 #include "physics-sdk/cloth/SceneClothRegistry.h"
-#include "physics-sdk/geometry/ActorCore.h"
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/scenecore/ActorCore.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
 
 namespace vireo::physicssdk {
 

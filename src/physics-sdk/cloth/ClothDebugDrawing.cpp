@@ -3,9 +3,9 @@
 // sizes markers and arrows; every kind then draws its particle graph's pairs and points.
 #include "physics-sdk/cloth/ClothMath.h"
 #include "physics-sdk/cloth/CoreCloth.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
-#include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
 
 #include <cmath>
 

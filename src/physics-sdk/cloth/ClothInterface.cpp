@@ -6,9 +6,9 @@
 #include "physics-sdk/cloth/ParticleContacts.h"
 #include "physics-sdk/cloth/SceneClothRegistry.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
-#include "physics-sdk/geometry/ActorCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/scenecore/ActorCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,9 +6,9 @@
 #include "physics-sdk/cloth/CoreCloth.h"
 #include "physics-sdk/cloth/SceneClothRegistry.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
-#include "physics-sdk/geometry/ActorCore.h"
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/scenecore/ActorCore.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
 
 namespace vireo::physicssdk {
 

@@ -4,9 +4,9 @@
 #include "physics-sdk/cloth/ClothUtilities.h"
 #include "physics-sdk/cloth/ParticleContacts.h"
 #include "physics-sdk/foundation/cooking/ConvexHullData.h"
-#include "physics-sdk/geometry/ConvexMeshData.h"
-#include "physics-sdk/geometry/ShapeCore.h"
-#include "physics-sdk/geometry/ShapeTypes.h"
+#include "physics-sdk/scenecore/ConvexMeshData.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
+#include "physics-sdk/scenecore/ShapeTypes.h"
 #include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/TriangleMeshShape.h"
 

@@ -4,7 +4,7 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/SdkObjectMemory.h"
-#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
 
 #include <new>
 

@@ -6,7 +6,7 @@
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
-#include "physics-sdk/geometry/SceneClothClient.h"
+#include "physics-sdk/scenecore/SceneClothClient.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // The box that encloses a capsule, aligned with its axis (the capsule collider culls tree nodes and, on
 // request, tests triangles against it), and the completion of a unit axis to a right-handed frame.
 
-#include "physics-sdk/geometry/primitives/WorldShapes.h"
+#include "physics-sdk/primitives/WorldShapes.h"
 
 namespace vireo::physicssdk {
 

@@ -7,7 +7,7 @@
 // bounding box instead.
 
 #include "physics-sdk/collision/VolumeCollider.h"
-#include "physics-sdk/geometry/primitives/WorldShapes.h"
+#include "physics-sdk/primitives/WorldShapes.h"
 
 namespace vireo::physicssdk {
 

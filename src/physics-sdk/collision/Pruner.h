@@ -15,7 +15,7 @@
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/foundation/SdkObjectMemory.h"
-#include "physics-sdk/geometry/primitives/WorldShapes.h"
+#include "physics-sdk/primitives/WorldShapes.h"
 
 #include <cstdint>
 #include <new>

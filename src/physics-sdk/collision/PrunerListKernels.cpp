@@ -1,8 +1,8 @@
 #include "physics-sdk/collision/PrunerListKernels.h"
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
-#include "physics-sdk/geometry/primitives/OverlapTests.h"
+#include "physics-sdk/primitives/DistanceTests.h"
+#include "physics-sdk/primitives/OverlapTests.h"
 
 #include <cmath>
 #include <cstdint>

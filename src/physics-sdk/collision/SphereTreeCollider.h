@@ -6,7 +6,7 @@
 // triangles against the sphere's bounding cube instead.
 
 #include "physics-sdk/collision/VolumeCollider.h"
-#include "physics-sdk/geometry/primitives/WorldShapes.h"
+#include "physics-sdk/primitives/WorldShapes.h"
 
 namespace vireo::physicssdk {
 

@@ -36,7 +36,7 @@ struct SdkDescriptor {
 inline constexpr SdkDescriptor kEngineSdkDescriptor{0x10000, 256, 2048, 0, 0x80000000u, 128, -1};
 
 // The root layer's creation and its services, which the foundation cannot reach directly (the root lives
-// in the layer above); that layer installs them (installSdkRootLayer, physics-sdk/api/SdkRoot.h).
+// in the layer above); that layer installs them (installSdkRootLayer, physics-sdk/objects/SdkRoot.h).
 struct SdkRootHooks {
     SdkRoot* (*createRoot)(uint32_t version, PhysicsAllocator* allocator, PhysicsOutputStream* stream,
                            const SdkDescriptor& descriptor, int32_t* errorOut);

@@ -150,15 +150,15 @@ LowLevelHandle entryCreateConstraint(LowLevelHandle scene, uint32_t family, cons
 } // namespace
 
 LowLevelHandle lowLevelCreateConstraintA(LowLevelHandle scene, const uint32_t* descriptorWords) {
-    return entryCreateConstraint(scene, kConstraintFamilyA, descriptorWords);
+    return entryCreateConstraint(scene, kConstraintFamilySingleAxisJoint, descriptorWords);
 }
 
 LowLevelHandle lowLevelCreateConstraintB(LowLevelHandle scene, const uint32_t* descriptorWords) {
-    return entryCreateConstraint(scene, kConstraintFamilyB, descriptorWords);
+    return entryCreateConstraint(scene, kConstraintFamilyPointFrictionJoint, descriptorWords);
 }
 
 LowLevelHandle lowLevelCreateConstraintC(LowLevelHandle scene, const uint32_t* descriptorWords) {
-    return entryCreateConstraint(scene, kConstraintFamilyC, descriptorWords);
+    return entryCreateConstraint(scene, kConstraintFamilySixAxisJoint, descriptorWords);
 }
 
 LowLevelHandle lowLevelCreateGeometry(LowLevelHandle scene, const void* descriptor) {
@@ -226,19 +226,19 @@ void lowLevelReleaseBody(LowLevelHandle body) {
 
 void lowLevelReleaseConstraintA(LowLevelHandle constraint) {
     if (LowLevelScene* scene = findSceneOfHandle(constraint)) {
-        scene->releaseConstraint(kConstraintFamilyA, constraint);
+        scene->releaseConstraint(kConstraintFamilySingleAxisJoint, constraint);
     }
 }
 
 void lowLevelReleaseConstraintB(LowLevelHandle constraint) {
     if (LowLevelScene* scene = findSceneOfHandle(constraint)) {
-        scene->releaseConstraint(kConstraintFamilyB, constraint);
+        scene->releaseConstraint(kConstraintFamilyPointFrictionJoint, constraint);
     }
 }
 
 void lowLevelReleaseConstraintC(LowLevelHandle constraint) {
     if (LowLevelScene* scene = findSceneOfHandle(constraint)) {
-        scene->releaseConstraint(kConstraintFamilyC, constraint);
+        scene->releaseConstraint(kConstraintFamilySixAxisJoint, constraint);
     }
 }
 
@@ -408,11 +408,12 @@ Vector3* entrySingleAxisVector(SingleAxisJoint& joint, uint32_t code) {
 
 SingleAxisJoint* entrySingleAxisJointOf(LowLevelHandle constraint) {
     return static_cast<SingleAxisJoint*>(
-        static_cast<Joint*>(entryConstraintOf(kConstraintFamilyA, constraint)));
+        static_cast<Joint*>(entryConstraintOf(kConstraintFamilySingleAxisJoint, constraint)));
 }
 
 SixAxisJoint* entrySixAxisJointOf(LowLevelHandle constraint) {
-    return static_cast<SixAxisJoint*>(static_cast<Joint*>(entryConstraintOf(kConstraintFamilyC, constraint)));
+    return static_cast<SixAxisJoint*>(
+        static_cast<Joint*>(entryConstraintOf(kConstraintFamilySixAxisJoint, constraint)));
 }
 
 } // namespace
@@ -457,30 +458,30 @@ uint32_t lowLevelSetConstraintAVariadic(LowLevelHandle constraint, uint32_t code
 }
 
 void lowLevelSetConstraintBFloat(LowLevelHandle constraint, uint32_t, float) {
-    entryConstraintOf(kConstraintFamilyB, constraint);
+    entryConstraintOf(kConstraintFamilyPointFrictionJoint, constraint);
 }
 
 float lowLevelGetConstraintBFloat(LowLevelHandle constraint, uint32_t) {
-    entryConstraintOf(kConstraintFamilyB, constraint);
+    entryConstraintOf(kConstraintFamilyPointFrictionJoint, constraint);
     return 0.0f;
 }
 
 void lowLevelSetConstraintBBool(LowLevelHandle constraint, uint32_t, bool) {
-    entryConstraintOf(kConstraintFamilyB, constraint);
+    entryConstraintOf(kConstraintFamilyPointFrictionJoint, constraint);
 }
 
 uint32_t lowLevelGetConstraintBValue(LowLevelHandle constraint, uint32_t) {
-    entryConstraintOf(kConstraintFamilyB, constraint);
+    entryConstraintOf(kConstraintFamilyPointFrictionJoint, constraint);
     return 0;
 }
 
 void lowLevelGetConstraintBVector(LowLevelHandle constraint, uint32_t, float (&out)[3]) {
-    entryConstraintOf(kConstraintFamilyB, constraint);
+    entryConstraintOf(kConstraintFamilyPointFrictionJoint, constraint);
     out[0] = out[1] = out[2] = 0.0f;
 }
 
 void lowLevelGetConstraintBFrame(LowLevelHandle constraint, uint32_t, float (&out)[7]) {
-    entryConstraintOf(kConstraintFamilyB, constraint);
+    entryConstraintOf(kConstraintFamilyPointFrictionJoint, constraint);
     for (float& value : out) {
         value = 0.0f;
     }
@@ -488,19 +489,19 @@ void lowLevelGetConstraintBFrame(LowLevelHandle constraint, uint32_t, float (&ou
 }
 
 void lowLevelSetConstraintBVectorVariadic(LowLevelHandle constraint, uint32_t, ...) {
-    entryConstraintOf(kConstraintFamilyB, constraint);
+    entryConstraintOf(kConstraintFamilyPointFrictionJoint, constraint);
 }
 
 void lowLevelSetConstraintBFrameVariadic(LowLevelHandle constraint, uint32_t, ...) {
-    entryConstraintOf(kConstraintFamilyB, constraint);
+    entryConstraintOf(kConstraintFamilyPointFrictionJoint, constraint);
 }
 
 void lowLevelSetConstraintCFloat(LowLevelHandle constraint, uint32_t, float) {
-    entryConstraintOf(kConstraintFamilyC, constraint);
+    entryConstraintOf(kConstraintFamilySixAxisJoint, constraint);
 }
 
 int32_t lowLevelSetConstraintCValue(LowLevelHandle constraint, uint32_t code, uint32_t) {
-    entryConstraintOf(kConstraintFamilyC, constraint);
+    entryConstraintOf(kConstraintFamilySixAxisJoint, constraint);
     return static_cast<int32_t>(code) - 2;
 }
 
@@ -515,7 +516,7 @@ uint32_t lowLevelGetConstraintCValue(LowLevelHandle constraint, uint32_t code) {
 
 void lowLevelSetConstraintCVectors(LowLevelHandle constraint, uint32_t, const float (&)[3],
                                    const float (&)[3]) {
-    entryConstraintOf(kConstraintFamilyC, constraint);
+    entryConstraintOf(kConstraintFamilySixAxisJoint, constraint);
 }
 
 int32_t lowLevelGetConstraintCVectors(LowLevelHandle constraint, uint32_t code, float (&first)[3],
@@ -537,7 +538,7 @@ int32_t lowLevelGetConstraintCVectors(LowLevelHandle constraint, uint32_t code, 
 }
 
 void* lowLevelSetConstraintCVariadic(LowLevelHandle constraint, uint32_t, ...) {
-    return entryConstraintOf(kConstraintFamilyC, constraint);
+    return entryConstraintOf(kConstraintFamilySixAxisJoint, constraint);
 }
 
 // ---- shapes and collision objects ----

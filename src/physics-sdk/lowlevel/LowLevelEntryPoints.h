@@ -48,6 +48,8 @@ LowLevelHandle lowLevelCreateScene(uint32_t refuse, uint32_t broadPhaseKind, uin
 // Unregisters and releases the scene; false for a handle that names no scene (level 1).
 bool lowLevelReleaseScene(LowLevelHandle scene);
 LowLevelHandle lowLevelCreateBody(LowLevelHandle scene, const LowLevelBodyDescriptor& descriptor);
+// The three constraint families' entry points keep their given letters: A makes and releases single-axis
+// joints (the 25-word descriptor), B point-friction joints (33 words), C six-axis joints (78 words).
 LowLevelHandle lowLevelCreateConstraintA(LowLevelHandle scene, const uint32_t* descriptorWords);
 LowLevelHandle lowLevelCreateConstraintB(LowLevelHandle scene, const uint32_t* descriptorWords);
 LowLevelHandle lowLevelCreateConstraintC(LowLevelHandle scene, const uint32_t* descriptorWords);

@@ -158,10 +158,10 @@ void setLowLevelObjectParameter(LowLevelHandle object, uint32_t id, float value)
     case kConstraintParameterForceThreshold:
         pair->setForceThreshold(value);
         break;
-    case kConstraintParameterGroupValue0:
+    case kConstraintParameterFirstBodyWeight:
         pair->setBodyWeightA(value);
         break;
-    case kConstraintParameterGroupValue1:
+    case kConstraintParameterSecondBodyWeight:
         pair->scaleB = value;
         break;
     default:

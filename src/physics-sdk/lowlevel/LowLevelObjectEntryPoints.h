@@ -24,13 +24,13 @@ inline constexpr float kDefaultConstraintOffset = 0.01f;
 inline constexpr float kDefaultScaledOffset = 0.0f;
 
 // Parameter ids of setLowLevelObjectParameter and what each sets on a contact constraint.
-inline constexpr uint32_t kConstraintParameterFirstMaterial = 8;   // static friction
-inline constexpr uint32_t kConstraintParameterSecondMaterial = 9;  // dynamic friction
-inline constexpr uint32_t kConstraintParameterCombined = 10;       // restitution
-inline constexpr uint32_t kConstraintParameterOffset = 11;         // contact distance
-inline constexpr uint32_t kConstraintParameterForceThreshold = 12; // contact force threshold
-inline constexpr uint32_t kConstraintParameterGroupValue0 = 15;    // body weight of the first side
-inline constexpr uint32_t kConstraintParameterGroupValue1 = 16;    // body weight of the second side
+inline constexpr uint32_t kConstraintParameterFirstMaterial = 8;     // static friction
+inline constexpr uint32_t kConstraintParameterSecondMaterial = 9;    // dynamic friction
+inline constexpr uint32_t kConstraintParameterCombined = 10;         // restitution
+inline constexpr uint32_t kConstraintParameterOffset = 11;           // contact distance
+inline constexpr uint32_t kConstraintParameterForceThreshold = 12;   // contact force threshold
+inline constexpr uint32_t kConstraintParameterFirstBodyWeight = 15;  // body weight of the first side
+inline constexpr uint32_t kConstraintParameterSecondBodyWeight = 16; // body weight of the second side
 
 // What a contact constraint is made from; initLowLevelConstraintDesc writes the defaults. The layer checks
 // only the kind and the two handles. The owner names the pair interaction that owns the constraint by a

@@ -523,13 +523,13 @@ Joint* LowLevelScene::createConstraint(uint32_t family, const uint32_t* descript
         return nullptr;
     }
     switch (family) {
-    case kConstraintFamilyA:
+    case kConstraintFamilySingleAxisJoint:
         return m_dynamics->createSingleAxisJoint(
             descriptorFromWords<SingleAxisJointDescriptor>(descriptorWords));
-    case kConstraintFamilyB:
+    case kConstraintFamilyPointFrictionJoint:
         return m_dynamics->createPointFrictionJoint(
             descriptorFromWords<PointFrictionJointDescriptor>(descriptorWords));
-    case kConstraintFamilyC:
+    case kConstraintFamilySixAxisJoint:
         return m_dynamics->createSixAxisJoint(
             descriptorFromWords<LowLevelSixAxisJointDescriptor>(descriptorWords));
     default:
@@ -539,11 +539,11 @@ Joint* LowLevelScene::createConstraint(uint32_t family, const uint32_t* descript
 
 Joint* LowLevelScene::findConstraint(uint32_t family, LowLevelHandle handle) const {
     switch (family) {
-    case kConstraintFamilyA:
+    case kConstraintFamilySingleAxisJoint:
         return m_dynamics->findSingleAxisJoint(handle);
-    case kConstraintFamilyB:
+    case kConstraintFamilyPointFrictionJoint:
         return m_dynamics->findPointFrictionJoint(handle);
-    case kConstraintFamilyC:
+    case kConstraintFamilySixAxisJoint:
         return m_dynamics->findSixAxisJoint(handle);
     default:
         return nullptr;
@@ -552,17 +552,17 @@ Joint* LowLevelScene::findConstraint(uint32_t family, LowLevelHandle handle) con
 
 void LowLevelScene::releaseConstraint(uint32_t family, LowLevelHandle handle) {
     switch (family) {
-    case kConstraintFamilyA:
+    case kConstraintFamilySingleAxisJoint:
         if (SingleAxisJoint* joint = m_dynamics->findSingleAxisJoint(handle)) {
             m_dynamics->releaseJoint(joint);
         }
         return;
-    case kConstraintFamilyB:
+    case kConstraintFamilyPointFrictionJoint:
         if (PointFrictionJoint* joint = m_dynamics->findPointFrictionJoint(handle)) {
             m_dynamics->releaseJoint(joint);
         }
         return;
-    case kConstraintFamilyC:
+    case kConstraintFamilySixAxisJoint:
         if (SixAxisJoint* joint = m_dynamics->findSixAxisJoint(handle)) {
             m_dynamics->releaseJoint(joint);
         }

@@ -146,10 +146,11 @@ inline constexpr uint32_t kScenePairBlocks = 4096;
 // Handles of type 6 name kind-6 objects, which this layer does not make.
 inline constexpr uint32_t kLowLevelTypeKindSixObject = 6;
 
-// Families of the constraint records (the three joint kinds).
-inline constexpr uint32_t kConstraintFamilyA = 0;
-inline constexpr uint32_t kConstraintFamilyB = 1;
-inline constexpr uint32_t kConstraintFamilyC = 2;
+// Families of the constraint records: the three joint kinds, in the order of the entry points that make them
+// (lowLevelCreateConstraintA, B and C).
+inline constexpr uint32_t kConstraintFamilySingleAxisJoint = 0;
+inline constexpr uint32_t kConstraintFamilyPointFrictionJoint = 1;
+inline constexpr uint32_t kConstraintFamilySixAxisJoint = 2;
 
 class LowLevelScene {
 public:

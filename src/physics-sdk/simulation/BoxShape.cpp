@@ -2,10 +2,10 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/cooking/BoxOverlap.h"
-#include "physics-sdk/geometry/primitives/RayTests.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
+#include "physics-sdk/primitives/RayTests.h"
 #include "physics-sdk/simulation/DistanceQueries.h"
 
 #include <cmath>

@@ -12,7 +12,7 @@
 // reaches the sweep skin, as a quadratic in the tangent of the half angle.
 
 #include "physics-sdk/foundation/SdkMath.h"
-#include "physics-sdk/geometry/SkeletonMesh.h"
+#include "physics-sdk/scenecore/SkeletonMesh.h"
 
 #include <cstdint>
 

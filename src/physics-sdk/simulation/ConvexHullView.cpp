@@ -1,6 +1,6 @@
 #include "physics-sdk/simulation/ConvexHullView.h"
 
-#include "physics-sdk/geometry/ConvexMeshData.h"
+#include "physics-sdk/scenecore/ConvexMeshData.h"
 #include "physics-sdk/simulation/ConvexShape.h"
 
 #include <cmath>

@@ -7,13 +7,13 @@
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/cooking/MeshRayCollider.h"
-#include "physics-sdk/geometry/ConvexMeshData.h"
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
-#include "physics-sdk/geometry/primitives/WorldShapes.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
+#include "physics-sdk/primitives/WorldShapes.h"
+#include "physics-sdk/scenecore/ConvexMeshData.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
 
 #include <cmath>

@@ -6,11 +6,11 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/SdkObjectMemory.h"
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/SpringDamperEffector.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/SpringDamperEffector.h"
 #include "physics-sdk/simulation/ArticulatedCoreJoints.h"
 
 #include <cstring>

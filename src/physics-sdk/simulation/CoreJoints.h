@@ -21,10 +21,10 @@
 //   LinearRowJoints.cpp    cylindrical, point-on-line, point-in-plane and slider joints
 
 #include "physics-sdk/foundation/SdkMath.h"
-#include "physics-sdk/geometry/ConstraintRowLink.h"
-#include "physics-sdk/geometry/JointKinds.h"
-#include "physics-sdk/geometry/SceneJoints.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
+#include "physics-sdk/scenecore/ConstraintRowLink.h"
+#include "physics-sdk/scenecore/JointKinds.h"
+#include "physics-sdk/scenecore/SceneJoints.h"
 
 #include <cstdint>
 

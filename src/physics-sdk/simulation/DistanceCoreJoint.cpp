@@ -1,9 +1,9 @@
 // The distance joint's solver-side class: one linear row along the line of the two anchors, present only
 // while their distance is outside the allowed range (a rod holds both ways, a rope or a strut one way).
 
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
-#include "physics-sdk/geometry/SpringDamperEffector.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
+#include "physics-sdk/scenecore/SpringDamperEffector.h"
 #include "physics-sdk/simulation/CoreJoints.h"
 
 namespace vireo::physicssdk {

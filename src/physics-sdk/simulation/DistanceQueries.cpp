@@ -1,6 +1,6 @@
 #include "physics-sdk/simulation/DistanceQueries.h"
 
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
+#include "physics-sdk/primitives/DistanceTests.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // the order of the primitives given. Every query answers a SQUARED distance that is never negative; an out
 // parameter that is null is not written. Nothing is allocated, locked or reported.
 //
-// The minimisations themselves are the primitives library's (geometry/primitives/DistanceTests.h, whose
+// The minimisations themselves are the primitives library's (primitives/DistanceTests.h, whose
 // boxes are row boxes): these are the forms the contact generators, the sweeps and the convex-mesh pairs
 // call. The primitives library has functions of the same names and argument types, so call these
 // qualified (simulation::segmentSegmentSquaredDistance): argument-dependent lookup finds both.

@@ -11,7 +11,7 @@
 
 #include "physics-sdk/foundation/SdkArray.h"
 #include "physics-sdk/foundation/SdkMath.h"
-#include "physics-sdk/geometry/ShapeSweep.h"
+#include "physics-sdk/scenecore/ShapeSweep.h"
 #include "physics-sdk/simulation/TriangleBatchSweeps.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The fixed joint's solver-side class: body B held in the pose relative to A (a body or the world) that
 // the two had when the joint was built, by three linear and three angular rows along the world axes.
 
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SpringDamperEffector.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SpringDamperEffector.h"
 #include "physics-sdk/simulation/CoreJoints.h"
 
 namespace vireo::physicssdk {

@@ -3,10 +3,10 @@
 
 #include "physics-sdk/simulation/HeightfieldOverlaps.h"
 
-#include "physics-sdk/geometry/ConvexMeshData.h"
-#include "physics-sdk/geometry/ShapePairDispatch.h"
-#include "physics-sdk/geometry/ShapeTypes.h"
-#include "physics-sdk/geometry/ShapeWorldRecords.h"
+#include "physics-sdk/scenecore/ConvexMeshData.h"
+#include "physics-sdk/scenecore/ShapePairDispatch.h"
+#include "physics-sdk/scenecore/ShapeTypes.h"
+#include "physics-sdk/scenecore/ShapeWorldRecords.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/DistanceQueries.h"

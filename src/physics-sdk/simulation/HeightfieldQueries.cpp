@@ -1,11 +1,11 @@
 // The heightfield shape's grid queries: the raycast walk, the enumeration of the triangles under a box,
 // the closest features of a cell, the volume overlaps, the debug drawing and the sweeps.
 
-#include "physics-sdk/geometry/HeightFieldData.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
-#include "physics-sdk/geometry/primitives/RayTests.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "physics-sdk/primitives/RayTests.h"
+#include "physics-sdk/scenecore/HeightFieldData.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
 #include "physics-sdk/simulation/EnumeratedTriangleSweeps.h"
 #include "physics-sdk/simulation/HeightfieldGridWalk.h"
 #include "physics-sdk/simulation/HeightfieldOverlaps.h"

@@ -5,11 +5,11 @@
 #include "physics-sdk/simulation/HeightfieldShape.h"
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
-#include "physics-sdk/geometry/HeightFieldData.h"
-#include "physics-sdk/geometry/PairInteraction.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/heightfield/HeightfieldSurface.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "physics-sdk/scenecore/HeightFieldData.h"
+#include "physics-sdk/scenecore/PairInteraction.h"
 
 #include <cmath>
 #include <utility>

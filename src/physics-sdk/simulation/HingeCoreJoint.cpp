@@ -1,11 +1,11 @@
 // The hinge's solver-side class: a solver joint that locks everything but the twist about the hinge axis
 // (free, limited, or locked at one angle), and one angular row for a motor or a spring about the axis.
 
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/SpringDamperEffector.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/SpringDamperEffector.h"
 #include "physics-sdk/simulation/CoreJoints.h"
 
 #include <cmath>

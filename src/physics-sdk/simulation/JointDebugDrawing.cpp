@@ -3,10 +3,10 @@
 // the joint-frame parameter is on, limits only while the joint-limit parameter is on, both scaled by the
 // visualisation scale.
 
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
-#include "physics-sdk/geometry/SpringDamperEffector.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
+#include "physics-sdk/scenecore/SpringDamperEffector.h"
 #include "physics-sdk/simulation/ArticulatedCoreJoints.h"
 
 #include <cmath>
@@ -132,7 +132,7 @@ void jointDrawAxesOf(const Quaternion& q, Vector3& x, Vector3& y, Vector3& z) {
 // ---- the types drawn through the common frame ----
 
 void CoreJointKind::visualize(DebugRenderer& renderer) {
-    if ((state & kJointStateFlagBit1) == 0) {
+    if ((state & kJointStateVisualized) == 0) {
         return;
     }
     ensureFramesCurrent();
@@ -167,7 +167,7 @@ void CoreJointKind::visualize(DebugRenderer& renderer) {
 // ---- the spherical joint ----
 
 void SphericalCoreJoint::visualize(DebugRenderer& renderer) {
-    if ((state & kJointStateFlagBit1) == 0) {
+    if ((state & kJointStateVisualized) == 0) {
         return;
     }
     ensureFramesCurrent();
@@ -252,7 +252,7 @@ void SphericalCoreJoint::visualize(DebugRenderer& renderer) {
 // ---- the six-axis joint ----
 
 void SixAxisCoreJoint::visualize(DebugRenderer& renderer) {
-    if ((state & kJointStateFlagBit1) == 0) {
+    if ((state & kJointStateVisualized) == 0) {
         return;
     }
     ensureFramesCurrent();

@@ -4,8 +4,8 @@
 // Every handle is created when it is missing and updated when it exists, on its own, so that a creation
 // that failed is retried alone: no row is made twice and no update reaches a missing one.
 
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SpringDamperEffector.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SpringDamperEffector.h"
 #include "physics-sdk/simulation/CoreJoints.h"
 
 namespace vireo::physicssdk {

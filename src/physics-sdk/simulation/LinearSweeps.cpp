@@ -1,9 +1,9 @@
 #include "physics-sdk/simulation/LinearSweeps.h"
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
-#include "physics-sdk/geometry/primitives/OverlapTests.h"
-#include "physics-sdk/geometry/primitives/RayTests.h"
+#include "physics-sdk/primitives/DistanceTests.h"
+#include "physics-sdk/primitives/OverlapTests.h"
+#include "physics-sdk/primitives/RayTests.h"
 #include "physics-sdk/simulation/EdgeSweep.h"
 #include "physics-sdk/simulation/SweepVectorMath.h"
 

@@ -11,7 +11,7 @@
 // where a routine says so.
 
 #include "physics-sdk/foundation/SdkMath.h"
-#include "physics-sdk/geometry/primitives/WorldShapes.h"
+#include "physics-sdk/primitives/WorldShapes.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
-#include "physics-sdk/geometry/NarrowPhaseContextPool.h"
+#include "physics-sdk/scenecore/NarrowPhaseContextPool.h"
 #include "physics-sdk/simulation/LinearSweeps.h"
 #include "physics-sdk/simulation/SweepVectorMath.h"
 #include "physics-sdk/simulation/TriangleBatchSweeps.h"

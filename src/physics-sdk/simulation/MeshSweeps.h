@@ -18,7 +18,7 @@
 // call's own without one) and goes back on every path; without a context there is no hit.
 
 #include "physics-sdk/foundation/SdkMath.h"
-#include "physics-sdk/geometry/ShapeSweep.h"
+#include "physics-sdk/scenecore/ShapeSweep.h"
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 // it is taut; and a motor that winds the rope through one one-body row per present body, slowing to a stop
 // near either end of the rope.
 
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/SpringDamperEffector.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/SpringDamperEffector.h"
 #include "physics-sdk/simulation/ArticulatedCoreJoints.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "physics-sdk/collision/BoxTreeCollider.h"
 #include "physics-sdk/collision/Pruner.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
-#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 
 namespace vireo::physicssdk {

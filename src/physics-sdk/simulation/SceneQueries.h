@@ -15,8 +15,8 @@
 #include "physics-sdk/collision/Pruner.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/foundation/cooking/BoundingSphere.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/ShapeSweep.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/ShapeSweep.h"
 #include "physics-sdk/simulation/BoxUtilities.h"
 #include "physics-sdk/simulation/RaycastHit.h"
 

@@ -19,7 +19,7 @@
 // table, or kQueryBatchNoPointer.
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
-#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
 #include "physics-sdk/simulation/SceneQueries.h"
 #include "physics-sdk/simulation/SceneTaskScheduler.h"
 

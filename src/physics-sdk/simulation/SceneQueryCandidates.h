@@ -5,9 +5,9 @@
 
 #include "physics-sdk/collision/PrunerObject.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
-#include "physics-sdk/geometry/ActorCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/scenecore/ActorCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
 #include "physics-sdk/simulation/SceneQueries.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 

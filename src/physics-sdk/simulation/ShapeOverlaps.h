@@ -20,8 +20,8 @@
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/foundation/cooking/BoundingSphere.h"
-#include "physics-sdk/geometry/ShapePairDispatch.h"
-#include "physics-sdk/geometry/TriggerPairs.h"
+#include "physics-sdk/scenecore/ShapePairDispatch.h"
+#include "physics-sdk/scenecore/TriggerPairs.h"
 #include "physics-sdk/simulation/BoxUtilities.h"
 
 #include <cstdint>

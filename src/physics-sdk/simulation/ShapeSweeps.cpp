@@ -4,7 +4,7 @@
 // the convention of ShapeSweep.h.
 
 #include "physics-sdk/foundation/cooking/RayQueries.h"
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
+#include "physics-sdk/primitives/DistanceTests.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/LinearSweeps.h"
 #include "physics-sdk/simulation/SimpleShapes.h"

@@ -2,12 +2,12 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
-#include "physics-sdk/geometry/primitives/RayTests.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
+#include "physics-sdk/primitives/RayTests.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
 #include "physics-sdk/simulation/DistanceQueries.h"
 
 #include <cmath>

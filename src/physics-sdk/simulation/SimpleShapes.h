@@ -10,7 +10,7 @@
 
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/foundation/cooking/BoundingSphere.h"
-#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
 #include "physics-sdk/simulation/BoxUtilities.h"
 #include "physics-sdk/simulation/RaycastHit.h"
 

@@ -2,10 +2,10 @@
 // level as one solver joint, and the projection that moves a body back within the joint's tolerances after
 // a step. Also the quarter-angle helpers the projection and the debug drawing share.
 
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
 #include "physics-sdk/simulation/ArticulatedCoreJoints.h"
 
 #include <cmath>

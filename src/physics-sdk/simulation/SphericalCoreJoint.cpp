@@ -3,11 +3,11 @@
 // pulls twist and swing towards rest with springs; and its projection, which moves a body so that the
 // anchors are at most the projection distance apart.
 
-#include "physics-sdk/geometry/RigidBodyCore.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/SpringDamperEffector.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/SpringDamperEffector.h"
 #include "physics-sdk/simulation/ArticulatedCoreJoints.h"
 
 #include <cmath>

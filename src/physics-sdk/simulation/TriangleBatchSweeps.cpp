@@ -3,8 +3,8 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
-#include "physics-sdk/geometry/primitives/OverlapTests.h"
+#include "physics-sdk/primitives/DistanceTests.h"
+#include "physics-sdk/primitives/OverlapTests.h"
 #include "physics-sdk/simulation/LinearSweeps.h"
 #include "physics-sdk/simulation/SweepVectorMath.h"
 

@@ -13,7 +13,7 @@
 // hits nothing.
 
 #include "physics-sdk/foundation/SdkMath.h"
-#include "physics-sdk/geometry/primitives/WorldShapes.h"
+#include "physics-sdk/primitives/WorldShapes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -14,9 +14,9 @@
 // 7, made when the first page is mapped) at the shape's pose. In automatic paging (kMeshPagingAutomatic)
 // the pages' use counts map and unmap them; otherwise mapPage and unmapPage act at once.
 
-#include "physics-sdk/geometry/LinkedPairs.h"
-#include "physics-sdk/geometry/ShapePairDispatch.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
+#include "physics-sdk/scenecore/LinkedPairs.h"
+#include "physics-sdk/scenecore/ShapePairDispatch.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 
 #include <cstdint>

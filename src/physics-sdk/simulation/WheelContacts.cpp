@@ -1,9 +1,9 @@
 #include "physics-sdk/simulation/WheelContacts.h"
 
-#include "physics-sdk/geometry/PointContactPairs.h"
-#include "physics-sdk/geometry/ShapeCore.h"
-#include "physics-sdk/geometry/ShapeTypes.h"
-#include "physics-sdk/geometry/WheelShape.h"
+#include "physics-sdk/scenecore/PointContactPairs.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
+#include "physics-sdk/scenecore/ShapeTypes.h"
+#include "physics-sdk/scenecore/WheelShape.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 #include "physics-sdk/simulation/TriangleMeshShape.h"
 

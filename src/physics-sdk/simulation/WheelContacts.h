@@ -10,7 +10,7 @@
 // face index and the smooth normal when the surface smooths its normals (else the face normal); a surface's
 // contact takes the hit triangle's material and face index.
 
-#include "physics-sdk/geometry/ShapePairDispatch.h"
+#include "physics-sdk/scenecore/ShapePairDispatch.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // world point, and the sleep parameter the published bounds as a box (red-white while awake, blue for a
 // static cloth). The SDK parameters are put back after each case.
 #include "ClothTestScene.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 // code 4; ray and box queries equal brute force over the cloth's triangles.
 #include "ClothTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
-#include "physics-sdk/geometry/BroadPhaseClient.h"
+#include "physics-sdk/scenecore/BroadPhaseClient.h"
 
 #include <algorithm>
 #include <cstring>

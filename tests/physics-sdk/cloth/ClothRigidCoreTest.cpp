@@ -10,7 +10,7 @@
 // only changes.
 #include "ClothTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
-#include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
 
 #include <algorithm>
 #include <array>

@@ -5,14 +5,14 @@
 // shapes of every kind (sphere, box, capsule, convex hull, triangle mesh, heightfield) put into the scene
 // core. Teardown releases the cloths, then the shapes, the meshes and the scene.
 
-#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/cloth/CoreCloth.h"
 #include "physics-sdk/cloth/SceneClothRegistry.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/ClothMeshData.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
-#include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "physics-sdk/objects/ConvexMeshCore.h"
+#include "physics-sdk/scenecore/HeightFieldData.h"
 #include "support/PhysicsByteStream.h"
 #include "support/SdkSceneFixture.h"
 

@@ -2,11 +2,11 @@
 // A fixture for the pruner tests: a physics SDK over a counting allocator and a recording stream, objects
 // whose owners hold their world bounds (installed as the bounds callback, which counts its calls), and a
 // brute-force reference: which of a set of boxes a query shape touches, computed here from the boxes.
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/collision/HandleTable.h"
 #include "physics-sdk/collision/Pruner.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/objects/SdkRoot.h"
 #include "support/PhysicsSdkTestSupport.h"
 
 #include <gtest/gtest.h>

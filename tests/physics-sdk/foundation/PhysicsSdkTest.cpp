@@ -3,9 +3,9 @@
 // the allocator, the cooking level stack (nesting, the full stack, closing with no level), the cooking
 // parameters and the byte order of each target.
 #include "physics-sdk/foundation/PhysicsSdk.h"
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/objects/SdkRoot.h"
 #include "support/PhysicsSdkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 // geometry record's checks of cooked meshes; the capsule-triangle kernel (regions, the face and closest-point
 // normals by the edge flags, the distance-r boundary, the deep case's axis, end-cap and edge contacts against
 // closed forms); and hulls and boxes dropped on a mesh ground stepped inline and on 1 and 4 worker threads
-// giving bit-equal bodies.
+// giving bodies bit-equal after every step.
 
 #include "ConvexTestShapes.h"
 #include "StepTestWorld.h"
@@ -19,14 +19,15 @@
 
 #include "core/threads/Thread.h"
 #include "physics-sdk/foundation/cooking/TriangleMeshData.h"
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
 #include "physics-sdk/lowlevel/ContactWorkspace.h"
 #include "physics-sdk/lowlevel/narrowphase/CapsuleTriangleContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexConvexContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexMeshContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/KernelFrames.h"
+#include "physics-sdk/primitives/DistanceTests.h"
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
+#include "support/StepComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -762,8 +763,9 @@ protected:
         return made;
     }
 
+    // The bodies' states after the last step; every body's state after every step goes to the trace.
     std::vector<MeshBodyState> runScene(ThreadedTaskDispatcher* dispatcher, TriangleMeshGeometry& ground,
-                                        ConvexGeometry& hull) {
+                                        ConvexGeometry& hull, testsupport::StepTrace& trace) {
         StepTestWorld world(4);
         installNarrowPhaseKernels();
         world.pairTemplate.switch2 = 1;
@@ -788,6 +790,7 @@ protected:
         }
         for (int i = 0; i < 90; ++i) {
             world.step(1.0f / 60.0f);
+            testsupport::addLowLevelBodies(trace.emplace_back(), bodies);
         }
         std::vector<MeshBodyState> states;
         for (const LowLevelBody* body : bodies) {
@@ -798,7 +801,7 @@ protected:
     }
 };
 
-TEST_F(ConvexMeshStepTest, HullsAndBoxesOnAMeshGroundOnOneAndFourWorkersGiveBitEqualBodies) {
+TEST_F(ConvexMeshStepTest, HullsAndBoxesOnAMeshGroundOnOneAndFourWorkersGiveBodiesBitEqualAfterEveryStep) {
     std::vector<Vector3> vertices;
     std::vector<uint32_t> triangles;
     convexTestGrid(12, 1.0f, vertices, triangles);
@@ -806,7 +809,8 @@ TEST_F(ConvexMeshStepTest, HullsAndBoxesOnAMeshGroundOnOneAndFourWorkersGiveBitE
     ASSERT_TRUE(makeTriangleMeshGeometry(ground, cookMesh(vertices, triangles)));
     ConvexGeometry hull;
     ASSERT_TRUE(makeConvexGeometry(hull, cookHull(hexagonalPrism(0.5f, 0.3f))));
-    const std::vector<MeshBodyState> inlined = runScene(nullptr, ground, hull);
+    testsupport::StepTrace inlinedTrace;
+    const std::vector<MeshBodyState> inlined = runScene(nullptr, ground, hull, inlinedTrace);
     // Everything came to rest on the ground, not through it.
     for (const MeshBodyState& s : inlined) {
         EXPECT_GT(s.position.y, 0.2f);
@@ -814,10 +818,10 @@ TEST_F(ConvexMeshStepTest, HullsAndBoxesOnAMeshGroundOnOneAndFourWorkersGiveBitE
     }
     for (const uint32_t threads : {1u, 4u}) {
         ThreadedTaskDispatcher dispatcher(threads);
-        const std::vector<MeshBodyState> run = runScene(&dispatcher, ground, hull);
+        testsupport::StepTrace trace;
+        runScene(&dispatcher, ground, hull, trace);
         EXPECT_GT(dispatcher.submitted(), 0u);
-        ASSERT_EQ(run.size(), inlined.size());
-        EXPECT_EQ(std::memcmp(run.data(), inlined.data(), sizeof(MeshBodyState) * run.size()), 0)
+        EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(inlinedTrace, trace)))
             << threads << " threads";
     }
 }

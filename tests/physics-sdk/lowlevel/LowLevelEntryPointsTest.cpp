@@ -346,7 +346,7 @@ TEST_F(LowLevelEntryPointsTest, TheFirstKindsCodesReadAndWriteTheRowOfItsRecord)
     words[0] = kSingleAxisLinear;
     const LowLevelHandle row = lowLevelCreateConstraintA(sceneHandle, words);
     ASSERT_NE(row, 0u);
-    auto* joint = static_cast<SingleAxisJoint*>(scene->findConstraint(kConstraintFamilyA, row));
+    auto* joint = static_cast<SingleAxisJoint*>(scene->findConstraint(kConstraintFamilySingleAxisJoint, row));
     ASSERT_NE(joint, nullptr);
     struct Case {
         uint32_t code;
@@ -406,10 +406,12 @@ TEST_F(LowLevelEntryPointsTest,
         LowLevelHandle handle;
         uint32_t type;
     };
-    const Made made[] = {
-        {kConstraintFamilyA, lowLevelCreateConstraintA(sceneHandle, a), kLowLevelTypeSingleAxisJoint},
-        {kConstraintFamilyB, lowLevelCreateConstraintB(sceneHandle, b), kLowLevelTypePointFrictionJoint},
-        {kConstraintFamilyC, lowLevelCreateConstraintC(sceneHandle, c), kLowLevelTypeSixAxisJoint}};
+    const Made made[] = {{kConstraintFamilySingleAxisJoint, lowLevelCreateConstraintA(sceneHandle, a),
+                          kLowLevelTypeSingleAxisJoint},
+                         {kConstraintFamilyPointFrictionJoint, lowLevelCreateConstraintB(sceneHandle, b),
+                          kLowLevelTypePointFrictionJoint},
+                         {kConstraintFamilySixAxisJoint, lowLevelCreateConstraintC(sceneHandle, c),
+                          kLowLevelTypeSixAxisJoint}};
     for (const Made& m : made) {
         EXPECT_EQ(lowLevelHandleType(m.handle), m.type);
         EXPECT_EQ(lowLevelHandleSlot(m.handle), slot);

@@ -1,9 +1,9 @@
 // Whole steps of a low-level scene (broad phase, pair update, dynamics) with exact axis-aligned contacts:
 // a box resting on a plane, a stack of ten boxes, two bodies held by a locked six-axis joint, the reported
-// contact impulse of a resting box for several pass counts, bit-equal results with the default dispatcher
-// and with dispatchers on 1, 2 and 8 threads (the force reports in the same order), a zero step that changes
-// nothing, contact force reports, the registered contact entries staying bounded, and the pair update's and
-// islands' task split; and a box resting on a larger box through the box-box kernel.
+// contact impulse of a resting box for several pass counts, bit-equal results after every step with the
+// default dispatcher and with dispatchers on 1, 2 and 8 threads (the force reports in the same order), a zero
+// step that changes nothing, contact force reports, the registered contact entries staying bounded, and the
+// pair update's and islands' task split; and a box resting on a larger box through the box-box kernel.
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/contact/ContactManifold.h"
@@ -13,6 +13,7 @@
 #include "LowLevelTestLayer.h"
 #include "StepTestWorld.h"
 #include "ThreadedTaskDispatcher.h"
+#include "support/StepComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -187,10 +188,10 @@ struct BodyState {
     Vector3 angular;
 };
 
-// Stacks, lone falling boxes and a jointed pair, stepped 150 times; the state of every body and the last
-// step's reports (as a set, and in the order the scene lists them).
+// Stacks, lone falling boxes and a jointed pair, stepped 150 times; the state of every body after every
+// step and the last step's reports (as a set, and in the order the scene lists them).
 struct SceneRun {
-    std::vector<BodyState> states;
+    testsupport::StepTrace trace;
     std::set<std::pair<LowLevelHandle, LowLevelHandle>> reports;
     std::vector<std::pair<LowLevelHandle, LowLevelHandle>> reportOrder;
 };
@@ -230,13 +231,10 @@ SceneRun runBusyScene(ThreadedTaskDispatcher* dispatcher) {
     joint.breakTorque = FLT_MAX;
     joint.driveTargetOrientation = Quaternion{0, 0, 0, 1};
     world.scene->dynamics()->createSixAxisJoint(joint);
+    SceneRun run;
     for (int i = 0; i < 150; ++i) {
         world.step(kWorldStep);
-    }
-    SceneRun run;
-    for (const LowLevelBody* body : bodies) {
-        run.states.push_back(
-            BodyState{body->position, body->orientation, body->linearVelocity, body->angularVelocity});
+        testsupport::addLowLevelBodies(run.trace.emplace_back(), bodies);
     }
     std::vector<LowLevelHandle> pairs(2 * world.scene->getForceReportCount());
     world.scene->getForceReports(pairs.data());
@@ -249,16 +247,15 @@ SceneRun runBusyScene(ThreadedTaskDispatcher* dispatcher) {
 
 } // namespace
 
-TEST_F(LowLevelStepTest, DispatchersOnOneTwoAndEightThreadsGiveTheDefaultDispatchersResultsBitForBit) {
+TEST_F(LowLevelStepTest,
+       DispatchersOnOneTwoAndEightThreadsGiveTheDefaultDispatchersResultsBitForBitAfterEveryStep) {
     const SceneRun inline_ = runBusyScene(nullptr);
     ASSERT_FALSE(inline_.reports.empty()) << "the stacks press on the ground past their thresholds";
     for (const uint32_t threads : {1u, 2u, 8u}) {
         ThreadedTaskDispatcher dispatcher(threads);
         const SceneRun run = runBusyScene(&dispatcher);
         EXPECT_GT(dispatcher.submitted(), 0u);
-        ASSERT_EQ(run.states.size(), inline_.states.size());
-        EXPECT_EQ(
-            std::memcmp(run.states.data(), inline_.states.data(), sizeof(BodyState) * run.states.size()), 0)
+        EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(inline_.trace, run.trace)))
             << threads << " threads";
         EXPECT_EQ(run.reports, inline_.reports) << threads << " threads";
     }

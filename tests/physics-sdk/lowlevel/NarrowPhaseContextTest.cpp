@@ -8,12 +8,12 @@
 
 #include "physics-sdk/lowlevel/LowLevelTestLayer.h"
 
-#include "physics-sdk/geometry/NarrowPhaseContextPool.h"
 #include "physics-sdk/lowlevel/ContactWorkspace.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
+#include "physics-sdk/scenecore/NarrowPhaseContextPool.h"
 
 #include <gtest/gtest.h>
 

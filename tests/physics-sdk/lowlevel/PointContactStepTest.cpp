@@ -1,9 +1,10 @@
 // Covers whole steps of boxes resting on a static box through the box-box kernel: after warm-up a steady
 // scene allocates nothing per step through the low-level allocation hook, with patch contacts and with
 // per-point contacts, the stacks and lone boxes standing still at their resting heights; per-point pairs
-// stepped inline and on 1 and 4 worker threads give bit-equal bodies, contacts and pair words; a resting
-// box's applied impulses, read through its contact-point handles, sum to its weight times the step; a kernel
-// finds the record it placed for its pair in the updating thread's ring at the pair's next update.
+// stepped inline and on 1 and 4 worker threads give bodies, contacts and pair words bit-equal after every
+// step; a resting box's applied impulses, read through its contact-point handles, sum to its weight times the
+// step; a kernel finds the record it placed for its pair in the updating thread's ring at the pair's next
+// update.
 
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/contact/PointContactStore.h"
@@ -12,10 +13,12 @@
 #include "LowLevelTestLayer.h"
 #include "StepTestWorld.h"
 #include "ThreadedTaskDispatcher.h"
+#include "support/StepComparison.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vireo::physicssdk::lowleveltest::pointsteptest {
@@ -71,28 +74,6 @@ std::vector<LowLevelBody*> buildRestingScene(StepTestWorld& world) {
     return bodies;
 }
 
-struct RestingBodyState {
-    Vector3 position;
-    Quaternion orientation;
-    Vector3 linear;
-    Vector3 angular;
-};
-
-struct PointContactBits {
-    Vector3 point;
-    Vector3 localPointA;
-    float separation;
-    float drift1;
-    float drift2;
-    Quaternion frame;
-};
-
-struct SceneBits {
-    std::vector<RestingBodyState> bodies;
-    std::vector<PointContactBits> contacts;
-    std::vector<uint32_t> pairWords;
-};
-
 // The updates the counting kernel found recorded in the pair's ring record, at its last update.
 uint32_t g_recordedUpdates = 0;
 
@@ -110,7 +91,34 @@ bool countingBoxBoxKernel(const ShapeRecord& shape0, const ShapeRecord& shape1, 
     return collideBoxBox(shape0, shape1, pose0, pose1, sink, context);
 }
 
-SceneBits runPerPointScene(ThreadedTaskDispatcher* dispatcher) {
+// Every body's pose and velocities after a step, then each pair's word and persistent contacts (the pairs
+// numbered after the bodies, in the world's pair order).
+void recordPerPointStep(StepTestWorld& world, const std::vector<LowLevelBody*>& bodies,
+                        testsupport::StepState& state) {
+    testsupport::addLowLevelBodies(state, bodies);
+    uint32_t index = uint32_t(bodies.size());
+    world.forEachPair([&](const PairRecord& pair) {
+        uint32_t word = pair.contactCache.pairWord;
+        float wordBits;
+        std::memcpy(&wordBits, &word, sizeof wordBits);
+        state.add(index, "pair word", wordBits);
+        const PointContactStore* store = pair.pointStore();
+        for (uint32_t i = 0; i < store->persistent.count; ++i) {
+            const PersistentContact& c = store->persistent[i];
+            const std::string contact = "contact " + std::to_string(i) + " ";
+            state.addVector(index, contact + "point", c.point);
+            state.addVector(index, contact + "local point A", c.localPointA);
+            state.add(index, contact + "separation", c.separation);
+            state.add(index, contact + "drift 1", c.drift1);
+            state.add(index, contact + "drift 2", c.drift2);
+            state.addQuaternion(index, contact + "frame", c.frame);
+        }
+        ++index;
+    });
+}
+
+// The scene's state after each of its steps.
+testsupport::StepTrace runPerPointScene(ThreadedTaskDispatcher* dispatcher, size_t* contactCount = nullptr) {
     StepTestWorld world(3);
     BoxBoxKernelInstalled kernel;
     world.pairTemplate.switch2 = 1;
@@ -119,24 +127,17 @@ SceneBits runPerPointScene(ThreadedTaskDispatcher* dispatcher) {
         world.scene->dynamics()->setBodiesPerTask(2);
     }
     const std::vector<LowLevelBody*> bodies = buildRestingScene(world);
+    testsupport::StepTrace trace;
     for (int i = 0; i < 120; ++i) {
         world.step(kRestStep);
+        recordPerPointStep(world, bodies, trace.emplace_back());
     }
-    SceneBits bits;
-    for (const LowLevelBody* body : bodies) {
-        bits.bodies.push_back(
-            RestingBodyState{body->position, body->orientation, body->linearVelocity, body->angularVelocity});
+    if (contactCount != nullptr) {
+        *contactCount = 0;
+        world.forEachPair(
+            [&](const PairRecord& pair) { *contactCount += pair.pointStore()->persistent.count; });
     }
-    world.forEachPair([&](const PairRecord& pair) {
-        bits.pairWords.push_back(pair.contactCache.pairWord);
-        const PointContactStore* store = pair.pointStore();
-        for (uint32_t i = 0; i < store->persistent.count; ++i) {
-            const PersistentContact& c = store->persistent[i];
-            bits.contacts.push_back(
-                PointContactBits{c.point, c.localPointA, c.separation, c.drift1, c.drift2, c.frame});
-        }
-    });
-    return bits;
+    return trace;
 }
 
 } // namespace
@@ -213,24 +214,16 @@ TEST_F(PointContactStepTest, ARestingBoxsAppliedImpulsesSumToItsWeightTimesTheSt
     });
 }
 
-TEST_F(PointContactStepTest, PerPointBoxPairsOnOneAndFourWorkerThreadsGiveBitEqualContacts) {
-    const SceneBits inline_ = runPerPointScene(nullptr);
-    ASSERT_FALSE(inline_.contacts.empty());
+TEST_F(PointContactStepTest, PerPointBoxPairsOnOneAndFourWorkerThreadsGiveContactsBitEqualAfterEveryStep) {
+    size_t contacts = 0;
+    const testsupport::StepTrace inlined = runPerPointScene(nullptr, &contacts);
+    ASSERT_GT(contacts, 0u);
     for (const uint32_t threads : {1u, 4u}) {
         ThreadedTaskDispatcher dispatcher(threads);
-        const SceneBits run = runPerPointScene(&dispatcher);
+        const testsupport::StepTrace run = runPerPointScene(&dispatcher);
         EXPECT_GT(dispatcher.submitted(), 0u);
-        ASSERT_EQ(run.bodies.size(), inline_.bodies.size());
-        EXPECT_EQ(std::memcmp(run.bodies.data(), inline_.bodies.data(),
-                              sizeof(RestingBodyState) * run.bodies.size()),
-                  0)
+        EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(inlined, run)))
             << threads << " threads";
-        ASSERT_EQ(run.contacts.size(), inline_.contacts.size()) << threads << " threads";
-        EXPECT_EQ(std::memcmp(run.contacts.data(), inline_.contacts.data(),
-                              sizeof(PointContactBits) * run.contacts.size()),
-                  0)
-            << threads << " threads";
-        EXPECT_EQ(run.pairWords, inline_.pairWords) << threads << " threads";
     }
 }
 

@@ -6,7 +6,7 @@
 // by directions with one, two or three zero components, parallel and zero-length segments and segments
 // parallel to a triangle. Then the edge cases: a point on a face, a segment starting behind a box whose line
 // crosses it, the interior of a triangle, two zero-length segments.
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
+#include "physics-sdk/primitives/DistanceTests.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // face; the sphere-box test against the box's closest point worked out in double (normal, point, depth),
 // its inside rule (the z face), a sphere exactly touching a face and a centre exactly on an edge; the plane
 // test against the box's corners; the triangle record form; boxes of points; the zero tests of vectors.
-#include "physics-sdk/geometry/primitives/OverlapTests.h"
+#include "physics-sdk/primitives/OverlapTests.h"
 
 #include <gtest/gtest.h>
 

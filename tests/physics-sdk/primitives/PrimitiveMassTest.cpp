@@ -4,7 +4,7 @@
 // rotated, added at their densities and moved to their centre of mass against a binary32 rendering made by
 // primitive_mass_reference.py (the table beside this file); the volume and inertia formulas with their zero
 // and sign rules.
-#include "physics-sdk/geometry/primitives/PrimitiveMass.h"
+#include "physics-sdk/primitives/PrimitiveMass.h"
 
 #include "PrimitiveMassReferenceTable.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"

@@ -5,7 +5,7 @@
 // |m| - r, from inside at 0, beyond the range or turned away not at all; the capsule's parameters on its
 // surface, and the two end-sphere parameters of a ray along its axis; the quadratic's roots; moving spheres
 // against a sampled closest approach, touching at time 0, and moving together.
-#include "physics-sdk/geometry/primitives/RayTests.h"
+#include "physics-sdk/primitives/RayTests.h"
 
 #include <gtest/gtest.h>
 

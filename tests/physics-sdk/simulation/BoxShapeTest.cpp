@@ -9,11 +9,11 @@
 // low-level geometry.
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/foundation/cooking/BoxOverlap.h"
-#include "physics-sdk/geometry/GeometryTestScene.h"
-#include "physics-sdk/geometry/SceneStepTestScene.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
+#include "physics-sdk/scenecore/GeometryTestScene.h"
+#include "physics-sdk/scenecore/SceneStepTestScene.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 // a quotient and the precision and exception switches in the control word.
 #include "physics-sdk/simulation/BoxUtilities.h"
 #include "host/FloatControl.h"
-#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/objects/SdkRoot.h"
 #include "support/PhysicsSdkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,11 @@
 // spheres shot at them.
 
 #include "physics-sdk/simulation/ContinuousCollision.h"
-#include "../geometry/SceneStepTestScene.h"
+#include "../scenecore/SceneStepTestScene.h"
 #include "MeshShapeTestScene.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
-#include "physics-sdk/geometry/SkeletonMesh.h"
-#include "physics-sdk/geometry/SweptPairs.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
+#include "physics-sdk/scenecore/SkeletonMesh.h"
+#include "physics-sdk/scenecore/SweptPairs.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 // classes' low-level calls counts the rows and solver joints made, keeps the motion words the solver joints
 // were made with, fails chosen creations, and flags any call on a null handle.
 
-#include "../geometry/SceneStepTestScene.h"
-#include "physics-sdk/geometry/JointKinds.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "../scenecore/SceneStepTestScene.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
+#include "physics-sdk/scenecore/JointKinds.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
 #include "physics-sdk/simulation/CoreJoints.h"
 
 #include <cmath>

@@ -9,9 +9,9 @@
 // dispatch (a hull beside the grid too), and the pairs without an entry.
 #include "HeightfieldShapeTestScene.h"
 
-#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
-#include "physics-sdk/geometry/ShapePairDispatch.h"
+#include "physics-sdk/objects/ConvexMeshCore.h"
+#include "physics-sdk/scenecore/ShapePairDispatch.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/HeightfieldOverlaps.h"

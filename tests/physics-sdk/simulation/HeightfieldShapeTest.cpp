@@ -14,8 +14,8 @@
 #include "HeightfieldShapeTestScene.h"
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // plane through that triangle's three corners (double precision), and the distance from a point to a
 // triangle by its closest point.
 
-#include "physics-sdk/geometry/GeometryTestScene.h"
-#include "physics-sdk/geometry/HeightFieldData.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
+#include "physics-sdk/scenecore/GeometryTestScene.h"
+#include "physics-sdk/scenecore/HeightFieldData.h"
 #include "physics-sdk/simulation/HeightfieldShape.h"
 
 #include <array>

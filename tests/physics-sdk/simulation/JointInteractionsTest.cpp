@@ -10,9 +10,9 @@
 // leaves when it goes.
 
 #include "CoreJointTestScene.h"
-#include "physics-sdk/geometry/JointTrees.h"
-#include "physics-sdk/geometry/SpringDamperEffector.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
+#include "physics-sdk/scenecore/JointTrees.h"
+#include "physics-sdk/scenecore/SpringDamperEffector.h"
 
 #include <algorithm>
 #include <map>

@@ -12,9 +12,9 @@
 // resting sphere's pair at once and its clearing bringing it back.
 #include "physics-sdk/simulation/MeshContacts.h"
 #include "MeshShapeTestScene.h"
-#include "physics-sdk/api/ConvexMeshCore.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/objects/ConvexMeshCore.h"
+#include "physics-sdk/objects/SdkScene.h"
 #include "physics-sdk/simulation/ConvexShape.h"
 
 #include <gtest/gtest.h>

@@ -14,16 +14,16 @@
 
 #include "MeshShapeTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
-#include "physics-sdk/geometry/FakeLowLevelPairs.h"
-#include "physics-sdk/geometry/LinkedPairs.h"
-#include "physics-sdk/geometry/MeshPageElement.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
+#include "physics-sdk/scenecore/FakeLowLevelPairs.h"
+#include "physics-sdk/scenecore/LinkedPairs.h"
+#include "physics-sdk/scenecore/MeshPageElement.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
 
 #include <gtest/gtest.h>
 

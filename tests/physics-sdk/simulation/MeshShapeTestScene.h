@@ -9,7 +9,7 @@
 #include "physics-sdk/foundation/TriangleMeshTestSupport.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/foundation/cooking/PenetrationMap.h"
-#include "physics-sdk/geometry/SceneStepTestScene.h"
+#include "physics-sdk/scenecore/SceneStepTestScene.h"
 #include "physics-sdk/simulation/TriangleMeshShape.h"
 #include "support/PhysicsByteStream.h"
 

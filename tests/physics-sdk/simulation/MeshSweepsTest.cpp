@@ -11,8 +11,8 @@
 
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
-#include "physics-sdk/geometry/NarrowPhaseContextPool.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/scenecore/NarrowPhaseContextPool.h"
 #include "physics-sdk/simulation/LinearSweeps.h"
 #include "physics-sdk/simulation/MeshSweeps.h"
 #include "physics-sdk/simulation/TriangleBatchSweeps.h"

@@ -4,13 +4,13 @@
 // and counting the polygon reads), random rotations, and double-precision
 // support points of every volume, from which the tests place pairs at known gaps and overlaps.
 
-#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/ConvexMesh.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
-#include "physics-sdk/geometry/GeometryTestScene.h"
-#include "physics-sdk/geometry/ShapePairDispatch.h"
+#include "physics-sdk/objects/ConvexMeshCore.h"
+#include "physics-sdk/scenecore/GeometryTestScene.h"
+#include "physics-sdk/scenecore/ShapePairDispatch.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/SimpleShapes.h"

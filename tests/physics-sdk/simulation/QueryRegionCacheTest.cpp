@@ -4,12 +4,12 @@
 // triggers and shapes away from the query box are left out; and the swept bounds of a box moved along one
 // of its axes have that direction as their first axis and the least aligned box axis as their second.
 #include "physics-sdk/simulation/QueryRegionCache.h"
-#include "physics-sdk/api/ActorDescriptors.h"
-#include "physics-sdk/api/PhysicsShape.h"
-#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/collision/PrunerObject.h"
-#include "physics-sdk/geometry/SceneCore.h"
-#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/public/ActorDescriptors.h"
+#include "physics-sdk/public/PhysicsShape.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>

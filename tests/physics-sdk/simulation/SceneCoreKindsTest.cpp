@@ -9,9 +9,9 @@
 // and a thousand scenes holding bodies, every shape kind, joints and materials leaving no block behind.
 #include "HeightfieldShapeTestScene.h"
 #include "MeshShapeTestScene.h"
-#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
-#include "physics-sdk/geometry/JointKinds.h"
+#include "physics-sdk/objects/ConvexMeshCore.h"
+#include "physics-sdk/scenecore/JointKinds.h"
 #include "physics-sdk/simulation/CoreJoints.h"
 
 #include <gtest/gtest.h>

@@ -14,10 +14,10 @@
 // keeps out the shapes that fail it.
 #include "physics-sdk/simulation/SceneQueries.h"
 
-#include "physics-sdk/api/ConvexMeshCore.h"
 #include "physics-sdk/collision/PrunerListKernels.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
+#include "physics-sdk/objects/ConvexMeshCore.h"
 #include "physics-sdk/simulation/HeightfieldShapeTestScene.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 #include "physics-sdk/simulation/TriangleMeshShape.h"

@@ -5,8 +5,8 @@
 // each exactly once, with every record returned (also under ThreadSanitizer).
 #include "physics-sdk/simulation/SchedulerTaskAdapter.h"
 #include "core/jobs/JobQueue.h"
-#include "physics-sdk/api/EffectorStepper.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/objects/EffectorStepper.h"
 #include "physics-sdk/simulation/JobQueueTaskScheduler.h"
 #include "support/PhysicsSdkTestSupport.h"
 

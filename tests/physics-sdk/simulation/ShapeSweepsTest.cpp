@@ -4,7 +4,7 @@
 // sphere-against-box with the opposite normal over random motions (a box swept at a sphere shape, and a
 // zero-length capsule at the sphere's place swept back at a box shape), capsule-against-box equal to
 // box-against-capsule the same way, and the normals pointing from the static shape toward the swept one.
-#include "physics-sdk/geometry/GeometryTestScene.h"
+#include "physics-sdk/scenecore/GeometryTestScene.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 

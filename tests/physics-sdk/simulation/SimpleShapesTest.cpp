@@ -8,13 +8,13 @@
 // four kinds through the installed constructor; and the debug drawing's switches and colours.
 #include "physics-sdk/simulation/SimpleShapes.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
-#include "physics-sdk/geometry/GeometryTestScene.h"
-#include "physics-sdk/geometry/SceneStepTestScene.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
+#include "physics-sdk/scenecore/GeometryTestScene.h"
+#include "physics-sdk/scenecore/SceneStepTestScene.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
 
 #include <gtest/gtest.h>
 

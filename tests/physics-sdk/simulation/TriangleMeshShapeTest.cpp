@@ -10,8 +10,8 @@
 #include "MeshShapeTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/cooking/BoxOverlap.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "physics-sdk/simulation/WheelContacts.h"
 
-#include "physics-sdk/geometry/GeometryTestScene.h"
-#include "physics-sdk/geometry/WheelShape.h"
+#include "physics-sdk/scenecore/GeometryTestScene.h"
+#include "physics-sdk/scenecore/WheelShape.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/SimpleShapes.h"
 #include "physics-sdk/simulation/TriangleMeshShape.h"

@@ -6,7 +6,7 @@
 // step(); components made and attached as the engine makes them; the probes of the test scripts called
 // with call().
 #include "gfx/mesh/Mesh.h"
-#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/objects/SdkScene.h"
 #include "physics/CharacterMover.h"
 #include "physics/ClothMeshRenderer.h"
 #include "physics/FreeCloth.h"
@@ -16,12 +16,12 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsMaterial.h"
 #include "physics/PhysicsModule.h"
-#include "physics/PhysicsSdkBinding.h"
 #include "physics/PrimitiveColliders.h"
 #include "physics/RigidBody.h"
 #include "physics/SkinAttachedCloth.h"
 #include "physics/SteadyForce.h"
 #include "physics/SuspensionWheelCollider.h"
+#include "physics/sdk/PhysicsSdkBinding.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "terrain/TerrainDataAsset.h"

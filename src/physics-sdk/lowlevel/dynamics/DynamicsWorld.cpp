@@ -1,5 +1,6 @@
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 
+#include "core/log/Assert.h"
 #include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
@@ -26,6 +27,7 @@ DynamicsWorld::~DynamicsWorld() {
     }
     m_taskReports.release();
     m_listedBodies.release();
+    m_islandCheckMarks.release();
     m_movingBodies.release();
     m_unionFind.release();
     m_roots.release();
@@ -232,6 +234,9 @@ bool DynamicsWorld::step(float dt) {
     {
         SceneZoneTimer timer(m_scene->zone(kSceneZoneIslands));
         buildIslands();
+        if constexpr (kAssertsEnabled) {
+            validateIslands();
+        }
         if (m_scene->usesDefaultDispatcher()) {
             solveIslandsInline(dt);
         } else {
@@ -262,6 +267,7 @@ void DynamicsWorld::buildIslands() {
     m_unionFind.reset(m_movingBodies.wordCount == 0 ? 0 : m_movingBodies.highestSetBit() + 1);
     forEachSetBit(m_movingBodies, [&](uint32_t index) {
         LowLevelBody* body = bodyAt(index);
+        VIREO_ASSERT(body != nullptr, "a moving body is a live body of the pool");
         body->islandNext = nullptr;
         body->islandLast = body;
         body->islandCount = 1;
@@ -284,6 +290,9 @@ void DynamicsWorld::buildIslands() {
         LowLevelBody* body = bodyAt(index);
         const uint32_t rootIndex = m_unionFind.find(index);
         LowLevelBody* root = rootIndex == index ? body : bodyAt(rootIndex);
+        // Roots are the smallest index of their set, so a root is met, and its list started, before its
+        // members are appended to it.
+        VIREO_ASSERT(rootIndex <= index && root != nullptr, "an island's root comes first in pool order");
         if (root != body) {
             root->islandLast->islandNext = body;
             root->islandLast = body->islandLast;
@@ -291,6 +300,92 @@ void DynamicsWorld::buildIslands() {
         }
         if (body->excludedFromIslands == 0) {
             m_roots.insert(root);
+        }
+    });
+}
+
+// ---- island validation ----
+
+namespace {
+
+// The island table's root of an index, without the path compression of IslandUnionFind::find (the check
+// leaves the table as the step built it).
+uint32_t islandCheckRootOf(const IslandUnionFind& table, uint32_t index) {
+    for (uint32_t hops = 0; hops <= table.parents.count && table.parents.data[index] != index; ++hops) {
+        index = table.parents.data[index];
+    }
+    return index;
+}
+
+} // namespace
+
+void DynamicsWorld::validateIslands() {
+    const uint32_t tableCount = m_unionFind.parents.count;
+    // Whether each moving body was met as a member of a listed island, by pool index. The marks are kept
+    // from step to step, so that the check allocates only when the table grows.
+    LowLevelArray<uint8_t>& seen = m_islandCheckMarks;
+    if (!seen.reserve(tableCount)) {
+        return;
+    }
+    seen.count = tableCount;
+    for (uint32_t i = 0; i < tableCount; ++i) {
+        seen.data[i] = 0;
+    }
+    for (uint32_t r = 0; r < m_roots.count; ++r) {
+        const LowLevelBody* root = m_roots.roots[r];
+        VIREO_ASSERT(r == 0 || m_roots.roots[r - 1] < root, "the island roots are sorted without duplicates");
+        VIREO_ASSERT(root->index < tableCount && islandCheckRootOf(m_unionFind, root->index) == root->index,
+                     "a listed root is its own island's root");
+        uint32_t members = 0;
+        const LowLevelBody* last = root;
+        for (const LowLevelBody* body = root; body != nullptr && members <= root->islandCount;
+             body = body->islandNext) {
+            ++members;
+            last = body;
+            const bool inTable = body->index < tableCount;
+            VIREO_ASSERT(inTable && m_movingBodies.test(body->index),
+                         "an island's members are moving bodies");
+            VIREO_ASSERT(!inTable || islandCheckRootOf(m_unionFind, body->index) == root->index,
+                         "an island's members are those the table joins to its root");
+            VIREO_ASSERT(!inTable || seen.data[body->index] == 0, "a body is a member of one island at most");
+            if (inTable) {
+                seen.data[body->index] = 1;
+            }
+        }
+        VIREO_ASSERT(members == root->islandCount, "an island's member list holds its member count");
+        VIREO_ASSERT(last == root->islandLast, "an island's member list ends at its last member");
+    }
+    forEachSetBit(m_movingBodies, [&](uint32_t index) {
+        const LowLevelBody* body = bodyAt(index);
+        VIREO_ASSERT(body != nullptr && index < tableCount, "every moving body is in the island table");
+        if (body == nullptr || index >= tableCount) {
+            return;
+        }
+        VIREO_ASSERT(seen.data[index] != 0 || body->excludedFromIslands != 0,
+                     "a body left in the islands is a member of a listed island");
+        VIREO_ASSERT(seen.data[index] == seen.data[islandCheckRootOf(m_unionFind, index)],
+                     "a body is a member of its root's island when that island is listed");
+        body->constraints.forEachOwner([&](void* owner) {
+            const Joint* joint = static_cast<const Joint*>(owner);
+            VIREO_ASSERT(joint->body0 == body || joint->body1 == body, "a body's joints name it");
+            if (joint->body0 != nullptr && joint->body1 != nullptr) {
+                VIREO_ASSERT(islandCheckRootOf(m_unionFind, joint->body0->index) ==
+                                 islandCheckRootOf(m_unionFind, joint->body1->index),
+                             "a joint's two bodies share an island");
+            }
+        });
+        body->pairs.forEachOwner([&](void* owner) {
+            VIREO_ASSERT(static_cast<const PairRecord*>(owner)->owningBody() == body,
+                         "a body's pair list holds the pairs it owns");
+        });
+    });
+    forEachSetBit(m_scene->activePairs(), [&](uint32_t index) {
+        const PairRecord* pair = m_scene->pairAt(index);
+        if (pair != nullptr && pair->touching() && !pair->excluded() && pair->objectA->body != nullptr &&
+            pair->objectB->body != nullptr) {
+            VIREO_ASSERT(islandCheckRootOf(m_unionFind, pair->objectA->body->index) ==
+                             islandCheckRootOf(m_unionFind, pair->objectB->body->index),
+                         "a touching pair's two bodies share an island");
         }
     });
 }
@@ -418,8 +513,10 @@ void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, floa
     }
     SolverBodyArray& records = context.solverBodies;
     records.reset(root.islandCount + 1);
+    VIREO_ASSERT(records.capacity >= root.islandCount + 1, "the island's records and the static record fit");
     uint32_t passes = 1;
     for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
+        VIREO_ASSERT(records.count < root.islandCount, "an island's member list holds its member count");
         SolverBody& record = records.data[records.count++];
         integrateIntoSolverBody(*body, dt, record);
         body->solverBody = &record;
@@ -449,6 +546,9 @@ void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, floa
         });
     }
     context.forceAccumulator.reset(2 * pairCount + 1);
+    if constexpr (kAssertsEnabled) {
+        validateRowStream(rows.data, rows.length, records.data, records.count, &worldRecord);
+    }
     if (rows.length != 0) {
         m_solver->solve(dt, passes, records.data, records.count, rows.data, rows.length,
                         &context.solverReports);

@@ -69,6 +69,13 @@ public:
     // Solves and integrates one island from its root on a context; moved proxies go to the given set.
     void solveIsland(LowLevelBody& root, ThreadContext& context, float dt, BitSet& movedProxies);
     const IslandRootSet& islandRoots() const { return m_roots; }
+    // Checks the islands the step just built against the bodies, joints and pairs they came from, in
+    // checked builds only (each rule a VIREO_ASSERT; the step calls it after building the islands): the
+    // roots are sorted without duplicates; each root's member list holds islandCount bodies that the table
+    // joins to it and ends at islandLast; every moving body is a member of one listed island at most, and
+    // of one exactly unless all of its island is left out; a body's joints and owned pairs name it; the two
+    // bodies of a joint or of a touching pair share an island.
+    void validateIslands();
     // An island task's reports, from the first on, move from the context's folded list to the task's own,
     // so that the step lists them in the order of its tasks whichever thread ran which.
     void keepTaskReports(uint32_t ordinal, LowLevelArray<ForceReport>& folded, uint32_t first);
@@ -139,6 +146,7 @@ private:
     void listBrokenJoints();
     LowLevelBody* bodyAt(uint32_t index) const;
     LowLevelArray<LowLevelBody*> m_listedBodies;
+    LowLevelArray<uint8_t> m_islandCheckMarks; // validateIslands' marks, kept for the next step's check
     uint32_t m_bodiesPerTask = kDefaultBodiesPerTask;
     float m_islandFloatParameter = kDefaultIslandFloatParameter;
     uint8_t m_argument0;

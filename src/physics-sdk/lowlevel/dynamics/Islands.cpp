@@ -1,5 +1,6 @@
 #include "physics-sdk/lowlevel/dynamics/Islands.h"
 
+#include "core/log/Assert.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 #include "physics-sdk/lowlevel/solver/ConstraintRows.h"
@@ -145,6 +146,7 @@ void IslandUnionFind::reset(uint32_t count) {
 }
 
 uint32_t IslandUnionFind::find(uint32_t index) {
+    VIREO_ASSERT(index < parents.count, "the island table holds an entry for every moving body");
     uint32_t root = index;
     while (parents.data[root] != root) {
         root = parents.data[root];
@@ -163,6 +165,7 @@ void IslandUnionFind::unite(uint32_t a, uint32_t b) {
     if (rootA == rootB) {
         return;
     }
+    VIREO_ASSERT(parents.data[rootA] == rootA && parents.data[rootB] == rootB, "find gives a set's root");
     if (rootA > rootB) {
         parents.data[rootA] = rootB;
     } else {
@@ -171,6 +174,8 @@ void IslandUnionFind::unite(uint32_t a, uint32_t b) {
 }
 
 void IslandRootSet::insert(LowLevelBody* root) {
+    VIREO_ASSERT(root != nullptr && count <= capacity,
+                 "an island root is a body, listed within the set's room");
     // Bodies are met in pool order, which is mostly address order: a root past the last one goes at the end.
     const bool pastLast = count == 0 || roots[count - 1] < root;
     uint32_t low = pastLast ? count : 0;

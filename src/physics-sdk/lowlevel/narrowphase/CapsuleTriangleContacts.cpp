@@ -3,13 +3,13 @@
 #include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/RayQueries.h"
 #include "physics-sdk/foundation/cooking/TriangleMeshData.h"
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
 #include "physics-sdk/lowlevel/ContactWorkspace.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexMeshContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
 #include "physics-sdk/lowlevel/narrowphase/KernelFrames.h"
+#include "physics-sdk/primitives/DistanceTests.h"
 
 #include <cmath>
 #include <new>

@@ -3,12 +3,12 @@
 
 #include "physics-sdk/collision/SegmentDistances.h"
 #include "physics-sdk/foundation/cooking/ConvexHullData.h"
-#include "physics-sdk/geometry/primitives/DistanceTests.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/heightfield/HeightfieldSurface.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexShapes.h"
+#include "physics-sdk/primitives/DistanceTests.h"
 
 #include <algorithm>
 #include <cmath>

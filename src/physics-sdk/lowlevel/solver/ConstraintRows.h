@@ -247,4 +247,12 @@ struct ConstraintRowBuffer {
     SolverBody* bodyOrStatic(SolverBody* body) const { return body != nullptr ? body : staticBody; }
 };
 
+// Checks the stream the solver is about to walk, in checked builds only (each rule a VIREO_ASSERT; a release
+// build evaluates nothing): every block starts on a 16-byte boundary with a known row type; a generic
+// block's rows share its type and their counts of rows still following go down by one to 0; a compact
+// block has a normal row at least; every body record a row names is one of the island's bodyCount records
+// or the static record; and the last block ends exactly at rowBytes.
+void validateRowStream(const uint8_t* rows, uint32_t rowBytes, const SolverBody* bodies, uint32_t bodyCount,
+                       const SolverBody* staticRecord);
+
 } // namespace vireo::physicssdk

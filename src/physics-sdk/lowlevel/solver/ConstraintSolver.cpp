@@ -7,6 +7,7 @@
 
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 
+#include "core/log/Assert.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/solver/ConstraintRowTools.h"
@@ -905,8 +906,10 @@ void solverWalk(const ConstraintRowHandler* handlers, uint8_t* rows, uint32_t ro
     uint32_t offset = 0;
     while (offset < rowBytes) {
         const uint8_t type = rows[offset];
+        VIREO_ASSERT(type < kConstraintRowTypeCount, "every block starts with a known row type");
         offset += handlers[type < kConstraintRowTypeCount ? type : 0](rows + offset, context);
     }
+    VIREO_ASSERT(offset == rowBytes, "the walk ends where the stream does");
 }
 
 // The velocities the poses move by: the ones that carry on plus the bias velocities of the contact rows'
@@ -994,6 +997,7 @@ void solverWarmStart(uint8_t* rows, uint32_t rowBytes) {
     while (offset < rowBytes) {
         offset += solverWarmStartBlock(rows + offset);
     }
+    VIREO_ASSERT(offset == rowBytes, "the warm start ends where the stream does");
 }
 
 } // namespace

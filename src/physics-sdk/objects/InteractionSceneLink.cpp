@@ -1,0 +1,338 @@
+#include "physics-sdk/objects/InteractionSceneLink.h"
+
+#include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
+#include "physics-sdk/scenecore/ActorCore.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
+#include "physics-sdk/scenecore/SceneCore.h"
+#include "physics-sdk/scenecore/ScenePairManager.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
+#include "physics-sdk/scenecore/ShapeCore.h"
+#include "physics-sdk/scenecore/ShapePairDispatch.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace vireo::physicssdk::api {
+
+namespace {
+
+// The slot of the array at index, grown with nulls to reach it; null when it cannot grow.
+void** interactionLinkSlot(PointerArray& array, uint32_t index) {
+    while (array.size() <= index) {
+        if (!array.pushBack(nullptr)) {
+            return nullptr;
+        }
+    }
+    return array.begin() + index;
+}
+
+ShapeCore* interactionLinkShape(const InteractionElement& element) {
+    return static_cast<ShapeCore*>(element.core);
+}
+
+// The dispatch's overlap test of the two shapes on their current poses; false for kinds without one.
+bool interactionLinkOverlap(ShapeCore* a, ShapeCore* b, OverlapPairCache* cache = nullptr,
+                            PairTestScratch* scratch = nullptr) {
+    if (a->getKind() > b->getKind()) {
+        std::swap(a, b);
+    }
+    if (a->getKind() >= kShapeKindSlots || b->getKind() >= kShapeKindSlots) {
+        return false;
+    }
+    const TriggerTest test = getShapePairDispatch().triggerTests[shapePairSlot(a->getKind(), b->getKind())];
+    return test != nullptr && test(a, b, cache, scratch);
+}
+
+} // namespace
+
+InteractionSceneLink* installInteractionSceneLink(SceneCore* scene) {
+    return sdkNew<InteractionSceneLink>(kPhysicsTagInteractionLink, scene);
+}
+
+InteractionSceneLink* interactionSceneLinkOf(SceneCore* scene) {
+    return scene != nullptr ? dynamic_cast<InteractionSceneLink*>(scene->broadPhaseClient.pairObserver)
+                            : nullptr;
+}
+
+InteractionSceneLink::InteractionSceneLink(SceneCore* scene) : m_scene(scene), m_manager(this, this) {
+    if (ScenePairObserver* previous = m_scene->broadPhaseClient.pairObserver) {
+        previous->onSceneDestroyed();
+    }
+    m_scene->broadPhaseClient.pairObserver = this;
+}
+
+// The pools drop the live interactions without looking at their elements, so the records can go first.
+InteractionSceneLink::~InteractionSceneLink() {
+    if (m_scene->broadPhaseClient.pairObserver == this) {
+        m_scene->broadPhaseClient.pairObserver = nullptr;
+    }
+    for (uint32_t i = 0; i < m_elements.size(); ++i) {
+        sdkDelete(static_cast<InteractionElement*>(m_elements.at(i)));
+    }
+    m_elements.release();
+    m_byShape.release();
+    for (uint32_t i = 0; i < m_actors.size(); ++i) {
+        sdkDelete(static_cast<InteractionActor*>(m_actors.at(i)));
+    }
+    m_actors.release();
+}
+
+// ---- records ----
+
+InteractionActor* InteractionSceneLink::actorFor(physicssdk::ActorCore* actor) {
+    if (actor == nullptr) {
+        return nullptr;
+    }
+    void** slot = interactionLinkSlot(m_actors, actor->actorId);
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    auto* record = static_cast<InteractionActor*>(*slot);
+    if (record != nullptr && record->core != actor && record->interactions.size() == 0) {
+        // The id belongs to a new actor now.
+        record->core = nullptr;
+    }
+    if (record == nullptr) {
+        record = sdkNew<InteractionActor>(kPhysicsTagInteractionLink);
+        if (record == nullptr) {
+            return nullptr;
+        }
+        *slot = record;
+    }
+    if (record->core == nullptr) {
+        record->core = actor;
+        record->id = actor->actorId;
+    }
+    record->actorFlags = actor->actorFlags;
+    return record;
+}
+
+bool InteractionSceneLink::refreshElement(InteractionElement& element, ShapeCore& shape) {
+    element.shapeKind = shape.getKind();
+    element.triggerBits = shape.triggerBits();
+    element.hasBody = shape.body != nullptr ? 1 : 0;
+    element.awake = shape.body == nullptr || shape.body->isAwake() ? 1 : 0;
+    element.released = shape.removed;
+    const physicssdk::ActorCore* owner = shape.getOwner();
+    const uint32_t words[10] = {shape.shapeFlags,
+                                shape.group,
+                                shape.groupMask[0],
+                                shape.groupMask[1],
+                                shape.groupMask[2],
+                                shape.groupMask[3],
+                                owner != nullptr ? owner->actorFlags : 0u,
+                                owner != nullptr ? static_cast<uint32_t>(owner->collisionGroup) : 0u,
+                                owner != nullptr ? owner->reportFlags : 0u,
+                                shape.body != nullptr && shape.body->isKinematic() ? 1u : 0u};
+    if (element.actor != nullptr && owner != nullptr) {
+        element.actor->actorFlags = owner->actorFlags;
+    }
+    if (std::memcmp(words, element.filterWords, sizeof(words)) == 0) {
+        return false;
+    }
+    std::memcpy(element.filterWords, words, sizeof(words));
+    return true;
+}
+
+InteractionElement* InteractionSceneLink::elementOf(const ShapeCore* shape) const {
+    const uint32_t index = shape->element.entryId;
+    if (index >= m_elements.size()) {
+        return nullptr;
+    }
+    auto* element = static_cast<InteractionElement*>(m_elements.at(index));
+    return element != nullptr && element->core == shape ? element : nullptr;
+}
+
+InteractionElement* InteractionSceneLink::elementFor(void* entry) {
+    ShapeCore* shape = shapeOfElement(entry);
+    if (shape == nullptr || shape->element.entryId == kBroadPhaseNoEntry) {
+        return nullptr;
+    }
+    const uint32_t index = shape->element.entryId;
+    void** slot = interactionLinkSlot(m_elements, index);
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    auto* element = static_cast<InteractionElement*>(*slot);
+    if (element != nullptr && element->core != shape) {
+        freeElement(index);
+        element = nullptr;
+    }
+    if (element == nullptr) {
+        element = sdkNew<InteractionElement>(kPhysicsTagInteractionLink);
+        if (element == nullptr) {
+            return nullptr;
+        }
+        element->core = shape;
+        element->entry = entry;
+        element->id = shape->shapeIndex;
+        element->actor = actorFor(shape->getOwner());
+        *slot = element;
+        if (void** byShape = interactionLinkSlot(m_byShape, element->id)) {
+            *byShape = element;
+        }
+    }
+    refreshElement(*element, *shape);
+    return element;
+}
+
+void InteractionSceneLink::freeElement(uint32_t index) {
+    auto* element = static_cast<InteractionElement*>(m_elements.at(index));
+    m_manager.onVolumeRemoved(element);
+    m_elements.begin()[index] = nullptr;
+    if (element->id < m_byShape.size() && m_byShape.at(element->id) == element) {
+        m_byShape.begin()[element->id] = nullptr;
+    }
+    sdkDelete(element);
+}
+
+// ---- the scene's pairs ----
+
+void InteractionSceneLink::addPair(void* first, void* second) {
+    InteractionElement* a = elementFor(first);
+    InteractionElement* b = elementFor(second);
+    if (a != nullptr && b != nullptr) {
+        m_manager.onVolumesOverlap(a, b);
+    }
+}
+
+void InteractionSceneLink::removePair(void* first, void* second) {
+    InteractionElement* a = elementFor(first);
+    InteractionElement* b = elementFor(second);
+    if (a != nullptr && b != nullptr) {
+        m_manager.onVolumesSeparate(a, b);
+    }
+}
+
+void InteractionSceneLink::removeEntry(void* entry) {
+    const auto* shapeElement = static_cast<const ShapeElement*>(entry);
+    if (shapeElement == nullptr || shapeElement->elementKind != kElementKindShape) {
+        return;
+    }
+    const uint32_t index = shapeElement->entryId;
+    if (index < m_elements.size() && m_elements.at(index) != nullptr &&
+        static_cast<InteractionElement*>(m_elements.at(index))->entry == entry) {
+        freeElement(index);
+    }
+}
+
+// Elements whose filter words changed since the last step have their interactions refiltered; all are
+// when the scene's filter tables changed.
+void InteractionSceneLink::afterPairs() {
+    for (uint32_t i = 0; i < m_elements.size(); ++i) {
+        if (auto* element = static_cast<InteractionElement*>(m_elements.at(i))) {
+            if (refreshElement(*element, *interactionLinkShape(*element))) {
+                m_manager.markElementDirty(element);
+            }
+        }
+    }
+    m_manager.refilterAll(m_filteringChanged);
+    m_filteringChanged = false;
+    m_manager.processPendingPairs();
+    m_manager.runNarrowPhasePass();
+}
+
+void InteractionSceneLink::onSceneDestroyed() {
+    sdkDelete(this);
+}
+
+void InteractionSceneLink::afterStep() {
+    m_manager.deliverPairReports(m_callback, m_reportWords, *this,
+                                 m_callback != nullptr || m_reportWords != nullptr);
+    // The scene core keeps its own lost touches and wakes; the manager's lists are emptied each step.
+    m_manager.lostTouches.clear();
+    m_manager.volumeCandidates.clear();
+}
+
+// ---- the body core ----
+
+uint32_t InteractionSceneLink::classifyShapePair(const InteractionElement& a, const InteractionElement& b) {
+    return getShapePairDispatch().classifyPair(*interactionLinkShape(a), *interactionLinkShape(b));
+}
+
+bool InteractionSceneLink::filterAccepts(const InteractionElement& a, const InteractionElement& b) {
+    return m_scene->shouldCollide(*interactionLinkShape(a), *interactionLinkShape(b));
+}
+
+bool InteractionSceneLink::shouldShapesInteract(const InteractionElement& a, const InteractionElement& b) {
+    return filterAccepts(a, b);
+}
+
+uint32_t InteractionSceneLink::pairReportFlags(const InteractionActor& a, const InteractionActor& b) {
+    const auto* actorA = static_cast<const physicssdk::ActorCore*>(a.core);
+    const auto* actorB = static_cast<const physicssdk::ActorCore*>(b.core);
+    if (actorA == nullptr || actorB == nullptr) {
+        return 0;
+    }
+    return m_scene->getGroupPairFlags(static_cast<uint16_t>(actorA->collisionGroup),
+                                      static_cast<uint16_t>(actorB->collisionGroup)) |
+           m_scene->getActorPairFlags(actorA, actorB) | actorA->reportFlags | actorB->reportFlags;
+}
+
+// Two shapes at rest keep their placement stamps from step to step, so a sleeping pile is not tested again
+// until something moves or reshapes one of its shapes (a pose set on a sleeping body counts as well).
+bool InteractionSceneLink::shapesOverlap(CollisionInteraction& interaction) {
+    ShapeCore* a = interactionLinkShape(*interaction.elementA());
+    ShapeCore* b = interactionLinkShape(*interaction.elementB());
+    const uint32_t stamps[2] = {a->placementStamp(), b->placementStamp()};
+    if (interaction.overlapKnown != 0 && interaction.overlapStamps[0] == stamps[0] &&
+        interaction.overlapStamps[1] == stamps[1]) {
+        return interaction.overlapFound != 0;
+    }
+    const bool found = interactionLinkOverlap(a, b);
+    interaction.overlapKnown = 1;
+    interaction.overlapFound = found ? 1 : 0;
+    interaction.overlapStamps[0] = stamps[0];
+    interaction.overlapStamps[1] = stamps[1];
+    return found;
+}
+
+void InteractionSceneLink::generateContacts(ContactInteraction& interaction, NarrowPhaseContext&) {
+    interaction.setTouching(shapesOverlap(interaction));
+}
+
+bool InteractionSceneLink::overlapTest(const InteractionElement& trigger, const InteractionElement& other,
+                                       OverlapPairCache& cache, PairTestScratch& scratch) {
+    return interactionLinkOverlap(interactionLinkShape(trigger), interactionLinkShape(other), &cache,
+                                  &scratch);
+}
+
+bool InteractionSceneLink::pairTouching(NoContactInteraction& interaction) {
+    return shapesOverlap(interaction);
+}
+
+void InteractionSceneLink::wakeBody(InteractionElement& element) {
+    if (RigidBodyCore* body = interactionLinkShape(element)->body) {
+        body->wakeUp(kDefaultWakeCounter);
+    }
+}
+
+uint32_t InteractionSceneLink::stepStamp() const {
+    return m_scene->stepStamp;
+}
+
+bool InteractionSceneLink::sdkParameterSet(uint32_t parameter) const {
+    return getSdkParameter(parameter) != 0.0f;
+}
+
+void* InteractionSceneLink::bodyOf(const InteractionElement& element) const {
+    return interactionLinkShape(element)->body;
+}
+
+// ---- ids ----
+
+uint32_t InteractionSceneLink::publicIdOf(uint32_t elementId) const {
+    return elementId;
+}
+
+// A shape the link no longer holds is released.
+bool InteractionSceneLink::isReleased(uint32_t elementId) const {
+    const auto* element = elementId < m_byShape.size()
+                              ? static_cast<const InteractionElement*>(m_byShape.at(elementId))
+                              : nullptr;
+    return element == nullptr || element->released != 0;
+}
+
+} // namespace vireo::physicssdk::api

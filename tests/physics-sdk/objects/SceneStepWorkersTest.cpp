@@ -1,0 +1,296 @@
+// The scene's worker threads running its step. The dispatcher over the built-in queue: every task of a group
+// runs exactly once and the wait returns only after the last, on the worker threads and never on the
+// waiting thread, with the queue stopped as a new scene's is (and the stop kept afterwards); at most one
+// helper per worker and never more helpers than tasks; with no worker a task runs at once when submitted;
+// the tasks compute under the waiting thread's floating-point mode and the workers get theirs back. A real
+// scene (the SDK root's, stepped by simulate and the blocking fetch) of many islands - columns of boxes, a
+// plank across two of them, spheres rolling into them, a hinged chain - on 0, 1, 2, 4 and 7 workers: every
+// body bit-equal to the run without workers after every step, the workers having run the step's groups;
+// and the same after the scene's threads were stopped, when the step's tasks run on the stepping thread.
+
+#include "physics-sdk/objects/SceneStepWorkers.h"
+#include "host/FloatControl.h"
+#include "physics-sdk/objects/SceneTaskQueue.h"
+#include "physics-sdk/scenecore/JointKinds.h"
+#include "physics-sdk/scenecore/MaterialCore.h"
+#include "physics-sdk/simulation/CoreJoints.h"
+#include "support/SdkSceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace vireo::physicssdk {
+
+namespace {
+
+// Worker threads looping on a queue's first ring until it is shut down, as the scene's own workers do.
+class QueueWorkers {
+public:
+    QueueWorkers(SceneTaskQueue& queue, uint32_t count) : m_queue(queue) {
+        for (uint32_t i = 0; i < count; ++i) {
+            m_threads.emplace_back([this] {
+                while (m_queue.runFirst(kSceneTaskModeWaitUnlessShutDown) != kSceneTaskRunShutDown) {
+                }
+            });
+        }
+    }
+    ~QueueWorkers() {
+        m_queue.shutDown();
+        for (std::thread& thread : m_threads) {
+            thread.join();
+        }
+    }
+    QueueWorkers(const QueueWorkers&) = delete;
+    QueueWorkers& operator=(const QueueWorkers&) = delete;
+
+private:
+    SceneTaskQueue& m_queue;
+    std::vector<std::thread> m_threads;
+};
+
+// One task's record: how often it ran, on which thread, under which control word.
+struct TaskRecord {
+    std::atomic<int> runs{0};
+    std::thread::id thread;
+    uint32_t controlWord = 0;
+};
+
+void recordTask(void* data) {
+    auto* record = static_cast<TaskRecord*>(data);
+    record->thread = std::this_thread::get_id();
+    record->controlWord = controlFloatingPoint(0, 0);
+    // Long enough that the other workers find tasks left to take.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    record->runs.fetch_add(1);
+}
+
+class SceneStepWorkersTest : public SdkSceneFixture {};
+
+TEST_F(SceneStepWorkersTest, EveryTaskOfAGroupRunsOnceOnTheWorkersBeforeTheWaitReturns) {
+    struct Case {
+        uint32_t workers;
+        uint32_t tasks;
+    };
+    for (const Case c : {Case{1, 5}, Case{4, 40}, Case{7, 3}}) {
+        SCOPED_TRACE(c.workers);
+        SceneTaskQueue queue;
+        ASSERT_TRUE(queue.isStopping()) << "a new queue is stopped, as a new scene's is";
+        std::vector<TaskRecord> records(c.tasks);
+        {
+            QueueWorkers threads(queue, c.workers);
+            SceneStepWorkers workers(queue);
+            workers.setWorkerCount(c.workers);
+            for (TaskRecord& record : records) {
+                SceneStepWorkers::dispatch(kDispatchPhaseSubmit, &recordTask, &record, &workers);
+            }
+            for (const TaskRecord& record : records) {
+                EXPECT_EQ(record.runs.load(), 0) << "a submitted task waits for the group's wait";
+            }
+            SceneStepWorkers::dispatch(kDispatchPhaseWait, nullptr, nullptr, &workers);
+            std::set<std::thread::id> threadsSeen;
+            for (const TaskRecord& record : records) {
+                EXPECT_EQ(record.runs.load(), 1);
+                EXPECT_NE(record.thread, std::this_thread::get_id());
+                threadsSeen.insert(record.thread);
+            }
+            EXPECT_LE(threadsSeen.size(), std::min(c.workers, c.tasks));
+            EXPECT_EQ(workers.groupsOnWorkers(), 1u);
+            EXPECT_TRUE(queue.isStopping()) << "the step leaves the application's stop as it was";
+            EXPECT_EQ(queue.firstCount(), 0u);
+            // A wait without tasks hands nothing out.
+            SceneStepWorkers::dispatch(kDispatchPhaseWait, nullptr, nullptr, &workers);
+            EXPECT_EQ(workers.groupsOnWorkers(), 1u);
+        }
+    }
+}
+
+TEST_F(SceneStepWorkersTest, WithoutWorkersATaskRunsAtOnceOnTheSubmittingThread) {
+    SceneTaskQueue queue;
+    SceneStepWorkers workers(queue);
+    TaskRecord record;
+    SceneStepWorkers::dispatch(kDispatchPhaseSubmit, &recordTask, &record, &workers);
+    EXPECT_EQ(record.runs.load(), 1);
+    EXPECT_EQ(record.thread, std::this_thread::get_id());
+    SceneStepWorkers::dispatch(kDispatchPhaseWait, nullptr, nullptr, &workers);
+    EXPECT_EQ(record.runs.load(), 1);
+    EXPECT_EQ(workers.groupsOnWorkers(), 0u);
+}
+
+TEST_F(SceneStepWorkersTest, TasksComputeUnderTheWaitingThreadsFloatingPointModeAndTheWorkersKeepTheirs) {
+    SceneTaskQueue queue;
+    QueueWorkers threads(queue, 3);
+    SceneStepWorkers workers(queue);
+    workers.setWorkerCount(3);
+    std::vector<TaskRecord> records(12);
+    const FloatUnitState saved = saveFloatUnitState();
+    const uint32_t stepping = controlFloatingPoint(kFloatRoundTowardZero, kFloatRoundingMask);
+    for (TaskRecord& record : records) {
+        SceneStepWorkers::dispatch(kDispatchPhaseSubmit, &recordTask, &record, &workers);
+    }
+    SceneStepWorkers::dispatch(kDispatchPhaseWait, nullptr, nullptr, &workers);
+    restoreFloatUnitState(saved);
+    const uint32_t own = controlFloatingPoint(0, 0);
+    for (const TaskRecord& record : records) {
+        EXPECT_EQ(record.controlWord, stepping);
+    }
+    // A group after that, under the thread's own mode again, sees the workers' mode as it was.
+    std::vector<TaskRecord> later(6);
+    for (TaskRecord& record : later) {
+        SceneStepWorkers::dispatch(kDispatchPhaseSubmit, &recordTask, &record, &workers);
+    }
+    SceneStepWorkers::dispatch(kDispatchPhaseWait, nullptr, nullptr, &workers);
+    for (const TaskRecord& record : later) {
+        EXPECT_EQ(record.controlWord, own);
+    }
+}
+
+// ---- a real scene on several workers ----
+
+constexpr float kWorkerSceneStep = 1.0f / 60.0f;
+constexpr uint32_t kWorkerSceneSteps = 150;
+constexpr uint32_t kWorkerColumns = 6;
+constexpr uint32_t kWorkerLevels = 4;
+constexpr uint32_t kWorkerSpheres = 6;
+constexpr uint32_t kWorkerChainLinks = 4;
+constexpr float kWorkerHalf = 0.25f;
+
+using SceneRecord = testsupport::StepTrace; // every body's state after every step
+
+class SceneWorkerStepsTest : public SdkSceneFixture {
+protected:
+    void TearDown() override {
+        releaseJoints();
+        SdkSceneFixture::TearDown();
+    }
+    void releaseJoints() {
+        for (JointCore* joint : m_joints) {
+            destroyCoreJoint(joint);
+        }
+        m_joints.clear();
+    }
+
+    // A hinge between parent (null: the world) and child at the world point.
+    void hinge(SceneCore* core, RigidBodyCore* parent, RigidBodyCore* child, const Vector3& anchor) {
+        JointCoreDescriptor descriptor;
+        descriptor.bodies[0] = parent;
+        descriptor.bodies[1] = child;
+        RigidBodyCore* sides[2] = {parent, child};
+        for (int i = 0; i < 2; ++i) {
+            Vector3 local = anchor;
+            if (sides[i] != nullptr) {
+                local.subtractInPlace(sides[i]->getPose().position);
+            }
+            descriptor.localAnchor[i] = local;
+        }
+        const HingeCoreDescriptor record;
+        JointCore* joint = core->createJoint(jointCreationSlotOfType(kJointTypeHinge), descriptor, &record);
+        ASSERT_NE(joint, nullptr);
+        m_joints.push_back(joint);
+    }
+
+    // Columns of boxes a little turned and offset, a plank across the first two, spheres rolling into the
+    // columns and a chain hanging from the world beside them: many islands that meet, part and sleep.
+    std::vector<RigidBodyCore*> build(SceneCore* core) {
+        std::vector<RigidBodyCore*> bodies;
+        MaterialCore* material = core->getMaterial(0);
+        material->setCoefficient(0, 0.5f);
+        material->setCoefficient(1, 0.5f);
+        addStaticBox(core, Vector3{0.0f, -0.5f, 0.0f}, Vector3{10.0f, 0.5f, 10.0f});
+        const Vector3 half{kWorkerHalf, kWorkerHalf, kWorkerHalf};
+        for (uint32_t column = 0; column < kWorkerColumns; ++column) {
+            for (uint32_t level = 0; level < kWorkerLevels; ++level) {
+                const float turn = 0.04f * static_cast<float>(level + column);
+                const Quaternion orientation{0.0f, std::sin(turn), 0.0f, std::cos(turn)};
+                bodies.push_back(
+                    addBody(core,
+                            Vector3{1.2f * static_cast<float>(column) + 0.02f * level,
+                                    kWorkerHalf + 0.51f * static_cast<float>(level), 0.01f * column},
+                            kShapeBox, 0.0f, half, orientation));
+            }
+        }
+        // Across the tops of the first two columns: their islands become one.
+        const float top = kWorkerHalf + 0.51f * static_cast<float>(kWorkerLevels) + 0.05f;
+        bodies.push_back(addBoxBody(core, Vector3{0.6f, top, 0.0f}, Vector3{1.0f, 0.05f, 0.2f}));
+        for (uint32_t i = 0; i < kWorkerSpheres; ++i) {
+            RigidBodyCore* sphere =
+                addSphereBody(core, Vector3{1.2f * static_cast<float>(i), 0.3f, 3.0f + 0.3f * i}, 0.3f);
+            sphere->setLinearVelocity(Vector3{0.1f * i, 0.0f, -4.0f});
+            bodies.push_back(sphere);
+        }
+        RigidBodyCore* parent = nullptr;
+        for (uint32_t link = 0; link < kWorkerChainLinks; ++link) {
+            const float x = -3.0f - 0.6f * static_cast<float>(link + 1);
+            RigidBodyCore* body = addBoxBody(core, Vector3{x, 3.0f, 0.0f}, Vector3{0.2f, 0.2f, 0.2f});
+            hinge(core, parent, body, Vector3{x + 0.3f, 3.0f, 0.0f});
+            bodies.push_back(body);
+            parent = body;
+        }
+        return bodies;
+    }
+
+    // The scene stepped kWorkerSceneSteps times with the workers (its threads stopped first when asked),
+    // every body's state after every step; the groups its workers ran.
+    SceneRecord run(uint32_t workers, bool stopThreads, uint64_t* groupsOnWorkers) {
+        SceneDescriptor descriptor;
+        descriptor.gravity.set(0.0f, -9.81f, 0.0f);
+        descriptor.workerThreadCount = workers;
+        SdkScene* scene = createScene(descriptor);
+        EXPECT_NE(scene, nullptr);
+        if (scene == nullptr) {
+            return {};
+        }
+        const std::vector<RigidBodyCore*> bodies = build(scene->getLowLevelScene());
+        if (stopThreads) {
+            scene->stopAllThreads();
+        }
+        SceneRecord record;
+        for (uint32_t step = 0; step < kWorkerSceneSteps; ++step) {
+            stepScene(scene, kWorkerSceneStep);
+            testsupport::addRigidBodies(record.emplace_back(), bodies);
+        }
+        *groupsOnWorkers = scene->getStepWorkers().groupsOnWorkers();
+        releaseJoints();
+        releaseShapes();
+        m_root->releaseScene(scene);
+        return record;
+    }
+
+    std::vector<JointCore*> m_joints;
+};
+
+TEST_F(SceneWorkerStepsTest, ASceneOnZeroOneTwoFourAndSevenWorkersIsBitEqualAfterEveryStep) {
+    uint64_t groups = 0;
+    const SceneRecord reference = run(0, false, &groups);
+    ASSERT_EQ(reference.size(), kWorkerSceneSteps);
+    EXPECT_EQ(groups, 0u);
+    // The scene moved: the spheres rolled into the columns, the chain swung.
+    EXPECT_TRUE(testsupport::compareStepStates(1, reference.front(), reference.back()).parted);
+    for (const uint32_t workers : {1u, 2u, 4u, 7u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        const SceneRecord record = run(workers, false, &groups);
+        // The chain never rests: every step's islands at least went to the workers.
+        EXPECT_GE(groups, kWorkerSceneSteps);
+        EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(reference, record)));
+    }
+}
+
+TEST_F(SceneWorkerStepsTest, AfterItsThreadsStopTheSceneStepsOnTheSteppingThreadWithTheSameResults) {
+    uint64_t groups = 0;
+    const SceneRecord reference = run(0, false, &groups);
+    const SceneRecord stopped = run(4, true, &groups);
+    EXPECT_EQ(groups, 0u);
+    EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(reference, stopped)));
+}
+
+} // namespace
+
+} // namespace vireo::physicssdk
