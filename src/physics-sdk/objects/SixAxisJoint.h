@@ -71,7 +71,7 @@ public:
 
 class SixAxisJointImpl final : public JointFront<PhysicsSixAxisJoint> {
 public:
-    SixAxisJointImpl(void* jointUserData, JointSceneCore* owningSceneCore);
+    using JointFront<PhysicsSixAxisJoint>::JointFront;
     ~SixAxisJointImpl() override;
 
     void setDriveTargetPosition(const Vector3& position) override;
@@ -81,7 +81,6 @@ public:
     void applyDescriptor(const JointDescriptor& descriptor) override;
     void writeDescriptor(JointDescriptor& out) const override;
 
-    void destroy(bool freeMemory) override;
     void mirrorKind(bool create, bool zeroValues, bool includeCommon) override {
         mirrorToDebugger(create, zeroValues, includeCommon);
     }
