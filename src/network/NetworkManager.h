@@ -204,6 +204,9 @@ public:
     int32_t getMeanRoundTrip(int32_t playerId) const;
     int32_t getOwnPort() const;
     int32_t getConnectionCount() const { return int32_t(players.size()); }
+    // The players that joined since the server started, those gone since among them (player ids count
+    // the joins from 1).
+    int32_t getJoinedPlayerCount() const { return lastPlayerId; }
     void getPlayerIds(DynamicArray<int32_t>& out) const;
     void setConnectionLimit(int32_t count);
     void setJoinPassword(const char* text);

@@ -37,7 +37,9 @@ void hostNetworkGame(NetworkManager& network, const String& portText) {
     }
     logPrintf(kNetworkGameHostingLine, static_cast<int>(network.getOwnPort()));
     const double deadline = getRealtimeSeconds() + kNetworkGameJoinWaitSeconds;
-    while (network.getConnectionCount() == 0) {
+    // A pass may take a player in and lose it again (its join and its refused call read in one pass): it
+    // still joined, and the game starts rather than wait for another.
+    while (network.getJoinedPlayerCount() == 0) {
         if (getRealtimeSeconds() > deadline) {
             logPrintf(kNetworkGameNoPlayerLine, static_cast<int>(kNetworkGameJoinWaitSeconds));
             return;

@@ -3,7 +3,8 @@
 // they carry, join, removal and state messages from processes that are no players; the batch count a join
 // grants for each reserve, the refusal of reserves below 1 and of a second join from one player; a cut full
 // state that moves nothing; a spawn from no player; the spawn header's bounded id count; the replica-id
-// allocator's refusals; and a state that is not packed when its replica id has no wire form.
+// allocator's refusals; a state that is not packed when its replica id has no wire form; and a player gone
+// again before anyone looks, still counted as joined.
 #include "network/NetworkTestWorld.h"
 
 #include "network/NetworkEngineMessages.h"
@@ -166,6 +167,20 @@ TEST_F(NetworkMessagesTest, AJoinGrantsTheBatchesTheReserveNeedsAndReservesBelow
         EXPECT_FALSE(server->setReplicaIdReserve(refused)) << refused;
         EXPECT_EQ(server->getReplicaIdReserve(), kDefaultReplicaIdReserve) << refused;
     }
+}
+
+// A player that joins and is gone again before anyone looks (both read in one pass) still counts as joined:
+// the host's wait for its player ends on it.
+TEST_F(NetworkMessagesTest, APlayerGoneAgainStillCountsAsJoined) {
+    NetworkManager* server = serverWithoutPeer();
+    EXPECT_EQ(server->getJoinedPlayerCount(), 0);
+    BitStream hello;
+    writeEngineMessageId(hello, kEngineMsgHello);
+    hello.appendValue(uint32_t(1));
+    dispatch(server, bytesOf(hello), kStrangerAddress);
+    dispatch(server, {kMsgGoodbye}, kStrangerAddress);
+    EXPECT_EQ(server->getConnectionCount(), 0);
+    EXPECT_EQ(server->getJoinedPlayerCount(), 1);
 }
 
 TEST_F(NetworkMessagesTest, TheSpawnHeaderBoundsItsReplicaIdCount) {

@@ -6,7 +6,7 @@
 // references; the capsule height of a capsule collider; the meshes' shared collision cache built through it
 // once per mesh; the terrain's heightfield made and released through it, and its material's index; a
 // terrain's heightfield collider built through it.
-#include "physics/PhysicsModuleInterface.h"
+#include "physics/EnginePhysicsModuleInterface.h"
 
 #include "math/Matrix4x4.h"
 #include "math/ModuleInterfaceSlots.h"

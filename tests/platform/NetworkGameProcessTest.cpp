@@ -468,6 +468,14 @@ TEST_P(NetworkGameMalformedCallTest, IsRefusedTheCallerDisconnectedAndTheGameGoe
     InboundMessage* welcome = peerTestWaitForId(player, kEngineMsgWelcome, kNetworkGameHangSeconds * 1000);
     ASSERT_NE(welcome, nullptr) << networkGameRead(logOf(serverProgram));
     player.releaseInboundMessage(welcome);
+    // The hostile call comes once the game runs with its player: sent at once, the server may read the
+    // join and the call in one pass of its wait for a player, before its game has started.
+    std::string startedLog;
+    ASSERT_TRUE(networkGameWaitForLog(
+        logOf(serverProgram), *server,
+        [](const std::string& text) { return text.find("NetworkGame: server of ") != std::string::npos; },
+        &startedLog))
+        << startedLog;
 
     BitStream arguments;
     if (call.replicaHeader) {

@@ -1,7 +1,9 @@
 // The device: its children's creation with the interface's rules, the feature checks, and its lifetime.
+#include "core/log/Assert.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
+#include "host/ComHolder.h"
 #include "host/d3d11/D3D11GlDevice.h"
 #include "host/d3d11/D3D11HostInternal.h"
 #include "host/d3d11/D3D11Interfaces.h"
@@ -16,9 +18,8 @@ namespace vireo::host {
 // ---- lifetime ----
 
 ID3D11Device::ID3D11Device(IDXGIAdapter* adapter, D3D_FEATURE_LEVEL level, UINT flags, D3D11GlDevice* gl)
-    : IUnknown(D3D11ObjectKind::Device), m_adapter(adapter), m_featureLevel(level), m_flags(flags), m_gl(gl) {
-    m_adapter->AddRef();
-}
+    : IUnknown(D3D11ObjectKind::Device), m_adapter(ComHolder<IDXGIAdapter>::share(adapter)),
+      m_featureLevel(level), m_flags(flags), m_gl(gl) {}
 
 ID3D11Device2::ID3D11Device2(IDXGIAdapter* adapter, D3D_FEATURE_LEVEL level, UINT flags, D3D11GlDevice* gl)
     : ID3D11Device1(adapter, level, flags, gl) {
@@ -30,8 +31,9 @@ ID3D11Device::~ID3D11Device() {
     if (m_gl != nullptr) {
         m_gl->makeCurrent();
     }
-    while (m_children != nullptr) {
-        ID3D11DeviceChild* child = m_children;
+    VIREO_ASSERT(m_children.isConsistent(), "the device's child list is whole when the device goes");
+    while (!m_children.empty()) {
+        ID3D11DeviceChild* child = m_children.first();
         child->orphan();
         unlinkChild(child);
         child->m_device = nullptr;
@@ -45,7 +47,7 @@ ID3D11Device::~ID3D11Device() {
         VIREO_DELETE(m_gl, kMemLabelHostD3D11);
         m_gl = nullptr;
     }
-    m_adapter->Release();
+    m_adapter.reset();
 }
 
 void* ID3D11Device::findInterface(REFIID iid) {
@@ -68,7 +70,7 @@ IDXGIDevice* ID3D11Device::makeDxgiDevice() {
 uint32_t ID3D11Device::pendingEventQueryCount() {
     uint32_t pending = 0;
     const bool current = m_gl != nullptr && m_gl->makeCurrent();
-    for (ID3D11DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
+    for (ID3D11DeviceChild* child : m_children) {
         if (child->objectKind() != D3D11ObjectKind::Query) {
             continue;
         }
@@ -88,15 +90,7 @@ void ID3D11Device::releaseFromThread() {
 }
 
 ID3D11DeviceChild* ID3D11Device::findChild(const void* object) const {
-    if (object == nullptr) {
-        return nullptr;
-    }
-    for (ID3D11DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
-        if (static_cast<const void*>(child) == object) {
-            return child;
-        }
-    }
-    return nullptr;
+    return m_children.findOwnedBy(object, this);
 }
 
 bool ID3D11Device::isRemoved() const {
@@ -104,25 +98,13 @@ bool ID3D11Device::isRemoved() const {
 }
 
 void ID3D11Device::linkChild(ID3D11DeviceChild* child) {
-    child->m_previousChild = nullptr;
-    child->m_nextChild = m_children;
-    if (m_children != nullptr) {
-        m_children->m_previousChild = child;
-    }
-    m_children = child;
+    VIREO_ASSERT(child->m_device == this, "a child is linked to the device it is made on");
+    m_children.link(child);
 }
 
 void ID3D11Device::unlinkChild(ID3D11DeviceChild* child) {
-    if (child->m_previousChild != nullptr) {
-        child->m_previousChild->m_nextChild = child->m_nextChild;
-    } else if (m_children == child) {
-        m_children = child->m_nextChild;
-    }
-    if (child->m_nextChild != nullptr) {
-        child->m_nextChild->m_previousChild = child->m_previousChild;
-    }
-    child->m_nextChild = nullptr;
-    child->m_previousChild = nullptr;
+    VIREO_ASSERT(child->m_device == this, "a child is unlinked from its own device");
+    m_children.unlink(child);
 }
 
 D3D_FEATURE_LEVEL ID3D11Device::GetFeatureLevel() {
@@ -173,6 +155,18 @@ bool createBlocked(D3D11Call call, const ID3D11Device* device, HRESULT* result) 
         return true;
     }
     return false;
+}
+
+// What every create call does once its arguments are checked and before it makes its object: without an
+// output it only answers that the call would go through (S_FALSE); an injected failure or the removed
+// device end it (createBlocked). True when the object is to be made; else false with the call's answer.
+template <typename Out>
+bool createGoesAhead(D3D11Call call, const ID3D11Device* device, Out** out, HRESULT* answer) {
+    if (out == nullptr) {
+        *answer = d3d11Record(call, S_FALSE);
+        return false;
+    }
+    return !createBlocked(call, device, answer);
 }
 
 uint32_t fullMipCount(uint32_t width, uint32_t height, uint32_t depth) {
@@ -256,14 +250,11 @@ HRESULT ID3D11Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SU
          initialData != nullptr)) {
         return d3d11Refuse(kCall);
     }
-    if (buffer == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, buffer, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    ID3D11Buffer* made = VIREO_NEW(ID3D11Buffer, kMemLabelHostD3D11, this, *desc);
+    ComHolder<ID3D11Buffer> made =
+        ComHolder<ID3D11Buffer>::adopt(VIREO_NEW(ID3D11Buffer, kMemLabelHostD3D11, this, *desc));
     const void* data = initialData != nullptr ? initialData->pSysMem : nullptr;
     if ((desc->MiscFlags & D3D11_RESOURCE_MISC_TILE_POOL) != 0) {
         // A tile pool's tiles live in the textures mapped to it (their storage is whole here).
@@ -272,7 +263,6 @@ HRESULT ID3D11Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SU
         // Staging buffers live in memory.
         made->memory = static_cast<uint8_t*>(VIREO_MALLOC(kMemLabelHostD3D11, desc->ByteWidth));
         if (made->memory == nullptr) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
         if (data != nullptr) {
@@ -283,16 +273,14 @@ HRESULT ID3D11Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SU
     }
     if (desc->Usage != D3D11_USAGE_STAGING && (desc->MiscFlags & D3D11_RESOURCE_MISC_TILE_POOL) == 0) {
         if (m_gl == nullptr || !m_gl->makeCurrent()) {
-            made->Release();
             return d3d11Record(kCall, DXGI_ERROR_DEVICE_REMOVED);
         }
         made->glBuffer = m_gl->createBuffer(desc->ByteWidth, data);
         if (made->glBuffer == 0) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
     }
-    *buffer = made;
+    *buffer = made.detach();
     return d3d11Record(kCall, S_OK, false, desc->ByteWidth, desc->BindFlags,
                        static_cast<uint32_t>(desc->Usage));
 }
@@ -369,19 +357,15 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
             }
         }
     }
-    if (texture == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, texture, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    ID3D11Texture2D* made = VIREO_NEW(ID3D11Texture2D, kMemLabelHostD3D11, this, fixed);
+    ComHolder<ID3D11Texture2D> made =
+        ComHolder<ID3D11Texture2D>::adopt(VIREO_NEW(ID3D11Texture2D, kMemLabelHostD3D11, this, fixed));
     if (fixed.Usage == D3D11_USAGE_STAGING || fixed.Usage == D3D11_USAGE_DYNAMIC) {
         const uint64_t size = d3d11Texture2DSize(fixed);
         made->memory = static_cast<uint8_t*>(VIREO_MALLOC(kMemLabelHostD3D11, static_cast<size_t>(size)));
         if (made->memory == nullptr) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
         std::memset(made->memory, 0, static_cast<size_t>(size));
@@ -399,7 +383,6 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
     }
     if (fixed.Usage != D3D11_USAGE_STAGING) {
         if (m_gl == nullptr || !m_gl->makeCurrent()) {
-            made->Release();
             return d3d11Record(kCall, DXGI_ERROR_DEVICE_REMOVED);
         }
         made->glTarget = d3d11Texture2DTarget(fixed);
@@ -407,7 +390,6 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
             made->glTarget, d3d11StorageFormat(fixed.Format, fixed.BindFlags), fixed.Width, fixed.Height,
             fixed.ArraySize, fixed.MipLevels, fixed.SampleDesc.Count);
         if (made->glTexture == 0) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
         if (initialData != nullptr) {
@@ -423,7 +405,7 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
             }
         }
     }
-    *texture = made;
+    *texture = made.detach();
     return d3d11Record(kCall, S_OK, false, fixed.Width, fixed.Height, static_cast<uint32_t>(fixed.Format));
 }
 
@@ -458,31 +440,25 @@ HRESULT ID3D11Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc,
             }
         }
     }
-    if (texture == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, texture, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    ID3D11Texture3D* made = VIREO_NEW(ID3D11Texture3D, kMemLabelHostD3D11, this, fixed);
+    ComHolder<ID3D11Texture3D> made =
+        ComHolder<ID3D11Texture3D>::adopt(VIREO_NEW(ID3D11Texture3D, kMemLabelHostD3D11, this, fixed));
     if (fixed.Usage == D3D11_USAGE_STAGING) {
         const uint64_t size = d3d11Texture3DSize(fixed);
         made->memory = static_cast<uint8_t*>(VIREO_MALLOC(kMemLabelHostD3D11, static_cast<size_t>(size)));
         if (made->memory == nullptr) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
         std::memset(made->memory, 0, static_cast<size_t>(size));
     } else {
         if (m_gl == nullptr || !m_gl->makeCurrent()) {
-            made->Release();
             return d3d11Record(kCall, DXGI_ERROR_DEVICE_REMOVED);
         }
         made->glTexture = m_gl->createTexture(kGlTexture3D, fixed.Format, fixed.Width, fixed.Height,
                                               fixed.Depth, fixed.MipLevels, 1);
         if (made->glTexture == 0) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
         if (initialData != nullptr) {
@@ -497,7 +473,7 @@ HRESULT ID3D11Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc,
             }
         }
     }
-    *texture = made;
+    *texture = made.detach();
     return d3d11Record(kCall, S_OK, false, fixed.Width, fixed.Height, fixed.Depth);
 }
 
@@ -708,15 +684,11 @@ HRESULT ID3D11Device::CreateShaderResourceView(ID3D11Resource* resource,
             return d3d11Refuse(kCall);
         }
     }
-    if (view == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, view, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    ID3D11ShaderResourceView* made =
-        VIREO_NEW(ID3D11ShaderResourceView, kMemLabelHostD3D11, this, resource, fixed);
+    ComHolder<ID3D11ShaderResourceView> made = ComHolder<ID3D11ShaderResourceView>::adopt(
+        VIREO_NEW(ID3D11ShaderResourceView, kMemLabelHostD3D11, this, resource, fixed));
     if (resource->objectKind() == D3D11ObjectKind::Buffer) {
         ID3D11Buffer* buffer = static_cast<ID3D11Buffer*>(resource);
         const bool raw = fixed.ViewDimension == D3D11_SRV_DIMENSION_BUFFEREX &&
@@ -731,13 +703,11 @@ HRESULT ID3D11Device::CreateShaderResourceView(ID3D11Resource* resource,
             made->ownsGlTexture = true;
         }
         if (made->glTexture == 0) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
     }
     if (resource->objectKind() != D3D11ObjectKind::Buffer && resourceGlTexture(resource) != 0) {
         if (m_gl == nullptr || !m_gl->makeCurrent()) {
-            made->Release();
             return d3d11Record(kCall, DXGI_ERROR_DEVICE_REMOVED);
         }
         made->glTarget = range.target;
@@ -753,11 +723,10 @@ HRESULT ID3D11Device::CreateShaderResourceView(ID3D11Resource* resource,
                                     range.levels, range.firstLayer, range.layers);
         made->ownsGlTexture = true;
         if (made->glTexture == 0) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
     }
-    *view = made;
+    *view = made.detach();
     return d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(fixed.ViewDimension),
                        static_cast<uint32_t>(fixed.Format));
 }
@@ -813,20 +782,16 @@ template <typename View, typename Description>
 HRESULT finishTargetView(ID3D11Device* device, D3D11Call call, ID3D11Resource* resource,
                          const Description& fixed, DXGI_FORMAT resourceFormat, const ViewRange& range,
                          View** view) {
-    if (view == nullptr) {
-        return d3d11Record(call, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(call, device, view, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(call, device, &blocked)) {
-        return blocked;
-    }
-    View* made = VIREO_NEW(View, kMemLabelHostD3D11, device, resource, fixed);
+    ComHolder<View> made =
+        ComHolder<View>::adopt(VIREO_NEW(View, kMemLabelHostD3D11, device, resource, fixed));
     if (!d3d11MakeTargetView(device, made, resourceFormat, fixed.Format, range.target, range.firstLevel,
                              range.firstLayer, range.layers)) {
-        made->Release();
         return d3d11Record(call, E_OUTOFMEMORY);
     }
-    *view = made;
+    *view = made.detach();
     return d3d11Record(call, S_OK, false, static_cast<uint32_t>(fixed.ViewDimension),
                        static_cast<uint32_t>(fixed.Format));
 }
@@ -982,15 +947,11 @@ HRESULT ID3D11Device::CreateUnorderedAccessView(ID3D11Resource* resource,
             return d3d11Refuse(kCall);
         }
     }
-    if (view == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, view, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    ID3D11UnorderedAccessView* made =
-        VIREO_NEW(ID3D11UnorderedAccessView, kMemLabelHostD3D11, this, resource, fixed);
+    ComHolder<ID3D11UnorderedAccessView> made = ComHolder<ID3D11UnorderedAccessView>::adopt(
+        VIREO_NEW(ID3D11UnorderedAccessView, kMemLabelHostD3D11, this, resource, fixed));
     if (resource->objectKind() != D3D11ObjectKind::Buffer) {
         // The resource's own texture, bound as an image of the view's level.
         uint32_t levels = 0;
@@ -1016,11 +977,10 @@ HRESULT ID3D11Device::CreateUnorderedAccessView(ID3D11Resource* resource,
             made->ownsGlTexture = true;
         }
         if (made->glTexture == 0) {
-            made->Release();
             return d3d11Record(kCall, E_OUTOFMEMORY);
         }
     }
-    *view = made;
+    *view = made.detach();
     return d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(fixed.ViewDimension),
                        static_cast<uint32_t>(fixed.Format));
 }
@@ -1082,14 +1042,11 @@ HRESULT ID3D11Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements
             return d3d11Refuse(kCall);
         }
     }
-    if (layout == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, layout, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    ID3D11InputLayout* made = VIREO_NEW(ID3D11InputLayout, kMemLabelHostD3D11, this, elements, count);
+    ComHolder<ID3D11InputLayout> made = ComHolder<ID3D11InputLayout>::adopt(
+        VIREO_NEW(ID3D11InputLayout, kMemLabelHostD3D11, this, elements, count));
     made->registers = registers;
     // The offsets the appended elements take.
     UINT offsets[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
@@ -1100,7 +1057,7 @@ HRESULT ID3D11Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements
         }
         offsets[element.InputSlot] = element.AlignedByteOffset + d3d11GlFormat(element.Format).bytesPerPixel;
     }
-    *layout = made;
+    *layout = made.detach();
     return d3d11Record(kCall, S_OK, false, count);
 }
 
@@ -1139,44 +1096,29 @@ HRESULT createShader(ID3D11Device* device, D3D11Call call, D3D11ProgramStage sta
         destroyD3D11GlProgram(program);
         return blocked;
     }
-    Shader* made = VIREO_NEW(Shader, kMemLabelHostD3D11, device, bytecode, size);
+    ComHolder<Shader> made =
+        ComHolder<Shader>::adopt(VIREO_NEW(Shader, kMemLabelHostD3D11, device, bytecode, size));
     made->glProgram = program;
     made->streamsVertexProgram = streamsVertexProgram;
-    *shader = made;
+    *shader = made.detach();
     return d3d11Record(call, S_OK, false, static_cast<uint32_t>(size));
 }
 
 } // namespace
 
-HRESULT ID3D11Device::CreateVertexShader(const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage,
-                                         ID3D11VertexShader** shader) {
-    return createShader(this, D3D11Call::CreateVertexShader, D3D11ProgramStage::Vertex, bytecode, size,
-                        linkage, shader, nullptr, nullptr);
-}
-
-HRESULT ID3D11Device::CreatePixelShader(const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage,
-                                        ID3D11PixelShader** shader) {
-    return createShader(this, D3D11Call::CreatePixelShader, D3D11ProgramStage::Pixel, bytecode, size, linkage,
-                        shader, nullptr, nullptr);
-}
-
-HRESULT ID3D11Device::CreateGeometryShader(const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage,
-                                           ID3D11GeometryShader** shader) {
-    return createShader(this, D3D11Call::CreateGeometryShader, D3D11ProgramStage::Geometry, bytecode, size,
-                        linkage, shader, nullptr, nullptr);
-}
-
-HRESULT ID3D11Device::CreateHullShader(const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage,
-                                       ID3D11HullShader** shader) {
-    return createShader(this, D3D11Call::CreateHullShader, D3D11ProgramStage::Hull, bytecode, size, linkage,
-                        shader, nullptr, nullptr);
-}
-
-HRESULT ID3D11Device::CreateDomainShader(const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage,
-                                         ID3D11DomainShader** shader) {
-    return createShader(this, D3D11Call::CreateDomainShader, D3D11ProgramStage::Domain, bytecode, size,
-                        linkage, shader, nullptr, nullptr);
-}
+// The stages' create calls, alike but for the stage each makes.
+#define VIREO_D3D11_SHADER_CREATOR(Stage)                                                                    \
+    HRESULT ID3D11Device::Create##Stage##Shader(                                                             \
+        const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage, ID3D11##Stage##Shader** shader) {    \
+        return createShader(this, D3D11Call::Create##Stage##Shader, D3D11ProgramStage::Stage, bytecode,      \
+                            size, linkage, shader, nullptr, nullptr);                                        \
+    }
+VIREO_D3D11_SHADER_CREATOR(Vertex)
+VIREO_D3D11_SHADER_CREATOR(Pixel)
+VIREO_D3D11_SHADER_CREATOR(Geometry)
+VIREO_D3D11_SHADER_CREATOR(Hull)
+VIREO_D3D11_SHADER_CREATOR(Domain)
+#undef VIREO_D3D11_SHADER_CREATOR
 
 HRESULT ID3D11Device::CreateComputeShader(const void* bytecode, SIZE_T size, ID3D11ClassLinkage* linkage,
                                           ID3D11ComputeShader** shader) {
@@ -1304,7 +1246,7 @@ bool d3d11SameStateDesc(const D3D11_SAMPLER_DESC& a, const D3D11_SAMPLER_DESC& b
 
 template <typename State, typename Desc>
 State* ID3D11Device::findState(D3D11ObjectKind kind, const Desc& desc) {
-    for (ID3D11DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
+    for (ID3D11DeviceChild* child : m_children) {
         if (child->objectKind() != kind) {
             continue;
         }
@@ -1314,6 +1256,16 @@ State* ID3D11Device::findState(D3D11ObjectKind kind, const Desc& desc) {
         }
     }
     return nullptr;
+}
+
+template <typename State, typename Desc, typename Out>
+bool ID3D11Device::shareState(D3D11ObjectKind kind, const Desc& desc, Out** state) {
+    State* existing = findState<State>(kind, desc);
+    if (existing == nullptr) {
+        return false;
+    }
+    *state = static_cast<Out*>(ComHolder<State>::share(existing).detach());
+    return true;
 }
 
 namespace {
@@ -1404,16 +1356,10 @@ HRESULT ID3D11Device::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11Blend
         return d3d11Refuse(kCall);
     }
     const D3D11_BLEND_DESC1 normal = normalisedBlend(wide);
-    if (state == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, state, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    if (ID3D11BlendState* existing = findState<ID3D11BlendState>(D3D11ObjectKind::BlendState, normal)) {
-        existing->AddRef();
-        *state = existing;
+    if (shareState<ID3D11BlendState>(D3D11ObjectKind::BlendState, normal, state)) {
         return d3d11Record(kCall, S_OK);
     }
     *state = VIREO_NEW(ID3D11BlendState1, kMemLabelHostD3D11, this, normal);
@@ -1427,16 +1373,10 @@ HRESULT ID3D11Device1::CreateBlendState1(const D3D11_BLEND_DESC1* desc, ID3D11Bl
         return d3d11Refuse(kCall);
     }
     const D3D11_BLEND_DESC1 normal = normalisedBlend(*desc);
-    if (state == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, state, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    if (ID3D11BlendState* existing = findState<ID3D11BlendState>(D3D11ObjectKind::BlendState, normal)) {
-        existing->AddRef();
-        *state = static_cast<ID3D11BlendState1*>(existing);
+    if (shareState<ID3D11BlendState>(D3D11ObjectKind::BlendState, normal, state)) {
         return d3d11Record(kCall, S_OK);
     }
     *state = VIREO_NEW(ID3D11BlendState1, kMemLabelHostD3D11, this, normal);
@@ -1459,17 +1399,10 @@ HRESULT ID3D11Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* de
             }
         }
     }
-    if (state == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, state, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    if (ID3D11DepthStencilState* existing =
-            findState<ID3D11DepthStencilState>(D3D11ObjectKind::DepthStencilState, *desc)) {
-        existing->AddRef();
-        *state = existing;
+    if (shareState<ID3D11DepthStencilState>(D3D11ObjectKind::DepthStencilState, *desc, state)) {
         return d3d11Record(kCall, S_OK);
     }
     *state = VIREO_NEW(ID3D11DepthStencilState, kMemLabelHostD3D11, this, *desc);
@@ -1486,17 +1419,10 @@ HRESULT ID3D11Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
         desc->SlopeScaledDepthBias != desc->SlopeScaledDepthBias) {
         return d3d11Refuse(kCall);
     }
-    if (state == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, state, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    if (ID3D11RasterizerState* existing =
-            findState<ID3D11RasterizerState>(D3D11ObjectKind::RasterizerState, *desc)) {
-        existing->AddRef();
-        *state = existing;
+    if (shareState<ID3D11RasterizerState>(D3D11ObjectKind::RasterizerState, *desc, state)) {
         return d3d11Record(kCall, S_OK);
     }
     *state = VIREO_NEW(ID3D11RasterizerState, kMemLabelHostD3D11, this, *desc);
@@ -1516,23 +1442,18 @@ HRESULT ID3D11Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11S
         ((desc->Filter & 0x80u) != 0 && !comparisonFits(desc->ComparisonFunc))) {
         return d3d11Refuse(kCall);
     }
-    if (state == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, state, &answer)) {
+        return answer;
     }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
-    }
-    if (ID3D11SamplerState* existing = findState<ID3D11SamplerState>(D3D11ObjectKind::SamplerState, *desc)) {
-        existing->AddRef();
-        *state = existing;
+    if (shareState<ID3D11SamplerState>(D3D11ObjectKind::SamplerState, *desc, state)) {
         return d3d11Record(kCall, S_OK);
     }
-    ID3D11SamplerState* made = VIREO_NEW(ID3D11SamplerState, kMemLabelHostD3D11, this, *desc);
+    ComHolder<ID3D11SamplerState> made =
+        ComHolder<ID3D11SamplerState>::adopt(VIREO_NEW(ID3D11SamplerState, kMemLabelHostD3D11, this, *desc));
     if (m_gl != nullptr && m_gl->makeCurrent()) {
         made->glSampler = m_gl->createSampler(*desc);
     }
-    *state = made;
+    *state = made.detach();
     return d3d11Record(kCall, S_OK);
 }
 
@@ -1548,12 +1469,8 @@ HRESULT ID3D11Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** qu
          desc->Query != D3D11_QUERY_PIPELINE_STATISTICS)) {
         return d3d11Refuse(kCall);
     }
-    if (query == nullptr) {
-        return d3d11Record(kCall, S_FALSE);
-    }
-    HRESULT blocked = S_OK;
-    if (createBlocked(kCall, this, &blocked)) {
-        return blocked;
+    if (HRESULT answer = S_OK; !createGoesAhead(kCall, this, query, &answer)) {
+        return answer;
     }
     *query = VIREO_NEW(ID3D11Query, kMemLabelHostD3D11, this, *desc);
     return d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(desc->Query));

@@ -1,6 +1,7 @@
 // The DXGI objects: the factory, its adapters and their outputs, the device's DXGI side and swap chains.
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
+#include "host/ComHolder.h"
 #include "host/Window.h"
 #include "host/d3d11/D3D11GlDevice.h"
 #include "host/d3d11/D3D11HostInternal.h"
@@ -10,17 +11,10 @@ namespace vireo::host {
 
 // ---- the common object ----
 
-IDXGIObject::IDXGIObject(D3D11ObjectKind kind, IUnknown* parent) : IUnknown(kind), m_parent(parent) {
-    if (m_parent != nullptr) {
-        m_parent->AddRef();
-    }
-}
+IDXGIObject::IDXGIObject(D3D11ObjectKind kind, IUnknown* parent)
+    : IUnknown(kind), m_parent(ComHolder<IUnknown>::share(parent)) {}
 
-IDXGIObject::~IDXGIObject() {
-    if (m_parent != nullptr) {
-        m_parent->Release();
-    }
-}
+IDXGIObject::~IDXGIObject() = default;
 
 void* IDXGIObject::findInterface(REFIID iid) {
     return sameGuid(iid, IID_IDXGIObject) ? this : IUnknown::findInterface(iid);
@@ -242,16 +236,15 @@ HRESULT IDXGIFactory::CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* de
     if (d3dDevice->isRemoved()) {
         return d3d11Record(D3D11Call::CreateSwapChain, DXGI_ERROR_DEVICE_REMOVED);
     }
-    IDXGISwapChain1* made = VIREO_NEW(
+    ComHolder<IDXGISwapChain1> made = ComHolder<IDXGISwapChain1>::adopt(VIREO_NEW(
         IDXGISwapChain1, kMemLabelHostD3D11, this, d3dDevice, desc1, desc->OutputWindow, desc->Windowed != 0,
-        desc->BufferDesc.RefreshRate.Numerator, desc->BufferDesc.RefreshRate.Denominator, false);
+        desc->BufferDesc.RefreshRate.Numerator, desc->BufferDesc.RefreshRate.Denominator, false));
     if (made->buffer() == nullptr) {
-        made->Release();
         return d3d11Record(D3D11Call::CreateSwapChain, E_OUTOFMEMORY);
     }
     desc->BufferDesc.Width = desc1.Width;
     desc->BufferDesc.Height = desc1.Height;
-    *swapChain = made;
+    *swapChain = made.detach();
     return d3d11Record(D3D11Call::CreateSwapChain, S_OK);
 }
 
@@ -301,13 +294,13 @@ HRESULT IDXGIFactory2::CreateSwapChainForHwnd(IUnknown* device, HWND window,
     const bool windowed = fullscreenDesc == nullptr || fullscreenDesc->Windowed != 0;
     const UINT numerator = fullscreenDesc != nullptr ? fullscreenDesc->RefreshRate.Numerator : 0;
     const UINT denominator = fullscreenDesc != nullptr ? fullscreenDesc->RefreshRate.Denominator : 0;
-    IDXGISwapChain1* made = VIREO_NEW(IDXGISwapChain1, kMemLabelHostD3D11, this, d3dDevice, desc1, window,
-                                      windowed, numerator, denominator, true);
+    ComHolder<IDXGISwapChain1> made =
+        ComHolder<IDXGISwapChain1>::adopt(VIREO_NEW(IDXGISwapChain1, kMemLabelHostD3D11, this, d3dDevice,
+                                                    desc1, window, windowed, numerator, denominator, true));
     if (made->buffer() == nullptr) {
-        made->Release();
         return d3d11Record(D3D11Call::CreateSwapChainForHwnd, E_OUTOFMEMORY);
     }
-    *swapChain = made;
+    *swapChain = made.detach();
     return d3d11Record(D3D11Call::CreateSwapChainForHwnd, S_OK);
 }
 
@@ -336,24 +329,23 @@ HRESULT IDXGIDevice::GetAdapter(IDXGIAdapter** adapter) {
 IDXGISwapChain::IDXGISwapChain(IDXGIFactory* factory, ID3D11Device* device, const DXGI_SWAP_CHAIN_DESC1& desc,
                                HWND window, bool windowed, UINT refreshNumerator, UINT refreshDenominator)
     : IDXGIObject(D3D11ObjectKind::SwapChain, factory), m_desc(desc), m_window(window),
-      m_windowed(windowed), m_refreshRate{refreshNumerator, refreshDenominator}, m_device(device) {
-    m_device->AddRef();
+      m_windowed(windowed), m_refreshRate{refreshNumerator, refreshDenominator},
+      m_device(ComHolder<ID3D11Device>::share(device)) {
     makeBuffer();
     m_device->swapChain = this;
 }
 
 IDXGISwapChain::~IDXGISwapChain() {
+    // The buffer and the output go before the device, as the device's child and its swap chain's.
     if (m_buffer != nullptr) {
         m_buffer->swapChain = nullptr;
-        m_buffer->Release();
+        m_buffer.reset();
     }
-    if (m_fullscreenOutput != nullptr) {
-        m_fullscreenOutput->Release();
-    }
+    m_fullscreenOutput.reset();
     if (m_device->swapChain == this) {
         m_device->swapChain = nullptr;
     }
-    m_device->Release();
+    m_device.reset();
 }
 
 bool IDXGISwapChain::makeBuffer() {
@@ -368,12 +360,12 @@ bool IDXGISwapChain::makeBuffer() {
     texture.BindFlags =
         D3D11_BIND_RENDER_TARGET |
         ((m_desc.BufferUsage & DXGI_USAGE_SHADER_INPUT) != 0 ? D3D11_BIND_SHADER_RESOURCE : 0u);
-    ID3D11Texture2D* buffer = nullptr;
-    if (FAILED(m_device->CreateTexture2D(&texture, nullptr, &buffer))) {
+    ComHolder<ID3D11Texture2D> buffer;
+    if (FAILED(m_device->CreateTexture2D(&texture, nullptr, buffer.put()))) {
         return false;
     }
     buffer->swapChain = this;
-    m_buffer = buffer;
+    m_buffer = std::move(buffer);
     return true;
 }
 
@@ -429,13 +421,9 @@ HRESULT IDXGISwapChain::SetFullscreenState(BOOL fullscreen, IDXGIOutput* target)
     // Full screen keeps drawing into the window: the window system's own full-screen placement is the
     // caller's (the platform layer sizes the window).
     m_windowed = fullscreen == 0;
-    if (m_fullscreenOutput != nullptr) {
-        m_fullscreenOutput->Release();
-        m_fullscreenOutput = nullptr;
-    }
+    m_fullscreenOutput = nullptr;
     if (fullscreen != 0 && target != nullptr) {
-        m_fullscreenOutput = target;
-        target->AddRef();
+        m_fullscreenOutput = ComHolder<IDXGIOutput>::share(target);
     }
     return d3d11Record(D3D11Call::SetFullscreenState, S_OK);
 }
@@ -445,10 +433,8 @@ HRESULT IDXGISwapChain::GetFullscreenState(BOOL* fullscreen, IDXGIOutput** targe
         *fullscreen = m_windowed ? 0 : 1;
     }
     if (target != nullptr) {
-        *target = m_fullscreenOutput;
-        if (m_fullscreenOutput != nullptr) {
-            m_fullscreenOutput->AddRef();
-        }
+        // A reference of the caller's own.
+        *target = ComHolder<IDXGIOutput>(m_fullscreenOutput).detach();
     }
     return d3d11Record(D3D11Call::GetFullscreenState, S_OK);
 }
@@ -500,7 +486,6 @@ HRESULT IDXGISwapChain::ResizeBuffers(UINT bufferCount, UINT width, UINT height,
     }
     if (m_buffer != nullptr) {
         m_buffer->swapChain = nullptr;
-        m_buffer->Release();
         m_buffer = nullptr;
     }
     m_desc = desc;

@@ -3,6 +3,7 @@
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
 #include "host/ComCallLog.h"
+#include "host/ComHolder.h"
 #include "host/d3d11/D3D11GlDevice.h"
 #include "host/d3d11/D3D11HostInternal.h"
 #include "host/d3d11/D3D11Interfaces.h"
@@ -231,9 +232,9 @@ HRESULT createFactory(REFIID iid, void** out) {
     if (!g_d3d11Host.runtimeAvailable) {
         return d3d11Record(D3D11Call::CreateDXGIFactory, DXGI_ERROR_UNSUPPORTED);
     }
-    IDXGIFactory2* factory = VIREO_NEW(IDXGIFactory2, kMemLabelHostD3D11);
+    const ComHolder<IDXGIFactory2> factory =
+        ComHolder<IDXGIFactory2>::adopt(VIREO_NEW(IDXGIFactory2, kMemLabelHostD3D11));
     const HRESULT result = factory->QueryInterface(iid, out);
-    factory->Release();
     return d3d11Record(D3D11Call::CreateDXGIFactory, result);
 }
 
@@ -275,16 +276,14 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, uin
         return d3d11Record(D3D11Call::D3D11CreateDevice, DXGI_ERROR_UNSUPPORTED);
     }
     // The adapter: the given one, else the first of a factory of our own.
-    IDXGIAdapter* chosen = adapter;
-    if (chosen != nullptr) {
-        chosen->AddRef();
-    } else {
-        IDXGIFactory* factory = nullptr;
-        if (FAILED(createFactory(IID_IDXGIFactory, reinterpret_cast<void**>(&factory)))) {
+    ComHolder<IDXGIAdapter> chosen = ComHolder<IDXGIAdapter>::share(adapter);
+    if (chosen == nullptr) {
+        ComHolder<IDXGIFactory> factory;
+        if (FAILED(createFactory(IID_IDXGIFactory, factory.putVoid()))) {
             return d3d11Record(D3D11Call::D3D11CreateDevice, DXGI_ERROR_UNSUPPORTED);
         }
-        const HRESULT enumerated = factory->EnumAdapters(0, &chosen);
-        factory->Release();
+        const HRESULT enumerated = factory->EnumAdapters(0, chosen.put());
+        factory.reset();
         if (FAILED(enumerated)) {
             return d3d11Record(D3D11Call::D3D11CreateDevice, DXGI_ERROR_UNSUPPORTED);
         }
@@ -302,31 +301,29 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, uin
         }
     }
     if (achieved == 0) {
-        chosen->Release();
         return d3d11Record(D3D11Call::D3D11CreateDevice, E_INVALIDARG);
     }
     if (featureLevel != nullptr) {
         *featureLevel = achieved;
     }
     if (device == nullptr && context == nullptr) {
-        chosen->Release();
         return d3d11Record(D3D11Call::D3D11CreateDevice, S_FALSE);
     }
     D3D11GlDevice* gl = D3D11GlDevice::create();
     if (gl == nullptr) {
-        chosen->Release();
         return d3d11Record(D3D11Call::D3D11CreateDevice, DXGI_ERROR_UNSUPPORTED);
     }
     d3d11ClearRemoval();
-    ID3D11Device2* made = VIREO_NEW(ID3D11Device2, kMemLabelHostD3D11, chosen, achieved, flags, gl);
-    chosen->Release();
+    ComHolder<ID3D11Device2> made = ComHolder<ID3D11Device2>::adopt(
+        VIREO_NEW(ID3D11Device2, kMemLabelHostD3D11, chosen, achieved, flags, gl));
+    chosen.reset();
     if (context != nullptr) {
         made->GetImmediateContext(context);
     }
     if (device != nullptr) {
-        *device = made;
+        *device = made.detach();
     } else {
-        made->Release();
+        made.reset();
     }
     return d3d11Record(D3D11Call::D3D11CreateDevice, S_OK);
 }

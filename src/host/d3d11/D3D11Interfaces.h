@@ -17,6 +17,8 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
+#include "host/ComHolder.h"
+#include "host/DeviceChildList.h"
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Types.h"
 
@@ -126,7 +128,7 @@ protected:
     void* findInterface(REFIID iid) override;
 
 private:
-    IUnknown* m_parent; // held by one reference
+    ComHolder<IUnknown> m_parent;
     D3D11PrivateData m_privateData;
 };
 
@@ -244,12 +246,12 @@ protected:
     HWND m_window;
     bool m_windowed;
     DXGI_RATIONAL m_refreshRate;
-    IDXGIOutput* m_fullscreenOutput = nullptr;
+    ComHolder<IDXGIOutput> m_fullscreenOutput;
 
 private:
     friend class ID3D11Device;
-    ID3D11Device* m_device;
-    ID3D11Texture2D* m_buffer = nullptr; // held by the swap chain's reference
+    ComHolder<ID3D11Device> m_device;
+    ComHolder<ID3D11Texture2D> m_buffer;
     uint64_t m_presents = 0;
 };
 
@@ -288,8 +290,7 @@ private:
     // Called by the device as it goes: the object's drawing objects go, its calls are refused from here on.
     virtual void orphan() = 0;
     ID3D11Device* m_device;
-    ID3D11DeviceChild* m_nextChild = nullptr;
-    ID3D11DeviceChild* m_previousChild = nullptr;
+    DeviceChildLink<ID3D11DeviceChild> m_childLink;
     D3D11PrivateData m_privateData;
 };
 
@@ -364,7 +365,7 @@ public:
     // A tiled texture's mappings: the pool tile each of its tiles shows (kD3D11TileUnmapped: none), in the
     // order of the tile indices across the resource, and the pool they are in (with a reference).
     DynamicArray<uint32_t> tileMappings = DynamicArray<uint32_t>(kMemLabelHostD3D11);
-    ID3D11Buffer* tilePool = nullptr;
+    ComHolder<ID3D11Buffer> tilePool;
 
 protected:
     void* findInterface(REFIID iid) override;
@@ -416,7 +417,7 @@ protected:
 
 private:
     void orphan() override;
-    ID3D11Resource* m_resource; // held by one reference
+    ComHolder<ID3D11Resource> m_resource;
 };
 
 class ID3D11ShaderResourceView final : public ID3D11View {
@@ -758,6 +759,10 @@ protected:
     void* findInterface(REFIID iid) override;
     // The live state object of the kind with an equal description, or null.
     template <typename State, typename Desc> State* findState(D3D11ObjectKind kind, const Desc& desc);
+    // With a live state object of the kind with an equal description: true, and *state holds a new
+    // reference on it.
+    template <typename State, typename Desc, typename Out>
+    bool shareState(D3D11ObjectKind kind, const Desc& desc, Out** state);
     ID3D11DeviceContext2* m_context = nullptr; // owned: its references are the device's
 
 private:
@@ -766,11 +771,11 @@ private:
                                      ID3D11DeviceContext**);
     friend class ID3D11DeviceContext;
     friend class IDXGISwapChain;
-    IDXGIAdapter* m_adapter; // held by one reference
+    ComHolder<IDXGIAdapter> m_adapter;
     D3D_FEATURE_LEVEL m_featureLevel;
     UINT m_flags;
     D3D11GlDevice* m_gl;
-    ID3D11DeviceChild* m_children = nullptr;
+    DeviceChildList<ID3D11DeviceChild, &ID3D11DeviceChild::m_childLink> m_children;
     D3D11PrivateData m_privateData;
 };
 

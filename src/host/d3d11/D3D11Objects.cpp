@@ -1,5 +1,6 @@
 // Reference counting, interface look-up, private data, and the device's children: resources, views, input
 // layouts, shaders, state objects and queries.
+#include "core/log/Assert.h"
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
 #include "host/d3d11/D3D11GlDevice.h"
@@ -26,6 +27,7 @@ uint32_t IUnknown::AddRef() {
 }
 
 uint32_t IUnknown::Release() {
+    VIREO_ASSERT(m_references > 0, "an object is released only while it has a reference");
     const uint32_t left = --m_references;
     if (left == 0) {
         IUnknown* self = this;
@@ -138,6 +140,7 @@ ID3D11DeviceChild::ID3D11DeviceChild(D3D11ObjectKind kind, ID3D11Device* device)
 }
 
 ID3D11DeviceChild::~ID3D11DeviceChild() {
+    VIREO_ASSERT(referenceCount() == 0, "a child leaves its device's list on its last release only");
     if (m_device != nullptr) {
         if (m_device->context() != nullptr) {
             m_device->context()->forget(this);
@@ -233,10 +236,7 @@ ID3D11Texture2D::~ID3D11Texture2D() {
         freeLabeled(memory, kMemLabelHostD3D11);
         memory = nullptr;
     }
-    if (tilePool != nullptr) {
-        tilePool->Release();
-        tilePool = nullptr;
-    }
+    tilePool = nullptr;
 }
 
 void ID3D11Texture2D::orphan() {
@@ -289,15 +289,14 @@ void ID3D11Texture3D::GetDesc(D3D11_TEXTURE3D_DESC* desc) {
 // ---- views ----
 
 ID3D11View::ID3D11View(D3D11ObjectKind kind, ID3D11Device* device, ID3D11Resource* resource)
-    : ID3D11DeviceChild(kind, device), m_resource(resource) {
-    m_resource->AddRef();
+    : ID3D11DeviceChild(kind, device), m_resource(ComHolder<ID3D11Resource>::share(resource)) {
     ++m_resource->viewCount;
 }
 
 ID3D11View::~ID3D11View() {
     orphan();
     --m_resource->viewCount;
-    m_resource->Release();
+    m_resource.reset();
 }
 
 void ID3D11View::orphan() {
@@ -316,8 +315,8 @@ void ID3D11View::GetResource(ID3D11Resource** resource) {
     if (resource == nullptr) {
         return;
     }
-    *resource = m_resource;
-    m_resource->AddRef();
+    // A reference of the caller's own.
+    *resource = ComHolder<ID3D11Resource>(m_resource).detach();
 }
 
 ID3D11ShaderResourceView::ID3D11ShaderResourceView(ID3D11Device* device, ID3D11Resource* resource,

@@ -149,11 +149,7 @@ void tiledUsePool(ID3D11Texture2D* texture, const D3D11TileLayout& layout, ID3D1
             changed[i] = 1;
         }
     }
-    pool->AddRef();
-    if (texture->tilePool != nullptr) {
-        texture->tilePool->Release();
-    }
-    texture->tilePool = pool;
+    texture->tilePool = ComHolder<ID3D11Buffer>::share(pool);
     (void)layout;
 }
 

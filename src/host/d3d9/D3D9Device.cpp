@@ -1,7 +1,9 @@
 // The device: its swap chain, bound targets and viewport, the frame bracket, presenting, the device-loss
 // model and the surface and query factories, each call checked against the interface's rules.
+#include "core/log/Assert.h"
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
+#include "host/ComHolder.h"
 #include "host/Window.h"
 #include "host/d3d9/D3D9GlDevice.h"
 #include "host/d3d9/D3D9HostInternal.h"
@@ -96,10 +98,8 @@ bool deviceIsColorRole(const IDirect3DSurface9* surface) {
 
 IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* runtime, uint32_t adapter, D3DDEVTYPE type,
                                    WindowHandle window, uint32_t behaviorFlags)
-    : D3D9Unknown(D3D9ObjectKind::Device), m_runtime(runtime), m_adapter(adapter), m_type(type),
-      m_window(window), m_behaviorFlags(behaviorFlags) {
-    m_runtime->AddRef();
-}
+    : D3D9Unknown(D3D9ObjectKind::Device), m_runtime(ComHolder<IDirect3D9>::share(runtime)),
+      m_adapter(adapter), m_type(type), m_window(window), m_behaviorFlags(behaviorFlags) {}
 
 IDirect3DDevice9::~IDirect3DDevice9() {
     bindVertexDeclaration(nullptr);
@@ -113,8 +113,9 @@ IDirect3DDevice9::~IDirect3DDevice9() {
     releaseSwapChain();
     // What the caller still holds outlives the device as orphans; their drawing objects go now, with the
     // context.
-    while (m_children != nullptr) {
-        D3D9DeviceChild* child = m_children;
+    VIREO_ASSERT(m_children.isConsistent(), "the device's child list is whole when the device goes");
+    while (!m_children.empty()) {
+        D3D9DeviceChild* child = m_children.first();
         child->orphan();
         unlinkChild(child);
         child->m_device = nullptr;
@@ -122,7 +123,7 @@ IDirect3DDevice9::~IDirect3DDevice9() {
     if (m_gl != nullptr) {
         VIREO_DELETE(m_gl, kMemLabelHostD3D9);
     }
-    m_runtime->Release();
+    m_runtime.reset();
 }
 
 const D3D9AdapterModel& IDirect3DDevice9::adapter() const {
@@ -130,30 +131,20 @@ const D3D9AdapterModel& IDirect3DDevice9::adapter() const {
 }
 
 void IDirect3DDevice9::linkChild(D3D9DeviceChild* child) {
-    child->m_previousChild = nullptr;
-    child->m_nextChild = m_children;
-    if (m_children != nullptr) {
-        m_children->m_previousChild = child;
-    }
-    m_children = child;
+    VIREO_ASSERT(child->m_device == this, "a child is linked to the device it is made on");
+    m_children.link(child);
 }
 
 void IDirect3DDevice9::unlinkChild(D3D9DeviceChild* child) {
-    if (child->m_previousChild != nullptr) {
-        child->m_previousChild->m_nextChild = child->m_nextChild;
-    } else if (m_children == child) {
-        m_children = child->m_nextChild;
-    }
-    if (child->m_nextChild != nullptr) {
-        child->m_nextChild->m_previousChild = child->m_previousChild;
-    }
-    child->m_nextChild = nullptr;
-    child->m_previousChild = nullptr;
+    VIREO_ASSERT(child->m_device == this, "a child is unlinked from its own device");
+    m_children.unlink(child);
 }
 
 int32_t IDirect3DDevice9::heldDefaultPoolObjects() const {
     int32_t held = 0;
-    for (const D3D9DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
+    for (const D3D9DeviceChild* child : m_children) {
+        VIREO_ASSERT(child->referenceCount() >= child->deviceReferences,
+                     "the device's own bindings are among a child's references");
         const D3D9ObjectKind kind = child->objectKind();
         const bool resource = kind == D3D9ObjectKind::Surface || kind == D3D9ObjectKind::VertexBuffer ||
                               kind == D3D9ObjectKind::IndexBuffer || kind == D3D9ObjectKind::Texture ||
@@ -173,15 +164,7 @@ void IDirect3DDevice9::releaseFromThread() {
 }
 
 D3D9DeviceChild* IDirect3DDevice9::findChild(const void* object) const {
-    if (object == nullptr) {
-        return nullptr;
-    }
-    for (D3D9DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
-        if (static_cast<const void*>(child) == object) {
-            return child;
-        }
-    }
-    return nullptr;
+    return m_children.findOwnedBy(object, this);
 }
 
 bool IDirect3DDevice9::isSupportedMultisample(D3DMULTISAMPLE_TYPE type, uint32_t quality) const {
@@ -629,7 +612,7 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
                    destination->glSurface, deviceSurfaceRect(destination, to.left, to.top, toWidth, toHeight),
                    filter == D3DTEXF_LINEAR);
         if (destination->container != nullptr) {
-            static_cast<IDirect3DBaseTexture9*>(destination->container)->markFirstLevelWritten();
+            static_cast<IDirect3DBaseTexture9*>(destination->container.get())->markFirstLevelWritten();
         }
     }
     return d3d9Record(D3D9Call::StretchRect, D3D_OK);

@@ -8,6 +8,8 @@
 // A child keeps no reference on its device: when the device goes, the children still held become orphans
 // whose calls answer D3DERR_INVALIDCALL, and their drawing objects go with the device's context.
 
+#include "host/ComHolder.h"
+#include "host/DeviceChildList.h"
 #include "host/d3d9/D3D9GlDevice.h"
 #include "host/d3d9/D3D9Host.h"
 #include "host/d3d9/D3D9Types.h"
@@ -110,8 +112,7 @@ private:
     virtual void orphan() = 0;
     IDirect3DDevice9* m_device;
     D3DPOOL m_pool;
-    D3D9DeviceChild* m_nextChild = nullptr;
-    D3D9DeviceChild* m_previousChild = nullptr;
+    DeviceChildLink<D3D9DeviceChild> m_childLink;
 };
 
 // What a surface is: the swap chain's back buffer, a render target, a depth-stencil surface or a plain
@@ -132,7 +133,7 @@ public:
     // The drawing half's objects (null for plain surfaces and orphans).
     D3D9GlSurface* glSurface = nullptr;
     // The texture whose level the surface is (held by one reference), else null.
-    D3D9Unknown* container = nullptr;
+    ComHolder<D3D9Unknown> container;
     // A plain surface's bytes: rows from the top, `pitch` bytes each.
     uint8_t* memory = nullptr;
     int32_t pitch = 0;
@@ -614,7 +615,7 @@ private:
     const D3D9AdapterModel& adapter() const;
     bool isSupportedMultisample(D3DMULTISAMPLE_TYPE type, uint32_t quality) const;
 
-    IDirect3D9* m_runtime;
+    ComHolder<IDirect3D9> m_runtime;
     uint32_t m_adapter;
     D3DDEVTYPE m_type;
     WindowHandle m_window;
@@ -624,7 +625,7 @@ private:
     uint32_t m_lostPollsLeft = 0;
     bool m_inScene = false;
     D3D9GlDevice* m_gl = nullptr;
-    D3D9DeviceChild* m_children = nullptr;
+    DeviceChildList<D3D9DeviceChild, &D3D9DeviceChild::m_childLink> m_children;
     IDirect3DSurface9* m_backBuffer = nullptr;
     IDirect3DSurface9* m_autoDepthStencil = nullptr;
     static constexpr int kTargetSlots = 4;

@@ -1,4 +1,5 @@
 // Reference counting, the device's children (surfaces and queries) and their calls.
+#include "core/log/Assert.h"
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
 #include "host/d3d9/D3D9GlDevice.h"
@@ -22,6 +23,7 @@ uint32_t D3D9Unknown::AddRef() {
 }
 
 uint32_t D3D9Unknown::Release() {
+    VIREO_ASSERT(m_references > 0, "an object is released only while it has a reference");
     const uint32_t left = --m_references;
     if (left == 0) {
         D3D9Unknown* self = this;
@@ -40,6 +42,7 @@ D3D9DeviceChild::D3D9DeviceChild(D3D9ObjectKind kind, IDirect3DDevice9* device, 
 }
 
 D3D9DeviceChild::~D3D9DeviceChild() {
+    VIREO_ASSERT(referenceCount() == 0, "a child leaves its device's list on its last release only");
     if (m_device != nullptr) {
         m_device->unlinkChild(this);
     }
@@ -57,10 +60,7 @@ IDirect3DSurface9::~IDirect3DSurface9() {
         freeLabeled(memory, kMemLabelHostD3D9);
         memory = nullptr;
     }
-    if (container != nullptr) {
-        container->Release();
-        container = nullptr;
-    }
+    container = nullptr;
 }
 
 void IDirect3DSurface9::releaseDrawingObjects() {

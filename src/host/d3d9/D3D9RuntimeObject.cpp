@@ -2,6 +2,7 @@
 // and device creation.
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
+#include "host/ComHolder.h"
 #include "host/Window.h"
 #include "host/d3d9/D3D9HostInternal.h"
 #include "host/d3d9/D3D9Interfaces.h"
@@ -264,14 +265,14 @@ HRESULT IDirect3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, WindowHandle
     if (d3d9TakeInjectedFailure(D3D9Call::CreateDevice, &injected)) {
         return d3d9Record(D3D9Call::CreateDevice, injected);
     }
-    IDirect3DDevice9* created =
-        VIREO_NEW(IDirect3DDevice9, kMemLabelHostD3D9, this, adapter, type, window, behaviorFlags);
+    ComHolder<IDirect3DDevice9> created = ComHolder<IDirect3DDevice9>::adopt(
+        VIREO_NEW(IDirect3DDevice9, kMemLabelHostD3D9, this, adapter, type, window, behaviorFlags));
     HRESULT result = D3D_OK;
     if (!created->initialize(*parameters, &result)) {
-        created->Release();
+        created.reset();
         return d3d9Record(D3D9Call::CreateDevice, result, result == D3DERR_INVALIDCALL);
     }
-    *device = created;
+    *device = created.detach();
     return d3d9Record(D3D9Call::CreateDevice, D3D_OK);
 }
 

@@ -2,6 +2,7 @@
 // an unlocked level to the drawing half, and the device's texture bindings, which the draws read.
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
+#include "host/ComHolder.h"
 #include "host/d3d9/D3D9GlDevice.h"
 #include "host/d3d9/D3D9HostInternal.h"
 #include "host/d3d9/D3D9Interfaces.h"
@@ -282,8 +283,7 @@ HRESULT IDirect3DBaseTexture9::levelSurface(uint32_t face, uint32_t level, IDire
     IDirect3DSurface9* created = VIREO_NEW(IDirect3DSurface9, kMemLabelHostD3D9, device(), role, desc);
     created->glSurface = drawn;
     // The surface keeps its texture (and with it the texture's drawing objects) alive.
-    created->container = this;
-    AddRef();
+    created->container = ComHolder<D3D9Unknown>::share(this);
     *surface = created;
     return d3d9RecordArguments(D3D9Call::TextureGetSurfaceLevel, D3D_OK, false, face, level);
 }
@@ -422,22 +422,42 @@ uint32_t texturesLevelsMade(uint32_t usage, uint32_t levels, uint32_t chain) {
 
 // The shared steps of the three factories: the rule check's result, an injected failure, loss, the size of
 // the chain and the storage. Returns the code and leaves the new texture in created (null on failure).
+// What a texture creation whose arguments passed (checked) meets next, in this order: an injected
+// failure, a format the drawing half cannot hold (D3DERR_NOTAVAILABLE), and a lost device for the default
+// pool (D3DERR_DEVICELOST); checked as it stands when none.
+HRESULT texturesCreationOutcome(IDirect3DDevice9* device, D3D9Call call, HRESULT checked, D3DFORMAT format,
+                                D3DPOOL pool) {
+    HRESULT injected = D3D_OK;
+    if (FAILED(checked)) {
+        return checked;
+    }
+    if (d3d9TakeInjectedFailure(call, &injected)) {
+        return injected;
+    }
+    if (!device->gl()->takesTextureFormat(format)) {
+        return D3DERR_NOTAVAILABLE;
+    }
+    if (pool == D3DPOOL_DEFAULT && device->isLost()) {
+        return D3DERR_DEVICELOST;
+    }
+    return checked;
+}
+
 template <typename Texture>
 HRESULT texturesFinish(D3D9Call call, HRESULT checked, IDirect3DDevice9* device, Texture* created,
                        Texture** out) {
     *out = nullptr;
+    ComHolder<Texture> held = ComHolder<Texture>::adopt(created);
     if (FAILED(checked)) {
-        if (created != nullptr) {
-            created->Release();
-        }
+        held.reset();
         return d3d9Record(call, checked, checked == D3DERR_INVALIDCALL);
     }
-    if (!created->allocate()) {
-        created->Release();
+    if (!held->allocate()) {
+        held.reset();
         return d3d9Record(call, D3DERR_OUTOFVIDEOMEMORY);
     }
     (void)device;
-    *out = created;
+    *out = held.detach();
     return d3d9Record(call, D3D_OK);
 }
 
@@ -460,14 +480,7 @@ HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_
     if (texture == nullptr) {
         return d3d9Refuse(D3D9Call::CreateTexture);
     }
-    HRESULT injected = D3D_OK;
-    if (SUCCEEDED(checked) && d3d9TakeInjectedFailure(D3D9Call::CreateTexture, &injected)) {
-        checked = injected;
-    } else if (SUCCEEDED(checked) && !m_gl->takesTextureFormat(format)) {
-        checked = D3DERR_NOTAVAILABLE;
-    } else if (SUCCEEDED(checked) && pool == D3DPOOL_DEFAULT && isLost()) {
-        checked = D3DERR_DEVICELOST;
-    }
+    checked = texturesCreationOutcome(this, D3D9Call::CreateTexture, checked, format, pool);
     IDirect3DTexture9* created = SUCCEEDED(checked) ? VIREO_NEW(IDirect3DTexture9, kMemLabelHostD3D9, this,
                                                                 pool, usage, format, width, height, made)
                                                     : nullptr;
@@ -491,14 +504,7 @@ HRESULT IDirect3DDevice9::CreateCubeTexture(uint32_t edge, uint32_t levels, uint
     if (texture == nullptr) {
         return d3d9Refuse(D3D9Call::CreateCubeTexture);
     }
-    HRESULT injected = D3D_OK;
-    if (SUCCEEDED(checked) && d3d9TakeInjectedFailure(D3D9Call::CreateCubeTexture, &injected)) {
-        checked = injected;
-    } else if (SUCCEEDED(checked) && !m_gl->takesTextureFormat(format)) {
-        checked = D3DERR_NOTAVAILABLE;
-    } else if (SUCCEEDED(checked) && pool == D3DPOOL_DEFAULT && isLost()) {
-        checked = D3DERR_DEVICELOST;
-    }
+    checked = texturesCreationOutcome(this, D3D9Call::CreateCubeTexture, checked, format, pool);
     IDirect3DCubeTexture9* created = SUCCEEDED(checked) ? VIREO_NEW(IDirect3DCubeTexture9, kMemLabelHostD3D9,
                                                                     this, pool, usage, format, edge, made)
                                                         : nullptr;
@@ -523,14 +529,7 @@ HRESULT IDirect3DDevice9::CreateVolumeTexture(uint32_t width, uint32_t height, u
     if (texture == nullptr) {
         return d3d9Refuse(D3D9Call::CreateVolumeTexture);
     }
-    HRESULT injected = D3D_OK;
-    if (SUCCEEDED(checked) && d3d9TakeInjectedFailure(D3D9Call::CreateVolumeTexture, &injected)) {
-        checked = injected;
-    } else if (SUCCEEDED(checked) && !m_gl->takesTextureFormat(format)) {
-        checked = D3DERR_NOTAVAILABLE;
-    } else if (SUCCEEDED(checked) && pool == D3DPOOL_DEFAULT && isLost()) {
-        checked = D3DERR_DEVICELOST;
-    }
+    checked = texturesCreationOutcome(this, D3D9Call::CreateVolumeTexture, checked, format, pool);
     IDirect3DVolumeTexture9* created = SUCCEEDED(checked)
                                            ? VIREO_NEW(IDirect3DVolumeTexture9, kMemLabelHostD3D9, this, pool,
                                                        usage, format, width, height, depth, made)
@@ -591,7 +590,7 @@ void IDirect3DDevice9::refreshGeneratedLevels() {
 void IDirect3DDevice9::markTargetsDrawn() {
     for (IDirect3DSurface9* target : m_targets) {
         if (target != nullptr && target->container != nullptr) {
-            static_cast<IDirect3DBaseTexture9*>(target->container)->markFirstLevelWritten();
+            static_cast<IDirect3DBaseTexture9*>(target->container.get())->markFirstLevelWritten();
         }
     }
 }

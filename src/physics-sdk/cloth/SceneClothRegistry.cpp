@@ -3,6 +3,7 @@
 #include "physics-sdk/cloth/CoreCloth.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 
 #include <new>
@@ -39,21 +40,18 @@ CoreCloth* SceneClothRegistry::createCloth(const CoreClothDescriptor& descriptor
     if ((descriptor.flags & kClothRefused) != 0) {
         return nullptr;
     }
-    void* memory = physicsAllocate(sizeof(CoreCloth), kPhysicsTagCloth);
-    if (memory == nullptr) {
+    auto* cloth = sdkNew<CoreCloth>(kPhysicsTagCloth, this, m_cloths.size());
+    if (cloth == nullptr) {
         return nullptr;
     }
-    auto* cloth = new (memory) CoreCloth(this, m_cloths.size());
     if (!cloth->loadFromDescriptor(descriptor)) {
         reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
                            "a cloth could not be set up from its descriptor");
-        cloth->~CoreCloth();
-        physicsFree(memory);
+        sdkDelete(cloth);
         return nullptr;
     }
     if (!m_cloths.pushBack(cloth)) {
-        cloth->~CoreCloth();
-        physicsFree(memory);
+        sdkDelete(cloth);
         return nullptr;
     }
     return cloth;
@@ -71,8 +69,7 @@ void SceneClothRegistry::releaseCloth(CoreCloth* cloth) {
             static_cast<CoreCloth*>(begin[i])->registryIndex = i;
             m_cloths.popBack();
             cloth->releaseBroadphaseProxy();
-            cloth->~CoreCloth();
-            physicsFree(cloth);
+            sdkDelete(cloth);
             return;
         }
     }

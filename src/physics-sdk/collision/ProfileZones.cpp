@@ -2,6 +2,7 @@
 
 #include "core/time/Clock.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -207,8 +208,7 @@ ProfileReport ProfileZoneSet::collectReport(bool reset) {
 ProfileZoneManager::~ProfileZoneManager() {
     for (uint32_t i = 0; i < m_sets.size(); ++i) {
         auto* set = static_cast<ProfileZoneSet*>(m_sets.at(i));
-        set->~ProfileZoneSet();
-        physicsFree(set);
+        sdkDelete(set);
     }
     m_sets.release();
     physicsFree(m_names);
@@ -230,16 +230,14 @@ bool ProfileZoneManager::setZoneName(uint32_t id, const char* name) {
 }
 
 ProfileZoneSet* ProfileZoneManager::createZoneSet() {
-    void* memory = physicsAllocate(sizeof(ProfileZoneSet), kProfileZoneSetTag);
-    if (memory == nullptr) {
+    auto* set = sdkNew<ProfileZoneSet>(kProfileZoneSetTag);
+    if (set == nullptr) {
         return nullptr;
     }
-    auto* set = new (memory) ProfileZoneSet();
     m_lock.lock();
     if (!set->resizeRecords(m_nameCount + 1)) {
         m_lock.unlock();
-        set->~ProfileZoneSet();
-        physicsFree(set);
+        sdkDelete(set);
         return nullptr;
     }
     set->setFirstRecord(m_nameCount != 0 ? set->records() : nullptr);
@@ -254,8 +252,7 @@ ProfileZoneSet* ProfileZoneManager::createZoneSet() {
     m_lock.unlock();
     if (!listed) {
         // A set the manager does not list would never be freed.
-        set->~ProfileZoneSet();
-        physicsFree(set);
+        sdkDelete(set);
         return nullptr;
     }
     return set;

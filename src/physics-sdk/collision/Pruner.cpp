@@ -3,6 +3,7 @@
 #include "physics-sdk/collision/HandleTable.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <cstring>
 
@@ -309,14 +310,11 @@ const MinMaxBox* Pruner::objectBounds(PrunerObject& object) {
 
 PrunerId::PrunerId() : handle(kHandleTableNoHandle), modificationCount(0) {
     if (g_prunerHandles == nullptr) {
-        void* memory = getSecondaryAllocator()->allocate(sizeof(HandleTable), kPrunerHandleTableTag);
-        if (memory != nullptr) {
-            auto* table = new (memory) HandleTable();
+        if (auto* table = sdkNewFrom<HandleTable>(SecondaryHeap{kPrunerHandleTableTag})) {
             if (table->valid()) {
                 g_prunerHandles = table;
             } else {
-                table->~HandleTable();
-                freeSecondary(memory);
+                sdkDeleteFrom(SecondaryHeap{kPrunerHandleTableTag}, table);
             }
         }
         if (g_prunerHandles == nullptr) {
@@ -349,8 +347,7 @@ void releasePrunerHandleTable() {
     }
     HandleTable* table = g_prunerHandles;
     g_prunerHandles = nullptr;
-    table->~HandleTable();
-    freeSecondary(table);
+    sdkDeleteFrom(SecondaryHeap{kPrunerHandleTableTag}, table);
 }
 
 // ---- pruner memory ----
@@ -360,11 +357,7 @@ void* allocatePrunerMemory(size_t size, uint32_t tag) {
 }
 
 void destroyPruner(Pruner* pruner) {
-    if (pruner == nullptr) {
-        return;
-    }
-    pruner->~Pruner();
-    freeSecondary(pruner);
+    sdkDeleteFrom(SecondaryHeap{0}, pruner);
 }
 
 } // namespace vireo::physicssdk

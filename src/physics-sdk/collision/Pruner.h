@@ -14,6 +14,7 @@
 #include "physics-sdk/collision/SphereTreeCollider.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/primitives/WorldShapes.h"
 
 #include <cstdint>
@@ -219,8 +220,7 @@ void destroyPruner(Pruner* pruner);
 void* allocatePrunerMemory(size_t size, uint32_t tag);
 
 template <typename T> T* createPrunerIn(uint32_t tag) {
-    void* memory = allocatePrunerMemory(sizeof(T), tag);
-    return memory != nullptr ? new (memory) T() : nullptr;
+    return sdkNewFrom<T>(SecondaryHeap{tag});
 }
 
 } // namespace vireo::physicssdk

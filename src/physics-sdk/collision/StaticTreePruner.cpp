@@ -3,6 +3,7 @@
 #include "physics-sdk/collision/PrunerListKernels.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/MeshRayCollider.h"
 
 #include <new>
@@ -76,15 +77,11 @@ StaticTreePruner::~StaticTreePruner() {
 }
 
 BoxTree* StaticTreePruner::allocateTree() {
-    void* memory = allocatePrunerMemory(sizeof(BoxTree), kPrunerTreeTag);
-    return memory != nullptr ? new (memory) BoxTree() : nullptr;
+    return sdkNewFrom<BoxTree>(SecondaryHeap{kPrunerTreeTag});
 }
 
 void StaticTreePruner::freeTree(BoxTree* tree) {
-    if (tree != nullptr) {
-        tree->~BoxTree();
-        getSecondaryAllocator()->free(tree);
-    }
+    sdkDeleteFrom(SecondaryHeap{kPrunerTreeTag}, tree);
 }
 
 void StaticTreePruner::dropTree() {

@@ -3,6 +3,7 @@
 #include "physics-sdk/controller/Controller.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/SdkRoot.h"
 
 #include <cmath>
@@ -36,6 +37,19 @@ template <typename Record> void debugReleaseArray(Record*& begin, Record*& end, 
     controllerFree(begin);
     begin = end = capacityEnd = nullptr;
 }
+
+// A controller manager's allocator as a heap of sdkNewFrom, under the controllers' object tag.
+struct ControllerHeap {
+    PhysicsAllocator* allocator;
+    void* allocate(size_t size) const { return allocator->allocate(size, kControllerTagObject); }
+    void free(void* block) const { allocator->free(block); }
+};
+
+// The remembered allocator (controllerAllocate and controllerFree) as a heap, under the object tag.
+struct RememberedControllerHeap {
+    void* allocate(size_t size) const { return controllerAllocate(size, kControllerTagObject); }
+    void free(void* block) const { controllerFree(block); }
+};
 
 } // namespace
 
@@ -170,13 +184,12 @@ ControllerManager* createControllerManager(PhysicsAllocator* allocator) {
         return nullptr;
     }
     g_controllerAllocator = allocator;
-    void* memory = allocator->allocate(sizeof(ControllerManager), kControllerTagObject);
-    if (memory == nullptr) {
+    auto* manager = sdkNewFrom<ControllerManager>(ControllerHeap{allocator}, allocator);
+    if (manager == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for the controller manager");
         return nullptr;
     }
-    auto* manager = new (memory) ControllerManager(allocator);
     if (!manager->hasList()) {
         manager->release();
         return nullptr;
@@ -199,13 +212,11 @@ void releasePhysicsControllerManager(PhysicsControllerManager* manager) {
 }
 
 ControllerManager::ControllerManager(PhysicsAllocator* allocator) : m_allocator(allocator) {
-    void* memory = allocator->allocate(sizeof(ControllerList), kControllerTagObject);
-    if (memory == nullptr) {
+    m_list = sdkNewFrom<ControllerList>(ControllerHeap{allocator}, ControllerList{allocator, nullptr, 0, 0});
+    if (m_list == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for the controller list");
-        return;
     }
-    m_list = new (memory) ControllerList{allocator, nullptr, 0, 0};
 }
 
 ControllerManager::~ControllerManager() {
@@ -213,12 +224,11 @@ ControllerManager::~ControllerManager() {
         if (m_list->data != nullptr) {
             m_list->allocator->free(m_list->data);
         }
-        m_allocator->free(m_list);
+        sdkDeleteFrom(ControllerHeap{m_allocator}, m_list);
         m_list = nullptr;
     }
     if (m_debugRender != nullptr) {
-        m_debugRender->~ControllerDebugRender();
-        controllerFree(m_debugRender);
+        sdkDeleteFrom(RememberedControllerHeap{}, m_debugRender);
         m_debugRender = nullptr;
     }
 }
@@ -226,8 +236,7 @@ ControllerManager::~ControllerManager() {
 void ControllerManager::release() {
     purgeControllers();
     PhysicsAllocator* allocator = m_allocator;
-    this->~ControllerManager();
-    allocator->free(this);
+    sdkDeleteFrom(ControllerHeap{allocator}, this);
 }
 
 Controller* ControllerManager::createController(const ControllerDescriptor& descriptor, PhysicsScene* scene) {
@@ -236,16 +245,11 @@ Controller* ControllerManager::createController(const ControllerDescriptor& desc
     }
     ControllerCore* core = nullptr;
     if (descriptor.kind == kControllerKindBox) {
-        void* memory = m_allocator->allocate(sizeof(BoxController), kControllerTagObject);
-        if (memory != nullptr) {
-            core = new (memory) BoxController(static_cast<const BoxControllerDescriptor&>(descriptor), scene);
-        }
+        core = sdkNewFrom<BoxController>(ControllerHeap{m_allocator},
+                                         static_cast<const BoxControllerDescriptor&>(descriptor), scene);
     } else if (descriptor.kind == kControllerKindCapsule) {
-        void* memory = m_allocator->allocate(sizeof(CapsuleController), kControllerTagObject);
-        if (memory != nullptr) {
-            core = new (memory)
-                CapsuleController(static_cast<const CapsuleControllerDescriptor&>(descriptor), scene);
-        }
+        core = sdkNewFrom<CapsuleController>(
+            ControllerHeap{m_allocator}, static_cast<const CapsuleControllerDescriptor&>(descriptor), scene);
     } else {
         return nullptr;
     }
@@ -307,13 +311,9 @@ void ControllerManager::releaseController(Controller* controller) {
 
 void ControllerManager::destroyController(ControllerCore* core) {
     if (core->kind == kControllerKindBox) {
-        auto* box = static_cast<BoxController*>(core);
-        box->~BoxController();
-        m_allocator->free(box);
+        sdkDeleteFrom(ControllerHeap{m_allocator}, static_cast<BoxController*>(core));
     } else if (core->kind == kControllerKindCapsule) {
-        auto* capsule = static_cast<CapsuleController*>(core);
-        capsule->~CapsuleController();
-        m_allocator->free(capsule);
+        sdkDeleteFrom(ControllerHeap{m_allocator}, static_cast<CapsuleController*>(core));
     }
 }
 
@@ -325,14 +325,13 @@ void ControllerManager::purgeControllers() {
 
 bool ControllerManager::debugRenderData(ControllerDebugRenderData& out) {
     if (m_debugRender == nullptr) {
-        void* memory = controllerAllocate(sizeof(ControllerDebugRender), kControllerTagObject);
-        if (memory == nullptr) {
+        m_debugRender = sdkNewFrom<ControllerDebugRender>(RememberedControllerHeap{});
+        if (m_debugRender == nullptr) {
             reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                                "no memory for the controllers' debug render buffer");
             out = ControllerDebugRenderData{0, 0, 0, nullptr, nullptr, nullptr};
             return false;
         }
-        m_debugRender = new (memory) ControllerDebugRender();
     }
     m_debugRender->data(out);
     return true;

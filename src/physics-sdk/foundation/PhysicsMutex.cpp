@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <new>
 
@@ -22,14 +23,12 @@ void physicsMutexEnter(PhysicsMutexRecord& record, ThreadId self) {
 } // namespace
 
 PhysicsMutex::PhysicsMutex() {
-    void* memory = physicsAllocate(sizeof(PhysicsMutexRecord), kPhysicsTagMutexRecord);
-    m_record = memory != nullptr ? new (memory) PhysicsMutexRecord() : nullptr;
+    m_record = sdkNew<PhysicsMutexRecord>(kPhysicsTagMutexRecord);
 }
 
 PhysicsMutex::~PhysicsMutex() {
     if (m_record != nullptr) {
-        m_record->~PhysicsMutexRecord();
-        physicsFree(m_record);
+        sdkDelete(m_record);
         m_record = nullptr;
     }
 }

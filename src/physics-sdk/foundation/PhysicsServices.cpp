@@ -1,6 +1,7 @@
 #include "physics-sdk/foundation/PhysicsServices.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
 
 #include <atomic>
@@ -29,8 +30,7 @@ constexpr int32_t kDefaultAllocatorRefusalLine = 31;
 void servicesDestroyGlobal() {
     PhysicsServices* services = g_physicsServices;
     g_physicsServices = nullptr;
-    services->~PhysicsServices();
-    physicsFree(services);
+    sdkDelete(services);
     installPhysicsAllocator(nullptr);
 }
 
@@ -67,14 +67,12 @@ bool reportInvalidOperation(const char* message, const char* file, int32_t line)
 // ---- the services object ----
 
 PhysicsServices::PhysicsServices() {
-    void* memory = physicsAllocate(sizeof(RemoteDebuggerConnection), kPhysicsTagDebuggerLink);
-    m_debuggerLink = memory != nullptr ? new (memory) RemoteDebuggerConnection() : nullptr;
+    m_debuggerLink = sdkNew<RemoteDebuggerConnection>(kPhysicsTagDebuggerLink);
 }
 
 PhysicsServices::~PhysicsServices() {
     if (m_debuggerLink != nullptr) {
-        m_debuggerLink->~RemoteDebuggerConnection();
-        physicsFree(m_debuggerLink);
+        sdkDelete(m_debuggerLink);
         m_debuggerLink = nullptr;
     }
     releaseObservers();
@@ -194,13 +192,12 @@ PhysicsServices* createPhysicsServices(uint32_t version, PhysicsOutputStream* st
     }
     if (g_physicsServices == nullptr) {
         installPhysicsAllocator(allocator != nullptr ? allocator : &g_defaultPhysicsAllocator);
-        void* memory = physicsAllocate(sizeof(PhysicsServices), kPhysicsTagServices);
-        if (memory == nullptr) {
+        g_physicsServices = sdkNew<PhysicsServices>(kPhysicsTagServices);
+        if (g_physicsServices == nullptr) {
             installPhysicsAllocator(nullptr);
             *errorOut = kPhysicsErrorOutOfMemory;
             return nullptr;
         }
-        g_physicsServices = new (memory) PhysicsServices();
     }
     g_physicsServices->setOutputStream(stream);
     g_physicsServices->m_held = true;

@@ -4,6 +4,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 namespace vireo::physicssdk {
 
@@ -22,8 +23,7 @@ void TriangleMesh::destroy(TriangleMesh* mesh) {
     if (mesh == nullptr) {
         return;
     }
-    mesh->~TriangleMesh();
-    physicsFree(mesh);
+    sdkDelete(mesh);
 }
 
 void TriangleMesh::resetMembers() {

@@ -68,6 +68,17 @@ void lowLevelFree(void* block, const char* file, int line);
 void* lowLevelAllocateAligned(size_t size, const char* file, int line);
 void lowLevelFreeAligned(void* block, const char* file, int line);
 
+// The layer's hooks as heaps of sdkNewFrom and sdkDeleteFrom (foundation/SdkObjectMemory.h): plain blocks,
+// and blocks on a 16-byte boundary.
+struct LowLevelHeap {
+    void* allocate(size_t size) const { return lowLevelAllocate(size, __FILE__, __LINE__); }
+    void free(void* block) const { lowLevelFree(block, __FILE__, __LINE__); }
+};
+struct LowLevelAlignedHeap {
+    void* allocate(size_t size) const { return lowLevelAllocateAligned(size, __FILE__, __LINE__); }
+    void free(void* block) const { lowLevelFreeAligned(block, __FILE__, __LINE__); }
+};
+
 } // namespace vireo::physicssdk
 
 // The call-site forms the layer's code uses.

@@ -1,6 +1,7 @@
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 
 #include "core/log/Assert.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelProfiler.h"
@@ -136,16 +137,10 @@ LowLevelScene::LowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t fla
     : m_slot(slot), m_broadPhaseKind(broadPhaseKind), m_flag(flag) {
     g_lowLevelTicksPerMicrosecond.store(1000, std::memory_order_relaxed); // the clock counts nanoseconds
     // A part whose memory fails stays null; createLowLevelScene sees the failure and destroys the scene.
-    if (void* header = lowLevelAllocateAligned(sizeof(SpinLockedList), __FILE__, __LINE__)) {
-        m_threadContexts = new (header) SpinLockedList();
-    }
+    m_threadContexts = sdkNewFrom<SpinLockedList>(LowLevelAlignedHeap{});
     m_broadPhase = createBroadPhase(this, broadPhaseKind);
-    if (void* world = VIREO_LOWLEVEL_ALLOCATE(sizeof(DynamicsWorld))) {
-        m_dynamics = new (world) DynamicsWorld(this, dynamicsArgument0, dynamicsArgument1);
-    }
-    if (void* tasks = VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTaskPool))) {
-        m_tasks = new (tasks) StepTaskPool(this);
-    }
+    m_dynamics = sdkNewFrom<DynamicsWorld>(LowLevelHeap{}, this, dynamicsArgument0, dynamicsArgument1);
+    m_tasks = sdkNewFrom<StepTaskPool>(LowLevelHeap{}, this);
     m_compactManagers.recordDestructor = &destroyContactManagerRecord;
     m_fullManagers.recordDestructor = &destroyContactManagerRecord;
     buildZoneTable();
@@ -170,14 +165,8 @@ LowLevelScene::~LowLevelScene() {
     if (m_broadPhase != nullptr) {
         m_broadPhase->destroy();
     }
-    if (m_dynamics != nullptr) {
-        m_dynamics->~DynamicsWorld();
-        VIREO_LOWLEVEL_FREE(m_dynamics);
-    }
-    if (m_tasks != nullptr) {
-        m_tasks->~StepTaskPool();
-        VIREO_LOWLEVEL_FREE(m_tasks);
-    }
+    sdkDeleteFrom(LowLevelHeap{}, m_dynamics);
+    sdkDeleteFrom(LowLevelHeap{}, m_tasks);
     m_forceReports.release();
     m_brokenJoints.release();
     m_dirtyProxies.release();
@@ -200,14 +189,12 @@ void LowLevelScene::destroyThreadContexts() {
     while (void* context = m_threadContexts->pop()) {
         destroyThreadContext(static_cast<ThreadContext*>(context));
     }
-    m_threadContexts->~SpinLockedList();
-    lowLevelFreeAligned(m_threadContexts, __FILE__, __LINE__);
+    sdkDeleteFrom(LowLevelAlignedHeap{}, m_threadContexts);
     m_threadContexts = nullptr;
 }
 
 bool LowLevelScene::release() {
-    this->~LowLevelScene();
-    VIREO_LOWLEVEL_FREE(this);
+    sdkDeleteFrom(LowLevelHeap{}, this);
     return true;
 }
 
@@ -589,12 +576,11 @@ LowLevelScene* createLowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8
                                    uint32_t dynamicsArgument0, uint32_t dynamicsArgument1) {
     installNarrowPhaseKernels();
     const uint64_t failuresBefore = lowLevelAllocationFailures();
-    void* memory = VIREO_LOWLEVEL_ALLOCATE(sizeof(LowLevelScene));
-    if (memory == nullptr) {
+    auto* scene = sdkNewFrom<LowLevelScene>(LowLevelHeap{}, slot, broadPhaseKind, flag, dynamicsArgument0,
+                                            dynamicsArgument1);
+    if (scene == nullptr) {
         return nullptr;
     }
-    auto* scene =
-        new (memory) LowLevelScene(slot, broadPhaseKind, flag, dynamicsArgument0, dynamicsArgument1);
     if (lowLevelAllocationFailures() != failuresBefore) {
         // Some part could not be had: a scene without it would fail at its first step.
         scene->release();

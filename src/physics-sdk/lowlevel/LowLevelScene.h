@@ -272,6 +272,7 @@ public:
     void advanceDynamicsStamp() { ++m_dynamicsStamp; }
 
 private:
+    template <class Heap, class T> friend void sdkDeleteFrom(const Heap& heap, T* object);
     virtual ~LowLevelScene();
 
     void buildZoneTable();

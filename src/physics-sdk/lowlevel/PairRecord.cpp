@@ -1,5 +1,6 @@
 #include "physics-sdk/lowlevel/PairRecord.h"
 
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
@@ -32,8 +33,8 @@ ContactStore* takeContactManager(PairRecord& pair, bool compact) {
         return nullptr;
     }
     ContactStore* store = (pair.flags & kPairPerPointContacts) != 0
-                              ? static_cast<ContactStore*>(new (memory) PointContactStore(pair))
-                              : static_cast<ContactStore*>(new (memory) ContactManifold(pair));
+                              ? static_cast<ContactStore*>(sdkConstructIn<PointContactStore>(memory, pair))
+                              : static_cast<ContactStore*>(sdkConstructIn<ContactManifold>(memory, pair));
     store->handleGeneration = pair.nextHandleGeneration;
     store->reset();
     return store;

@@ -3,6 +3,7 @@
 #include "core/log/Assert.h"
 #include "core/threads/Thread.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 
@@ -21,16 +22,13 @@ constexpr uint32_t kPhysicsThreadMaskBits = 32;
 constexpr uint32_t kSyncEventLongestWaitMs = 0x7FFFFFFFu;
 
 template <typename Type> Type* physicsThreadConstruct() {
-    void* memory = VIREO_LOWLEVEL_ALLOCATE(sizeof(Type));
-    VIREO_ASSERT(memory != nullptr, "the low-level layer's allocate hook does not fail");
-    return new (memory) Type();
+    Type* object = sdkNewFrom<Type>(LowLevelHeap{});
+    VIREO_ASSERT(object != nullptr, "the low-level layer's allocate hook does not fail");
+    return object;
 }
 
 template <typename Type> void physicsThreadDestroy(Type* object) {
-    if (object != nullptr) {
-        object->~Type();
-        VIREO_LOWLEVEL_FREE(object);
-    }
+    sdkDeleteFrom(LowLevelHeap{}, object);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "physics-sdk/lowlevel/SmallBlockAllocator.h"
 
 #include "core/log/Assert.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLocks.h"
 
@@ -136,11 +137,10 @@ void SortedPointerArray::release() {
 
 LowLevelContext* createLowLevelContext() {
     VIREO_ASSERT(g_smallBlockAllocator == nullptr, "the small-block allocator is created once");
-    void* memory = VIREO_LOWLEVEL_ALLOCATE(sizeof(SmallBlockAllocator));
-    if (memory == nullptr) {
+    auto* allocator = sdkNewFrom<SmallBlockAllocator>(LowLevelHeap{});
+    if (allocator == nullptr) {
         return nullptr;
     }
-    auto* allocator = new (memory) SmallBlockAllocator();
     for (uint32_t i = 0; i < kSmallBlockPoolCount; ++i) {
         smallBlockPoolInit(allocator->pools[i], kSmallBlockClassBytes[i]);
     }
@@ -164,8 +164,7 @@ void destroyLowLevelContext() {
     for (uint32_t i = kSmallBlockPoolCount; i-- > 0;) {
         smallBlockPoolRelease(allocator->pools[i]);
     }
-    allocator->~SmallBlockAllocator();
-    VIREO_LOWLEVEL_FREE(allocator);
+    sdkDeleteFrom(LowLevelHeap{}, allocator);
     g_smallBlockAllocator = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "physics-sdk/lowlevel/StepTask.h"
 
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 
@@ -27,8 +28,7 @@ StepTaskPool::StepTaskPool(LowLevelScene* scene) : m_scene(scene) {
 
 StepTaskPool::~StepTaskPool() {
     for (uint32_t i = 0; i < m_count; ++i) {
-        m_records[i]->~StepTask();
-        VIREO_LOWLEVEL_FREE(m_records[i]);
+        sdkDeleteFrom(LowLevelHeap{}, m_records[i]);
     }
     VIREO_LOWLEVEL_FREE(m_records);
     VIREO_LOWLEVEL_FREE(m_freeIndices);
@@ -53,11 +53,10 @@ bool StepTaskPool::growRecords() {
 }
 
 StepTask* StepTaskPool::appendRecord() {
-    void* memory = growRecords() ? VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTask)) : nullptr;
-    if (memory == nullptr) {
+    StepTask* task = growRecords() ? sdkNewFrom<StepTask>(LowLevelHeap{}) : nullptr;
+    if (task == nullptr) {
         return nullptr;
     }
-    StepTask* task = new (memory) StepTask();
     task->handle = makeLowLevelHandle(m_scene->slot(), kLowLevelTypeTask, m_count);
     task->pool = this;
     m_records[m_count++] = task;

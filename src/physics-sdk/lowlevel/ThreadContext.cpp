@@ -1,5 +1,6 @@
 #include "physics-sdk/lowlevel/ThreadContext.h"
 
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 
@@ -30,8 +31,7 @@ ThreadContext* acquireThreadContext(LowLevelScene& scene) {
     if (void* idle = scene.threadContexts().pop()) {
         return static_cast<ThreadContext*>(idle);
     }
-    void* memory = lowLevelAllocateAligned(sizeof(ThreadContext), __FILE__, __LINE__);
-    auto* context = new (memory) ThreadContext();
+    auto* context = sdkNewFrom<ThreadContext>(LowLevelAlignedHeap{});
     context->cacheRing.init(kThreadContextRingCapacity);
     return context;
 }
@@ -41,8 +41,7 @@ void releaseThreadContext(LowLevelScene& scene, ThreadContext* context) {
 }
 
 void destroyThreadContext(ThreadContext* context) {
-    context->~ThreadContext();
-    lowLevelFreeAligned(context, __FILE__, __LINE__);
+    sdkDeleteFrom(LowLevelAlignedHeap{}, context);
 }
 
 } // namespace vireo::physicssdk

@@ -40,6 +40,19 @@ Matrix3x3 bodyMatrixOf(const Quaternion& q) {
     return m;
 }
 
+// The body's mass frame orientation as a matrix, and its inverse principal inertia.
+Matrix3x3 bodyMassFrameRotation(const BodyCoreInterface& body) {
+    Quaternion q;
+    body.getMassFrameOrientation(q);
+    return bodyMatrixOf(q);
+}
+
+Vector3 bodyInverseInertia(const BodyCoreInterface& body) {
+    Vector3 inverse;
+    body.getInverseInertia(inverse);
+    return inverse;
+}
+
 Quaternion bodyQuaternionOf(const Matrix3x3& m) {
     Quaternion q;
     quaternionFromRotation(q, m);
@@ -120,22 +133,131 @@ Matrix3x4 bodyIdentityPose() {
         return;                                                                                              \
     }
 
+// ---- the checked body operations ----
+
+namespace {
+
+void bodyFallback(Vector3& out) {
+    out.setZero();
+}
+
+void bodyFallback(Matrix3x3& out) {
+    out.setIdentity();
+}
+
+void bodyFallback(Matrix3x4& out) {
+    out = bodyIdentityPose();
+}
+
+} // namespace
+
+template <class Change>
+void ActorObject::changeBody(const char* operation, bool accepted, const char* refusal, Change change) {
+    VIREO_ACTOR_BODY_OPERATION(guard, operation);
+    if (m_core.body == nullptr) {
+        refuseStatic(operation);
+        return;
+    }
+    if (!accepted) {
+        VIREO_REFUSE_ARGUMENT(operation, refusal);
+        return;
+    }
+    change();
+}
+
+template <class Change>
+void ActorObject::changeBodyValueFirst(const char* operation, bool accepted, const char* refusal,
+                                       Change change) {
+    VIREO_ACTOR_BODY_OPERATION(guard, operation);
+    if (!accepted) {
+        VIREO_REFUSE_ARGUMENT(operation, refusal);
+        return;
+    }
+    if (m_core.body == nullptr) {
+        refuseStatic(operation);
+        return;
+    }
+    change();
+}
+
+template <class Change> void ActorObject::changeMovingBody(const char* operation, Change change) {
+    VIREO_ACTOR_BODY_OPERATION(guard, operation);
+    if (refuseUnlessMoving(operation)) {
+        return;
+    }
+    change();
+}
+
+bool ActorObject::refuseUnlessMoving(const char* operation) const {
+    if (m_core.body != nullptr && !isKinematic()) {
+        return false;
+    }
+    VIREO_REFUSE_ARGUMENT(operation, m_core.body == nullptr ? kBodyNotDynamic : kBodyKinematic);
+    return true;
+}
+
+template <class Change> void ActorObject::changeKinematicBody(const char* operation, Change change) {
+    VIREO_ACTOR_BODY_OPERATION(guard, operation);
+    if (!isKinematic()) {
+        VIREO_REFUSE_ARGUMENT(operation, m_core.body == nullptr ? kBodyNotDynamic : kBodyNotKinematic);
+        return;
+    }
+    change();
+}
+
+template <auto Set>
+void ActorObject::setBodyThreshold(const char* operation, float value, const char* name, uint32_t change) {
+    changeBody(operation, bodyNotNegative(value), "the threshold must be at least 0", [&] {
+        (m_core.body->*Set)(value);
+        sendFloat(value, name, kActorDebugGroupValues);
+        markActorChanged(change);
+    });
+}
+
+template <auto Set> void ActorObject::setBodyDamping(const char* operation, float value, const char* name) {
+    changeBodyValueFirst(operation, bodyNotNegative(value), "the damping must be at least 0", [&] {
+        (m_core.body->*Set)(value);
+        sendFloat(value, name, kActorDebugGroupValues);
+    });
+}
+
+template <class Value, auto Get> Value ActorObject::getBodyValue(const char* operation) const {
+    return readBody<Value>(operation, Value{}, [&] { return (m_core.body->*Get)(); });
+}
+
+template <class Value, class Read>
+Value ActorObject::readBody(const char* operation, Value fallback, Read read) const {
+    if (m_core.body == nullptr) {
+        refuseStatic(operation);
+        return fallback;
+    }
+    return read();
+}
+
+template <class Value, class Read>
+Value& ActorObject::readBodyInto(const char* operation, Value& out, Read read) const {
+    if (m_core.body == nullptr) {
+        refuseStatic(operation);
+        bodyFallback(out);
+        return out;
+    }
+    read();
+    return out;
+}
+
 // ---- mass and inertia ----
 
 void ActorObject::setMass(float mass) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setMass");
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::setMass");
-        return;
-    }
-    if (!(isFiniteValue(mass) && mass > 0.0f)) {
-        char message[64];
-        std::snprintf(message, sizeof(message), "the mass %g must be above 0", static_cast<double>(mass));
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::setMass", message);
-        return;
-    }
-    m_core.body->setInverseMass(1.0f / mass);
-    sendFloat(mass, kBodyParamMass, kActorDebugGroupValues);
+    changeBody("PhysicsActor::setMass", true, nullptr, [&] {
+        if (!(isFiniteValue(mass) && mass > 0.0f)) {
+            char message[64];
+            std::snprintf(message, sizeof(message), "the mass %g must be above 0", static_cast<double>(mass));
+            VIREO_REFUSE_ARGUMENT("PhysicsActor::setMass", message);
+            return;
+        }
+        m_core.body->setInverseMass(1.0f / mass);
+        sendFloat(mass, kBodyParamMass, kActorDebugGroupValues);
+    });
 }
 
 float ActorObject::getMass() const {
@@ -143,49 +265,29 @@ float ActorObject::getMass() const {
 }
 
 void ActorObject::setPrincipalInertia(const Vector3& inertia) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setPrincipalInertia");
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::setPrincipalInertia");
-        return;
-    }
-    m_core.body->setInverseInertia(reciprocalOrZero(inertia));
-    sendMassFrame();
+    changeBody("PhysicsActor::setPrincipalInertia", true, nullptr, [&] {
+        m_core.body->setInverseInertia(reciprocalOrZero(inertia));
+        sendMassFrame();
+    });
 }
 
 Vector3& ActorObject::getPrincipalInertia(Vector3& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getPrincipalInertia");
-        out.setZero();
-        return out;
-    }
-    Vector3 inverse;
-    m_core.body->getInverseInertia(inverse);
-    out = reciprocalOrZero(inverse);
-    return out;
+    return readBodyInto("PhysicsActor::getPrincipalInertia", out,
+                        [&] { out = reciprocalOrZero(bodyInverseInertia(*m_core.body)); });
 }
 
 Matrix3x3& ActorObject::getWorldInertiaMatrix(Matrix3x3& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getWorldInertiaMatrix");
-        out.setIdentity();
-        return out;
-    }
-    Vector3 inertia;
-    getPrincipalInertia(inertia);
-    out = bodyRotatedDiagonal(m_core.getMassFrameWorldOrientation(), inertia);
-    return out;
+    return readBodyInto("PhysicsActor::getWorldInertiaMatrix", out, [&] {
+        Vector3 inertia;
+        getPrincipalInertia(inertia);
+        out = bodyRotatedDiagonal(m_core.getMassFrameWorldOrientation(), inertia);
+    });
 }
 
 Matrix3x3& ActorObject::getWorldInertiaMatrixInverse(Matrix3x3& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getWorldInertiaMatrixInverse");
-        out.setIdentity();
-        return out;
-    }
-    Vector3 inverse;
-    m_core.body->getInverseInertia(inverse);
-    out = bodyRotatedDiagonal(m_core.getMassFrameWorldOrientation(), inverse);
-    return out;
+    return readBodyInto("PhysicsActor::getWorldInertiaMatrixInverse", out, [&] {
+        out = bodyRotatedDiagonal(m_core.getMassFrameWorldOrientation(), bodyInverseInertia(*m_core.body));
+    });
 }
 
 bool ActorObject::computeMassFromShapes(float density, float totalMass) {
@@ -309,8 +411,7 @@ void ActorObject::applyMassFrameWorld(const char* operation, const Matrix3x4& ma
 
 void ActorObject::setCentreOfMassWorldPose(const Matrix3x4& pose) {
     static constexpr const char* kOperation = "PhysicsActor::setCentreOfMassWorldPose";
-    if (m_core.body == nullptr || isKinematic()) {
-        VIREO_REFUSE_ARGUMENT(kOperation, m_core.body == nullptr ? kBodyNotDynamic : kBodyKinematic);
+    if (refuseUnlessMoving(kOperation)) {
         return;
     }
     applyMassFrameWorld(kOperation, pose);
@@ -318,8 +419,7 @@ void ActorObject::setCentreOfMassWorldPose(const Matrix3x4& pose) {
 
 void ActorObject::setCentreOfMassWorldPosition(const Vector3& position) {
     static constexpr const char* kOperation = "PhysicsActor::setCentreOfMassWorldPosition";
-    if (m_core.body == nullptr || isKinematic()) {
-        VIREO_REFUSE_ARGUMENT(kOperation, m_core.body == nullptr ? kBodyNotDynamic : kBodyKinematic);
+    if (refuseUnlessMoving(kOperation)) {
         return;
     }
     Matrix3x4 target;
@@ -330,8 +430,7 @@ void ActorObject::setCentreOfMassWorldPosition(const Vector3& position) {
 
 void ActorObject::setCentreOfMassWorldOrientation(const Matrix3x3& orientation) {
     static constexpr const char* kOperation = "PhysicsActor::setCentreOfMassWorldOrientation";
-    if (m_core.body == nullptr || isKinematic()) {
-        VIREO_REFUSE_ARGUMENT(kOperation, m_core.body == nullptr ? kBodyNotDynamic : kBodyKinematic);
+    if (refuseUnlessMoving(kOperation)) {
         return;
     }
     Matrix3x4 target;
@@ -341,331 +440,193 @@ void ActorObject::setCentreOfMassWorldOrientation(const Matrix3x3& orientation) 
 }
 
 Matrix3x4& ActorObject::getCentreOfMassFrame(Matrix3x4& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getCentreOfMassFrame");
-        out = bodyIdentityPose();
-        return out;
-    }
-    Quaternion q;
-    m_core.body->getMassFrameOrientation(q);
-    out.rotation = bodyMatrixOf(q);
-    m_core.body->getMassFramePosition(out.translation);
-    return out;
+    return readBodyInto("PhysicsActor::getCentreOfMassFrame", out, [&] {
+        out.rotation = bodyMassFrameRotation(*m_core.body);
+        m_core.body->getMassFramePosition(out.translation);
+    });
 }
 
 Vector3& ActorObject::getCentreOfMassLocalPosition(Vector3& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getCentreOfMassLocalPosition");
-        out.setZero();
-        return out;
-    }
-    m_core.body->getMassFramePosition(out);
-    return out;
+    return readBodyInto("PhysicsActor::getCentreOfMassLocalPosition", out,
+                        [&] { m_core.body->getMassFramePosition(out); });
 }
 
 Matrix3x3& ActorObject::getCentreOfMassLocalOrientation(Matrix3x3& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getCentreOfMassLocalOrientation");
-        out.setIdentity();
-        return out;
-    }
-    Quaternion q;
-    m_core.body->getMassFrameOrientation(q);
-    out = bodyMatrixOf(q);
-    return out;
+    return readBodyInto("PhysicsActor::getCentreOfMassLocalOrientation", out,
+                        [&] { out = bodyMassFrameRotation(*m_core.body); });
 }
 
 Matrix3x4& ActorObject::getCentreOfMassWorldPose(Matrix3x4& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getCentreOfMassWorldPose");
-        out = bodyIdentityPose();
-        return out;
-    }
-    out = m_core.getMassFrameWorldPose();
-    return out;
+    return readBodyInto("PhysicsActor::getCentreOfMassWorldPose", out,
+                        [&] { out = m_core.getMassFrameWorldPose(); });
 }
 
 Vector3& ActorObject::getCentreOfMassWorldPosition(Vector3& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getCentreOfMassWorldPosition");
-        out.setZero();
-        return out;
-    }
-    out = m_core.getMassFrameWorldPose().translation;
-    return out;
+    return readBodyInto("PhysicsActor::getCentreOfMassWorldPosition", out,
+                        [&] { out = m_core.getMassFrameWorldPose().translation; });
 }
 
 Matrix3x3& ActorObject::getCentreOfMassWorldOrientation(Matrix3x3& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getCentreOfMassWorldOrientation");
-        out.setIdentity();
-        return out;
-    }
-    Quaternion actor;
-    Quaternion frame;
-    Quaternion product;
-    m_core.body->getOrientation(actor);
-    m_core.body->getMassFrameOrientation(frame);
-    actor.multiplyInto(product, frame);
-    out = bodyMatrixOf(product);
-    return out;
+    return readBodyInto("PhysicsActor::getCentreOfMassWorldOrientation", out, [&] {
+        Quaternion actor;
+        Quaternion frame;
+        Quaternion product;
+        m_core.body->getOrientation(actor);
+        m_core.body->getMassFrameOrientation(frame);
+        actor.multiplyInto(product, frame);
+        out = bodyMatrixOf(product);
+    });
 }
 
 // ---- damping, velocities and thresholds ----
 
 void ActorObject::setLinearDamping(float damping) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setLinearDamping");
-    if (!bodyNotNegative(damping)) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::setLinearDamping", "the damping must be at least 0");
-        return;
-    }
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::setLinearDamping");
-        return;
-    }
-    m_core.body->setLinearDamping(damping);
-    sendFloat(damping, kBodyParamLinearDamping, kActorDebugGroupValues);
+    setBodyDamping<&BodyCoreInterface::setLinearDamping>("PhysicsActor::setLinearDamping", damping,
+                                                         kBodyParamLinearDamping);
 }
 
 float ActorObject::getLinearDamping() const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getLinearDamping");
-        return 0.0f;
-    }
-    return m_core.body->getLinearDamping();
+    return getBodyValue<float, &BodyCoreInterface::getLinearDamping>("PhysicsActor::getLinearDamping");
 }
 
 void ActorObject::setAngularDamping(float damping) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setAngularDamping");
-    if (!bodyNotNegative(damping)) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::setAngularDamping", "the damping must be at least 0");
-        return;
-    }
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::setAngularDamping");
-        return;
-    }
-    m_core.body->setAngularDamping(damping);
-    sendFloat(damping, kBodyParamAngularDamping, kActorDebugGroupValues);
+    setBodyDamping<&BodyCoreInterface::setAngularDamping>("PhysicsActor::setAngularDamping", damping,
+                                                          kBodyParamAngularDamping);
 }
 
 float ActorObject::getAngularDamping() const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getAngularDamping");
-        return 0.0f;
-    }
-    return m_core.body->getAngularDamping();
+    return getBodyValue<float, &BodyCoreInterface::getAngularDamping>("PhysicsActor::getAngularDamping");
 }
 
 void ActorObject::setLinearVelocity(const Vector3& velocity) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setLinearVelocity");
-    if (m_core.body == nullptr || isKinematic()) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::setLinearVelocity",
-                              m_core.body == nullptr ? kBodyNotDynamic : kBodyKinematic);
-        return;
-    }
-    m_core.body->setLinearVelocity(velocity);
-    if (velocity.dot(velocity) >= m_core.body->getRestLinearSpeedSquared()) {
-        m_core.wakeUp();
-    }
+    changeMovingBody("PhysicsActor::setLinearVelocity", [&] {
+        m_core.body->setLinearVelocity(velocity);
+        if (velocity.dot(velocity) >= m_core.body->getRestLinearSpeedSquared()) {
+            m_core.wakeUp();
+        }
+    });
 }
 
 void ActorObject::setAngularVelocity(const Vector3& velocity) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setAngularVelocity");
-    if (m_core.body == nullptr || isKinematic()) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::setAngularVelocity",
-                              m_core.body == nullptr ? kBodyNotDynamic : kBodyKinematic);
-        return;
-    }
-    m_core.body->setAngularVelocity(velocity);
-    if (velocity.dot(velocity) >= m_core.body->getRestAngularSpeedSquared()) {
-        m_core.wakeUp();
-    }
+    changeMovingBody("PhysicsActor::setAngularVelocity", [&] {
+        m_core.body->setAngularVelocity(velocity);
+        if (velocity.dot(velocity) >= m_core.body->getRestAngularSpeedSquared()) {
+            m_core.wakeUp();
+        }
+    });
 }
 
 Vector3& ActorObject::getLinearVelocity(Vector3& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getLinearVelocity");
-        out.setZero();
-        return out;
-    }
-    m_core.body->getLinearVelocity(out);
-    return out;
+    return readBodyInto("PhysicsActor::getLinearVelocity", out, [&] { m_core.body->getLinearVelocity(out); });
 }
 
 Vector3& ActorObject::getAngularVelocity(Vector3& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getAngularVelocity");
-        out.setZero();
-        return out;
-    }
-    m_core.body->getAngularVelocity(out);
-    return out;
+    return readBodyInto("PhysicsActor::getAngularVelocity", out,
+                        [&] { m_core.body->getAngularVelocity(out); });
 }
 
 void ActorObject::setAngularSpeedLimit(float limit) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setAngularSpeedLimit");
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::setAngularSpeedLimit");
-        return;
-    }
-    m_core.body->setAngularSpeedLimitSquared(limit * limit);
-    sendFloat(limit, kBodyParamAngularSpeedLimit, kActorDebugGroupValues);
+    changeBody("PhysicsActor::setAngularSpeedLimit", true, nullptr, [&] {
+        m_core.body->setAngularSpeedLimitSquared(limit * limit);
+        sendFloat(limit, kBodyParamAngularSpeedLimit, kActorDebugGroupValues);
+    });
 }
 
 float ActorObject::getAngularSpeedLimit() const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getAngularSpeedLimit");
-        return 0.0f;
-    }
-    return std::sqrt(m_core.body->getAngularSpeedLimitSquared());
+    return readBody<float>("PhysicsActor::getAngularSpeedLimit", 0.0f,
+                           [&] { return std::sqrt(m_core.body->getAngularSpeedLimitSquared()); });
 }
 
 void ActorObject::setMotionThreshold(float threshold) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setMotionThreshold");
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::setMotionThreshold");
-        return;
-    }
-    if (!bodyNotNegative(threshold)) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::setMotionThreshold", "the threshold must be at least 0");
-        return;
-    }
-    m_core.body->setMotionThreshold(threshold);
-    sendFloat(threshold, kBodyParamMotionThreshold, kActorDebugGroupValues);
-    markActorChanged(kActorChangeMotionThreshold);
+    setBodyThreshold<&BodyCoreInterface::setMotionThreshold>("PhysicsActor::setMotionThreshold", threshold,
+                                                             kBodyParamMotionThreshold,
+                                                             kActorChangeMotionThreshold);
 }
 
 float ActorObject::getMotionThreshold() const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getMotionThreshold");
-        return 0.0f;
-    }
-    return m_core.body->getMotionThreshold();
+    return getBodyValue<float, &BodyCoreInterface::getMotionThreshold>("PhysicsActor::getMotionThreshold");
 }
 
 void ActorObject::setSolverPassCount(uint32_t count) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setSolverPassCount");
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::setSolverPassCount");
-        return;
-    }
-    if (count == 0 || count > kMaxSolverPassCount) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::setSolverPassCount", "the pass count must be 1 to 255");
-        return;
-    }
-    m_core.body->setSolverPassCount(count);
-    sendInteger(static_cast<int32_t>(count), kBodyParamSolverPasses, kActorDebugGroupValues);
-    markActorChanged(kActorChangeSolverPassCount);
+    changeBody("PhysicsActor::setSolverPassCount", !(count == 0 || count > kMaxSolverPassCount),
+               "the pass count must be 1 to 255", [&] {
+                   m_core.body->setSolverPassCount(count);
+                   sendInteger(static_cast<int32_t>(count), kBodyParamSolverPasses, kActorDebugGroupValues);
+                   markActorChanged(kActorChangeSolverPassCount);
+               });
 }
 
 uint32_t ActorObject::getSolverPassCount() const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getSolverPassCount");
-        return 0;
-    }
-    return m_core.body->getSolverPassCount();
+    return getBodyValue<uint32_t, &BodyCoreInterface::getSolverPassCount>("PhysicsActor::getSolverPassCount");
 }
 
 void ActorObject::setReportThreshold(float threshold) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setReportThreshold");
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::setReportThreshold");
-        return;
-    }
-    if (!bodyNotNegative(threshold)) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::setReportThreshold", "the threshold must be at least 0");
-        return;
-    }
-    m_core.body->setReportThreshold(threshold);
-    sendFloat(threshold, kBodyParamReportThreshold, kActorDebugGroupValues);
-    markActorChanged(kActorChangeReportThreshold);
+    setBodyThreshold<&BodyCoreInterface::setReportThreshold>("PhysicsActor::setReportThreshold", threshold,
+                                                             kBodyParamReportThreshold,
+                                                             kActorChangeReportThreshold);
 }
 
 float ActorObject::getReportThreshold() const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getReportThreshold");
-        return 0.0f;
-    }
-    return m_core.body->getReportThreshold();
+    return getBodyValue<float, &BodyCoreInterface::getReportThreshold>("PhysicsActor::getReportThreshold");
 }
 
 // ---- momenta and energy ----
 
 void ActorObject::setLinearMomentum(const Vector3& momentum) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setLinearMomentum");
-    BodyCoreInterface* body = m_core.body;
-    if (body == nullptr) {
-        refuseStatic("PhysicsActor::setLinearMomentum");
-        return;
-    }
-    const float inverseMass = body->getInverseMass();
-    const Vector3 velocity{bodyClamp(momentum.x * inverseMass, kLinearMomentumVelocityBound),
-                           bodyClamp(momentum.y * inverseMass, kLinearMomentumVelocityBound),
-                           bodyClamp(momentum.z * inverseMass, kLinearMomentumVelocityBound)};
-    body->setLinearVelocity(velocity);
-    Vector3 readBack;
-    body->getLinearVelocity(readBack);
-    if (readBack.dot(readBack) >= body->getRestLinearSpeedSquared()) {
-        m_core.wakeUp();
-    }
+    changeBody("PhysicsActor::setLinearMomentum", true, nullptr, [&] {
+        BodyCoreInterface* body = m_core.body;
+        const float inverseMass = body->getInverseMass();
+        const Vector3 velocity{bodyClamp(momentum.x * inverseMass, kLinearMomentumVelocityBound),
+                               bodyClamp(momentum.y * inverseMass, kLinearMomentumVelocityBound),
+                               bodyClamp(momentum.z * inverseMass, kLinearMomentumVelocityBound)};
+        body->setLinearVelocity(velocity);
+        Vector3 readBack;
+        body->getLinearVelocity(readBack);
+        if (readBack.dot(readBack) >= body->getRestLinearSpeedSquared()) {
+            m_core.wakeUp();
+        }
+    });
 }
 
 void ActorObject::setAngularMomentum(const Vector3& momentum) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setAngularMomentum");
-    BodyCoreInterface* body = m_core.body;
-    if (body == nullptr || isKinematic()) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::setAngularMomentum",
-                              body == nullptr ? kBodyNotDynamic : kBodyKinematic);
-        return;
-    }
-    Vector3 inverse;
-    body->getInverseInertia(inverse);
-    const Matrix3x3 w = bodyRotatedDiagonal(m_core.getMassFrameWorldOrientation(), inverse);
-    const float bound = kLargeBound / std::max(1.0f, bodyDeterminant(w));
-    const Vector3 clamped{bodyClamp(momentum.x, bound), bodyClamp(momentum.y, bound),
-                          bodyClamp(momentum.z, bound)};
-    body->setAngularVelocity(bodyTimes(w, clamped));
-    Vector3 readBack;
-    body->getAngularVelocity(readBack);
-    if (readBack.dot(readBack) >= body->getRestAngularSpeedSquared()) {
-        m_core.wakeUp();
-    }
+    changeMovingBody("PhysicsActor::setAngularMomentum", [&] {
+        BodyCoreInterface* body = m_core.body;
+        Vector3 inverse;
+        body->getInverseInertia(inverse);
+        const Matrix3x3 w = bodyRotatedDiagonal(m_core.getMassFrameWorldOrientation(), inverse);
+        const float bound = kLargeBound / std::max(1.0f, bodyDeterminant(w));
+        const Vector3 clamped{bodyClamp(momentum.x, bound), bodyClamp(momentum.y, bound),
+                              bodyClamp(momentum.z, bound)};
+        body->setAngularVelocity(bodyTimes(w, clamped));
+        Vector3 readBack;
+        body->getAngularVelocity(readBack);
+        if (readBack.dot(readBack) >= body->getRestAngularSpeedSquared()) {
+            m_core.wakeUp();
+        }
+    });
 }
 
 Vector3& ActorObject::getLinearMomentum(Vector3& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getLinearMomentum");
-        out.setZero();
-        return out;
-    }
-    Vector3 velocity;
-    m_core.body->getLinearVelocity(velocity);
-    const float inverseMass = m_core.body->getInverseMass();
-    out.set(velocity.x / inverseMass, velocity.y / inverseMass, velocity.z / inverseMass);
-    return out;
+    return readBodyInto("PhysicsActor::getLinearMomentum", out, [&] {
+        Vector3 velocity;
+        m_core.body->getLinearVelocity(velocity);
+        const float inverseMass = m_core.body->getInverseMass();
+        out.set(velocity.x / inverseMass, velocity.y / inverseMass, velocity.z / inverseMass);
+    });
 }
 
 Vector3& ActorObject::getAngularMomentum(Vector3& out) const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::getAngularMomentum");
-        out.setZero();
-        return out;
-    }
-    Matrix3x3 inertia;
-    Vector3 velocity;
-    getWorldInertiaMatrix(inertia);
-    m_core.body->getAngularVelocity(velocity);
-    out = bodyTimes(inertia, velocity);
-    return out;
+    return readBodyInto("PhysicsActor::getAngularMomentum", out, [&] {
+        Matrix3x3 inertia;
+        Vector3 velocity;
+        getWorldInertiaMatrix(inertia);
+        m_core.body->getAngularVelocity(velocity);
+        out = bodyTimes(inertia, velocity);
+    });
 }
 
 float ActorObject::kineticEnergy() const {
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::kineticEnergy");
-        return 0.0f;
-    }
-    return m_core.kineticEnergy();
+    return readBody<float>("PhysicsActor::kineticEnergy", 0.0f, [&] { return m_core.kineticEnergy(); });
 }
 
 // ---- forces ----
@@ -673,11 +634,10 @@ float ActorObject::kineticEnergy() const {
 void ActorObject::applyForce(const char* operation, const Vector3* force, const Vector3* torque,
                              const Vector3* point, int32_t mode, bool wake) {
     VIREO_ACTOR_BODY_OPERATION(guard, operation);
-    BodyCoreInterface* body = m_core.body;
-    if (body == nullptr || isKinematic()) {
-        VIREO_REFUSE_ARGUMENT(operation, body == nullptr ? kBodyNotDynamic : kBodyKinematic);
+    if (refuseUnlessMoving(operation)) {
         return;
     }
+    BodyCoreInterface* body = m_core.body;
     if (point != nullptr) {
         body->addForceAtPoint(*force, *point, mode);
     } else {
@@ -773,15 +733,12 @@ float ActorObject::getRestLinearSpeed() const {
 }
 
 void ActorObject::setRestLinearSpeed(float speed) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setRestLinearSpeed");
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::setRestLinearSpeed");
-        return;
-    }
-    const float squared =
-        speed < 0.0f ? bodySdkParameter(kSdkParameterRestLinearSpeedSquared) : speed * speed;
-    m_core.body->setRestLinearSpeedSquared(squared);
-    sendFloat(speed, kBodyParamRestLinearSpeed, kActorDebugGroupValues);
+    changeBody("PhysicsActor::setRestLinearSpeed", true, nullptr, [&] {
+        const float squared =
+            speed < 0.0f ? bodySdkParameter(kSdkParameterRestLinearSpeedSquared) : speed * speed;
+        m_core.body->setRestLinearSpeedSquared(squared);
+        sendFloat(speed, kBodyParamRestLinearSpeed, kActorDebugGroupValues);
+    });
 }
 
 float ActorObject::getRestAngularSpeed() const {
@@ -789,19 +746,16 @@ float ActorObject::getRestAngularSpeed() const {
 }
 
 void ActorObject::setRestAngularSpeed(float speed) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setRestAngularSpeed");
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::setRestAngularSpeed");
-        return;
-    }
-    float squared = speed * speed;
-    float sent = speed;
-    if (speed < 0.0f) {
-        squared = bodySdkParameter(kSdkParameterRestAngularSpeedSquared);
-        sent = std::sqrt(squared);
-    }
-    sendFloat(sent, kBodyParamRestAngularSpeed, kActorDebugGroupValues);
-    m_core.body->setRestAngularSpeedSquared(squared);
+    changeBody("PhysicsActor::setRestAngularSpeed", true, nullptr, [&] {
+        float squared = speed * speed;
+        float sent = speed;
+        if (speed < 0.0f) {
+            squared = bodySdkParameter(kSdkParameterRestAngularSpeedSquared);
+            sent = std::sqrt(squared);
+        }
+        sendFloat(sent, kBodyParamRestAngularSpeed, kActorDebugGroupValues);
+        m_core.body->setRestAngularSpeedSquared(squared);
+    });
 }
 
 float ActorObject::getRestEnergyThreshold() const {
@@ -809,74 +763,56 @@ float ActorObject::getRestEnergyThreshold() const {
 }
 
 void ActorObject::setRestEnergyThreshold(float threshold) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setRestEnergyThreshold");
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::setRestEnergyThreshold");
-        return;
-    }
-    const float value = threshold < 0.0f ? bodySdkParameter(kSdkParameterRestEnergyThreshold) : threshold;
-    sendFloat(value, kBodyParamRestEnergy, kActorDebugGroupValues);
-    m_core.body->setRestEnergyThreshold(value);
+    changeBody("PhysicsActor::setRestEnergyThreshold", true, nullptr, [&] {
+        const float value = threshold < 0.0f ? bodySdkParameter(kSdkParameterRestEnergyThreshold) : threshold;
+        sendFloat(value, kBodyParamRestEnergy, kActorDebugGroupValues);
+        m_core.body->setRestEnergyThreshold(value);
+    });
 }
 
 void ActorObject::wakeUp(float wakeCounter) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::wakeUp");
-    if (!bodyNotNegative(wakeCounter)) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::wakeUp", "the wake counter must be at least 0");
-        return;
-    }
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::wakeUp");
-        return;
-    }
-    m_core.body->setWakeCounter(wakeCounter);
-    m_core.setSleepStamp(wakeCounter == 0.0f);
+    changeBodyValueFirst("PhysicsActor::wakeUp", bodyNotNegative(wakeCounter),
+                         "the wake counter must be at least 0", [&] {
+                             m_core.body->setWakeCounter(wakeCounter);
+                             m_core.setSleepStamp(wakeCounter == 0.0f);
+                         });
 }
 
 void ActorObject::forceSleep() {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::forceSleep");
-    if (m_core.body == nullptr) {
-        refuseStatic("PhysicsActor::forceSleep");
-        return;
-    }
-    m_core.body->setWakeCounter(kShapeValueUnset);
-    m_core.setSleepStamp(true);
+    changeBody("PhysicsActor::forceSleep", true, nullptr, [&] {
+        m_core.body->setWakeCounter(kShapeValueUnset);
+        m_core.setSleepStamp(true);
+    });
 }
 
 // ---- body flags and kinematic moves ----
 
 void ActorObject::setBodyFlag(uint32_t flags) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::setBodyFlag");
-    BodyCoreInterface* body = m_core.body;
-    if (body == nullptr) {
-        refuseStatic("PhysicsActor::setBodyFlag");
-        return;
-    }
-    if ((flags & kBodyFlagKinematic) != 0) {
-        body->setKinematic(true);
-        const bool kinematic = true;
-        objectDebuggerLink()->sendBool(&kinematic, identity(), false, kBodyParamKinematic,
-                                       kActorDebugGroupValues);
-    }
-    body->setFlags(body->getFlags() | flags);
-    markActorChanged(kActorChangeBodyFlags);
+    changeBody("PhysicsActor::setBodyFlag", true, nullptr, [&] {
+        BodyCoreInterface* body = m_core.body;
+        if ((flags & kBodyFlagKinematic) != 0) {
+            body->setKinematic(true);
+            const bool kinematic = true;
+            objectDebuggerLink()->sendBool(&kinematic, identity(), false, kBodyParamKinematic,
+                                           kActorDebugGroupValues);
+        }
+        body->setFlags(body->getFlags() | flags);
+        markActorChanged(kActorChangeBodyFlags);
+    });
 }
 
 void ActorObject::unsetBodyFlag(uint32_t flags) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::unsetBodyFlag");
-    BodyCoreInterface* body = m_core.body;
-    if (body == nullptr) {
-        refuseStatic("PhysicsActor::unsetBodyFlag");
-        return;
-    }
-    if ((flags & kBodyFlagKinematic) != 0) {
-        body->setKinematic(false);
-        const bool kinematic = false;
-        objectDebuggerLink()->sendBool(&kinematic, identity(), false, kBodyParamKinematic,
-                                       kActorDebugGroupValues);
-    }
-    body->setFlags(body->getFlags() & ~flags);
-    markActorChanged(kActorChangeBodyFlags);
+    changeBody("PhysicsActor::unsetBodyFlag", true, nullptr, [&] {
+        BodyCoreInterface* body = m_core.body;
+        if ((flags & kBodyFlagKinematic) != 0) {
+            body->setKinematic(false);
+            const bool kinematic = false;
+            objectDebuggerLink()->sendBool(&kinematic, identity(), false, kBodyParamKinematic,
+                                           kActorDebugGroupValues);
+        }
+        body->setFlags(body->getFlags() & ~flags);
+        markActorChanged(kActorChangeBodyFlags);
+    });
 }
 
 bool ActorObject::testBodyFlag(uint32_t flag) const {
@@ -887,47 +823,31 @@ bool ActorObject::testBodyFlag(uint32_t flag) const {
 }
 
 void ActorObject::moveToPose(const Matrix3x4& pose) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::moveToPose");
-    if (!isKinematic()) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::moveToPose",
-                              m_core.body == nullptr ? kBodyNotDynamic : kBodyNotKinematic);
-        return;
-    }
-    m_core.body->moveToPose(pose.translation, unitQuaternionOf(pose.rotation));
-    m_core.wakeUp();
+    changeKinematicBody("PhysicsActor::moveToPose", [&] {
+        m_core.body->moveToPose(pose.translation, unitQuaternionOf(pose.rotation));
+        m_core.wakeUp();
+    });
 }
 
 void ActorObject::moveToPosition(const Vector3& position) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::moveToPosition");
-    if (!isKinematic()) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::moveToPosition",
-                              m_core.body == nullptr ? kBodyNotDynamic : kBodyNotKinematic);
-        return;
-    }
-    m_core.body->moveToPosition(position);
-    m_core.wakeUp();
+    changeKinematicBody("PhysicsActor::moveToPosition", [&] {
+        m_core.body->moveToPosition(position);
+        m_core.wakeUp();
+    });
 }
 
 void ActorObject::moveToOrientation(const Matrix3x3& orientation) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::moveToOrientation");
-    if (!isKinematic()) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::moveToOrientation",
-                              m_core.body == nullptr ? kBodyNotDynamic : kBodyNotKinematic);
-        return;
-    }
-    // Through the interface: the lock is taken again by this thread.
-    static_cast<PhysicsActor*>(this)->moveToOrientationQuat(unitQuaternionOf(orientation));
+    changeKinematicBody("PhysicsActor::moveToOrientation", [&] {
+        // Through the interface: the lock is taken again by this thread.
+        static_cast<PhysicsActor*>(this)->moveToOrientationQuat(unitQuaternionOf(orientation));
+    });
 }
 
 void ActorObject::moveToOrientationQuat(const Quaternion& orientation) {
-    VIREO_ACTOR_BODY_OPERATION(guard, "PhysicsActor::moveToOrientationQuat");
-    if (!isKinematic()) {
-        VIREO_REFUSE_ARGUMENT("PhysicsActor::moveToOrientationQuat",
-                              m_core.body == nullptr ? kBodyNotDynamic : kBodyNotKinematic);
-        return;
-    }
-    m_core.body->moveToOrientation(orientation);
-    m_core.wakeUp();
+    changeKinematicBody("PhysicsActor::moveToOrientationQuat", [&] {
+        m_core.body->moveToOrientation(orientation);
+        m_core.wakeUp();
+    });
 }
 
 bool ActorObject::saveBodyToDescriptor(BodyDescriptor& out) const {

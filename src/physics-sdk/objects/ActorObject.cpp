@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/ObjectNameTable.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
 #include "physics-sdk/objects/SdkRoot.h"
@@ -116,13 +117,12 @@ ActorObject* createActorObject(SceneCoreInterface* sceneCore, PhysicsMutex* scen
         VIREO_REFUSE_ARGUMENT("PhysicsScene::createActor", "the actor descriptor is invalid");
         return nullptr;
     }
-    void* memory = physicsAllocate(sizeof(ActorObject), kPhysicsTagActorObject);
-    if (memory == nullptr) {
+    auto* actor = sdkNew<ActorObject>(kPhysicsTagActorObject, sceneCore);
+    if (actor == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "PhysicsScene::createActor: the actor cannot be allocated");
         return nullptr;
     }
-    auto* actor = new (memory) ActorObject(sceneCore);
     actor->setSceneWriteLock(sceneWriteLock);
     actor->setSceneIdentity(sceneIdentity);
     if (!actor->initFromDescriptor(descriptor)) {
@@ -135,8 +135,7 @@ ActorObject* createActorObject(SceneCoreInterface* sceneCore, PhysicsMutex* scen
 
 void releaseActorObject(ActorObject* actor) {
     if (actor != nullptr) {
-        actor->~ActorObject();
-        physicsFree(actor);
+        sdkDelete(actor);
     }
 }
 

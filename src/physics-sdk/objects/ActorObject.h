@@ -208,6 +208,31 @@ private:
     void sendBodyValues(bool initial, bool placeholder) const;
     // A body operation's refusal on a static actor (code 1); false.
     bool refuseStatic(const char* operation) const;
+    // The checked body setters' one path: under the scene write lock, an actor with a body (else the
+    // static refusal) and an accepted value (else the refusal text, code 1), then the change (its set and
+    // notifications). changeBodyValueFirst checks the value before the body.
+    template <class Change>
+    void changeBody(const char* operation, bool accepted, const char* refusal, Change change);
+    template <class Change>
+    void changeBodyValueFirst(const char* operation, bool accepted, const char* refusal, Change change);
+    // The same for an operation on a body that is not kinematic (changeMovingBody) or is kinematic
+    // (changeKinematicBody); the refusal names which.
+    template <class Change> void changeMovingBody(const char* operation, Change change);
+    // On an actor without a body or with a kinematic one, the refusal that names which (code 1) and true.
+    bool refuseUnlessMoving(const char* operation) const;
+    template <class Change> void changeKinematicBody(const char* operation, Change change);
+    // A body threshold (at least 0, else code 1) or damping (the same, checked before the body): set
+    // through Set, sent to the debugger under the name, a threshold's change marked.
+    template <auto Set>
+    void setBodyThreshold(const char* operation, float value, const char* name, uint32_t change);
+    template <auto Set> void setBodyDamping(const char* operation, float value, const char* name);
+    // A value the body answers through Get; 0 after the static refusal.
+    template <class Value, auto Get> Value getBodyValue(const char* operation) const;
+    // The body getters' one path: the read, or after the static refusal the fallback (readBodyInto: out
+    // set to zero, the identity or the identity pose).
+    template <class Value, class Read> Value readBody(const char* operation, Value fallback, Read read) const;
+    template <class Value, class Read>
+    Value& readBodyInto(const char* operation, Value& out, Read read) const;
     bool isKinematic() const;
 
     ActorCore m_core;

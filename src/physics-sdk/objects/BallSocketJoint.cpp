@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/BallSocketJoint.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/HingeJoint.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
 #include "physics-sdk/simulation/ArticulatedCoreJoints.h"
@@ -132,24 +133,6 @@ bool BallSocketJointDescriptor::isValid() const {
 
 // ---- object ----
 
-BallSocketJointImpl::BallSocketJointImpl(void* jointUserData, JointSceneCore* owningSceneCore)
-    : JointFront<PhysicsBallSocketJoint>(jointUserData, owningSceneCore) {
-    mirrorKind(true, true, false);
-}
-
-BallSocketJointImpl::~BallSocketJointImpl() {
-    if (core != nullptr) {
-        core->release();
-    }
-}
-
-void BallSocketJointImpl::destroy(bool freeMemory) {
-    this->~BallSocketJointImpl();
-    if (freeMemory) {
-        physicsFree(this);
-    }
-}
-
 void BallSocketJointImpl::fillRecord(const BallSocketJointDescriptor& descriptor, BallSocketCoreRecord& out) {
     out.swingLimit = descriptor.swingLimit;
     out.twistLimits = descriptor.twistLimits;
@@ -163,17 +146,11 @@ void BallSocketJointImpl::fillRecord(const BallSocketJointDescriptor& descriptor
 }
 
 void BallSocketJointImpl::mirrorKind(bool create, bool zeroValues, bool includeCommon) {
-    RemoteDebuggerLink* link = objectDebuggerLink();
-    if (!link->isConnected()) {
+    if (!openKindMirror(create, zeroValues, includeCommon, kBallSocketClassText)) {
         return;
     }
-    if (includeCommon) {
-        mirrorToDebugger(create, zeroValues);
-    }
+    RemoteDebuggerLink* link = objectDebuggerLink();
     const void* identity = debuggerIdentity();
-    if (create) {
-        link->createObject(identity, kJointKindDebugType, kBallSocketClassText, kJointDebugGroup);
-    }
     BallSocketShownValues shown;
     if (!zeroValues) {
         shown.flags = core->getKindFlags();
@@ -238,23 +215,8 @@ void BallSocketJointImpl::setCorrectionMode(int32_t mode) {
 }
 
 void BallSocketJointImpl::applyDescriptor(const JointDescriptor& descriptor) {
-    constexpr const char* kOperation = "PhysicsJoint::applyDescriptor";
-    VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
-        return;
-    }
-    const auto* ballSocket = dynamic_cast<const BallSocketJointDescriptor*>(&descriptor);
-    if (!beginLoad(ballSocket, descriptor, kOperation)) {
-        return;
-    }
-    BallSocketCoreRecord record;
-    fillRecord(*ballSocket, record);
-    JointCommonCoreRecord common;
-    loadCommonFromDescriptor(*ballSocket, common);
-    core->loadBallSocketJoint(common, record);
-    if (objectDebuggerLink()->isConnected()) {
-        mirrorKind(false, false, false);
-    }
+    applyKindDescriptor<BallSocketJointDescriptor, &JointCoreInterface::loadBallSocketJoint>(*this,
+                                                                                             descriptor);
 }
 
 void BallSocketJointImpl::writeDescriptor(JointDescriptor& out) const {
@@ -276,23 +238,8 @@ void BallSocketJointImpl::writeDescriptor(JointDescriptor& out) const {
 
 PhysicsJoint* createBallSocketJointObject(JointSceneCore& sceneCore,
                                           const BallSocketJointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(BallSocketJointImpl), kPhysicsTagBallSocketJoint);
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    auto* joint = new (memory) BallSocketJointImpl(descriptor.userData, &sceneCore);
-    JointCommonCoreRecord common;
-    joint->fillCoreDescriptor(descriptor, common);
-    BallSocketCoreRecord record;
-    BallSocketJointImpl::fillRecord(descriptor, record);
-    JointCoreInterface* core = sceneCore.createBallSocketJointCore(common, record);
-    if (core == nullptr) {
-        joint->destroy(true);
-        return nullptr;
-    }
-    joint->attachCore(core);
-    joint->initFromDescriptor(descriptor);
-    return joint;
+    return createKindJointObject<BallSocketJointImpl, &JointSceneCore::createBallSocketJointCore>(
+        kPhysicsTagBallSocketJoint, sceneCore, descriptor);
 }
 
 } // namespace vireo::physicssdk

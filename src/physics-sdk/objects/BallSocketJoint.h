@@ -52,8 +52,7 @@ public:
 
 class BallSocketJointImpl final : public JointFront<PhysicsBallSocketJoint> {
 public:
-    BallSocketJointImpl(void* jointUserData, JointSceneCore* owningSceneCore);
-    ~BallSocketJointImpl() override;
+    using JointFront<PhysicsBallSocketJoint>::JointFront;
 
     void setFlags(uint32_t ballSocketFlags) override;
     uint32_t getFlags() const override { return core->getKindFlags(); }
@@ -64,7 +63,6 @@ public:
     // holds them.
     void writeDescriptor(JointDescriptor& out) const override;
 
-    void destroy(bool freeMemory) override;
     // The kind's object (create) and, in order, the flag bits 1, 3, 0, 2 and 4, the swing bound, the swing
     // axis, the swing spring, the twist bounds, the twist spring and the combined spring (as false, a zero
     // vector and 0 with zeroValues).

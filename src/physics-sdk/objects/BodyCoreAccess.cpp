@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/BodyCoreAccess.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <new>
 
@@ -63,20 +64,14 @@ ActorCore* MultiListElementIterator::next() {
 }
 
 void VolumeLink::destroy() {
-    this->~VolumeLink();
-    physicsFree(this);
+    sdkDelete(this);
 }
 
 VolumeLink* createVolumeLink(uint32_t kind, void* value, void* data) {
-    void* memory = physicsAllocate(kind == kVolumeLinkKindA ? sizeof(VolumeLinkA) : sizeof(VolumeLinkB),
-                                   kPhysicsTagVolumeLink);
-    if (memory == nullptr) {
-        return nullptr;
-    }
     if (kind == kVolumeLinkKindA) {
-        return new (memory) VolumeLinkA(value, data);
+        return sdkNew<VolumeLinkA>(kPhysicsTagVolumeLink, value, data);
     }
-    return new (memory) VolumeLinkB(value, data);
+    return sdkNew<VolumeLinkB>(kPhysicsTagVolumeLink, value, data);
 }
 
 } // namespace vireo::physicssdk

@@ -3,6 +3,7 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/LowLevelSdk.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
 #include "physics-sdk/objects/SceneExtension.h"
@@ -279,11 +280,12 @@ SceneCompartment* CompartmentList::create(const CompartmentDescriptor& descripto
     }
     SceneDescriptor sceneDescriptor;
     scene->copyDescriptor(sceneDescriptor);
-    auto* stepper = new (stepperMemory)
-        CompartmentStepper(core, mirrors, sceneDescriptor.stepThreadStackSize, descriptor.pagingCellSize,
-                           bucketBits, extension, direct, scene->getStepNotifier(), descriptor.workerAffinity,
-                           &signal, kind == kCompartmentKindActors, sceneFlags);
-    auto* compartment = new (objectMemory) SceneCompartment(scene, descriptor, code, kind, stepper);
+    auto* stepper = sdkConstructIn<CompartmentStepper>(
+        stepperMemory, core, mirrors, sceneDescriptor.stepThreadStackSize, descriptor.pagingCellSize,
+        bucketBits, extension, direct, scene->getStepNotifier(), descriptor.workerAffinity, &signal,
+        kind == kCompartmentKindActors, sceneFlags);
+    auto* compartment =
+        sdkConstructIn<SceneCompartment>(objectMemory, scene, descriptor, code, kind, stepper);
     compartment->setObjectCore(objectCore);
     if (objectCore != nullptr) {
         objectCore->setCompartmentIdentity(compartment);
@@ -421,15 +423,13 @@ void CompartmentList::destroyAll() {
         CompartmentStepper* stepper = compartment->getStepper();
         SceneCore* core = lowLevelSceneOf(compartment);
         if (stepper != nullptr) {
-            stepper->~CompartmentStepper();
-            physicsFree(stepper);
+            sdkDelete(stepper);
         }
         api::destroySceneObjectCore(compartment->getObjectCore());
         if (core != nullptr) {
             SceneCore::release(core);
         }
-        compartment->~SceneCompartment();
-        physicsFree(compartment);
+        sdkDelete(compartment);
     }
     compartments.release();
     defaultTypeOneSoftware = defaultTypeOneDevice = defaultClothSoftware = defaultClothDevice = nullptr;

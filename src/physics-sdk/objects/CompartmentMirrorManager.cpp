@@ -4,6 +4,7 @@
 #include "physics-sdk/cloth/SceneClothRegistry.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/ClothArray.h"
 #include "physics-sdk/objects/ActorCore.h"
 #include "physics-sdk/objects/ActorObject.h"
@@ -26,18 +27,6 @@
 namespace vireo::physicssdk {
 
 namespace {
-
-template <typename T, typename... Args> T* mirrorManagerNew(int32_t tag, Args&&... args) {
-    void* memory = physicsAllocate(sizeof(T), tag);
-    return memory != nullptr ? new (memory) T(static_cast<Args&&>(args)...) : nullptr;
-}
-
-template <typename T> void mirrorManagerDelete(T* object) {
-    if (object != nullptr) {
-        object->~T();
-        physicsFree(object);
-    }
-}
 
 bool mirrorManagerIsPrimaryActor(PhysicsActor* actor) {
     return actor != nullptr && static_cast<api::ActorObject*>(actor)->getCompartment() == nullptr;
@@ -106,7 +95,7 @@ public:
     explicit SceneMirrorActor(PhysicsActor* actor) : m_actor(actor) {}
     ~SceneMirrorActor() override {
         while (m_shapes.size() != 0) {
-            mirrorManagerDelete(static_cast<SceneMirrorShape*>(m_shapes.at(m_shapes.size() - 1)));
+            sdkDelete(static_cast<SceneMirrorShape*>(m_shapes.at(m_shapes.size() - 1)));
             m_shapes.popBack();
         }
         m_shapes.release();
@@ -129,9 +118,9 @@ public:
         if (SceneMirrorShape* existing = find(shape, nullptr)) {
             return existing;
         }
-        auto* made = mirrorManagerNew<SceneMirrorShape>(kPhysicsTagMirrorAdapter, shape, this);
+        auto* made = sdkNew<SceneMirrorShape>(kPhysicsTagMirrorAdapter, shape, this);
         if (made != nullptr && !m_shapes.pushBack(made)) {
-            mirrorManagerDelete(made);
+            sdkDelete(made);
             return nullptr;
         }
         return made;
@@ -521,7 +510,7 @@ public:
             CopyReleaseScope scope;
             api::releaseActorObject(m_copy);
         }
-        mirrorManagerDelete(this);
+        sdkDelete(this);
     }
     // The scene core shape of the copy, which the compartment's cloths collide with.
     ShapeCore* copyCore() const {
@@ -553,9 +542,9 @@ public:
         pose.translation = m_body.position;
         m_copy = mirrorManagerMakeCopy(*m_compartment, descriptor, pose, descriptor.localPose,
                                        descriptor.kind != kMirrorShapePlane);
-        return m_copy != nullptr ? mirrorManagerNew<CompartmentMirrorShape>(kPhysicsTagMirrorAdapter,
-                                                                            descriptor.kind, m_copy, false)
-                                 : nullptr;
+        return m_copy != nullptr
+                   ? sdkNew<CompartmentMirrorShape>(kPhysicsTagMirrorAdapter, descriptor.kind, m_copy, false)
+                   : nullptr;
     }
     // The copy's body is kinematic: it is moved to the pose over the compartment's coming step, so that the
     // compartment's bodies touching it meet its velocity (a ball on a rising copy is lifted, a box on a
@@ -575,7 +564,7 @@ public:
     void release() override {
         CopyReleaseScope scope;
         api::releaseActorObject(m_copy);
-        mirrorManagerDelete(this);
+        sdkDelete(this);
     }
 
 private:
@@ -633,9 +622,9 @@ public:
         const Matrix3x4 identity = Matrix3x4().initOptionalIdentity(1);
         api::ActorObject* copy = mirrorManagerMakeCopy(*m_compartment, descriptor, descriptor.localPose,
                                                        identity, descriptor.kind != kMirrorShapePlane);
-        return copy != nullptr ? mirrorManagerNew<CompartmentMirrorShape>(kPhysicsTagMirrorAdapter,
-                                                                          descriptor.kind, copy, true)
-                               : nullptr;
+        return copy != nullptr
+                   ? sdkNew<CompartmentMirrorShape>(kPhysicsTagMirrorAdapter, descriptor.kind, copy, true)
+                   : nullptr;
     }
     void* buildMesh(const Vector3*, uint32_t, const MinMaxBox&, MirrorRegion*, const MinMaxBox*,
                     MirrorRegionCallback*, uint32_t) override {
@@ -643,7 +632,7 @@ public:
     }
     void releaseMesh(void*) override {}
     MirrorClientActor* createActor(const MirrorBodyDescriptor& body) override {
-        return mirrorManagerNew<CompartmentMirrorActor>(kPhysicsTagMirrorAdapter, m_compartment, body);
+        return sdkNew<CompartmentMirrorActor>(kPhysicsTagMirrorAdapter, m_compartment, body);
     }
     // The scene's coming step, which the copies look ahead by: a moving source is where its velocity takes
     // it at the step's end, and its copy gets there over the compartment's step.
@@ -686,7 +675,7 @@ CompartmentMirrorManager::~CompartmentMirrorManager() {
 void CompartmentMirrorManager::attachScene(SdkScene* scene) {
     m_scene = scene;
     if (m_source == nullptr && scene != nullptr) {
-        m_source = mirrorManagerNew<SceneMirrorSource>(kPhysicsTagMirrorAdapter, scene, this);
+        m_source = sdkNew<SceneMirrorSource>(kPhysicsTagMirrorAdapter, scene, this);
     }
     m_mirror.setSourceScene(m_source);
 }
@@ -710,9 +699,9 @@ void CompartmentMirrorManager::onCompartmentCreated(SceneCompartment* compartmen
         compartment->getObjectCore() == nullptr) {
         return;
     }
-    auto* client = mirrorManagerNew<CompartmentMirrorClient>(kPhysicsTagMirrorAdapter, compartment, this);
+    auto* client = sdkNew<CompartmentMirrorClient>(kPhysicsTagMirrorAdapter, compartment, this);
     if (client != nullptr && !m_clients.pushBack(client)) {
-        mirrorManagerDelete(client);
+        sdkDelete(client);
     }
 }
 
@@ -743,9 +732,9 @@ SceneMirrorActor* CompartmentMirrorManager::actorOf(PhysicsActor* actor) {
     if (SceneMirrorActor* existing = findActor(actor, nullptr)) {
         return existing;
     }
-    auto* made = mirrorManagerNew<SceneMirrorActor>(kPhysicsTagMirrorAdapter, actor);
+    auto* made = sdkNew<SceneMirrorActor>(kPhysicsTagMirrorAdapter, actor);
     if (made != nullptr && !m_actors.pushBack(made)) {
-        mirrorManagerDelete(made);
+        sdkDelete(made);
         return nullptr;
     }
     return made;
@@ -851,7 +840,7 @@ void CompartmentMirrorManager::emptyCellAt(uint32_t index, bool tellCloth) {
     }
     m_cells.removeSwapLast(cell, nullptr);
     cell->shapes.release();
-    mirrorManagerDelete(cell);
+    sdkDelete(cell);
 }
 
 uintptr_t CompartmentMirrorManager::addCellNow(PagingGrid* grid, const MinMaxBox& box, uint32_t userWord) {
@@ -864,7 +853,7 @@ void CompartmentMirrorManager::addCell(PagingGrid* grid, const MinMaxBox& box, u
     if (client == nullptr || findCell(client, nullptr, box, nullptr) != nullptr) {
         return;
     }
-    auto* cell = mirrorManagerNew<CompartmentMirrorCell>(kPhysicsTagMirrorCell);
+    auto* cell = sdkNew<CompartmentMirrorCell>(kPhysicsTagMirrorCell);
     if (cell == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for a mirrored paging cell");
@@ -873,7 +862,7 @@ void CompartmentMirrorManager::addCell(PagingGrid* grid, const MinMaxBox& box, u
     cell->client = client;
     cell->box = box;
     if (!m_cells.pushBack(cell)) {
-        mirrorManagerDelete(cell);
+        sdkDelete(cell);
         return;
     }
     fillCell(*cell);
@@ -891,7 +880,7 @@ void CompartmentMirrorManager::addClothCell(CompartmentMirrorClient* client, Cor
     if (findCell(client, cloth, box, nullptr) != nullptr) {
         return;
     }
-    auto* cell = mirrorManagerNew<CompartmentMirrorCell>(kPhysicsTagMirrorCell);
+    auto* cell = sdkNew<CompartmentMirrorCell>(kPhysicsTagMirrorCell);
     if (cell == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for a cloth's mirrored paging cell");
@@ -901,7 +890,7 @@ void CompartmentMirrorManager::addClothCell(CompartmentMirrorClient* client, Cor
     cell->cloth = cloth;
     cell->box = box;
     if (!m_cells.pushBack(cell)) {
-        mirrorManagerDelete(cell);
+        sdkDelete(cell);
         return;
     }
     fillCell(*cell);
@@ -1057,7 +1046,7 @@ void CompartmentMirrorManager::forgetActor(PhysicsActor* actor) {
         m_mirror.onSourceActorRemoved(entry);
     }
     m_actors.removeSwapLast(entry, nullptr);
-    mirrorManagerDelete(entry);
+    sdkDelete(entry);
 }
 
 void CompartmentMirrorManager::forgetShape(PhysicsShape* shape) {
@@ -1070,7 +1059,7 @@ void CompartmentMirrorManager::forgetShape(PhysicsShape* shape) {
                 m_mirror.onSourceShapeReleased(adapter);
             }
             entry->removeAt(index);
-            mirrorManagerDelete(adapter);
+            sdkDelete(adapter);
             return;
         }
     }
@@ -1135,14 +1124,14 @@ void CompartmentMirrorManager::teardown() {
         if (entry->mirrorRecord() != nullptr) {
             m_mirror.onSourceActorRemoved(entry);
         }
-        mirrorManagerDelete(entry);
+        sdkDelete(entry);
     }
     while (m_clients.size() != 0) {
-        mirrorManagerDelete(static_cast<CompartmentMirrorClient*>(m_clients.at(m_clients.size() - 1)));
+        sdkDelete(static_cast<CompartmentMirrorClient*>(m_clients.at(m_clients.size() - 1)));
         m_clients.popBack();
     }
     m_mirror.setSourceScene(nullptr);
-    mirrorManagerDelete(m_source);
+    sdkDelete(m_source);
     m_source = nullptr;
     m_cells.release();
     m_actors.release();

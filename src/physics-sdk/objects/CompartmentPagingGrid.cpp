@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/GeometryMirror.h"
 #include "physics-sdk/scenecore/ActorCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
@@ -82,11 +83,11 @@ bool PagingGrid::markCell(int32_t x, int32_t y, int32_t z) {
         reportOverflow("the grid holds its most cells");
         return false;
     }
-    void* memory = physicsAllocate(sizeof(PagingGridNode), kPhysicsTagPagingNode);
-    if (memory == nullptr) {
+    PagingGridNode* node = sdkNew<PagingGridNode>(kPhysicsTagPagingNode, PagingGridNode{x, y, z, head, 1, 0});
+    if (node == nullptr) {
         return false;
     }
-    head = new (memory) PagingGridNode{x, y, z, head, 1, 0};
+    head = node;
     ++nodeCount;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/CompartmentStepper.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/SceneExtension.h"
 #include "physics-sdk/objects/SdkScene.h"
 #include "physics-sdk/public/SceneSubSteps.h"
@@ -64,34 +65,27 @@ CompartmentStepper::CompartmentStepper(SceneCore* scene, CompartmentPagingTarget
             mirrorManager->synchronousListener() != nullptr) {
             listener = mirrorManager->synchronousListener();
         }
-        void* memory = physicsAllocate(sizeof(PagingGrid), kPhysicsTagPagingGrid);
-        if (memory != nullptr) {
-            pagingGrid = new (memory) PagingGrid(scene, listener, cellSize, bucketBits);
-        }
+        pagingGrid = sdkNew<PagingGrid>(kPhysicsTagPagingGrid, scene, listener, cellSize, bucketBits);
     }
 }
 
 CompartmentStepper::~CompartmentStepper() {
     stopWorker();
     if (pagingGrid != nullptr) {
-        pagingGrid->~PagingGrid();
-        physicsFree(pagingGrid);
+        sdkDelete(pagingGrid);
         pagingGrid = nullptr;
     }
-    physicsFreeIfSet(pagingEvents);
-    pagingEvents = nullptr;
-    pagingEventCount = pagingEventCapacity = 0;
+    pagingEvents.release();
 }
 
 void CompartmentStepper::startWorker(uint32_t affinity) {
     if (worker != nullptr) {
         return;
     }
-    void* memory = physicsAllocate(sizeof(CompartmentWorkerThread), kPhysicsTagCompartmentWorker);
-    if (memory == nullptr) {
+    worker = sdkNew<CompartmentWorkerThread>(kPhysicsTagCompartmentWorker, &goEvent, this);
+    if (worker == nullptr) {
         return;
     }
-    worker = new (memory) CompartmentWorkerThread(&goEvent, this);
     worker->start(workerStackSize);
     worker->setPriority(kPhysicsThreadPriorityHighest);
     worker->setAffinityMask(affinity, kStepperNoProcessor);
@@ -104,8 +98,7 @@ void CompartmentStepper::stopWorker() {
     worker->requestQuit();
     goEvent.set();
     worker->join();
-    worker->~CompartmentWorkerThread();
-    physicsFree(worker);
+    sdkDelete(worker);
     worker = nullptr;
 }
 
@@ -200,24 +193,7 @@ void CompartmentStepper::reportSleepAndWake(SdkScene& scene, PointerArray& sleep
 // ---- paging events ----
 
 bool CompartmentStepper::appendPagingEvent(const PagingEvent& event) {
-    if (pagingEventCount == pagingEventCapacity) {
-        // The queue grows to 2n + 2 records, keeping their order.
-        const uint32_t capacity = pagingEventCapacity * 2 + 2;
-        void* memory = capacity > pagingEventCapacity
-                           ? physicsAllocate(sizeof(PagingEvent) * capacity, kPhysicsTagPagingEvents)
-                           : nullptr;
-        if (memory == nullptr) {
-            return false;
-        }
-        if (pagingEvents != nullptr) {
-            std::memcpy(memory, pagingEvents, sizeof(PagingEvent) * pagingEventCount);
-            physicsFree(pagingEvents);
-        }
-        pagingEvents = static_cast<PagingEvent*>(memory);
-        pagingEventCapacity = capacity;
-    }
-    pagingEvents[pagingEventCount++] = event;
-    return true;
+    return pagingEvents.pushBack(event);
 }
 
 void CompartmentStepper::cellAdded(PagingGrid* grid, const MinMaxBox& box, uint32_t userWord) {
@@ -233,7 +209,7 @@ void CompartmentStepper::cellRemoved(PagingGrid* grid, const MinMaxBox& box) {
 }
 
 void CompartmentStepper::flushPagingEvents() {
-    for (uint32_t i = 0; mirrors != nullptr && i < pagingEventCount; ++i) {
+    for (uint32_t i = 0; mirrors != nullptr && i < pagingEvents.size(); ++i) {
         const PagingEvent& event = pagingEvents[i];
         if (event.kind == kPagingEventAdded) {
             if (directPaging != 0) {
@@ -245,7 +221,7 @@ void CompartmentStepper::flushPagingEvents() {
             mirrors->removeCell(event.grid, event.box);
         }
     }
-    pagingEventCount = 0;
+    pagingEvents.clear();
 }
 
 } // namespace vireo::physicssdk

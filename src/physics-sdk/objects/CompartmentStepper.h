@@ -8,6 +8,7 @@
 // resets goEvent itself, startStep resets doneEvent.
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/foundation/SdkArray.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/lowlevel/PhysicsThread.h"
 #include "physics-sdk/objects/CompartmentPagingGrid.h"
@@ -128,7 +129,7 @@ public:
     uint32_t getStepsToRun() const { return stepsToRun; }
     uint32_t getSubStepCount() const { return subStepCount; }
     float getSubStepSize() const { return subStepSize; }
-    uint32_t getPagingEventCount() const { return pagingEventCount; }
+    uint32_t getPagingEventCount() const { return pagingEvents.size(); }
     const PagingEvent& getPagingEvent(uint32_t i) const { return pagingEvents[i]; }
     bool isStepPending() const { return stepPending != 0; }
     bool hasWorker() const { return worker != nullptr; }
@@ -148,9 +149,7 @@ private:
     bool appendPagingEvent(const PagingEvent& event);
     void reportSleepAndWake(SdkScene& scene, PointerArray& sleepers, PointerArray& wakers);
 
-    PagingEvent* pagingEvents = nullptr;
-    uint32_t pagingEventCount = 0;
-    uint32_t pagingEventCapacity = 0;
+    SdkArray<PagingEvent, kPhysicsTagPagingEvents> pagingEvents;
     CompartmentPagingTarget* mirrors;
     uint8_t directPaging;
     SceneCore* lowLevelScene;

@@ -4,6 +4,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/HullValencies.h"
 #include "physics-sdk/foundation/cooking/SupportMap.h"
 #include "physics-sdk/lowlevel/ContactWorkspace.h"
@@ -283,14 +284,12 @@ void ConvexMeshCore::projectOnAxis(ContactWorkspace& stamps, float& minimum, flo
 // ---- creation ----
 
 ConvexMeshCore* createConvexMeshCore() {
-    void* memory = physicsAllocate(sizeof(ConvexMeshCore), kPhysicsTagConvexMeshCore);
-    return memory != nullptr ? new (memory) ConvexMeshCore() : nullptr;
+    return sdkNew<ConvexMeshCore>(kPhysicsTagConvexMeshCore);
 }
 
 void destroyConvexMeshCore(ConvexMeshCore* core) {
     if (core != nullptr) {
-        core->~ConvexMeshCore();
-        physicsFree(core);
+        sdkDelete(core);
     }
 }
 

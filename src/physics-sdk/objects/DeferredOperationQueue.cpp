@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <new>
 
@@ -26,9 +27,7 @@ uint64_t deferredOperands(const DeferredOperation& entry) {
 
 } // namespace
 
-DeferredOperationQueue::~DeferredOperationQueue() {
-    physicsFreeIfSet(m_pending);
-}
+DeferredOperationQueue::~DeferredOperationQueue() = default;
 
 int32_t DeferredOperationQueue::queueOperation(uint64_t operands, uint32_t third) {
     if ((sceneFlags() & kSceneFlagOperationsAtOnce) != 0 || !isSimulating()) {
@@ -47,33 +46,21 @@ void DeferredOperationQueue::addDoomed(void* object) {
 }
 
 bool DeferredOperationQueue::appendPending(const DeferredOperation& entry) {
-    if (m_pendingCount == m_pendingCapacity) {
-        const uint32_t capacity = 2 * m_pendingCapacity + 2;
-        auto* grown = static_cast<DeferredOperation*>(
-            physicsAllocate(sizeof(DeferredOperation) * capacity, kPhysicsTagDeferredOperations));
-        if (grown == nullptr) {
-            return reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
-                                      "The scene could not keep a deferred operation for after the step");
-        }
-        for (uint32_t i = 0; i < m_pendingCount; ++i) {
-            new (&grown[i]) DeferredOperation(m_pending[i]);
-        }
-        physicsFreeIfSet(m_pending);
-        m_pending = grown;
-        m_pendingCapacity = capacity;
+    if (!m_pending.pushBack(entry)) {
+        return reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                                  "The scene could not keep a deferred operation for after the step");
     }
-    new (&m_pending[m_pendingCount++]) DeferredOperation(entry);
     return true;
 }
 
 void DeferredOperationQueue::flush() {
     m_toRelease.clear();
     // By index, on a copy: an operation of the pass may queue further entries and move the list.
-    for (uint32_t i = 0; i < m_pendingCount; ++i) {
+    for (uint32_t i = 0; i < m_pending.size(); ++i) {
         const DeferredOperation entry = m_pending[i];
         runEntry(entry);
     }
-    m_pendingCount = 0;
+    m_pending.clear();
     freeDoomed();
     destroyNominated();
 }
@@ -113,8 +100,7 @@ void DeferredOperationQueue::destroyNominated() {
     for (uint32_t i = 0; i < m_toRelease.size(); ++i) {
         auto* object = static_cast<DeferredReleaseObject*>(m_toRelease.at(i));
         if (object != nullptr) {
-            object->~DeferredReleaseObject();
-            physicsFree(object);
+            sdkDelete(object);
         }
     }
     m_toRelease.clear();

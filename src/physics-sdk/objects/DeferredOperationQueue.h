@@ -9,6 +9,7 @@
 // and the pass apart.
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/foundation/SdkArray.h"
 
 #include <cstdint>
 
@@ -58,8 +59,8 @@ public:
     // destroyed. Entries queued by the pass's own operations are performed in the same pass.
     void flush();
 
-    uint32_t pendingCount() const { return m_pendingCount; }
-    uint32_t pendingCapacity() const { return m_pendingCapacity; }
+    uint32_t pendingCount() const { return m_pending.size(); }
+    uint32_t pendingCapacity() const { return m_pending.capacity(); }
     const DeferredOperation& pendingAt(uint32_t index) const { return m_pending[index]; }
     uint32_t doomedCount() const { return m_doomed.size(); }
     uint32_t toReleaseCount() const { return m_toRelease.size(); }
@@ -80,9 +81,7 @@ private:
     void freeDoomed();
     void destroyNominated();
 
-    DeferredOperation* m_pending = nullptr;
-    uint32_t m_pendingCount = 0;
-    uint32_t m_pendingCapacity = 0;
+    SdkArray<DeferredOperation, kPhysicsTagDeferredOperations> m_pending;
     PointerArray m_doomed;
     PointerArray m_toRelease;
 };

@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/DistanceJoint.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/HingeJoint.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
 #include "physics-sdk/simulation/CoreJoints.h"
@@ -59,24 +60,6 @@ bool DistanceJointDescriptor::isValid() const {
 
 // ---- object ----
 
-DistanceJointImpl::DistanceJointImpl(void* jointUserData, JointSceneCore* owningSceneCore)
-    : JointFront<PhysicsDistanceJoint>(jointUserData, owningSceneCore) {
-    mirrorKind(true, true, false);
-}
-
-DistanceJointImpl::~DistanceJointImpl() {
-    if (core != nullptr) {
-        core->release();
-    }
-}
-
-void DistanceJointImpl::destroy(bool freeMemory) {
-    this->~DistanceJointImpl();
-    if (freeMemory) {
-        physicsFree(this);
-    }
-}
-
 void DistanceJointImpl::fillRecord(const DistanceJointDescriptor& descriptor, DistanceCoreRecord& out) {
     out.minDistance = descriptor.minDistance;
     out.maxDistance = descriptor.maxDistance;
@@ -85,17 +68,11 @@ void DistanceJointImpl::fillRecord(const DistanceJointDescriptor& descriptor, Di
 }
 
 void DistanceJointImpl::mirrorKind(bool create, bool zeroValues, bool includeCommon) {
-    RemoteDebuggerLink* link = objectDebuggerLink();
-    if (!link->isConnected()) {
+    if (!openKindMirror(create, zeroValues, includeCommon, kDistanceClassText)) {
         return;
     }
-    if (includeCommon) {
-        mirrorToDebugger(create, zeroValues);
-    }
+    RemoteDebuggerLink* link = objectDebuggerLink();
     const void* identity = debuggerIdentity();
-    if (create) {
-        link->createObject(identity, kJointKindDebugType, kDistanceClassText, kJointDebugGroup);
-    }
     DistanceShownValues shown;
     if (!zeroValues) {
         const uint32_t flags = core->getDistanceFlags();
@@ -132,23 +109,7 @@ void DistanceJointImpl::visualize(RenderBuffer& buffer) const {
 }
 
 void DistanceJointImpl::applyDescriptor(const JointDescriptor& descriptor) {
-    constexpr const char* kOperation = "PhysicsJoint::applyDescriptor";
-    VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
-        return;
-    }
-    const auto* distance = dynamic_cast<const DistanceJointDescriptor*>(&descriptor);
-    if (!beginLoad(distance, descriptor, kOperation)) {
-        return;
-    }
-    DistanceCoreRecord record;
-    fillRecord(*distance, record);
-    JointCommonCoreRecord common;
-    loadCommonFromDescriptor(*distance, common);
-    core->loadDistanceJoint(common, record);
-    if (objectDebuggerLink()->isConnected()) {
-        mirrorKind(false, false, false);
-    }
+    applyKindDescriptor<DistanceJointDescriptor, &JointCoreInterface::loadDistanceJoint>(*this, descriptor);
 }
 
 void DistanceJointImpl::writeDescriptor(JointDescriptor& out) const {
@@ -164,23 +125,8 @@ void DistanceJointImpl::writeDescriptor(JointDescriptor& out) const {
 
 PhysicsJoint* createDistanceJointObject(JointSceneCore& sceneCore,
                                         const DistanceJointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(DistanceJointImpl), kPhysicsTagDistanceJoint);
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    auto* joint = new (memory) DistanceJointImpl(descriptor.userData, &sceneCore);
-    JointCommonCoreRecord common;
-    joint->fillCoreDescriptor(descriptor, common);
-    DistanceCoreRecord record;
-    DistanceJointImpl::fillRecord(descriptor, record);
-    JointCoreInterface* core = sceneCore.createDistanceJointCore(common, record);
-    if (core == nullptr) {
-        joint->destroy(true);
-        return nullptr;
-    }
-    joint->attachCore(core);
-    joint->initFromDescriptor(descriptor);
-    return joint;
+    return createKindJointObject<DistanceJointImpl, &JointSceneCore::createDistanceJointCore>(
+        kPhysicsTagDistanceJoint, sceneCore, descriptor);
 }
 
 } // namespace vireo::physicssdk

@@ -17,15 +17,13 @@ inline constexpr uint32_t kDistanceJointColour = 0xF0F0F0;
 
 class DistanceJointImpl final : public JointFront<PhysicsDistanceJoint> {
 public:
-    DistanceJointImpl(void* jointUserData, JointSceneCore* owningSceneCore);
-    ~DistanceJointImpl() override;
+    using JointFront<PhysicsDistanceJoint>::JointFront;
 
     // Refused (code 1) for another kind's descriptor, as every kind refuses (see PhysicsJoint).
     void applyDescriptor(const JointDescriptor& descriptor) override;
     // The bounds, the spring and the flags as the core holds them, then the common fields.
     void writeDescriptor(JointDescriptor& out) const override;
 
-    void destroy(bool freeMemory) override;
     // The kind's object (create) and, in order, the three flag bits, the upper and lower bounds and the
     // spring's stiffness, damping and target (as 0 with zeroValues).
     void mirrorKind(bool create, bool zeroValues, bool includeCommon) override;

@@ -3,6 +3,7 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/public/PhysicsShape.h"
 
 #include <cstring>
@@ -19,11 +20,6 @@ bool effectorShapesValid(const ShapeDescriptor* const* shapes, uint32_t count) {
         }
     }
     return true;
-}
-
-template <typename T> void effectorDelete(T* object) {
-    object->~T();
-    physicsFree(object);
 }
 
 // The entry at the advanced cursor, or null past the end.
@@ -68,20 +64,20 @@ EffectorRegistry::~EffectorRegistry() {
         releaseEffector(static_cast<Effector*>(effectors.at(effectors.size() - 1)));
     }
     for (uint32_t i = 0; i < effectorShapeObjects.size(); ++i) {
-        effectorDelete(static_cast<EffectorShapeObject*>(effectorShapeObjects.at(i)));
+        sdkDelete(static_cast<EffectorShapeObject*>(effectorShapeObjects.at(i)));
     }
     for (uint32_t i = 0; i < effectorGroups.size(); ++i) {
         auto* group = static_cast<EffectorGroup*>(effectorGroups.at(i));
         if ((group->flags & kEffectorGroupFlagNotMirrored) == 0) {
             m_hooks.unregisterEffectorGroup(group);
         }
-        effectorDelete(group);
+        sdkDelete(group);
     }
     for (uint32_t row = 0; row < scaleRowCount; ++row) {
         physicsFreeIfSet(scaleRows[row]);
     }
     physicsFreeIfSet(scaleRows);
-    physicsFreeIfSet(kernelInstances);
+    kernelInstances.release();
 }
 
 bool EffectorRegistry::tryLock() {
@@ -130,13 +126,12 @@ Effector* EffectorRegistry::createEffector(const EffectorDescriptor& descriptor)
         return nullptr;
     }
     Effector* effector = nullptr;
-    if (void* memory = physicsAllocate(sizeof(Effector), kPhysicsTagSceneEffector)) {
-        effector = new (memory) Effector(this);
+    if ((effector = sdkNew<Effector>(kPhysicsTagSceneEffector, this)) != nullptr) {
         effector->writeLock = m_writeLock;
         effector->auxiliaryLock = m_auxiliaryLock;
         applyDescriptor(*effector, descriptor);
         if (!effectors.pushBack(effector)) {
-            effectorDelete(effector);
+            sdkDelete(effector);
             effector = nullptr;
         }
     }
@@ -155,30 +150,15 @@ void EffectorRegistry::releaseEffector(Effector* effector) {
     m_hooks.withdrawFromDebugger(effector);
     dropKernelInstance(effector->kernel);
     effectors.removeSwapLast(effector, nullptr);
-    effectorDelete(effector);
+    sdkDelete(effector);
 }
 
 bool EffectorRegistry::appendKernelInstance(EffectorKernel* kernel, void* instance) {
-    if (kernelInstanceCount == kernelInstanceCapacity) {
-        const uint32_t capacity = kernelInstanceCapacity * 2 + 2;
-        auto* grown = static_cast<KernelInstance*>(
-            physicsAllocate(sizeof(KernelInstance) * capacity, kPhysicsTagSceneEffector));
-        if (grown == nullptr) {
-            return false;
-        }
-        if (kernelInstanceCount != 0) {
-            std::memcpy(grown, kernelInstances, sizeof(KernelInstance) * kernelInstanceCount);
-        }
-        physicsFreeIfSet(kernelInstances);
-        kernelInstances = grown;
-        kernelInstanceCapacity = capacity;
-    }
-    kernelInstances[kernelInstanceCount++] = KernelInstance{kernel, instance};
-    return true;
+    return kernelInstances.pushBack(KernelInstance{kernel, instance});
 }
 
 void* EffectorRegistry::getKernelInstance(EffectorKernel* kernel) {
-    for (uint32_t i = 0; i < kernelInstanceCount; ++i) {
+    for (uint32_t i = 0; i < kernelInstances.size(); ++i) {
         if (kernelInstances[i].kernel == kernel) {
             return kernelInstances[i].instance;
         }
@@ -201,12 +181,12 @@ void EffectorRegistry::dropKernelInstance(EffectorKernel* kernel) {
     if (users != 1) {
         return;
     }
-    for (uint32_t i = 0; i < kernelInstanceCount; ++i) {
+    for (uint32_t i = 0; i < kernelInstances.size(); ++i) {
         if (kernelInstances[i].kernel != kernel) {
             continue;
         }
         kernel->destroyInstance(kernel->getKind(), kernelInstances[i].instance);
-        kernelInstances[i] = kernelInstances[--kernelInstanceCount];
+        kernelInstances.removeSwapAt(i);
         return;
     }
 }
@@ -224,10 +204,9 @@ EffectorRegistry::createEffectorShapeObject(const EffectorShapeObjectDescriptor&
         return nullptr;
     }
     EffectorShapeObject* object = nullptr;
-    if (void* memory = physicsAllocate(sizeof(EffectorShapeObject), kPhysicsTagSceneEffectorShapeObject)) {
-        object = new (memory) EffectorShapeObject(descriptor);
+    if ((object = sdkNew<EffectorShapeObject>(kPhysicsTagSceneEffectorShapeObject, descriptor)) != nullptr) {
         if (!effectorShapeObjects.pushBack(object)) {
-            effectorDelete(object);
+            sdkDelete(object);
             object = nullptr;
         }
     }
@@ -243,7 +222,7 @@ void EffectorRegistry::releaseEffectorShapeObject(EffectorShapeObject* object) {
     m_hooks.notifyChange(kEffectorChangeShapeObjectReleased, reinterpret_cast<uintptr_t>(object));
     effectorShapeObjects.removeSwapLast(object, nullptr);
     if (object != nullptr) {
-        effectorDelete(object);
+        sdkDelete(object);
     }
     unlock();
 }
@@ -267,10 +246,9 @@ EffectorGroup* EffectorRegistry::createEffectorGroup(const EffectorGroupDescript
         return nullptr;
     }
     EffectorGroup* group = nullptr;
-    if (void* memory = physicsAllocate(sizeof(EffectorGroup), kPhysicsTagSceneEffectorGroup)) {
-        group = new (memory) EffectorGroup(descriptor);
+    if ((group = sdkNew<EffectorGroup>(kPhysicsTagSceneEffectorGroup, descriptor)) != nullptr) {
         if (!effectorGroups.pushBack(group)) {
-            effectorDelete(group);
+            sdkDelete(group);
             group = nullptr;
         } else if ((group->flags & kEffectorGroupFlagNotMirrored) == 0) {
             m_hooks.registerEffectorGroup(group);
@@ -294,7 +272,7 @@ void EffectorRegistry::releaseEffectorGroup(EffectorGroup* group) {
         if ((group->flags & kEffectorGroupFlagNotMirrored) == 0) {
             m_hooks.unregisterEffectorGroup(group);
         }
-        effectorDelete(group);
+        sdkDelete(group);
     }
     unlock();
 }

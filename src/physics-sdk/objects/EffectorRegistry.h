@@ -8,6 +8,7 @@
 // it; the others take no lock.
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/foundation/SdkArray.h"
 #include "physics-sdk/objects/Effector.h"
 #include "physics-sdk/objects/SceneIdPool.h"
 
@@ -77,7 +78,7 @@ public:
     // The effectors in creation order (removals move the last one into the hole).
     Effector* const* getEffectors() const { return reinterpret_cast<Effector* const*>(effectors.begin()); }
     uint32_t getEffectorCount() const { return effectors.size(); }
-    uint32_t getKernelInstanceCount() const { return kernelInstanceCount; }
+    uint32_t getKernelInstanceCount() const { return kernelInstances.size(); }
 
     // ---- shape objects and groups (all locked) ----
     // Null, with code 1, for a negative extent.
@@ -106,9 +107,7 @@ public:
     uint32_t scaleRowLength(uint16_t row) const;
 
     PointerArray effectors; // Effector*
-    KernelInstance* kernelInstances = nullptr;
-    uint32_t kernelInstanceCount = 0;
-    uint32_t kernelInstanceCapacity = 0;
+    SdkArray<KernelInstance, kPhysicsTagSceneEffector> kernelInstances;
     PointerArray effectorShapeObjects; // EffectorShapeObject*
     PointerArray effectorGroups;       // EffectorGroup*
     int32_t groupCursor = -1;

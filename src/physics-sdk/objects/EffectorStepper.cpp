@@ -3,6 +3,7 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <initializer_list>
 #include <new>
@@ -11,18 +12,8 @@ namespace vireo::physicssdk {
 
 namespace {
 
-template <typename T> T* effectorStepperConstruct(int32_t tag) {
-    void* memory = physicsAllocate(sizeof(T), tag);
-    return memory != nullptr ? new (memory) T() : nullptr;
-}
-
-template <typename T> void effectorStepperDestroy(T* object) {
-    object->~T();
-    physicsFree(object);
-}
-
 PhysicsMutex* effectorStepperNewLock() {
-    return effectorStepperConstruct<PhysicsMutex>(kPhysicsTagEffectorWorkGroup);
+    return sdkNew<PhysicsMutex>(kPhysicsTagEffectorWorkGroup);
 }
 
 } // namespace
@@ -35,7 +26,7 @@ EffectorWorkGroup::EffectorWorkGroup()
 EffectorWorkGroup::~EffectorWorkGroup() {
     for (PhysicsMutex* lock : {firstLock, secondLock}) {
         if (lock != nullptr) {
-            effectorStepperDestroy(lock);
+            sdkDelete(lock);
         }
     }
 }
@@ -77,7 +68,7 @@ EffectorStepper::EffectorStepper(SceneTaskScheduler* scheduler) : m_scheduler(sc
 void EffectorStepper::destroy() {
     recycle();
     for (uint32_t i = 0; i < freeBatches.size(); ++i) {
-        effectorStepperDestroy(static_cast<EffectorBatch*>(freeBatches.at(i)));
+        sdkDelete(static_cast<EffectorBatch*>(freeBatches.at(i)));
     }
     for (uint32_t i = 0; i < freeItems.size(); ++i) {
         physicsFree(freeItems.at(i));
@@ -104,12 +95,12 @@ bool EffectorStepper::step(EffectorStepWork* const* effectors, uint32_t count, f
 }
 
 EffectorWorkGroup* EffectorStepper::createGroup() {
-    auto* group = effectorStepperConstruct<EffectorWorkGroup>(kPhysicsTagEffectorWorkGroup);
+    auto* group = sdkNew<EffectorWorkGroup>(kPhysicsTagEffectorWorkGroup);
     if (group == nullptr) {
         return nullptr;
     }
     if (group->firstLock == nullptr || group->secondLock == nullptr || !groups.pushBack(group)) {
-        effectorStepperDestroy(group);
+        sdkDelete(group);
         return nullptr;
     }
     return group;
@@ -122,7 +113,7 @@ EffectorWorkItem* EffectorStepper::acquireItem() {
         freeItems.popBack();
         *item = EffectorWorkItem{};
     } else {
-        item = effectorStepperConstruct<EffectorWorkItem>(kPhysicsTagEffectorWorkItem);
+        item = sdkNew<EffectorWorkItem>(kPhysicsTagEffectorWorkItem);
     }
     if (item != nullptr) {
         ++itemsInUse;
@@ -205,7 +196,7 @@ void EffectorStepper::recycle() {
         for (uint32_t k = group->batches.size(); k > 0; --k) {
             releaseBatch(static_cast<EffectorBatch*>(group->batches.at(k - 1)));
         }
-        effectorStepperDestroy(group);
+        sdkDelete(group);
     }
     groups.clear();
 }
@@ -215,8 +206,7 @@ EffectorBatch* EffectorStepper::acquireBatch() {
     if (freeBatches.size() != 0) {
         batch = static_cast<EffectorBatch*>(freeBatches.at(freeBatches.size() - 1));
         freeBatches.popBack();
-    } else if (void* memory = physicsAllocate(sizeof(EffectorBatch), kPhysicsTagEffectorBatch)) {
-        batch = new (memory) EffectorBatch(this);
+    } else if ((batch = sdkNew<EffectorBatch>(kPhysicsTagEffectorBatch, this)) != nullptr) {
     }
     if (batch != nullptr) {
         ++batchesInUse;
@@ -228,7 +218,7 @@ void EffectorStepper::releaseBatch(EffectorBatch* batch) {
     --batchesInUse;
     if (!freeBatches.pushBack(batch)) {
         // No room to pool it: it goes now rather than being lost.
-        effectorStepperDestroy(batch);
+        sdkDelete(batch);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/ForceFieldKernel.h"
 #include "physics-sdk/objects/ForceFieldShapeGroup.h"
 #include "physics-sdk/objects/ObjectNameTable.h"
@@ -16,12 +17,8 @@ namespace vireo::physicssdk {
 namespace {
 
 ForceFieldShapeGroup* fieldMakeOwnGroup(SceneForceFields& scene, PhysicsForceField* owner) {
-    void* memory = physicsAllocate(sizeof(ForceFieldShapeGroup), kPhysicsTagForceFieldShapeGroup);
-    if (memory == nullptr) {
-        return nullptr;
-    }
     ForceFieldShapeGroupDescriptor own;
-    return new (memory) ForceFieldShapeGroup(own, &scene, owner);
+    return sdkNew<ForceFieldShapeGroup>(kPhysicsTagForceFieldShapeGroup, own, &scene, owner);
 }
 
 } // namespace
@@ -34,8 +31,7 @@ PhysicsForceField::PhysicsForceField(SceneForceFields& owner) : scene(&owner) {
     includeGroup = fieldMakeOwnGroup(owner, this);
     if (includeGroup != nullptr) {
         if (!shapeGroups.pushBack(includeGroup)) {
-            includeGroup->~ForceFieldShapeGroup();
-            physicsFree(includeGroup);
+            sdkDelete(includeGroup);
             includeGroup = nullptr;
             return;
         }
@@ -61,8 +57,7 @@ PhysicsForceField::~PhysicsForceField() {
     }
     if (includeGroup != nullptr) {
         scene->unregisterShapeGroup(includeGroup);
-        includeGroup->~ForceFieldShapeGroup();
-        physicsFree(includeGroup);
+        sdkDelete(includeGroup);
         includeGroup = nullptr;
     }
     freeOverlapLists();

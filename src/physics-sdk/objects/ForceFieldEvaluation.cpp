@@ -2,6 +2,7 @@
 // group order, the two point tests, the four frames around the kernel, sampling, the per-step
 // application to rigid bodies and element objects, and the debug drawing.
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
 #include "physics-sdk/objects/ActorCore.h"
 #include "physics-sdk/objects/ForceField.h"
@@ -28,8 +29,7 @@ bool fieldBoxIsEmpty(const MinMaxBox& box) {
 }
 
 PointerArray* fieldMakeList() {
-    void* memory = physicsAllocate(sizeof(PointerArray), kPhysicsTagForceFieldOverlapList);
-    return memory != nullptr ? new (memory) PointerArray() : nullptr;
+    return sdkNew<PointerArray>(kPhysicsTagForceFieldOverlapList);
 }
 
 void fieldDrawBox(DebugRenderer& renderer, const MinMaxBox& box, uint32_t colour) {
@@ -90,8 +90,7 @@ void PhysicsForceField::sortGroups() {
 void PhysicsForceField::freeOverlapLists() {
     for (uint32_t i = 0; i < overlapLists.size(); ++i) {
         auto* list = static_cast<PointerArray*>(overlapLists.at(i));
-        list->~PointerArray();
-        physicsFree(list);
+        sdkDelete(list);
     }
     overlapLists.release();
 }
@@ -105,8 +104,7 @@ void PhysicsForceField::rebuildOverlapLists() {
         PointerArray* list = fieldMakeList();
         if (list == nullptr || !overlapLists.pushBack(list)) {
             if (list != nullptr) {
-                list->~PointerArray();
-                physicsFree(list);
+                sdkDelete(list);
             }
             break;
         }

@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/ForceFieldKernel.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/ObjectNameTable.h"
 #include "physics-sdk/objects/SceneForceFields.h"
 
@@ -155,7 +156,7 @@ ForceFieldKernel* LinearForceFieldKernelImpl::clone() {
     // The copy carries no name of its own.
     ForceFieldKernelParameters copied = parameters;
     copied.name = nullptr;
-    auto* copy = new (memory) LinearForceFieldKernelImpl(copied, *scene);
+    auto* copy = sdkConstructIn<LinearForceFieldKernelImpl>(memory, copied, *scene);
     copy->changeCount = changeCount - 1;
     onCloned(*copy);
     return copy;

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 
 #include <cstring>
@@ -206,13 +207,12 @@ MirrorRegion* GeometryMirror::makeRegion(MirrorRegionCallback* callback, const M
                            "the mirror has no memory for its region table");
         return nullptr;
     }
-    void* memory = physicsAllocate(sizeof(MirrorRegion), kMirrorTagRegion);
-    if (memory == nullptr) {
+    auto* region = sdkNew<MirrorRegion>(kMirrorTagRegion);
+    if (region == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for a mirror region");
         return nullptr;
     }
-    auto* region = new (memory) MirrorRegion();
     region->box = box;
     region->callback = callback;
     region->client = callback->client();
@@ -224,8 +224,7 @@ void GeometryMirror::freeRegion(MirrorRegion* region) {
     if (region->placeholder != nullptr) {
         physicsFree(region->placeholder);
     }
-    region->~MirrorRegion();
-    physicsFree(region);
+    sdkDelete(region);
 }
 
 void GeometryMirror::unlinkRegion(MirrorRegion* region, MirrorRegion* previous) {
@@ -312,13 +311,12 @@ MirrorPlaceholder* GeometryMirror::notePlaceholder(MirrorRegionCallback* callbac
 
 bool GeometryMirror::attachPlaceholder(MirrorRegion* region, MirrorRegionCallback* callback,
                                        const MinMaxBox& box) {
-    void* memory = physicsAllocate(sizeof(MirrorPlaceholder), kMirrorTagRegion);
-    if (memory == nullptr) {
+    region->placeholder = sdkNew<MirrorPlaceholder>(kMirrorTagRegion);
+    if (region->placeholder == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for a region placeholder");
         return false;
     }
-    region->placeholder = new (memory) MirrorPlaceholder();
     region->placeholder->region = region;
     region->placeholder->kind = mirrorPlaceholderKind(callback->kind());
     region->placeholder->id = m_sourceScene != nullptr ? m_sourceScene->createPlaceholder(box) : 0;
@@ -634,13 +632,12 @@ void GeometryMirror::removeCallback(MirrorRegionCallback* callback) {
 
 MirrorMesh* GeometryMirror::makeMesh(void* clientMesh, uint32_t kind, const MirrorSourceKey& key,
                                      uint32_t useCount) {
-    void* memory = physicsAllocate(sizeof(MirrorMesh), kMirrorTagMesh);
-    if (memory == nullptr) {
+    auto* mesh = sdkNew<MirrorMesh>(kMirrorTagMesh);
+    if (mesh == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for a mirror mesh");
         return nullptr;
     }
-    auto* mesh = new (memory) MirrorMesh();
     mesh->clientMesh = clientMesh;
     mesh->kind = kind;
     mesh->sourceKey = key;
@@ -649,8 +646,7 @@ MirrorMesh* GeometryMirror::makeMesh(void* clientMesh, uint32_t kind, const Mirr
 }
 
 void GeometryMirror::freeMesh(MirrorMesh* mesh) {
-    mesh->~MirrorMesh();
-    physicsFree(mesh);
+    sdkDelete(mesh);
 }
 
 MirrorMesh* GeometryMirror::findMeshBySource(uint32_t kind, const MirrorSourceKey& key) const {

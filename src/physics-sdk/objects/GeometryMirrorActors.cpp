@@ -4,6 +4,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 
 #include <cstring>
@@ -50,12 +51,11 @@ bool GeometryMirror::addProxyHolder(MirrorSourceActor* actor, MirrorClient* cons
     if (findProxyHolder(actor, nullptr) != nullptr) {
         return true;
     }
-    void* memory = physicsAllocate(sizeof(MirrorProxyHolder), kMirrorTagProxyHolder);
-    if (memory == nullptr) {
+    auto* holder = sdkNew<MirrorProxyHolder>(kMirrorTagProxyHolder);
+    if (holder == nullptr) {
         return reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                                   "no memory for a bounds-proxy holder");
     }
-    auto* holder = new (memory) MirrorProxyHolder();
     holder->sourceActor = actor;
     bool kept = m_proxyHolders.pushBack(holder);
     for (uint32_t i = 0; kept && i < clientCount; ++i) {
@@ -69,8 +69,7 @@ bool GeometryMirror::addProxyHolder(MirrorSourceActor* actor, MirrorClient* cons
         if (findProxyHolder(actor, &index) != nullptr) {
             releaseProxyHolderAt(index);
         } else {
-            holder->~MirrorProxyHolder();
-            physicsFree(holder);
+            sdkDelete(holder);
         }
         return reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                                   "no memory for the bounds proxies of a source actor");
@@ -87,8 +86,7 @@ void GeometryMirror::releaseProxyHolderAt(uint32_t index) {
             static_cast<MirrorClient*>(holder->clients.at(i))->releaseBoundsProxy(proxy);
         }
     }
-    holder->~MirrorProxyHolder();
-    physicsFree(holder);
+    sdkDelete(holder);
 }
 
 void GeometryMirror::removeProxyHolder(MirrorSourceActor* actor) {
@@ -250,19 +248,17 @@ MirrorActorRecord* GeometryMirror::findOrCreateRecord(MirrorSourceActor* actor) 
     if (MirrorActorRecord* kept = actor->mirrorRecord()) {
         return kept;
     }
-    void* memory = physicsAllocate(sizeof(MirrorActorRecord), kMirrorTagActorRecord);
-    if (memory == nullptr) {
+    auto* record = sdkNew<MirrorActorRecord>(kMirrorTagActorRecord);
+    if (record == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for a mirror record");
         return nullptr;
     }
-    auto* record = new (memory) MirrorActorRecord();
     record->sourceActor = actor;
     record->owner = actor;
     record->countdown = actor->isAwake() ? kMirrorFollowSteps : 0;
     if (!m_actorRecords.pushBack(record)) {
-        record->~MirrorActorRecord();
-        physicsFree(record);
+        sdkDelete(record);
         return nullptr;
     }
     actor->setMirrorRecord(record);
@@ -275,8 +271,7 @@ void GeometryMirror::deleteRecord(MirrorActorRecord* record) {
     if (record->sourceActor != nullptr && record->sourceActor->mirrorRecord() == record) {
         record->sourceActor->setMirrorRecord(nullptr);
     }
-    record->~MirrorActorRecord();
-    physicsFree(record);
+    sdkDelete(record);
 }
 
 MirroredActor* GeometryMirror::findMirroredActor(MirrorActorRecord* record, MirrorRegionCallback* callback,
@@ -295,13 +290,12 @@ MirroredActor* GeometryMirror::findMirroredActor(MirrorActorRecord* record, Mirr
 
 MirroredActor* GeometryMirror::createMirroredActor(MirrorRegion* region, MirrorActorRecord* record,
                                                    bool withBody) {
-    void* memory = physicsAllocate(sizeof(MirroredActor), kMirrorTagMirroredActor);
-    if (memory == nullptr) {
+    auto* mirrored = sdkNew<MirroredActor>(kMirrorTagMirroredActor);
+    if (mirrored == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for a mirrored actor");
         return nullptr;
     }
-    auto* mirrored = new (memory) MirroredActor();
     mirrored->record = record;
     mirrored->client = region->client;
     mirrored->callback = region->callback;
@@ -315,8 +309,7 @@ MirroredActor* GeometryMirror::createMirroredActor(MirrorRegion* region, MirrorA
         body.sourceActor = &source;
         mirrored->clientActor = region->client->createActor(body);
         if (mirrored->clientActor == nullptr) {
-            mirrored->~MirroredActor();
-            physicsFree(mirrored);
+            sdkDelete(mirrored);
             return nullptr;
         }
         if (record->countdown == 0 && region->client->kind() == kMirrorClientStaticShapes) {
@@ -327,8 +320,7 @@ MirroredActor* GeometryMirror::createMirroredActor(MirrorRegion* region, MirrorA
         if (mirrored->clientActor != nullptr) {
             mirrored->clientActor->release();
         }
-        mirrored->~MirroredActor();
-        physicsFree(mirrored);
+        sdkDelete(mirrored);
         return nullptr;
     }
     return mirrored;
@@ -583,8 +575,7 @@ void GeometryMirror::removeRecordEntry(MirrorActorRecord* record, uint32_t index
         mirrored->clientActor->release();
     }
     record->mirroredActors.removeSwapLast(mirrored, nullptr);
-    mirrored->~MirroredActor();
-    physicsFree(mirrored);
+    sdkDelete(mirrored);
 }
 
 void GeometryMirror::dropPendingOf(const MirrorSourceShape* shape) {
@@ -1064,13 +1055,12 @@ MirrorClientShape* GeometryMirror::acquireClientObject(MirrorClient* client, Mir
             return entry->object;
         }
     }
-    void* memory = physicsAllocate(sizeof(MirrorClientObject), kMirrorTagClientObject);
-    if (memory == nullptr) {
+    auto* entry = sdkNew<MirrorClientObject>(kMirrorTagClientObject);
+    if (entry == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for a mirror client object");
         return nullptr;
     }
-    auto* entry = new (memory) MirrorClientObject();
     if (!createClientObject(source, client, *entry) || !m_clientObjects.pushBack(entry)) {
         if (entry->object != nullptr) {
             releaseClientShape(entry->object);
@@ -1078,8 +1068,7 @@ MirrorClientShape* GeometryMirror::acquireClientObject(MirrorClient* client, Mir
         if (entry->actor != nullptr) {
             entry->actor->release();
         }
-        entry->~MirrorClientObject();
-        physicsFree(entry);
+        sdkDelete(entry);
         return nullptr;
     }
     entry->useCount = 1;
@@ -1105,8 +1094,7 @@ void GeometryMirror::releaseClientObjectAt(uint32_t index) {
     }
     // The last entry moves into its place.
     m_clientObjects.removeSwapLast(entry, nullptr);
-    entry->~MirrorClientObject();
-    physicsFree(entry);
+    sdkDelete(entry);
 }
 
 void GeometryMirror::releaseClientObject(MirrorClientShape* object) {

@@ -5,6 +5,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/objects/ConvexMeshCore.h"
 #include "physics-sdk/objects/HullAndClothMeshes.h"
@@ -64,11 +65,6 @@ void registryRemoveAt(PointerArray& registry, uint32_t index) {
     }
 }
 
-template <typename Object> Object* registryConstruct(int32_t tag, auto* core) {
-    void* memory = physicsAllocate(sizeof(Object), tag);
-    return memory != nullptr ? new (memory) Object(core) : nullptr;
-}
-
 // The release every kind shares: refused while used, refused (code 2) or ignored when not listed.
 template <typename Object>
 void registryRelease(SdkRoot* root, PointerArray& registry, PhysicsMutex& lock, Object* object,
@@ -96,8 +92,7 @@ void registryRelease(SdkRoot* root, PointerArray& registry, PhysicsMutex& lock, 
 
 void registryDestroyClothMesh(PhysicsClothMesh* mesh) {
     if (ClothMeshCore* core = mesh->getCore()) {
-        core->~ClothMeshCore();
-        physicsFree(core);
+        sdkDelete(core);
     }
     PhysicsClothMesh::destroy(mesh);
 }
@@ -116,7 +111,7 @@ PhysicsTriangleMesh* SdkRoot::createTriangleMesh(PhysicsStream& stream) {
     if (core == nullptr) {
         return nullptr;
     }
-    auto* mesh = registryConstruct<PhysicsTriangleMesh>(kPhysicsTagTriangleMeshObject, core);
+    auto* mesh = sdkNew<PhysicsTriangleMesh>(kPhysicsTagTriangleMeshObject, core);
     if (mesh == nullptr) {
         TriangleMesh::destroy(core);
         return nullptr;
@@ -148,7 +143,7 @@ PhysicsConvexMesh* SdkRoot::createConvexMesh(PhysicsStream& stream) {
     if (core == nullptr) {
         return nullptr;
     }
-    auto* mesh = registryConstruct<PhysicsConvexMesh>(kPhysicsTagConvexMeshObject, core);
+    auto* mesh = sdkNew<PhysicsConvexMesh>(kPhysicsTagConvexMeshObject, core);
     if (mesh == nullptr) {
         destroyConvexMeshCore(core);
         return nullptr;
@@ -178,11 +173,9 @@ PhysicsHeightField* SdkRoot::createHeightField(const HeightFieldDescriptor& desc
     if (core == nullptr) {
         return nullptr;
     }
-    PhysicsHeightField* heightField =
-        registryConstruct<HeightFieldObject>(kPhysicsTagHeightFieldObject, core);
+    PhysicsHeightField* heightField = sdkNew<HeightFieldObject>(kPhysicsTagHeightFieldObject, core);
     if (heightField == nullptr) {
-        core->~HeightFieldData();
-        physicsFree(core);
+        sdkDelete(core);
         return nullptr;
     }
     core->setUserObject(heightField);
@@ -219,7 +212,7 @@ namespace {
 
 // The hull mesh around the core, listed; null (the core released) when either cannot be had.
 PhysicsHullMesh* registryListHullMesh(PointerArray& registry, HullMeshCore* core) {
-    auto* mesh = registryConstruct<PhysicsHullMesh>(kPhysicsTagHullMesh, core);
+    auto* mesh = sdkNew<PhysicsHullMesh>(kPhysicsTagHullMesh, core);
     if (mesh == nullptr) {
         HullMeshCore::release(core);
         return nullptr;
@@ -288,15 +281,13 @@ PhysicsClothMesh* SdkRoot::createClothMesh(PhysicsStream& stream) {
         return nullptr;
     }
     ScopedPhysicsLock guard(&m_clothMeshLock);
-    void* coreMemory = physicsAllocate(sizeof(ClothMeshCore), kPhysicsTagClothMeshCore);
-    if (coreMemory == nullptr) {
+    auto* core = sdkNew<ClothMeshCore>(kPhysicsTagClothMeshCore);
+    if (core == nullptr) {
         return nullptr;
     }
-    auto* core = new (coreMemory) ClothMeshCore();
-    auto* mesh = registryConstruct<PhysicsClothMesh>(kPhysicsTagClothMesh, core);
+    auto* mesh = sdkNew<PhysicsClothMesh>(kPhysicsTagClothMesh, core);
     if (mesh == nullptr) {
-        core->~ClothMeshCore();
-        physicsFree(core);
+        sdkDelete(core);
         return nullptr;
     }
     // A mesh whose stream did not load would leave its cloths reading an empty core: it is not kept.

@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/HeightfieldShapeObject.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/HullAndClothMeshes.h"
 #include "physics-sdk/objects/ObjectNameTable.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
@@ -364,13 +365,13 @@ void HeightfieldShapeImpl::sendSamples() const {
 // ---- creation and release ----
 
 ShapeObject* constructHeightfieldShape() {
-    void* memory = physicsAllocate(sizeof(HeightfieldShapeImpl), kPhysicsTagHeightfieldShape);
-    if (memory == nullptr) {
+    auto* made = sdkNew<HeightfieldShapeImpl>(kPhysicsTagHeightfieldShape);
+    if (made == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "the heightfield shape object cannot be allocated");
         return nullptr;
     }
-    return new (memory) HeightfieldShapeImpl();
+    return made;
 }
 
 PhysicsShape* initialiseHeightfieldShape(ShapeObject* object, const ShapeDescriptor& descriptor,
@@ -389,8 +390,7 @@ bool releaseHeightfieldShape(PhysicsShape* shape) {
     if (heightfield == nullptr) {
         return false;
     }
-    heightfield->~HeightfieldShapeImpl();
-    physicsFree(heightfield);
+    sdkDelete(heightfield);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/HingeJoint.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
 
 #include <cmath>
@@ -110,24 +111,6 @@ bool HingeJointDescriptor::isValid() const {
 
 // ---- object ----
 
-HingeJointImpl::HingeJointImpl(void* jointUserData, JointSceneCore* owningSceneCore)
-    : JointFront<PhysicsHingeJoint>(jointUserData, owningSceneCore) {
-    mirrorKind(true, true, false);
-}
-
-HingeJointImpl::~HingeJointImpl() {
-    if (core != nullptr) {
-        core->release();
-    }
-}
-
-void HingeJointImpl::destroy(bool freeMemory) {
-    this->~HingeJointImpl();
-    if (freeMemory) {
-        physicsFree(this);
-    }
-}
-
 void HingeJointImpl::fillRecord(const HingeJointDescriptor& descriptor, HingeCoreRecord& out) {
     out.limits = descriptor.limits;
     out.motor = descriptor.motor;
@@ -139,17 +122,11 @@ void HingeJointImpl::fillRecord(const HingeJointDescriptor& descriptor, HingeCor
 }
 
 void HingeJointImpl::mirrorKind(bool create, bool zeroValues, bool includeCommon) {
-    RemoteDebuggerLink* link = objectDebuggerLink();
-    if (!link->isConnected()) {
+    if (!openKindMirror(create, zeroValues, includeCommon, kHingeClassText)) {
         return;
     }
-    if (includeCommon) {
-        mirrorToDebugger(create, zeroValues);
-    }
+    RemoteDebuggerLink* link = objectDebuggerLink();
     const void* identity = debuggerIdentity();
-    if (create) {
-        link->createObject(identity, kJointKindDebugType, kHingeClassText, kJointDebugGroup);
-    }
     HingeShownValues shown;
     if (!zeroValues) {
         const uint32_t flags = core->getKindFlags();
@@ -230,48 +207,21 @@ void HingeJointImpl::visualizeLimitArc(RenderBuffer& buffer, const Vector3& cent
 }
 
 void HingeJointImpl::setLimits(const JointLimitPair& limits) {
-    constexpr const char* kOperation = "PhysicsHingeJoint::setLimits";
-    VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
-        return;
+    if (changeUnbroken("PhysicsHingeJoint::setLimits", [&] { core->setHingeLimits(limits); })) {
+        hingeSendLimits(objectDebuggerLink(), debuggerIdentity(), false, limits);
     }
-    if (isBroken()) {
-        VIREO_REFUSE_ARGUMENT(kOperation, "the joint is broken");
-        return;
-    }
-    core->setHingeLimits(limits);
-    wakeActors();
-    hingeSendLimits(objectDebuggerLink(), debuggerIdentity(), false, limits);
 }
 
 void HingeJointImpl::setMotor(const MotorRecord& motor) {
-    constexpr const char* kOperation = "PhysicsHingeJoint::setMotor";
-    VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
-        return;
+    if (changeUnbroken("PhysicsHingeJoint::setMotor", [&] { core->setKindMotor(motor); })) {
+        jointSendMotor(objectDebuggerLink(), debuggerIdentity(), false, motor, false);
     }
-    if (isBroken()) {
-        VIREO_REFUSE_ARGUMENT(kOperation, "the joint is broken");
-        return;
-    }
-    core->setKindMotor(motor);
-    wakeActors();
-    jointSendMotor(objectDebuggerLink(), debuggerIdentity(), false, motor, false);
 }
 
 void HingeJointImpl::setSpring(const SpringRecord& spring) {
-    constexpr const char* kOperation = "PhysicsHingeJoint::setSpring";
-    VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
-        return;
+    if (changeUnbroken("PhysicsHingeJoint::setSpring", [&] { core->setKindSpring(spring); })) {
+        jointSendSpring(objectDebuggerLink(), debuggerIdentity(), false, spring);
     }
-    if (isBroken()) {
-        VIREO_REFUSE_ARGUMENT(kOperation, "the joint is broken");
-        return;
-    }
-    core->setKindSpring(spring);
-    wakeActors();
-    jointSendSpring(objectDebuggerLink(), debuggerIdentity(), false, spring);
 }
 
 void HingeJointImpl::setFlags(uint32_t hingeFlags) {
@@ -304,23 +254,7 @@ float HingeJointImpl::getVelocity() const {
 }
 
 void HingeJointImpl::applyDescriptor(const JointDescriptor& descriptor) {
-    constexpr const char* kOperation = "PhysicsJoint::applyDescriptor";
-    VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
-        return;
-    }
-    const auto* hinge = dynamic_cast<const HingeJointDescriptor*>(&descriptor);
-    if (!beginLoad(hinge, descriptor, kOperation)) {
-        return;
-    }
-    HingeCoreRecord record;
-    fillRecord(*hinge, record);
-    JointCommonCoreRecord common;
-    loadCommonFromDescriptor(*hinge, common);
-    core->loadHingeJoint(common, record);
-    if (objectDebuggerLink()->isConnected()) {
-        mirrorKind(false, false, false);
-    }
+    applyKindDescriptor<HingeJointDescriptor, &JointCoreInterface::loadHingeJoint>(*this, descriptor);
 }
 
 void HingeJointImpl::writeDescriptor(JointDescriptor& out) const {
@@ -338,23 +272,8 @@ void HingeJointImpl::writeDescriptor(JointDescriptor& out) const {
 }
 
 PhysicsJoint* createHingeJointObject(JointSceneCore& sceneCore, const HingeJointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(HingeJointImpl), kPhysicsTagHingeJoint);
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    auto* joint = new (memory) HingeJointImpl(descriptor.userData, &sceneCore);
-    JointCommonCoreRecord common;
-    joint->fillCoreDescriptor(descriptor, common);
-    HingeCoreRecord record;
-    HingeJointImpl::fillRecord(descriptor, record);
-    JointCoreInterface* core = sceneCore.createHingeJointCore(common, record);
-    if (core == nullptr) {
-        joint->destroy(true);
-        return nullptr;
-    }
-    joint->attachCore(core);
-    joint->initFromDescriptor(descriptor);
-    return joint;
+    return createKindJointObject<HingeJointImpl, &JointSceneCore::createHingeJointCore>(
+        kPhysicsTagHingeJoint, sceneCore, descriptor);
 }
 
 } // namespace vireo::physicssdk

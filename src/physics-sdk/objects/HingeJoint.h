@@ -40,8 +40,7 @@ void jointSendSpring(RemoteDebuggerLink* link, const void* identity, bool initia
 
 class HingeJointImpl final : public JointFront<PhysicsHingeJoint> {
 public:
-    HingeJointImpl(void* jointUserData, JointSceneCore* owningSceneCore);
-    ~HingeJointImpl() override;
+    using JointFront<PhysicsHingeJoint>::JointFront;
 
     void setLimits(const JointLimitPair& limits) override;
     bool getLimits(JointLimitPair& out) const override { return core->getHingeLimits(out); }
@@ -58,7 +57,6 @@ public:
     void applyDescriptor(const JointDescriptor& descriptor) override;
     void writeDescriptor(JointDescriptor& out) const override;
 
-    void destroy(bool freeMemory) override;
     void mirrorKind(bool create, bool zeroValues, bool includeCommon) override;
     // The limit planes, then the axis, the actors' joint frames and the limit arc, each while its SDK
     // parameter is not 0.

@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/HullAndClothMeshes.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/ObjectNameTable.h"
 
 namespace vireo::physicssdk {
@@ -50,8 +51,7 @@ uint32_t HullMeshCore::exportTriangles(HullMeshDescriptor& out) {
 
 void HullMeshCore::release(HullMeshCore* core) {
     if (core != nullptr) {
-        core->~HullMeshCore();
-        physicsFree(core);
+        sdkDelete(core);
     }
 }
 
@@ -87,8 +87,7 @@ uint32_t PhysicsHullMesh::exportTriangles(HullMeshDescriptor& out) {
 
 void PhysicsHullMesh::destroy(PhysicsHullMesh* mesh) {
     if (mesh != nullptr) {
-        mesh->~PhysicsHullMesh();
-        physicsFree(mesh);
+        sdkDelete(mesh);
     }
 }
 
@@ -109,8 +108,7 @@ bool PhysicsClothMesh::load(PhysicsStream& stream) {
 
 void PhysicsClothMesh::destroy(PhysicsClothMesh* mesh) {
     if (mesh != nullptr) {
-        mesh->~PhysicsClothMesh();
-        physicsFree(mesh);
+        sdkDelete(mesh);
     }
 }
 

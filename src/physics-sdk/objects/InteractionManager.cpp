@@ -1,4 +1,5 @@
 #include "physics-sdk/objects/InteractionManager.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <utility>
 
@@ -56,8 +57,7 @@ InteractionManager::~InteractionManager() {
     freeContextsLock.store(-1, std::memory_order_release);
     while (context != nullptr) {
         NarrowPhaseContext* next = context->nextFree;
-        context->~NarrowPhaseContext();
-        physicsFree(context);
+        sdkDelete(context);
         context = next;
     }
     // The pools destroy the live interactions, records and reports with the set.

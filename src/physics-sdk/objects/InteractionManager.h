@@ -14,6 +14,7 @@
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkArray.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/objects/Interaction.h"
 #include "physics-sdk/objects/InteractionPools.h"
@@ -37,41 +38,8 @@ inline constexpr uint32_t kDebuggerContactBatch = 128;
 // Report flags of a pair that make the loss of its last touching interaction a report.
 inline constexpr uint32_t kPairReportsOnDestroy = kPairEventsRequestable;
 
-// A growable array of plain records from the physics allocator; growth to 2n + 2.
-template <typename Record> class InteractionRecordArray {
-public:
-    InteractionRecordArray() = default;
-    ~InteractionRecordArray() { release(); }
-    InteractionRecordArray(const InteractionRecordArray&) = delete;
-    InteractionRecordArray& operator=(const InteractionRecordArray&) = delete;
-
-    // False, unchanged, when the storage cannot grow.
-    bool pushBack(const Record& record) {
-        if (m_count == m_capacity && !growTo(2 * m_capacity + 2)) {
-            return false;
-        }
-        m_data[m_count++] = record;
-        return true;
-    }
-    // The last record moves into the index.
-    void removeSwapAt(uint32_t index) {
-        m_data[index] = m_data[m_count - 1];
-        --m_count;
-    }
-    void clear() { m_count = 0; }
-    void release();
-    uint32_t size() const { return m_count; }
-    Record& operator[](uint32_t index) { return m_data[index]; }
-    const Record& operator[](uint32_t index) const { return m_data[index]; }
-    Record* data() { return m_data; }
-
-private:
-    bool growTo(uint32_t capacity);
-
-    Record* m_data = nullptr;
-    uint32_t m_count = 0;
-    uint32_t m_capacity = 0;
-};
+// The manager's record arrays: the SDK's array under the record tag.
+template <typename Record> using InteractionRecordArray = SdkArray<Record, kPhysicsTagInteractionRecords>;
 
 // A trigger pair found overlapping in the step: the trigger shape, the other shape and a byte per shape
 // (the trigger bits each asks for).
@@ -330,34 +298,5 @@ private:
     PointerArray m_byKind[6];
     // Where each interaction sits in its kind list, by interaction (kept in the interaction's slot).
 };
-
-} // namespace vireo::physicssdk::api
-
-// ---- record arrays ----
-
-namespace vireo::physicssdk::api {
-
-template <typename Record> void InteractionRecordArray<Record>::release() {
-    physicsFree(m_data);
-    m_data = nullptr;
-    m_count = 0;
-    m_capacity = 0;
-}
-
-template <typename Record> bool InteractionRecordArray<Record>::growTo(uint32_t capacity) {
-    static_assert(std::is_trivially_copyable_v<Record>, "records are moved by copying their bytes");
-    auto* grown =
-        static_cast<Record*>(physicsAllocate(sizeof(Record) * capacity, kPhysicsTagInteractionRecords));
-    if (grown == nullptr) {
-        return false;
-    }
-    if (m_count != 0) {
-        std::memcpy(static_cast<void*>(grown), m_data, sizeof(Record) * m_count);
-    }
-    physicsFree(m_data);
-    m_data = grown;
-    m_capacity = capacity;
-    return true;
-}
 
 } // namespace vireo::physicssdk::api

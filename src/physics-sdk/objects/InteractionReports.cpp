@@ -1,6 +1,7 @@
 // The interaction manager's bookkeeping lists, its narrow-phase pass and what it produces after a step:
 // the actor pair reports and the debugger's contact stream.
 
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/InteractionManager.h"
 
 #include <new>
@@ -130,11 +131,10 @@ NarrowPhaseContext* InteractionManager::acquireContext() {
         }
         freeContextsLock.store(-1, std::memory_order_release);
         if (context == nullptr) {
-            void* memory = physicsAllocate(sizeof(NarrowPhaseContext), kPhysicsTagInteractionManager);
-            if (memory == nullptr) {
+            context = sdkNew<NarrowPhaseContext>(kPhysicsTagInteractionManager);
+            if (context == nullptr) {
                 return nullptr;
             }
-            context = new (memory) NarrowPhaseContext();
         }
         context->nextFree = nullptr;
         context->settings[0] = contextSettings[0];

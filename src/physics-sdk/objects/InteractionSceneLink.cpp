@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/InteractionSceneLink.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/ActorCore.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
@@ -16,18 +17,6 @@
 namespace vireo::physicssdk::api {
 
 namespace {
-
-template <typename Record> Record* interactionLinkMake() {
-    void* memory = physicsAllocate(sizeof(Record), kPhysicsTagInteractionLink);
-    return memory != nullptr ? new (memory) Record() : nullptr;
-}
-
-template <typename Record> void interactionLinkDelete(Record* record) {
-    if (record != nullptr) {
-        record->~Record();
-        physicsFree(record);
-    }
-}
 
 // The slot of the array at index, grown with nulls to reach it; null when it cannot grow.
 void** interactionLinkSlot(PointerArray& array, uint32_t index) {
@@ -59,8 +48,7 @@ bool interactionLinkOverlap(ShapeCore* a, ShapeCore* b, OverlapPairCache* cache 
 } // namespace
 
 InteractionSceneLink* installInteractionSceneLink(SceneCore* scene) {
-    void* memory = physicsAllocate(sizeof(InteractionSceneLink), kPhysicsTagInteractionLink);
-    return memory != nullptr ? new (memory) InteractionSceneLink(scene) : nullptr;
+    return sdkNew<InteractionSceneLink>(kPhysicsTagInteractionLink, scene);
 }
 
 InteractionSceneLink* interactionSceneLinkOf(SceneCore* scene) {
@@ -81,12 +69,12 @@ InteractionSceneLink::~InteractionSceneLink() {
         m_scene->broadPhaseClient.pairObserver = nullptr;
     }
     for (uint32_t i = 0; i < m_elements.size(); ++i) {
-        interactionLinkDelete(static_cast<InteractionElement*>(m_elements.at(i)));
+        sdkDelete(static_cast<InteractionElement*>(m_elements.at(i)));
     }
     m_elements.release();
     m_byShape.release();
     for (uint32_t i = 0; i < m_actors.size(); ++i) {
-        interactionLinkDelete(static_cast<InteractionActor*>(m_actors.at(i)));
+        sdkDelete(static_cast<InteractionActor*>(m_actors.at(i)));
     }
     m_actors.release();
 }
@@ -107,7 +95,7 @@ InteractionActor* InteractionSceneLink::actorFor(physicssdk::ActorCore* actor) {
         record->core = nullptr;
     }
     if (record == nullptr) {
-        record = interactionLinkMake<InteractionActor>();
+        record = sdkNew<InteractionActor>(kPhysicsTagInteractionLink);
         if (record == nullptr) {
             return nullptr;
         }
@@ -173,7 +161,7 @@ InteractionElement* InteractionSceneLink::elementFor(void* entry) {
         element = nullptr;
     }
     if (element == nullptr) {
-        element = interactionLinkMake<InteractionElement>();
+        element = sdkNew<InteractionElement>(kPhysicsTagInteractionLink);
         if (element == nullptr) {
             return nullptr;
         }
@@ -197,7 +185,7 @@ void InteractionSceneLink::freeElement(uint32_t index) {
     if (element->id < m_byShape.size() && m_byShape.at(element->id) == element) {
         m_byShape.begin()[element->id] = nullptr;
     }
-    interactionLinkDelete(element);
+    sdkDelete(element);
 }
 
 // ---- the scene's pairs ----
@@ -247,8 +235,7 @@ void InteractionSceneLink::afterPairs() {
 }
 
 void InteractionSceneLink::onSceneDestroyed() {
-    this->~InteractionSceneLink();
-    physicsFree(this);
+    sdkDelete(this);
 }
 
 void InteractionSceneLink::afterStep() {

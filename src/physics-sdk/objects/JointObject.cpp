@@ -152,6 +152,49 @@ JointObject::~JointObject() {
     }
 }
 
+void JointObject::destroy(bool freeMemory) {
+    // The whole object starts at the kind's interface, before this part: its address is taken before the
+    // kind's destructor (virtual, so the kind's own runs first) ends it.
+    void* block = dynamic_cast<void*>(this);
+    this->~JointObject();
+    if (freeMemory) {
+        physicsFree(block);
+    }
+}
+
+void JointObject::releaseCore() {
+    if (core != nullptr) {
+        core->release();
+        core = nullptr;
+    }
+}
+
+bool JointObject::refuseWhenBroken(const char* operation) const {
+    if (!isBroken()) {
+        return false;
+    }
+    VIREO_REFUSE_ARGUMENT(operation, "the joint is broken");
+    return true;
+}
+
+bool JointObject::openKindMirror(bool create, bool zeroValues, bool includeCommon, const char* classText) {
+    RemoteDebuggerLink* link = objectDebuggerLink();
+    if (!link->isConnected()) {
+        return false;
+    }
+    if (includeCommon) {
+        mirrorToDebugger(create, zeroValues);
+    }
+    if (create) {
+        link->createObject(debuggerIdentity(), kJointKindDebugType, classText, kJointDebugGroup);
+    }
+    return true;
+}
+
+bool JointObject::debuggerConnected() const {
+    return objectDebuggerLink()->isConnected();
+}
+
 void JointObject::takeActors(const JointDescriptor& descriptor) {
     RemoteDebuggerLink* link = objectDebuggerLink();
     for (int i = 0; i < 2; ++i) {
@@ -411,11 +454,7 @@ void JointObject::visualizeLimitPlanes(RenderBuffer& buffer) const {
 void JointObject::commonSetWorldAnchor(const Vector3& point) {
     constexpr const char* kOperation = "PhysicsJoint::setWorldAnchor";
     VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
-        return;
-    }
-    if (isBroken()) {
-        VIREO_REFUSE_ARGUMENT(kOperation, "the joint is broken");
+    if (!guard.isLocked() || refuseWhenBroken(kOperation)) {
         return;
     }
     RemoteDebuggerLink* link = objectDebuggerLink();
@@ -433,11 +472,7 @@ void JointObject::commonSetWorldAnchor(const Vector3& point) {
 void JointObject::commonSetWorldAxis(const Vector3& direction) {
     constexpr const char* kOperation = "PhysicsJoint::setWorldAxis";
     VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
-        return;
-    }
-    if (isBroken()) {
-        VIREO_REFUSE_ARGUMENT(kOperation, "the joint is broken");
+    if (!guard.isLocked() || refuseWhenBroken(kOperation)) {
         return;
     }
     Vector3 axis = direction;
@@ -486,11 +521,7 @@ Vector3 JointObject::commonGetWorldAxis() const {
 void JointObject::commonSetBreakLimits(float maxForce, float maxTorque) {
     constexpr const char* kOperation = "PhysicsJoint::setBreakLimits";
     VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
-        return;
-    }
-    if (isBroken()) {
-        VIREO_REFUSE_ARGUMENT(kOperation, "the joint is broken");
+    if (!guard.isLocked() || refuseWhenBroken(kOperation)) {
         return;
     }
     if (!(maxForce >= 0.0f)) {
@@ -547,11 +578,8 @@ bool JointObject::commonAppendLimitPlane(const Vector3& normal, const Vector3& p
                                          float restitution) {
     constexpr const char* kOperation = "PhysicsJoint::appendLimitPlane";
     VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
+    if (!guard.isLocked() || refuseWhenBroken(kOperation)) {
         return false;
-    }
-    if (isBroken()) {
-        return VIREO_REFUSE_ARGUMENT(kOperation, "the joint is broken");
     }
     wakeActors();
     RemoteDebuggerLink* link = objectDebuggerLink();

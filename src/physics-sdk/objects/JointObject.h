@@ -8,6 +8,7 @@
 // lock, code 2 on contention; code 1 for a refused argument or a broken joint, nothing changed or sent).
 // The joint keeps almost no state itself: the constraint lives in its JointCoreInterface, which it owns.
 
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/JointCoreInterface.h"
 #include "physics-sdk/objects/ObjectLayer.h"
 #include "physics-sdk/public/PhysicsJoint.h"
@@ -49,8 +50,11 @@ public:
     // Withdraws the joint and its planes from the debugger and drops its name.
     ~JointObject() override;
 
-    // Destroys the whole joint object; freeMemory also gives its memory back.
-    virtual void destroy(bool freeMemory) = 0;
+    // Destroys the whole joint object (the kind's destructor first); freeMemory also gives its memory back
+    // to the SDK allocator.
+    void destroy(bool freeMemory);
+    // Releases the core, once; the kind's front does it as it goes.
+    void releaseCore();
     // The descriptor's name and actors, the debugger told, both actors woken.
     virtual void initFromDescriptor(const JointDescriptor& descriptor);
     // The kind's debugger mirror.
@@ -76,6 +80,11 @@ public:
     // Withdraws every mirrored plane and the joint; does not ask whether a debugger is connected.
     void removeFromDebugger();
     const void* debuggerIdentity() const { return static_cast<const JointObject*>(this); }
+    // Whether the object layer's debugger link is connected.
+    bool debuggerConnected() const;
+    // The start every kind's mirror shares: false while the debugger link is not connected; else the common
+    // values sent (includeCommon) and the kind's object of the class text created (create), and true.
+    bool openKindMirror(bool create, bool zeroValues, bool includeCommon, const char* classText);
     bool isBroken() const { return core->getJointState() == kJointStateBroken; }
 
     // Code 1 and false unless the descriptor's given actors belong to the scene (either may be null).
@@ -102,6 +111,11 @@ public:
     void commonClearLimitPlanes();
     void commonRewindLimitPlanes();
     void commonSetName(const char* name);
+    // The change, under the scene write lock and on a joint that is not broken (code 1, nothing changed,
+    // on a broken one), then the actors woken; whether it was made.
+    template <class Change> bool changeUnbroken(const char* operation, Change change);
+    // On a broken joint, the refusal of the operation (code 1) and true.
+    bool refuseWhenBroken(const char* operation) const;
 
     JointSceneCore* sceneCore;
     PhysicsActor* actors[2] = {nullptr, nullptr};
@@ -167,7 +181,92 @@ public:
         core = jointCore;
         this->coreCopy = jointCore;
     }
+
+protected:
+    // The core goes with the joint, after the kind's own destructor.
+    ~JointFront() override { releaseCore(); }
 };
+
+template <class Change> bool JointObject::changeUnbroken(const char* operation, Change change) {
+    VIREO_SCENE_WRITE_GUARD(guard, *this, operation);
+    if (!guard.isLocked() || refuseWhenBroken(operation)) {
+        return false;
+    }
+    change();
+    wakeActors();
+    return true;
+}
+
+// The joint object of a kind, the one way every kind is made: allocated under the kind's tag and
+// constructed from the descriptor's user data, the scene core and the kind's extra arguments, shown to the
+// debugger, given the core makeCore builds from the common record, and initialised from the descriptor.
+// Null, with the object destroyed, when the memory or the core cannot be had.
+template <class Kind, class MakeCore, class... Extra>
+PhysicsJoint* createJointObjectOf(int32_t tag, JointSceneCore& sceneCore, const JointDescriptor& descriptor,
+                                  MakeCore makeCore, Extra... extra) {
+    auto* joint = sdkNew<Kind>(tag, descriptor.userData, &sceneCore, extra...);
+    if (joint == nullptr) {
+        return nullptr;
+    }
+    joint->mirrorKind(true, true, false);
+    JointCommonCoreRecord common;
+    joint->fillCoreDescriptor(descriptor, common);
+    JointCoreInterface* core = makeCore(common);
+    if (core == nullptr) {
+        joint->destroy(true);
+        return nullptr;
+    }
+    joint->attachCore(core);
+    joint->initFromDescriptor(descriptor);
+    return joint;
+}
+
+// A kind with a record of its own: the core is the scene core's createCore of the common record and the
+// kind's record (Kind::fillRecord of the descriptor). JointKindRecordOf names the record type of a scene
+// core's create or a core's load operation.
+template <class Operation> struct JointKindRecordOf;
+template <class Record>
+struct JointKindRecordOf<JointCoreInterface* (JointSceneCore::*)(const JointCommonCoreRecord&,
+                                                                 const Record&)> {
+    using Type = Record;
+};
+template <class Record>
+struct JointKindRecordOf<void (JointCoreInterface::*)(const JointCommonCoreRecord&, const Record&)> {
+    using Type = Record;
+};
+
+template <class Kind, auto CreateCore, class KindDescriptor>
+PhysicsJoint* createKindJointObject(int32_t tag, JointSceneCore& sceneCore,
+                                    const KindDescriptor& descriptor) {
+    return createJointObjectOf<Kind>(tag, sceneCore, descriptor, [&](const JointCommonCoreRecord& common) {
+        typename JointKindRecordOf<decltype(CreateCore)>::Type record;
+        Kind::fillRecord(descriptor, record);
+        return (sceneCore.*CreateCore)(common, record);
+    });
+}
+
+// applyDescriptor of a kind with a record of its own: under the scene write lock, a descriptor of the
+// kind's class (else code 1), its record and common fields loaded into the core, the debugger told.
+template <class KindDescriptor, auto Load, class Kind>
+void applyKindDescriptor(Kind& joint, const JointDescriptor& descriptor) {
+    constexpr const char* kOperation = "PhysicsJoint::applyDescriptor";
+    VIREO_SCENE_WRITE_GUARD(guard, joint, kOperation);
+    if (!guard.isLocked()) {
+        return;
+    }
+    const auto* kindDescriptor = dynamic_cast<const KindDescriptor*>(&descriptor);
+    if (!joint.beginLoad(kindDescriptor, descriptor, kOperation)) {
+        return;
+    }
+    typename JointKindRecordOf<decltype(Load)>::Type record;
+    Kind::fillRecord(*kindDescriptor, record);
+    JointCommonCoreRecord common;
+    joint.loadCommonFromDescriptor(*kindDescriptor, common);
+    (joint.core->*Load)(common, record);
+    if (joint.debuggerConnected()) {
+        joint.mirrorKind(false, false, false);
+    }
+}
 
 // The joint's name in the SDK name table, or null.
 const char* jointObjectName(const JointObject& joint);

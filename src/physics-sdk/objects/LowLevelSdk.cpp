@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/objects/ConvexMeshCore.h"
 #include "physics-sdk/objects/HullAndClothMeshes.h"
@@ -76,29 +77,20 @@ SceneCore* LowLevelSdk::createLowLevelScene(const LowLevelSceneDescriptor& descr
     return scene;
 }
 
-namespace {
-
-template <typename Core> Core* lowLevelMakeCore(int32_t tag) {
-    void* memory = physicsAllocate(sizeof(Core), tag);
-    return memory != nullptr ? new (memory) Core() : nullptr;
-}
-
-} // namespace
-
 TriangleMesh* LowLevelSdk::createTriangleMeshCore() {
-    return lowLevelMakeCore<TriangleMesh>(kLowLevelTagTriangleMeshCore);
+    return sdkNew<TriangleMesh>(kLowLevelTagTriangleMeshCore);
 }
 
 ConvexMeshCore* LowLevelSdk::createConvexMeshCore() {
-    return lowLevelMakeCore<ConvexMeshCore>(kLowLevelTagConvexMeshCore);
+    return sdkNew<ConvexMeshCore>(kLowLevelTagConvexMeshCore);
 }
 
 HeightFieldData* LowLevelSdk::createHeightFieldCore() {
-    return lowLevelMakeCore<HeightFieldData>(kLowLevelTagHeightFieldCore);
+    return sdkNew<HeightFieldData>(kLowLevelTagHeightFieldCore);
 }
 
 HullMeshCore* LowLevelSdk::createHullCore(const HullMeshDescriptor& descriptor) {
-    HullMeshCore* core = lowLevelMakeCore<HullMeshCore>(kPhysicsTagHullCore);
+    HullMeshCore* core = sdkNew<HullMeshCore>(kPhysicsTagHullCore);
     if (core != nullptr && !core->initialise(descriptor)) {
         HullMeshCore::release(core);
         return nullptr;
@@ -107,8 +99,7 @@ HullMeshCore* LowLevelSdk::createHullCore(const HullMeshDescriptor& descriptor) 
 }
 
 void LowLevelSdk::release() {
-    this->~LowLevelSdk();
-    physicsFree(this);
+    sdkDelete(this);
 }
 
 LowLevelSdk* createLowLevelSdk(PhysicsServices* services, const SdkDescriptor* descriptor,
@@ -117,14 +108,14 @@ LowLevelSdk* createLowLevelSdk(PhysicsServices* services, const SdkDescriptor* d
     (void)services;
     (void)descriptor;
     *errorOut = kPhysicsErrorNone;
-    void* memory = physicsAllocate(sizeof(LowLevelSdk), kPhysicsTagLowLevelSdk);
-    if (memory == nullptr) {
+    auto* made = sdkNew<LowLevelSdk>(kPhysicsTagLowLevelSdk);
+    if (made == nullptr) {
         *errorOut = kPhysicsErrorOutOfMemory;
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for the low-level SDK");
         return nullptr;
     }
-    return new (memory) LowLevelSdk();
+    return made;
 }
 
 LowLevelSdk* getLowLevelSdk() {

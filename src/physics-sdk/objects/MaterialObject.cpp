@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/MaterialObject.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
 
 #include <cstdio>
@@ -188,21 +189,20 @@ void MaterialObjectImpl::mirrorToDebugger(bool create) const {
 }
 
 MaterialObjectImpl* createMaterialObject(MaterialCoreInterface* core, uint16_t index, MaterialScene* scene) {
-    void* memory = physicsAllocate(sizeof(MaterialObjectImpl), kPhysicsTagMaterialObject);
-    if (memory == nullptr) {
+    auto* made = sdkNew<MaterialObjectImpl>(kPhysicsTagMaterialObject, core, index, scene);
+    if (made == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "createMaterial: the material object cannot be allocated");
         return nullptr;
     }
-    return new (memory) MaterialObjectImpl(core, index, scene);
+    return made;
 }
 
 void destroyMaterialObject(MaterialObjectImpl* material) {
     if (material == nullptr) {
         return;
     }
-    material->~MaterialObjectImpl();
-    physicsFree(material);
+    sdkDelete(material);
 }
 
 } // namespace vireo::physicssdk

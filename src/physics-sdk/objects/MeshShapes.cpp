@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/MeshShapes.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/objects/ActorCoreServices.h"
 #include "physics-sdk/objects/ConvexMeshCore.h"
@@ -49,13 +50,13 @@ void meshShapeAnnounce(const ShapeObject& shape, const char* text, const void* m
 }
 
 template <class Shape> Shape* meshShapeConstruct(int32_t tag) {
-    void* memory = physicsAllocate(sizeof(Shape), tag);
-    if (memory == nullptr) {
+    auto* made = sdkNew<Shape>(tag);
+    if (made == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "createShape: the mesh shape object cannot be allocated");
         return nullptr;
     }
-    return new (memory) Shape();
+    return made;
 }
 
 // The kind's initialisation: the core, the owner, the common fields and name; then the shape holds its
@@ -324,13 +325,11 @@ PhysicsShape* initialiseMeshShape(ShapeObject* object, const ShapeDescriptor& de
 
 bool releaseMeshShape(PhysicsShape* shape) {
     if (auto* convex = dynamic_cast<ConvexShapeImpl*>(shape)) {
-        convex->~ConvexShapeImpl();
-        physicsFree(convex);
+        sdkDelete(convex);
         return true;
     }
     if (auto* mesh = dynamic_cast<TriangleMeshShapeImpl*>(shape)) {
-        mesh->~TriangleMeshShapeImpl();
-        physicsFree(mesh);
+        sdkDelete(mesh);
         return true;
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <cstring>
 #include <new>
@@ -38,7 +39,8 @@ bool objectNameCreateTable() {
         return reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                                   "no memory for the object name table");
     }
-    g_objectNames = new (memory) ObjectNameRecords{entries, kObjectNameInitialCapacity, 0};
+    g_objectNames =
+        sdkConstructIn<ObjectNameRecords>(memory, ObjectNameRecords{entries, kObjectNameInitialCapacity, 0});
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #pragma once
 // Fixed-size object pools of the interaction machinery: one pool per element type hands out elements from
 // blocks of equal size, keeps returned elements on a free list threaded through their first word, and
@@ -89,8 +90,7 @@ public:
 
     // A new element constructed from the arguments; null when no memory was obtained.
     template <typename... Arguments> Element* make(Arguments&&... arguments) {
-        void* memory = allocate();
-        return memory != nullptr ? new (memory) Element(static_cast<Arguments&&>(arguments)...) : nullptr;
+        return sdkConstructIn<Element>(allocate(), static_cast<Arguments&&>(arguments)...);
     }
     void release(Element* element) { free(element); }
 };

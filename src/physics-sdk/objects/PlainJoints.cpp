@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/PlainJoints.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/BallSocketJoint.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
 
@@ -31,22 +32,10 @@ constexpr PlainJointKind<PhysicsPlainJoint8> kPlainKind8{kJointTypeFixed, kPhysi
 template <class Interface>
 PhysicsJoint* plainJointBuild(const PlainJointKind<Interface>& kind, JointSceneCore& sceneCore,
                               const JointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(PlainJointImpl<Interface>), kind.tag);
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    auto* joint =
-        new (memory) PlainJointImpl<Interface>(descriptor.userData, &sceneCore, kind.classText, kind.drawing);
-    JointCommonCoreRecord common;
-    joint->fillCoreDescriptor(descriptor, common);
-    JointCoreInterface* core = sceneCore.createPlainJointCore(common);
-    if (core == nullptr) {
-        joint->destroy(true);
-        return nullptr;
-    }
-    joint->attachCore(core);
-    joint->initFromDescriptor(descriptor);
-    return joint;
+    return createJointObjectOf<PlainJointImpl<Interface>>(
+        kind.tag, sceneCore, descriptor,
+        [&](const JointCommonCoreRecord& common) { return sceneCore.createPlainJointCore(common); },
+        kind.classText, kind.drawing);
 }
 
 Vector3 plainJointAlong(const Vector3& origin, const Vector3& direction, float length) {
@@ -64,35 +53,11 @@ bool isPlainJointType(int32_t type) {
 template <class Interface>
 PlainJointImpl<Interface>::PlainJointImpl(void* jointUserData, JointSceneCore* owningSceneCore,
                                           const char* classText, PlainJointDrawing drawing)
-    : JointFront<Interface>(jointUserData, owningSceneCore), m_classText(classText), m_drawing(drawing) {
-    mirrorKind(true, true, false);
-}
-
-template <class Interface> PlainJointImpl<Interface>::~PlainJointImpl() {
-    if (this->core != nullptr) {
-        this->core->release();
-    }
-}
-
-template <class Interface> void PlainJointImpl<Interface>::destroy(bool freeMemory) {
-    this->~PlainJointImpl();
-    if (freeMemory) {
-        physicsFree(this);
-    }
-}
+    : JointFront<Interface>(jointUserData, owningSceneCore), m_classText(classText), m_drawing(drawing) {}
 
 template <class Interface>
 void PlainJointImpl<Interface>::mirrorKind(bool create, bool zeroValues, bool includeCommon) {
-    RemoteDebuggerLink* link = objectDebuggerLink();
-    if (!link->isConnected()) {
-        return;
-    }
-    if (includeCommon) {
-        this->mirrorToDebugger(create, zeroValues);
-    }
-    if (create) {
-        link->createObject(this->debuggerIdentity(), kJointKindDebugType, m_classText, kJointDebugGroup);
-    }
+    this->openKindMirror(create, zeroValues, includeCommon, m_classText);
 }
 
 template <class Interface> void PlainJointImpl<Interface>::visualize(RenderBuffer& buffer) const {

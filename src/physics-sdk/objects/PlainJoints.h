@@ -40,13 +40,11 @@ template <class Interface> class PlainJointImpl final : public JointFront<Interf
 public:
     PlainJointImpl(void* jointUserData, JointSceneCore* owningSceneCore, const char* classText,
                    PlainJointDrawing drawing);
-    ~PlainJointImpl() override;
 
     // A descriptor of the kind's type (any descriptor class: only the common fields are read).
     void applyDescriptor(const JointDescriptor& descriptor) override;
     void writeDescriptor(JointDescriptor& out) const override { this->saveCommonToDescriptor(out); }
 
-    void destroy(bool freeMemory) override;
     // The common mirror (includeCommon) and the kind's object (create); no kind values.
     void mirrorKind(bool create, bool zeroValues, bool includeCommon) override;
     void visualize(RenderBuffer& buffer) const override;

@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/PrimitiveShapes.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/HullAndClothMeshes.h"
 #include "physics-sdk/objects/ObjectNameTable.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
@@ -31,13 +32,13 @@ void primitiveSendFloat(const ShapeObject& shape, float value, bool declare, con
 }
 
 template <class Shape> Shape* primitiveConstruct(int32_t tag) {
-    void* memory = physicsAllocate(sizeof(Shape), tag);
-    if (memory == nullptr) {
+    auto* made = sdkNew<Shape>(tag);
+    if (made == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "createPrimitiveShape: the shape object cannot be allocated");
         return nullptr;
     }
-    return new (memory) Shape();
+    return made;
 }
 
 // Each kind's part of the initialisation: the interface's name and the kind's parameters.
@@ -62,8 +63,7 @@ PhysicsShape* primitiveInitialise(Shape* shape, const ShapeDescriptor& descripto
 }
 
 template <class Shape> void primitiveDestroy(Shape* shape) {
-    shape->~Shape();
-    physicsFree(shape);
+    sdkDelete(shape);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/PulleyJoint.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/HingeJoint.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
 #include "physics-sdk/simulation/ArticulatedCoreJoints.h"
@@ -65,24 +66,6 @@ bool PulleyJointDescriptor::isValid() const {
 
 // ---- object ----
 
-PulleyJointImpl::PulleyJointImpl(void* jointUserData, JointSceneCore* owningSceneCore)
-    : JointFront<PhysicsPulleyJoint>(jointUserData, owningSceneCore) {
-    mirrorKind(true, true, false);
-}
-
-PulleyJointImpl::~PulleyJointImpl() {
-    if (core != nullptr) {
-        core->release();
-    }
-}
-
-void PulleyJointImpl::destroy(bool freeMemory) {
-    this->~PulleyJointImpl();
-    if (freeMemory) {
-        physicsFree(this);
-    }
-}
-
 void PulleyJointImpl::fillRecord(const PulleyJointDescriptor& descriptor, PulleyCoreRecord& out) {
     out.pulleyPoints[0] = descriptor.pulleyPoints[0];
     out.pulleyPoints[1] = descriptor.pulleyPoints[1];
@@ -94,17 +77,11 @@ void PulleyJointImpl::fillRecord(const PulleyJointDescriptor& descriptor, Pulley
 }
 
 void PulleyJointImpl::mirrorKind(bool create, bool zeroValues, bool includeCommon) {
-    RemoteDebuggerLink* link = objectDebuggerLink();
-    if (!link->isConnected()) {
+    if (!openKindMirror(create, zeroValues, includeCommon, kPulleyClassText)) {
         return;
     }
-    if (includeCommon) {
-        mirrorToDebugger(create, zeroValues);
-    }
+    RemoteDebuggerLink* link = objectDebuggerLink();
     const void* identity = debuggerIdentity();
-    if (create) {
-        link->createObject(identity, kJointKindDebugType, kPulleyClassText, kJointDebugGroup);
-    }
     PulleyShownValues shown;
     if (!zeroValues) {
         const uint32_t flags = core->getKindFlags();
@@ -141,18 +118,9 @@ void PulleyJointImpl::visualize(RenderBuffer& buffer) const {
 }
 
 void PulleyJointImpl::setMotor(const MotorRecord& motor) {
-    constexpr const char* kOperation = "PhysicsPulleyJoint::setMotor";
-    VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
-        return;
+    if (changeUnbroken("PhysicsPulleyJoint::setMotor", [&] { core->setKindMotor(motor); })) {
+        jointSendMotor(objectDebuggerLink(), debuggerIdentity(), false, motor, false);
     }
-    if (isBroken()) {
-        VIREO_REFUSE_ARGUMENT(kOperation, "the joint is broken");
-        return;
-    }
-    core->setKindMotor(motor);
-    wakeActors();
-    jointSendMotor(objectDebuggerLink(), debuggerIdentity(), false, motor, false);
 }
 
 void PulleyJointImpl::setFlags(uint32_t pulleyFlags) {
@@ -165,23 +133,7 @@ void PulleyJointImpl::setFlags(uint32_t pulleyFlags) {
 }
 
 void PulleyJointImpl::applyDescriptor(const JointDescriptor& descriptor) {
-    constexpr const char* kOperation = "PhysicsJoint::applyDescriptor";
-    VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
-        return;
-    }
-    const auto* pulley = dynamic_cast<const PulleyJointDescriptor*>(&descriptor);
-    if (!beginLoad(pulley, descriptor, kOperation)) {
-        return;
-    }
-    PulleyCoreRecord record;
-    fillRecord(*pulley, record);
-    JointCommonCoreRecord common;
-    loadCommonFromDescriptor(*pulley, common);
-    core->loadPulleyJoint(common, record);
-    if (objectDebuggerLink()->isConnected()) {
-        mirrorKind(false, false, false);
-    }
+    applyKindDescriptor<PulleyJointDescriptor, &JointCoreInterface::loadPulleyJoint>(*this, descriptor);
 }
 
 void PulleyJointImpl::writeDescriptor(JointDescriptor& out) const {
@@ -201,23 +153,8 @@ void PulleyJointImpl::writeDescriptor(JointDescriptor& out) const {
 }
 
 PhysicsJoint* createPulleyJointObject(JointSceneCore& sceneCore, const PulleyJointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(PulleyJointImpl), kPhysicsTagPulleyJoint);
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    auto* joint = new (memory) PulleyJointImpl(descriptor.userData, &sceneCore);
-    JointCommonCoreRecord common;
-    joint->fillCoreDescriptor(descriptor, common);
-    PulleyCoreRecord record;
-    PulleyJointImpl::fillRecord(descriptor, record);
-    JointCoreInterface* core = sceneCore.createPulleyJointCore(common, record);
-    if (core == nullptr) {
-        joint->destroy(true);
-        return nullptr;
-    }
-    joint->attachCore(core);
-    joint->initFromDescriptor(descriptor);
-    return joint;
+    return createKindJointObject<PulleyJointImpl, &JointSceneCore::createPulleyJointCore>(
+        kPhysicsTagPulleyJoint, sceneCore, descriptor);
 }
 
 } // namespace vireo::physicssdk

@@ -44,8 +44,7 @@ public:
 
 class PulleyJointImpl final : public JointFront<PhysicsPulleyJoint> {
 public:
-    PulleyJointImpl(void* jointUserData, JointSceneCore* owningSceneCore);
-    ~PulleyJointImpl() override;
+    using JointFront<PhysicsPulleyJoint>::JointFront;
 
     // Refused when broken; wakes both actors and sends the motor.
     void setMotor(const MotorRecord& motor) override;
@@ -58,7 +57,6 @@ public:
     // holds them.
     void writeDescriptor(JointDescriptor& out) const override;
 
-    void destroy(bool freeMemory) override;
     // The kind's object (create) and, in order, the motor and rigid bits, both pulley points, the ratio
     // and the motor (as false, zero vectors and 0 with zeroValues).
     void mirrorKind(bool create, bool zeroValues, bool includeCommon) override;

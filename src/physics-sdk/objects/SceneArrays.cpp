@@ -1,18 +1,17 @@
 #include "physics-sdk/objects/SceneArrays.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <new>
 
 namespace vireo::physicssdk {
 
 ScenePairList* ScenePairListSet::add() {
-    void* memory = physicsAllocate(sizeof(ScenePairList), kPhysicsTagScenePairList);
-    if (memory == nullptr) {
+    auto* list = sdkNew<ScenePairList>(kPhysicsTagScenePairList);
+    if (list == nullptr) {
         return nullptr;
     }
-    auto* list = new (memory) ScenePairList();
     if (!m_lists.pushBack(list)) {
-        list->~ScenePairList();
-        physicsFree(memory);
+        sdkDelete(list);
         return nullptr;
     }
     return list;
@@ -20,15 +19,14 @@ ScenePairList* ScenePairListSet::add() {
 
 void ScenePairListSet::destroyAt(uint32_t index) {
     ScenePairList* list = m_lists[index];
-    list->~ScenePairList();
-    physicsFree(list);
+    sdkDelete(list);
 }
 
 void ScenePairListSet::remove(ScenePairList* list) {
     for (uint32_t i = 0; i < m_lists.size(); ++i) {
         if (m_lists[i] == list) {
             destroyAt(i);
-            m_lists.removeAt(i);
+            m_lists.removeSwapAt(i);
             return;
         }
     }

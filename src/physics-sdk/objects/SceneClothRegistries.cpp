@@ -2,6 +2,7 @@
 
 #include "physics-sdk/cloth/SceneClothRegistry.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/Compartment.h"
 #include "physics-sdk/scenecore/ShapeCore.h"
 
@@ -52,9 +53,9 @@ SceneClothRegistry* SceneClothRegistries::registryFor(SceneCore* core, SceneComp
         physicsFree(registryMemory);
         return nullptr;
     }
-    auto* registry = new (registryMemory) SceneClothRegistry(core);
+    auto* registry = sdkConstructIn<SceneClothRegistry>(registryMemory, core);
     registry->setDefaultSleepSpeed(defaultSleepSpeed);
-    new (entryMemory) Entry{core, compartment, registry};
+    sdkConstructIn<Entry>(entryMemory, Entry{core, compartment, registry});
     core->shapeReleaseListener = this;
     return registry;
 }
@@ -76,8 +77,7 @@ void SceneClothRegistries::releaseAll() {
         if (entry->core->shapeReleaseListener == this) {
             entry->core->shapeReleaseListener = nullptr;
         }
-        entry->registry->~SceneClothRegistry();
-        physicsFree(entry->registry);
+        sdkDelete(entry->registry);
         physicsFree(entry);
     }
     m_entries.release();

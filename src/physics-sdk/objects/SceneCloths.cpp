@@ -4,6 +4,7 @@
 #include "physics-sdk/cloth/SceneClothRegistry.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/ClothObject.h"
 #include "physics-sdk/objects/Compartment.h"
 #include "physics-sdk/objects/CompartmentMirrorManager.h"
@@ -112,15 +113,13 @@ PhysicsCloth* SdkScene::createCloth(const ClothDescriptor& descriptor) {
     if (clothCore == nullptr) {
         return nullptr;
     }
-    void* memory = physicsAllocate(sizeof(ClothObject), kPhysicsTagClothObject);
-    if (memory == nullptr) {
+    auto* cloth = sdkNew<ClothObject>(kPhysicsTagClothObject, clothCore, this, descriptor.flags);
+    if (cloth == nullptr) {
         registry->releaseCloth(clothCore);
         return nullptr;
     }
-    auto* cloth = new (memory) ClothObject(clothCore, this, descriptor.flags);
     if (!m_cloths.pushBack(static_cast<PhysicsCloth*>(cloth))) {
-        cloth->~ClothObject();
-        physicsFree(memory);
+        sdkDelete(cloth);
         registry->releaseCloth(clothCore);
         return nullptr;
     }
@@ -161,8 +160,7 @@ void SdkScene::destroyCloth(PhysicsCloth* cloth) {
     m_extension.mirrors().forgetCloth(core);
     core->registry->releaseCloth(core);
     m_cloths.removeSwapLast(cloth, nullptr);
-    object->~ClothObject();
-    physicsFree(object);
+    sdkDelete(object);
 }
 
 void SdkScene::releaseCloths() {

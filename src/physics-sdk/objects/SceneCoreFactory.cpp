@@ -1,17 +1,17 @@
 #include "physics-sdk/objects/SceneCoreFactory.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <new>
 
 namespace vireo::physicssdk {
 
 SceneCore* createSceneCoreObject(const SceneCoreDescriptor& descriptor, uint32_t argument) {
-    void* memory = physicsAllocate(sizeof(SceneCore), kPhysicsTagSceneCore);
-    if (memory == nullptr) {
+    auto* scene = sdkNew<SceneCore>(kPhysicsTagSceneCore, descriptor);
+    if (scene == nullptr) {
         return nullptr;
     }
-    auto* scene = new (memory) SceneCore(descriptor);
     if (!scene->hasLowLevelScene()) {
         scene->destroy(1);
         return nullptr;

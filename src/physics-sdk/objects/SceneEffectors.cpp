@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/SceneEffectors.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/SceneTaskQueue.h"
 #include "physics-sdk/objects/SdkScene.h"
 
@@ -63,16 +64,13 @@ void SceneEffectors::notifyChange(uint32_t kind, uintptr_t subject) {
 
 SceneEffectors* createSceneEffectors(SdkScene& scene, PhysicsMutex* writeLock, PhysicsMutex* auxiliaryLock,
                                      IdPool& rowIds, IdPool& columnIds, SceneTaskQueue& builtInQueue) {
-    void* memory = physicsAllocate(sizeof(SceneEffectors), kPhysicsTagSceneEffectors);
-    return memory != nullptr
-               ? new (memory) SceneEffectors(scene, writeLock, auxiliaryLock, rowIds, columnIds, builtInQueue)
-               : nullptr;
+    return sdkNew<SceneEffectors>(kPhysicsTagSceneEffectors, scene, writeLock, auxiliaryLock, rowIds,
+                                  columnIds, builtInQueue);
 }
 
 void destroySceneEffectors(SceneEffectors* effectors) {
     if (effectors != nullptr) {
-        effectors->~SceneEffectors();
-        physicsFree(effectors);
+        sdkDelete(effectors);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/EffectorRegistry.h"
 #include "physics-sdk/objects/ForceField.h"
 #include "physics-sdk/objects/ForceFieldKernel.h"
@@ -21,18 +22,6 @@ namespace {
 
 // The SDK parameter handed to kernels of the tuned type.
 constexpr uint32_t kForceFieldTuningParameter = 97;
-
-template <typename T, typename... Args> T* forceFieldsMake(int32_t tag, Args&&... args) {
-    void* memory = physicsAllocate(sizeof(T), tag);
-    return memory != nullptr ? new (memory) T(static_cast<Args&&>(args)...) : nullptr;
-}
-
-template <typename T> void forceFieldsDestroy(T* object) {
-    if (object != nullptr) {
-        object->~T();
-        physicsFree(object);
-    }
-}
 
 bool forceFieldsListed(const PointerArray& list, const void* element) {
     for (uint32_t i = 0; i < list.size(); ++i) {
@@ -73,11 +62,11 @@ bool ForceFieldDescriptor::isValid() const {
 }
 
 SceneForceFields* createSceneForceFields(SdkScene* scene) {
-    return forceFieldsMake<SceneForceFields>(kPhysicsTagSceneForceFields, scene);
+    return sdkNew<SceneForceFields>(kPhysicsTagSceneForceFields, scene);
 }
 
 void destroySceneForceFields(SceneForceFields* fields) {
-    forceFieldsDestroy(fields);
+    sdkDelete(fields);
 }
 
 SceneForceFields::SceneForceFields(SdkScene* scene) : m_scene(scene) {}
@@ -95,18 +84,18 @@ void SceneForceFields::releaseAll() {
         auto* group = static_cast<ForceFieldShapeGroup*>(m_groups.at(m_groups.size() - 1));
         m_groups.popBack();
         unregisterShapeGroup(group);
-        forceFieldsDestroy(group);
+        sdkDelete(group);
     }
     while (m_copies.size() != 0) {
         auto* entry = static_cast<KernelCopy*>(m_copies.at(m_copies.size() - 1));
         m_copies.popBack();
-        forceFieldsDestroy(entry->copy);
+        sdkDelete(entry->copy);
         physicsFree(entry);
     }
     while (m_kernels.size() != 0) {
         auto* kernel = static_cast<ForceFieldKernel*>(m_kernels.at(m_kernels.size() - 1));
         m_kernels.popBack();
-        forceFieldsDestroy(kernel);
+        sdkDelete(kernel);
     }
 }
 
@@ -130,10 +119,9 @@ LinearForceFieldKernel* SceneForceFields::createKernel(const ForceFieldKernelDes
     if (!guard.isLocked()) {
         return nullptr;
     }
-    auto* kernel =
-        forceFieldsMake<LinearForceFieldKernelImpl>(kPhysicsTagForceFieldKernel, descriptor, *this);
+    auto* kernel = sdkNew<LinearForceFieldKernelImpl>(kPhysicsTagForceFieldKernel, descriptor, *this);
     if (kernel == nullptr || !m_kernels.pushBack(kernel)) {
-        forceFieldsDestroy(kernel);
+        sdkDelete(kernel);
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "PhysicsScene::createForceFieldKernel: no memory for the kernel");
         return nullptr;
@@ -160,7 +148,7 @@ void SceneForceFields::releaseKernel(ForceFieldKernel* kernel) {
     if (m_scene != nullptr) {
         m_scene->notifyChange({kSceneChangeForceFieldKernelChanged, kernel});
     }
-    forceFieldsDestroy(kernel);
+    sdkDelete(kernel);
 }
 
 SceneForceFields::KernelCopy* SceneForceFields::findCopy(const ForceFieldKernel* kernel) const {
@@ -184,7 +172,7 @@ ForceFieldKernel* SceneForceFields::acquireKernelCopy(ForceFieldKernel* kernel) 
     ForceFieldKernel* copy = kernel->clone();
     auto* entry = static_cast<KernelCopy*>(physicsAllocate(sizeof(KernelCopy), kPhysicsTagSceneForceFields));
     if (copy == nullptr || entry == nullptr || !m_copies.pushBack(entry)) {
-        forceFieldsDestroy(copy);
+        sdkDelete(copy);
         physicsFreeIfSet(entry);
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "PhysicsScene::acquireKernelCopy: no memory for the working copy");
@@ -203,7 +191,7 @@ void SceneForceFields::releaseKernelCopy(ForceFieldKernel* kernel) {
         return;
     }
     forceFieldsUnlist(m_copies, entry);
-    forceFieldsDestroy(entry->copy);
+    sdkDelete(entry->copy);
     physicsFree(entry);
 }
 
@@ -224,10 +212,10 @@ ForceFieldShapeGroup* SceneForceFields::createShapeGroup(const ForceFieldShapeGr
     if (!guard.isLocked()) {
         return nullptr;
     }
-    auto* group = forceFieldsMake<ForceFieldShapeGroup>(kPhysicsTagForceFieldShapeGroup, descriptor, this,
-                                                        static_cast<PhysicsForceField*>(nullptr));
+    auto* group = sdkNew<ForceFieldShapeGroup>(kPhysicsTagForceFieldShapeGroup, descriptor, this,
+                                               static_cast<PhysicsForceField*>(nullptr));
     if (group == nullptr || !m_groups.pushBack(group)) {
-        forceFieldsDestroy(group);
+        sdkDelete(group);
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "PhysicsScene::createForceFieldShapeGroup: no memory for the group");
         return nullptr;
@@ -258,7 +246,7 @@ void SceneForceFields::releaseShapeGroup(ForceFieldShapeGroup* group) {
     if (m_scene != nullptr) {
         m_scene->notifyChange({kSceneChangeForceFieldGroupReleased, group});
     }
-    forceFieldsDestroy(group);
+    sdkDelete(group);
 }
 
 void SceneForceFields::registerShapeGroup(ForceFieldShapeGroup* group) {
@@ -297,16 +285,16 @@ PhysicsForceField* SceneForceFields::createForceField(const ForceFieldDescriptor
     if (!guard.isLocked()) {
         return nullptr;
     }
-    auto* field = forceFieldsMake<PhysicsForceField>(kPhysicsTagForceField, *this);
+    auto* field = sdkNew<PhysicsForceField>(kPhysicsTagForceField, *this);
     if (field == nullptr || field->getIncludeGroup() == nullptr) {
-        forceFieldsDestroy(field);
+        sdkDelete(field);
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "PhysicsScene::createForceField: no memory for the force field");
         return nullptr;
     }
     // The interface's setters take the lock again; this thread holds it already.
     if (!field->applyDescriptor(descriptor) || !m_fields.pushBack(field)) {
-        forceFieldsDestroy(field);
+        sdkDelete(field);
         return nullptr;
     }
     m_scene->notifyChange({kSceneChangeForceFieldCreated, field});
@@ -322,7 +310,7 @@ void SceneForceFields::releaseForceField(PhysicsForceField* field) {
     }
     field->reportToDebugger(false);
     forceFieldsUnlist(m_fields, field);
-    forceFieldsDestroy(field);
+    sdkDelete(field);
 }
 
 void SceneForceFields::forgetActor(PhysicsActor* actor) {

@@ -13,7 +13,7 @@ uint32_t IdPool::allocate() {
         }
     }
     const uint32_t id = m_freed[smallest];
-    m_freed.removeAt(smallest);
+    m_freed.removeSwapAt(smallest);
     return id;
 }
 

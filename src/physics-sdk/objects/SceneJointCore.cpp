@@ -5,6 +5,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/SceneObjectCore.h"
 #include "physics-sdk/objects/SdkScene.h"
 #include "physics-sdk/scenecore/JointKinds.h"
@@ -256,8 +257,7 @@ public:
     }
     void release() override {
         destroyCoreJoint(m_joint);
-        this->~SceneJointCoreLink();
-        physicsFree(this);
+        sdkDelete(this);
     }
 
     // ---- common ----
@@ -604,7 +604,7 @@ JointCoreInterface* SceneJointCore::create(const JointCommonCoreRecord& common, 
         physicsFree(memory);
         return nullptr;
     }
-    auto* link = new (memory) SceneJointCoreLink(joint, common.type, common);
+    auto* link = sdkConstructIn<SceneJointCoreLink>(memory, joint, common.type, common);
     if (sixAxis != nullptr) {
         link->keepSixAxis(*sixAxis);
     }

@@ -5,6 +5,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/LinkObject.h"
 #include "physics-sdk/objects/ObjectNameTable.h"
 #include "physics-sdk/objects/SdkScene.h"
@@ -19,13 +20,11 @@ namespace {
 
 // The link object around the core, allocated with its tag; null when memory fails.
 LinkObject* linkObjectCreate(LinkCore* core, const SdkScene* scene) {
-    void* memory = physicsAllocate(sizeof(LinkObject), kPhysicsTagLinkObject);
-    return memory != nullptr ? new (memory) LinkObject(core, scene) : nullptr;
+    return sdkNew<LinkObject>(kPhysicsTagLinkObject, core, scene);
 }
 
 void linkObjectDestroy(LinkObject* object) {
-    object->~LinkObject();
-    physicsFree(object);
+    sdkDelete(object);
 }
 
 PhysicsLinkObject* linkInterfaceOf(const LinkCore* core) {

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/TriangleMeshData.h"
 #include "physics-sdk/objects/ActorObject.h"
 #include "physics-sdk/objects/SdkScene.h"
@@ -29,16 +30,6 @@ namespace {
 
 // The scene core's actor record (the object layer has an ActorCore of its own).
 using SceneActor = physicssdk::ActorCore;
-
-template <class T, class... Args> T* objectCoreNew(int32_t tag, Args&&... args) {
-    void* memory = physicsAllocate(sizeof(T), tag);
-    return memory != nullptr ? new (memory) T(static_cast<Args&&>(args)...) : nullptr;
-}
-
-template <class T> void objectCoreDelete(T* object) {
-    object->~T();
-    physicsFree(object);
-}
 
 // A shape released while its actor stays is freed at once: its owner's shape and geometry lists, which the
 // body's mass, pose and bounds updates walk, must not keep it. (The owner's element list keeps it until the
@@ -78,7 +69,7 @@ public:
         m_scene->unbindLowLevelActor(m_body);
         // The scene core frees the body after its next step (or with itself): pairs may still name it.
         m_body->release();
-        objectCoreDelete(this);
+        sdkDelete(this);
     }
     void getPosition(Vector3& out) const override { out = m_body->requestedPose.position; }
     void getOrientation(Quaternion& out) const override { out = m_body->requestedPose.rotation; }
@@ -262,7 +253,7 @@ public:
         if (m_ownsStaticOwner) {
             objectCoreReleaseStaticOwner(m_owner);
         }
-        objectCoreDelete(this);
+        sdkDelete(this);
     }
     ShapeObject* getObject() const override { return nullptr; }
     ShapeObject* const* getObjectArray() const override {
@@ -465,9 +456,9 @@ public:
             objectCoreForgetShape(*m_shape);
         }
         m_shape->release();
-        objectCoreDelete(m_shape);
+        sdkDelete(m_shape);
         objectCoreReleaseStaticOwner(staticOwner);
-        objectCoreDelete(this);
+        sdkDelete(this);
     }
     ShapeObject* getObject() const override { return m_object; }
     ShapeObject* const* getObjectArray() const override { return &m_object; }
@@ -662,10 +653,10 @@ BodyCoreInterface* SceneObjectCore::createBody(const BodyCoreRecord& descriptor)
     if (body == nullptr) {
         return nullptr;
     }
-    auto* adapter = objectCoreNew<SceneBodyCore>(kPhysicsTagSceneBodyAdapter, m_scene, body, descriptor);
+    auto* adapter = sdkNew<SceneBodyCore>(kPhysicsTagSceneBodyAdapter, m_scene, body, descriptor);
     if (adapter == nullptr || !m_scene->bindLowLevelActor(body, descriptor.owner)) {
         if (adapter != nullptr) {
-            objectCoreDelete(adapter);
+            sdkDelete(adapter);
         }
         body->release();
         return nullptr;
@@ -681,7 +672,7 @@ ShapeCoreInterface* SceneObjectCore::createShapeCore(const ShapeCoreRecord& desc
         // A dynamic compound's owner is its body; a static one takes the owner its first member makes.
         SceneActor* owner =
             descriptor.body != nullptr ? static_cast<SceneBodyCore*>(descriptor.body)->body() : nullptr;
-        return objectCoreNew<SceneCompoundCore>(kPhysicsTagSceneShapeAdapter, owner, descriptor.capacity);
+        return sdkNew<SceneCompoundCore>(kPhysicsTagSceneShapeAdapter, owner, descriptor.capacity);
     }
     ShapeCreationRecord record;
     objectCoreFillShape(descriptor, record);
@@ -699,12 +690,11 @@ ShapeCoreInterface* SceneObjectCore::createShapeCore(const ShapeCoreRecord& desc
     }
     // A static shape made without an owner part made its own static owner.
     const bool madeStaticOwner = record.body == nullptr && record.ownerPart == nullptr;
-    auto* core =
-        objectCoreNew<SceneShapeCore>(kPhysicsTagSceneShapeAdapter, shape, descriptor, madeStaticOwner);
+    auto* core = sdkNew<SceneShapeCore>(kPhysicsTagSceneShapeAdapter, shape, descriptor, madeStaticOwner);
     if (core == nullptr) {
         SceneActor* staticOwner = madeStaticOwner ? shape->getOwner() : nullptr;
         shape->release();
-        objectCoreDelete(shape);
+        sdkDelete(shape);
         objectCoreReleaseStaticOwner(staticOwner);
         return nullptr;
     }
@@ -840,13 +830,13 @@ const QueryRegionCache* SceneObjectCore::lockedSweepRegion(const void* cacheData
 
 SceneObjectCore::~SceneObjectCore() {
     for (uint32_t i = 0; i < m_sweepCaches.size(); ++i) {
-        objectCoreDelete(static_cast<RegionSweepCache*>(m_sweepCaches.at(i)));
+        sdkDelete(static_cast<RegionSweepCache*>(m_sweepCaches.at(i)));
     }
     m_sweepCaches.release();
 }
 
 SweepCache* SceneObjectCore::createSweepCache() {
-    auto* cache = objectCoreNew<RegionSweepCache>(kPhysicsTagSweepCache, m_sceneCore);
+    auto* cache = sdkNew<RegionSweepCache>(kPhysicsTagSweepCache, m_sceneCore);
     if (cache == nullptr) {
         return nullptr;
     }
@@ -857,7 +847,7 @@ SweepCache* SceneObjectCore::createSweepCache() {
         listed = m_sweepCaches.pushBack(cache);
     }
     if (!listed) {
-        objectCoreDelete(cache);
+        sdkDelete(cache);
         return nullptr;
     }
     return cache;
@@ -875,7 +865,7 @@ bool SceneObjectCore::releaseSweepCache(SweepCache* cache) {
     if (own == nullptr) {
         return false;
     }
-    objectCoreDelete(own);
+    sdkDelete(own);
     return true;
 }
 
@@ -948,12 +938,12 @@ RigidBodyCore* sceneBodyOf(const BodyCoreInterface* body) {
 }
 
 SceneObjectCore* createSceneObjectCore(SdkScene* scene, SceneCore* sceneCore) {
-    return objectCoreNew<SceneObjectCore>(kPhysicsTagSceneObjectCore, scene, sceneCore);
+    return sdkNew<SceneObjectCore>(kPhysicsTagSceneObjectCore, scene, sceneCore);
 }
 
 void destroySceneObjectCore(SceneObjectCore* core) {
     if (core != nullptr) {
-        objectCoreDelete(core);
+        sdkDelete(core);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "physics-sdk/objects/SceneProfileZones.h"
 
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/LowLevelProfiler.h"
 
 #include <chrono>
@@ -30,13 +31,12 @@ ProfileZoneTable::~ProfileZoneTable() {
     for (uint32_t i = 0; i < m_threadStates.size(); ++i) {
         ThreadState* state = m_threadStates[i];
         physicsFreeIfSet(state->records);
-        state->~ThreadState();
-        physicsFree(state);
+        sdkDelete(state);
     }
 }
 
 bool ProfileZoneTable::setZoneCount(uint32_t n) {
-    return m_zoneNames.resize(n, nullptr) && m_zoneIds.resize(n, kSceneZoneUnnamed);
+    return m_zoneNames.resizeFitted(n, nullptr) && m_zoneIds.resizeFitted(n, kSceneZoneUnnamed);
 }
 
 void ProfileZoneTable::nameZone(const char* name, uint32_t index) {
@@ -52,11 +52,10 @@ ProfileZoneTable::ThreadState* ProfileZoneTable::threadState() {
         return state;
     }
     const uint32_t count = m_zoneIds.size();
-    void* memory = physicsAllocate(sizeof(ThreadState), kPhysicsTagSceneZoneState);
-    if (memory == nullptr) {
+    auto* state = sdkNew<ThreadState>(kPhysicsTagSceneZoneState);
+    if (state == nullptr) {
         return nullptr;
     }
-    auto* state = new (memory) ThreadState();
     state->records = static_cast<SceneZoneRecord*>(
         physicsAllocate(sizeof(SceneZoneRecord) * (count + 1), kPhysicsTagSceneZoneState));
     bool listed = false;
@@ -75,8 +74,7 @@ ProfileZoneTable::ThreadState* ProfileZoneTable::threadState() {
             m_threadStates.removeValue(state);
         }
         physicsFreeIfSet(state->records);
-        state->~ThreadState();
-        physicsFree(state);
+        sdkDelete(state);
         return nullptr;
     }
     return state;

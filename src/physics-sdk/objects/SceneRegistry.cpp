@@ -1,5 +1,6 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/ActorObject.h"
 #include "physics-sdk/objects/SceneForceFields.h"
 #include "physics-sdk/objects/SceneMaterialCore.h"
@@ -111,13 +112,12 @@ void SdkScene::releaseActor(PhysicsActor* actor) {
 
 void SdkScene::createDefaultMaterialObject() {
     MaterialCore* material = m_lowLevelScene->getMaterial(0);
-    void* memory = material != nullptr
-                       ? physicsAllocate(sizeof(RegistryMaterialEntry), kPhysicsTagMaterialObject)
-                       : nullptr;
-    if (memory == nullptr) {
+    auto* entry = material != nullptr
+                      ? sdkNew<RegistryMaterialEntry>(kPhysicsTagMaterialObject, material, 0, this)
+                      : nullptr;
+    if (entry == nullptr) {
         return;
     }
-    auto* entry = new (memory) RegistryMaterialEntry(material, 0, this);
     if (!m_materials.pushBack(entry)) {
         // The default material is not released with its entry (the scene core keeps it).
         destroyMaterialEntry(entry);
@@ -147,12 +147,11 @@ PhysicsMaterialObject* SdkScene::createMaterial(const MaterialDescriptor& descri
     if (material == nullptr) {
         return nullptr;
     }
-    void* memory = physicsAllocate(sizeof(RegistryMaterialEntry), kPhysicsTagMaterialObject);
-    if (memory == nullptr) {
+    auto* entry = sdkNew<RegistryMaterialEntry>(kPhysicsTagMaterialObject, material, index, this);
+    if (entry == nullptr) {
         m_lowLevelScene->releaseMaterial(material);
         return nullptr;
     }
-    auto* entry = new (memory) RegistryMaterialEntry(material, index, this);
     const uint32_t count = m_materials.size();
     m_materials.pushBack(entry);
     if (m_materials.size() != count + 1) {
@@ -188,8 +187,7 @@ void SdkScene::destroyMaterialEntry(void* listed) {
     if (index < m_materialEntryByIndex.size() && m_materialEntryByIndex[index] == listed) {
         m_materialEntryByIndex[index] = nullptr;
     }
-    entry->~RegistryMaterialEntry();
-    physicsFree(entry);
+    sdkDelete(entry);
     if (m_lowLevelScene != nullptr) {
         m_lowLevelScene->releaseMaterial(material);
     }
@@ -314,7 +312,7 @@ void SdkScene::storeMaterialValues(uint16_t index, const MaterialDescriptor& val
 
 bool SdkScene::bindLowLevelActor(ActorCore* core, PhysicsActor* actor) {
     const uint32_t id = m_actorIds.allocate();
-    if (id >= m_actorsById.size() && !m_actorsById.resize(id + 1, BoundActor{nullptr, nullptr})) {
+    if (id >= m_actorsById.size() && !m_actorsById.resizeFitted(id + 1, BoundActor{nullptr, nullptr})) {
         m_actorIds.free(id);
         return false;
     }

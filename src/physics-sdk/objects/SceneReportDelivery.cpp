@@ -274,7 +274,7 @@ void SdkScene::compareTouchingPairs(SceneArray<ReportPending>& pending) {
     }
     SceneArray<ReportedActorPair>& previous = m_reports.touching;
     SceneArray<uint8_t> matched;
-    matched.resize(previous.size(), 0);
+    matched.resizeFitted(previous.size(), 0);
     for (uint32_t g = 0; g < current.size(); ++g) {
         const ReportedActorPair* begin = previous.data();
         const ReportedActorPair* end = begin + previous.size();

@@ -4,6 +4,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/ObjectNameTable.h"
 #include "physics-sdk/objects/SdkScene.h"
 #include "physics-sdk/objects/SpringDamper.h"
@@ -17,8 +18,7 @@ namespace vireo::physicssdk {
 namespace {
 
 void springDamperDestroy(SpringDamperObject* object) {
-    object->~SpringDamperObject();
-    physicsFree(object);
+    sdkDelete(object);
 }
 
 // The effector leaves its scene core and goes.
@@ -41,12 +41,11 @@ PhysicsSpringDamper* SdkScene::createSpringDamper(const SpringDamperDescriptor& 
     if (core == nullptr) {
         return nullptr;
     }
-    void* memory = physicsAllocate(sizeof(SpringDamperObject), kPhysicsTagSpringDamper);
-    if (memory == nullptr) {
+    auto* object = sdkNew<SpringDamperObject>(kPhysicsTagSpringDamper, core, this);
+    if (object == nullptr) {
         springDamperReleaseCore(core);
         return nullptr;
     }
-    auto* object = new (memory) SpringDamperObject(core, this);
     const uint32_t count = m_springDampers.size();
     m_springDampers.pushBack(object);
     if (m_springDampers.size() != count + 1) {

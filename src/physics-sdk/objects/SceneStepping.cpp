@@ -1,5 +1,6 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/ActorObject.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
 #include "physics-sdk/objects/SceneEffectors.h"
@@ -70,7 +71,7 @@ void SdkScene::updateKernels() {
     }
     const EffectorRegistry& registry = m_effectors->getRegistry();
     EffectorKernel* tuned = nullptr;
-    for (uint32_t i = 0; i < registry.kernelInstanceCount; ++i) {
+    for (uint32_t i = 0; i < registry.kernelInstances.size(); ++i) {
         const KernelInstance& entry = registry.kernelInstances[i];
         entry.kernel->updateStep(entry.instance);
         if (tuned == nullptr && entry.kernel->getKind() == kEffectorKernelKindTuned) {
@@ -307,11 +308,10 @@ void SdkScene::startSimulationThread(uint32_t stackSize, uint32_t priority) {
     if (m_simulationThread != nullptr) {
         return;
     }
-    void* memory = physicsAllocate(sizeof(SceneSimulationThread), kPhysicsTagSceneStepThread);
-    if (memory == nullptr) {
+    m_simulationThread = sdkNew<SceneSimulationThread>(kPhysicsTagSceneStepThread, &m_stepStartEvent, this);
+    if (m_simulationThread == nullptr) {
         return;
     }
-    m_simulationThread = new (memory) SceneSimulationThread(&m_stepStartEvent, this);
     m_simulationThread->setPriority(static_cast<int32_t>(priority));
     m_simulationThread->start(stackSize);
     m_simulationThread->setAffinityMask(m_descriptor.stepThreadAffinity, kSteppingNoProcessor);
@@ -324,8 +324,7 @@ void SdkScene::stopSimulationThread() {
     m_simulationThread->requestQuit();
     m_stepStartEvent.set();
     m_simulationThread->join();
-    m_simulationThread->~SceneSimulationThread();
-    physicsFree(m_simulationThread);
+    sdkDelete(m_simulationThread);
     m_simulationThread = nullptr;
 }
 

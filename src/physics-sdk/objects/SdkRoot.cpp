@@ -3,6 +3,7 @@
 #include "physics-sdk/collision/Pruner.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/GeometryUtility.h"
 #include "physics-sdk/objects/LowLevelSdk.h"
 #include "physics-sdk/objects/ObjectNameTable.h"
@@ -57,8 +58,7 @@ bool sdkRootIsPowerOfTwoOrZero(uint32_t value) {
 }
 
 void sdkRootDestroyScene(SdkScene* scene) {
-    scene->~SdkScene();
-    physicsFree(scene);
+    sdkDelete(scene);
 }
 
 // The low-level layer's memory comes from the SDK's allocator and its log lines are the SDK's code-4
@@ -111,7 +111,7 @@ SdkRoot* sdkRootConstruct(const SdkDescriptor& descriptor, int32_t* errorOut) {
         physicsFree(memory);
         return nullptr;
     }
-    return new (memory) SdkRoot(descriptor, lowLevelSdk);
+    return sdkConstructIn<SdkRoot>(memory, descriptor, lowLevelSdk);
 }
 
 } // namespace
@@ -196,8 +196,7 @@ void SdkRoot::release() {
     if (m_ownsLowLevelLayer) {
         sdkRootStopLowLevelLayer();
     }
-    this->~SdkRoot();
-    physicsFree(this);
+    sdkDelete(this);
 }
 
 float SdkRoot::getParameter(uint32_t id) const {
@@ -254,11 +253,10 @@ SdkScene* SdkRoot::buildScene(const SceneDescriptor& descriptor) {
     // failures counted while it is built tell, and such a scene is destroyed whole.
     const uint64_t physicsFailures = physicsAllocationFailures();
     const uint64_t lowLevelFailures = lowLevelAllocationFailures();
-    void* memory = physicsAllocate(sizeof(SdkScene), kPhysicsTagSdkScene);
-    if (memory == nullptr) {
+    auto* scene = sdkNew<SdkScene>(kPhysicsTagSdkScene, this);
+    if (scene == nullptr) {
         return nullptr;
     }
-    auto* scene = new (memory) SdkScene(this);
     LowLevelSceneDescriptor lowLevel;
     fillLowLevelSceneDescriptor(lowLevel, descriptor, scene, &scene->getBuiltInScheduler());
     SceneCore* core = scene->getWriteLock() != nullptr

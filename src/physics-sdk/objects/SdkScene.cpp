@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/objects/ActorObject.h"
@@ -44,14 +45,12 @@ constexpr uint32_t kSdkSceneAllProcessors = 0xFFFFFFFFu;
 constexpr uint32_t kSdkSceneProcessorBits = 32;
 
 PhysicsMutex* sdkSceneMakeLock() {
-    void* memory = physicsAllocate(sizeof(PhysicsMutex), kPhysicsTagSceneLock);
-    return memory != nullptr ? new (memory) PhysicsMutex() : nullptr;
+    return sdkNew<PhysicsMutex>(kPhysicsTagSceneLock);
 }
 
 void sdkSceneFreeLock(PhysicsMutex* lock) {
     if (lock != nullptr) {
-        lock->~PhysicsMutex();
-        physicsFree(lock);
+        sdkDelete(lock);
     }
 }
 
@@ -85,8 +84,7 @@ private:
 
 void sdkSceneDeleteThread(void* thread) {
     auto* worker = static_cast<SdkSceneWorkerThread*>(thread);
-    worker->~SdkSceneWorkerThread();
-    physicsFree(worker);
+    sdkDelete(worker);
 }
 
 } // namespace
@@ -256,11 +254,11 @@ void SdkScene::startWorkerThreads(uint32_t workerCount, uint32_t backgroundCount
         uint32_t cursor = 0;
         for (uint32_t i = 0; i < counts[kind]; ++i) {
             const uint32_t processor = sdkSceneNextProcessor(bits, cursor);
-            void* memory = physicsAllocate(sizeof(SdkSceneWorkerThread), kPhysicsTagSceneWorkerThread);
-            if (memory == nullptr) {
+            auto* thread =
+                sdkNew<SdkSceneWorkerThread>(kPhysicsTagSceneWorkerThread, m_builtInScheduler, kind);
+            if (thread == nullptr) {
                 return;
             }
-            auto* thread = new (memory) SdkSceneWorkerThread(m_builtInScheduler, kind);
             const uint32_t count = lists[kind]->size();
             lists[kind]->pushBack(thread);
             if (lists[kind]->size() != count + 1) {

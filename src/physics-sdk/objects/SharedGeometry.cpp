@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/objects/ConvexMeshCore.h"
 #include "physics-sdk/objects/GrowableWriteBuffer.h"
@@ -98,8 +99,7 @@ PhysicsTriangleMesh::~PhysicsTriangleMesh() {
 
 void PhysicsTriangleMesh::destroy(PhysicsTriangleMesh* mesh) {
     if (mesh != nullptr) {
-        mesh->~PhysicsTriangleMesh();
-        physicsFree(mesh);
+        sdkDelete(mesh);
     }
 }
 
@@ -181,8 +181,7 @@ PhysicsConvexMesh::~PhysicsConvexMesh() {
 
 void PhysicsConvexMesh::destroy(PhysicsConvexMesh* mesh) {
     if (mesh != nullptr) {
-        mesh->~PhysicsConvexMesh();
-        physicsFree(mesh);
+        sdkDelete(mesh);
     }
 }
 
@@ -251,8 +250,7 @@ void HeightFieldObject::announceToDebugger(bool announce, bool) {
 
 HeightFieldObject::~HeightFieldObject() {
     if (core != nullptr) {
-        core->~HeightFieldData();
-        physicsFree(core);
+        sdkDelete(core);
         core = nullptr;
     }
     sharedWithdraw(this);
@@ -260,9 +258,7 @@ HeightFieldObject::~HeightFieldObject() {
 
 void HeightFieldObject::destroy(PhysicsHeightField* heightField) {
     if (heightField != nullptr) {
-        auto* object = static_cast<HeightFieldObject*>(heightField);
-        object->~HeightFieldObject();
-        physicsFree(object);
+        sdkDelete(static_cast<HeightFieldObject*>(heightField));
     }
 }
 

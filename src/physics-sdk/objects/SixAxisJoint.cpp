@@ -1,6 +1,7 @@
 #include "physics-sdk/objects/SixAxisJoint.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
 
 #include <new>
@@ -141,23 +142,9 @@ bool SixAxisJointDescriptor::isValid() const {
 
 // ---- object ----
 
-SixAxisJointImpl::SixAxisJointImpl(void* jointUserData, JointSceneCore* owningSceneCore)
-    : JointFront<PhysicsSixAxisJoint>(jointUserData, owningSceneCore) {
-    mirrorToDebugger(true, true, false);
-}
-
 SixAxisJointImpl::~SixAxisJointImpl() {
-    if (core != nullptr) {
-        core->release();
-    }
+    releaseCore();
     removeFromDebugger();
-}
-
-void SixAxisJointImpl::destroy(bool freeMemory) {
-    this->~SixAxisJointImpl();
-    if (freeMemory) {
-        physicsFree(this);
-    }
 }
 
 const void* SixAxisJointImpl::limitsIdentity() const {
@@ -355,23 +342,7 @@ void SixAxisJointImpl::setDriveTargetAngularVelocity(const Vector3& value) {
 #undef VIREO_SIX_AXIS_TARGET_SETTER
 
 void SixAxisJointImpl::applyDescriptor(const JointDescriptor& descriptor) {
-    constexpr const char* kOperation = "PhysicsJoint::applyDescriptor";
-    VIREO_SCENE_WRITE_GUARD(guard, *this, kOperation);
-    if (!guard.isLocked()) {
-        return;
-    }
-    const auto* sixAxis = dynamic_cast<const SixAxisJointDescriptor*>(&descriptor);
-    if (!beginLoad(sixAxis, descriptor, kOperation)) {
-        return;
-    }
-    SixAxisCoreRecord record;
-    fillRecord(*sixAxis, record);
-    JointCommonCoreRecord common;
-    loadCommonFromDescriptor(*sixAxis, common);
-    core->loadSixAxisJoint(common, record);
-    if (objectDebuggerLink()->isConnected()) {
-        mirrorToDebugger(false, false, false);
-    }
+    applyKindDescriptor<SixAxisJointDescriptor, &JointCoreInterface::loadSixAxisJoint>(*this, descriptor);
 }
 
 void SixAxisJointImpl::writeDescriptor(JointDescriptor& out) const {
@@ -405,23 +376,8 @@ void SixAxisJointImpl::writeDescriptor(JointDescriptor& out) const {
 }
 
 PhysicsJoint* createSixAxisJointObject(JointSceneCore& sceneCore, const SixAxisJointDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(SixAxisJointImpl), kPhysicsTagSixAxisJoint);
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    auto* joint = new (memory) SixAxisJointImpl(descriptor.userData, &sceneCore);
-    JointCommonCoreRecord common;
-    joint->fillCoreDescriptor(descriptor, common);
-    SixAxisCoreRecord record;
-    SixAxisJointImpl::fillRecord(descriptor, record);
-    JointCoreInterface* core = sceneCore.createSixAxisJointCore(common, record);
-    if (core == nullptr) {
-        joint->destroy(true);
-        return nullptr;
-    }
-    joint->attachCore(core);
-    joint->initFromDescriptor(descriptor);
-    return joint;
+    return createKindJointObject<SixAxisJointImpl, &JointSceneCore::createSixAxisJointCore>(
+        kPhysicsTagSixAxisJoint, sceneCore, descriptor);
 }
 
 } // namespace vireo::physicssdk

@@ -15,7 +15,7 @@ namespace vireo::physicssdk {
 
 class SixAxisJointImpl final : public JointFront<PhysicsSixAxisJoint> {
 public:
-    SixAxisJointImpl(void* jointUserData, JointSceneCore* owningSceneCore);
+    using JointFront<PhysicsSixAxisJoint>::JointFront;
     ~SixAxisJointImpl() override;
 
     void setDriveTargetPosition(const Vector3& position) override;
@@ -25,7 +25,6 @@ public:
     void applyDescriptor(const JointDescriptor& descriptor) override;
     void writeDescriptor(JointDescriptor& out) const override;
 
-    void destroy(bool freeMemory) override;
     void mirrorKind(bool create, bool zeroValues, bool includeCommon) override {
         mirrorToDebugger(create, zeroValues, includeCommon);
     }

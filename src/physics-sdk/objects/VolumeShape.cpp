@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/ConvexMesh.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
 #include "physics-sdk/objects/ObjectNameTable.h"
@@ -496,13 +497,13 @@ namespace {
 
 template <typename Volume>
 VolumeShape* volumeMake(VolumeShapeGroup* group, const VolumeShapeDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(Volume), kVolumeMemoryTag);
-    if (memory == nullptr) {
+    auto* made = sdkNew<Volume>(kVolumeMemoryTag, group, descriptor);
+    if (made == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "no memory for a volume shape");
         return nullptr;
     }
-    return new (memory) Volume(group, descriptor);
+    return made;
 }
 
 bool volumeDescriptorAcceptable(const VolumeShapeDescriptor& d) {
@@ -550,8 +551,7 @@ VolumeShape* VolumeShapeGroup::createVolume(const VolumeShapeDescriptor& descrip
     volume->userData = m_userWord;
     volume->mutex = &m_mutex;
     if (!m_volumes.pushBack(volume)) {
-        volume->~VolumeShape();
-        physicsFree(volume);
+        sdkDelete(volume);
         return nullptr;
     }
     onVolumesChanged();
@@ -563,8 +563,7 @@ void VolumeShapeGroup::releaseVolume(VolumeShape* volume) {
         return;
     }
     m_volumes.removeSwapLast(volume, nullptr);
-    volume->~VolumeShape();
-    physicsFree(volume);
+    sdkDelete(volume);
     onVolumesChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/objects/HullAndClothMeshes.h"
 #include "physics-sdk/objects/ObjectNameTable.h"
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
@@ -416,13 +417,13 @@ void fillWheelCoreDescriptor(const WheelShapeDescriptor& in, WheelCoreDescriptor
 }
 
 ShapeObject* constructWheelShape() {
-    void* memory = physicsAllocate(sizeof(WheelShapeImpl), kPhysicsTagWheelShapeObject);
-    if (memory == nullptr) {
+    auto* made = sdkNew<WheelShapeImpl>(kPhysicsTagWheelShapeObject);
+    if (made == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
                            "createShape: the wheel shape object cannot be allocated");
         return nullptr;
     }
-    return new (memory) WheelShapeImpl();
+    return made;
 }
 
 PhysicsShape* initialiseWheelShape(ShapeObject* object, const ShapeDescriptor& descriptor,
@@ -453,8 +454,7 @@ bool releaseWheelShape(PhysicsShape* shape) {
     if (wheel == nullptr) {
         return false;
     }
-    wheel->~WheelShapeImpl();
-    physicsFree(wheel);
+    sdkDelete(wheel);
     return true;
 }
 

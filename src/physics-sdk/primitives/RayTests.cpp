@@ -6,50 +6,6 @@ namespace vireo::physicssdk {
 
 namespace {
 
-// The triangle (or, with parallelogram set, parallelogram) test from the caller's p and det: u along
-// edge1, v along edge2; a parameter whose sign bit is set misses.
-bool rayTestFromPrepared(const Vector3& a, const Vector3& origin, const Vector3& direction,
-                         const Vector3& edge1, const Vector3& edge2, const Vector3& p, float det,
-                         bool parallelogram, bool cullBackFaces, float& t, float& u, float& v) {
-    Vector3 s, q;
-    origin.subtractInto(s, a);
-    s.crossInto(q, edge1);
-    if (cullBackFaces) {
-        if (det < kTriangleEpsilon) {
-            return false;
-        }
-        const float uu = s.dot(p);
-        if (rayQuerySignSet(uu) || uu > det) {
-            return false;
-        }
-        const float vv = direction.dot(q);
-        if (rayQuerySignSet(vv) || (parallelogram ? vv : uu + vv) > det) {
-            return false;
-        }
-        const float inverse = 1.0f / det;
-        t = edge2.dot(q) * inverse;
-        u = uu * inverse;
-        v = vv * inverse;
-        return true;
-    }
-    if (det > -kTriangleEpsilon && det < kTriangleEpsilon) {
-        return false;
-    }
-    const float inverse = 1.0f / det;
-    const float uu = s.dot(p) * inverse;
-    if (rayQuerySignSet(uu) || uu > 1.0f) {
-        return false;
-    }
-    const float vv = direction.dot(q) * inverse;
-    if (rayQuerySignSet(vv) || (parallelogram ? vv : uu + vv) > 1.0f) {
-        return false;
-    }
-    t = edge2.dot(q) * inverse;
-    u = uu;
-    v = vv;
-    return true;
-}
-
 // One slab of the box test; false when it rules the ray out.
 bool raySlab(int axis, const Vector3& direction, const Vector3& minimum, const Vector3& maximum,
              const Vector3& origin, float& tEntry, float& tExit, int& face) {
@@ -83,14 +39,15 @@ bool intersectRayParallelogram(const Vector3& b, const Vector3& a, float& u, con
     b.subtractInto(edge1, a);
     c.subtractInto(edge2, a);
     direction.crossInto(p, edge2);
-    return rayTestFromPrepared(a, origin, direction, edge1, edge2, p, edge1.dot(p), true, cullBackFaces, t, u,
-                               v);
+    return intersectRayEdgesPrepared(a, origin, direction, edge1, edge2, p, edge1.dot(p), true, cullBackFaces,
+                                     t, u, v);
 }
 
 bool intersectRayTrianglePrepared(const Vector3& a, const Vector3& origin, float& u, float& v,
                                   const Vector3& direction, const Vector3& edge1, const Vector3& edge2,
                                   const Vector3& p, float det, float& t, bool cullBackFaces) {
-    return rayTestFromPrepared(a, origin, direction, edge1, edge2, p, det, false, cullBackFaces, t, u, v);
+    return intersectRayEdgesPrepared(a, origin, direction, edge1, edge2, p, det, false, cullBackFaces, t, u,
+                                     v);
 }
 
 int classifyRayTriangle(const Vector3& origin, const Vector3& direction, const Vector3& a, const Vector3& b,

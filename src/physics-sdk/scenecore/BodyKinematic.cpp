@@ -1,6 +1,7 @@
 // Kinematic bodies: the switch between dynamic and kinematic with what the low level is told, the target
 // record, and the once-per-simulate move that turns a pending target into the velocities that reach it.
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/LowLevelBodyLink.h"
 #include "physics-sdk/scenecore/PairInteraction.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
@@ -107,9 +108,8 @@ void RigidBodyCore::refreshJointInteractions() {
 
 KinematicTarget* RigidBodyCore::allocateKinematicTarget() {
     if (kinematicTarget == nullptr) {
-        if (void* memory = physicsAllocate(sizeof(KinematicTarget), kPhysicsTagKinematicTarget)) {
-            kinematicTarget = new (memory) KinematicTarget{{0.0f, 0.0f, 0.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}};
-        }
+        kinematicTarget = sdkNew<KinematicTarget>(
+            kPhysicsTagKinematicTarget, KinematicTarget{{0.0f, 0.0f, 0.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}});
     }
     return kinematicTarget;
 }

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/ActorCore.h"
 #include "physics-sdk/scenecore/LowLevelPairLink.h"
 #include "physics-sdk/scenecore/MaterialCombination.h"
@@ -314,14 +315,12 @@ void PairManager::leaveReportList(PairInteraction* pair) {
 }
 
 PairForceRecord* PairManager::supplyForceRecord() {
-    void* memory = physicsAllocate(sizeof(PairForceRecord), kPhysicsTagPairForces);
-    return memory != nullptr ? new (memory) PairForceRecord() : nullptr;
+    return sdkNew<PairForceRecord>(kPhysicsTagPairForces);
 }
 
 void PairManager::returnForceRecord(PairForceRecord* record) {
     if (record != nullptr) {
-        record->~PairForceRecord();
-        physicsFree(record);
+        sdkDelete(record);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/JointTrees.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
@@ -82,8 +83,7 @@ void JointInteraction::release() {
     if (PairManager* owner = interactionManager()) {
         owner->refreshList.removeSwapLast(static_cast<PairInteraction*>(this), nullptr);
     }
-    this->~JointInteraction();
-    physicsFree(this);
+    sdkDelete(this);
 }
 
 void JointInteraction::countOnBodies(bool add) {
@@ -248,11 +248,11 @@ void JointCore::setScene(SceneCore* owner) {
         state &= ~kJointStateRegistered;
         return;
     }
-    void* memory = physicsAllocate(sizeof(JointInteraction), kPhysicsTagJointInteraction);
-    if (memory == nullptr) {
+    interaction =
+        sdkNew<JointInteraction>(kPhysicsTagJointInteraction, getActorCore(0), getActorCore(1), this);
+    if (interaction == nullptr) {
         return;
     }
-    interaction = new (memory) JointInteraction(getActorCore(0), getActorCore(1), this);
     interaction->registerInteraction();
 }
 

@@ -4,6 +4,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/ConstraintRowLink.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
@@ -80,12 +81,11 @@ bool JointCore::getLimitPoint(Vector3& out) const {
 }
 
 bool JointCore::addLimitPlane(const Vector3& normal, const Vector3& pointOnPlane, float restitution) {
-    void* memory = physicsAllocate(sizeof(LimitPlane), kPhysicsTagLimitPlane);
-    if (memory == nullptr) {
+    auto* plane = sdkNew<LimitPlane>(kPhysicsTagLimitPlane);
+    if (plane == nullptr) {
         return false;
     }
     ensureFramesCurrent();
-    auto* plane = new (memory) LimitPlane{};
     plane->normal = dirToLocal(planeBody, normal);
     plane->normal.normalize();
     const Vector3 point = toLocal(planeBody, pointOnPlane);
@@ -287,11 +287,8 @@ void JointCore::breakJoint(float breakValue) {
     if (scene == nullptr) {
         return;
     }
-    void* memory = physicsAllocate(sizeof(JointBreakEvent), kPhysicsTagJointBreakEvent);
-    JointBreakEvent* event = nullptr;
-    if (memory != nullptr) {
-        event = new (memory) JointBreakEvent{{0, 0}, this, breakValue};
-    }
+    JointBreakEvent* event =
+        sdkNew<JointBreakEvent>(kPhysicsTagJointBreakEvent, JointBreakEvent{{0, 0}, this, breakValue});
     scene->eventList.pushBack(event);
 }
 

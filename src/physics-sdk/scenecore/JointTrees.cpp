@@ -1,6 +1,8 @@
 #include "physics-sdk/scenecore/JointTrees.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkArray.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneJoints.h"
@@ -20,57 +22,25 @@ struct JointTreeScore {
 };
 
 // The scoring records, grown to 2n + 2 entries when full.
-class JointTreeScores {
-public:
-    JointTreeScores() = default;
-    ~JointTreeScores() { physicsFreeIfSet(m_records); }
-    JointTreeScores(const JointTreeScores&) = delete;
-    JointTreeScores& operator=(const JointTreeScores&) = delete;
-
-    bool append(const JointTreeScore& record) {
-        if (m_count == m_capacity) {
-            const uint32_t capacity = 2 * m_capacity + 2;
-            auto* grown = static_cast<JointTreeScore*>(
-                physicsAllocate(sizeof(JointTreeScore) * capacity, kPhysicsTagJointTreeGroup));
-            if (grown == nullptr) {
-                return false;
-            }
-            for (uint32_t i = 0; i < m_count; ++i) {
-                grown[i] = m_records[i];
-            }
-            physicsFreeIfSet(m_records);
-            m_records = grown;
-            m_capacity = capacity;
-        }
-        m_records[m_count++] = record;
-        return true;
-    }
-    uint32_t count() const { return m_count; }
-    JointTreeScore& at(uint32_t i) { return m_records[i]; }
-
-private:
-    JointTreeScore* m_records = nullptr;
-    uint32_t m_count = 0;
-    uint32_t m_capacity = 0;
-};
+using JointTreeScores = SdkArray<JointTreeScore, kPhysicsTagJointTreeGroup>;
 
 // Quicksort by score, highest first, with the middle element as pivot.
 void sortScoresDescending(JointTreeScores& scores, int32_t low, int32_t high) {
     while (low < high) {
-        const int32_t pivot = scores.at(static_cast<uint32_t>(low + (high - low) / 2)).score;
+        const int32_t pivot = scores[static_cast<uint32_t>(low + (high - low) / 2)].score;
         int32_t i = low;
         int32_t j = high;
         while (i <= j) {
-            while (scores.at(static_cast<uint32_t>(i)).score > pivot) {
+            while (scores[static_cast<uint32_t>(i)].score > pivot) {
                 ++i;
             }
-            while (scores.at(static_cast<uint32_t>(j)).score < pivot) {
+            while (scores[static_cast<uint32_t>(j)].score < pivot) {
                 --j;
             }
             if (i <= j) {
-                const JointTreeScore swapped = scores.at(static_cast<uint32_t>(i));
-                scores.at(static_cast<uint32_t>(i)) = scores.at(static_cast<uint32_t>(j));
-                scores.at(static_cast<uint32_t>(j)) = swapped;
+                const JointTreeScore swapped = scores[static_cast<uint32_t>(i)];
+                scores[static_cast<uint32_t>(i)] = scores[static_cast<uint32_t>(j)];
+                scores[static_cast<uint32_t>(j)] = swapped;
                 ++i;
                 --j;
             }
@@ -137,16 +107,11 @@ int32_t scoreBody(const RigidBodyCore* body, JointCore*& anchor) {
 }
 
 JointTreeNode* makeTreeNode(JointTreeNode* parent, RigidBodyCore* body, JointCore* joint) {
-    void* memory = physicsAllocate(sizeof(JointTreeNode), kPhysicsTagJointTreeNode);
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    return new (memory) JointTreeNode(parent, body, joint);
+    return sdkNew<JointTreeNode>(kPhysicsTagJointTreeNode, parent, body, joint);
 }
 
 void deleteTreeNode(JointTreeNode* node) {
-    node->~JointTreeNode();
-    physicsFree(node);
+    sdkDelete(node);
 }
 
 // Deletes every node below top, always a leaf (which leaves its parent's child list as it goes), so that
@@ -182,21 +147,21 @@ JointTreeNode* growTree(RigidBodyCore* body, JointCore* joint, PointerArray& sta
     }
     // Explicit frames rather than recursion, so that a long chain of bodies cannot exhaust the stack.
     auto pushFrame = [&stack](JointTreeNode* node) -> bool {
-        void* memory = physicsAllocate(sizeof(GrowFrame), kPhysicsTagJointTreeGroup);
-        if (memory == nullptr) {
+        auto* frame =
+            sdkNew<GrowFrame>(kPhysicsTagJointTreeGroup, GrowFrame{node, BodyJointCursor(node->body)});
+        if (frame == nullptr) {
             return false;
         }
-        if (!stack.pushBack(memory)) {
-            physicsFree(memory);
+        if (!stack.pushBack(frame)) {
+            sdkDelete(frame);
             return false;
         }
-        new (memory) GrowFrame{node, BodyJointCursor(node->body)};
         return true;
     };
     auto popFrame = [&stack]() {
-        void* memory = stack.at(stack.size() - 1);
+        auto* frame = static_cast<GrowFrame*>(stack.at(stack.size() - 1));
         stack.popBack();
-        physicsFree(memory);
+        sdkDelete(frame);
     };
     bool failed = !pushFrame(root);
     while (!failed && stack.size() > 0) {
@@ -235,17 +200,17 @@ JointTreeGroup* buildJointTreeGroup(RigidBodyCore& root) {
         body->clearStateFlag(kBodyStateTreeVisited);
         JointCore* anchor = nullptr;
         const int32_t score = scoreBody(body, anchor);
-        if (!scores.append(JointTreeScore{body, anchor, score})) {
+        if (!scores.pushBack(JointTreeScore{body, anchor, score})) {
             return nullptr;
         }
     }
-    if (scores.count() > 1) {
-        sortScoresDescending(scores, 0, static_cast<int32_t>(scores.count()) - 1);
+    if (scores.size() > 1) {
+        sortScoresDescending(scores, 0, static_cast<int32_t>(scores.size()) - 1);
     }
     JointTreeGroup* group = nullptr;
     PointerArray stack;
-    for (uint32_t i = 0; i < scores.count(); ++i) {
-        const JointTreeScore& record = scores.at(i);
+    for (uint32_t i = 0; i < scores.size(); ++i) {
+        const JointTreeScore& record = scores[i];
         if (record.body->hasStateFlag(kBodyStateTreeVisited)) {
             continue;
         }
@@ -255,12 +220,11 @@ JointTreeGroup* buildJointTreeGroup(RigidBodyCore& root) {
             return nullptr;
         }
         if (group == nullptr) {
-            void* memory = physicsAllocate(sizeof(JointTreeGroup), kPhysicsTagJointTreeGroup);
-            if (memory == nullptr) {
+            group = sdkNew<JointTreeGroup>(kPhysicsTagJointTreeGroup);
+            if (group == nullptr) {
                 deleteTree(tree);
                 return nullptr;
             }
-            group = new (memory) JointTreeGroup();
         }
         if (!group->trees.pushBack(tree)) {
             deleteTree(tree);
@@ -434,8 +398,7 @@ void destroyJointTreeGroup(JointTreeGroup* group) {
     for (uint32_t i = 0; i < group->entries.size(); ++i) {
         deleteTreeNode(static_cast<JointTreeNode*>(group->entries.at(i)));
     }
-    group->~JointTreeGroup();
-    physicsFree(group);
+    sdkDelete(group);
 }
 
 // The body's side of its island's group: gone when the island changes, rebuilt on request.

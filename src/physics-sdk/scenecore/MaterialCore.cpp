@@ -1,6 +1,7 @@
 #include "physics-sdk/scenecore/MaterialCore.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <new>
 
@@ -30,11 +31,10 @@ bool MaterialCore::loadDescriptor(const MaterialCoreDescriptor& source) {
     if (!hasExtra) {
         return true;
     }
-    void* memory = physicsAllocate(sizeof(MaterialExtra), kPhysicsTagMaterialExtra);
-    if (memory == nullptr) {
+    descriptor.extra = sdkNew<MaterialExtra>(kPhysicsTagMaterialExtra, extraValues);
+    if (descriptor.extra == nullptr) {
         return false;
     }
-    descriptor.extra = new (memory) MaterialExtra(extraValues);
     return true;
 }
 

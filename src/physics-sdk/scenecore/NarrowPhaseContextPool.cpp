@@ -1,6 +1,7 @@
 #include "physics-sdk/scenecore/NarrowPhaseContextPool.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <new>
 
@@ -9,13 +10,11 @@ namespace vireo::physicssdk {
 namespace {
 
 PooledNarrowPhaseContext* narrowPhaseNewContext(NarrowPhaseContextPool* owner) {
-    void* memory = physicsAllocate(sizeof(PooledNarrowPhaseContext), kPhysicsTagThreadContext);
-    return memory != nullptr ? new (memory) PooledNarrowPhaseContext(owner) : nullptr;
+    return sdkNew<PooledNarrowPhaseContext>(kPhysicsTagThreadContext, owner);
 }
 
 void narrowPhaseDeleteContext(PooledNarrowPhaseContext* context) {
-    context->~PooledNarrowPhaseContext();
-    physicsFree(context);
+    sdkDelete(context);
 }
 
 } // namespace

@@ -316,7 +316,7 @@ void PointContactPair::releaseInactivePointConstraints() {
             continue;
         }
         getLowLevelPairCalls().releasePoint(entry.handle);
-        pointConstraints.removeAt(i);
+        pointConstraints.removeSwapAt(i);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/BodyPool.h"
 
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
@@ -66,8 +67,7 @@ SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
     defaultMaterial.loadDescriptor(MaterialCoreDescriptor{});
     materials.pushBack(&defaultMaterial);
     createSweptPairLists();
-    if (void* memory = physicsAllocate(sizeof(BodyPool), kPhysicsTagBodyPool)) {
-        bodyPool = new (memory) BodyPool();
+    if ((bodyPool = sdkNew<BodyPool>(kPhysicsTagBodyPool)) != nullptr) {
         bodyPool->init(kBodyPoolElementsPerBlock, sizeof(RigidBodyCore), &sceneDestroyPooledBody);
     }
 }
@@ -185,8 +185,7 @@ SceneCore::~SceneCore() {
     if (stepPairManager != nullptr) {
         broadPhaseClient.pairSink = nullptr;
         broadPhaseClient.pairManager = nullptr;
-        stepPairManager->~ScenePairManager();
-        physicsFree(stepPairManager);
+        sdkDelete(stepPairManager);
         stepPairManager = nullptr;
     }
     releaseLinkCores();
@@ -195,8 +194,7 @@ SceneCore::~SceneCore() {
     flushDeferredReleases();
     deleteSweptPairLists();
     if (bodyPool != nullptr) {
-        bodyPool->~BodyPool();
-        physicsFree(bodyPool);
+        sdkDelete(bodyPool);
     }
     broadPhaseClient.setLowLevel(nullptr);
     wakePairs.release();
@@ -205,13 +203,11 @@ SceneCore::~SceneCore() {
         lowLevelReleaseScene(lowLevelContext);
     }
     if (profiler != nullptr) {
-        profiler->~ProfileZoneManager();
-        physicsFree(profiler);
+        sdkDelete(profiler);
     }
     for (uint32_t i = 1; i < materials.size(); ++i) {
         auto* material = static_cast<MaterialCore*>(materials.at(i));
-        material->~MaterialCore();
-        physicsFree(material);
+        sdkDelete(material);
     }
     materials.release();
     pruningManager.releasePruners();
@@ -362,11 +358,10 @@ ManagedObject* SceneCore::registerManagedObject(const ManagedObjectDescriptor& d
         return nullptr;
     }
     if (optionalManager == nullptr) {
-        void* memory = physicsAllocate(sizeof(ManagedObjectTable), kPhysicsTagManagedObjectTable);
-        if (memory == nullptr) {
+        optionalManager = sdkNew<ManagedObjectTable>(kPhysicsTagManagedObjectTable, this);
+        if (optionalManager == nullptr) {
             return nullptr;
         }
-        optionalManager = new (memory) ManagedObjectTable(this);
     }
     ManagedObject* object = optionalManager->create(descriptor);
     if (optionalManager->objectCount() == 0) {
@@ -390,8 +385,7 @@ uint32_t SceneCore::getManagedObjectCount() const {
 }
 
 void SceneCore::deleteManagedObjectTable() {
-    optionalManager->~ManagedObjectTable();
-    physicsFree(optionalManager);
+    sdkDelete(optionalManager);
     optionalManager = nullptr;
 }
 
@@ -447,11 +441,10 @@ ProfileReport SceneCore::getProfileReport(bool reset) {
 // The fixed zones named after the step phases that time them, then the low-level scene's zones under
 // their own names.
 void SceneCore::createProfiler() {
-    void* memory = physicsAllocate(sizeof(ProfileZoneManager), kPhysicsTagSceneProfiler);
-    if (memory == nullptr) {
+    profiler = sdkNew<ProfileZoneManager>(kPhysicsTagSceneProfiler);
+    if (profiler == nullptr) {
         return;
     }
-    profiler = new (memory) ProfileZoneManager();
     for (uint32_t i = 0; i < kSceneFixedZoneCount; ++i) {
         profiler->setZoneName(i, sceneZoneName(i));
     }

@@ -4,6 +4,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/JointKinds.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 
@@ -38,8 +39,7 @@ void destroyCoreJoint(JointCore* joint) {
     if (joint == nullptr) {
         return;
     }
-    joint->~JointCore();
-    physicsFree(joint);
+    sdkDelete(joint);
 }
 
 JointKind::JointKind(uint32_t creationSlot, const JointCoreDescriptor& descriptor, const void* kindRecord)
@@ -54,8 +54,7 @@ void JointKind::releaseRows() {
 }
 
 void JointKind::release() {
-    this->~JointKind();
-    physicsFree(this);
+    sdkDelete(this);
 }
 
 JointCore* SceneCore::createJoint(uint32_t slot, const JointCoreDescriptor& descriptor,
@@ -69,8 +68,8 @@ JointCore* SceneCore::createJoint(uint32_t slot, const JointCoreDescriptor& desc
     JointCore* joint = nullptr;
     if (g_jointKindConstructor != nullptr) {
         joint = g_jointKindConstructor(slot, descriptor, kindRecord);
-    } else if (void* memory = physicsAllocate(sizeof(JointKind), kJointCreationSlotTags[slot])) {
-        joint = new (memory) JointKind(slot, descriptor, kindRecord);
+    } else {
+        joint = sdkNew<JointKind>(kJointCreationSlotTags[slot], slot, descriptor, kindRecord);
     }
     if (joint == nullptr) {
         return nullptr;

@@ -3,6 +3,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/LinkCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 
@@ -38,11 +39,10 @@ LinkCore* SceneCore::firstLinkCore() const {
 }
 
 LinkCore* SceneCore::createLinkCore() {
-    void* memory = physicsAllocate(sizeof(LinkCore), kPhysicsTagLinkCore);
-    if (memory == nullptr) {
+    auto* core = sdkNew<LinkCore>(kPhysicsTagLinkCore, this, &linkCores);
+    if (core == nullptr) {
         return nullptr;
     }
-    auto* core = new (memory) LinkCore(this, &linkCores);
     LinkCore* head = firstLinkCore();
     core->ListedSceneElement::next = head;
     if (head != nullptr) {
@@ -68,8 +68,7 @@ void SceneCore::releaseLinkCore(LinkCore* core) {
         following->m_previous = core->m_previous;
     }
     // The destructor takes the core out of its actors' listener arrays.
-    core->~LinkCore();
-    physicsFree(core);
+    sdkDelete(core);
 }
 
 void SceneCore::releaseLinkCores() {

@@ -2,6 +2,7 @@
 // broad-phase elements, and the deferred-unmap pass of the step.
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/LinkedPairs.h"
 #include "physics-sdk/scenecore/MeshPageElement.h"
 #include "physics-sdk/scenecore/SceneCore.h"
@@ -14,14 +15,12 @@ MeshPageElement* SceneCore::createPageElement(ShapeCore* shape, uint32_t page, c
     if (shape == nullptr || sceneKind == kSceneKindPassive) {
         return nullptr;
     }
-    void* memory = physicsAllocate(sizeof(MeshPageElement), kPhysicsTagMeshPageElement);
-    if (memory == nullptr) {
+    auto* element = sdkNew<MeshPageElement>(kPhysicsTagMeshPageElement, shape, page);
+    if (element == nullptr) {
         return nullptr;
     }
-    auto* element = new (memory) MeshPageElement(shape, page);
     if (!broadPhaseClient.addElement(*element, box, broadPhaseClient.shapeGroup(shape))) {
-        element->~MeshPageElement();
-        physicsFree(element);
+        sdkDelete(element);
         return nullptr;
     }
     return element;
@@ -33,8 +32,7 @@ void SceneCore::releasePageElement(MeshPageElement* element) {
     }
     broadPhaseClient.removeElement(*element);
     element->reset();
-    element->~MeshPageElement();
-    physicsFree(element);
+    sdkDelete(element);
 }
 
 void SceneCore::processDeferredUnmaps() {

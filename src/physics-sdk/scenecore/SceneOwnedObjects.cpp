@@ -4,6 +4,7 @@
 // the step's (ScenePairManager).
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/ActorCore.h"
 #include "physics-sdk/scenecore/LowLevelListener.h"
 #include "physics-sdk/scenecore/SceneCore.h"
@@ -14,18 +15,16 @@
 namespace vireo::physicssdk {
 
 void SceneCore::createSweptPairLists() {
-    if (void* memory = physicsAllocate(sizeof(SweptPairLists), kPhysicsTagSweptPairs)) {
-        sweptPairLists = new (memory) SweptPairLists();
+    if ((sweptPairLists = sdkNew<SweptPairLists>(kPhysicsTagSweptPairs)) != nullptr) {
     }
 }
 
 void SceneCore::createWorldObjects(const SceneCoreDescriptor& descriptor) {
-    if (void* memory = physicsAllocate(sizeof(ActorCore), kPhysicsTagStaticActor)) {
-        worldActor = new (memory) ActorCore(this, true, 0);
+    if ((worldActor = sdkNew<ActorCore>(kPhysicsTagStaticActor, this, true, 0)) != nullptr) {
     }
     if ((descriptor.descriptorFlags & kSceneDescriptorListener) != 0) {
-        if (void* memory = physicsAllocate(sizeof(LowLevelListener), kPhysicsTagLowLevelListener)) {
-            lowLevelListener = new (memory) LowLevelListener(this, descriptorValueD);
+        if ((lowLevelListener =
+                 sdkNew<LowLevelListener>(kPhysicsTagLowLevelListener, this, descriptorValueD)) != nullptr) {
         }
     }
 }
@@ -36,13 +35,11 @@ void SceneCore::releaseWorldObjects() {
     if (worldActor != nullptr) {
         // Destroyed at once rather than queued: no step follows that would free it.
         broadPhaseClient.releaseGroupId(worldActor->broadPhaseGroup);
-        worldActor->~ActorCore();
-        physicsFree(worldActor);
+        sdkDelete(worldActor);
         worldActor = nullptr;
     }
     if (lowLevelListener != nullptr) {
-        lowLevelListener->~LowLevelListener();
-        physicsFree(lowLevelListener);
+        sdkDelete(lowLevelListener);
         lowLevelListener = nullptr;
     }
     while (releaseQueue.size() > 0) {

@@ -2,6 +2,7 @@
 
 #include "core/log/Assert.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 #include "physics-sdk/scenecore/ActorCore.h"
 #include "physics-sdk/scenecore/PointContactPairs.h"
@@ -19,13 +20,6 @@
 namespace vireo::physicssdk {
 
 namespace {
-
-template <typename T> void pairManagerDelete(T* object) {
-    if (object != nullptr) {
-        object->~T();
-        physicsFree(object);
-    }
-}
 
 // How many times a shape's pair list holds the interaction.
 uint32_t pairManagerTimesListed(const ShapeCore& shape, const PairInteraction* pair) {
@@ -141,14 +135,14 @@ void ScenePairManager::createPointInteraction(ShapeCore* a, ShapeCore* b) {
         physicsFree(actorPairMemory);
         return;
     }
-    auto* actorPair = new (actorPairMemory) ActorPair();
+    auto* actorPair = sdkConstructIn<ActorPair>(actorPairMemory);
     actorPair->actors[0] = a->getOwner();
     actorPair->actors[1] = b->getOwner();
     actorPair->scene = scene;
-    auto* made = new (pairMemory) PointContactPair(a, b, actorPair, this);
+    auto* made = sdkConstructIn<PointContactPair>(pairMemory, a, b, actorPair, this);
     if (!keepInteraction(made)) {
-        pairManagerDelete<PairInteraction>(made);
-        pairManagerDelete(actorPair);
+        sdkDelete<PairInteraction>(made);
+        sdkDelete(actorPair);
         return;
     }
     made->refreshReportFlags(kRefreshEverything);
@@ -222,16 +216,16 @@ void ScenePairManager::createInteraction(ShapeCore* a, ShapeCore* b) {
         physicsFree(actorPairMemory);
         return;
     }
-    auto* actorPair = new (actorPairMemory) ActorPair();
+    auto* actorPair = sdkConstructIn<ActorPair>(actorPairMemory);
     actorPair->actors[0] = a->getOwner();
     actorPair->actors[1] = b->getOwner();
     actorPair->scene = scene;
-    auto* made = new (pairMemory) PairInteraction();
+    auto* made = sdkConstructIn<PairInteraction>(pairMemory);
     PairInteraction& pair = *made;
     pair.initKindOneLevel(a, b, actorPair, this, kPairKindContactConstraint);
     if (!keepInteraction(made)) {
-        pairManagerDelete(made);
-        pairManagerDelete(actorPair);
+        sdkDelete(made);
+        sdkDelete(actorPair);
         return;
     }
     pair.refreshReportFlags(kRefreshEverything);
@@ -300,8 +294,8 @@ void ScenePairManager::destroyInteraction(uint32_t index) {
     refreshList.removeSwapLast(pair, nullptr);
     reportList.removeSwapLast(pair, nullptr);
     ActorPair* actorPair = pair->actorPair;
-    pairManagerDelete(pair);
-    pairManagerDelete(actorPair);
+    sdkDelete(pair);
+    sdkDelete(actorPair);
 }
 
 void ScenePairManager::removePair(void* first, void* second) {

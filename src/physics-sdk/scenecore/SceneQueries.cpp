@@ -4,6 +4,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/ActorCore.h"
 #include "physics-sdk/scenecore/ManagedObjectTable.h"
 #include "physics-sdk/scenecore/QueryRecord.h"
@@ -39,11 +40,10 @@ QueryRecord* SceneCore::createQueryRecord(const QueryRecordDescriptor& descripto
     if (descriptor.target == nullptr || descriptor.mode >= kQueryRecordModeCount) {
         return nullptr;
     }
-    void* memory = physicsAllocate(sizeof(QueryRecord), kPhysicsTagQueryRecord);
-    if (memory == nullptr) {
+    auto* record = sdkNew<QueryRecord>(kPhysicsTagQueryRecord);
+    if (record == nullptr) {
         return nullptr;
     }
-    auto* record = new (memory) QueryRecord();
     record->attach(this, descriptor.target, descriptor.mode);
     if (!releaseQueue.pushBack(record)) {
         // An unlisted record would outlive the scene.

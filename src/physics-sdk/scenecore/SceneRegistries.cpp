@@ -3,6 +3,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 #include "physics-sdk/scenecore/SceneJoints.h"
@@ -29,14 +30,12 @@ MaterialCore* SceneCore::createMaterial(const MaterialCoreDescriptor& descriptor
     }
     const auto index = static_cast<uint16_t>(materials.size());
     outIndex = index;
-    void* memory = physicsAllocate(sizeof(MaterialCore), kPhysicsTagMaterial);
-    if (memory == nullptr) {
+    auto* material = sdkNew<MaterialCore>(kPhysicsTagMaterial, index);
+    if (material == nullptr) {
         return nullptr;
     }
-    auto* material = new (memory) MaterialCore(index);
     if (!materials.pushBack(material)) {
-        material->~MaterialCore();
-        physicsFree(material);
+        sdkDelete(material);
         return nullptr;
     }
     material->loadDescriptor(descriptor);
@@ -170,11 +169,10 @@ void SceneCore::pushPendingJoint(JointCore* joint) {
 // ---- effectors ----
 
 SpringDamperEffector* SceneCore::createEffector() {
-    void* memory = physicsAllocate(sizeof(SpringDamperEffector), kPhysicsTagEffector);
-    if (memory == nullptr) {
+    auto* effector = sdkNew<SpringDamperEffector>(kPhysicsTagEffector);
+    if (effector == nullptr) {
         return nullptr;
     }
-    auto* effector = new (memory) SpringDamperEffector();
     effector->scene = this;
     addEffector(effector);
     return effector;

@@ -3,6 +3,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 #include "physics-sdk/scenecore/ScenePairManager.h"
@@ -34,18 +35,14 @@ bool sceneBuildsKind(const ShapeCreationRecord& record) {
 ShapeCore* sceneConstructShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
                                uint32_t index) {
     if (record.kind == kShapeWheel) {
-        if (void* memory = physicsAllocate(sizeof(WheelShape), kPhysicsTagWheelShape)) {
-            return new (memory) WheelShape(record, *record.wheel, scene, owner, index);
-        }
-        return nullptr;
+        return sdkNew<WheelShape>(kPhysicsTagWheelShape, record, *record.wheel, scene, owner, index);
     }
     const ShapeKindConstructor construct = getShapeKindConstructor();
     return construct != nullptr ? construct(record, scene, owner, index) : nullptr;
 }
 
 void sceneDeleteShape(ShapeCore* shape) {
-    shape->~ShapeCore();
-    physicsFree(shape);
+    sdkDelete(shape);
 }
 
 // The pruners compute a shape's bounds and sphere through these.
@@ -176,11 +173,10 @@ void* SceneCore::createShape(const ShapeCreationRecord& record) {
     ActorCore* owner = record.body != nullptr ? record.body : static_cast<ActorCore*>(record.ownerPart);
     ActorCore* madeOwner = nullptr;
     if (owner == nullptr) {
-        void* memory = physicsAllocate(sizeof(ActorCore), kPhysicsTagStaticActor);
-        if (memory == nullptr) {
+        owner = madeOwner = sdkNew<ActorCore>(kPhysicsTagStaticActor, this, true, record.creationValue);
+        if (owner == nullptr) {
             return nullptr;
         }
-        owner = madeOwner = new (memory) ActorCore(this, true, record.creationValue);
     }
     sceneWriteOwnerSettings(*owner, record);
     if (record.kind == kShapeOwnerOnly) {
@@ -203,8 +199,7 @@ void* SceneCore::createShape(const ShapeCreationRecord& record) {
         }
         if (madeOwner != nullptr) {
             broadPhaseClient.releaseGroupId(madeOwner->broadPhaseGroup);
-            madeOwner->~ActorCore();
-            physicsFree(madeOwner);
+            sdkDelete(madeOwner);
         }
         return nullptr;
     }

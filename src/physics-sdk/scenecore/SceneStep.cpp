@@ -14,6 +14,7 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
 #include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
@@ -490,8 +491,7 @@ void SceneCore::resetStepClock() {
 
 ScenePairManager* SceneCore::getPairManager() {
     if (stepPairManager == nullptr && hasLowLevelScene()) {
-        if (void* memory = physicsAllocate(sizeof(ScenePairManager), kPhysicsTagPairManager)) {
-            stepPairManager = new (memory) ScenePairManager(this);
+        if ((stepPairManager = sdkNew<ScenePairManager>(kPhysicsTagPairManager, this)) != nullptr) {
             broadPhaseClient.pairSink = stepPairManager;
             broadPhaseClient.pairManager = stepPairManager;
         }
@@ -507,8 +507,7 @@ void SceneCore::flushDeferredReleases() {
         if (RigidBodyCore* body = actor->getBody(); body != nullptr && bodyPool != nullptr) {
             destroyBody(body);
         } else {
-            actor->~ActorCore();
-            physicsFree(actor);
+            sdkDelete(actor);
         }
     }
     releasedActors.clear();

@@ -1,6 +1,7 @@
 #include "physics-sdk/scenecore/SpringDamperEffector.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 
@@ -86,8 +87,7 @@ void EffectorBase::forgetBody(const RigidBodyCore* body) {
 }
 
 void EffectorBase::release() {
-    this->~EffectorBase();
-    physicsFree(this);
+    sdkDelete(this);
 }
 
 // ---- the spring-damper ----

@@ -1,5 +1,6 @@
 #include "physics-sdk/scenecore/SweptPairs.h"
 
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 #include "physics-sdk/scenecore/ShapeCore.h"
@@ -34,7 +35,7 @@ void sweptPairsRemoveWhere(RecordArray<SweptPair>& list, const ShapeCore* a, con
         const SweptPair& pair = list[i];
         const bool hit = b != nullptr ? sweptPairJoins(pair, a, b) : (pair.moving == a || pair.other == a);
         if (hit) {
-            list.removeAt(i);
+            list.removeSwapAt(i);
         }
     }
 }
@@ -80,8 +81,7 @@ void SweptPairLists::removeShape(const ShapeCore* shape) {
 
 void releaseSweptPairLists(SweptPairLists* lists) {
     if (lists != nullptr) {
-        lists->~SweptPairLists();
-        physicsFree(lists);
+        sdkDelete(lists);
     }
 }
 
@@ -101,11 +101,10 @@ void SceneCore::registerSweptPair(ShapeCore* a, ShapeCore* b) {
         return;
     }
     if (sweptPairLists == nullptr) {
-        void* memory = physicsAllocate(sizeof(SweptPairLists), kPhysicsTagSweptPairs);
-        if (memory == nullptr) {
+        sweptPairLists = sdkNew<SweptPairLists>(kPhysicsTagSweptPairs);
+        if (sweptPairLists == nullptr) {
             return;
         }
-        sweptPairLists = new (memory) SweptPairLists();
     }
     if (bMoving) {
         if (a->hasSweptCapability() && b->hasSweptCapability() &&

@@ -116,7 +116,7 @@ bool SceneThreadSlot::set(void* value) {
                 return false;
             }
         } else if (value == nullptr) {
-            m_entries.removeAt(index);
+            m_entries.removeSwapAt(index);
         } else {
             m_entries[index].value = value;
         }

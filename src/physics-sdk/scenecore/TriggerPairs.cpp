@@ -59,7 +59,7 @@ void TriggerPairBuffers::removeShape(const ShapeCore* shape) {
         for (uint32_t i = 0; i < records->size();) {
             const TriggerRecord& record = (*records)[i];
             if (record.trigger == shape || record.other == shape) {
-                records->removeAt(i);
+                records->removeSwapAt(i);
             } else {
                 ++i;
             }

@@ -5,6 +5,7 @@
 #include "physics-sdk/simulation/ContinuousCollision.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/TriangleMeshData.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
@@ -176,11 +177,10 @@ void releaseSweepContext(void* context) {
 
 SweepContext* sceneSweepContext(SweptPairLists& lists) {
     if (lists.sweepContext == nullptr) {
-        void* memory = physicsAllocate(sizeof(SweepContext), kPhysicsTagSweepContext);
-        if (memory == nullptr) {
+        lists.sweepContext = sdkNew<SweepContext>(kPhysicsTagSweepContext);
+        if (lists.sweepContext == nullptr) {
             return nullptr;
         }
-        lists.sweepContext = new (memory) SweepContext();
         lists.releaseContext = &releaseSweepContext;
     }
     return static_cast<SweepContext*>(lists.sweepContext);

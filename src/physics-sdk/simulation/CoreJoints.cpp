@@ -5,6 +5,7 @@
 #include "physics-sdk/simulation/CoreJoints.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
@@ -261,8 +262,7 @@ namespace {
 
 template <typename T, typename... Arguments>
 JointCore* coreJointsMake(uint32_t slot, Arguments&&... arguments) {
-    void* memory = physicsAllocate(sizeof(T), kJointCreationSlotTags[slot]);
-    return memory != nullptr ? new (memory) T(arguments...) : nullptr;
+    return sdkNew<T>(kJointCreationSlotTags[slot], arguments...);
 }
 
 // The type's own record, or its defaults without one.

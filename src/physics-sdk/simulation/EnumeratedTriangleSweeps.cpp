@@ -10,41 +10,6 @@
 
 namespace vireo::physicssdk {
 
-// ---- TriangleArray ----
-
-TriangleArray::~TriangleArray() {
-    physicsFreeIfSet(m_begin);
-}
-
-bool TriangleArray::reserve(uint32_t count) {
-    const uint64_t bytes = uint64_t{count} * sizeof(Triangle);
-    if (bytes > kSweepScratchMaxBytes) {
-        return false;
-    }
-    auto* block =
-        static_cast<Triangle*>(physicsAllocate(static_cast<size_t>(bytes), kPhysicsTagTriangleArray));
-    if (block == nullptr) {
-        return false;
-    }
-    const uint32_t kept = size() < count ? size() : count;
-    if (kept > 0) {
-        std::memcpy(block, m_begin, size_t{kept} * sizeof(Triangle));
-    }
-    physicsFreeIfSet(m_begin);
-    m_begin = block;
-    m_end = block + kept;
-    m_capacityEnd = block + count;
-    return true;
-}
-
-bool TriangleArray::push(const Triangle& triangle) {
-    if (m_end == m_capacityEnd && !reserve(2 * capacity() + 2)) {
-        return false;
-    }
-    *m_end++ = triangle;
-    return true;
-}
-
 namespace {
 
 // The world box the swept volume covers: the oriented box grown along the motion, as its corners' bounds.
@@ -138,7 +103,7 @@ public:
             Triangle world;
             m_shape.getWorldTriangle(list[i], world);
             void* index = reinterpret_cast<void*>(static_cast<uintptr_t>(list[i]));
-            lost = !triangles.push(world) || !indices.pushBack(index);
+            lost = !triangles.pushBack(world) || !indices.pushBack(index);
         }
         // A partial gathering could miss the nearest triangle: stop at the first loss.
         return !lost;

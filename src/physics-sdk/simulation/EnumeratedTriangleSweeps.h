@@ -9,8 +9,10 @@
 // answers false with the hit untouched, except that the box form presets the fraction to kUnlimitedValue.
 // When the gathering array cannot grow, the capsule form reports and answers no hit.
 
+#include "physics-sdk/foundation/SdkArray.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/scenecore/ShapeSweep.h"
+#include "physics-sdk/simulation/TriangleBatchSweeps.h"
 
 #include <cstdint>
 
@@ -21,28 +23,8 @@ inline constexpr int32_t kPhysicsTagTriangleArray = 289;
 // The entries a capsule sweep's gathering reserves before the enumeration starts.
 inline constexpr uint32_t kTriangleGatherReserve = 128;
 
-// A growable array of triangles in the SDK's allocator: reserve takes exactly the asked count, a push into
-// a full array grows it to 2 n + 2.
-class TriangleArray {
-public:
-    TriangleArray() = default;
-    ~TriangleArray();
-    TriangleArray(const TriangleArray&) = delete;
-    TriangleArray& operator=(const TriangleArray&) = delete;
-
-    // False, with the array unchanged, when the allocator cannot supply the block.
-    bool reserve(uint32_t count);
-    bool push(const Triangle& triangle);
-
-    uint32_t size() const { return static_cast<uint32_t>(m_end - m_begin); }
-    uint32_t capacity() const { return static_cast<uint32_t>(m_capacityEnd - m_begin); }
-    const Triangle* data() const { return m_begin; }
-
-private:
-    Triangle* m_begin = nullptr;
-    Triangle* m_end = nullptr;
-    Triangle* m_capacityEnd = nullptr;
-};
+// The gathered triangles: the SDK's array, its block at most the sweeps' scratch limit.
+using TriangleArray = SdkArray<Triangle, kPhysicsTagTriangleArray, kSweepScratchMaxBytes>;
 
 // Receives the lists of triangle indices a shape's enumeration reports; answers false to stop it.
 class TriangleCallback {

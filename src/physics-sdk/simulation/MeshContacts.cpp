@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/BoxOverlap.h"
 #include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
@@ -601,8 +602,7 @@ void meshMeshRoutine(ShapeCore* lower, ShapeCore* higher, void* pair, void* scra
 constexpr int32_t kPhysicsTagMeshContactContext = 105;
 
 void* meshContactCreateContext() {
-    void* memory = physicsAllocate(sizeof(MeshContactContext), kPhysicsTagMeshContactContext);
-    return memory != nullptr ? new (memory) MeshContactContext() : nullptr;
+    return sdkNew<MeshContactContext>(kPhysicsTagMeshContactContext);
 }
 
 void meshContactDestroyContext(void* scratch) {

@@ -4,6 +4,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/PhysicsThread.h"
 
 #include <atomic>
@@ -223,8 +224,7 @@ SceneQueryBatch::~SceneQueryBatch() {
 }
 
 void SceneQueryBatch::destroyListed() {
-    this->~SceneQueryBatch();
-    physicsFree(this);
+    sdkDelete(this);
 }
 
 // ---- recording ----
@@ -541,12 +541,11 @@ void SceneQueryBatch::execute() {
         run();
         return;
     }
-    void* memory = physicsAllocate(sizeof(SceneQueryBatchJob), kPhysicsTagQueryBatchJob);
-    if (memory == nullptr) {
+    m_pendingJob = sdkNew<SceneQueryBatchJob>(kPhysicsTagQueryBatchJob, *this);
+    if (m_pendingJob == nullptr) {
         run();
         return;
     }
-    m_pendingJob = new (memory) SceneQueryBatchJob(*this);
     scheduler->submit(m_pendingJob);
 }
 
@@ -557,18 +556,16 @@ bool SceneQueryBatch::finish(bool block) {
     if (!m_pendingJob->wait(block)) {
         return false;
     }
-    m_pendingJob->~SceneQueryBatchJob();
-    physicsFree(m_pendingJob);
+    sdkDelete(m_pendingJob);
     m_pendingJob = nullptr;
     return true;
 }
 
 SceneQueryBatch* createQueryBatch(SceneCore& scene, const SceneQueryBatchDescriptor& descriptor) {
-    void* memory = physicsAllocate(sizeof(SceneQueryBatch), kPhysicsTagQueryBatch);
-    if (memory == nullptr) {
+    auto* batch = sdkNew<SceneQueryBatch>(kPhysicsTagQueryBatch, scene, descriptor);
+    if (batch == nullptr) {
         return nullptr;
     }
-    auto* batch = new (memory) SceneQueryBatch(scene, descriptor);
     if (!scene.queryBatches.pushBack(static_cast<SceneListedBatch*>(batch))) {
         batch->destroyListed();
         return nullptr;

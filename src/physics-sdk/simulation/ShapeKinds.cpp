@@ -1,6 +1,7 @@
 // The scene core's constructor of the simulation library's shape kinds.
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/simulation/BoxShape.h"
 #include "physics-sdk/simulation/ConvexShape.h"
 #include "physics-sdk/simulation/HeightfieldOverlaps.h"
@@ -29,8 +30,7 @@ constexpr int32_t kPhysicsTagHeightfieldShapeCore = 52;
 template <typename T>
 ShapeCore* shapeKindsMake(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
                           uint32_t index, int32_t tag) {
-    void* memory = physicsAllocate(sizeof(T), tag);
-    return memory != nullptr ? new (memory) T(record, scene, owner, index) : nullptr;
+    return sdkNew<T>(tag, record, scene, owner, index);
 }
 
 ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,

@@ -242,7 +242,7 @@ TEST_F(D3D9DeviceTest, ADepthSurfaceIsRecordedWithItsSizeInBytes) {
         getExternalAllocationSize(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(depth)),
         1024u * 768u * 4u);
     D3D9RenderSurface record;
-    record.nativeSurface = depth;
+    record.nativeSurface.attach(depth);
     releaseRenderSurfaceRecord(record);
     EXPECT_EQ(record.nativeSurface, nullptr);
     EXPECT_EQ(

@@ -66,7 +66,7 @@ protected:
     std::vector<uint32_t> levelPixels(RenderSurfaceHandle surface, uint32_t face = 0) {
         auto* record = static_cast<D3D9RenderSurface*>(surface);
         IDirect3DSurface9* level = nullptr;
-        auto* texture = static_cast<IDirect3DBaseTexture9*>(record->nativeTexture);
+        auto* texture = static_cast<IDirect3DBaseTexture9*>(record->nativeTexture.get());
         if (texture->GetType() == D3DRTYPE_CUBETEXTURE) {
             static_cast<IDirect3DCubeTexture9*>(texture)->GetCubeMapSurface(face, 0, &level);
         } else {
@@ -132,7 +132,7 @@ TEST_F(D3D9RenderSurfaceTest, ADepthTextureIsRegisteredUnderItsIdAndSampledAsIts
         ASSERT_NE(depth, nullptr);
         surfaces.push_back(depth);
         auto* texture =
-            static_cast<IDirect3DTexture9*>(static_cast<D3D9RenderSurface*>(depth)->nativeTexture);
+            static_cast<IDirect3DTexture9*>(static_cast<D3D9RenderSurface*>(depth)->nativeTexture.get());
         ASSERT_NE(texture, nullptr);
         D3DSURFACE_DESC desc{};
         ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
@@ -253,8 +253,8 @@ TEST_F(D3D9RenderSurfaceTest, MipLevelsAreMadeOnlyForFormatsOfMoreThanOneChannel
     for (const Case& c : cases) {
         RenderSurfaceHandle surface = colorSurface(64, 32, 2, c.format, c.flags);
         ASSERT_NE(surface, nullptr) << c.format;
-        auto* texture =
-            static_cast<IDirect3DBaseTexture9*>(static_cast<D3D9RenderSurface*>(surface)->nativeTexture);
+        auto* texture = static_cast<IDirect3DBaseTexture9*>(
+            static_cast<D3D9RenderSurface*>(surface)->nativeTexture.get());
         EXPECT_EQ(texture->GetLevelCount(), c.levels) << c.format << ", " << c.flags;
     }
 }

@@ -92,12 +92,12 @@ TEST(SceneArraysTest, AResizeFitsTheStorageAndPairListsTakeEveryBroadcastPair) {
     ObjectLayerTestEnvironment environment;
     ASSERT_TRUE(environment.ready());
     SceneArray<uint32_t> words;
-    ASSERT_TRUE(words.resize(10, 7u));
-    ASSERT_TRUE(words.resize(3, 0u));
+    ASSERT_TRUE(words.resizeFitted(10, 7u));
+    ASSERT_TRUE(words.resizeFitted(3, 0u));
     EXPECT_EQ(words.size(), 3u);
     EXPECT_EQ(words.capacity(), 3u);
     EXPECT_EQ(words[2], 7u);
-    ASSERT_TRUE(words.resize(0, 0u));
+    ASSERT_TRUE(words.resizeFitted(0, 0u));
     EXPECT_EQ(words.capacity(), 0u);
     SceneArray<uint16_t> halves;
     ASSERT_TRUE(halves.insert(0, 4, 9));

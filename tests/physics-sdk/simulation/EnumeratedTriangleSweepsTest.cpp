@@ -277,7 +277,7 @@ TEST_F(EnumeratedTriangleSweepsTest, TheTriangleArrayReservesExactlyAndGrowsToTw
         Triangle t;
         t.set(Vector3{f, 0, 0}, Vector3{0, f, 0}, Vector3{0, 0, f});
         pushed.push_back(t);
-        ASSERT_TRUE(array.push(t));
+        ASSERT_TRUE(array.pushBack(t));
         EXPECT_EQ(array.capacity(),
                   i < kTriangleGatherReserve ? kTriangleGatherReserve : 2 * kTriangleGatherReserve + 2)
             << i;
@@ -289,13 +289,13 @@ TEST_F(EnumeratedTriangleSweepsTest, TheTriangleArrayReservesExactlyAndGrowsToTw
     }
     // An empty array's first push gives it room for two.
     TriangleArray empty;
-    ASSERT_TRUE(empty.push(pushed[3]));
+    ASSERT_TRUE(empty.pushBack(pushed[3]));
     EXPECT_EQ(empty.capacity(), 2u);
     // A failed growth keeps what the array holds.
     m_allocator.failAfter(0);
     TriangleArray full;
     EXPECT_FALSE(full.reserve(4));
-    EXPECT_FALSE(full.push(pushed[0]));
+    EXPECT_FALSE(full.pushBack(pushed[0]));
     m_allocator.failAfter(-1);
     EXPECT_EQ(full.size(), 0u);
 }
@@ -310,7 +310,7 @@ TEST_F(EnumeratedTriangleSweepsTest, ATriangleArrayWhoseBytesPassThirtyTwoBitsIs
     ASSERT_TRUE(array.reserve(4));
     Triangle t;
     t.set(Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0, 0, 1});
-    ASSERT_TRUE(array.push(t));
+    ASSERT_TRUE(array.pushBack(t));
     m_allocator.clearRequests();
     EXPECT_FALSE(array.reserve(count));
     EXPECT_TRUE(m_allocator.requests().empty());

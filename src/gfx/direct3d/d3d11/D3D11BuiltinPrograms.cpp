@@ -341,14 +341,6 @@ private:
     std::string m_textures;
 };
 
-// The vertex channels each vertex program reads, as binding lines.
-constexpr const char* kBindPosition = " bind \"position\" vertex";
-constexpr const char* kBindNormal = " bind \"normal\" normal";
-constexpr const char* kBindUv = " bind \"texcoord0\" texcoord0";
-constexpr const char* kBindUv1 = " bind \"texcoord1\" texcoord1";
-constexpr const char* kBindColour = " bind \"color\" colour";
-constexpr const char* kBindTangent = " bind \"tangent\" texcoord2";
-
 // ---- shared pieces ----
 
 // d = M * (s.xyz, 1) or M * s with the matrix's four columns.
@@ -652,11 +644,8 @@ std::string litPixelPassVertex(PixelPass pass, const BuiltinProgramRequest& requ
         }
     }
     transformPoint(p, toOutput(varyings), "vr_MatrixMVP", input(0), false);
-    std::string binds = std::string(kBindPosition) + kBindNormal + kBindUv;
-    if (lightmapped) {
-        binds += kBindUv1;
-    }
-    return p.finish(binds);
+    return p.finish(
+        builtinVertexBindings(kBuiltinReadsNormal | kBuiltinReadsUv | (lightmapped ? kBuiltinReadsUv1 : 0u)));
 }
 
 std::string litPixelPassPixel(PixelPass pass, const BuiltinProgramRequest& request) {
@@ -767,11 +756,8 @@ std::string litVertexPassVertex(bool lightmapped) {
     p.op(kSm4OpMov, toOutput(0, "xyz"), {temp(2, "xyzz")});
     p.op(kSm4OpMov, toOutput(1, "xy"), {input(2, "xyyy")});
     transformPoint(p, toOutput(2), "vr_MatrixMVP", input(0), false);
-    std::string binds = std::string(kBindPosition) + kBindNormal + kBindUv;
-    if (lightmapped) {
-        binds += kBindUv1;
-    }
-    return p.finish(binds);
+    return p.finish(
+        builtinVertexBindings(kBuiltinReadsNormal | kBuiltinReadsUv | (lightmapped ? kBuiltinReadsUv1 : 0u)));
 }
 
 std::string litVertexPassPixel(bool lightmapped) {
@@ -810,7 +796,7 @@ std::string casterVertex(bool cube) {
         p.op(kSm4OpDiv, toOutput(0, "x"), {temp(0, "z"), temp(0, "w")});
         p.op(kSm4OpMov, toOutput(0, "yz"), {literal(0.0f)});
     }
-    return p.finish(kBindPosition);
+    return p.finish(builtinVertexBindings(0));
 }
 
 std::string casterPixel(bool cube) {
@@ -840,7 +826,7 @@ std::string uvVertex(const char* components) {
     p.op(kSm4OpMov, toOutput(0, "xyz"), {literal(0.0f)});
     p.op(kSm4OpMov, toOutput(0, components), {input(1)});
     transformPoint(p, toOutput(1), "vr_MatrixMVP", input(0), false);
-    return p.finish(std::string(kBindPosition) + kBindUv);
+    return p.finish(builtinVertexBindings(kBuiltinReadsUv));
 }
 
 std::string skyPixel() {
@@ -951,14 +937,8 @@ std::string prepassVertex(bool depth, bool uv, bool lightmapped) {
         p.op(kSm4OpMad, toOutput(1, "zw"), {input(3, "xxxy"), tile("xxxy"), tile("zzzw")});
     }
     transformPoint(p, toOutput(2), "vr_MatrixMVP", input(0), false);
-    std::string binds = std::string(kBindPosition) + kBindNormal;
-    if (uv) {
-        binds += kBindUv;
-    }
-    if (lightmapped) {
-        binds += kBindUv1;
-    }
-    return p.finish(binds);
+    return p.finish(builtinVertexBindings(kBuiltinReadsNormal | (uv ? kBuiltinReadsUv : 0u) |
+                                          (lightmapped ? kBuiltinReadsUv1 : 0u)));
 }
 
 // The pre-pass base pass: the world normal folded onto an octahedron in x and y, the depth packed into z
@@ -1027,7 +1007,7 @@ std::string positionVertex() {
     p.in(kDxbcPositionName, 0, 0, "xyzw");
     p.out(kDxbcSystemPositionName, 0, 0, "xyzw");
     transformPoint(p, toOutput(0), "vr_MatrixMVP", input(0), false);
-    return p.finish(kBindPosition);
+    return p.finish(builtinVertexBindings(0));
 }
 
 std::string prepassLightPixel(const BuiltinProgramRequest& request) {
@@ -1142,11 +1122,8 @@ std::string detailVertex(bool facesCamera) {
     p.op(kSm4OpMul, toOutput(0, "w"), {temp(3, "w"), literal(2.0f)}, true);
     p.op(kSm4OpMov, toOutput(1, "xy"), {input(2, "xyyy")});
     transformPoint(p, toOutput(2), "vr_MatrixMVP", temp(0), false);
-    std::string binds = std::string(kBindPosition) + kBindColour + kBindUv + kBindUv1;
-    if (facesCamera) {
-        binds += kBindTangent;
-    }
-    return p.finish(binds);
+    return p.finish(builtinVertexBindings(kBuiltinReadsColour | kBuiltinReadsUv | kBuiltinReadsUv1 |
+                                          (facesCamera ? kBuiltinReadsTangent : 0u)));
 }
 
 // The atlas's texel times the item's colour, cut where its alpha times the fade falls below the cutoff.
@@ -1197,7 +1174,7 @@ std::string treeVertex() {
     p.op(kSm4OpMul, toOutput(0, "xyz"), {p.vector("_TreeColor", "xyzz"), temp(3, "xyzz")});
     p.op(kSm4OpMov, toOutput(1, "xy"), {input(2, "xyyy")});
     transformPoint(p, toOutput(2), "vr_MatrixMVP", temp(1), true);
-    return p.finish(std::string(kBindPosition) + kBindNormal + kBindUv);
+    return p.finish(builtinVertexBindings(kBuiltinReadsNormal | kBuiltinReadsUv));
 }
 
 // The near tree's texel times its colour, faded by screen-door transparency: opaque at a fade of 1, else a
@@ -1241,7 +1218,7 @@ std::string treePictureVertex() {
     p.op(kSm4OpMul, toOutput(0, "xyz"), {p.vector("_Color", "xyzz"), temp(2, "xyzz")});
     p.op(kSm4OpMov, toOutput(1, "xy"), {input(2, "xyyy")});
     transformPoint(p, toOutput(2), "vr_MatrixMVP", input(0), false);
-    return p.finish(std::string(kBindPosition) + kBindNormal + kBindUv);
+    return p.finish(builtinVertexBindings(kBuiltinReadsNormal | kBuiltinReadsUv));
 }
 
 // The texel times the colour, opaque.
@@ -1276,7 +1253,7 @@ std::string treeBillboardVertex() {
     maskToOne(p, toOutput(1, "y"), temp(1, "x"));
     p.op(kSm4OpMov, toOutput(0), {input(1)});
     transformPoint(p, toOutput(2), "vr_MatrixMVP", temp(0), true);
-    return p.finish(std::string(kBindPosition) + kBindColour + kBindUv + kBindUv1);
+    return p.finish(builtinVertexBindings(kBuiltinReadsColour | kBuiltinReadsUv | kBuiltinReadsUv1));
 }
 
 // The atlas's finest texel times the instance colour, its background (alpha below a half) cut away.
@@ -1301,6 +1278,7 @@ BuiltinDeviceEntries writeD3D11BuiltinPrograms(const BuiltinProgramRequest& requ
     using namespace d3d11builtins;
     BuiltinDeviceEntries entries;
     switch (request.kind) {
+        VIREO_BUILTIN_PROGRAM_KINDS(VIREO_BUILTIN_PROGRAM_CASE)
     case BuiltinProgramKind::kLitBase:
         entries.vertex = litPixelPassVertex(PixelPass::kBase, request);
         entries.pixel = litPixelPassPixel(PixelPass::kBase, request);
@@ -1312,56 +1290,6 @@ BuiltinDeviceEntries writeD3D11BuiltinPrograms(const BuiltinProgramRequest& requ
     case BuiltinProgramKind::kLitGather:
         entries.vertex = litPixelPassVertex(PixelPass::kGather, request);
         entries.pixel = litPixelPassPixel(PixelPass::kGather, request);
-        break;
-    case BuiltinProgramKind::kLitVertex:
-        entries.vertex = litVertexPassVertex(request.lightmapped);
-        entries.pixel = litVertexPassPixel(request.lightmapped);
-        break;
-    case BuiltinProgramKind::kLitCaster:
-        entries.vertex = casterVertex(request.shadow == LitShadow::kCube);
-        entries.pixel = casterPixel(request.shadow == LitShadow::kCube);
-        break;
-    case BuiltinProgramKind::kSkyGradient:
-        entries.vertex = uvVertex("xyz");
-        entries.pixel = skyPixel();
-        break;
-    case BuiltinProgramKind::kShadowBlur:
-    case BuiltinProgramKind::kShadowBlurFine:
-        entries.vertex = uvVertex("xy");
-        entries.pixel = blurPixel(request.kind == BuiltinProgramKind::kShadowBlurFine);
-        break;
-    case BuiltinProgramKind::kLitPrepassBase:
-        entries.vertex = prepassVertex(true, false, false);
-        entries.pixel = prepassBasePixel();
-        break;
-    case BuiltinProgramKind::kLitPrepassFinal:
-        entries.vertex = prepassVertex(false, true, request.lightmapped);
-        entries.pixel = prepassFinalPixel(request);
-        break;
-    case BuiltinProgramKind::kPrepassLight:
-        entries.vertex = positionVertex();
-        entries.pixel = prepassLightPixel(request);
-        break;
-    case BuiltinProgramKind::kImageCopy:
-        entries.vertex = uvVertex("xy");
-        entries.pixel = imageCopyPixel();
-        break;
-    case BuiltinProgramKind::kDetail:
-    case BuiltinProgramKind::kDetailFacingQuad:
-        entries.vertex = detailVertex(request.kind == BuiltinProgramKind::kDetailFacingQuad);
-        entries.pixel = detailPixel();
-        break;
-    case BuiltinProgramKind::kTree:
-        entries.vertex = treeVertex();
-        entries.pixel = treePixel();
-        break;
-    case BuiltinProgramKind::kTreePicture:
-        entries.vertex = treePictureVertex();
-        entries.pixel = treePicturePixel();
-        break;
-    case BuiltinProgramKind::kTreeBillboard:
-        entries.vertex = treeBillboardVertex();
-        entries.pixel = treeBillboardPixel();
         break;
     default:
         break;

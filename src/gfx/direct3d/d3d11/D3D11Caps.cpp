@@ -49,16 +49,13 @@ using namespace host;
 
 void capsFillIdentity(GraphicsCaps& caps, D3D11CapsRecord& record) {
     DXGI_ADAPTER_DESC description{};
-    IDXGIDevice* dxgiDevice = nullptr;
-    void* found = nullptr;
-    if (SUCCEEDED(getD3D11Device()->QueryInterface(IID_IDXGIDevice, &found)) && found != nullptr) {
-        dxgiDevice = static_cast<IDXGIDevice*>(found);
-        IDXGIAdapter* adapter = nullptr;
-        if (SUCCEEDED(dxgiDevice->GetAdapter(&adapter)) && adapter != nullptr) {
+    ComHolder<IDXGIDevice> dxgiDevice;
+    if (SUCCEEDED(getD3D11Device()->QueryInterface(IID_IDXGIDevice, dxgiDevice.putVoid())) &&
+        dxgiDevice != nullptr) {
+        ComHolder<IDXGIAdapter> adapter;
+        if (SUCCEEDED(dxgiDevice->GetAdapter(adapter.put())) && adapter != nullptr) {
             adapter->GetDesc(&description);
-            adapter->Release();
         }
-        dxgiDevice->Release();
     }
     constexpr int kDescriptionUnits = sizeof(description.Description) / sizeof(description.Description[0]);
     description.Description[kDescriptionUnits - 1] = 0;
@@ -149,18 +146,13 @@ void capsFillRenderTextures(GraphicsCaps& caps, D3D11CapsRecord& record) {
 bool capsCanCreateTimerQueries(ID3D11Device* device) {
     D3D11_QUERY_DESC description{};
     description.Query = D3D11_QUERY_TIMESTAMP_DISJOINT;
-    ID3D11Query* disjoint = nullptr;
-    if (FAILED(device->CreateQuery(&description, &disjoint)) || disjoint == nullptr) {
+    ComHolder<ID3D11Query> query;
+    if (FAILED(device->CreateQuery(&description, query.put())) || query == nullptr) {
         return false;
     }
-    disjoint->Release();
+    query.reset();
     description.Query = D3D11_QUERY_TIMESTAMP;
-    ID3D11Query* timestamp = nullptr;
-    if (FAILED(device->CreateQuery(&description, &timestamp)) || timestamp == nullptr) {
-        return false;
-    }
-    timestamp->Release();
-    return true;
+    return SUCCEEDED(device->CreateQuery(&description, query.put())) && query != nullptr;
 }
 
 void capsFillQueries(GraphicsCaps& caps, D3D11CapsRecord& record) {

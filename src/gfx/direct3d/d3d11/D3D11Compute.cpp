@@ -39,20 +39,13 @@ void computeUntrack(const void* object) {
                               __FILE__, __LINE__);
 }
 
-template <typename T> void computeRelease(T*& object) {
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 void computeReleaseBuffer(D3D11ProgramBuffer& record) {
     if (record.buffer != nullptr) {
         computeUntrack(record.buffer);
     }
-    computeRelease(record.accessView);
-    computeRelease(record.shaderView);
-    computeRelease(record.buffer);
+    record.accessView.reset();
+    record.shaderView.reset();
+    record.buffer.reset();
     record.byteWidth = 0;
 }
 
@@ -71,7 +64,8 @@ void computeCreateViews(D3D11ProgramBuffer& record, int32_t count, uint32_t flag
     access.Format = format;
     access.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
     access.Buffer = D3D11_BUFFER_UAV{0, static_cast<UINT>(count), flags & kD3D11ComputeBufferAccessFlags};
-    if (FAILED(getD3D11Device()->CreateUnorderedAccessView(record.buffer, &access, &record.accessView))) {
+    if (FAILED(
+            getD3D11Device()->CreateUnorderedAccessView(record.buffer, &access, record.accessView.put()))) {
         record.accessView = nullptr;
     }
     computeName(record.accessView, "compute buffer access view", count, 0);
@@ -84,7 +78,7 @@ void computeCreateViews(D3D11ProgramBuffer& record, int32_t count, uint32_t flag
         shader.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
         shader.Buffer = D3D11_BUFFER_SRV{0, static_cast<UINT>(count)};
     }
-    if (FAILED(getD3D11Device()->CreateShaderResourceView(record.buffer, &shader, &record.shaderView))) {
+    if (FAILED(getD3D11Device()->CreateShaderResourceView(record.buffer, &shader, record.shaderView.put()))) {
         record.shaderView = nullptr;
     }
     computeName(record.shaderView, "compute buffer shader view", count, 0);
@@ -118,9 +112,9 @@ D3D11ProgramBuffer* D3D11ComputeObjects::findProgramBuffer(ComputeHandle id) {
     return found != m_programBuffers.end() ? &found->second : nullptr;
 }
 
-void D3D11ComputeObjects::registerProgramBuffer(ComputeHandle id, const D3D11ProgramBuffer& record) {
+void D3D11ComputeObjects::registerProgramBuffer(ComputeHandle id, D3D11ProgramBuffer&& record) {
     forgetProgramBuffer(id);
-    m_programBuffers[id] = record;
+    m_programBuffers[id] = std::move(record);
 }
 
 void D3D11ComputeObjects::forgetProgramBuffer(ComputeHandle id) {
@@ -132,12 +126,12 @@ void D3D11ComputeObjects::forgetProgramBuffer(ComputeHandle id) {
     m_programBuffers.erase(found);
 }
 
-ComputeHandle D3D11ComputeObjects::addProgram(ID3D11ComputeShader* program) {
+ComputeHandle D3D11ComputeObjects::addProgram(ComHolder<ID3D11ComputeShader> program) {
     if (program == nullptr) {
         return 0;
     }
     const ComputeHandle handle = m_nextHandle++;
-    m_programs[handle] = program;
+    m_programs[handle] = std::move(program);
     return handle;
 }
 
@@ -149,17 +143,17 @@ ID3D11ComputeShader* D3D11ComputeObjects::findProgram(ComputeHandle handle) cons
 void D3D11ComputeObjects::releaseProgram(ComputeHandle handle) {
     auto found = m_programs.find(handle);
     if (found != m_programs.end()) {
-        computeRelease(found->second);
+        found->second.reset();
         m_programs.erase(found);
     }
 }
 
-ComputeHandle D3D11ComputeObjects::addConstantBuffer(ID3D11Buffer* buffer, int32_t size) {
+ComputeHandle D3D11ComputeObjects::addConstantBuffer(ComHolder<ID3D11Buffer> buffer, int32_t size) {
     if (buffer == nullptr) {
         return 0;
     }
     const ComputeHandle handle = m_nextHandle++;
-    m_constantBuffers[handle] = ConstantBuffer{buffer, size};
+    m_constantBuffers[handle] = ConstantBuffer{std::move(buffer), size};
     return handle;
 }
 
@@ -178,7 +172,7 @@ void D3D11ComputeObjects::releaseConstantBuffer(ComputeHandle handle) {
     auto found = m_constantBuffers.find(handle);
     if (found != m_constantBuffers.end()) {
         computeUntrack(found->second.buffer);
-        computeRelease(found->second.buffer);
+        found->second.buffer.reset();
         m_constantBuffers.erase(found);
     }
 }
@@ -189,12 +183,12 @@ void D3D11ComputeObjects::releaseAll() {
     }
     m_programBuffers.clear();
     for (auto& entry : m_programs) {
-        computeRelease(entry.second);
+        entry.second.reset();
     }
     m_programs.clear();
     for (auto& entry : m_constantBuffers) {
         computeUntrack(entry.second.buffer);
-        computeRelease(entry.second.buffer);
+        entry.second.buffer.reset();
     }
     m_constantBuffers.clear();
 }
@@ -232,7 +226,7 @@ void D3D11GraphicsDevice::createComputeBuffer(ComputeHandle id, int32_t count, i
         desc.MiscFlags = D3D11_RESOURCE_MISC_BUFFER_STRUCTURED;
     }
     D3D11ProgramBuffer record;
-    if (SUCCEEDED(getD3D11Device()->CreateBuffer(&desc, nullptr, &record.buffer)) &&
+    if (SUCCEEDED(getD3D11Device()->CreateBuffer(&desc, nullptr, record.buffer.put())) &&
         record.buffer != nullptr) {
         computeTrack(record.buffer, static_cast<uint32_t>(bytes));
         record.byteWidth = desc.ByteWidth;
@@ -243,7 +237,7 @@ void D3D11GraphicsDevice::createComputeBuffer(ComputeHandle id, int32_t count, i
     } else {
         record.buffer = nullptr;
     }
-    m_computeObjects.registerProgramBuffer(id, record);
+    m_computeObjects.registerProgramBuffer(id, std::move(record));
 }
 
 void D3D11GraphicsDevice::destroyComputeBuffer(ComputeHandle id) {
@@ -279,8 +273,8 @@ void D3D11GraphicsDevice::getComputeBufferData(ComputeHandle id, void* destinati
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
     desc.BindFlags = 0;
     desc.MiscFlags = 0;
-    ID3D11Buffer* staging = nullptr;
-    if (FAILED(getD3D11Device()->CreateBuffer(&desc, nullptr, &staging)) || staging == nullptr) {
+    ComHolder<ID3D11Buffer> staging;
+    if (FAILED(getD3D11Device()->CreateBuffer(&desc, nullptr, staging.put())) || staging == nullptr) {
         return;
     }
     setDebugObjectName(staging, String("compute buffer read-back"));
@@ -291,7 +285,6 @@ void D3D11GraphicsDevice::getComputeBufferData(ComputeHandle id, void* destinati
         std::memcpy(destination, mapped.pData, bytes);
         context->Unmap(staging, 0);
     }
-    staging->Release();
 }
 
 void D3D11GraphicsDevice::copyBufferCounter(ComputeHandle source, ComputeHandle destination, int32_t offset) {
@@ -314,13 +307,13 @@ void D3D11GraphicsDevice::createComputeProgram(ComputeHandle& out, const void* b
     if (!computeAtLevel(D3D_FEATURE_LEVEL_11_0) || bytecode == nullptr || size <= 0) {
         return;
     }
-    ID3D11ComputeShader* program = nullptr;
-    if (FAILED(
-            getD3D11Device()->CreateComputeShader(bytecode, static_cast<SIZE_T>(size), nullptr, &program))) {
+    ComHolder<ID3D11ComputeShader> program;
+    if (FAILED(getD3D11Device()->CreateComputeShader(bytecode, static_cast<SIZE_T>(size), nullptr,
+                                                     program.put()))) {
         return;
     }
     computeName(program, "compute program", size, 0);
-    out = m_computeObjects.addProgram(program);
+    out = m_computeObjects.addProgram(std::move(program));
 }
 
 void D3D11GraphicsDevice::destroyComputeProgram(ComputeHandle& program) {
@@ -341,13 +334,13 @@ void D3D11GraphicsDevice::createComputeBuffers(int32_t count, const int32_t* siz
                                      D3D11_CPU_ACCESS_WRITE,
                                      0,
                                      0};
-        ID3D11Buffer* buffer = nullptr;
-        if (FAILED(getD3D11Device()->CreateBuffer(&desc, nullptr, &buffer)) || buffer == nullptr) {
+        ComHolder<ID3D11Buffer> buffer;
+        if (FAILED(getD3D11Device()->CreateBuffer(&desc, nullptr, buffer.put())) || buffer == nullptr) {
             continue;
         }
         computeTrack(buffer, static_cast<uint32_t>(sizes[i]));
         computeName(buffer, "compute constant buffer", i, sizes[i]);
-        outHandles[i] = m_computeObjects.addConstantBuffer(buffer, sizes[i]);
+        outHandles[i] = m_computeObjects.addConstantBuffer(std::move(buffer), sizes[i]);
     }
 }
 
@@ -443,7 +436,8 @@ void D3D11GraphicsDevice::setComputeResources(int32_t textureCount, const int32_
         D3D11ProgramBuffer* record =
             m_computeObjects.findProgramBuffer(static_cast<ComputeHandle>(buffers[2 * j]));
         if (record != nullptr) {
-            context->CSSetShaderResources(static_cast<UINT>(buffers[2 * j + 1]), 1, &record->shaderView);
+            ID3D11ShaderResourceView* const view[1] = {record->shaderView};
+            context->CSSetShaderResources(static_cast<UINT>(buffers[2 * j + 1]), 1, view);
         }
     }
     for (int32_t j = 0; j < accessCount; ++j) {

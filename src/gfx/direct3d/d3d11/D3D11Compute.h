@@ -9,6 +9,7 @@
 
 #include "core/containers/TreeMap.h"
 #include "gfx/device/DeviceTypes.h"
+#include "host/ComHolder.h"
 
 #include <cstdint>
 
@@ -36,9 +37,9 @@ inline constexpr uint32_t kD3D11ComputeAccessSlots = 8;
 inline constexpr uint32_t kD3D11ComputeNoSampler = 0xFFFF;
 
 struct D3D11ProgramBuffer {
-    host::ID3D11Buffer* buffer = nullptr;
-    host::ID3D11ShaderResourceView* shaderView = nullptr;
-    host::ID3D11UnorderedAccessView* accessView = nullptr;
+    host::ComHolder<host::ID3D11Buffer> buffer;
+    host::ComHolder<host::ID3D11ShaderResourceView> shaderView;
+    host::ComHolder<host::ID3D11UnorderedAccessView> accessView;
     // The buffer's byte width as made (0 when it was not made).
     uint32_t byteWidth = 0;
 };
@@ -54,17 +55,17 @@ public:
     // The id's record, or null.
     D3D11ProgramBuffer* findProgramBuffer(ComputeHandle id);
     // Replaces the id's record (an older one is released first).
-    void registerProgramBuffer(ComputeHandle id, const D3D11ProgramBuffer& record);
+    void registerProgramBuffer(ComputeHandle id, D3D11ProgramBuffer&& record);
     // Untracks and releases the id's objects; nothing for an unknown id.
     void forgetProgramBuffer(ComputeHandle id);
 
     // A new handle (never 0) for the program, or 0 for null.
-    ComputeHandle addProgram(host::ID3D11ComputeShader* program);
+    ComputeHandle addProgram(host::ComHolder<host::ID3D11ComputeShader> program);
     host::ID3D11ComputeShader* findProgram(ComputeHandle handle) const;
     void releaseProgram(ComputeHandle handle);
 
     // A new handle (never 0) for the constant buffer of the size, or 0 for null.
-    ComputeHandle addConstantBuffer(host::ID3D11Buffer* buffer, int32_t size);
+    ComputeHandle addConstantBuffer(host::ComHolder<host::ID3D11Buffer> buffer, int32_t size);
     host::ID3D11Buffer* findConstantBuffer(ComputeHandle handle, int32_t* size) const;
     void releaseConstantBuffer(ComputeHandle handle);
 
@@ -74,11 +75,11 @@ public:
 
 private:
     struct ConstantBuffer {
-        host::ID3D11Buffer* buffer = nullptr;
+        host::ComHolder<host::ID3D11Buffer> buffer;
         int32_t size = 0;
     };
     TreeMap<ComputeHandle, D3D11ProgramBuffer> m_programBuffers;
-    TreeMap<ComputeHandle, host::ID3D11ComputeShader*> m_programs;
+    TreeMap<ComputeHandle, host::ComHolder<host::ID3D11ComputeShader>> m_programs;
     TreeMap<ComputeHandle, ConstantBuffer> m_constantBuffers;
     ComputeHandle m_nextHandle = 1;
 };

@@ -16,7 +16,7 @@ using namespace host;
 
 namespace {
 
-host::ID3D11Buffer* constantsCreateBuffer(int32_t nameId, int32_t byteSize) {
+ComHolder<ID3D11Buffer> constantsCreateBuffer(int32_t nameId, int32_t byteSize) {
     ID3D11Device* device = getD3D11Device();
     if (device == nullptr) {
         return nullptr;
@@ -28,14 +28,14 @@ host::ID3D11Buffer* constantsCreateBuffer(int32_t nameId, int32_t byteSize) {
     description.CPUAccessFlags = 0;
     description.MiscFlags = 0;
     description.StructureByteStride = 0;
-    ID3D11Buffer* buffer = nullptr;
-    const HRESULT result = device->CreateBuffer(&description, nullptr, &buffer);
+    ComHolder<ID3D11Buffer> buffer;
+    const HRESULT result = device->CreateBuffer(&description, nullptr, buffer.put());
     if (FAILED(result)) {
         reportD3D11CreationFailure("Direct3D 11: constant buffer %d of %d bytes could not be made (%s)\n",
                                    nameId, byteSize, d3d11ResultName(result));
         return nullptr;
     }
-    trackExternalAllocation(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(buffer),
+    trackExternalAllocation(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(buffer.get()),
                             static_cast<size_t>(byteSize), nullptr, __FILE__, __LINE__);
     char name[64];
     std::snprintf(name, sizeof(name), "constant buffer %d (%d bytes)", nameId, byteSize);
@@ -91,7 +91,7 @@ void ConstantBufferSet::addBuffer(int32_t nameId, int32_t byteSize) {
     ConstantBufferKey key;
     key.nameId = nameId;
     key.byteSize = byteSize;
-    m_entries.push_back(entry);
+    m_entries.push_back(std::move(entry));
     m_keys.push_back(key);
 }
 
@@ -194,8 +194,7 @@ void ConstantBufferSet::releaseAll() {
         entry.contents = nullptr;
         if (entry.buffer != nullptr) {
             untrackExternalAllocation(ExternalAllocationKind::NativeObject,
-                                      reinterpret_cast<uintptr_t>(entry.buffer), __FILE__, __LINE__);
-            entry.buffer->Release();
+                                      reinterpret_cast<uintptr_t>(entry.buffer.get()), __FILE__, __LINE__);
             entry.buffer = nullptr;
         }
     }

@@ -10,6 +10,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "host/ComHolder.h"
 
 #include <cstdint>
 
@@ -33,7 +34,7 @@ struct ConstantBufferEntry {
     uint32_t stageMask = 0;
     uint8_t dirty = 1;
     uint8_t* contents = nullptr;
-    host::ID3D11Buffer* buffer = nullptr;
+    host::ComHolder<host::ID3D11Buffer> buffer;
 };
 
 class ConstantBufferSet {

@@ -18,7 +18,7 @@ using namespace host;
 
 namespace {
 
-ID3D11BlendState* stateCreateNativeBlend(const BlendStateDesc& desc) {
+ComHolder<ID3D11BlendState> stateCreateNativeBlend(const BlendStateDesc& desc) {
     ID3D11Device* device = getD3D11Device();
     if (device == nullptr) {
         return nullptr;
@@ -28,7 +28,7 @@ ID3D11BlendState* stateCreateNativeBlend(const BlendStateDesc& desc) {
     const bool logic = desc.colorOperation >= kD3D11FirstLogicOperation &&
                        desc.colorOperation <= kD3D11LastLogicOperation && caps.hasBlendLogicOps != 0 &&
                        getD3D11Device1() != nullptr;
-    ID3D11BlendState* native = nullptr;
+    ComHolder<ID3D11BlendState> native;
     if (logic) {
         D3D11_BLEND_DESC1 description{};
         description.AlphaToCoverageEnable = coverage;
@@ -37,11 +37,11 @@ ID3D11BlendState* stateCreateNativeBlend(const BlendStateDesc& desc) {
         description.RenderTarget[0].LogicOpEnable = 1;
         description.RenderTarget[0].LogicOp = d3d11LogicOperationFor(desc.colorOperation);
         description.RenderTarget[0].RenderTargetWriteMask = d3d11ColorWriteMask(desc.colorWriteMask);
-        ID3D11BlendState1* native1 = nullptr;
-        if (FAILED(getD3D11Device1()->CreateBlendState1(&description, &native1))) {
+        ComHolder<ID3D11BlendState1> native1;
+        if (FAILED(getD3D11Device1()->CreateBlendState1(&description, native1.put()))) {
             return nullptr;
         }
-        native = native1;
+        native = std::move(native1);
     } else {
         D3D11_BLEND_DESC description{};
         description.AlphaToCoverageEnable = coverage;
@@ -55,7 +55,7 @@ ID3D11BlendState* stateCreateNativeBlend(const BlendStateDesc& desc) {
         target.DestBlendAlpha = d3d11AlphaBlendFactorFor(desc.destinationAlphaFactor);
         target.BlendOpAlpha = d3d11BlendOperationFor(desc.alphaOperation);
         target.RenderTargetWriteMask = d3d11ColorWriteMask(desc.colorWriteMask);
-        if (FAILED(device->CreateBlendState(&description, &native))) {
+        if (FAILED(device->CreateBlendState(&description, native.put()))) {
             return nullptr;
         }
     }
@@ -74,8 +74,8 @@ void stateFillFace(D3D11_DEPTH_STENCILOP_DESC& face, int32_t fail, int32_t depth
     face.StencilFunc = d3d11ComparisonFor(function);
 }
 
-ID3D11DepthStencilState* stateCreateDepthStencil(const D3D11DepthState* depth,
-                                                 const D3D11StencilState* stencil) {
+ComHolder<ID3D11DepthStencilState> stateCreateDepthStencil(const D3D11DepthState* depth,
+                                                           const D3D11StencilState* stencil) {
     ID3D11Device* device = getD3D11Device();
     if (device == nullptr) {
         return nullptr;
@@ -95,16 +95,16 @@ ID3D11DepthStencilState* stateCreateDepthStencil(const D3D11DepthState* depth,
         stateFillFace(description.FrontFace, s.frontFail, s.frontDepthFail, s.frontPass, s.frontFunction);
         stateFillFace(description.BackFace, s.backFail, s.backDepthFail, s.backPass, s.backFunction);
     }
-    ID3D11DepthStencilState* native = nullptr;
-    if (FAILED(device->CreateDepthStencilState(&description, &native))) {
+    ComHolder<ID3D11DepthStencilState> native;
+    if (FAILED(device->CreateDepthStencilState(&description, native.put()))) {
         return nullptr;
     }
     setDebugObjectName(native, String("depth-stencil state"));
     return native;
 }
 
-ID3D11RasterizerState* stateCreateRasterizer(const RasterStateDesc& desc, bool frontCounterClockwise,
-                                             bool wireframe, bool scissor) {
+ComHolder<ID3D11RasterizerState>
+stateCreateRasterizer(const RasterStateDesc& desc, bool frontCounterClockwise, bool wireframe, bool scissor) {
     ID3D11Device* device = getD3D11Device();
     if (device == nullptr) {
         return nullptr;
@@ -121,8 +121,8 @@ ID3D11RasterizerState* stateCreateRasterizer(const RasterStateDesc& desc, bool f
     description.ScissorEnable = scissor ? 1 : 0;
     description.MultisampleEnable = 1;
     description.AntialiasedLineEnable = 0;
-    ID3D11RasterizerState* native = nullptr;
-    if (FAILED(device->CreateRasterizerState(&description, &native))) {
+    ComHolder<ID3D11RasterizerState> native;
+    if (FAILED(device->CreateRasterizerState(&description, native.put()))) {
         return nullptr;
     }
     setDebugObjectName(native, String("rasterizer state"));
@@ -167,22 +167,7 @@ DeviceStateHandle D3D11GraphicsDevice::createRasterState(const RasterStateDesc& 
 }
 
 void D3D11GraphicsDevice::releaseStateObjects() {
-    for (auto& entry : m_stateMaps.blend) {
-        if (entry.second.native != nullptr) {
-            entry.second.native->Release();
-            entry.second.native = nullptr;
-        }
-    }
-    for (auto& entry : m_stateMaps.depthStencil) {
-        if (entry.second != nullptr) {
-            entry.second->Release();
-        }
-    }
-    for (auto& entry : m_stateMaps.rasterizer) {
-        if (entry.second != nullptr) {
-            entry.second->Release();
-        }
-    }
+    // The maps hold the native objects: clearing them releases those.
     m_stateMaps.blend.clear();
     m_stateMaps.depth.clear();
     m_stateMaps.stencil.clear();

@@ -16,6 +16,7 @@
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderPassState.h"
 #include "gfx/shaders/ShaderProgramBackEnd.h"
+#include "gfx/shaders/StageProgramBackEnd.h"
 #include "gfx/shaders/compiler/ShaderSyntaxTree.h"
 #include "host/d3d11/D3D11Interfaces.h"
 
@@ -141,14 +142,7 @@ D3D11GpuProgram::D3D11GpuProgram(int32_t kind) : m_bytecode(kMemLabelScriptHandl
     programType = kind;
 }
 
-D3D11GpuProgram::~D3D11GpuProgram() {
-    for (ID3D11DeviceChild*& shader : m_variants) {
-        if (shader != nullptr) {
-            shader->Release();
-            shader = nullptr;
-        }
-    }
-}
+D3D11GpuProgram::~D3D11GpuProgram() = default;
 
 void D3D11GpuProgram::createFromText(const String& text) {
     reserved = static_cast<uint32_t>(decodeProgramBytecodeText(text.c_str(), m_bytecode));
@@ -168,53 +162,46 @@ void D3D11GpuProgram::createFromText(const String& text) {
                        String(("program text of " + std::to_string(text.size()) + " characters").c_str()));
 }
 
-ID3D11DeviceChild* D3D11GpuProgram::createNativeShader(const uint8_t* bytes, size_t size) const {
+namespace {
+
+// One stage's create call of the device, its shader handed out as a device child.
+using ProgramShaderMaker = HRESULT (*)(ID3D11Device* device, const uint8_t* bytes, size_t size,
+                                       ComHolder<ID3D11DeviceChild>& shader);
+
+template <typename Shader,
+          HRESULT (ID3D11Device::*kCreate)(const void*, SIZE_T, ID3D11ClassLinkage*, Shader**)>
+HRESULT programMakeShader(ID3D11Device* device, const uint8_t* bytes, size_t size,
+                          ComHolder<ID3D11DeviceChild>& shader) {
+    ComHolder<Shader> made;
+    const HRESULT result = (device->*kCreate)(bytes, size, nullptr, made.put());
+    shader = std::move(made);
+    return result;
+}
+
+// By program kind (the stage it binds); kind 0 makes nothing.
+constexpr ProgramShaderMaker kProgramShaderMakers[kD3D11DomainProgramKind + 1] = {
+    nullptr,
+    programMakeShader<ID3D11VertexShader, &ID3D11Device::CreateVertexShader>,
+    programMakeShader<ID3D11PixelShader, &ID3D11Device::CreatePixelShader>,
+    programMakeShader<ID3D11GeometryShader, &ID3D11Device::CreateGeometryShader>,
+    programMakeShader<ID3D11HullShader, &ID3D11Device::CreateHullShader>,
+    programMakeShader<ID3D11DomainShader, &ID3D11Device::CreateDomainShader>};
+
+} // namespace
+
+ComHolder<ID3D11DeviceChild> D3D11GpuProgram::createNativeShader(const uint8_t* bytes, size_t size) const {
     ID3D11Device* device = getD3D11Device();
     if (device == nullptr || bytes == nullptr || size == 0) {
         return nullptr;
     }
     HRESULT result = E_FAIL;
-    ID3D11DeviceChild* shader = nullptr;
-    switch (programType) {
-    case kD3D11VertexProgramKind: {
-        ID3D11VertexShader* made = nullptr;
-        result = device->CreateVertexShader(bytes, size, nullptr, &made);
-        shader = made;
-        break;
-    }
-    case kD3D11PixelProgramKind: {
-        ID3D11PixelShader* made = nullptr;
-        result = device->CreatePixelShader(bytes, size, nullptr, &made);
-        shader = made;
-        break;
-    }
-    case kD3D11GeometryProgramKind: {
-        ID3D11GeometryShader* made = nullptr;
-        result = device->CreateGeometryShader(bytes, size, nullptr, &made);
-        shader = made;
-        break;
-    }
-    case kD3D11HullProgramKind: {
-        ID3D11HullShader* made = nullptr;
-        result = device->CreateHullShader(bytes, size, nullptr, &made);
-        shader = made;
-        break;
-    }
-    case kD3D11DomainProgramKind: {
-        ID3D11DomainShader* made = nullptr;
-        result = device->CreateDomainShader(bytes, size, nullptr, &made);
-        shader = made;
-        break;
-    }
-    default:
-        break;
+    ComHolder<ID3D11DeviceChild> shader;
+    if (programType > 0 && programType <= kD3D11DomainProgramKind) {
+        result = kProgramShaderMakers[programType](device, bytes, size, shader);
     }
     if (FAILED(result)) {
         logPrintf("Direct3D 11: the device refused a %s program (%s)\n", programKindName(programType),
                   d3d11ResultName(result));
-        if (shader != nullptr) {
-            shader->Release();
-        }
         return nullptr;
     }
     return shader;
@@ -246,9 +233,6 @@ ID3D11DeviceChild* D3D11GpuProgram::getVariant(int32_t fogMode, bool domainStage
 bool D3D11GpuProgram::createFogVariant(int32_t fogMode) {
     if (programType == kD3D11GeometryProgramKind || programType == kD3D11HullProgramKind) {
         m_variants[fogMode] = m_variants[0];
-        if (m_variants[fogMode] != nullptr) {
-            m_variants[fogMode]->AddRef();
-        }
         return m_variants[fogMode] != nullptr;
     }
     if (shaderModel() < 4) {
@@ -367,13 +351,6 @@ D3D11GpuProgram* createD3D11GpuProgram(const String& text) {
 
 namespace {
 
-// The Direct3D 11 device behind the one the shader system holds (itself or a front end's back end), or
-// null. Only what reads no device state is called on it from the shader system's thread; everything else
-// reaches the device through setResolvedStagePrograms, which a front end records for its render thread.
-D3D11GraphicsDevice* programsRealDevice(GraphicsDevice* device) {
-    return dynamic_cast<D3D11GraphicsDevice*>(backEndBehind(device));
-}
-
 // A pass's texture stages (copied: the set points at them) and their combiner set.
 class D3D11CombinerProgram final : public GpuProgram {
 public:
@@ -383,15 +360,9 @@ public:
 
 // Programs are made and freed holding the device (a front end hands its back end over for it); bindings
 // are resolved from the sheet here and handed to the device in one setResolvedStagePrograms call.
-class D3D11ShaderBackEnd final : public ShaderProgramBackEnd {
+class D3D11ShaderBackEnd final
+    : public StageProgramBackEnd<D3D11GraphicsDevice, kD3D11StageVertex, kD3D11StageDomain> {
 public:
-    ShaderDeviceCapabilities capabilities(GraphicsDevice*) override {
-        ShaderDeviceCapabilities caps;
-        caps.canDrawWithoutPrograms = true;
-        caps.maxProgramTextureCount = 16;
-        return caps;
-    }
-
     GpuProgram* createShaderProgram(GraphicsDevice* device, const SubProgramNode& node,
                                     GpuProgramOutput& output) override {
         BackEndScope hold(device);
@@ -402,47 +373,11 @@ public:
         return program;
     }
 
-    // A program made on a device that is no longer the current one is freed without it.
-    void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) override {
-        if (device == nullptr || device != getGraphicsDevice()) {
-            delete program;
-            return;
-        }
-        BackEndScope hold(device);
-        if (auto* d3d11 = dynamic_cast<D3D11GraphicsDevice*>(hold.backEnd())) {
-            d3d11->forgetShaderProgram(program);
-        }
-        delete program;
-    }
-
-    // The variants of the five stage slots with their values resolved from the sheet.
-    void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
-                     const PropertySheet* sheet) override {
-        if (programsRealDevice(device) == nullptr) {
-            return;
-        }
-        GpuProgram* programs[kShaderStageCount] = {};
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        for (int32_t stage = kD3D11StageVertex; stage <= kD3D11StageDomain && stage < kPassProgramSlotCount;
-             ++stage) {
-            GpuProgramVariant* variant = variants[stage];
-            if (variant == nullptr || variant->deviceProgram == nullptr ||
-                variant->parameterTables[0] == nullptr) {
-                continue;
-            }
-            sizes[stage] = resolveStageValues(*variant->parameterTables[0], sheet, m_values[stage]);
-            programs[stage] = variant->deviceProgram;
-            blobs[stage] = m_values[stage].data();
-        }
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
-    }
-
     // A pass without programs: its stages' combiners, which the device's generated programs run.
     GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
                                            const TextureStage* stages, const PropertySheet*, bool,
                                            bool) override {
-        D3D11GraphicsDevice* d3d11 = programsRealDevice(device);
+        D3D11GraphicsDevice* d3d11 = realDevice(device);
         if (d3d11 == nullptr || stageCount < 0 || (stageCount > 0 && stages == nullptr)) {
             return nullptr;
         }
@@ -471,7 +406,7 @@ public:
     // no pixel program (a pass with one binds its own textures).
     void setFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program,
                                  const PropertySheet* sheet) override {
-        if (programsRealDevice(device) == nullptr || program == nullptr) {
+        if (realDevice(device) == nullptr || program == nullptr) {
             return;
         }
         const D3D11TextureCombinerSet* set = static_cast<D3D11CombinerProgram*>(program)->combiners;
@@ -491,19 +426,8 @@ public:
                     count * sizeof(TextureUnitRecord));
         std::memcpy(bytes.data() + sizeof(head) + count * sizeof(TextureUnitRecord), colors,
                     count * sizeof(ColorRGBA));
-        GpuProgram* programs[kShaderStageCount] = {};
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        sizes[0] = static_cast<int32_t>(bytes.size());
-        blobs[0] = bytes.data();
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+        setFixedFunctionValues(device);
     }
-
-private:
-    DynamicArray<uint8_t> m_values[kShaderStageCount] = {
-        DynamicArray<uint8_t>(kMemLabelGfxDevice), DynamicArray<uint8_t>(kMemLabelGfxDevice),
-        DynamicArray<uint8_t>(kMemLabelGfxDevice), DynamicArray<uint8_t>(kMemLabelGfxDevice),
-        DynamicArray<uint8_t>(kMemLabelGfxDevice), DynamicArray<uint8_t>(kMemLabelGfxDevice)};
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "gfx/device/GpuProgram.h"
+#include "host/ComHolder.h"
 
 #include <cstdint>
 
@@ -75,9 +76,9 @@ protected:
     // Decodes the text and makes variant 0; the error flag is set when that fails.
     void createFromText(const String& text);
     // A native shader of the program's kind from the bytes, or null (the result logged).
-    host::ID3D11DeviceChild* createNativeShader(const uint8_t* bytes, size_t size) const;
+    host::ComHolder<host::ID3D11DeviceChild> createNativeShader(const uint8_t* bytes, size_t size) const;
 
-    host::ID3D11DeviceChild* m_variants[kD3D11FogVariants] = {};
+    host::ComHolder<host::ID3D11DeviceChild> m_variants[kD3D11FogVariants];
     DynamicArray<uint8_t> m_bytecode;
     uint32_t m_failedVariants = 0;
     const D3D11InputSignature* m_signature = nullptr;

@@ -35,24 +35,17 @@ struct SkinCacheEntry {
 
 // What the first skin of a batch found bound, and the program bound since (null: no batch open).
 struct SkinSavedState {
-    ID3D11VertexShader* vertexShader = nullptr;
-    ID3D11GeometryShader* geometryShader = nullptr;
-    ID3D11PixelShader* pixelShader = nullptr;
-    ID3D11Buffer* vertexConstants = nullptr;
+    ComHolder<ID3D11VertexShader> vertexShader;
+    ComHolder<ID3D11GeometryShader> geometryShader;
+    ComHolder<ID3D11PixelShader> pixelShader;
+    ComHolder<ID3D11Buffer> vertexConstants;
     D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
     const SkinningProgram* program = nullptr;
 };
 
 DynamicArray<SkinCacheEntry> g_skinPrograms(kMemLabelGfxDevice);
 SkinSavedState g_skinSaved;
-ID3D11DepthStencilState* g_skinDepthOff = nullptr;
-
-template <typename T> void skinRelease(T*& object) {
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
+ComHolder<ID3D11DepthStencilState> g_skinDepthOff;
 
 ID3D11DepthStencilState* skinDepthOffState() {
     if (g_skinDepthOff == nullptr && getD3D11Device() != nullptr) {
@@ -66,7 +59,7 @@ ID3D11DepthStencilState* skinDepthOffState() {
         desc.FrontFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
                           D3D11_COMPARISON_ALWAYS};
         desc.BackFace = desc.FrontFace;
-        if (FAILED(getD3D11Device()->CreateDepthStencilState(&desc, &g_skinDepthOff))) {
+        if (FAILED(getD3D11Device()->CreateDepthStencilState(&desc, g_skinDepthOff.put()))) {
             g_skinDepthOff = nullptr;
         }
     }
@@ -74,11 +67,11 @@ ID3D11DepthStencilState* skinDepthOffState() {
 }
 
 void skinSaveState(ID3D11DeviceContext* context) {
-    context->VSGetShader(&g_skinSaved.vertexShader, nullptr, nullptr);
-    context->GSGetShader(&g_skinSaved.geometryShader, nullptr, nullptr);
-    context->PSGetShader(&g_skinSaved.pixelShader, nullptr, nullptr);
+    context->VSGetShader(g_skinSaved.vertexShader.put(), nullptr, nullptr);
+    context->GSGetShader(g_skinSaved.geometryShader.put(), nullptr, nullptr);
+    context->PSGetShader(g_skinSaved.pixelShader.put(), nullptr, nullptr);
     context->IAGetPrimitiveTopology(&g_skinSaved.topology);
-    context->VSGetConstantBuffers(0, 1, &g_skinSaved.vertexConstants);
+    context->VSGetConstantBuffers(0, 1, g_skinSaved.vertexConstants.put());
 }
 
 void skinRestoreState(ID3D11DeviceContext* context) {
@@ -86,15 +79,16 @@ void skinRestoreState(ID3D11DeviceContext* context) {
     context->GSSetShader(g_skinSaved.geometryShader, nullptr, 0);
     context->PSSetShader(g_skinSaved.pixelShader, nullptr, 0);
     context->IASetPrimitiveTopology(g_skinSaved.topology);
-    context->VSSetConstantBuffers(0, 1, &g_skinSaved.vertexConstants);
+    ID3D11Buffer* const constants[1] = {g_skinSaved.vertexConstants};
+    context->VSSetConstantBuffers(0, 1, constants);
 }
 
 void skinForgetSavedState() {
-    skinRelease(g_skinSaved.vertexShader);
-    skinRelease(g_skinSaved.geometryShader);
-    skinRelease(g_skinSaved.pixelShader);
-    skinRelease(g_skinSaved.vertexConstants);
-    g_skinSaved = SkinSavedState();
+    g_skinSaved.vertexShader.reset();
+    g_skinSaved.geometryShader.reset();
+    g_skinSaved.pixelShader.reset();
+    g_skinSaved.vertexConstants.reset();
+    g_skinSaved = SkinSavedState{};
 }
 
 // The stream-output declaration of the channels: position, then the normal and the tangent as texture
@@ -123,8 +117,7 @@ bool skinMakeProgram(InputLayoutCache& layouts, uint32_t channels, int32_t bones
     if (bytecode == nullptr || device == nullptr) {
         return false;
     }
-    if (FAILED(device->CreateVertexShader(bytecode, size, nullptr, &program.vertexShader))) {
-        program.vertexShader = nullptr;
+    if (FAILED(device->CreateVertexShader(bytecode, size, nullptr, program.vertexShader.put()))) {
         reportD3D11CreationFailure("Direct3D 11: the skinning program of channels 0x%x could not be made\n",
                                    channels);
         return false;
@@ -133,18 +126,17 @@ bool skinMakeProgram(InputLayoutCache& layouts, uint32_t channels, int32_t bones
     uint32_t stride = 0;
     const uint32_t count = skinStreamDeclaration(channels, entries, &stride);
     const UINT rasterized = getD3D11Caps().featureLevel >= kD3D11Level110 ? D3D11_SO_NO_RASTERIZED_STREAM : 0;
-    if (FAILED(device->CreateGeometryShaderWithStreamOutput(bytecode, size, entries, count, &stride, 1,
-                                                            rasterized, nullptr, &program.streamShader))) {
-        program.streamShader = nullptr;
-        skinRelease(program.vertexShader);
+    if (FAILED(device->CreateGeometryShaderWithStreamOutput(
+            bytecode, size, entries, count, &stride, 1, rasterized, nullptr, program.streamShader.put()))) {
+        program.vertexShader.reset();
         reportD3D11CreationFailure(
             "Direct3D 11: the skinning stream output of channels 0x%x could not be made\n", channels);
         return false;
     }
     program.layout = layouts.getInputLayout(channels, bytecode, size, true, bonesPerVertex);
     if (program.layout == nullptr) {
-        skinRelease(program.streamShader);
-        skinRelease(program.vertexShader);
+        program.streamShader.reset();
+        program.vertexShader.reset();
         return false;
     }
     return true;
@@ -186,14 +178,14 @@ const SkinningProgram* getSkinningProgram(InputLayoutCache& layouts, uint32_t ch
 
 void shutdownGpuSkinning() {
     for (SkinCacheEntry& entry : g_skinPrograms) {
-        skinRelease(entry.program->streamShader);
-        skinRelease(entry.program->vertexShader);
+        entry.program->streamShader.reset();
+        entry.program->vertexShader.reset();
         VIREO_DELETE(entry.program, kMemLabelGfxDevice);
     }
     g_skinPrograms.clear();
     g_skinPrograms.freeStorage();
     skinForgetSavedState();
-    skinRelease(g_skinDepthOff);
+    g_skinDepthOff.reset();
     releaseSkinningBytecode();
 }
 
@@ -203,19 +195,19 @@ int32_t d3d11SkinningProgramCount() {
 
 // ---- buffers ----
 
-ID3D11Buffer* uploadDynamicBuffer(ID3D11Buffer* buffer, uint32_t size, const void* data, bool force) {
+void uploadDynamicBuffer(ComHolder<ID3D11Buffer>& buffer, uint32_t size, const void* data, bool force) {
     if (buffer != nullptr) {
         D3D11_BUFFER_DESC desc{};
         buffer->GetDesc(&desc);
         if (desc.ByteWidth != size) {
-            skinRelease(buffer);
+            buffer.reset();
         } else if (!force) {
-            return buffer;
+            return;
         }
     }
     ID3D11DeviceContext* context = getImmediateContext();
     if (size == 0 || data == nullptr || context == nullptr) {
-        return buffer;
+        return;
     }
     if (buffer == nullptr) {
         D3D11_BUFFER_DESC desc{};
@@ -223,11 +215,12 @@ ID3D11Buffer* uploadDynamicBuffer(ID3D11Buffer* buffer, uint32_t size, const voi
         desc.Usage = D3D11_USAGE_DYNAMIC;
         desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
         desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-        const HRESULT result = getD3D11Device()->CreateBuffer(&desc, nullptr, &buffer);
+        const HRESULT result = getD3D11Device()->CreateBuffer(&desc, nullptr, buffer.put());
         if (FAILED(result)) {
             reportD3D11CreationFailure("Direct3D 11: a %u-byte skinning buffer could not be made (%s)\n",
                                        size, d3d11ResultName(result));
-            return nullptr;
+            buffer = nullptr;
+            return;
         }
     }
     D3D11_MAPPED_SUBRESOURCE mapped{};
@@ -235,7 +228,6 @@ ID3D11Buffer* uploadDynamicBuffer(ID3D11Buffer* buffer, uint32_t size, const voi
         std::memcpy(mapped.pData, data, size);
         context->Unmap(buffer, 0);
     }
-    return buffer;
 }
 
 // ---- the skin ----
@@ -243,9 +235,9 @@ ID3D11Buffer* uploadDynamicBuffer(ID3D11Buffer* buffer, uint32_t size, const voi
 D3D11GpuSkin::D3D11GpuSkin(D3D11GraphicsDevice& device) : m_device(device) {}
 
 D3D11GpuSkin::~D3D11GpuSkin() {
-    skinRelease(m_boneData);
-    skinRelease(m_source);
-    skinRelease(m_boneMatrices);
+    m_boneData.reset();
+    m_source.reset();
+    m_boneMatrices.reset();
 }
 
 uint32_t D3D11GpuSkin::boneDataStride() const {
@@ -261,8 +253,8 @@ void D3D11GpuSkin::setSourceVertices(const void* vertexData, const void* boneDat
         VIREO_REPORT_ERROR("Direct3D 11 skinning: the skin's vertex count or stride does not fit a buffer");
         return;
     }
-    m_source = uploadDynamicBuffer(m_source, static_cast<uint32_t>(sourceBytes), vertexData, force);
-    m_boneData = uploadDynamicBuffer(m_boneData, static_cast<uint32_t>(boneBytes), boneData, force);
+    uploadDynamicBuffer(m_source, static_cast<uint32_t>(sourceBytes), vertexData, force);
+    uploadDynamicBuffer(m_boneData, static_cast<uint32_t>(boneBytes), boneData, force);
 }
 
 void D3D11GpuSkin::setBones(int32_t count, const Matrix4x4* matrices) {
@@ -280,7 +272,7 @@ void D3D11GpuSkin::setBones(int32_t count, const Matrix4x4* matrices) {
         capacity *= 2;
     }
     if (capacity > m_boneCapacity) {
-        skinRelease(m_boneMatrices);
+        m_boneMatrices.reset();
     }
     ID3D11DeviceContext* context = getImmediateContext();
     if (m_boneMatrices == nullptr && getD3D11Device() != nullptr) {
@@ -289,7 +281,7 @@ void D3D11GpuSkin::setBones(int32_t count, const Matrix4x4* matrices) {
         desc.Usage = D3D11_USAGE_DYNAMIC;
         desc.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
         desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-        if (FAILED(getD3D11Device()->CreateBuffer(&desc, nullptr, &m_boneMatrices))) {
+        if (FAILED(getD3D11Device()->CreateBuffer(&desc, nullptr, m_boneMatrices.put()))) {
             m_boneMatrices = nullptr;
             m_boneCapacity = 0;
             return;
@@ -337,21 +329,21 @@ void D3D11GpuSkin::skin(bool endOfBatch) {
             context->PSSetShader(nullptr, nullptr, 0);
             g_skinSaved.program = program;
         }
-        context->VSSetConstantBuffers(0, 1, &m_boneMatrices);
+        ID3D11Buffer* const matrices[1] = {m_boneMatrices};
+        context->VSSetConstantBuffers(0, 1, matrices);
         ID3D11Buffer* buffers[2] = {m_source, m_boneData};
         const UINT strides[2] = {static_cast<UINT>(getSourceStride()), boneDataStride()};
         const UINT offsets[2] = {0, 0};
         context->IASetVertexBuffers(0, 2, buffers, strides, offsets);
         context->IASetInputLayout(program->layout);
         d3d11BoundInputLayout() = program->layout;
-        ID3D11DepthStencilState* depthState = nullptr;
+        ComHolder<ID3D11DepthStencilState> depthState;
         UINT stencilReference = 0;
-        context->OMGetDepthStencilState(&depthState, &stencilReference);
+        context->OMGetDepthStencilState(depthState.put(), &stencilReference);
         context->OMSetDepthStencilState(skinDepthOffState(), 0);
         context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
         context->Draw(static_cast<UINT>(getVertexCount()), 0);
         context->OMSetDepthStencilState(depthState, stencilReference);
-        skinRelease(depthState);
     }
     if (endOfBatch && g_skinSaved.program != nullptr) {
         skinRestoreState(context);

@@ -8,6 +8,7 @@
 // shaders, topology and vertex constant buffer 0, the one called with endOfBatch restores them.
 
 #include "gfx/device/GpuSkinningBuffer.h"
+#include "host/ComHolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +35,8 @@ inline constexpr int32_t kD3D11SkinMaximumBones = kD3D11SkinMinimumBones << (kD3
 inline constexpr uint32_t kD3D11SkinMatrixBytes = 48;
 
 struct SkinningProgram {
-    host::ID3D11VertexShader* vertexShader = nullptr;
-    host::ID3D11GeometryShader* streamShader = nullptr;
+    host::ComHolder<host::ID3D11VertexShader> vertexShader;
+    host::ComHolder<host::ID3D11GeometryShader> streamShader;
     // Owned by the device's input-layout cache.
     host::ID3D11InputLayout* layout = nullptr;
 };
@@ -65,9 +66,9 @@ public:
 
 private:
     D3D11GraphicsDevice& m_device;
-    host::ID3D11Buffer* m_source = nullptr;
-    host::ID3D11Buffer* m_boneData = nullptr;
-    host::ID3D11Buffer* m_boneMatrices = nullptr;
+    host::ComHolder<host::ID3D11Buffer> m_source;
+    host::ComHolder<host::ID3D11Buffer> m_boneData;
+    host::ComHolder<host::ID3D11Buffer> m_boneMatrices;
     int32_t m_boneCapacity = 0;
     uint8_t m_bonesRefused = 0;
 };

@@ -141,8 +141,7 @@ D3D11GraphicsDevice::~D3D11GraphicsDevice() {
     m_tilePools.destroyAllTilePools();
     if (m_immediateBuffer != nullptr) {
         untrackExternalAllocation(ExternalAllocationKind::NativeObject,
-                                  reinterpret_cast<uintptr_t>(m_immediateBuffer), __FILE__, __LINE__);
-        m_immediateBuffer->Release();
+                                  reinterpret_cast<uintptr_t>(m_immediateBuffer.get()), __FILE__, __LINE__);
         m_immediateBuffer = nullptr;
     }
     releaseStateObjects();
@@ -233,11 +232,11 @@ void D3D11GraphicsDevice::limitQueuedFrames() {
     D3D11_QUERY_DESC description{};
     description.Query = D3D11_QUERY_EVENT;
     description.MiscFlags = 0;
-    ID3D11Query* query = nullptr;
-    if (SUCCEEDED(native->CreateQuery(&description, &query)) && query != nullptr) {
+    ComHolder<ID3D11Query> query;
+    if (SUCCEEDED(native->CreateQuery(&description, query.put())) && query != nullptr) {
         context->End(query);
         auto* entry = VIREO_NEW(D3D11FrameQuery, kMemLabelGfxDevice);
-        entry->query = query;
+        entry->query = std::move(query);
         entry->previous = m_newestFrameQuery;
         if (m_newestFrameQuery != nullptr) {
             m_newestFrameQuery->next = entry;
@@ -265,7 +264,7 @@ void D3D11GraphicsDevice::waitForOldestFrame() {
             ++waits;
         }
     }
-    entry->query->Release();
+    entry->query = nullptr;
     m_oldestFrameQuery = entry->next;
     if (m_oldestFrameQuery != nullptr) {
         m_oldestFrameQuery->previous = nullptr;
@@ -280,7 +279,6 @@ void D3D11GraphicsDevice::releaseFrameQueries() {
     while (m_oldestFrameQuery != nullptr) {
         D3D11FrameQuery* entry = m_oldestFrameQuery;
         m_oldestFrameQuery = entry->next;
-        entry->query->Release();
         VIREO_DELETE(entry, kMemLabelGfxDevice);
     }
     m_newestFrameQuery = nullptr;
@@ -591,12 +589,11 @@ void D3D11GraphicsDevice::updateExternalTexture(TextureId texture, void* nativeT
             "this device; nothing was changed");
         return;
     }
-    ID3D11ShaderResourceView* view = nullptr;
+    ComHolder<ID3D11ShaderResourceView> view;
     if (isView) {
-        view = static_cast<ID3D11ShaderResourceView*>(object);
-        view->AddRef();
-    } else if (FAILED(
-                   native->CreateShaderResourceView(static_cast<ID3D11Resource*>(object), nullptr, &view))) {
+        view = ComHolder<ID3D11ShaderResourceView>::share(static_cast<ID3D11ShaderResourceView*>(object));
+    } else if (FAILED(native->CreateShaderResourceView(static_cast<ID3D11Resource*>(object), nullptr,
+                                                       view.put()))) {
         VIREO_REPORT_ERROR(
             "Direct3D 11: the outside texture cannot be sampled (no shader view can be made of "
             "it); nothing was changed");
@@ -610,7 +607,6 @@ void D3D11GraphicsDevice::updateExternalTexture(TextureId texture, void* nativeT
             VIREO_REPORT_ERROR("Direct3D 11: no record could be had for the outside texture");
         }
     }
-    view->Release();
 }
 
 } // namespace vireo

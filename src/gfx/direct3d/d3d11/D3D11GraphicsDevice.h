@@ -145,7 +145,7 @@ void destroyD3D11BackBufferRecords();
 
 // The event queries of the frames in flight, oldest first.
 struct D3D11FrameQuery {
-    host::ID3D11Query* query = nullptr;
+    host::ComHolder<host::ID3D11Query> query;
     D3D11FrameQuery* previous = nullptr;
     D3D11FrameQuery* next = nullptr;
 };
@@ -455,7 +455,7 @@ private:
     D3D11ImmediateVertex m_immediateVertex{};
     int32_t m_immediateKind = 0;
     uint8_t m_immediateColorSet = 0;
-    host::ID3D11Buffer* m_immediateBuffer = nullptr;
+    host::ComHolder<host::ID3D11Buffer> m_immediateBuffer;
     uint32_t m_immediateOffset = 0;
     void applyFixedFunctionProgram();
     void writeBuiltinMatrices(const BuiltinParameterTable& table);

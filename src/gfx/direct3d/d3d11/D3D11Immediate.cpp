@@ -94,13 +94,13 @@ bool D3D11GraphicsDevice::uploadImmediate(uint32_t* firstVertex) {
         desc.Usage = D3D11_USAGE_DYNAMIC;
         desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
         desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-        if (FAILED(getD3D11Device()->CreateBuffer(&desc, nullptr, &m_immediateBuffer))) {
+        if (FAILED(getD3D11Device()->CreateBuffer(&desc, nullptr, m_immediateBuffer.put()))) {
             m_immediateBuffer = nullptr;
             return false;
         }
         trackExternalAllocation(ExternalAllocationKind::NativeObject,
-                                reinterpret_cast<uintptr_t>(m_immediateBuffer), kD3D11ImmediateBufferBytes,
-                                nullptr, __FILE__, __LINE__);
+                                reinterpret_cast<uintptr_t>(m_immediateBuffer.get()),
+                                kD3D11ImmediateBufferBytes, nullptr, __FILE__, __LINE__);
         setDebugObjectName(m_immediateBuffer, String("immediate-mode vertices"));
         m_immediateOffset = 0;
     }
@@ -123,7 +123,8 @@ bool D3D11GraphicsDevice::uploadImmediate(uint32_t* firstVertex) {
     m_immediateOffset += bytes;
     const uint32_t stride = kImmediateStride;
     const uint32_t offset = 0;
-    context->IASetVertexBuffers(0, 1, &m_immediateBuffer, &stride, &offset);
+    ID3D11Buffer* const buffer[1] = {m_immediateBuffer};
+    context->IASetVertexBuffers(0, 1, buffer, &stride, &offset);
     m_fixedKey.noVertexColor = m_immediateColorSet == 0 ? 1 : 0;
     if (!hasStageProgram(kD3D11StageVertex)) {
         const int32_t units = std::min(getGraphicsCaps().textureCoordinateSets, kD3D11TextureUnits);

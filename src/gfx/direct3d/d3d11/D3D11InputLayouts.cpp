@@ -86,15 +86,15 @@ DXGI_FORMAT layoutsElementFormat(uint32_t type, uint32_t count) {
     return type == kLayoutsFormatColor ? DXGI_FORMAT_R8G8B8A8_UNORM : DXGI_FORMAT_UNKNOWN;
 }
 
-ID3D11InputLayout* layoutsCreate(const D3D11_INPUT_ELEMENT_DESC* elements, uint32_t count,
-                                 const D3D11InputSignature* signature, const char* kind) {
+ComHolder<ID3D11InputLayout> layoutsCreate(const D3D11_INPUT_ELEMENT_DESC* elements, uint32_t count,
+                                           const D3D11InputSignature* signature, const char* kind) {
     ID3D11Device* device = getD3D11Device();
     if (device == nullptr) {
         return nullptr;
     }
-    ID3D11InputLayout* layout = nullptr;
+    ComHolder<ID3D11InputLayout> layout;
     const HRESULT result =
-        device->CreateInputLayout(elements, count, signature->data(), signature->size(), &layout);
+        device->CreateInputLayout(elements, count, signature->data(), signature->size(), layout.put());
     if (FAILED(result)) {
         reportD3D11CreationFailure("Direct3D 11: an input layout of %u elements could not be made (%s)\n",
                                    count, d3d11ResultName(result));
@@ -203,9 +203,10 @@ host::ID3D11InputLayout* InputLayoutCache::findOrCreateInputLayout(const VertexC
             elements[count++] = kLayoutsOneBone;
         }
     }
-    ID3D11InputLayout* layout = layoutsCreate(elements, count, signature, "channel");
-    m_layouts.emplace(key, layout);
-    return layout;
+    ComHolder<ID3D11InputLayout> layout = layoutsCreate(elements, count, signature, "channel");
+    ID3D11InputLayout* made = layout;
+    m_layouts.emplace(key, std::move(layout));
+    return made;
 }
 
 host::ID3D11InputLayout* InputLayoutCache::getFullInputLayout(const D3D11InputSignature* signature) {
@@ -216,23 +217,14 @@ host::ID3D11InputLayout* InputLayoutCache::getFullInputLayout(const D3D11InputSi
     if (found != m_fullLayouts.end()) {
         return found->second;
     }
-    ID3D11InputLayout* layout = layoutsCreate(kLayoutsFull, 12, signature, "full");
-    m_fullLayouts.emplace(signature, layout);
-    return layout;
+    ComHolder<ID3D11InputLayout> layout = layoutsCreate(kLayoutsFull, 12, signature, "full");
+    ID3D11InputLayout* made = layout;
+    m_fullLayouts.emplace(signature, std::move(layout));
+    return made;
 }
 
 void InputLayoutCache::clear() {
     g_boundInputLayout = nullptr;
-    for (auto& entry : m_layouts) {
-        if (entry.second != nullptr) {
-            entry.second->Release();
-        }
-    }
-    for (auto& entry : m_fullLayouts) {
-        if (entry.second != nullptr) {
-            entry.second->Release();
-        }
-    }
     m_layouts.clear();
     m_fullLayouts.clear();
 }

@@ -10,6 +10,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/TreeMap.h"
 #include "gfx/device/VertexChannels.h"
+#include "host/ComHolder.h"
 
 #include <array>
 #include <cstdint>
@@ -68,8 +69,8 @@ public:
 
 private:
     TreeSet<D3D11InputSignature*, kMemLabelTreeMapNodes, D3D11InputSignatureLess> m_signatures;
-    TreeMap<D3D11InputLayoutKey, host::ID3D11InputLayout*> m_layouts;
-    TreeMap<const D3D11InputSignature*, host::ID3D11InputLayout*> m_fullLayouts;
+    TreeMap<D3D11InputLayoutKey, host::ComHolder<host::ID3D11InputLayout>> m_layouts;
+    TreeMap<const D3D11InputSignature*, host::ComHolder<host::ID3D11InputLayout>> m_fullLayouts;
 };
 
 } // namespace vireo

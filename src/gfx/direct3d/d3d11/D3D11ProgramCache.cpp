@@ -60,8 +60,8 @@ const D3D11FixedFunctionProgram& D3D11FixedFunctionProgramCache::get(const D3D11
         buildFixedFunctionVertexProgram(key, program->vertexVectors, program->vertexTable, vertexSize);
     uint8_t* pixel = buildFixedFunctionPixelProgram(key, program->pixelVectors, pixelSize);
     if (vertex != nullptr && pixel != nullptr && device != nullptr) {
-        if (FAILED(device->CreateVertexShader(vertex, vertexSize, nullptr, &program->vertexShader)) ||
-            FAILED(device->CreatePixelShader(pixel, pixelSize, nullptr, &program->pixelShader))) {
+        if (FAILED(device->CreateVertexShader(vertex, vertexSize, nullptr, program->vertexShader.put())) ||
+            FAILED(device->CreatePixelShader(pixel, pixelSize, nullptr, program->pixelShader.put()))) {
             logPrintf("Direct3D 11: a generated fixed-function program was refused by the device\n");
         }
         program->signature = layouts.internSignature(vertex, vertexSize);
@@ -81,12 +81,6 @@ const D3D11FixedFunctionProgram& D3D11FixedFunctionProgramCache::get(const D3D11
 void D3D11FixedFunctionProgramCache::clear() {
     for (auto& entry : m_programs) {
         D3D11FixedFunctionProgram* program = entry.second;
-        if (program->vertexShader != nullptr) {
-            program->vertexShader->Release();
-        }
-        if (program->pixelShader != nullptr) {
-            program->pixelShader->Release();
-        }
         VIREO_DELETE(program, kMemLabelGfxDevice);
     }
     m_programs.clear();

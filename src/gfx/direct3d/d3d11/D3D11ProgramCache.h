@@ -8,6 +8,7 @@
 #include "core/containers/TreeMap.h"
 #include "gfx/direct3d/d3d11/D3D11FixedFunction.h"
 #include "gfx/direct3d/d3d11/D3D11InputLayouts.h"
+#include "host/ComHolder.h"
 
 #include <cstdint>
 
@@ -25,8 +26,8 @@ inline constexpr int32_t kD3D11CachedVectorCount = 118;
 struct Vector4;
 
 struct D3D11FixedFunctionProgram {
-    host::ID3D11VertexShader* vertexShader = nullptr;
-    host::ID3D11PixelShader* pixelShader = nullptr;
+    host::ComHolder<host::ID3D11VertexShader> vertexShader;
+    host::ComHolder<host::ID3D11PixelShader> pixelShader;
     BuiltinVectorBindingList vertexVectors;
     BuiltinVectorBindingList pixelVectors;
     BuiltinParameterTable vertexTable;

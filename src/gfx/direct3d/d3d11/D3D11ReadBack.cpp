@@ -78,11 +78,10 @@ ID3D11Texture2D* readBackBoundTexture(D3D11_TEXTURE2D_DESC* desc) {
 
 // The single-sample texture the target's pixels are read from, with a reference: the target itself, or the
 // resolve texture of its size and format that it was resolved into.
-ID3D11Texture2D* readBackSource(D3D11GraphicsDevice& device, ID3D11Texture2D* target,
-                                const D3D11_TEXTURE2D_DESC& desc) {
+ComHolder<ID3D11Texture2D> readBackSource(D3D11GraphicsDevice& device, ID3D11Texture2D* target,
+                                          const D3D11_TEXTURE2D_DESC& desc) {
     if (desc.SampleDesc.Count <= 1) {
-        target->AddRef();
-        return target;
+        return ComHolder<ID3D11Texture2D>::share(target);
     }
     const D3D11ColorSurface* surface = getD3D11CurrentColor();
     const int32_t format = surface != nullptr ? surface->format : 0;
@@ -94,7 +93,6 @@ ID3D11Texture2D* readBackSource(D3D11GraphicsDevice& device, ID3D11Texture2D* ta
     }
     getImmediateContext()->ResolveSubresource(resolved->texture, 0, target, 0,
                                               readBackTypedFormat(desc.Format));
-    resolved->texture->AddRef();
     return resolved->texture;
 }
 
@@ -141,8 +139,8 @@ bool readBackRows(ID3D11Texture2D* source, DXGI_FORMAT format, int32_t sourceHei
     stagingDesc.SampleDesc.Count = 1;
     stagingDesc.Usage = D3D11_USAGE_STAGING;
     stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ID3D11Texture2D* staging = nullptr;
-    if (FAILED(getD3D11Device()->CreateTexture2D(&stagingDesc, nullptr, &staging))) {
+    ComHolder<ID3D11Texture2D> staging;
+    if (FAILED(getD3D11Device()->CreateTexture2D(&stagingDesc, nullptr, staging.put()))) {
         return false;
     }
     // The engine counts rows from the bottom, the interface from the top.
@@ -160,7 +158,6 @@ bool readBackRows(ID3D11Texture2D* source, DXGI_FORMAT format, int32_t sourceHei
         context->Unmap(staging, 0);
         done = true;
     }
-    staging->Release();
     return done;
 }
 
@@ -182,7 +179,7 @@ bool D3D11GraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_
         VIREO_REPORT_ERROR("Direct3D 11: the pixels asked for lie outside the render target");
         return false;
     }
-    ID3D11Texture2D* source = readBackSource(*this, target, desc);
+    const ComHolder<ID3D11Texture2D> source = readBackSource(*this, target, desc);
     if (source == nullptr) {
         return false;
     }
@@ -200,7 +197,6 @@ bool D3D11GraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_
                                            }
                                        }
                                    });
-    source->Release();
     return done;
 }
 
@@ -229,7 +225,7 @@ bool D3D11GraphicsDevice::readbackImage(int32_t x, int32_t y, int32_t width, int
         VIREO_REPORT_ERROR("Direct3D 11: the read-back area lies outside the image");
         return false;
     }
-    ID3D11Texture2D* source = readBackSource(*this, target, desc);
+    const ComHolder<ID3D11Texture2D> source = readBackSource(*this, target, desc);
     if (source == nullptr) {
         return false;
     }
@@ -257,7 +253,6 @@ bool D3D11GraphicsDevice::readbackImage(int32_t x, int32_t y, int32_t width, int
                 }
             }
         });
-    source->Release();
     return done;
 }
 
@@ -304,7 +299,7 @@ void D3D11GraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle, RenderSurfa
         drawGrab(destination, view, rect);
         return;
     }
-    ID3D11Texture2D* source = readBackSource(*this, target, desc);
+    const ComHolder<ID3D11Texture2D> source = readBackSource(*this, target, desc);
     if (source == nullptr) {
         return;
     }
@@ -312,7 +307,6 @@ void D3D11GraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle, RenderSurfa
         static_cast<uint32_t>(x),         static_cast<uint32_t>(activeHeight - y - height), 0,
         static_cast<uint32_t>(x + width), static_cast<uint32_t>(activeHeight - y),          1};
     getImmediateContext()->CopySubresourceRegion(texture, 0, 0, 0, 0, source, 0, &box);
-    source->Release();
 }
 
 void D3D11GraphicsDevice::drawGrab(RenderSurfaceHandle destination, ID3D11ShaderResourceView* view,

@@ -7,6 +7,7 @@
 
 #include "core/containers/TreeMap.h"
 #include "gfx/device/DeviceTypes.h"
+#include "host/ComHolder.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +27,7 @@ class ID3D11RasterizerState;
 
 struct D3D11BlendState {
     BlendStateDesc desc;
-    host::ID3D11BlendState* native = nullptr;
+    host::ComHolder<host::ID3D11BlendState> native;
 };
 
 struct D3D11DepthState {
@@ -61,8 +62,8 @@ struct D3D11StateMaps {
     TreeMap<D3D11StateKey<DepthStateDesc>, D3D11DepthState> depth;
     TreeMap<D3D11StateKey<StencilStateDesc>, D3D11StencilState> stencil;
     TreeMap<D3D11StateKey<RasterStateDesc>, D3D11RasterState> raster;
-    TreeMap<D3D11DepthStencilKey, host::ID3D11DepthStencilState*> depthStencil;
-    TreeMap<D3D11RasterizerKey, host::ID3D11RasterizerState*> rasterizer;
+    TreeMap<D3D11DepthStencilKey, host::ComHolder<host::ID3D11DepthStencilState>> depthStencil;
+    TreeMap<D3D11RasterizerKey, host::ComHolder<host::ID3D11RasterizerState>> rasterizer;
 };
 
 // Engine values to the interface's (an engine value out of a table's range takes its first entry). The

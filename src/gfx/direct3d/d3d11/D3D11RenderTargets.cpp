@@ -145,8 +145,9 @@ void targetsName(ID3D11DeviceChild* object, const char* kind, int32_t width, int
     setDebugObjectName(object, String(text));
 }
 
-ID3D11Resource* targetsCreateTexture(DXGI_FORMAT format, int32_t samples, int32_t width, int32_t height,
-                                     int32_t depth, int32_t mips, uint32_t bindFlags, int32_t dimension) {
+ComHolder<ID3D11Resource> targetsCreateTexture(DXGI_FORMAT format, int32_t samples, int32_t width,
+                                               int32_t height, int32_t depth, int32_t mips,
+                                               uint32_t bindFlags, int32_t dimension) {
     ID3D11Device* device = getD3D11Device();
     if (dimension == kD3D11SurfaceDimension3D) {
         D3D11_TEXTURE3D_DESC description{};
@@ -158,8 +159,8 @@ ID3D11Resource* targetsCreateTexture(DXGI_FORMAT format, int32_t samples, int32_
         description.Usage = D3D11_USAGE_DEFAULT;
         description.BindFlags = bindFlags;
         description.MiscFlags = mips >= 2 ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0;
-        ID3D11Texture3D* texture = nullptr;
-        const HRESULT result = device->CreateTexture3D(&description, nullptr, &texture);
+        ComHolder<ID3D11Texture3D> texture;
+        const HRESULT result = device->CreateTexture3D(&description, nullptr, texture.put());
         if (FAILED(result)) {
             reportD3D11CreationFailure("Direct3D 11: a %dx%dx%d render texture could not be made (%s)\n",
                                        width, height, depth, d3d11ResultName(result));
@@ -189,8 +190,8 @@ ID3D11Resource* targetsCreateTexture(DXGI_FORMAT format, int32_t samples, int32_
     description.BindFlags = bindFlags;
     description.MiscFlags =
         (cube ? D3D11_RESOURCE_MISC_TEXTURECUBE : 0) | (levels >= 2 ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0);
-    ID3D11Texture2D* texture = nullptr;
-    const HRESULT result = device->CreateTexture2D(&description, nullptr, &texture);
+    ComHolder<ID3D11Texture2D> texture;
+    const HRESULT result = device->CreateTexture2D(&description, nullptr, texture.put());
     if (FAILED(result)) {
         reportD3D11CreationFailure("Direct3D 11: a %dx%d render texture could not be made (%s)\n", width,
                                    height, d3d11ResultName(result));
@@ -230,15 +231,15 @@ bool targetsAddView(D3D11ColorSurface& surface, uint32_t key, DXGI_FORMAT format
             multisampled ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D;
         description.Texture2D.MipSlice = static_cast<uint32_t>(mip);
     }
-    ID3D11RenderTargetView* view = nullptr;
-    if (FAILED(getD3D11Device()->CreateRenderTargetView(surface.texture, &description, &view))) {
+    ComHolder<ID3D11RenderTargetView> view;
+    if (FAILED(getD3D11Device()->CreateRenderTargetView(surface.texture, &description, view.put()))) {
         return false;
     }
+    targetsName(view, "render target view", surface.width, surface.height);
     D3D11RenderTargetViewEntry entry;
     entry.flags = key;
-    entry.view = view;
-    surface.views.push_back(entry);
-    targetsName(view, "render target view", surface.width, surface.height);
+    entry.view = std::move(view);
+    surface.views.push_back(std::move(entry));
     return true;
 }
 
@@ -285,15 +286,15 @@ bool targetsCreateShaderViews(D3D11ColorSurface& surface, int32_t mips) {
         description.Texture2D.MipLevels = static_cast<uint32_t>(mips);
     }
     ID3D11Device* device = getD3D11Device();
-    if (FAILED(device->CreateShaderResourceView(surface.texture, &description, &surface.shaderView))) {
+    if (FAILED(device->CreateShaderResourceView(surface.texture, &description, surface.shaderView.put()))) {
         surface.shaderView = nullptr;
         return false;
     }
     targetsName(surface.shaderView, "render texture view", surface.width, surface.height);
     if (mips > 1) {
         description.Format = surfaceViewFormat(surface.format, false);
-        if (FAILED(
-                device->CreateShaderResourceView(surface.texture, &description, &surface.linearShaderView))) {
+        if (FAILED(device->CreateShaderResourceView(surface.texture, &description,
+                                                    surface.linearShaderView.put()))) {
             surface.linearShaderView = nullptr;
             return false;
         }
@@ -314,7 +315,7 @@ bool targetsCreateAccessView(D3D11ColorSurface& surface) {
         description.Texture2D.MipSlice = 0;
     }
     if (FAILED(getD3D11Device()->CreateUnorderedAccessView(surface.texture, &description,
-                                                           &surface.accessView))) {
+                                                           surface.accessView.put()))) {
         surface.accessView = nullptr;
         return false;
     }
@@ -565,7 +566,7 @@ bool createD3D11DepthSurfaceObjects(D3D11DepthSurface& surface) {
         description.Format = depthFormat;
         description.ViewDimension =
             surface.sampleCount > 1 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
-        if (FAILED(device->CreateDepthStencilView(surface.texture, &description, &surface.depthView))) {
+        if (FAILED(device->CreateDepthStencilView(surface.texture, &description, surface.depthView.put()))) {
             reportD3D11CreationFailure("Direct3D 11: the depth view of a %dx%d surface could not be made\n",
                                        surface.width, surface.height);
             surface.depthView = nullptr;
@@ -581,7 +582,8 @@ bool createD3D11DepthSurfaceObjects(D3D11DepthSurface& surface) {
             surface.sampleCount > 1 ? D3D11_SRV_DIMENSION_TEXTURE2DMS : D3D11_SRV_DIMENSION_TEXTURE2D;
         description.Texture2D.MostDetailedMip = 0;
         description.Texture2D.MipLevels = 1;
-        if (FAILED(device->CreateShaderResourceView(surface.texture, &description, &surface.shaderView))) {
+        if (FAILED(
+                device->CreateShaderResourceView(surface.texture, &description, surface.shaderView.put()))) {
             surface.shaderView = nullptr;
             surface.releaseObjects();
             return false;
@@ -793,12 +795,8 @@ D3D11ResolveCache::~D3D11ResolveCache() {
 
 void D3D11ResolveCache::releaseAll() {
     for (D3D11ResolveTexture& entry : m_entries) {
-        if (entry.shaderView != nullptr) {
-            entry.shaderView->Release();
-        }
-        if (entry.texture != nullptr) {
-            entry.texture->Release();
-        }
+        entry.shaderView = nullptr;
+        entry.texture = nullptr;
         entry = D3D11ResolveTexture();
     }
 }
@@ -827,10 +825,8 @@ const D3D11ResolveTexture* D3D11ResolveCache::acquire(int32_t width, int32_t hei
                 chosen = &entry;
             }
         }
-        if (chosen->shaderView != nullptr) {
-            chosen->shaderView->Release();
-        }
-        chosen->texture->Release();
+        chosen->shaderView = nullptr;
+        chosen->texture = nullptr;
         *chosen = D3D11ResolveTexture();
     }
     ID3D11Device* device = getD3D11Device();
@@ -847,8 +843,8 @@ const D3D11ResolveTexture* D3D11ResolveCache::acquire(int32_t width, int32_t hei
     description.SampleDesc.Count = 1;
     description.Usage = D3D11_USAGE_DEFAULT;
     description.BindFlags = D3D11_BIND_SHADER_RESOURCE | (targetsIs9x() ? D3D11_BIND_RENDER_TARGET : 0);
-    ID3D11Texture2D* texture = nullptr;
-    if (FAILED(device->CreateTexture2D(&description, nullptr, &texture))) {
+    ComHolder<ID3D11Texture2D> texture;
+    if (FAILED(device->CreateTexture2D(&description, nullptr, texture.put()))) {
         reportD3D11CreationFailure("Direct3D 11: a %dx%d resolve texture could not be made\n", width, height);
         return nullptr;
     }
@@ -856,17 +852,17 @@ const D3D11ResolveTexture* D3D11ResolveCache::acquire(int32_t width, int32_t hei
     view.Format = surfaceViewFormat(format, sRGB && !targetsIs9x());
     view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
     view.Texture2D.MipLevels = 1;
-    ID3D11ShaderResourceView* shaderView = nullptr;
-    if (FAILED(device->CreateShaderResourceView(texture, &view, &shaderView))) {
-        texture->Release();
+    ComHolder<ID3D11ShaderResourceView> shaderView;
+    if (FAILED(device->CreateShaderResourceView(texture, &view, shaderView.put()))) {
         reportD3D11CreationFailure("Direct3D 11: the view of a %dx%d resolve texture could not be made\n",
                                    width, height);
         return nullptr;
     }
     targetsName(texture, "resolve texture", width, height);
     targetsName(shaderView, "resolve texture view", width, height);
-    *chosen = D3D11ResolveTexture{width,   height,     format, static_cast<uint8_t>(sRGB ? 1 : 0),
-                                  texture, shaderView, stamp};
+    *chosen = D3D11ResolveTexture{
+        width, height, format, static_cast<uint8_t>(sRGB ? 1 : 0), std::move(texture), std::move(shaderView),
+        stamp};
     return chosen;
 }
 

@@ -4,6 +4,7 @@
 // colour-space view choice and the back-buffer placeholders replaced by the current eye's surfaces.
 
 #include "gfx/device/DeviceTypes.h"
+#include "host/ComHolder.h"
 
 #include <cstdint>
 
@@ -88,8 +89,8 @@ struct D3D11ResolveTexture {
     int32_t height = 0;
     int32_t format = -1;
     uint8_t sRGB = 0;
-    host::ID3D11Texture2D* texture = nullptr;
-    host::ID3D11ShaderResourceView* shaderView = nullptr;
+    host::ComHolder<host::ID3D11Texture2D> texture;
+    host::ComHolder<host::ID3D11ShaderResourceView> shaderView;
     uint32_t lastUse = 0;
 };
 inline constexpr int32_t kD3D11ResolveTextureCount = 8;

@@ -34,15 +34,8 @@ GraphicsDevice* runtimeEngineDevice() {
     return real != nullptr ? real : g_setupDevice;
 }
 
-template <typename T> void runtimeRelease(T*& object) {
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 // The newer interface of an object, or null where the object has none.
-template <typename T, typename U> T* runtimeQuery(U* object, REFIID iid) {
+template <typename T, typename U> ComHolder<T> runtimeQuery(const ComHolder<U>& object, REFIID iid) {
     if (object == nullptr) {
         return nullptr;
     }
@@ -50,7 +43,7 @@ template <typename T, typename U> T* runtimeQuery(U* object, REFIID iid) {
     if (FAILED(object->QueryInterface(iid, &result))) {
         return nullptr;
     }
-    return static_cast<T*>(result);
+    return ComHolder<T>::adopt(static_cast<T*>(result));
 }
 
 bool runtimeLinearColorSpace() {
@@ -82,65 +75,61 @@ bool runtimeLoadDxgiAndChooseAdapter(uint32_t adapterIndex, IDXGIAdapter** outAd
         logPrintf("Direct3D 11: no DXGI factory could be made\n");
         return false;
     }
-    runtime.factory = static_cast<IDXGIFactory*>(factory);
+    runtime.factory.attach(static_cast<IDXGIFactory*>(factory));
     for (uint32_t index = 0;; ++index) {
-        IDXGIAdapter* adapter = nullptr;
-        if (FAILED(runtime.factory->EnumAdapters(index, &adapter)) || adapter == nullptr) {
+        ComHolder<IDXGIAdapter> adapter;
+        if (FAILED(runtime.factory->EnumAdapters(index, adapter.put())) || adapter == nullptr) {
             return false;
         }
         if (index == adapterIndex) {
-            *outAdapter = adapter;
+            *outAdapter = adapter.detach();
             return true;
         }
-        adapter->Release();
     }
 }
 
-IDXGIOutput* runtimeChooseOutput(uint32_t outputIndex, IDXGIAdapter* adapter) {
+ComHolder<IDXGIOutput> runtimeChooseOutput(uint32_t outputIndex, IDXGIAdapter* adapter) {
     if (outputIndex == 0) {
         return nullptr;
     }
     for (uint32_t index = 0;; ++index) {
-        IDXGIOutput* output = nullptr;
-        if (FAILED(adapter->EnumOutputs(index, &output)) || output == nullptr) {
+        ComHolder<IDXGIOutput> output;
+        if (FAILED(adapter->EnumOutputs(index, output.put())) || output == nullptr) {
             return nullptr;
         }
         if (index == outputIndex) {
             return output;
         }
-        output->Release();
     }
 }
 
 void runtimeReleaseAfterFailure() {
     D3D11RuntimeState& runtime = g_d3d11Runtime;
-    runtimeRelease(runtime.output);
-    runtimeRelease(runtime.factory);
-    runtimeRelease(runtime.factory2);
-    runtimeRelease(runtime.device2);
-    runtimeRelease(runtime.device1);
-    runtimeRelease(runtime.device);
-    runtimeRelease(runtime.context);
-    runtimeRelease(runtime.context2);
+    runtime.output.reset();
+    runtime.factory.reset();
+    runtime.factory2.reset();
+    runtime.device2.reset();
+    runtime.device1.reset();
+    runtime.device.reset();
+    runtime.context.reset();
+    runtime.context2.reset();
     unloadDirect3D11Libraries();
 }
 
 // The factory the device was made on, when DXGI gave none of its own.
 void runtimeFactoryFromDevice() {
     D3D11RuntimeState& runtime = g_d3d11Runtime;
-    IDXGIDevice* dxgiDevice = runtimeQuery<IDXGIDevice>(runtime.device, IID_IDXGIDevice);
+    const ComHolder<IDXGIDevice> dxgiDevice = runtimeQuery<IDXGIDevice>(runtime.device, IID_IDXGIDevice);
     if (dxgiDevice == nullptr) {
         return;
     }
-    void* adapter = nullptr;
-    if (SUCCEEDED(dxgiDevice->GetParent(IID_IDXGIAdapter, &adapter)) && adapter != nullptr) {
+    ComHolder<IDXGIAdapter> adapter;
+    if (SUCCEEDED(dxgiDevice->GetParent(IID_IDXGIAdapter, adapter.putVoid())) && adapter != nullptr) {
         void* factory = nullptr;
-        if (SUCCEEDED(static_cast<IDXGIAdapter*>(adapter)->GetParent(IID_IDXGIFactory, &factory))) {
-            runtime.factory = static_cast<IDXGIFactory*>(factory);
+        if (SUCCEEDED(adapter->GetParent(IID_IDXGIFactory, &factory))) {
+            runtime.factory.attach(static_cast<IDXGIFactory*>(factory));
         }
-        static_cast<IDXGIAdapter*>(adapter)->Release();
     }
-    dxgiDevice->Release();
 }
 
 // ---- swap chain ----
@@ -172,7 +161,8 @@ bool runtimeCreateSwapChain(WindowHandle window, int32_t width, int32_t height, 
     description.Windowed = 1;
     description.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
     description.Flags = flags;
-    const HRESULT result = runtime.factory->CreateSwapChain(runtime.device, &description, &runtime.swapChain);
+    const HRESULT result =
+        runtime.factory->CreateSwapChain(runtime.device, &description, runtime.swapChain.put());
     if (FAILED(result)) {
         reportD3D11CreationFailure("Direct3D 11: the swap chain could not be made (%s)\n",
                                    d3d11ResultName(result));
@@ -205,7 +195,7 @@ bool runtimeCreateSwapChainForWindow(WindowHandle window, int32_t width, int32_t
     fullScreen.Scaling = DXGI_MODE_SCALING_UNSPECIFIED;
     fullScreen.Windowed = 1;
     const HRESULT result = runtime.factory2->CreateSwapChainForHwnd(
-        runtime.device, window, &description, &fullScreen, nullptr, &runtime.swapChain1);
+        runtime.device, window, &description, &fullScreen, nullptr, runtime.swapChain1.put());
     if (FAILED(result) || runtime.swapChain1 == nullptr) {
         reportD3D11CreationFailure("Direct3D 11: the swap chain could not be made (%s)\n",
                                    d3d11ResultName(result));
@@ -221,8 +211,8 @@ void runtimeReleaseSwapChain() {
     if (runtime.swapChain != nullptr) {
         runtime.swapChain->SetFullscreenState(0, nullptr);
     }
-    runtimeRelease(runtime.swapChain);
-    runtimeRelease(runtime.swapChain1);
+    runtime.swapChain.reset();
+    runtime.swapChain1.reset();
 }
 
 // Keeps the swap chain: the target resized to the window and the full-screen state applied.
@@ -319,20 +309,20 @@ void runtimeCreateBackBufferView(D3D11ColorSurface& surface, int32_t eye, uint32
         description.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
         description.Texture2D.MipSlice = 0;
     }
-    ID3D11RenderTargetView* view = nullptr;
-    const HRESULT result = runtime.device->CreateRenderTargetView(surface.texture, &description, &view);
+    ComHolder<ID3D11RenderTargetView> view;
+    const HRESULT result = runtime.device->CreateRenderTargetView(surface.texture, &description, view.put());
     if (FAILED(result)) {
         reportD3D11CreationFailure("Direct3D 11: a back-buffer view could not be made (%s)\n",
                                    d3d11ResultName(result));
         return;
     }
-    D3D11RenderTargetViewEntry entry;
-    entry.flags = viewFlags;
-    entry.view = view;
-    surface.views.push_back(entry);
     char name[64];
     std::snprintf(name, sizeof(name), "back-buffer view %dx%d", surface.width, surface.height);
     setDebugObjectName(view, String(name));
+    D3D11RenderTargetViewEntry entry;
+    entry.flags = viewFlags;
+    entry.view = std::move(view);
+    surface.views.push_back(std::move(entry));
 }
 
 void runtimeFetchSwapChainBuffer(D3D11ColorSurface& surface, int32_t eye) {
@@ -342,7 +332,7 @@ void runtimeFetchSwapChainBuffer(D3D11ColorSurface& surface, int32_t eye) {
         logPrintf("Direct3D 11: the swap chain's buffer could not be had\n");
         return;
     }
-    surface.texture = static_cast<ID3D11Texture2D*>(buffer);
+    surface.texture.attach(static_cast<ID3D11Texture2D*>(buffer));
     char name[64];
     std::snprintf(name, sizeof(name), "swap-chain buffer %dx%d", surface.width, surface.height);
     setDebugObjectName(static_cast<ID3D11Texture2D*>(buffer), String(name));
@@ -387,10 +377,10 @@ void runtimeCreateEngineShaderViews() {
             description.Texture2D.MipLevels = 1;
         }
         if (SUCCEEDED(runtime.device->CreateShaderResourceView(surface.texture, &description,
-                                                               &surface.shaderView))) {
+                                                               surface.shaderView.put()))) {
             setDebugObjectName(surface.shaderView, String("engine surface view"));
         } else {
-            surface.shaderView = nullptr;
+            surface.shaderView.detach();
         }
     }
 }
@@ -448,26 +438,23 @@ bool createDirect3D11Device() {
     }
     const uint32_t flags =
         hasCommandLineFlag(String(kOptionD3D11ThreadSafe)) ? 0 : D3D11_CREATE_DEVICE_SINGLETHREADED;
-    IDXGIAdapter* adapter = nullptr;
-    if (!runtimeLoadDxgiAndChooseAdapter(runtime.adapterIndex, &adapter)) {
-        adapter = nullptr;
-    }
+    ComHolder<IDXGIAdapter> adapter;
+    runtimeLoadDxgiAndChooseAdapter(runtime.adapterIndex, adapter.put());
     if (adapter != nullptr) {
         runtime.output = runtimeChooseOutput(runtime.outputIndex, adapter);
     }
     D3D_FEATURE_LEVEL achieved = D3D_FEATURE_LEVEL_11_0;
-    const HRESULT result = createDevice(
-        adapter, adapter != nullptr ? D3D_DRIVER_TYPE_UNKNOWN : D3D_DRIVER_TYPE_HARDWARE, 0, flags, levels,
-        static_cast<uint32_t>(levelCount), kD3D11SdkVersion, &runtime.device, &achieved, &runtime.context);
+    const HRESULT result =
+        createDevice(adapter, adapter != nullptr ? D3D_DRIVER_TYPE_UNKNOWN : D3D_DRIVER_TYPE_HARDWARE, 0,
+                     flags, levels, static_cast<uint32_t>(levelCount), kD3D11SdkVersion, runtime.device.put(),
+                     &achieved, runtime.context.put());
     if (FAILED(result)) {
         logPrintf("Direct3D 11: the device could not be created (%s)\n", d3d11ResultName(result));
-        runtimeRelease(adapter);
-        runtime.device = nullptr;
-        runtime.context = nullptr;
+        adapter.reset();
         runtimeReleaseAfterFailure();
         return false;
     }
-    runtimeRelease(adapter);
+    adapter.reset();
     runtime.device1 = runtimeQuery<ID3D11Device1>(runtime.device, IID_ID3D11Device1);
     runtime.device2 = runtimeQuery<ID3D11Device2>(runtime.device, IID_ID3D11Device2);
     runtime.context2 = runtimeQuery<ID3D11DeviceContext2>(runtime.context, IID_ID3D11DeviceContext2);
@@ -490,18 +477,18 @@ void shutdownDirect3D11() {
             runtime.engineSurface[eye].reset();
         }
         runtime.resolveSurface.reset();
-        runtimeRelease(runtime.swapChain);
-        runtimeRelease(runtime.swapChain1);
+        runtime.swapChain.reset();
+        runtime.swapChain1.reset();
         runtime.context->ClearState();
         runtime.context->Flush();
-        runtimeRelease(runtime.context);
-        runtimeRelease(runtime.context2);
-        runtimeRelease(runtime.device1);
-        runtimeRelease(runtime.device2);
-        runtimeRelease(runtime.device);
-        runtimeRelease(runtime.output);
-        runtimeRelease(runtime.factory);
-        runtimeRelease(runtime.factory2);
+        runtime.context.reset();
+        runtime.context2.reset();
+        runtime.device1.reset();
+        runtime.device2.reset();
+        runtime.device.reset();
+        runtime.output.reset();
+        runtime.factory.reset();
+        runtime.factory2.reset();
     } else {
         runtimeReleaseAfterFailure();
     }

@@ -11,6 +11,7 @@
 
 #include "core/containers/String.h"
 #include "gfx/direct3d/d3d11/D3D11Surfaces.h"
+#include "host/ComHolder.h"
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Interfaces.h"
 
@@ -55,16 +56,16 @@ inline constexpr const char* kOptionD3D11ThreadSafe = "direct3d11-thread-safe-de
 struct D3D11RuntimeState {
     host::D3D11ModuleHandle d3d11Library = 0;
     host::D3D11ModuleHandle dxgiLibrary = 0;
-    host::IDXGIFactory* factory = nullptr;
-    host::IDXGIFactory2* factory2 = nullptr;
-    host::ID3D11Device* device = nullptr;
-    host::ID3D11Device1* device1 = nullptr;
-    host::ID3D11Device2* device2 = nullptr;
-    host::ID3D11DeviceContext* context = nullptr;
-    host::ID3D11DeviceContext2* context2 = nullptr;
-    host::IDXGIOutput* output = nullptr;
-    host::IDXGISwapChain* swapChain = nullptr;
-    host::IDXGISwapChain1* swapChain1 = nullptr;
+    host::ComHolder<host::IDXGIFactory> factory;
+    host::ComHolder<host::IDXGIFactory2> factory2;
+    host::ComHolder<host::ID3D11Device> device;
+    host::ComHolder<host::ID3D11Device1> device1;
+    host::ComHolder<host::ID3D11Device2> device2;
+    host::ComHolder<host::ID3D11DeviceContext> context;
+    host::ComHolder<host::ID3D11DeviceContext2> context2;
+    host::ComHolder<host::IDXGIOutput> output;
+    host::ComHolder<host::IDXGISwapChain> swapChain;
+    host::ComHolder<host::IDXGISwapChain1> swapChain1;
     uint32_t presentInterval = 0;
     host::DXGI_FORMAT backBufferFormat = kD3D11BackBufferFormat;
     int32_t swapChainSampleCount = 1;

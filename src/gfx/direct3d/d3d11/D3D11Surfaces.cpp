@@ -8,19 +8,12 @@ namespace vireo {
 
 namespace {
 
-template <typename T> void surfaceRelease(T*& object) {
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
-void surfaceUntrackAndRelease(host::ID3D11Resource*& texture) {
+void surfaceUntrackAndRelease(host::ComHolder<host::ID3D11Resource>& texture) {
     if (texture != nullptr) {
-        untrackExternalAllocation(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(texture),
-                                  __FILE__, __LINE__);
+        untrackExternalAllocation(ExternalAllocationKind::NativeObject,
+                                  reinterpret_cast<uintptr_t>(texture.get()), __FILE__, __LINE__);
     }
-    surfaceRelease(texture);
+    texture.reset();
 }
 
 } // namespace
@@ -43,12 +36,12 @@ void D3D11ColorSurface::releaseViews() {
         }
     }
     for (D3D11RenderTargetViewEntry& entry : views) {
-        surfaceRelease(entry.view);
+        entry.view.reset();
     }
     views.clear();
-    surfaceRelease(accessView);
-    surfaceRelease(linearShaderView);
-    surfaceRelease(shaderView);
+    accessView.reset();
+    linearShaderView.reset();
+    shaderView.reset();
     surfaceUntrackAndRelease(texture);
 }
 
@@ -106,8 +99,8 @@ void D3D11DepthSurface::releaseObjects() {
             dropD3D11TextureRecord(textureId);
         }
     }
-    surfaceRelease(depthView);
-    surfaceRelease(shaderView);
+    depthView.reset();
+    shaderView.reset();
     surfaceUntrackAndRelease(texture);
 }
 

@@ -7,6 +7,7 @@
 #include "core/containers/DynamicArray.h"
 #include "gfx/device/DeviceTypes.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "host/ComHolder.h"
 
 #include <cstdint>
 
@@ -41,7 +42,7 @@ inline constexpr uint32_t kD3D11ViewOtherColorSpace = 8;
 
 struct D3D11RenderTargetViewEntry {
     uint32_t flags = 0;
-    host::ID3D11RenderTargetView* view = nullptr;
+    host::ComHolder<host::ID3D11RenderTargetView> view;
 };
 
 // RenderSurface's texture id, size, sample count, format (the render-texture format; 0 the default 32-bit
@@ -62,10 +63,10 @@ struct D3D11ColorSurface : RenderSurface {
     int32_t depth = 1;
     uint8_t created = 1;
     uint8_t needsRecreation = 0;
-    host::ID3D11Resource* texture = nullptr;
-    host::ID3D11ShaderResourceView* shaderView = nullptr;
-    host::ID3D11ShaderResourceView* linearShaderView = nullptr;
-    host::ID3D11UnorderedAccessView* accessView = nullptr;
+    host::ComHolder<host::ID3D11Resource> texture;
+    host::ComHolder<host::ID3D11ShaderResourceView> shaderView;
+    host::ComHolder<host::ID3D11ShaderResourceView> linearShaderView;
+    host::ComHolder<host::ID3D11UnorderedAccessView> accessView;
     int32_t dimension = kD3D11SurfaceDimension2D;
     DynamicArray<D3D11RenderTargetViewEntry> views =
         DynamicArray<D3D11RenderTargetViewEntry>(kMemLabelGfxDynamicArrays);
@@ -85,9 +86,9 @@ struct D3D11DepthSurface : RenderSurface {
     int32_t dimension = kD3D11SurfaceDimension2D;
     uint8_t created = 0;
     uint8_t needsRecreation = 0;
-    host::ID3D11Resource* texture = nullptr;
-    host::ID3D11ShaderResourceView* shaderView = nullptr;
-    host::ID3D11DepthStencilView* depthView = nullptr;
+    host::ComHolder<host::ID3D11Resource> texture;
+    host::ComHolder<host::ID3D11ShaderResourceView> shaderView;
+    host::ComHolder<host::ID3D11DepthStencilView> depthView;
     int32_t depthFormat = kD3D11Depth24Stencil8;
 };
 

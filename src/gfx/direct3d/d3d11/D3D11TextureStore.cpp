@@ -225,21 +225,20 @@ namespace {
 
 // The view's resource as a texture interface (a reference of the caller's), or null for a buffer's view.
 ID3D11Resource* storeViewTexture(ID3D11ShaderResourceView* view) {
-    ID3D11Resource* resource = nullptr;
-    view->GetResource(&resource);
+    ComHolder<ID3D11Resource> resource;
+    view->GetResource(resource.put());
     if (resource == nullptr) {
         return nullptr;
     }
-    ID3D11Resource* texture = nullptr;
     void* flat = nullptr;
     void* volume = nullptr;
     if (SUCCEEDED(resource->QueryInterface(IID_ID3D11Texture2D, &flat)) && flat != nullptr) {
-        texture = static_cast<ID3D11Texture2D*>(flat);
-    } else if (SUCCEEDED(resource->QueryInterface(IID_ID3D11Texture3D, &volume)) && volume != nullptr) {
-        texture = static_cast<ID3D11Texture3D*>(volume);
+        return static_cast<ID3D11Texture2D*>(flat);
     }
-    resource->Release();
-    return texture;
+    if (SUCCEEDED(resource->QueryInterface(IID_ID3D11Texture3D, &volume)) && volume != nullptr) {
+        return static_cast<ID3D11Texture3D*>(volume);
+    }
+    return nullptr;
 }
 
 // The record takes the texture (its reference) and a reference to the view; what it held before goes.
@@ -310,7 +309,7 @@ ID3D11SamplerState* D3D11TextureStore::getSamplerState(const D3D11SamplingKey& k
     if (found != m_samplers.end()) {
         return found->second;
     }
-    ID3D11SamplerState* sampler = nullptr;
+    ComHolder<ID3D11SamplerState> sampler;
     if (ID3D11Device* device = getD3D11Device()) {
         D3D11_SAMPLER_DESC description{};
         description.Filter = storeFilterFor(key);
@@ -326,7 +325,7 @@ ID3D11SamplerState* D3D11TextureStore::getSamplerState(const D3D11SamplingKey& k
                                          : D3D11_COMPARISON_LESS;
         description.MinLOD = kD3D11SamplerMinLod;
         description.MaxLOD = kD3D11SamplerMaxLod;
-        if (FAILED(device->CreateSamplerState(&description, &sampler))) {
+        if (FAILED(device->CreateSamplerState(&description, sampler.put()))) {
             sampler = nullptr;
         } else {
             char name[48];
@@ -334,8 +333,9 @@ ID3D11SamplerState* D3D11TextureStore::getSamplerState(const D3D11SamplingKey& k
             setDebugObjectName(sampler, String(name));
         }
     }
-    m_samplers.emplace(bytes, sampler);
-    return sampler;
+    ID3D11SamplerState* made = sampler;
+    m_samplers.emplace(bytes, std::move(sampler));
+    return made;
 }
 
 ID3D11SamplerState* D3D11TextureStore::getDefaultSamplerState(int32_t kind) {
@@ -451,9 +451,6 @@ void D3D11TextureStore::resetSamplerCaches() {
 
 void D3D11TextureStore::clear() {
     resetSamplerCaches();
-    for (auto& entry : m_samplers) {
-        storeRelease(entry.second);
-    }
     m_samplers.clear();
 }
 

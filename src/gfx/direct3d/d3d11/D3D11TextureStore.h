@@ -8,6 +8,7 @@
 #include "core/containers/TreeMap.h"
 #include "core/memory/MemoryLabel.h"
 #include "gfx/device/DeviceTypes.h"
+#include "host/ComHolder.h"
 
 #include <array>
 #include <cstdint>
@@ -131,7 +132,8 @@ public:
     size_t samplerCount() const { return m_samplers.size(); }
 
 private:
-    TreeMap<std::array<uint8_t, sizeof(D3D11SamplingKey)>, host::ID3D11SamplerState*> m_samplers;
+    TreeMap<std::array<uint8_t, sizeof(D3D11SamplingKey)>, host::ComHolder<host::ID3D11SamplerState>>
+        m_samplers;
     host::ID3D11SamplerState* m_boundSamplers[6][32] = {};
 };
 

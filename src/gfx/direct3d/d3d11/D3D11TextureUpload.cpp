@@ -169,6 +169,18 @@ UploadChain uploadSkipLevels(UploadChain chain, TextureFormat format, int32_t sk
     return chain;
 }
 
+// The record of the texture id takes the new texture and its view with their references; null when no
+// record can be had (both released again).
+D3D11TextureRecord* uploadAdopt(TextureId texture, ComHolder<ID3D11Resource> created,
+                                ComHolder<ID3D11ShaderResourceView> view) {
+    D3D11TextureRecord* record = adoptTexture(texture, created, view, nullptr, false);
+    if (record != nullptr) {
+        created.detach();
+        view.detach();
+    }
+    return record;
+}
+
 } // namespace
 
 void D3D11GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, const void* data,
@@ -213,32 +225,27 @@ void D3D11GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, 
         desc.SampleDesc.Count = 1;
         desc.Usage = D3D11_USAGE_DEFAULT;
         desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-        ID3D11Texture2D* created = nullptr;
-        HRESULT result = native->CreateTexture2D(&desc, nullptr, &created);
-        ID3D11ShaderResourceView* view = nullptr;
+        ComHolder<ID3D11Texture2D> created;
+        HRESULT result = native->CreateTexture2D(&desc, nullptr, created.put());
+        ComHolder<ID3D11ShaderResourceView> view;
         if (SUCCEEDED(result)) {
-            result = native->CreateShaderResourceView(created, nullptr, &view);
+            result = native->CreateShaderResourceView(created, nullptr, view.put());
         }
         if (FAILED(result)) {
             reportD3D11CreationFailure(
                 "Direct3D 11: texture %d of %dx%d, %d levels, format %d could not be made (%s)\n", texture,
                 chain.width, chain.height, chain.mipCount, format, d3d11ResultName(result));
-            if (created != nullptr) {
-                created->Release();
-            }
             return;
         }
         const uint64_t top = computeImageStorageSize(chain.width, chain.height, engineFormat);
-        trackExternalAllocation(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(created),
-                                static_cast<size_t>(chain.mipCount > 1 ? top * 4 / 3 : top), nullptr,
-                                __FILE__, __LINE__);
+        trackExternalAllocation(
+            ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(created.get()),
+            static_cast<size_t>(chain.mipCount > 1 ? top * 4 / 3 : top), nullptr, __FILE__, __LINE__);
         char name[64];
         std::snprintf(name, sizeof(name), "texture %d (%dx%d)", texture, chain.width, chain.height);
         setDebugObjectName(created, String(name));
-        record = adoptTexture(texture, created, view, nullptr, false);
+        record = uploadAdopt(texture, std::move(created), std::move(view));
         if (record == nullptr) {
-            view->Release();
-            created->Release();
             return;
         }
     }
@@ -374,33 +381,29 @@ void D3D11GraphicsDevice::uploadTextureCube(TextureId texture, const void* data,
         desc.Usage = D3D11_USAGE_DEFAULT;
         desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
         desc.MiscFlags = D3D11_RESOURCE_MISC_TEXTURECUBE;
-        ID3D11Texture2D* created = nullptr;
-        ID3D11ShaderResourceView* view = nullptr;
-        HRESULT result = native->CreateTexture2D(&desc, nullptr, &created);
+        ComHolder<ID3D11Texture2D> created;
+        ComHolder<ID3D11ShaderResourceView> view;
+        HRESULT result = native->CreateTexture2D(&desc, nullptr, created.put());
         if (SUCCEEDED(result)) {
             D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc{};
             viewDesc.Format = deviceFormat;
             viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
             viewDesc.TextureCube.MostDetailedMip = 0;
             viewDesc.TextureCube.MipLevels = static_cast<uint32_t>(levels);
-            result = native->CreateShaderResourceView(created, &viewDesc, &view);
+            result = native->CreateShaderResourceView(created, &viewDesc, view.put());
         }
         if (FAILED(result)) {
             reportD3D11CreationFailure(
                 "Direct3D 11: cube texture %d of %d, %d levels could not be made (%s)\n", texture, faceSize,
                 levels, d3d11ResultName(result));
-            if (created != nullptr) {
-                created->Release();
-            }
             return;
         }
-        trackExternalAllocation(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(created),
+        trackExternalAllocation(ExternalAllocationKind::NativeObject,
+                                reinterpret_cast<uintptr_t>(created.get()),
                                 static_cast<size_t>(faceBytes) * 6, nullptr, __FILE__, __LINE__);
         setDebugObjectName(created, String("cube texture"));
-        record = adoptTexture(texture, created, view, nullptr, false);
+        record = uploadAdopt(texture, std::move(created), std::move(view));
         if (record == nullptr) {
-            view->Release();
-            created->Release();
             return;
         }
     }
@@ -455,27 +458,23 @@ void D3D11GraphicsDevice::uploadTexture3D(TextureId texture, const void* data, i
         desc.Format = row.format;
         desc.Usage = D3D11_USAGE_DEFAULT;
         desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-        ID3D11Texture3D* created = nullptr;
-        ID3D11ShaderResourceView* view = nullptr;
-        HRESULT result = native->CreateTexture3D(&desc, nullptr, &created);
+        ComHolder<ID3D11Texture3D> created;
+        ComHolder<ID3D11ShaderResourceView> view;
+        HRESULT result = native->CreateTexture3D(&desc, nullptr, created.put());
         if (SUCCEEDED(result)) {
-            result = native->CreateShaderResourceView(created, nullptr, &view);
+            result = native->CreateShaderResourceView(created, nullptr, view.put());
         }
         if (FAILED(result)) {
             reportD3D11CreationFailure("Direct3D 11: volume texture %d of %dx%dx%d could not be made (%s)\n",
                                        texture, width, height, depth, d3d11ResultName(result));
-            if (created != nullptr) {
-                created->Release();
-            }
             return;
         }
-        trackExternalAllocation(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(created),
-                                static_cast<size_t>(needed), nullptr, __FILE__, __LINE__);
+        trackExternalAllocation(ExternalAllocationKind::NativeObject,
+                                reinterpret_cast<uintptr_t>(created.get()), static_cast<size_t>(needed),
+                                nullptr, __FILE__, __LINE__);
         setDebugObjectName(created, String("volume texture"));
-        record = adoptTexture(texture, created, view, nullptr, false);
+        record = uploadAdopt(texture, std::move(created), std::move(view));
         if (record == nullptr) {
-            view->Release();
-            created->Release();
             return;
         }
     }

@@ -96,7 +96,7 @@ void D3D11TilePools::createTilePool(TextureId id, ID3D11Resource* texture, int32
     TilePoolRecord& record = m_pools[id];
     const D3D11_BUFFER_DESC desc{
         kD3D11TilePoolInitialBytes, D3D11_USAGE_DEFAULT, 0, 0, D3D11_RESOURCE_MISC_TILE_POOL, 0};
-    const HRESULT result = runtime.device->CreateBuffer(&desc, nullptr, &record.pool);
+    const HRESULT result = runtime.device->CreateBuffer(&desc, nullptr, record.pool.put());
     if (FAILED(result)) {
         record.pool = nullptr;
         reportD3D11CreationFailure("Direct3D 11: the tile pool of texture %d could not be made (%s)\n", id,
@@ -134,19 +134,10 @@ void D3D11TilePools::releaseTilePool(TextureId id, ID3D11Resource* texture) {
         context->UpdateTileMappings(texture, 1, nullptr, nullptr, found->second.pool, 1, &rangeFlags, nullptr,
                                     nullptr, 0);
     }
-    if (found->second.pool != nullptr) {
-        found->second.pool->Release();
-    }
     m_pools.erase(found);
 }
 
 void D3D11TilePools::destroyAllTilePools() {
-    for (auto& entry : m_pools) {
-        if (entry.second.pool != nullptr) {
-            entry.second.pool->Release();
-            entry.second.pool = nullptr;
-        }
-    }
     m_pools.clear();
 }
 
@@ -301,26 +292,23 @@ void D3D11GraphicsDevice::createTiledTexture(int32_t out[2], TextureId texture, 
     desc.Usage = D3D11_USAGE_DEFAULT;
     desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
     desc.MiscFlags = D3D11_RESOURCE_MISC_TILED;
-    ID3D11Texture2D* created = nullptr;
-    HRESULT result = runtime.device->CreateTexture2D(&desc, nullptr, &created);
-    ID3D11ShaderResourceView* view = nullptr;
+    ComHolder<ID3D11Texture2D> created;
+    HRESULT result = runtime.device->CreateTexture2D(&desc, nullptr, created.put());
+    ComHolder<ID3D11ShaderResourceView> view;
     if (SUCCEEDED(result)) {
-        result = runtime.device->CreateShaderResourceView(created, nullptr, &view);
+        result = runtime.device->CreateShaderResourceView(created, nullptr, view.put());
     }
     if (FAILED(result)) {
         reportD3D11CreationFailure("Direct3D 11: tiled texture %d of %dx%d could not be made (%s)\n", texture,
                                    width, height, d3d11ResultName(result));
-        if (created != nullptr) {
-            created->Release();
-        }
         return;
     }
     if (adoptTexture(texture, created, view, nullptr, false) == nullptr) {
-        view->Release();
-        created->Release();
         return;
     }
-    m_tilePools.createTilePool(texture, created, format, deviceFormat, out);
+    // The record holds both from here on.
+    view.detach();
+    m_tilePools.createTilePool(texture, created.detach(), format, deviceFormat, out);
 }
 
 void D3D11GraphicsDevice::uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,

@@ -8,6 +8,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/TreeMap.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "host/ComHolder.h"
 
 #include <cstdint>
 
@@ -33,7 +34,7 @@ struct D3D11MappedTile {
 static_assert(sizeof(D3D11MappedTile) == 16, "a mapped-tile entry is 16 bytes");
 
 struct TilePoolRecord {
-    host::ID3D11Buffer* pool = nullptr;
+    host::ComHolder<host::ID3D11Buffer> pool;
     uint32_t capacity = kD3D11TilePoolInitialTiles;
     uint32_t highestIndex = 0;
     uint32_t standardMips = 0;

@@ -28,14 +28,14 @@ constexpr uint32_t kBuffersCopiedTopologies = (1u << kD3D11TopologyStrip) | (1u 
 constexpr uint32_t kBuffersColorStride = 4;
 
 struct SharedIndices {
-    ID3D11Buffer* buffer = nullptr;
+    ComHolder<ID3D11Buffer> buffer;
     uint32_t capacity = 0;
     uint32_t offset = 0;
     uint32_t mappedOffset = 0;
 };
 
 SharedIndices g_sharedIndices;
-ID3D11Buffer* g_defaultColors = nullptr;
+ComHolder<ID3D11Buffer> g_defaultColors;
 D3D11_PRIMITIVE_TOPOLOGY g_boundTopology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
 
 void buffersTrack(const void* object, uint32_t bytes) {
@@ -43,17 +43,16 @@ void buffersTrack(const void* object, uint32_t bytes) {
                             nullptr, __FILE__, __LINE__);
 }
 
-void buffersRelease(ID3D11Buffer*& buffer) {
+void buffersRelease(ComHolder<ID3D11Buffer>& buffer) {
     if (buffer != nullptr) {
-        untrackExternalAllocation(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(buffer),
-                                  __FILE__, __LINE__);
-        buffer->Release();
-        buffer = nullptr;
+        untrackExternalAllocation(ExternalAllocationKind::NativeObject,
+                                  reinterpret_cast<uintptr_t>(buffer.get()), __FILE__, __LINE__);
+        buffer.reset();
     }
 }
 
-ID3D11Buffer* buffersCreate(uint32_t bytes, D3D11_USAGE usage, uint32_t bindFlags, uint32_t cpuAccess,
-                            const void* initialData, const char* kind) {
+ComHolder<ID3D11Buffer> buffersCreate(uint32_t bytes, D3D11_USAGE usage, uint32_t bindFlags,
+                                      uint32_t cpuAccess, const void* initialData, const char* kind) {
     ID3D11Device* device = getD3D11Device();
     if (device == nullptr || bytes == 0) {
         return nullptr;
@@ -65,9 +64,9 @@ ID3D11Buffer* buffersCreate(uint32_t bytes, D3D11_USAGE usage, uint32_t bindFlag
     description.CPUAccessFlags = cpuAccess;
     D3D11_SUBRESOURCE_DATA initial{};
     initial.pSysMem = initialData;
-    ID3D11Buffer* buffer = nullptr;
+    ComHolder<ID3D11Buffer> buffer;
     const HRESULT result =
-        device->CreateBuffer(&description, initialData != nullptr ? &initial : nullptr, &buffer);
+        device->CreateBuffer(&description, initialData != nullptr ? &initial : nullptr, buffer.put());
     if (FAILED(result)) {
         reportD3D11CreationFailure("Direct3D 11: a %s of %u bytes could not be made (%s)\n", kind, bytes,
                                    d3d11ResultName(result));
@@ -437,7 +436,8 @@ int32_t D3D11VertexBuffer::deviceMemoryBytes() const {
 void D3D11VertexBuffer::bindAsStreamOutput() {
     if (ID3D11DeviceContext* context = getImmediateContext()) {
         const uint32_t offset = 0;
-        context->SOSetTargets(1, &m_buffers[0], &offset);
+        ID3D11Buffer* const targets[1] = {m_buffers[0]};
+        context->SOSetTargets(1, targets, &offset);
     }
 }
 
@@ -459,7 +459,8 @@ bool D3D11VertexBuffer::bindStreams(const VertexInputBindings& bindings) {
         }
         const uint32_t stride = streams[stream].stride;
         const uint32_t offset = 0;
-        context->IASetVertexBuffers(static_cast<uint32_t>(stream), 1, &m_buffers[stream], &stride, &offset);
+        ID3D11Buffer* const buffer[1] = {m_buffers[stream]};
+        context->IASetVertexBuffers(static_cast<uint32_t>(stream), 1, buffer, &stride, &offset);
     }
     m_device.applyVertexChannelsToFixedFunction(bindings);
     m_device.prepareDraw();
@@ -764,7 +765,8 @@ void D3D11DynamicVertexBuffer::drawChunk(const VertexInputBindings& bindings) {
         return;
     }
     const uint32_t offset = 0;
-    context->IASetVertexBuffers(0, 1, &m_vertexBuffer, &stride, &offset);
+    ID3D11Buffer* const buffer[1] = {m_vertexBuffer};
+    context->IASetVertexBuffers(0, 1, buffer, &stride, &offset);
     m_device.applyVertexChannelsToFixedFunction(bindings);
     m_device.prepareDraw();
     VertexChannelLayout layout{};

@@ -11,6 +11,7 @@
 
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/VertexBuffer.h"
+#include "host/ComHolder.h"
 
 #include <cstdint>
 
@@ -112,12 +113,12 @@ private:
     void countDraw(int32_t topology, uint32_t indexCount, uint32_t vertexCount);
 
     D3D11GraphicsDevice& m_device;
-    host::ID3D11Buffer* m_buffers[kVertexStreamCount] = {};
+    host::ComHolder<host::ID3D11Buffer> m_buffers[kVertexStreamCount];
     VertexChannelLayout m_layout{};
-    host::ID3D11Buffer* m_staging[kVertexStreamCount] = {};
+    host::ComHolder<host::ID3D11Buffer> m_staging[kVertexStreamCount];
     uint32_t m_streamBytes[kVertexStreamCount] = {};
-    host::ID3D11Buffer* m_indexBuffer = nullptr;
-    host::ID3D11Buffer* m_indexStaging = nullptr;
+    host::ComHolder<host::ID3D11Buffer> m_indexBuffer;
+    host::ComHolder<host::ID3D11Buffer> m_indexStaging;
     uint16_t* m_indexCopy = nullptr;
     uint32_t m_indexCopyCount = 0;
     uint32_t m_indexBytes = 0;
@@ -151,11 +152,11 @@ private:
     uint32_t m_vertexOffset = 0;
     uint32_t m_indexCapacity;
     uint32_t m_indexOffset = 0;
-    host::ID3D11Buffer* m_vertexBuffer = nullptr;
-    host::ID3D11Buffer* m_indexBuffer = nullptr;
+    host::ComHolder<host::ID3D11Buffer> m_vertexBuffer;
+    host::ComHolder<host::ID3D11Buffer> m_indexBuffer;
     uint32_t m_baseVertex = 0;
     uint32_t m_baseIndex = 0;
-    host::ID3D11Buffer* m_quadIndices = nullptr;
+    host::ComHolder<host::ID3D11Buffer> m_quadIndices;
 };
 
 } // namespace vireo

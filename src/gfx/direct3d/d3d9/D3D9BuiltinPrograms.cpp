@@ -115,16 +115,6 @@ constexpr const char* kMatrixMvp = "vireo_MatrixMVP";
 constexpr const char* kMatrixMv = "vireo_MatrixMV";
 constexpr const char* kMatrixWorld = "vireo_MatrixWorld";
 
-// The vertex channels each vertex program reads, as binding lines.
-constexpr const char* kBindPosition = " bind \"position\" vertex";
-constexpr const char* kBindNormal = " bind \"normal\" normal";
-constexpr const char* kBindUv = " bind \"texcoord0\" texcoord0";
-constexpr const char* kBindUv1 = " bind \"texcoord1\" texcoord1";
-constexpr const char* kBindColour = " bind \"color\" colour";
-// A camera-facing item's corner offsets: the mesh's tangent channel, read through the third texture
-// coordinate's slot as the pass binds it.
-constexpr const char* kBindTangent = " bind \"tangent\" texcoord2";
-
 const char* const kComponents[4] = {"x", "y", "z", "w"};
 
 // ---- shared steps ----
@@ -429,11 +419,8 @@ std::string litPixelPassVertex(bool lightmapped, bool mapped) {
         }
     }
     transformPoint(p, "o0", kMatrixMvp, "v0");
-    std::string binds = std::string(kBindPosition) + kBindNormal + kBindUv;
-    if (lightmapped) {
-        binds += kBindUv1;
-    }
-    return p.finish(binds);
+    return p.finish(
+        builtinVertexBindings(kBuiltinReadsNormal | kBuiltinReadsUv | (lightmapped ? kBuiltinReadsUv1 : 0u)));
 }
 
 // The gathering pass: the shadow of the light's depth map at the point in x, its depth across the camera's
@@ -549,11 +536,8 @@ std::string litVertexPassVertex(bool lightmapped) {
     p.line("mov o1.xyz, r2");
     p.line("mov o2.xy, v2");
     transformPoint(p, "o0", kMatrixMvp, "v0");
-    std::string binds = std::string(kBindPosition) + kBindNormal + kBindUv;
-    if (lightmapped) {
-        binds += kBindUv1;
-    }
-    return p.finish(binds);
+    return p.finish(
+        builtinVertexBindings(kBuiltinReadsNormal | kBuiltinReadsUv | (lightmapped ? kBuiltinReadsUv1 : 0u)));
 }
 
 std::string litVertexPassPixel(bool lightmapped) {
@@ -593,7 +577,7 @@ std::string casterVertex(bool cube) {
         p.line("mul o1.x, r0.z, r1.x");
         p.line("mov o1.yz, @0.x");
     }
-    return p.finish(kBindPosition);
+    return p.finish(builtinVertexBindings(0));
 }
 
 std::string casterPixel(bool cube) {
@@ -623,7 +607,7 @@ std::string uvVertex(const char* components) {
     p.line("mov o1, @0.x");
     p.line(std::string("mov o1.") + components + ", v1");
     transformPoint(p, "o0", kMatrixMvp, "v0");
-    return p.finish(std::string(kBindPosition) + kBindUv);
+    return p.finish(builtinVertexBindings(kBuiltinReadsUv));
 }
 
 std::string skyPixel() {
@@ -738,14 +722,8 @@ std::string prepassVertex(bool depth, bool uv, bool lightmapped) {
         p.line("mad o2.zw, v3.xxxy, " + tile + ".xxxy, " + tile + ".zzzw");
     }
     transformPoint(p, "o0", kMatrixMvp, "v0");
-    std::string binds = std::string(kBindPosition) + kBindNormal;
-    if (uv) {
-        binds += kBindUv;
-    }
-    if (lightmapped) {
-        binds += kBindUv1;
-    }
-    return p.finish(binds);
+    return p.finish(builtinVertexBindings(kBuiltinReadsNormal | (uv ? kBuiltinReadsUv : 0u) |
+                                          (lightmapped ? kBuiltinReadsUv1 : 0u)));
 }
 
 // The pre-pass base pass: the world normal folded onto an octahedron in x and y, the depth packed into z
@@ -813,7 +791,7 @@ std::string positionVertex() {
     p.declare("dcl_position v0");
     p.declare("dcl_position o0");
     transformPoint(p, "o0", kMatrixMvp, "v0");
-    return p.finish(kBindPosition);
+    return p.finish(builtinVertexBindings(0));
 }
 
 std::string prepassLightPixel(const BuiltinProgramRequest& request) {
@@ -931,11 +909,8 @@ std::string detailVertex(bool facesCamera) {
     p.line("mov o1.w, r3.w");
     p.line("mov o2.xy, v2");
     transformPoint(p, "o0", kMatrixMvp, "r0");
-    std::string binds = std::string(kBindPosition) + kBindColour + kBindUv + kBindUv1;
-    if (facesCamera) {
-        binds += kBindTangent;
-    }
-    return p.finish(binds);
+    return p.finish(builtinVertexBindings(kBuiltinReadsColour | kBuiltinReadsUv | kBuiltinReadsUv1 |
+                                          (facesCamera ? kBuiltinReadsTangent : 0u)));
 }
 
 // The atlas's texel times the item's colour, cut where its alpha times the fade falls below the cutoff.
@@ -993,7 +968,7 @@ std::string treeVertex() {
     p.line("mov o2.xy, v2");
     p.line("mov r1.w, @0.y");
     transformPoint(p, "o0", kMatrixMvp, "r1");
-    return p.finish(std::string(kBindPosition) + kBindNormal + kBindUv);
+    return p.finish(builtinVertexBindings(kBuiltinReadsNormal | kBuiltinReadsUv));
 }
 
 // The near tree's texel times its colour, faded by screen-door transparency: opaque at a fade of 1, else a
@@ -1040,7 +1015,7 @@ std::string treePictureVertex() {
     p.line("mul o1.xyz, " + p.vector("_Color") + ", r2");
     p.line("mov o2.xy, v2");
     transformPoint(p, "o0", kMatrixMvp, "v0");
-    return p.finish(std::string(kBindPosition) + kBindNormal + kBindUv);
+    return p.finish(builtinVertexBindings(kBuiltinReadsNormal | kBuiltinReadsUv));
 }
 
 // The texel times the colour, opaque.
@@ -1075,7 +1050,7 @@ std::string treeBillboardVertex() {
     p.line("mov o2.xy, r1");
     p.line("mov o1, v1");
     transformPoint(p, "o0", kMatrixMvp, "r0");
-    return p.finish(std::string(kBindPosition) + kBindColour + kBindUv + kBindUv1);
+    return p.finish(builtinVertexBindings(kBuiltinReadsColour | kBuiltinReadsUv | kBuiltinReadsUv1));
 }
 
 // The atlas's finest texel (read with a bias far below any level) times the instance colour, its background
@@ -1103,6 +1078,7 @@ BuiltinDeviceEntries writeD3D9BuiltinPrograms(const BuiltinProgramRequest& reque
     using namespace d3d9builtins;
     BuiltinDeviceEntries entries;
     switch (request.kind) {
+        VIREO_BUILTIN_PROGRAM_KINDS(VIREO_BUILTIN_PROGRAM_CASE)
     case BuiltinProgramKind::kLitBase:
     case BuiltinProgramKind::kLitExtra: {
         const bool base = request.kind == BuiltinProgramKind::kLitBase;
@@ -1113,56 +1089,6 @@ BuiltinDeviceEntries writeD3D9BuiltinPrograms(const BuiltinProgramRequest& reque
     case BuiltinProgramKind::kLitGather:
         entries.vertex = litPixelPassVertex(false, true);
         entries.pixel = gatherPixel(request);
-        break;
-    case BuiltinProgramKind::kShadowBlur:
-    case BuiltinProgramKind::kShadowBlurFine:
-        entries.vertex = uvVertex("xy");
-        entries.pixel = blurPixel(request.kind == BuiltinProgramKind::kShadowBlurFine);
-        break;
-    case BuiltinProgramKind::kLitVertex:
-        entries.vertex = litVertexPassVertex(request.lightmapped);
-        entries.pixel = litVertexPassPixel(request.lightmapped);
-        break;
-    case BuiltinProgramKind::kLitCaster:
-        entries.vertex = casterVertex(request.shadow == LitShadow::kCube);
-        entries.pixel = casterPixel(request.shadow == LitShadow::kCube);
-        break;
-    case BuiltinProgramKind::kSkyGradient:
-        entries.vertex = uvVertex("xyz");
-        entries.pixel = skyPixel();
-        break;
-    case BuiltinProgramKind::kLitPrepassBase:
-        entries.vertex = prepassVertex(true, false, false);
-        entries.pixel = prepassBasePixel();
-        break;
-    case BuiltinProgramKind::kLitPrepassFinal:
-        entries.vertex = prepassVertex(false, true, request.lightmapped);
-        entries.pixel = prepassFinalPixel(request);
-        break;
-    case BuiltinProgramKind::kPrepassLight:
-        entries.vertex = positionVertex();
-        entries.pixel = prepassLightPixel(request);
-        break;
-    case BuiltinProgramKind::kImageCopy:
-        entries.vertex = uvVertex("xy");
-        entries.pixel = imageCopyPixel();
-        break;
-    case BuiltinProgramKind::kDetail:
-    case BuiltinProgramKind::kDetailFacingQuad:
-        entries.vertex = detailVertex(request.kind == BuiltinProgramKind::kDetailFacingQuad);
-        entries.pixel = detailPixel();
-        break;
-    case BuiltinProgramKind::kTree:
-        entries.vertex = treeVertex();
-        entries.pixel = treePixel();
-        break;
-    case BuiltinProgramKind::kTreePicture:
-        entries.vertex = treePictureVertex();
-        entries.pixel = treePicturePixel();
-        break;
-    case BuiltinProgramKind::kTreeBillboard:
-        entries.vertex = treeBillboardVertex();
-        entries.pixel = treeBillboardPixel();
         break;
     default:
         break;

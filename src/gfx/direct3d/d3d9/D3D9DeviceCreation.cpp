@@ -88,7 +88,7 @@ bool creationCreate() {
     const uint32_t flags = creationBehaviorFlags();
     D3DPRESENT_PARAMETERS& parameters = runtime.presentParameters;
     const HRESULT result = runtime.direct3D->CreateDevice(adapter, type, parameters.hDeviceWindow, flags,
-                                                          &parameters, &runtime.device);
+                                                          &parameters, runtime.device.put());
     if (FAILED(result)) {
         runtime.device = nullptr;
         logPrintf(
@@ -237,7 +237,7 @@ bool createOrResetD3D9Device(D3D9GraphicsDevice* device, WindowHandle window, in
 void acquireD3D9BackBufferSurfaces(D3D9GraphicsDevice* device) {
     D3D9Runtime& runtime = getD3D9Runtime();
     D3D9RenderSurface& backBuffer = runtime.scaled != 0 ? runtime.backBufferSurface : runtime.screenSurface;
-    runtime.device->GetRenderTarget(0, &backBuffer.nativeSurface);
+    runtime.device->GetRenderTarget(0, backBuffer.nativeSurface.put());
     if (runtime.scaled != 0) {
         createNativeColorSurface(runtime.screenSurface);
         if (runtime.screenSurface.sampleCount > 1) {
@@ -259,7 +259,7 @@ void acquireD3D9BackBufferSurfaces(D3D9GraphicsDevice* device) {
         desc.MultiSampleType, desc.MultiSampleQuality, true);
     if (depth != nullptr) {
         runtime.depthSurface.nativeTexture = nullptr;
-        runtime.depthSurface.nativeSurface = depth;
+        runtime.depthSurface.nativeSurface.attach(depth);
         runtime.depthSurface.width = runtime.screenSurface.width;
         runtime.depthSurface.height = runtime.screenSurface.height;
         runtime.depthSurface.format = kD3D9Depth16;
@@ -358,7 +358,6 @@ void releaseD3D9Device() {
         releaseRenderSurfaceRecord(*record);
     }
     forgetRenderTargetBinding();
-    runtime.device->Release();
     runtime.device = nullptr;
     runtime.window = 0;
 }
@@ -398,7 +397,7 @@ void creationWaitForOldestFrame() {
         }
         sleepSeconds(0.001);
     }
-    oldest->query->Release();
+    oldest->query = nullptr;
     runtime.oldestFrameQuery = oldest->next;
     if (runtime.oldestFrameQuery != nullptr) {
         runtime.oldestFrameQuery->previous = nullptr;
@@ -416,11 +415,11 @@ void limitQueuedFrames(int32_t maxQueued) {
         return;
     }
     D3D9Runtime& runtime = getD3D9Runtime();
-    IDirect3DQuery9* query = nullptr;
-    if (SUCCEEDED(runtime.device->CreateQuery(D3DQUERYTYPE_EVENT, &query)) && query != nullptr) {
+    ComHolder<IDirect3DQuery9> query;
+    if (SUCCEEDED(runtime.device->CreateQuery(D3DQUERYTYPE_EVENT, query.put())) && query != nullptr) {
         if (SUCCEEDED(query->Issue(D3DISSUE_END))) {
             auto* entry = VIREO_NEW(D3D9FrameQuery, kMemLabelGfxDevice);
-            entry->query = query;
+            entry->query = std::move(query);
             entry->previous = runtime.newestFrameQuery;
             if (runtime.newestFrameQuery != nullptr) {
                 runtime.newestFrameQuery->next = entry;
@@ -429,8 +428,6 @@ void limitQueuedFrames(int32_t maxQueued) {
             }
             runtime.newestFrameQuery = entry;
             ++runtime.frameQueryCount;
-        } else {
-            query->Release();
         }
     }
     while (runtime.frameQueryCount > maxQueued && runtime.oldestFrameQuery != nullptr) {
@@ -443,7 +440,6 @@ void releaseFrameQueries() {
     while (runtime.oldestFrameQuery != nullptr) {
         D3D9FrameQuery* entry = runtime.oldestFrameQuery;
         runtime.oldestFrameQuery = entry->next;
-        entry->query->Release();
         VIREO_DELETE(entry, kMemLabelGfxDevice);
     }
     runtime.newestFrameQuery = nullptr;

@@ -234,7 +234,7 @@ namespace {
 
 struct LinkerCachedProgram {
     FixedFunctionKey key;
-    IDirect3DVertexShader9* shader = nullptr;
+    ComHolder<IDirect3DVertexShader9> shader;
     uint32_t flags = 0;
     String text;
 };
@@ -258,14 +258,13 @@ FixedFunctionProgram getFixedFunctionVertexProgram(const FixedFunctionKey& key, 
     LinkerCachedProgram program;
     program.key = key;
     program.text = linkShaderFragments(list, &program.flags);
-    if (ID3DXBuffer* code = assembleShaderText(program.text)) {
+    if (const ComHolder<ID3DXBuffer> code = assembleShaderText(program.text)) {
         if (device != nullptr &&
             device->CreateVertexShader(static_cast<const uint32_t*>(code->GetBufferPointer()),
-                                       &program.shader) != D3D_OK) {
+                                       program.shader.put()) != D3D_OK) {
             program.shader = nullptr;
             VIREO_REPORT_ERROR("Direct3D 9: a fixed-function vertex program was refused by the device");
         }
-        code->Release();
     }
     const FixedFunctionProgram result{program.shader, program.flags};
     cache.emplace(key.value(), std::move(program));
@@ -280,11 +279,6 @@ String fixedFunctionProgramText(const FixedFunctionKey& key) {
 
 void releaseFixedFunctionVertexPrograms() {
     auto& cache = linkerCache();
-    for (auto& [value, program] : cache) {
-        if (program.shader != nullptr) {
-            program.shader->Release();
-        }
-    }
     cache.clear();
 }
 

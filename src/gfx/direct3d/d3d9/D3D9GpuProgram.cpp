@@ -17,6 +17,7 @@
 #include "gfx/shaders/ProgramVariants.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderProgramBackEnd.h"
+#include "gfx/shaders/StageProgramBackEnd.h"
 #include "gfx/shaders/compiler/ShaderCompiler.h"
 #include "gfx/shaders/compiler/ShaderSyntaxTree.h"
 #include "host/d3d9/D3D9Interfaces.h"
@@ -66,16 +67,13 @@ int32_t programNumberAt(const char* text) {
 
 } // namespace
 
-host::ID3DXBuffer* assembleShaderText(const String& text) {
-    host::ID3DXBuffer* bytecode = nullptr;
-    host::ID3DXBuffer* errors = nullptr;
+host::ComHolder<host::ID3DXBuffer> assembleShaderText(const String& text) {
+    host::ComHolder<host::ID3DXBuffer> bytecode;
+    host::ComHolder<host::ID3DXBuffer> errors;
     const host::HRESULT result =
         host::D3DXAssembleShader(text.c_str(), static_cast<uint32_t>(text.size()), nullptr, nullptr,
-                                 host::D3DXSHADER_SKIPVALIDATION, &bytecode, &errors);
+                                 host::D3DXSHADER_SKIPVALIDATION, bytecode.put(), errors.put());
     if (result == host::D3D_OK && bytecode != nullptr) {
-        if (errors != nullptr) {
-            errors->Release();
-        }
         return bytecode;
     }
     if (errors != nullptr && errors->GetBufferSize() > 0) {
@@ -85,12 +83,6 @@ host::ID3DXBuffer* assembleShaderText(const String& text) {
         const std::string message = std::string("Direct3D 9 shader assembly failed in '") +
                                     currentShaderName().c_str() + "': " + errorText + "\n" + text.c_str();
         VIREO_REPORT_ERROR(message.c_str());
-    }
-    if (errors != nullptr) {
-        errors->Release();
-    }
-    if (bytecode != nullptr) {
-        bytecode->Release();
     }
     return nullptr;
 }
@@ -284,6 +276,88 @@ const uint8_t* writeProgramParameters(const GpuProgramParameters& parameters, Sh
     return at;
 }
 
+// ---- what both kinds share ----
+
+namespace {
+
+host::HRESULT programCreateShader(host::IDirect3DDevice9* device, const uint32_t* code,
+                                  host::IDirect3DVertexShader9** shader) {
+    return device->CreateVertexShader(code, shader);
+}
+
+host::HRESULT programCreateShader(host::IDirect3DDevice9* device, const uint32_t* code,
+                                  host::IDirect3DPixelShader9** shader) {
+    return device->CreatePixelShader(code, shader);
+}
+
+} // namespace
+
+template <typename Shader>
+bool D3D9ShaderProgram<Shader>::createBase(const String& text, int32_t textProfile, const char* kindName) {
+    if (textProfile == 3 && getGraphicsCaps().shaderLevel < 30) {
+        return false;
+    }
+    reserved = static_cast<uint32_t>(textProfile);
+    host::IDirect3DDevice9* native = getD3D9Device();
+    if (native == nullptr) {
+        return false;
+    }
+    const host::ComHolder<host::ID3DXBuffer> bytecode = assembleShaderText(text);
+    if (bytecode == nullptr) {
+        return false;
+    }
+    const host::HRESULT result = programCreateShader(
+        native, static_cast<const uint32_t*>(bytecode->GetBufferPointer()), m_shaders[0].put());
+    if (result != host::D3D_OK) {
+        logPrintf("Direct3D 9: a %s program could not be created (%s):\n%s\n", kindName,
+                  d3d9ResultName(result), text.c_str());
+        m_shaders[0] = nullptr;
+        return false;
+    }
+    if (textProfile == 3) {
+        m_sourceText = text;
+    }
+    return true;
+}
+
+template <typename Shader>
+bool D3D9ShaderProgram<Shader>::findKnownVariant(int32_t fogMode, Shader*& shader, bool& unavailable) const {
+    unavailable = false;
+    shader = m_shaders[0];
+    if (fogMode <= 0 || fogMode > 3 || m_sourceText.empty()) {
+        return true;
+    }
+    if (m_shaders[fogMode] != nullptr) {
+        shader = m_shaders[fogMode];
+        return true;
+    }
+    unavailable = (m_failedVariants >> fogMode & 1u) != 0;
+    return unavailable;
+}
+
+template <typename Shader>
+Shader* D3D9ShaderProgram<Shader>::buildVariant(int32_t fogMode, const String& patchedText, bool patched,
+                                                const char* kindName) {
+    host::IDirect3DDevice9* native = getD3D9Device();
+    const host::ComHolder<host::ID3DXBuffer> bytecode =
+        native != nullptr && patched ? assembleShaderText(patchedText) : host::ComHolder<host::ID3DXBuffer>();
+    if (bytecode != nullptr) {
+        const host::HRESULT result = programCreateShader(
+            native, static_cast<const uint32_t*>(bytecode->GetBufferPointer()), m_shaders[fogMode].put());
+        if (result == host::D3D_OK) {
+            return m_shaders[fogMode];
+        }
+        m_shaders[fogMode] = nullptr;
+        logPrintf("Direct3D 9: the fog variant %d of a %s program could not be created (%s):\n%s\n", fogMode,
+                  kindName, d3d9ResultName(result), patchedText.c_str());
+    }
+    m_failedVariants |= 1u << fogMode;
+    return nullptr;
+}
+
+template class D3D9ShaderProgram<host::IDirect3DVertexShader9>;
+template class D3D9ShaderProgram<host::IDirect3DPixelShader9>;
+
 // ---- vertex programs ----
 
 D3D9VertexProgram::D3D9VertexProgram(const String& text) {
@@ -293,75 +367,24 @@ D3D9VertexProgram::D3D9VertexProgram(const String& text) {
     }
 }
 
-D3D9VertexProgram::~D3D9VertexProgram() {
-    for (host::IDirect3DVertexShader9*& shader : m_shaders) {
-        if (shader != nullptr) {
-            shader->Release();
-            shader = nullptr;
-        }
-    }
-}
+D3D9VertexProgram::~D3D9VertexProgram() = default;
 
 bool D3D9VertexProgram::create(const String& text) {
-    if (programBeginsWith(text.c_str(), "vs_3_0")) {
-        if (getGraphicsCaps().shaderLevel < 30) {
-            return false;
-        }
-        reserved = 3;
-    } else {
-        reserved = programBeginsWith(text.c_str(), "vs_1_1") ? 1 : 2;
-    }
-    host::IDirect3DDevice9* native = getD3D9Device();
-    if (native == nullptr) {
-        return false;
-    }
-    host::ID3DXBuffer* bytecode = assembleShaderText(text);
-    if (bytecode == nullptr) {
-        return false;
-    }
-    const host::HRESULT result =
-        native->CreateVertexShader(static_cast<const uint32_t*>(bytecode->GetBufferPointer()), &m_shaders[0]);
-    bytecode->Release();
-    if (result != host::D3D_OK) {
-        logPrintf("Direct3D 9: a vertex program could not be created (%s):\n%s\n", d3d9ResultName(result),
-                  text.c_str());
-        m_shaders[0] = nullptr;
-        return false;
-    }
-    if (reserved == 3) {
-        m_sourceText = text;
-    }
-    return true;
+    const char* at = text.c_str();
+    const int32_t textProfile = programBeginsWith(at, "vs_3_0") ? 3 : programBeginsWith(at, "vs_1_1") ? 1 : 2;
+    return createBase(text, textProfile, "vertex");
 }
 
 host::IDirect3DVertexShader9* D3D9VertexProgram::getVariant(int32_t fogMode, bool& unavailable) {
-    unavailable = false;
-    if (fogMode <= 0 || fogMode > 3 || m_sourceText.empty()) {
-        return m_shaders[0];
-    }
-    if (m_shaders[fogMode] != nullptr) {
-        return m_shaders[fogMode];
-    }
-    if ((m_failedVariants >> fogMode & 1u) != 0) {
-        unavailable = true;
-        return m_shaders[0];
+    host::IDirect3DVertexShader9* known = nullptr;
+    if (findKnownVariant(fogMode, known, unavailable)) {
+        return known;
     }
     String patched = m_sourceText;
-    host::IDirect3DDevice9* native = getD3D9Device();
-    host::ID3DXBuffer* bytecode =
-        native != nullptr && patchVertexProgramFog(patched) ? assembleShaderText(patched) : nullptr;
-    if (bytecode != nullptr) {
-        const host::HRESULT result = native->CreateVertexShader(
-            static_cast<const uint32_t*>(bytecode->GetBufferPointer()), &m_shaders[fogMode]);
-        bytecode->Release();
-        if (result == host::D3D_OK) {
-            return m_shaders[fogMode];
-        }
-        m_shaders[fogMode] = nullptr;
-        logPrintf("Direct3D 9: the fog variant %d of a vertex program could not be created (%s):\n%s\n",
-                  fogMode, d3d9ResultName(result), patched.c_str());
+    const bool fogged = patchVertexProgramFog(patched);
+    if (host::IDirect3DVertexShader9* variant = buildVariant(fogMode, patched, fogged, "vertex")) {
+        return variant;
     }
-    m_failedVariants |= 1u << fogMode;
     unavailable = true;
     return m_shaders[0];
 }
@@ -390,81 +413,27 @@ D3D9PixelProgram::D3D9PixelProgram(const String& text) {
     }
 }
 
-D3D9PixelProgram::~D3D9PixelProgram() {
-    for (host::IDirect3DPixelShader9*& shader : m_shaders) {
-        if (shader != nullptr) {
-            shader->Release();
-            shader = nullptr;
-        }
-    }
-}
+D3D9PixelProgram::~D3D9PixelProgram() = default;
 
 bool D3D9PixelProgram::create(const String& text) {
-    if (programBeginsWith(text.c_str(), "ps_3_0")) {
-        if (getGraphicsCaps().shaderLevel < 30) {
-            return false;
-        }
-        reserved = 3;
-    } else {
-        reserved = 2;
-    }
-    host::IDirect3DDevice9* native = getD3D9Device();
-    if (native == nullptr) {
-        return false;
-    }
-    host::ID3DXBuffer* bytecode = assembleShaderText(text);
-    if (bytecode == nullptr) {
-        return false;
-    }
-    const host::HRESULT result =
-        native->CreatePixelShader(static_cast<const uint32_t*>(bytecode->GetBufferPointer()), &m_shaders[0]);
-    bytecode->Release();
-    if (result != host::D3D_OK) {
-        logPrintf("Direct3D 9: a pixel program could not be created (%s):\n%s\n", d3d9ResultName(result),
-                  text.c_str());
-        m_shaders[0] = nullptr;
-        return false;
-    }
-    if (reserved == 3) {
-        m_sourceText = text;
-    }
-    return true;
+    return createBase(text, programBeginsWith(text.c_str(), "ps_3_0") ? 3 : 2, "pixel");
 }
 
 host::IDirect3DPixelShader9* D3D9PixelProgram::getVariant(int32_t fogMode,
                                                           const GpuProgramParameters& parameters,
                                                           const int32_t* builtinRegisters) {
-    if (fogMode <= 0 || fogMode > 3 || m_sourceText.empty()) {
-        return m_shaders[0];
-    }
-    if (m_shaders[fogMode] != nullptr) {
-        return m_shaders[fogMode];
-    }
-    if ((m_failedVariants >> fogMode & 1u) != 0) {
-        return m_shaders[0];
+    host::IDirect3DPixelShader9* known = nullptr;
+    bool unavailable = false;
+    if (findKnownVariant(fogMode, known, unavailable)) {
+        return known;
     }
     const int32_t colourRegister =
         findFirstFreeConstantRegister(parameters, builtinRegisters, m_sourceText.c_str());
     m_fogRegister[fogMode] = colourRegister;
     String patched = m_sourceText;
-    host::IDirect3DDevice9* native = getD3D9Device();
-    host::ID3DXBuffer* bytecode =
-        native != nullptr && patchPixelProgramFog(patched, fogMode, colourRegister, colourRegister + 1)
-            ? assembleShaderText(patched)
-            : nullptr;
-    if (bytecode != nullptr) {
-        const host::HRESULT result = native->CreatePixelShader(
-            static_cast<const uint32_t*>(bytecode->GetBufferPointer()), &m_shaders[fogMode]);
-        bytecode->Release();
-        if (result == host::D3D_OK) {
-            return m_shaders[fogMode];
-        }
-        m_shaders[fogMode] = nullptr;
-        logPrintf("Direct3D 9: the fog variant %d of a pixel program could not be created (%s):\n%s\n",
-                  fogMode, d3d9ResultName(result), patched.c_str());
-    }
-    m_failedVariants |= 1u << fogMode;
-    return m_shaders[0];
+    const bool fogged = patchPixelProgramFog(patched, fogMode, colourRegister, colourRegister + 1);
+    host::IDirect3DPixelShader9* variant = buildVariant(fogMode, patched, fogged, "pixel");
+    return variant != nullptr ? variant : m_shaders[0].get();
 }
 
 void D3D9PixelProgram::applyParameters(D3D9GraphicsDevice& device, const GpuProgramParameters& parameters,
@@ -515,23 +484,10 @@ public:
     D3D9TextureCombiners* combiners = nullptr;
 };
 
-// The Direct3D 9 device behind the one the shader system holds (itself or a front end's back end), or null.
-// Only what reads no device state is called on it from the shader system's thread; programs are made and
-// freed holding the device, and bindings reach it through setResolvedStagePrograms, which a front end
-// records for its render thread.
-D3D9GraphicsDevice* programsRealDevice(GraphicsDevice* device) {
-    return dynamic_cast<D3D9GraphicsDevice*>(backEndBehind(device));
-}
-
-class D3D9ShaderBackEnd final : public ShaderProgramBackEnd {
+// Programs are made and freed holding the device; bindings reach it through setResolvedStagePrograms,
+// which a front end records for its render thread. Stage slots 1 and 2: the vertex and pixel programs.
+class D3D9ShaderBackEnd final : public StageProgramBackEnd<D3D9GraphicsDevice, 1, 2> {
 public:
-    ShaderDeviceCapabilities capabilities(GraphicsDevice*) override {
-        ShaderDeviceCapabilities caps;
-        caps.canDrawWithoutPrograms = true;
-        caps.maxProgramTextureCount = 16;
-        return caps;
-    }
-
     GpuProgram* createShaderProgram(GraphicsDevice* device, const SubProgramNode& node,
                                     GpuProgramOutput& output) override {
         const char* text = node.programText.c_str();
@@ -551,41 +507,6 @@ public:
             output.errors.pushBack(String("the Direct3D 9 device refused the program"));
         }
         return program;
-    }
-
-    // A program made on a device that is no longer the current one is freed without it.
-    void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) override {
-        if (device == nullptr || device != getGraphicsDevice()) {
-            delete program;
-            return;
-        }
-        BackEndScope hold(device);
-        if (auto* d3d9 = dynamic_cast<D3D9GraphicsDevice*>(hold.backEnd())) {
-            d3d9->forgetShaderProgram(program);
-        }
-        delete program;
-    }
-
-    // The variants of the vertex and pixel slots with their values resolved from the sheet.
-    void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
-                     const PropertySheet* sheet) override {
-        if (programsRealDevice(device) == nullptr) {
-            return;
-        }
-        GpuProgram* programs[kShaderStageCount] = {};
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        for (int32_t stage = 1; stage <= 2; ++stage) {
-            GpuProgramVariant* variant = variants[stage];
-            if (variant == nullptr || variant->deviceProgram == nullptr ||
-                variant->parameterTables[0] == nullptr) {
-                continue;
-            }
-            sizes[stage] = resolveStageValues(*variant->parameterTables[0], sheet, m_values[stage]);
-            programs[stage] = variant->deviceProgram;
-            blobs[stage] = m_values[stage].data();
-        }
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
     }
 
     // A pass without programs: its stages' combiners (the primary colour from the vertices when the pass
@@ -619,7 +540,7 @@ public:
     // is in force.
     void setFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program,
                                  const PropertySheet* sheet) override {
-        if (programsRealDevice(device) == nullptr || program == nullptr) {
+        if (realDevice(device) == nullptr || program == nullptr) {
             return;
         }
         const D3D9TextureCombiners* combiners = static_cast<D3D9FixedFunctionProgram*>(program)->combiners;
@@ -627,18 +548,8 @@ public:
             return;
         }
         D3D9GraphicsDevice::resolveTextureCombiners(*combiners, sheet, m_values[0]);
-        GpuProgram* programs[kShaderStageCount] = {};
-        int32_t sizes[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        sizes[0] = static_cast<int32_t>(m_values[0].size());
-        blobs[0] = m_values[0].data();
-        device->setResolvedStagePrograms(nullptr, programs, sizes, blobs);
+        setFixedFunctionValues(device);
     }
-
-private:
-    DynamicArray<uint8_t> m_values[3] = {DynamicArray<uint8_t>(kMemLabelGfxDevice),
-                                         DynamicArray<uint8_t>(kMemLabelGfxDevice),
-                                         DynamicArray<uint8_t>(kMemLabelGfxDevice)};
 };
 
 } // namespace

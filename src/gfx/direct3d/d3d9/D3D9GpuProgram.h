@@ -9,6 +9,7 @@
 
 #include "core/containers/String.h"
 #include "gfx/device/GpuProgram.h"
+#include "host/ComHolder.h"
 
 #include <cstdint>
 
@@ -39,7 +40,7 @@ inline constexpr int32_t kD3D9PixelProgramKind = 2;
 
 // The text assembled, or null: an assembler error is reported once with the shader's name, the error text
 // and the whole text.
-host::ID3DXBuffer* assembleShaderText(const String& text);
+host::ComHolder<host::ID3DXBuffer> assembleShaderText(const String& text);
 
 // The largest register number n of a declaration ("dcl_<usage> <kindLetter><n>") in the text, or -1.
 int32_t highestDeclaredRegister(const char* text, char kindLetter);
@@ -63,7 +64,33 @@ int32_t findFirstFreeConstantRegister(const GpuProgramParameters& parameters, co
 const uint8_t* writeProgramParameters(const GpuProgramParameters& parameters, ShaderConstantCache& cache,
                                       const uint8_t* values);
 
-class D3D9VertexProgram final : public GpuProgram {
+// What the vertex and pixel programs share: the base shader made from the text (variant 0), the text
+// kept for a model 3 program, and the fog variants built from it on first request.
+template <typename Shader> class D3D9ShaderProgram : public GpuProgram {
+public:
+    // 1 vs_1_1, 2 vs_2_0 or ps_2_0, 3 vs_3_0 or ps_3_0 (the base's profile word).
+    int32_t profile() const { return static_cast<int32_t>(reserved); }
+    const String& sourceText() const { return m_sourceText; }
+    Shader* shader(int32_t index) const { return m_shaders[index]; }
+    uint32_t failedVariants() const { return m_failedVariants; }
+
+protected:
+    // Assembles the text into the base shader at the profile (3 is refused below shader level 30, and
+    // keeps the text); false, logged with the kind's name, when the device refuses it.
+    bool createBase(const String& text, int32_t textProfile, const char* kindName);
+    // True with the shader when the fog mode needs no building: the base shader for no fog or no kept
+    // text, the variant once made, or the base shader with unavailable set once the variant failed.
+    bool findKnownVariant(int32_t fogMode, Shader*& shader, bool& unavailable) const;
+    // The fog mode's variant made from the patched text (patched false: the text could not take the fog),
+    // or null with the failure remembered and logged.
+    Shader* buildVariant(int32_t fogMode, const String& patchedText, bool patched, const char* kindName);
+
+    String m_sourceText;
+    host::ComHolder<Shader> m_shaders[4];
+    uint32_t m_failedVariants = 0;
+};
+
+class D3D9VertexProgram final : public D3D9ShaderProgram<host::IDirect3DVertexShader9> {
 public:
     // Marked failed when the text does not make a shader.
     explicit D3D9VertexProgram(const String& text);
@@ -75,20 +102,9 @@ public:
     host::IDirect3DVertexShader9* getVariant(int32_t fogMode, bool& unavailable);
     void applyParameters(D3D9GraphicsDevice& device, const GpuProgramParameters& parameters,
                          const uint8_t* values);
-
-    // 1 vs_1_1, 2 vs_2_0, 3 vs_3_0 (the base's profile word).
-    int32_t profile() const { return static_cast<int32_t>(reserved); }
-    const String& sourceText() const { return m_sourceText; }
-    host::IDirect3DVertexShader9* shader(int32_t index) const { return m_shaders[index]; }
-    uint32_t failedVariants() const { return m_failedVariants; }
-
-private:
-    String m_sourceText;
-    host::IDirect3DVertexShader9* m_shaders[4] = {};
-    uint32_t m_failedVariants = 0;
 };
 
-class D3D9PixelProgram final : public GpuProgram {
+class D3D9PixelProgram final : public D3D9ShaderProgram<host::IDirect3DPixelShader9> {
 public:
     explicit D3D9PixelProgram(const String& text);
     ~D3D9PixelProgram() override;
@@ -103,17 +119,10 @@ public:
     void applyParameters(D3D9GraphicsDevice& device, const GpuProgramParameters& parameters,
                          const uint8_t* values);
 
-    int32_t profile() const { return static_cast<int32_t>(reserved); }
-    const String& sourceText() const { return m_sourceText; }
-    host::IDirect3DPixelShader9* shader(int32_t index) const { return m_shaders[index]; }
     int32_t fogRegister(int32_t fogMode) const { return m_fogRegister[fogMode]; }
-    uint32_t failedVariants() const { return m_failedVariants; }
 
 private:
-    String m_sourceText;
-    host::IDirect3DPixelShader9* m_shaders[4] = {};
     int32_t m_fogRegister[4] = {};
-    uint32_t m_failedVariants = 0;
 };
 
 // Installs the shader back end of renderer type 1: Direct3D 9 program texts make these programs.

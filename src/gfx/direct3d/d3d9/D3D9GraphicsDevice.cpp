@@ -108,14 +108,11 @@ D3D9GraphicsDevice::~D3D9GraphicsDevice() {
     releaseFrameQueries();
     if (m_defaultColorStream != nullptr) {
         untrackExternalAllocation(ExternalAllocationKind::NativeObject,
-                                  reinterpret_cast<uintptr_t>(m_defaultColorStream), __FILE__, __LINE__);
-        m_defaultColorStream->Release();
+                                  reinterpret_cast<uintptr_t>(m_defaultColorStream.get()), __FILE__,
+                                  __LINE__);
         m_defaultColorStream = nullptr;
     }
-    if (m_immediateDeclaration != nullptr) {
-        m_immediateDeclaration->Release();
-        m_immediateDeclaration = nullptr;
-    }
+    m_immediateDeclaration = nullptr;
     releaseVertexDeclarations();
     releaseTextureStageShaders();
     D3D9Runtime& runtime = getD3D9Runtime();
@@ -125,10 +122,7 @@ D3D9GraphicsDevice::~D3D9GraphicsDevice() {
     }
     releaseD3D9Device();
     // A device whose creation failed holds its native device without a window: it goes here too.
-    if (runtime.device != nullptr) {
-        runtime.device->Release();
-        runtime.device = nullptr;
-    }
+    runtime.device = nullptr;
     releaseDirect3D9Runtime();
     // The record pool goes with the last device once no texture record is left in it.
     if (getTextureRecordPool() != nullptr && getTextureRecordPool()->liveRecords() == 0) {

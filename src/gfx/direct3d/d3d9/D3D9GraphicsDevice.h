@@ -14,6 +14,7 @@
 #include "gfx/direct3d/d3d9/D3D9RenderState.h"
 #include "gfx/direct3d/d3d9/D3D9ShaderConstants.h"
 #include "gfx/direct3d/d3d9/D3D9VertexDeclarations.h"
+#include "host/ComHolder.h"
 
 #include <cstdint>
 
@@ -410,8 +411,8 @@ private:
     int32_t m_backBufferWidth = 0;
     int32_t m_backBufferHeight = 0;
     D3D9DynamicVertexBuffer* m_dynamicBuffer = nullptr;
-    host::IDirect3DVertexBuffer9* m_defaultColorStream = nullptr;
-    host::IDirect3DVertexDeclaration9* m_immediateDeclaration = nullptr;
+    host::ComHolder<host::IDirect3DVertexBuffer9> m_defaultColorStream;
+    host::ComHolder<host::IDirect3DVertexDeclaration9> m_immediateDeclaration;
     DynamicArray<D3D9ImmediateVertex> m_immediateVertices =
         DynamicArray<D3D9ImmediateVertex>(kMemLabelGfxDevice);
     D3D9ImmediateVertex m_immediateVertex{};

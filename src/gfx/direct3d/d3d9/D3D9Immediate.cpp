@@ -105,7 +105,7 @@ IDirect3DVertexBuffer9* D3D9GraphicsDevice::getDefaultColorStream() {
         return nullptr;
     }
     HRESULT result = native->CreateVertexBuffer(kD3D9DefaultColorStreamBytes, D3DUSAGE_WRITEONLY, 0,
-                                                D3DPOOL_MANAGED, &m_defaultColorStream, nullptr);
+                                                D3DPOOL_MANAGED, m_defaultColorStream.put(), nullptr);
     if (FAILED(result)) {
         logPrintf("Direct3D 9: the default colour stream could not be created (%s)\n",
                   d3d9ResultName(result));
@@ -116,15 +116,14 @@ IDirect3DVertexBuffer9* D3D9GraphicsDevice::getDefaultColorStream() {
     result = m_defaultColorStream->Lock(0, 0, &data, 0);
     if (FAILED(result)) {
         logPrintf("Direct3D 9: the default colour stream could not be locked (%s)\n", d3d9ResultName(result));
-        m_defaultColorStream->Release();
         m_defaultColorStream = nullptr;
         return nullptr;
     }
     std::memset(data, 0xFF, kD3D9DefaultColorStreamBytes);
     m_defaultColorStream->Unlock();
     trackExternalAllocation(ExternalAllocationKind::NativeObject,
-                            reinterpret_cast<uintptr_t>(m_defaultColorStream), kD3D9DefaultColorStreamBytes,
-                            nullptr, __FILE__, __LINE__);
+                            reinterpret_cast<uintptr_t>(m_defaultColorStream.get()),
+                            kD3D9DefaultColorStreamBytes, nullptr, __FILE__, __LINE__);
     return m_defaultColorStream;
 }
 
@@ -205,7 +204,7 @@ void D3D9GraphicsDevice::immediateEnd() {
     if (m_immediateDeclaration == nullptr) {
         D3DVERTEXELEMENT9 elements[4 + kImmediateTextureSets];
         immediateElements(elements);
-        const HRESULT result = native->CreateVertexDeclaration(elements, &m_immediateDeclaration);
+        const HRESULT result = native->CreateVertexDeclaration(elements, m_immediateDeclaration.put());
         if (FAILED(result)) {
             logPrintf("Direct3D 9: the immediate-mode declaration could not be created (%s)\n",
                       d3d9ResultName(result));

@@ -131,8 +131,8 @@ bool createNativeColorSurface(D3D9RenderSurface& record) {
                 surfaceReportFailure("Direct3D 9: a render texture could not be created", result);
                 return false;
             }
-            record.nativeTexture = texture;
-            texture->GetSurfaceLevel(0, &record.nativeSurface);
+            record.nativeTexture.attach(texture);
+            texture->GetSurfaceLevel(0, record.nativeSurface.put());
         } else if (record.dimension == kD3D9SurfaceDimensionCube) {
             IDirect3DCubeTexture9* texture = nullptr;
             const HRESULT result =
@@ -142,14 +142,14 @@ bool createNativeColorSurface(D3D9RenderSurface& record) {
                 surfaceReportFailure("Direct3D 9: a cube render texture could not be created", result);
                 return false;
             }
-            record.nativeTexture = texture;
+            record.nativeTexture.attach(texture);
         } else {
             VIREO_REPORT_ERROR("Direct3D 9: a render texture of this dimension cannot be made");
             return false;
         }
         surfaceTrack(record.nativeTexture, record.width, record.height, format, &record);
         registerNativeTextureRecord(record.textureId,
-                                    static_cast<IDirect3DBaseTexture9*>(record.nativeTexture));
+                                    static_cast<IDirect3DBaseTexture9*>(record.nativeTexture.get()));
         return true;
     }
     D3DMULTISAMPLE_TYPE multisample = D3DMULTISAMPLE_NONE;
@@ -160,7 +160,7 @@ bool createNativeColorSurface(D3D9RenderSurface& record) {
     }
     const HRESULT result =
         device->CreateRenderTarget(static_cast<uint32_t>(record.width), static_cast<uint32_t>(record.height),
-                                   format, multisample, 0, 0, &record.nativeSurface, nullptr);
+                                   format, multisample, 0, 0, record.nativeSurface.put(), nullptr);
     if (FAILED(result)) {
         record.nativeSurface = nullptr;
         surfaceReportFailure("Direct3D 9: a render surface could not be created", result);
@@ -168,7 +168,7 @@ bool createNativeColorSurface(D3D9RenderSurface& record) {
     }
     if (record.textureId != 0) {
         registerNativeTextureRecord(record.textureId,
-                                    static_cast<IDirect3DBaseTexture9*>(record.nativeTexture));
+                                    static_cast<IDirect3DBaseTexture9*>(record.nativeTexture.get()));
     }
     return true;
 }
@@ -196,8 +196,8 @@ bool createNativeDepthSurface(D3D9RenderSurface& record) {
             surfaceReportFailure("Direct3D 9: a depth texture could not be created", result);
             return false;
         }
-        record.nativeTexture = texture;
-        texture->GetSurfaceLevel(0, &record.nativeSurface);
+        record.nativeTexture.attach(texture);
+        texture->GetSurfaceLevel(0, record.nativeSurface.put());
         // The depth texture is sampled by its id, as a colour render texture is.
         registerNativeTextureRecord(record.textureId, texture);
         return true;
@@ -209,7 +209,7 @@ bool createNativeDepthSurface(D3D9RenderSurface& record) {
     const D3DFORMAT format = record.format == kD3D9Depth16 ? D3DFMT_D16 : D3DFMT_D24S8;
     const HRESULT result = device->CreateDepthStencilSurface(
         static_cast<uint32_t>(record.width), static_cast<uint32_t>(record.height), format,
-        chooseMultisampleType(record.sampleCount, format), 0, 1, &record.nativeSurface, nullptr);
+        chooseMultisampleType(record.sampleCount, format), 0, 1, record.nativeSurface.put(), nullptr);
     if (FAILED(result) || record.nativeSurface == nullptr) {
         record.nativeSurface = nullptr;
         surfaceReportFailure("Direct3D 9: a depth surface could not be created", result);
@@ -304,14 +304,14 @@ void setD3D9TextureUnbinder(D3D9TextureUnbinder unbinder) {
 void releaseRenderSurfaceRecord(D3D9RenderSurface& record) {
     if (record.nativeSurface != nullptr) {
         untrackExternalAllocation(ExternalAllocationKind::NativeObject,
-                                  reinterpret_cast<uintptr_t>(record.nativeSurface), __FILE__, __LINE__);
-        record.nativeSurface->Release();
+                                  reinterpret_cast<uintptr_t>(record.nativeSurface.get()), __FILE__,
+                                  __LINE__);
         record.nativeSurface = nullptr;
     }
     if (record.nativeTexture != nullptr) {
         untrackExternalAllocation(ExternalAllocationKind::NativeObject,
-                                  reinterpret_cast<uintptr_t>(record.nativeTexture), __FILE__, __LINE__);
-        record.nativeTexture->Release();
+                                  reinterpret_cast<uintptr_t>(record.nativeTexture.get()), __FILE__,
+                                  __LINE__);
         record.nativeTexture = nullptr;
     }
 }
@@ -351,17 +351,17 @@ bool bindRenderTargets(int32_t count, D3D9RenderSurface** colors, D3D9RenderSurf
         surfaceUnbindTexture(used[i]);
         // A texture's level (or a cube's face at the level), taken for the binding; else the record's own.
         IDirect3DSurface9* surface = used[i]->nativeSurface;
-        bool taken = false;
+        ComHolder<IDirect3DSurface9> taken;
         if (used[i]->nativeTexture != nullptr && used[i]->isColor != 0) {
             if (used[i]->dimension == kD3D9SurfaceDimensionCube) {
-                static_cast<IDirect3DCubeTexture9*>(used[i]->nativeTexture)
+                static_cast<IDirect3DCubeTexture9*>(used[i]->nativeTexture.get())
                     ->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(std::clamp(cubeFace, 0, 5)),
-                                        static_cast<uint32_t>(std::max(mipLevel, 0)), &surface);
+                                        static_cast<uint32_t>(std::max(mipLevel, 0)), taken.put());
             } else {
-                static_cast<IDirect3DTexture9*>(used[i]->nativeTexture)
-                    ->GetSurfaceLevel(static_cast<uint32_t>(std::max(mipLevel, 0)), &surface);
+                static_cast<IDirect3DTexture9*>(used[i]->nativeTexture.get())
+                    ->GetSurfaceLevel(static_cast<uint32_t>(std::max(mipLevel, 0)), taken.put());
             }
-            taken = true;
+            surface = taken;
         }
         if (surface == nullptr) {
             VIREO_REPORT_ERROR("Direct3D 9: a colour target without a surface is bound");
@@ -370,9 +370,6 @@ bool bindRenderTargets(int32_t count, D3D9RenderSurface** colors, D3D9RenderSurf
         const HRESULT result = device->SetRenderTarget(static_cast<uint32_t>(i), surface);
         if (FAILED(result)) {
             surfaceReportFailure("Direct3D 9: a colour target could not be bound", result);
-        }
-        if (taken) {
-            surface->Release();
         }
         *outWidth = used[i]->width;
         *outHeight = used[i]->height;

@@ -5,6 +5,7 @@
 // the substitutes that stand for the back buffer.
 
 #include "gfx/device/DeviceTypes.h"
+#include "host/ComHolder.h"
 #include "host/d3d9/D3D9Types.h"
 
 #include <cstdint>
@@ -31,9 +32,9 @@ inline constexpr int32_t kD3D9Depth24Stencil8 = 2;
 
 struct D3D9RenderSurface : RenderSurface {
     // A texture made for a render texture (none yet), else null.
-    host::D3D9Unknown* nativeTexture = nullptr;
+    host::ComHolder<host::D3D9Unknown> nativeTexture;
     // The surface to bind, else null.
-    host::IDirect3DSurface9* nativeSurface = nullptr;
+    host::ComHolder<host::IDirect3DSurface9> nativeSurface;
     int32_t dimension = kD3D9SurfaceDimension2D;
 };
 

@@ -142,25 +142,23 @@ void D3D9GraphicsDevice::grabIntoRenderTexture(RenderSurfaceHandle, RenderSurfac
     if (record == nullptr || native == nullptr || record->textureId == 0) {
         return;
     }
-    IDirect3DSurface9* target = nullptr;
-    if (FAILED(native->GetRenderTarget(0, &target)) || target == nullptr) {
+    ComHolder<IDirect3DSurface9> target;
+    if (FAILED(native->GetRenderTarget(0, target.put())) || target == nullptr) {
         return;
     }
     D3DSURFACE_DESC desc{};
     target->GetDesc(&desc);
     IDirect3DBaseTexture9* texture = findD3D9NativeTexture(record->textureId);
-    IDirect3DSurface9* level = nullptr;
+    ComHolder<IDirect3DSurface9> level;
     if (texture != nullptr && texture->GetType() == D3DRTYPE_TEXTURE) {
-        static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(0, &level);
+        static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(0, level.put());
     }
     if (level != nullptr) {
         // The engine's y runs from the bottom of the target.
         const int32_t targetHeight = static_cast<int32_t>(desc.Height);
         const RECT from{x, targetHeight - y - height, x + width, targetHeight - y};
         native->StretchRect(target, &from, level, nullptr, D3DTEXF_NONE);
-        level->Release();
     }
-    target->Release();
 }
 
 } // namespace vireo

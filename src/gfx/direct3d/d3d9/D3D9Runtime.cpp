@@ -61,10 +61,7 @@ void runtimeAppendOnce(DynamicArray<D3DFORMAT>& formats, D3DFORMAT format) {
 
 void runtimeUnload() {
     D3D9Runtime& runtime = g_d3d9Runtime;
-    if (runtime.direct3D != nullptr) {
-        runtime.direct3D->Release();
-        runtime.direct3D = nullptr;
-    }
+    runtime.direct3D = nullptr;
     if (runtime.library != 0) {
         unloadD3D9RuntimeModule(runtime.library);
         runtime.library = 0;
@@ -245,7 +242,7 @@ bool loadDirect3D9Runtime(D3DDEVTYPE deviceType) {
         runtimeUnload();
         return false;
     }
-    runtime.direct3D = create(D3D_SDK_VERSION);
+    runtime.direct3D.attach(create(D3D_SDK_VERSION));
     if (runtime.direct3D == nullptr) {
         logPrintf("Direct3D 9: the runtime could not be created\n");
         runtimeUnload();

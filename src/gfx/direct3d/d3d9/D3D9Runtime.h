@@ -10,6 +10,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "gfx/direct3d/d3d9/D3D9RenderSurface.h"
+#include "host/ComHolder.h"
 #include "host/d3d9/D3D9Interfaces.h"
 
 #include <cstdint>
@@ -57,7 +58,7 @@ private:
 
 // The query list of frames in flight: event queries, oldest first.
 struct D3D9FrameQuery {
-    host::IDirect3DQuery9* query = nullptr;
+    host::ComHolder<host::IDirect3DQuery9> query;
     D3D9FrameQuery* previous = nullptr;
     D3D9FrameQuery* next = nullptr;
 };
@@ -65,14 +66,14 @@ struct D3D9FrameQuery {
 struct D3D9Runtime {
     // ---- the runtime ----
     host::D3D9ModuleHandle library = 0;
-    host::IDirect3D9* direct3D = nullptr;
+    host::ComHolder<host::IDirect3D9> direct3D;
     // Set at start-up from the adapter option; forced to 0 when not below the adapter count at load.
     uint32_t adapterOrdinal = 0;
     host::D3DDEVTYPE deviceType = host::D3DDEVTYPE_HAL;
     D3D9Enumeration* enumeration = nullptr;
 
     // ---- the device ----
-    host::IDirect3DDevice9* device = nullptr;
+    host::ComHolder<host::IDirect3DDevice9> device;
     host::WindowHandle window = 0;
     host::D3DPRESENT_PARAMETERS presentParameters{};
     host::D3DDISPLAYMODE desktopMode{};

@@ -162,36 +162,31 @@ bool bindingReadableFormat(D3DFORMAT format) {
 // leaves the target (reported).
 bool bindingReadTarget(int32_t x, int32_t y, int32_t width, int32_t height, BindingRowSink& sink) {
     IDirect3DDevice9* native = getD3D9Device();
-    IDirect3DSurface9* target = nullptr;
-    if (native == nullptr || FAILED(native->GetRenderTarget(0, &target))) {
+    ComHolder<IDirect3DSurface9> target;
+    if (native == nullptr || FAILED(native->GetRenderTarget(0, target.put()))) {
         return false;
     }
     D3DSURFACE_DESC desc{};
     target->GetDesc(&desc);
     if (desc.MultiSampleType != D3DMULTISAMPLE_NONE) {
         // A multisampled target is resolved into a copy of its own first.
-        IDirect3DSurface9* resolved = nullptr;
+        ComHolder<IDirect3DSurface9> resolved;
         if (FAILED(native->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, 0,
-                                              &resolved, nullptr)) ||
+                                              resolved.put(), nullptr)) ||
             FAILED(native->StretchRect(target, nullptr, resolved, nullptr, D3DTEXF_NONE))) {
-            if (resolved != nullptr) {
-                resolved->Release();
-            }
-            target->Release();
             return false;
         }
-        target->Release();
-        target = resolved;
+        target = std::move(resolved);
     }
     const int32_t targetWidth = static_cast<int32_t>(desc.Width);
     const int32_t targetHeight = static_cast<int32_t>(desc.Height);
-    IDirect3DSurface9* copy = nullptr;
+    ComHolder<IDirect3DSurface9> copy;
     bool done = false;
     if (width <= 0 || x < 0 || width > targetWidth - x || height <= 0 || y < 0 || height > targetHeight - y) {
         VIREO_REPORT_ERROR("Direct3D 9: the pixels asked for lie outside the render target");
     } else if (bindingReadableFormat(desc.Format) &&
                SUCCEEDED(native->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
-                                                             D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
+                                                             D3DPOOL_SYSTEMMEM, copy.put(), nullptr)) &&
                SUCCEEDED(native->GetRenderTargetData(target, copy))) {
         const RECT rect{x, targetHeight - y - height, x + width, targetHeight - y};
         D3DLOCKED_RECT locked{};
@@ -206,10 +201,6 @@ bool bindingReadTarget(int32_t x, int32_t y, int32_t width, int32_t height, Bind
             copy->UnlockRect();
         }
     }
-    if (copy != nullptr) {
-        copy->Release();
-    }
-    target->Release();
     return done;
 }
 

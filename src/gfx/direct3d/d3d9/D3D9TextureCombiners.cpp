@@ -304,7 +304,7 @@ uint32_t stageAlphaWord(const TextureStage& stage) {
 struct StageShaderEntry {
     uint32_t colorWords[kD3D9CombinerProgramStages];
     uint32_t alphaWords[kD3D9CombinerProgramStages];
-    IDirect3DPixelShader9* shader;
+    ComHolder<IDirect3DPixelShader9> shader;
     uint8_t closingLine;
 };
 
@@ -399,13 +399,13 @@ IDirect3DPixelShader9* compileTextureStagePixelShader(int32_t count, const Textu
             return entry.shader;
         }
     }
-    IDirect3DPixelShader9* shader = nullptr;
+    ComHolder<IDirect3DPixelShader9> shader;
     std::string text;
     IDirect3DDevice9* native = getD3D9Device();
     if (writeTextureStageProgram(count, stages, primaryColor, closingLine, text) && native != nullptr) {
-        if (ID3DXBuffer* code = assembleShaderText(String(text.data(), text.size()))) {
-            const HRESULT result =
-                native->CreatePixelShader(static_cast<const uint32_t*>(code->GetBufferPointer()), &shader);
+        if (const ComHolder<ID3DXBuffer> code = assembleShaderText(String(text.data(), text.size()))) {
+            const HRESULT result = native->CreatePixelShader(
+                static_cast<const uint32_t*>(code->GetBufferPointer()), shader.put());
             if (FAILED(result)) {
                 shader = nullptr;
                 const std::string message =
@@ -413,7 +413,6 @@ IDirect3DPixelShader9* compileTextureStagePixelShader(int32_t count, const Textu
                     d3d9ResultName(result) + "):\n" + text;
                 VIREO_REPORT_ERROR(message.c_str());
             }
-            code->Release();
         }
     }
     StageShaderEntry entry{};
@@ -421,20 +420,16 @@ IDirect3DPixelShader9* compileTextureStagePixelShader(int32_t count, const Textu
         entry.colorWords[i] = stages[i].colorCombiner;
         entry.alphaWords[i] = stages[i].alphaCombiner;
     }
-    entry.shader = shader;
+    IDirect3DPixelShader9* made = shader;
+    entry.shader = std::move(shader);
     entry.closingLine = closingLine ? 1 : 0;
-    entries.push_back(entry);
-    return shader;
+    entries.push_back(std::move(entry));
+    return made;
 }
 
 void releaseTextureStageShaders() {
     for (auto& byCount : stageShaderCache().entries) {
         for (DynamicArray<StageShaderEntry>& entries : byCount) {
-            for (StageShaderEntry& entry : entries) {
-                if (entry.shader != nullptr) {
-                    entry.shader->Release();
-                }
-            }
             entries.clear();
         }
     }

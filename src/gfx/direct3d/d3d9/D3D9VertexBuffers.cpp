@@ -35,7 +35,7 @@ constexpr uint32_t kBuffersQuadTopologyBit = 1u << kBuffersQuads;
 constexpr uint32_t kBuffersDynamicUsage = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
 
 struct SharedIndexBuffer {
-    IDirect3DIndexBuffer9* buffer = nullptr;
+    ComHolder<IDirect3DIndexBuffer9> buffer;
     uint32_t capacity = 0;
     uint32_t offset = 0;
 };
@@ -52,11 +52,10 @@ void buffersUntrack(const void* object) {
                               __FILE__, __LINE__);
 }
 
-template <typename Buffer> void buffersRelease(Buffer*& buffer) {
+template <typename Buffer> void buffersRelease(ComHolder<Buffer>& buffer) {
     if (buffer != nullptr) {
         buffersUntrack(buffer);
-        buffer->Release();
-        buffer = nullptr;
+        buffer.reset();
     }
 }
 
@@ -127,8 +126,9 @@ uint16_t* acquireSharedIndexSpace(uint32_t indexCount, uint32_t* bytes) {
     const uint32_t needed = *bytes < kD3D9SharedIndexMinimumBytes - 1 ? kD3D9SharedIndexMinimumBytes : *bytes;
     if (g_sharedIndices.buffer == nullptr || g_sharedIndices.capacity < needed) {
         releaseSharedIndexBuffer();
-        const HRESULT result = native->CreateIndexBuffer(needed, kBuffersDynamicUsage, D3DFMT_INDEX16,
-                                                         D3DPOOL_DEFAULT, &g_sharedIndices.buffer, nullptr);
+        const HRESULT result =
+            native->CreateIndexBuffer(needed, kBuffersDynamicUsage, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
+                                      g_sharedIndices.buffer.put(), nullptr);
         if (FAILED(result)) {
             logPrintf("Direct3D 9: the shared index buffer of %u bytes could not be created (%s)\n", needed,
                       d3d9ResultName(result));
@@ -213,7 +213,7 @@ void D3D9VertexBuffer::updateVertexData(const VertexDataDescriptor& data) {
             releaseStream(stream);
             const HRESULT result = native->CreateVertexBuffer(
                 bytes, dynamic ? kBuffersDynamicUsage : D3DUSAGE_WRITEONLY, 0,
-                dynamic ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &m_streamBuffers[stream], nullptr);
+                dynamic ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, m_streamBuffers[stream].put(), nullptr);
             if (FAILED(result)) {
                 logPrintf("Direct3D 9: a vertex stream of %u bytes could not be created (%s)\n", bytes,
                           d3d9ResultName(result));
@@ -253,8 +253,8 @@ void D3D9VertexBuffer::updateIndexData(const IndexDataDescriptor& indices) {
     if (m_indexBuffer == nullptr || m_indexBytes != bytes) {
         releaseIndices();
         const uint32_t usage = (indices.topologyMask & kBuffersQuadTopologyBit) != 0 ? 0 : D3DUSAGE_WRITEONLY;
-        const HRESULT result =
-            native->CreateIndexBuffer(bytes, usage, D3DFMT_INDEX16, D3DPOOL_MANAGED, &m_indexBuffer, nullptr);
+        const HRESULT result = native->CreateIndexBuffer(bytes, usage, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                                         m_indexBuffer.put(), nullptr);
         if (FAILED(result)) {
             logPrintf("Direct3D 9: an index buffer of %u bytes could not be created (%s)\n", bytes,
                       d3d9ResultName(result));
@@ -527,7 +527,7 @@ bool D3D9DynamicVertexBuffer::lockVertices(uint32_t bytes, void** out) {
     }
     if (m_vertexBuffer == nullptr) {
         const HRESULT result = native->CreateVertexBuffer(m_vertexCapacity, kBuffersDynamicUsage, 0,
-                                                          D3DPOOL_DEFAULT, &m_vertexBuffer, nullptr);
+                                                          D3DPOOL_DEFAULT, m_vertexBuffer.put(), nullptr);
         if (FAILED(result)) {
             logPrintf("Direct3D 9: the dynamic vertex buffer of %u bytes could not be created (%s)\n",
                       m_vertexCapacity, d3d9ResultName(result));
@@ -562,8 +562,9 @@ bool D3D9DynamicVertexBuffer::lockIndices(uint32_t count, uint16_t** out) {
         buffersRelease(m_indexBuffer);
     }
     if (m_indexBuffer == nullptr) {
-        const HRESULT result = native->CreateIndexBuffer(
-            m_indexCapacity, kBuffersDynamicUsage, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &m_indexBuffer, nullptr);
+        const HRESULT result =
+            native->CreateIndexBuffer(m_indexCapacity, kBuffersDynamicUsage, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
+                                      m_indexBuffer.put(), nullptr);
         if (FAILED(result)) {
             logPrintf("Direct3D 9: the dynamic index buffer of %u bytes could not be created (%s)\n",
                       m_indexCapacity, d3d9ResultName(result));
@@ -653,7 +654,7 @@ void D3D9DynamicVertexBuffer::releaseChunk(uint32_t vertices, uint32_t indices) 
 bool D3D9DynamicVertexBuffer::createQuadIndexBuffer() {
     IDirect3DDevice9* native = getD3D9Device();
     HRESULT result = native->CreateIndexBuffer(kD3D9QuadIndexBufferBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                               D3DPOOL_MANAGED, &m_quadIndices, nullptr);
+                                               D3DPOOL_MANAGED, m_quadIndices.put(), nullptr);
     if (FAILED(result)) {
         logPrintf("Direct3D 9: the quad index buffer could not be created (%s)\n", d3d9ResultName(result));
         m_quadIndices = nullptr;
@@ -664,7 +665,6 @@ bool D3D9DynamicVertexBuffer::createQuadIndexBuffer() {
     result = m_quadIndices->Lock(0, 0, &data, 0);
     if (FAILED(result)) {
         logPrintf("Direct3D 9: the quad index buffer could not be locked (%s)\n", d3d9ResultName(result));
-        m_quadIndices->Release();
         m_quadIndices = nullptr;
         m_quadIndicesFailed = 1;
         return false;

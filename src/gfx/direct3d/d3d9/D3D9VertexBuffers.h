@@ -11,6 +11,7 @@
 
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/VertexBuffer.h"
+#include "host/ComHolder.h"
 #include "host/d3d9/D3D9Types.h"
 
 #include <cstdint>
@@ -98,9 +99,9 @@ private:
     void countDraw(int32_t topology, uint32_t indexCount, uint32_t vertexCount);
 
     D3D9GraphicsDevice& m_device;
-    host::IDirect3DVertexBuffer9* m_streamBuffers[kVertexStreamCount] = {};
+    host::ComHolder<host::IDirect3DVertexBuffer9> m_streamBuffers[kVertexStreamCount];
     uint32_t m_streamBytes[kVertexStreamCount] = {};
-    host::IDirect3DIndexBuffer9* m_indexBuffer = nullptr;
+    host::ComHolder<host::IDirect3DIndexBuffer9> m_indexBuffer;
     uint32_t m_indexBytes = 0;
     uint32_t m_vertexCount = 0;
     VertexChannelLayout m_layout{};
@@ -135,13 +136,13 @@ private:
     uint32_t m_vertexOffset = 0;
     uint32_t m_indexCapacity;
     uint32_t m_indexOffset = 0;
-    host::IDirect3DVertexBuffer9* m_vertexBuffer = nullptr;
-    host::IDirect3DIndexBuffer9* m_indexBuffer = nullptr;
+    host::ComHolder<host::IDirect3DVertexBuffer9> m_vertexBuffer;
+    host::ComHolder<host::IDirect3DIndexBuffer9> m_indexBuffer;
     host::IDirect3DVertexDeclaration9* m_declaration = nullptr;
     uint32_t m_declarationMask = 0;
     uint32_t m_firstVertex = 0;
     uint32_t m_firstIndex = 0;
-    host::IDirect3DIndexBuffer9* m_quadIndices = nullptr;
+    host::ComHolder<host::IDirect3DIndexBuffer9> m_quadIndices;
     uint8_t m_quadIndicesFailed = 0;
 };
 

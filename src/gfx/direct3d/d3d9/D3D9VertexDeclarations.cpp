@@ -84,24 +84,20 @@ IDirect3DVertexDeclaration9* D3D9GraphicsDevice::getVertexDeclaration(const Vert
         VIREO_REPORT_WARNING("Direct3D 9: vertex channels without an element type are left out of the "
                              "declaration");
     }
-    IDirect3DVertexDeclaration9* declaration = nullptr;
-    const HRESULT result = native->CreateVertexDeclaration(elements, &declaration);
+    ComHolder<IDirect3DVertexDeclaration9> declaration;
+    const HRESULT result = native->CreateVertexDeclaration(elements, declaration.put());
     if (FAILED(result)) {
         declaration = nullptr;
         // Reported this once: the null result is cached, and later requests for the layout answer it.
         VIREO_REPORT_DETAIL("Direct3D 9: a vertex declaration could not be created", d3d9ResultName(result),
                             kDiagnosticError, 0);
     }
-    m_vertexDeclarations.emplace(layout, declaration);
-    return declaration;
+    IDirect3DVertexDeclaration9* made = declaration;
+    m_vertexDeclarations.emplace(layout, std::move(declaration));
+    return made;
 }
 
 void D3D9GraphicsDevice::releaseVertexDeclarations() {
-    for (auto& [layout, declaration] : m_vertexDeclarations) {
-        if (declaration != nullptr) {
-            declaration->Release();
-        }
-    }
     m_vertexDeclarations.clear();
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/containers/TreeMap.h"
 #include "gfx/device/VertexChannels.h"
+#include "host/ComHolder.h"
 #include "host/d3d9/D3D9Types.h"
 
 #include <cstdint>
@@ -28,8 +29,9 @@ struct D3D9VertexLayoutLess {
     }
 };
 
-using D3D9VertexDeclarationMap = TreeMap<VertexChannelLayout, host::IDirect3DVertexDeclaration9*,
-                                         kMemLabelD3D9VertexDeclarations, D3D9VertexLayoutLess>;
+using D3D9VertexDeclarationMap =
+    TreeMap<VertexChannelLayout, host::ComHolder<host::IDirect3DVertexDeclaration9>,
+            kMemLabelD3D9VertexDeclarations, D3D9VertexLayoutLess>;
 
 // The element type of a channel format and dimension; D3DDECLTYPE_UNUSED where there is none.
 uint8_t d3d9DeclarationTypeFor(uint8_t format, uint8_t dimension);

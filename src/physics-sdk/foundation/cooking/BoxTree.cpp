@@ -3,6 +3,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <cmath>
 #include <cstddef>
@@ -426,11 +427,8 @@ void TriangleSourceBuilder::releaseTables() {
 // ---- the tree ----
 
 void BoxTree::release() {
-    if (m_workList != nullptr) {
-        m_workList->~GrowableArray();
-        freeScratch(m_workList);
-        m_workList = nullptr;
-    }
+    sdkDeleteFrom(ScratchHeap{kBoxTreeWorkListFlags}, m_workList);
+    m_workList = nullptr;
     boxTreeFreeNodes(m_nodes);
     m_nodes = nullptr;
     freeScratch(m_indices);
@@ -515,12 +513,11 @@ int BoxTree::buildProgressive(BoxTreeBuilder* builder, int mode, uint32_t budget
         if (!startBuild(builder)) {
             return -1;
         }
-        void* storage = allocateScratch(sizeof(GrowableArray), kBoxTreeWorkListFlags);
-        if (storage == nullptr) {
+        m_workList = sdkNewFrom<GrowableArray>(ScratchHeap{kBoxTreeWorkListFlags});
+        if (m_workList == nullptr) {
             release();
             return -1;
         }
-        m_workList = new (storage) GrowableArray();
         m_workList->pushBack(0);
         m_workListHead = 0;
         return 0;
@@ -550,8 +547,7 @@ int BoxTree::buildProgressive(BoxTreeBuilder* builder, int mode, uint32_t budget
         reportInvalidOperation("box tree: a tree of one primitive per leaf is incomplete", __FILE__,
                                __LINE__);
     }
-    m_workList->~GrowableArray();
-    freeScratch(m_workList);
+    sdkDeleteFrom(ScratchHeap{kBoxTreeWorkListFlags}, m_workList);
     m_workList = nullptr;
     return 0;
 }

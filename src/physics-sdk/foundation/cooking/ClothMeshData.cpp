@@ -5,6 +5,7 @@
 #include "physics-sdk/foundation/CookedValues.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsStream.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -124,14 +125,12 @@ void clothWriteRecord(const ClothConstraintRecord& r, uint32_t kind, PhysicsStre
 // ---- groups and reset ----
 
 ClothConstraintGroup* clothCreateGroup() {
-    void* block = physicsAllocate(sizeof(ClothConstraintGroup), kClothTagGroup);
-    return block != nullptr ? new (block) ClothConstraintGroup() : nullptr;
+    return sdkNew<ClothConstraintGroup>(kClothTagGroup);
 }
 
 void clothFreeGroup(ClothConstraintGroup* group) {
     if (group != nullptr) {
-        group->~ClothConstraintGroup();
-        physicsFree(group);
+        sdkDelete(group);
     }
 }
 

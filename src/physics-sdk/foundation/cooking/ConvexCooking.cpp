@@ -2,6 +2,7 @@
 // cooked into a CVXM chunk, and a cooked convex mesh scaled into a new chunk.
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/ConvexHullComputation.h"
 #include "physics-sdk/foundation/cooking/ConvexMeshBuilder.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
@@ -19,14 +20,12 @@ constexpr uint32_t kConvexCookingVertexLimit = 4096;
 constexpr uint32_t kConvexCookingPointStride = 12;
 
 ConvexMeshBuilder* convexCookingCreateBuilder() {
-    void* memory = physicsAllocate(sizeof(ConvexMeshBuilder), kPhysicsTagConvexMeshBuilder);
-    return memory != nullptr ? new (memory) ConvexMeshBuilder() : nullptr;
+    return sdkNew<ConvexMeshBuilder>(kPhysicsTagConvexMeshBuilder);
 }
 
 void convexCookingDestroyBuilder(ConvexMeshBuilder* builder) {
     if (builder != nullptr) {
-        builder->~ConvexMeshBuilder();
-        physicsFree(builder);
+        sdkDelete(builder);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/ConvexHullData.h"
 #include "physics-sdk/foundation/cooking/HullValencies.h"
 
@@ -23,11 +24,8 @@ void ConvexHullBuilder::operator delete(void* pointer) {
 }
 
 void ConvexHullBuilder::destroyValencies() {
-    if (valencies != nullptr) {
-        valencies->~HullValencies();
-        freeScratch(valencies);
-        valencies = nullptr;
-    }
+    sdkDeleteFrom(ScratchHeap{kHullValencyObjectFlags}, valencies);
+    valencies = nullptr;
 }
 
 bool ConvexHullBuilder::buildFromPoints(const HullPointsDescription& description) {
@@ -46,11 +44,10 @@ bool ConvexHullBuilder::buildFromMesh(uint32_t vertexCount, const Vector3* verti
 
 bool ConvexHullBuilder::createValencies() {
     destroyValencies();
-    void* memory = allocateScratch(sizeof(HullValencies), kHullValencyObjectFlags);
-    if (memory == nullptr) {
+    valencies = sdkNewFrom<HullValencies>(ScratchHeap{kHullValencyObjectFlags});
+    if (valencies == nullptr) {
         return false;
     }
-    valencies = new (memory) HullValencies();
     // The stored valencies count the neighbours along the hull's polygon edges.
     if ((meshHull->edgeCount == 0 && !buildEdges()) ||
         !valencies->buildFromEdges(meshHull->vertexCount, meshHull->edgeCount, meshHull->edgeVertexPairs)) {

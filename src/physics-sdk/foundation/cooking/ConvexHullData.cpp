@@ -4,6 +4,7 @@
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/TripleReducer.h"
 
 #include <cmath>
@@ -109,11 +110,8 @@ void ConvexHullData::releaseArrays() {
 
 void ConvexHullData::release() {
     releaseArrays();
-    if (auxiliaryList != nullptr) {
-        auxiliaryList->~GrowableArray();
-        freeScratch(auxiliaryList);
-        auxiliaryList = nullptr;
-    }
+    sdkDeleteFrom(ScratchHeap{0}, auxiliaryList);
+    auxiliaryList = nullptr;
 }
 
 uint32_t ConvexHullData::cornerCount() const {

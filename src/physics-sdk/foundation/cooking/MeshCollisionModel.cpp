@@ -4,6 +4,7 @@
 #include "physics-sdk/foundation/CookedValues.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/BoxTree.h"
 #include "physics-sdk/foundation/cooking/CompactBoxTree.h"
 #include "physics-sdk/foundation/cooking/CookingBuffer.h"
@@ -15,24 +16,17 @@ namespace vireo::physicssdk {
 namespace {
 
 template <typename T> T* modelCreate(uint32_t flags) {
-    void* storage = allocateScratch(sizeof(T), flags);
-    return storage == nullptr ? nullptr : new (storage) T();
+    return sdkNewFrom<T>(ScratchHeap{flags});
 }
 
 template <typename T> void modelDestroy(T*& object) {
-    if (object != nullptr) {
-        object->~T();
-        freeScratch(object);
-        object = nullptr;
-    }
+    sdkDeleteFrom(ScratchHeap{0}, object);
+    object = nullptr;
 }
 
 void modelDestroyTree(CompactBoxTree*& tree) {
-    if (tree != nullptr) {
-        tree->~CompactBoxTree();
-        freeScratch(tree);
-        tree = nullptr;
-    }
+    sdkDeleteFrom(ScratchHeap{0}, tree);
+    tree = nullptr;
 }
 
 void modelWriteHeader(char a, char b, char c, bool swap, CookingBuffer& buffer) {

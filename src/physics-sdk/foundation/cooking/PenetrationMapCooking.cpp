@@ -2,6 +2,7 @@
 // and the triangle mesh's operations on its attached map.
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/CookingBuffer.h"
 #include "physics-sdk/foundation/cooking/PenetrationMap.h"
@@ -17,8 +18,7 @@ constexpr uint32_t kPmapCookingFirstBlock = 4096;
 
 void pmapCookingDestroy(PenetrationMap* map) {
     if (map != nullptr) {
-        map->~PenetrationMap();
-        physicsFree(map);
+        sdkDelete(map);
     }
 }
 
@@ -86,11 +86,10 @@ bool TriangleMesh::attachPenetrationMap(uint32_t size, const void* data) {
     }
     m_penetrationMap = nullptr;
     m_destroyPenetrationMap = nullptr;
-    void* memory = physicsAllocate(sizeof(PenetrationMap), kPhysicsTagPenetrationMap);
-    if (memory == nullptr) {
+    auto* map = sdkNew<PenetrationMap>(kPhysicsTagPenetrationMap);
+    if (map == nullptr) {
         return false;
     }
-    auto* map = new (memory) PenetrationMap();
     CookingBuffer buffer(size, data);
     buffer.seek(0);
     if (!map->buildForMesh(this, 0, nullptr, &buffer, true, nullptr)) {

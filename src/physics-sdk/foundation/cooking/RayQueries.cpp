@@ -84,15 +84,11 @@ void intersectLinePlane(const Vector3& first, const Vector3& second, const Plane
     point = rayQueryAlong(first, direction, t);
 }
 
-bool intersectRayTriangle(const Vector3& origin, const Vector3& direction, const Vector3& c0,
-                          const Vector3& c1, const Vector3& c2, float& distance, float& u, float& v,
-                          bool cullBackFaces) {
-    const Vector3 e1 = rayQuerySub(c1, c0);
-    const Vector3 e2 = rayQuerySub(c2, c0);
-    const Vector3 p = rayQueryCross(direction, e2);
-    const float det = e1.dot(p);
-    const Vector3 s = rayQuerySub(origin, c0);
-    const Vector3 q = rayQueryCross(s, e1);
+bool intersectRayEdgesPrepared(const Vector3& a, const Vector3& origin, const Vector3& direction,
+                               const Vector3& edge1, const Vector3& edge2, const Vector3& p, float det,
+                               bool parallelogram, bool cullBackFaces, float& t, float& u, float& v) {
+    const Vector3 s = rayQuerySub(origin, a);
+    const Vector3 q = rayQueryCross(s, edge1);
     if (cullBackFaces) {
         if (det < kTriangleEpsilon) {
             return false;
@@ -102,31 +98,41 @@ bool intersectRayTriangle(const Vector3& origin, const Vector3& direction, const
             return false;
         }
         const float vv = direction.dot(q);
-        if (rayQuerySignSet(vv) || uu + vv > det) {
+        if (rayQuerySignSet(vv) || (parallelogram ? vv : uu + vv) > det) {
             return false;
         }
-        const float inv = 1.0f / det;
-        distance = e2.dot(q) * inv;
-        u = uu * inv;
-        v = vv * inv;
+        const float inverse = 1.0f / det;
+        t = edge2.dot(q) * inverse;
+        u = uu * inverse;
+        v = vv * inverse;
         return true;
     }
     if (det > -kTriangleEpsilon && det < kTriangleEpsilon) {
         return false;
     }
-    const float inv = 1.0f / det;
-    const float uu = s.dot(p) * inv;
+    const float inverse = 1.0f / det;
+    const float uu = s.dot(p) * inverse;
     if (rayQuerySignSet(uu) || uu > 1.0f) {
         return false;
     }
-    const float vv = direction.dot(q) * inv;
-    if (rayQuerySignSet(vv) || uu + vv > 1.0f) {
+    const float vv = direction.dot(q) * inverse;
+    if (rayQuerySignSet(vv) || (parallelogram ? vv : uu + vv) > 1.0f) {
         return false;
     }
-    distance = e2.dot(q) * inv;
+    t = edge2.dot(q) * inverse;
     u = uu;
     v = vv;
     return true;
+}
+
+bool intersectRayTriangle(const Vector3& origin, const Vector3& direction, const Vector3& c0,
+                          const Vector3& c1, const Vector3& c2, float& distance, float& u, float& v,
+                          bool cullBackFaces) {
+    const Vector3 e1 = rayQuerySub(c1, c0);
+    const Vector3 e2 = rayQuerySub(c2, c0);
+    const Vector3 p = rayQueryCross(direction, e2);
+    return intersectRayEdgesPrepared(c0, origin, direction, e1, e2, p, e1.dot(p), false, cullBackFaces,
+                                     distance, u, v);
 }
 
 bool intersectRayPolygonFan(const PolygonFanRecord& fan) {

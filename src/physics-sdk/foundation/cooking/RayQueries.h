@@ -47,6 +47,12 @@ void intersectLinePlane(const Vector3& first, const Vector3& second, const Plane
 bool intersectRayTriangle(const Vector3& origin, const Vector3& direction, const Vector3& c0,
                           const Vector3& c1, const Vector3& c2, float& distance, float& u, float& v,
                           bool cullBackFaces);
+// The same test from edge1 = B - A, edge2 = C - A, p = direction x edge2 and det = edge1 . p computed by the
+// caller; with parallelogram set the second parameter is held against 1 (or det when culling) alone, not
+// u + v, which tests the parallelogram A + u edge1 + v edge2. The one body of every ray-triangle test.
+bool intersectRayEdgesPrepared(const Vector3& a, const Vector3& origin, const Vector3& direction,
+                               const Vector3& edge1, const Vector3& edge2, const Vector3& p, float det,
+                               bool parallelogram, bool cullBackFaces, float& t, float& u, float& v);
 bool intersectRayPolygonFan(const PolygonFanRecord& fan);
 // The direction is of unit length. No hit from inside or on the sphere, nor beyond maximumDistance.
 bool intersectRaySphere(const Vector3& origin, const Vector3& direction, float maximumDistance,

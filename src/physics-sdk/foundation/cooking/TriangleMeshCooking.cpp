@@ -1,6 +1,7 @@
 // The triangle-mesh cooking call and the description check shared by the cooking calls.
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/foundation/cooking/TriangleMeshBuilder.h"
 
@@ -12,11 +13,10 @@ bool cookTriangleMesh(const MeshDescription& description, PhysicsStream& stream)
     if (!isCookingStarted() || !isCookableTriangleMeshDescription(description)) {
         return false;
     }
-    void* memory = physicsAllocate(sizeof(TriangleMeshBuilder), kPhysicsTagTriangleMeshBuilder);
-    if (memory == nullptr) {
+    auto* builder = sdkNew<TriangleMeshBuilder>(kPhysicsTagTriangleMeshBuilder);
+    if (builder == nullptr) {
         return false;
     }
-    auto* builder = new (memory) TriangleMeshBuilder();
     const bool cooked = builder->loadDescriptor(description) && builder->writeCooked(stream);
     TriangleMesh::destroy(builder);
     return cooked;

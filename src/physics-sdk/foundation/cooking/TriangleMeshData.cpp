@@ -4,6 +4,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/TriangleAdjacency.h"
 #include "physics-sdk/foundation/cooking/TriangleEdgeList.h"
 #include "physics-sdk/foundation/cooking/VertexNormals.h"
@@ -15,16 +16,12 @@ namespace vireo::physicssdk {
 namespace {
 
 template <typename T> T* meshDataCreate(uint32_t flags) {
-    void* memory = allocateScratch(sizeof(T), flags);
-    return memory == nullptr ? nullptr : new (memory) T();
+    return sdkNewFrom<T>(ScratchHeap{flags});
 }
 
 template <typename T> void meshDataDestroy(T*& object) {
-    if (object != nullptr) {
-        object->~T();
-        freeScratch(object);
-        object = nullptr;
-    }
+    sdkDeleteFrom(ScratchHeap{0}, object);
+    object = nullptr;
 }
 
 template <typename T> void meshDataFree(T*& array) {

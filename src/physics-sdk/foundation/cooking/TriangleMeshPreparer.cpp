@@ -5,6 +5,7 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/CookingBuffer.h"
 #include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
 #include "physics-sdk/foundation/cooking/MeshConsolidator.h"
@@ -213,11 +214,8 @@ bool TriangleMeshPreparer::buildPatches() {
 
 bool TriangleMeshPreparer::buildCollisionModel(uint32_t heightAxis, float heightLimit) {
     TriangleMeshData& mesh = *m_mesh;
-    if (mesh.collisionModel != nullptr) {
-        mesh.collisionModel->~MeshCollisionModel();
-        freeScratch(mesh.collisionModel);
-        mesh.collisionModel = nullptr;
-    }
+    sdkDeleteFrom(ScratchHeap{kMeshDataModelFlags}, mesh.collisionModel);
+    mesh.collisionModel = nullptr;
     mesh.meshView = MeshView{};
     mesh.meshView.triangleCount = mesh.triangleCount;
     mesh.meshView.vertexCount = mesh.vertexCount;
@@ -238,8 +236,7 @@ bool TriangleMeshPreparer::buildCollisionModel(uint32_t heightAxis, float height
     settings.keepFirstTree = 0;
     settings.reorderTriangles = 1;
 
-    void* memory = allocateScratch(sizeof(MeshCollisionModel), kMeshDataModelFlags);
-    mesh.collisionModel = memory == nullptr ? nullptr : new (memory) MeshCollisionModel();
+    mesh.collisionModel = sdkNewFrom<MeshCollisionModel>(ScratchHeap{kMeshDataModelFlags});
     if (mesh.collisionModel == nullptr || !mesh.collisionModel->build(settings)) {
         return reportPhysicsError(kPhysicsErrorInternal, __FILE__, kPreparerModelBuildLine, nullptr,
                                   "the mesh's collision model cannot be built");

@@ -1,5 +1,6 @@
 #include "physics-sdk/lowlevel/broadphase/GridBroadPhase.h"
 
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
@@ -174,16 +175,11 @@ GridBroadPhase::~GridBroadPhase() {
 }
 
 void GridBroadPhase::destroy() {
-    this->~GridBroadPhase();
-    VIREO_LOWLEVEL_FREE(this);
+    sdkDeleteFrom(LowLevelHeap{}, this);
 }
 
 GridBroadPhase* createGridBroadPhase(LowLevelScene* scene) {
-    void* memory = VIREO_LOWLEVEL_ALLOCATE(sizeof(GridBroadPhase));
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    return new (memory) GridBroadPhase(scene);
+    return sdkNewFrom<GridBroadPhase>(LowLevelHeap{}, scene);
 }
 
 void GridBroadPhase::setSpanU(float span) {

@@ -1,5 +1,6 @@
 #include "physics-sdk/lowlevel/broadphase/SapBroadPhase.h"
 
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
@@ -70,16 +71,11 @@ SapBroadPhase::~SapBroadPhase() {
 }
 
 void SapBroadPhase::destroy() {
-    this->~SapBroadPhase();
-    VIREO_LOWLEVEL_FREE(this);
+    sdkDeleteFrom(LowLevelHeap{}, this);
 }
 
 SapBroadPhase* createSapBroadPhase(LowLevelScene* scene) {
-    void* memory = VIREO_LOWLEVEL_ALLOCATE(sizeof(SapBroadPhase));
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    return new (memory) SapBroadPhase(scene);
+    return sdkNewFrom<SapBroadPhase>(LowLevelHeap{}, scene);
 }
 
 BroadPhaseProxy* SapBroadPhase::createProxy(const BroadPhaseProxyDesc& desc) {

@@ -1,5 +1,6 @@
 #include "physics-sdk/lowlevel/narrowphase/CapsuleTriangleContacts.h"
 
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/RayQueries.h"
 #include "physics-sdk/foundation/cooking/TriangleMeshData.h"
 #include "physics-sdk/lowlevel/ContactWorkspace.h"
@@ -361,7 +362,7 @@ bool collideCapsuleMesh(const ShapeRecord& geometry0, const ShapeRecord& geometr
     ContactWorkspace* local = nullptr;
     ContactWorkspace* workspace = workContext.workspace();
     if (workspace == nullptr) {
-        local = new (VIREO_LOWLEVEL_ALLOCATE(sizeof(ContactWorkspace))) ContactWorkspace();
+        local = sdkNewFrom<ContactWorkspace>(LowLevelHeap{});
         workspace = local;
     }
     OrientedBox box;
@@ -397,8 +398,7 @@ bool collideCapsuleMesh(const ShapeRecord& geometry0, const ShapeRecord& geometr
         }
     }
     if (local != nullptr) {
-        local->~ContactWorkspace();
-        VIREO_LOWLEVEL_FREE(local);
+        sdkDeleteFrom(LowLevelHeap{}, local);
     }
     return touching;
 }

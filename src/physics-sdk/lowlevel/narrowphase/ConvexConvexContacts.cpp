@@ -1,5 +1,6 @@
 #include "physics-sdk/lowlevel/narrowphase/ConvexConvexContacts.h"
 
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/ContactWorkspace.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/narrowphase/KernelFrames.h"
@@ -134,14 +135,13 @@ ContactWorkspace& workspaceOf(const NarrowPhaseContext& workContext, ContactWork
     if (ContactWorkspace* workspace = workContext.workspace()) {
         return *workspace;
     }
-    local = new (VIREO_LOWLEVEL_ALLOCATE(sizeof(ContactWorkspace))) ContactWorkspace();
+    local = sdkNewFrom<ContactWorkspace>(LowLevelHeap{});
     return *local;
 }
 
 void releaseLocalWorkspace(ContactWorkspace* local) {
     if (local != nullptr) {
-        local->~ContactWorkspace();
-        VIREO_LOWLEVEL_FREE(local);
+        sdkDeleteFrom(LowLevelHeap{}, local);
     }
 }
 

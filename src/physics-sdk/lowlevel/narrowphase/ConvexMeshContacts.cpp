@@ -1,6 +1,7 @@
 #include "physics-sdk/lowlevel/narrowphase/ConvexMeshContacts.h"
 
 #include "physics-sdk/foundation/CookedStreamFormat.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/TriangleMeshData.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
@@ -111,7 +112,7 @@ ContactWorkspace& meshWorkspaceOf(const NarrowPhaseContext& workContext, Contact
     if (ContactWorkspace* workspace = workContext.workspace()) {
         return *workspace;
     }
-    local = new (VIREO_LOWLEVEL_ALLOCATE(sizeof(ContactWorkspace))) ContactWorkspace();
+    local = sdkNewFrom<ContactWorkspace>(LowLevelHeap{});
     return *local;
 }
 
@@ -590,8 +591,7 @@ bool generateConvexMeshContacts(const ConvexPolyhedron& hull, const TriangleMesh
     if (!ran || !query.hasContact() || workspace.array.count == 0) {
         storeConvexMeshRecord(cache, relative, nullptr, 0);
         if (local != nullptr) {
-            local->~ContactWorkspace();
-            VIREO_LOWLEVEL_FREE(local);
+            sdkDeleteFrom(LowLevelHeap{}, local);
         }
         return false;
     }
@@ -628,8 +628,7 @@ bool generateConvexMeshContacts(const ConvexPolyhedron& hull, const TriangleMesh
         forgetConvexMeshRecord(cache);
     }
     if (local != nullptr) {
-        local->~ContactWorkspace();
-        VIREO_LOWLEVEL_FREE(local);
+        sdkDeleteFrom(LowLevelHeap{}, local);
     }
     return touching;
 }

@@ -8,6 +8,7 @@
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 
 #include "core/log/Assert.h"
+#include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/solver/ConstraintRowTools.h"
@@ -1054,13 +1055,11 @@ void ConstraintSolver::solve(float stepValue, uint32_t passCount, SolverBody* bo
 }
 
 void ConstraintSolver::release() {
-    this->~ConstraintSolver();
-    lowLevelFree(this, __FILE__, __LINE__);
+    sdkDeleteFrom(LowLevelHeap{}, this);
 }
 
 ConstraintSolver* createConstraintSolver() {
-    void* memory = lowLevelAllocate(sizeof(ConstraintSolver), __FILE__, __LINE__);
-    return memory != nullptr ? new (memory) ConstraintSolver() : nullptr;
+    return sdkNewFrom<ConstraintSolver>(LowLevelHeap{});
 }
 
 // ---- completions ----

@@ -83,6 +83,7 @@ public:
     virtual void release();
 
 protected:
+    template <class Heap, class T> friend void sdkDeleteFrom(const Heap& heap, T* object);
     virtual ~ConstraintSolver() = default;
 };
 

@@ -450,7 +450,7 @@ TEST_F(D3D11ReadBackTest, AScreenModeOfAnotherSizeIsReadBackWholeAtThatSize) {
     EXPECT_EQ(runtime.engineSurface[0].width, width);
     ASSERT_NE(runtime.engineSurface[0].texture, nullptr);
     D3D11_TEXTURE2D_DESC buffer{};
-    static_cast<ID3D11Texture2D*>(runtime.engineSurface[0].texture)->GetDesc(&buffer);
+    static_cast<ID3D11Texture2D*>(runtime.engineSurface[0].texture.get())->GetDesc(&buffer);
     EXPECT_EQ(buffer.Width, static_cast<uint32_t>(width));
     EXPECT_EQ(buffer.Height, static_cast<uint32_t>(height));
     // Red 1, green 0.2 (51 of 255 exactly), blue 0, opaque.

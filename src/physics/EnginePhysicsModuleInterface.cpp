@@ -1,4 +1,4 @@
-#include "physics/PhysicsModuleInterface.h"
+#include "physics/EnginePhysicsModuleInterface.h"
 
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
