@@ -102,7 +102,8 @@ constexpr uint32_t kTerrainBenchSteps = 600;
 constexpr float kTerrainBenchTolerance = 0.05f;
 constexpr int kTerrainBenchTimedPasses = 3;
 // The checked end: every sphere slower than this (m/s) and within this of the engine's (a sphere rolls on
-// the bumps' slopes until it sleeps; the two sides' spheres rest up to 0.065 apart).
+// the bumps' slopes until it sleeps; with Bullet's spheres sleeping by the rest speeds instead, the two
+// sides' spheres rested up to 0.065 apart).
 constexpr double kTerrainBenchRestSpeed = 0.05;
 constexpr double kTerrainBenchAgreement = 0.1;
 constexpr double kTerrainBenchAimVsBullet = 1.0;
