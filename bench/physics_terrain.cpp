@@ -8,10 +8,11 @@
 //
 // Both worlds take one step of 1/50 s per call (the engine's fixed delta) with the engine's solver pass
 // count, friction 0.6 (Bullet multiplies the two bodies' coefficients, so each of its bodies has the square
-// root) without restitution, and one sleeping rule: the engine bodies' energy test (the engine's RigidBody
-// turns it on), which Bullet's world runs in place of its own (PhysicsBenchEnergySleep.h) with the engine
-// bodies' energy threshold and wake counter. Before the time is taken an untimed run of each side checks
-// that they did the same work (PhysicsBenchSameWork.h: every sphere at rest, within 0.1 of where the
+// root) without restitution, one sleeping rule and one angular speed limit: the engine bodies' energy test
+// (the engine's RigidBody turns it on), which Bullet's world runs in place of its own, with the engine
+// bodies' energy threshold and wake counter, and the engine bodies' angular speed limit, which Bullet's world
+// applies before each step (PhysicsBenchEngineRules.h). Before the time is taken an untimed run of each side
+// checks that they did the same work (PhysicsBenchSameWork.h: every sphere at rest, within 0.1 of where the
 // engine's ended, as many asleep), and every sphere of the engine's side ends on the terrain, its centre
 // within 0.05 of the surface under it plus its radius.
 //
@@ -41,7 +42,7 @@
 // awake body-steps, each side's awake body-steps and asleep spheres, and each world's spheres that fell
 // through.
 
-#include "PhysicsBenchEnergySleep.h"
+#include "PhysicsBenchEngineRules.h"
 #include "PhysicsBenchSameWork.h"
 #include "PhysicsBenchWorld.h"
 #include "PhysicsSdkBench.h"
@@ -207,9 +208,11 @@ public:
     BulletWorld(const BulletWorld&) = delete;
     BulletWorld& operator=(const BulletWorld&) = delete;
 
-    // The one sleeping rule: the engine bodies' energy test with their threshold and wake counter.
-    void sleepLike(float energyThreshold, float wakeCounter) {
+    // The engine bodies' rules: the energy test with their threshold and wake counter, their angular speed
+    // limit.
+    void followEngineRules(float energyThreshold, float wakeCounter, float angularSpeedLimit) {
         world.sleepByEnergy(energyThreshold, wakeCounter);
+        world.limitAngularSpeed(angularSpeedLimit);
     }
     btRigidBody* addSphere(const Vector3& position) {
         btVector3 inertia(0, 0, 0);
@@ -235,7 +238,7 @@ private:
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadPhase;
     btSequentialImpulseConstraintSolver solver;
-    PhysicsBenchEnergySleepWorld world{&dispatcher, &broadPhase, &solver, &configuration};
+    PhysicsBenchEngineRulesWorld world{&dispatcher, &broadPhase, &solver, &configuration};
     std::unique_ptr<btRigidBody> terrain;
     std::vector<std::unique_ptr<btDefaultMotionState>> motions;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
@@ -246,8 +249,9 @@ private:
 struct TerrainOutcome {
     double seconds = 0.0;
     float largestMiss = 0.0f;
-    // The engine bodies' energy sleep threshold (the engine's side fills it).
+    // The engine bodies' energy sleep threshold and angular speed limit (the engine's side fills them).
     float energyThreshold = 0.0f;
+    float angularSpeedLimit = 0.0f;
     // The checked run's end and awake body-steps (a checked run only).
     PhysicsBenchEnd end;
 };
@@ -320,6 +324,7 @@ TerrainOutcome engineTerrain(const std::vector<float>& heights, const std::vecto
     }
     if (!bodies.empty() && bodies.front()->getActor() != nullptr) {
         outcome.energyThreshold = bodies.front()->getActor()->getRestEnergyThreshold();
+        outcome.angularSpeedLimit = bodies.front()->getActor()->getAngularSpeedLimit();
     }
     struct Stepper {
         EngineWorld& world;
@@ -354,7 +359,7 @@ TerrainOutcome engineTerrain(const std::vector<float>& heights, const std::vecto
 }
 
 TerrainOutcome bulletTerrain(const StoredTerrain& stored, const std::vector<Vector3>& starts,
-                             float energyThreshold, bool checked) {
+                             const TerrainOutcome& engine, bool checked) {
     TerrainOutcome outcome;
     // Bullet reads its grid with x fastest: value (x, z) at z * width + x.
     std::vector<float> bulletHeights(stored.heights.size());
@@ -365,7 +370,7 @@ TerrainOutcome bulletTerrain(const StoredTerrain& stored, const std::vector<Vect
         }
     }
     BulletWorld world(bulletHeights, stored.lowest, stored.highest);
-    world.sleepLike(energyThreshold, kPhysicsWakeCounter);
+    world.followEngineRules(engine.energyThreshold, kPhysicsWakeCounter, engine.angularSpeedLimit);
     std::vector<btRigidBody*> bodies;
     for (const Vector3& start : starts) {
         bodies.push_back(world.addSphere(start));
@@ -408,8 +413,7 @@ void BM_SpheresOnATerrainThroughTheComponentsAgainstBullet(benchmark::State& sta
     // The check before timing: one untimed run of each side.
     StoredTerrain checkedTerrain;
     const TerrainOutcome engineChecked = engineTerrain(heights, starts, checkedTerrain, true);
-    const TerrainOutcome bulletChecked =
-        bulletTerrain(checkedTerrain, starts, engineChecked.energyThreshold, true);
+    const TerrainOutcome bulletChecked = bulletTerrain(checkedTerrain, starts, engineChecked, true);
     if (!(engineChecked.largestMiss <= kTerrainBenchTolerance)) {
         state.SkipWithError("the engine's spheres did not come to rest on the terrain");
     } else if (const char* fault = physicsBenchDisagreement("Bullet", engineChecked.end, bulletChecked.end,
@@ -422,7 +426,7 @@ void BM_SpheresOnATerrainThroughTheComponentsAgainstBullet(benchmark::State& sta
         for (int pass = 0; pass < kTerrainBenchTimedPasses; ++pass) {
             StoredTerrain stored;
             engineOutcome = engineTerrain(heights, starts, stored, false);
-            bulletOutcome = bulletTerrain(stored, starts, engineOutcome.energyThreshold, false);
+            bulletOutcome = bulletTerrain(stored, starts, engineOutcome, false);
             ours.push_back(engineOutcome.seconds);
             bullet.push_back(bulletOutcome.seconds);
         }

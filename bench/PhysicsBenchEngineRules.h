@@ -1,10 +1,11 @@
 #pragma once
-// Bullet's dynamics world with the physics SDK's energy sleep test in place of Bullet's own, so that a
-// benchmark's reference sleeps by the rule the engine's bodies sleep by (the engine's RigidBody makes SDK
-// bodies with the energy test on; Bullet's rest speeds held for a time is another rule, under which the
-// same spheres fall asleep up to twice as early).
+// Bullet's dynamics world with two rules of the engine's bodies that Bullet's own bodies lack, so that a
+// benchmark's reference simulates the bodies the engine's RigidBody makes: the physics SDK's energy sleep
+// test in place of Bullet's own (the engine's bodies have it on; Bullet's rest speeds held for a time is
+// another rule, under which the same spheres fell asleep up to twice as early), and the bodies' angular speed
+// limit.
 //
-// The test, after every step for every awake body: while its wake counter is below the energy window
+// The sleep test, after every step for every awake body: while its wake counter is below the energy window
 // (0.4 s), the velocities estimated from the pose's change over the step are added to two running sums,
 // and when the energy of the sums, 1/2 (|linear|^2 + sum of (I_i / m) angular_i^2), passes the threshold
 // times (touches + 1) the counter is raised to min(energy / threshold, 2) x 0.4 + (touches + 1) dt and the
@@ -12,10 +13,15 @@
 // that starts a new touch, or that Bullet's islands wake, gets the counter 0.4 (a wake-up never lowers
 // it). Touches are the body's contact manifolds holding points, counted after each step's collision
 // detection.
+//
+// The angular speed limit: at the start of each step an awake body's angular velocity longer than the limit
+// is scaled to it (the engine limits it after the step's forces and before the solve; gravity turns nothing,
+// so for these bodies that is the same place).
 
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <vector>
 
 namespace vireo {
@@ -23,9 +29,9 @@ namespace vireo {
 // The energy window and the counter every wake-up gives, in seconds (the SDK's and the engine's 0.4).
 constexpr float kPhysicsBenchEnergyWindow = 0.4f;
 
-class PhysicsBenchEnergySleepWorld : public btDiscreteDynamicsWorld {
+class PhysicsBenchEngineRulesWorld : public btDiscreteDynamicsWorld {
 public:
-    PhysicsBenchEnergySleepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadPhase,
+    PhysicsBenchEngineRulesWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadPhase,
                                  btConstraintSolver* solver, btCollisionConfiguration* configuration)
         : btDiscreteDynamicsWorld(dispatcher, broadPhase, solver, configuration) {}
 
@@ -34,6 +40,8 @@ public:
         m_threshold = threshold;
         m_startCounter = startCounter;
     }
+    // The largest angular speed of every body (rad/s).
+    void limitAngularSpeed(float limit) { m_angularSpeedLimit = limit; }
     // A dynamic body added after sleepByEnergy: its test state starts from its pose and the start counter.
     void addSleepingRuleBody(btRigidBody* body) {
         body->setUserIndex3(static_cast<int>(m_states.size()));
@@ -42,6 +50,18 @@ public:
     }
 
 protected:
+    void internalSingleStepSimulation(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            const btVector3 w = body->getAngularVelocity();
+            const btScalar speed = w.length();
+            if (body->isActive() && speed > m_angularSpeedLimit) {
+                body->setAngularVelocity(w * (m_angularSpeedLimit / speed));
+            }
+        }
+        btDiscreteDynamicsWorld::internalSingleStepSimulation(dt);
+    }
+
     void updateActivationState(btScalar dt) override {
         countTouches();
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
@@ -158,6 +178,7 @@ private:
     }
 
     float m_threshold = 0.0f;
+    float m_angularSpeedLimit = FLT_MAX;
     float m_startCounter = kPhysicsBenchEnergyWindow;
     std::vector<BodyState> m_states;
 };
