@@ -52,6 +52,28 @@ struct UiVertexSpace {
 UiVertexSpace uiVertexSpaceNow();
 void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVertex* out, int32_t count,
                          const Matrix4x4& m, const ColorRGBA& tint, MinMaxBox& bounds);
+#if defined(__SSE2__)
+// A run's bounds while its quads are written, in two registers (the fourth lanes unused).
+struct UiRunBounds {
+    __m128 low;
+    __m128 high;
+    explicit UiRunBounds(const MinMaxBox& box) { load(box); }
+    void load(const MinMaxBox& box) {
+        low = _mm_setr_ps(box.min.x, box.min.y, box.min.z, 0.0f);
+        high = _mm_setr_ps(box.max.x, box.max.y, box.max.z, 0.0f);
+    }
+    void store(MinMaxBox& box) const {
+        alignas(16) float l[4];
+        alignas(16) float h[4];
+        _mm_store_ps(l, low);
+        _mm_store_ps(h, high);
+        box.min = Vector3{l[0], l[1], l[2]};
+        box.max = Vector3{h[0], h[1], h[2]};
+    }
+};
+inline bool uiWriteMovedQuad(const UiVertexSpace& space, const UiVertex* in, UiVertex* out, int32_t count,
+                             const Matrix4x4& m, const ColorRGBA& tint, UiRunBounds& bounds);
+#endif
 
 int32_t uiBatchMainTextureNameId() {
     static const int32_t id = NameId(kUiMainTextureProperty).id;
@@ -74,7 +96,9 @@ bool uiBatchIsDropped(const UiBatchEntry& entry) {
 // and the order found kept in it.
 UiScratchArray<const UiBatchEntry*> uiBatchOrderEntries(const UiBatchEntry* entries, int32_t count,
                                                         UiBatchDepthMemory* memory) {
-    UiScratchArray<UiSortKey> keys(static_cast<size_t>(count));
+    // Every key is written before it is read: the keys need no zeroing first.
+    DynamicArray<UiSortKey> keys(kMemLabelUiCanvas);
+    keys.resizeUninitialized(static_cast<size_t>(count));
     UiScratchArray<int32_t> scratch;
     const int32_t* order = nullptr;
     int32_t kept = 0;
@@ -156,7 +180,9 @@ float uiBatchCanvasTintAlpha(float canvasAlpha) {
 constexpr int32_t kUiVertexLookAhead = 3;
 constexpr size_t kUiVertexPrefetchBytes = 4 * sizeof(UiVertex);
 
-void uiBatchPrefetchVertices(const UiBatchEntry& entry) {
+// Always inlined: GCC finds a function of prefetches alone free of effects and drops its calls before it
+// would inline them.
+[[gnu::always_inline]] inline void uiBatchPrefetchVertices(const UiBatchEntry& entry) {
     const auto* bytes = reinterpret_cast<const char*>(entry.vertices);
     if (bytes == nullptr) {
         return;
@@ -175,6 +201,10 @@ void uiBatchWriteEntries(int32_t w, Mesh& mesh, int32_t entryCount, EntryAt entr
     const UiVertexSpace space = uiVertexSpaceNow();
     const ColorRGBA t = uiBatchToActiveSpace(space, ColorRGBA{1.0f, 1.0f, 1.0f, canvasTintAlpha});
     auto* out = reinterpret_cast<UiVertex*>(mesh.vertexData.data);
+#if defined(__SSE2__)
+    // The run's bounds stay in registers across its quads; the general loop takes them from memory.
+    UiRunBounds quadBounds(bounds);
+#endif
     for (int32_t e = 0; e < entryCount; ++e) {
         // Each renderer's vertices lie in a block of their own: ask for a later entry's first ones while
         // this one is written, so that the writing does not wait on each block in turn.
@@ -188,9 +218,22 @@ void uiBatchWriteEntries(int32_t w, Mesh& mesh, int32_t entryCount, EntryAt entr
         }
         const ColorRGBA c = uiBatchToActiveSpace(space, entry.color);
         const ColorRGBA tint{t.r * c.r, t.g * c.g, t.b * c.b, t.a * c.a * entry.alpha};
+#if defined(__SSE2__)
+        if (uiWriteMovedQuad(space, entry.vertices, out + w, n, entry.toCanvas, tint, quadBounds)) {
+            w += n;
+            continue;
+        }
+        quadBounds.store(bounds);
         uiTransformVertices(space, entry.vertices, out + w, n, entry.toCanvas, tint, bounds);
+        quadBounds.load(bounds);
+#else
+        uiTransformVertices(space, entry.vertices, out + w, n, entry.toCanvas, tint, bounds);
+#endif
         w += n;
     }
+#if defined(__SSE2__)
+    quadBounds.store(bounds);
+#endif
 }
 
 void uiBatchWriteRunVertices(int32_t w, Mesh& mesh, const UiBatchRun& run, float canvasTintAlpha,
@@ -925,9 +968,50 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
     uiDepthSearchAll(items.data(), count, keys);
 }
 
+namespace {
+
+// The keys of every entry when none of the depth search's inputs changed since the memory took them (a
+// rebuild that moved nothing: a colour, or a change that keeps every rectangle), each depth the remembered
+// one, in one pass without the search's items; linksKept tells whether the links are the remembered ones.
+// False (the keys unfinished) when the memory does not cover the entries or at the first entry whose inputs
+// changed.
+bool uiDepthKeysFromMemory(const UiBatchEntry* entries, int32_t count, UiSortKey* keys,
+                           const UiBatchDepthMemory& memory, bool& linksKept) {
+    const auto n = static_cast<size_t>(count);
+    if (!memory.valid || memory.inputs.size() != n || memory.links.size() != n || memory.depths.size() != n) {
+        return false;
+    }
+    linksKept = true;
+    for (size_t s = 0; s < n; ++s) {
+        const UiBatchEntry& entry = entries[s];
+        const Rect& r = entry.canvasRect;
+        const UiDepthItem item{r.x, r.y, r.x + r.width, r.y + r.height, entry.material, entry.texture, 0};
+        UiSortKey key{uiBatchIsDropped(entry) ? -1 : 0, static_cast<int32_t>(s), entry.linkIndex,
+                      entry.material, entry.texture};
+        if (!uiDepthInputsEqual(memory.inputs[s], item, key)) {
+            return false;
+        }
+        key.depth = key.depth >= 0 ? memory.depths[s] : -1;
+        keys[s] = key;
+        linksKept = linksKept && memory.links[s] == entry.linkIndex;
+    }
+    return true;
+}
+
+} // namespace
+
 bool assignBatchDepthsKeeping(const UiBatchEntry* entries, int32_t count, UiSortKey* keys,
                               UiBatchDepthMemory& memory) {
     count = std::max(count, 0);
+    bool linksSame = true;
+    if (uiDepthKeysFromMemory(entries, count, keys, memory, linksSame)) {
+        if (!linksSame) {
+            for (size_t s = 0; s < static_cast<size_t>(count); ++s) {
+                memory.links[s] = keys[s].linkIndex;
+            }
+        }
+        return linksSame;
+    }
     UiScratchArray<UiDepthItem> items(static_cast<size_t>(count));
     UiDepthItem* item = items.data();
     uiDepthStart(entries, count, keys, item);
@@ -1215,6 +1299,47 @@ void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVerte
         uiCarryVertices(in, out, count, m.m, colors, bounds);
     }
 }
+
+#if defined(__SSE2__)
+// True when the quad's four vertices share one colour (a UI element's usual geometry).
+bool uiQuadSharesColor(const UiVertex* in) {
+    uint32_t words[4];
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(&words[i], in[i].color, 4);
+    }
+    return words[0] == words[1] && words[0] == words[2] && words[0] == words[3];
+}
+
+// A quad of one colour under a matrix that only moves (nearly every UI element), written as uiMoveVertices
+// writes it, with its colour packed once, without the loop and with the run's bounds in registers: false,
+// with nothing written, for any other geometry.
+[[gnu::always_inline]] inline bool uiWriteMovedQuad(const UiVertexSpace& space, const UiVertex* in,
+                                                    UiVertex* out, int32_t count, const Matrix4x4& m,
+                                                    const ColorRGBA& tint, UiRunBounds& bounds) {
+    if (count != 4 || !uiMatrixOnlyTranslates(m.m) || !uiQuadSharesColor(in)) {
+        return false;
+    }
+    const UiColorPacker packer{
+        space.rgbTable, space.alphaTable, {tint.r, tint.g, tint.b, tint.a}, space.bgra};
+    uint32_t word = 0;
+    std::memcpy(&word, in[0].color, 4);
+    const uint32_t packed = packer.pack(word);
+    const __m128 move = _mm_setr_ps(m.m[12], m.m[13], m.m[14], 0.0f);
+    for (int32_t i = 0; i < 4; ++i) {
+        const auto* from = reinterpret_cast<const uint8_t*>(&in[i]);
+        auto* to = reinterpret_cast<uint8_t*>(&out[i]);
+        // The position and the normal's first value, moved (the fourth lane is written over by the copy).
+        const __m128 moved = _mm_add_ps(_mm_loadu_ps(&in[i].position.x), move);
+        _mm_storeu_ps(reinterpret_cast<float*>(to), moved);
+        std::memcpy(to + offsetof(UiVertex, normal), from + offsetof(UiVertex, normal),
+                    sizeof(UiVertex) - offsetof(UiVertex, normal));
+        std::memcpy(to + offsetof(UiVertex, color), &packed, 4);
+        bounds.low = _mm_min_ps(bounds.low, moved);
+        bounds.high = _mm_max_ps(bounds.high, moved);
+    }
+    return true;
+}
+#endif
 
 } // namespace
 

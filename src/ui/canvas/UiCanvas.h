@@ -203,6 +203,13 @@ public:
     UiPendingMap pending;
     // Empty storage kept from the last flush for the next set a flush leaves behind.
     UiRendererSet spareRendererSet;
+
+private:
+    // The set of canvas in the pending map, found once for a run of renderers of one canvas (a map node
+    // stays where it is until its canvas is removed).
+    UiRendererSet& pendingSetOf(UiCanvas* canvas);
+    UiCanvas* lastPendingCanvas = nullptr;
+    UiRendererSet* lastPendingSet = nullptr;
 };
 
 UiCanvasManager* getUiCanvasManager();
