@@ -162,7 +162,7 @@ UiChunkOutput& uiBatchEnsureChunk(UiChunkOutputMap& outputs, int32_t index) {
     return output;
 }
 
-ColorRGBA uiBatchToActiveSpace(const UiVertexSpace& space, const ColorRGBA& c) {
+[[gnu::always_inline]] inline ColorRGBA uiBatchToActiveSpace(const UiVertexSpace& space, const ColorRGBA& c) {
     if (!space.linear) {
         return c;
     }
@@ -189,8 +189,12 @@ constexpr size_t kUiVertexPrefetchBytes = 4 * sizeof(UiVertex);
     }
     const size_t size = std::min(kUiVertexPrefetchBytes,
                                  sizeof(UiVertex) * static_cast<size_t>(std::max(entry.vertexCount, 0)));
+    // The lines of the first quad, its last byte's included (a block need not start a line).
     for (size_t at = 0; at < size; at += 64) {
         __builtin_prefetch(bytes + at);
+    }
+    if (size > 0) {
+        __builtin_prefetch(bytes + size - 1);
     }
 }
 
@@ -1133,7 +1137,7 @@ struct UiColorPacker {
     // The four bytes, in memory order, as one word (built in registers, so that reading the word back does
     // not wait on four byte stores). Each channel goes through unitFloatToByte: the four at once clamp to
     // 0 to 1 (NaN to 0) before the scaling, which gives the same bytes.
-    uint32_t pack(uint32_t in) const {
+    [[gnu::always_inline]] uint32_t pack(uint32_t in) const {
 #if defined(__SSE2__)
         __m128 v = _mm_mul_ps(_mm_setr_ps(rgbTable[uiColorByte(in, 0)], rgbTable[uiColorByte(in, 1)],
                                           rgbTable[uiColorByte(in, 2)], alphaTable[uiColorByte(in, 3)]),
@@ -1160,7 +1164,7 @@ struct UiColorPacker {
 };
 
 // True when the matrix's 3 x 3 part is the identity: the matrix only moves.
-bool uiMatrixOnlyTranslates(const float* a) {
+[[gnu::always_inline]] inline bool uiMatrixOnlyTranslates(const float* a) {
 #if defined(__SSE2__)
     // The three direction columns against the identity's at once, their fourth values aside.
     const __m128 same =
@@ -1302,7 +1306,7 @@ void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVerte
 
 #if defined(__SSE2__)
 // True when the quad's four vertices share one colour (a UI element's usual geometry).
-bool uiQuadSharesColor(const UiVertex* in) {
+[[gnu::always_inline]] inline bool uiQuadSharesColor(const UiVertex* in) {
     uint32_t words[4];
     for (int i = 0; i < 4; ++i) {
         std::memcpy(&words[i], in[i].color, 4);
@@ -1324,7 +1328,11 @@ bool uiQuadSharesColor(const UiVertex* in) {
     uint32_t word = 0;
     std::memcpy(&word, in[0].color, 4);
     const uint32_t packed = packer.pack(word);
-    const __m128 move = _mm_setr_ps(m.m[12], m.m[13], m.m[14], 0.0f);
+    // The translation: the matrix's last column with its fourth lane cleared.
+    const __m128 move = _mm_and_ps(_mm_loadu_ps(m.m + 12), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+    __m128 low = bounds.low;
+    __m128 high = bounds.high;
+#pragma GCC unroll 4
     for (int32_t i = 0; i < 4; ++i) {
         const auto* from = reinterpret_cast<const uint8_t*>(&in[i]);
         auto* to = reinterpret_cast<uint8_t*>(&out[i]);
@@ -1334,9 +1342,11 @@ bool uiQuadSharesColor(const UiVertex* in) {
         std::memcpy(to + offsetof(UiVertex, normal), from + offsetof(UiVertex, normal),
                     sizeof(UiVertex) - offsetof(UiVertex, normal));
         std::memcpy(to + offsetof(UiVertex, color), &packed, 4);
-        bounds.low = _mm_min_ps(bounds.low, moved);
-        bounds.high = _mm_max_ps(bounds.high, moved);
+        low = _mm_min_ps(low, moved);
+        high = _mm_max_ps(high, moved);
     }
+    bounds.low = low;
+    bounds.high = high;
     return true;
 }
 #endif
