@@ -184,18 +184,18 @@ constexpr size_t kUiVertexPrefetchBytes = 4 * sizeof(UiVertex);
 // would inline them.
 [[gnu::always_inline]] inline void uiBatchPrefetchVertices(const UiBatchEntry& entry) {
     const auto* bytes = reinterpret_cast<const char*>(entry.vertices);
-    if (bytes == nullptr) {
+    if (bytes == nullptr || entry.vertexCount <= 0) {
         return;
     }
-    const size_t size = std::min(kUiVertexPrefetchBytes,
-                                 sizeof(UiVertex) * static_cast<size_t>(std::max(entry.vertexCount, 0)));
-    // The lines of the first quad, its last byte's included (a block need not start a line).
-    for (size_t at = 0; at < size; at += 64) {
-        __builtin_prefetch(bytes + at);
-    }
-    if (size > 0) {
-        __builtin_prefetch(bytes + size - 1);
-    }
+    // The lines of the first quad (of every vertex of a smaller entry), its last byte's included (a block
+    // need not start a line): five requests without a loop, the later ones held inside the vertices.
+    const size_t last =
+        std::min(kUiVertexPrefetchBytes, sizeof(UiVertex) * static_cast<size_t>(entry.vertexCount)) - 1;
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + std::min<size_t>(64, last));
+    __builtin_prefetch(bytes + std::min<size_t>(128, last));
+    __builtin_prefetch(bytes + std::min<size_t>(192, last));
+    __builtin_prefetch(bytes + last);
 }
 
 // Writes the vertices of a batch's entries (entryAt(e) for e below entryCount) from vertex w on.

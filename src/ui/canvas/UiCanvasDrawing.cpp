@@ -532,11 +532,9 @@ void UiCanvasManager::addPendingRenderer(UiCanvas* canvas, UiGeometryRenderer* r
     renderer->pendingCanvas = canvas;
 }
 
-UiRendererSet& UiCanvasManager::pendingSetOf(UiCanvas* canvas) {
-    if (canvas != lastPendingCanvas) {
-        lastPendingSet = &pending[canvas];
-        lastPendingCanvas = canvas;
-    }
+UiRendererSet& UiCanvasManager::findPendingSet(UiCanvas* canvas) {
+    lastPendingSet = &pending[canvas];
+    lastPendingCanvas = canvas;
     return *lastPendingSet;
 }
 
