@@ -218,6 +218,7 @@ struct UiBenchWorld {
     std::vector<uint8_t> shifted;
 };
 
+#if VIREO_BENCH_IMGUI
 // ---- the same output on both sides ----
 
 // A drawn quad as both sides hand it to the device, apart from the order of its vertices and of their
@@ -301,7 +302,6 @@ std::vector<UiBenchDraw> uiBenchOurDraws(const UiBenchWorld& world) {
     return draws;
 }
 
-#if VIREO_BENCH_IMGUI
 // Dear ImGui's side: a context (its font atlas built, a frame begun so that its draw-list data is set up)
 // and a draw list with a splitter of one channel per texture.
 struct ImGuiUiBench {
