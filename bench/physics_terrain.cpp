@@ -296,7 +296,12 @@ struct StoredTerrain {
     }
 };
 
+// How far a sphere's centre is from its resting height over the terrain; infinite for a centre that is not
+// finite (a world that blew up), which must not reach the cell look-up's conversion to an index.
 float terrainBenchMiss(const StoredTerrain& terrain, float x, float y, float z) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        return INFINITY;
+    }
     return std::fabs(y - terrain.surfaceAt(x, z) - kTerrainBenchRadius);
 }
 
