@@ -6,13 +6,16 @@
 // insides, a point on the diagonal in neither triangle); vertex normals as the mean of the solid triangles'
 // unit normals and (0, 1, 0) without any, bit for bit the sum in the order of the vertex's edges;
 // interpolated normals as the barycentric blend; and the per-cell feature search on hand-worked cells and,
-// over a random grid, its bounds and solid ids; ids past the last row or column that name no edge clamp
+// over a random grid, its bounds and solid ids, and over every cell the same bits as the search by edge and
+// vertex ids; blended normals bit for bit the blend of vertexNormal's answers, and the same through a
+// block of unit normals shared by many points; ids past the last row or column that name no edge clamp
 // nothing.
 
 #include "HeightfieldTestGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -619,6 +622,206 @@ TEST_F(HeightfieldFeaturesTest, CellFeaturesOverARandomGridAreBoundedAndCarrySol
             EXPECT_LE(points[3 * k + 2], static_cast<float>(column) + 1.0f + 1e-5f);
         }
     }
+}
+
+namespace {
+
+// The per-cell search by the id-taking helpers: each vertex's position from its id's row and column, each
+// edge and vertex through closestPointOnEdge, solidTriangleOfEdge and solidTriangleOfVertex. The search
+// itself walks the cell by its row and column; both must give the same bits.
+uint32_t cellFeaturesByIds(const LowLevelHeightfield& hf, uint32_t row, uint32_t column, const Vector3& point,
+                           float* points, int32_t* ids) {
+    const uint32_t c = hf.columns();
+    const uint32_t s = row * c + column;
+    uint32_t count = 0;
+    const auto add = [&](const Vector3& p, int32_t triangle) {
+        if (triangle >= 0) {
+            points[3 * count] = p.x;
+            points[3 * count + 1] = p.y;
+            points[3 * count + 2] = p.z;
+            ids[count++] = triangle;
+        }
+    };
+    const auto position = [&](uint32_t v) {
+        return Vector3{static_cast<float>(v / c) * hf.rowScale(),
+                       static_cast<float>(hf.height(v)) * hf.heightScale(),
+                       static_cast<float>(v % c) * hf.columnScale()};
+    };
+    const auto addVertex = [&](uint32_t v) { add(position(v), hf.solidTriangleOfVertex(v)); };
+    const bool lastRow = row == hf.rows() - 2;
+    const bool lastColumn = column == c - 2;
+    bool vertex = true, sideEdge = true, diagonal = true, farVertex = lastRow, farEdge = lastRow;
+    bool nextVertex = lastColumn, nextSideEdge = lastColumn, oppositeCorner = lastRow && lastColumn;
+    const int32_t first = 2 * static_cast<int32_t>(s);
+    Vector3 projected;
+    if (!hf.isHoleTriangle(first) && hf.projectOntoTriangle(first, point, projected)) {
+        add(projected, first);
+        vertex = sideEdge = farVertex = diagonal = false;
+    }
+    if (!hf.isHoleTriangle(first + 1) && hf.projectOntoTriangle(first + 1, point, projected)) {
+        add(projected, first + 1);
+        nextSideEdge = nextVertex = oppositeCorner = diagonal = false;
+    }
+    Vector3 closest;
+    const float alongNear = hf.closestPointOnEdge(3 * s, point, closest);
+    if (alongNear <= 0.0f) {
+        if (vertex) {
+            addVertex(s);
+            vertex = false;
+        }
+    } else if (alongNear < 1.0f) {
+        add(closest, hf.solidTriangleOfEdge(3 * s));
+    } else if (nextVertex) {
+        addVertex(s + 1);
+    }
+    if (vertex || sideEdge || farVertex) {
+        const float alongSide = hf.closestPointOnEdge(3 * s + 2, point, closest);
+        if (alongSide <= 0.0f) {
+            if (vertex) {
+                addVertex(s);
+            }
+        } else if (alongSide < 1.0f) {
+            if (sideEdge) {
+                add(closest, hf.solidTriangleOfEdge(3 * s + 2));
+            }
+        } else if (farVertex) {
+            addVertex(s + c);
+        }
+    }
+    const auto addEdgeInside = [&](uint32_t edge) {
+        const float along = hf.closestPointOnEdge(edge, point, closest);
+        if (along > 0.0f && along < 1.0f) {
+            add(closest, hf.solidTriangleOfEdge(edge));
+        }
+    };
+    if (farEdge) {
+        addEdgeInside(3 * (s + c));
+    }
+    if (nextSideEdge) {
+        addEdgeInside(3 * (s + 1) + 2);
+    }
+    if (oppositeCorner) {
+        addVertex(s + c + 1);
+    }
+    if (diagonal) {
+        addEdgeInside(3 * s + 1);
+    }
+    return count;
+}
+
+} // namespace
+
+// Every cell of a grid with holes and both diagonals, points over, beside and beyond each cell: the search
+// by rows and columns gives the features, bit for bit, of the search by ids, and the blended normal the
+// blend of vertexNormal's answers at the triangle's corners.
+TEST_F(HeightfieldFeaturesTest, CellSearchAndBlendedNormalsGiveTheAnswersOfTheIdHelpersOverEveryCell) {
+    GridSamples grid = randomGrid(7, 9, 51, 40);
+    std::mt19937 random(53);
+    for (uint32_t k = 0; k < 20; ++k) {
+        grid.setHole(random() % 6, random() % 8, random() % 2);
+    }
+    HeightfieldDescriptor d = gridDescriptor(grid);
+    d.rowScale = 1.5f;
+    d.columnScale = 0.75f;
+    d.heightScale = 0.1f;
+    const HeightfieldPointer hf = makeHeightfield(d);
+    ASSERT_NE(hf, nullptr);
+    std::uniform_real_distribution<float> unit(-0.5f, 1.5f);
+    std::uniform_real_distribution<float> inside(0.0f, 1.0f);
+    uint32_t compared = 0;
+    for (uint32_t row = 0; row + 1 < 7; ++row) {
+        for (uint32_t column = 0; column + 1 < 9; ++column) {
+            for (int i = 0; i < 40; ++i) {
+                const Vector3 p{(static_cast<float>(row) + unit(random)) * 1.5f, unit(random) * 4.0f,
+                                (static_cast<float>(column) + unit(random)) * 0.75f};
+                float expectedPoints[3 * kHeightfieldMostCellFeatures];
+                int32_t expectedIds[kHeightfieldMostCellFeatures];
+                const uint32_t expected = cellFeaturesByIds(*hf, row, column, p, expectedPoints, expectedIds);
+                float points[3 * kHeightfieldMostCellFeatures];
+                int32_t ids[kHeightfieldMostCellFeatures];
+                ASSERT_EQ(hf->findCellFeatures(row, column, p, true, points, ids), expected)
+                    << "cell " << row << ", " << column;
+                for (uint32_t k = 0; k < expected; ++k) {
+                    EXPECT_EQ(ids[k], expectedIds[k]);
+                    EXPECT_EQ(points[3 * k], expectedPoints[3 * k]);
+                    EXPECT_EQ(points[3 * k + 1], expectedPoints[3 * k + 1]);
+                    EXPECT_EQ(points[3 * k + 2], expectedPoints[3 * k + 2]);
+                }
+                compared += expected;
+
+                // The blend, with the weights the triangle's corners take (the right-angle corner what
+                // the two leg ends leave).
+                const float x = (static_cast<float>(row) + inside(random)) * 1.5f;
+                const float z = (static_cast<float>(column) + inside(random)) * 0.75f;
+                const HeightfieldCell cell = hf->cellAndFraction(x / 1.5f, z / 0.75f);
+                const float fx = cell.rowFraction, fz = cell.columnFraction;
+                const uint32_t s = cell.row * 9 + cell.column;
+                uint32_t corner, rowEnd, columnEnd;
+                float rowWeight, columnWeight;
+                if (hf->isTessellated(s)) {
+                    const bool low = fx > fz;
+                    corner = low ? s + 9 : s + 1;
+                    rowEnd = low ? s : s + 10;
+                    columnEnd = low ? s + 10 : s;
+                    rowWeight = low ? 1.0f - fx : fx;
+                    columnWeight = low ? fz : 1.0f - fz;
+                } else {
+                    const bool near = fx + fz < 1.0f;
+                    corner = near ? s : s + 10;
+                    rowEnd = near ? s + 9 : s + 1;
+                    columnEnd = near ? s + 1 : s + 9;
+                    rowWeight = near ? fx : 1.0f - fx;
+                    columnWeight = near ? fz : 1.0f - fz;
+                }
+                const float cornerWeight = 1.0f - rowWeight - columnWeight;
+                const Vector3 n0 = hf->vertexNormal(corner), n1 = hf->vertexNormal(rowEnd),
+                              n2 = hf->vertexNormal(columnEnd);
+                const Vector3 blend = hf->interpolatedNormal(x, z);
+                EXPECT_EQ(blend.x, cornerWeight * n0.x + rowWeight * n1.x + columnWeight * n2.x);
+                EXPECT_EQ(blend.y, cornerWeight * n0.y + rowWeight * n1.y + columnWeight * n2.y);
+                EXPECT_EQ(blend.z, cornerWeight * n0.z + rowWeight * n1.z + columnWeight * n2.z);
+            }
+        }
+    }
+    // Enough features of every kind came to compare.
+    EXPECT_GT(compared, 48u * 40u);
+}
+
+// A block of unit normals shared by the blended normals of many points gives each the bits it has alone:
+// blocks over every rectangle of up to 2 x 2 cells (the border's included), points over and around them
+// (those whose neighbours leave the block take their own).
+TEST_F(HeightfieldFeaturesTest, BlendedNormalsThroughASharedBlockKeepTheirBits) {
+    GridSamples grid = randomGrid(6, 7, 61, 40);
+    std::mt19937 random(67);
+    for (uint32_t k = 0; k < 12; ++k) {
+        grid.setHole(random() % 5, random() % 6, random() % 2);
+    }
+    HeightfieldDescriptor d = gridDescriptor(grid);
+    d.rowScale = 1.25f;
+    d.columnScale = 0.5f;
+    d.heightScale = 0.2f;
+    const HeightfieldPointer hf = makeHeightfield(d);
+    ASSERT_NE(hf, nullptr);
+    std::uniform_real_distribution<float> offset(-1.0f, 3.0f);
+    for (uint32_t rowLow = 0; rowLow + 1 < 6; ++rowLow) {
+        for (uint32_t columnLow = 0; columnLow + 1 < 7; ++columnLow) {
+            const uint32_t rowHigh = std::min(rowLow + 2, 5u), columnHigh = std::min(columnLow + 2, 6u);
+            HeightfieldNormalBlock block;
+            ASSERT_TRUE(hf->startNormalBlock(block, rowLow, rowHigh, columnLow, columnHigh));
+            for (int i = 0; i < 30; ++i) {
+                const float x = (static_cast<float>(rowLow) + offset(random)) * 1.25f;
+                const float z = (static_cast<float>(columnLow) + offset(random)) * 0.5f;
+                const Vector3 alone = hf->interpolatedNormal(x, z);
+                const Vector3 shared = hf->interpolatedNormal(x, z, block);
+                EXPECT_EQ(shared.x, alone.x);
+                EXPECT_EQ(shared.y, alone.y);
+                EXPECT_EQ(shared.z, alone.z);
+            }
+        }
+    }
+    // A block wider than it can hold is refused.
+    HeightfieldNormalBlock block;
+    EXPECT_FALSE(hf->startNormalBlock(block, 0, 5, 0, 6));
 }
 
 TEST_F(HeightfieldFeaturesTest, EdgeIdsThatNameNoEdgeClampNothing) {

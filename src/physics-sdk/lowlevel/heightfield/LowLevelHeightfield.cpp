@@ -288,9 +288,11 @@ bool LowLevelHeightfield::isHoleTriangle(int32_t triangle) const {
 }
 
 Vector3 LowLevelHeightfield::vertexPosition(uint32_t vertex) const {
-    const uint32_t row = vertex / m_columns;
-    const uint32_t column = vertex % m_columns;
-    return Vector3{static_cast<float>(row) * m_rowScale, static_cast<float>(height(vertex)) * m_heightScale,
+    return positionAt(vertex, vertex / m_columns, vertex % m_columns);
+}
+
+Vector3 LowLevelHeightfield::positionAt(uint32_t sample, uint32_t row, uint32_t column) const {
+    return Vector3{static_cast<float>(row) * m_rowScale, static_cast<float>(height(sample)) * m_heightScale,
                    static_cast<float>(column) * m_columnScale};
 }
 
@@ -372,38 +374,52 @@ Vector3 LowLevelHeightfield::triangleNormalSample(int32_t triangle) const {
 
 // ---- adjacency ----
 
+LowLevelHeightfield::GridEdge LowLevelHeightfield::gridEdge(uint32_t edge) const {
+    const uint32_t s = edge / 3;
+    VIREO_ASSERT(s < sampleCount(), "an edge of the grid");
+    return GridEdge{s, s / m_columns, s % m_columns, edge % 3};
+}
+
 uint32_t LowLevelHeightfield::edgesOfVertex(uint32_t vertex,
                                             uint32_t edges[kHeightfieldMostVertexEdges]) const {
     VIREO_ASSERT(vertex < sampleCount(), "a vertex of the grid");
+    GridEdge found[kHeightfieldMostVertexEdges];
+    const uint32_t count = gridEdgesOfVertex(vertex, vertex / m_columns, vertex % m_columns, found);
+    for (uint32_t i = 0; i < count; ++i) {
+        edges[i] = 3 * found[i].sample + found[i].kind;
+    }
+    return count;
+}
+
+uint32_t LowLevelHeightfield::gridEdgesOfVertex(uint32_t vertex, uint32_t row, uint32_t column,
+                                                GridEdge edges[kHeightfieldMostVertexEdges]) const {
     const uint32_t s = vertex;
     const uint32_t c = m_columns;
-    const uint32_t row = s / c;
-    const uint32_t column = s % c;
     const bool up = row > 0;
     const bool down = row < m_rows - 1;
     uint32_t count = 0;
     if (up) {
-        edges[count++] = 3 * (s - c) + 2;
+        edges[count++] = GridEdge{s - c, row - 1, column, 2};
     }
     if (column < c - 1) {
         if (up && !isTessellated(s - c)) {
-            edges[count++] = 3 * (s - c) + 1;
+            edges[count++] = GridEdge{s - c, row - 1, column, 1};
         }
-        edges[count++] = 3 * s;
+        edges[count++] = GridEdge{s, row, column, 0};
         if (down && isTessellated(s)) {
-            edges[count++] = 3 * s + 1;
+            edges[count++] = GridEdge{s, row, column, 1};
         }
     }
     if (down) {
-        edges[count++] = 3 * s + 2;
+        edges[count++] = GridEdge{s, row, column, 2};
     }
     if (column > 0) {
         if (down && !isTessellated(s - 1)) {
-            edges[count++] = 3 * (s - 1) + 1;
+            edges[count++] = GridEdge{s - 1, row, column - 1, 1};
         }
-        edges[count++] = 3 * (s - 1);
+        edges[count++] = GridEdge{s - 1, row, column - 1, 0};
         if (up && isTessellated(s - c - 1)) {
-            edges[count++] = 3 * (s - c - 1) + 1;
+            edges[count++] = GridEdge{s - c - 1, row - 1, column - 1, 1};
         }
     }
     return count;
@@ -411,14 +427,18 @@ uint32_t LowLevelHeightfield::edgesOfVertex(uint32_t vertex,
 
 uint32_t LowLevelHeightfield::trianglesOfEdge(uint32_t edge,
                                               int32_t triangles[kHeightfieldMostEdgeTriangles]) const {
-    const uint32_t s = edge / 3;
-    VIREO_ASSERT(s < sampleCount(), "an edge of the grid");
+    return trianglesOfGridEdge(gridEdge(edge), triangles);
+}
+
+uint32_t LowLevelHeightfield::trianglesOfGridEdge(const GridEdge& edge,
+                                                  int32_t triangles[kHeightfieldMostEdgeTriangles]) const {
+    const uint32_t s = edge.sample;
     const uint32_t c = m_columns;
-    const uint32_t row = s / c;
-    const uint32_t column = s % c;
+    const uint32_t row = edge.row;
+    const uint32_t column = edge.column;
     const int32_t cellTriangle = 2 * static_cast<int32_t>(s);
     uint32_t count = 0;
-    switch (edge % 3) {
+    switch (edge.kind) {
     case 0:
         if (column < c - 1) {
             if (row > 0) {
@@ -451,8 +471,12 @@ uint32_t LowLevelHeightfield::trianglesOfEdge(uint32_t edge,
 }
 
 int32_t LowLevelHeightfield::solidTriangleOfEdge(uint32_t edge) const {
+    return solidTriangleOfGridEdge(gridEdge(edge));
+}
+
+int32_t LowLevelHeightfield::solidTriangleOfGridEdge(const GridEdge& edge) const {
     int32_t triangles[kHeightfieldMostEdgeTriangles];
-    const uint32_t count = trianglesOfEdge(edge, triangles);
+    const uint32_t count = trianglesOfGridEdge(edge, triangles);
     for (uint32_t i = 0; i < count; ++i) {
         if (!isHoleTriangle(triangles[i])) {
             return triangles[i];
@@ -462,10 +486,15 @@ int32_t LowLevelHeightfield::solidTriangleOfEdge(uint32_t edge) const {
 }
 
 int32_t LowLevelHeightfield::solidTriangleOfVertex(uint32_t vertex) const {
-    uint32_t edges[kHeightfieldMostVertexEdges];
-    const uint32_t count = edgesOfVertex(vertex, edges);
+    VIREO_ASSERT(vertex < sampleCount(), "a vertex of the grid");
+    return solidTriangleOfVertexAt(vertex, vertex / m_columns, vertex % m_columns);
+}
+
+int32_t LowLevelHeightfield::solidTriangleOfVertexAt(uint32_t vertex, uint32_t row, uint32_t column) const {
+    GridEdge edges[kHeightfieldMostVertexEdges];
+    const uint32_t count = gridEdgesOfVertex(vertex, row, column, edges);
     for (uint32_t i = 0; i < count; i += 2) {
-        const int32_t triangle = solidTriangleOfEdge(edges[i]);
+        const int32_t triangle = solidTriangleOfGridEdge(edges[i]);
         if (triangle >= 0) {
             return triangle;
         }
@@ -498,24 +527,34 @@ void LowLevelHeightfield::edgeEnds(uint32_t edge, uint32_t& first, uint32_t& sec
 }
 
 void LowLevelHeightfield::edgeSegment(uint32_t edge, Vector3& start, Vector3& direction) const {
-    VIREO_ASSERT(edge / 3 < sampleCount(), "an edge of the grid");
-    VIREO_ASSERT((edge % 3 == 2 || (edge / 3) % m_columns < m_columns - 1) &&
-                     (edge % 3 == 0 || (edge / 3) / m_columns < m_rows - 1),
+    gridEdgeSegment(gridEdge(edge), start, direction);
+}
+
+void LowLevelHeightfield::gridEdgeSegment(const GridEdge& edge, Vector3& start, Vector3& direction) const {
+    VIREO_ASSERT((edge.kind == 2 || edge.column < m_columns - 1) && (edge.kind == 0 || edge.row < m_rows - 1),
                  "an edge that exists: none leaves the last column along z or the last row along x");
-    uint32_t first;
-    uint32_t second;
-    edgeEnds(edge, first, second);
-    start = vertexPosition(first);
-    const float rise = static_cast<float>(height(second) - height(first)) * m_heightScale;
-    switch (edge % 3) {
+    const uint32_t s = edge.sample;
+    const uint32_t c = m_columns;
+    switch (edge.kind) {
     case 0:
-        direction.set(0.0f, rise, m_columnScale);
+        start = positionAt(s, edge.row, edge.column);
+        direction.set(0.0f, static_cast<float>(height(s + 1) - height(s)) * m_heightScale, m_columnScale);
         break;
     case 1:
-        direction.set(m_rowScale, rise, first == edge / 3 ? m_columnScale : -m_columnScale);
+        // A split cell's diagonal runs from s to s + columns + 1, the other one from s + 1 to s + columns.
+        if (isTessellated(s)) {
+            start = positionAt(s, edge.row, edge.column);
+            direction.set(m_rowScale, static_cast<float>(height(s + c + 1) - height(s)) * m_heightScale,
+                          m_columnScale);
+        } else {
+            start = positionAt(s + 1, edge.row, edge.column + 1);
+            direction.set(m_rowScale, static_cast<float>(height(s + c) - height(s + 1)) * m_heightScale,
+                          -m_columnScale);
+        }
         break;
     default:
-        direction.set(m_rowScale, rise, 0.0f);
+        start = positionAt(s, edge.row, edge.column);
+        direction.set(m_rowScale, static_cast<float>(height(s + c) - height(s)) * m_heightScale, 0.0f);
         break;
     }
 }
@@ -528,9 +567,14 @@ Vector3 LowLevelHeightfield::edgeDirection(uint32_t edge) const {
 }
 
 float LowLevelHeightfield::closestPointOnEdge(uint32_t edge, const Vector3& point, Vector3& closest) const {
+    return closestPointOnGridEdge(gridEdge(edge), point, closest);
+}
+
+float LowLevelHeightfield::closestPointOnGridEdge(const GridEdge& edge, const Vector3& point,
+                                                  Vector3& closest) const {
     Vector3 start;
     Vector3 direction;
-    edgeSegment(edge, start, direction);
+    gridEdgeSegment(edge, start, direction);
     Vector3 offset;
     point.subtractInto(offset, start);
     const float t = offset.dot(direction) / direction.lengthSquared();

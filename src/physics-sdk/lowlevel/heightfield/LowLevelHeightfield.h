@@ -76,6 +76,24 @@ struct HeightfieldDescriptor {
     float flatEdgeTolerance = 0.0f;
 };
 
+// The most cells a normal block holds: one bit per triangle in 64.
+inline constexpr uint32_t kHeightfieldNormalBlockCells = 32;
+
+// The unit normals of the solid triangles of a block of cells, each computed once when a vertex normal first
+// asks for it: the blended normals of nearby points (one contact's features) share most of their corners'
+// triangles. Slot 2 (i x columns + j) + t is triangle t of the cell i rows and j columns on from the block's
+// first cell (row, column), which may lie before the grid (the values wrap; only differences are taken).
+struct HeightfieldNormalBlock {
+    uint32_t row = 0;
+    uint32_t column = 0;
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    uint64_t known = 0;
+    uint64_t holes = 0;
+    // Written before they are read (known), so left uninitialised.
+    Vector3 units[2 * kHeightfieldNormalBlockCells];
+};
+
 // A sample-space point's cell and its fractions within the cell: the cell index is within
 // [0, count - 2] on each axis and the fractions within [0, 1].
 struct HeightfieldCell {
@@ -215,6 +233,14 @@ public:
     // The vertex normals of the triangle under the local (x, z), blended by the point's barycentric
     // weights; not normalised.
     Vector3 interpolatedNormal(float x, float z) const;
+    // Readies the block for the blended normals of points over the cells rowLow to rowHigh and columnLow
+    // to columnHigh (both ends included, at most one past the last cell); false when the cells around them
+    // exceed kHeightfieldNormalBlockCells, and the block is not to be used.
+    bool startNormalBlock(HeightfieldNormalBlock& block, uint32_t rowLow, uint32_t rowHigh,
+                          uint32_t columnLow, uint32_t columnHigh) const;
+    // interpolatedNormal, bit for bit, its triangles' unit normals kept in the block; a point whose cell's
+    // neighbours lie outside the block takes a block of its own.
+    Vector3 interpolatedNormal(float x, float z, HeightfieldNormalBlock& block) const;
     // The candidate contact features of the cell for a local point: the projections onto its solid
     // triangles and, with includeEdgesAndVertices, the closest points of the edges and the vertices the
     // cell owns. Writes three floats per feature to points and, when ids is not null, the feature's solid
@@ -225,10 +251,41 @@ public:
 private:
     explicit LowLevelHeightfield(const HeightfieldDescriptor& descriptor);
 
+    // An edge by its first sample, that sample's row and column, and its kind (0 along z, 1 the diagonal,
+    // 2 along x): what the id-taking helpers divide out of an edge id, so that the cell search, which knows
+    // its cell's row and column, reaches the same answers without dividing.
+    struct GridEdge {
+        uint32_t sample;
+        uint32_t row;
+        uint32_t column;
+        uint32_t kind;
+    };
+
     uint32_t sampleCount() const { return m_rows * m_columns; }
     const uint8_t* sampleBytes(uint32_t sample) const;
     uint32_t triangleMaterial(int32_t triangle) const;
     Vector3 vertexPosition(uint32_t vertex) const;
+    // The position of the sample at (row, column).
+    Vector3 positionAt(uint32_t sample, uint32_t row, uint32_t column) const;
+    GridEdge gridEdge(uint32_t edge) const;
+    // The id-taking helpers' work on an edge or vertex whose row and column are known.
+    uint32_t gridEdgesOfVertex(uint32_t vertex, uint32_t row, uint32_t column,
+                               GridEdge edges[kHeightfieldMostVertexEdges]) const;
+    uint32_t trianglesOfGridEdge(const GridEdge& edge,
+                                 int32_t triangles[kHeightfieldMostEdgeTriangles]) const;
+    int32_t solidTriangleOfGridEdge(const GridEdge& edge) const;
+    int32_t solidTriangleOfVertexAt(uint32_t vertex, uint32_t row, uint32_t column) const;
+    void gridEdgeSegment(const GridEdge& edge, Vector3& start, Vector3& direction) const;
+    float closestPointOnGridEdge(const GridEdge& edge, const Vector3& point, Vector3& closest) const;
+    // projectOntoTriangle for triangle 2s + second of the cell s at (row, column).
+    bool projectOntoCellTriangle(uint32_t s, uint32_t row, uint32_t column, bool second, const Vector3& point,
+                                 Vector3& projected) const;
+    // vertexNormal of the vertex at (row, column), its triangles' unit normals kept in the block, whose
+    // cells hold the vertex's four.
+    Vector3 vertexNormalAt(uint32_t vertex, uint32_t row, uint32_t column,
+                           HeightfieldNormalBlock& block) const;
+    // interpolatedNormal's blend at the located cell, the corners' normals through the block.
+    Vector3 blendedNormal(const HeightfieldCell& cell, HeightfieldNormalBlock& block) const;
     // vertexNormal by the vertex's edges and their triangles (any vertex; the border's take this way), and
     // the mean's scaling of the sum of count unit normals.
     Vector3 vertexNormalByEdges(uint32_t vertex) const;

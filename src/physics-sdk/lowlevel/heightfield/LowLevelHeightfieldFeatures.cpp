@@ -244,24 +244,33 @@ bool LowLevelHeightfield::projectOntoTriangle(int32_t triangle, const Vector3& p
                                               Vector3& projected) const {
     VIREO_ASSERT(triangle >= 0, "a triangle id");
     const uint32_t s = static_cast<uint32_t>(triangle) >> 1;
+    return projectOntoCellTriangle(s, s / m_columns, s % m_columns, (triangle & 1) != 0, point, projected);
+}
+
+bool LowLevelHeightfield::projectOntoCellTriangle(uint32_t s, uint32_t row, uint32_t column, bool second,
+                                                  const Vector3& point, Vector3& projected) const {
     const uint32_t c = m_columns;
-    const bool second = (triangle & 1) != 0;
+    // The cell's corners (s, s + 1, s + columns, s + columns + 1) by their place: 0 near, 1 along z, 2
+    // along x, 3 across.
+    const Vector3 corners[4] = {positionAt(s, row, column), positionAt(s + 1, row, column + 1),
+                                positionAt(s + c, row + 1, column),
+                                positionAt(s + c + 1, row + 1, column + 1)};
     // The right-angle corner and the ends of its legs along x and along z.
     uint32_t corner;
     uint32_t rowEnd;
     uint32_t columnEnd;
     if (isTessellated(s)) {
-        corner = second ? s + 1 : s + c;
-        rowEnd = second ? s + c + 1 : s;
-        columnEnd = second ? s : s + c + 1;
+        corner = second ? 1 : 2;
+        rowEnd = second ? 3 : 0;
+        columnEnd = second ? 0 : 3;
     } else {
-        corner = second ? s + c + 1 : s;
-        rowEnd = second ? s + 1 : s + c;
-        columnEnd = second ? s + c : s + 1;
+        corner = second ? 3 : 0;
+        rowEnd = second ? 1 : 2;
+        columnEnd = second ? 2 : 1;
     }
-    const Vector3 origin = vertexPosition(corner);
-    const Vector3 alongRow = vertexPosition(rowEnd);
-    const Vector3 alongColumn = vertexPosition(columnEnd);
+    const Vector3& origin = corners[corner];
+    const Vector3& alongRow = corners[rowEnd];
+    const Vector3& alongColumn = corners[columnEnd];
     const float rowLeg = alongRow.x - origin.x;
     const float columnLeg = alongColumn.z - origin.z;
     const float a = (alongRow.y - origin.y) / rowLeg;
@@ -281,18 +290,39 @@ bool LowLevelHeightfield::projectOntoTriangle(int32_t triangle, const Vector3& p
 }
 
 Vector3 LowLevelHeightfield::vertexNormal(uint32_t vertex) const {
+    const uint32_t row = vertex / m_columns;
+    const uint32_t column = vertex - row * m_columns;
+    HeightfieldNormalBlock block;
+    block.row = row - 1;
+    block.column = column - 1;
+    block.rows = 2;
+    block.columns = 2;
+    return vertexNormalAt(vertex, row, column, block);
+}
+
+Vector3 LowLevelHeightfield::vertexNormalAt(uint32_t vertex, uint32_t row, uint32_t column,
+                                            HeightfieldNormalBlock& block) const {
     const uint32_t c = m_columns;
-    const uint32_t row = vertex / c;
-    const uint32_t column = vertex - row * c;
     if (row == 0 || column == 0 || row + 1 >= m_rows || column + 1 >= c) {
         return vertexNormalByEdges(vertex);
     }
     // An inner vertex: the same walk as the edges' (clockwise from the edge towards row - 1, each edge's
     // triangles in ascending order), spelt out over the four cells around the vertex (up-left, up, left
     // and the one it starts), so that no edge or triangle id is divided back into rows and columns. Slot
-    // 2k + t is triangle t of cell k; each triangle's unit normal is computed once, though the walk meets
-    // it on both of its edges at the vertex, and added every time, in the walk's order.
+    // 2k + t is triangle t of cell k; each triangle's unit normal is computed once into the block (the
+    // walk meets it on both of its edges at the vertex, a blend's other corners meet it again), all of
+    // them before the sum so that their square roots and divisions overlap, and added every time, in the
+    // walk's order.
     const uint32_t cells[4] = {vertex - c - 1, vertex - c, vertex - 1, vertex};
+    // Each cell's first slot in the block; the differences wrap like the block's corner may.
+    const uint32_t blockRow = row - 1 - block.row;
+    const uint32_t blockColumn = column - 1 - block.column;
+    VIREO_ASSERT(blockRow < block.rows - 1 && blockColumn < block.columns - 1,
+                 "the vertex's cells lie in the block");
+    const uint32_t w = block.columns;
+    const uint32_t firstSlots[4] = {2 * (w * blockRow + blockColumn), 2 * (w * blockRow + blockColumn + 1),
+                                    2 * (w * (blockRow + 1) + blockColumn),
+                                    2 * (w * (blockRow + 1) + blockColumn + 1)};
     const bool upLeftSplit = isTessellated(cells[0]);
     const bool upSplit = isTessellated(cells[1]);
     const bool leftSplit = isTessellated(cells[2]);
@@ -319,26 +349,29 @@ Vector3 LowLevelHeightfield::vertexNormal(uint32_t vertex) const {
     if (upLeftSplit) {
         edge(0, 1);
     }
-    Vector3 units[8];
-    uint32_t known = 0;
-    uint32_t holes = 0;
+    uint8_t blockWalk[2 * kHeightfieldMostVertexEdges];
+    for (uint32_t i = 0; i < length; ++i) {
+        const uint32_t slot = walk[i];
+        const uint32_t at = firstSlots[slot >> 1] + (slot & 1);
+        blockWalk[i] = static_cast<uint8_t>(at);
+        const uint64_t bit = uint64_t{1} << at;
+        if ((block.known & bit) == 0) {
+            block.known |= bit;
+            const auto triangle = static_cast<int32_t>(2 * cells[slot >> 1] + (slot & 1));
+            if (isHoleTriangle(triangle)) {
+                block.holes |= bit;
+            } else {
+                block.units[at] = triangleNormalSample(triangle);
+                block.units[at].normalize();
+            }
+        }
+    }
     Vector3 sum{0.0f, 0.0f, 0.0f};
     uint32_t count = 0;
     for (uint32_t i = 0; i < length; ++i) {
-        const uint32_t slot = walk[i];
-        const uint32_t bit = 1u << slot;
-        if ((known & bit) == 0) {
-            known |= bit;
-            const auto triangle = static_cast<int32_t>(2 * cells[slot >> 1] + (slot & 1));
-            if (isHoleTriangle(triangle)) {
-                holes |= bit;
-            } else {
-                units[slot] = triangleNormalSample(triangle);
-                units[slot].normalize();
-            }
-        }
-        if ((holes & bit) == 0) {
-            sum.addInPlace(units[slot]);
+        const uint32_t at = blockWalk[i];
+        if ((block.holes & (uint64_t{1} << at)) == 0) {
+            sum.addInPlace(block.units[at]);
             ++count;
         }
     }
@@ -375,10 +408,56 @@ Vector3 LowLevelHeightfield::vertexNormalOfSum(const Vector3& sum, uint32_t coun
 
 Vector3 LowLevelHeightfield::interpolatedNormal(float x, float z) const {
     const HeightfieldCell cell = cellAndFraction(x / m_rowScale, z / m_columnScale);
+    HeightfieldNormalBlock block;
+    block.row = cell.row - 1;
+    block.column = cell.column - 1;
+    block.rows = 3;
+    block.columns = 3;
+    return blendedNormal(cell, block);
+}
+
+bool LowLevelHeightfield::startNormalBlock(HeightfieldNormalBlock& block, uint32_t rowLow, uint32_t rowHigh,
+                                           uint32_t columnLow, uint32_t columnHigh) const {
+    const uint64_t rows = uint64_t{rowHigh} - rowLow + 3;
+    const uint64_t columns = uint64_t{columnHigh} - columnLow + 3;
+    if (rowHigh < rowLow || columnHigh < columnLow || rows * columns > kHeightfieldNormalBlockCells) {
+        return false;
+    }
+    block.row = rowLow - 1;
+    block.column = columnLow - 1;
+    block.rows = static_cast<uint32_t>(rows);
+    block.columns = static_cast<uint32_t>(columns);
+    block.known = 0;
+    block.holes = 0;
+    return true;
+}
+
+Vector3 LowLevelHeightfield::interpolatedNormal(float x, float z, HeightfieldNormalBlock& block) const {
+    const HeightfieldCell cell = cellAndFraction(x / m_rowScale, z / m_columnScale);
+    // The cells around the corners (the cell's row and column, one before and one after) must lie in the
+    // block; the offsets wrap to large values before it.
+    const uint32_t rowOffset = cell.row - 1 - block.row;
+    const uint32_t columnOffset = cell.column - 1 - block.column;
+    if (block.rows < 3 || block.columns < 3 || rowOffset > block.rows - 3 ||
+        columnOffset > block.columns - 3) {
+        HeightfieldNormalBlock own;
+        own.row = cell.row - 1;
+        own.column = cell.column - 1;
+        own.rows = 3;
+        own.columns = 3;
+        return blendedNormal(cell, own);
+    }
+    return blendedNormal(cell, block);
+}
+
+Vector3 LowLevelHeightfield::blendedNormal(const HeightfieldCell& cell, HeightfieldNormalBlock& block) const {
     const uint32_t s = cell.row * m_columns + cell.column;
     const uint32_t c = m_columns;
     const float fx = cell.rowFraction;
     const float fz = cell.columnFraction;
+    // The cell's corners by their place: 0 near (s), 1 along z (s + 1), 2 along x (s + columns), 3 across
+    // (s + columns + 1); a place's row and column are the cell's plus its two bits.
+    const uint32_t places[4] = {s, s + 1, s + c, s + c + 1};
     // Each corner's weight: the right-angle corner takes what the two leg ends leave.
     uint32_t corner;
     uint32_t rowEnd;
@@ -387,35 +466,38 @@ Vector3 LowLevelHeightfield::interpolatedNormal(float x, float z) const {
     float columnWeight;
     if (isTessellated(s)) {
         if (fx > fz) { // corner s + columns, legs -x to s and +z to s + columns + 1
-            corner = s + c;
-            rowEnd = s;
-            columnEnd = s + c + 1;
+            corner = 2;
+            rowEnd = 0;
+            columnEnd = 3;
             rowWeight = 1.0f - fx;
             columnWeight = fz;
         } else { // corner s + 1, legs +x to s + columns + 1 and -z to s
-            corner = s + 1;
-            rowEnd = s + c + 1;
-            columnEnd = s;
+            corner = 1;
+            rowEnd = 3;
+            columnEnd = 0;
             rowWeight = fx;
             columnWeight = 1.0f - fz;
         }
     } else if (fx + fz < 1.0f) { // corner s, legs +x to s + columns and +z to s + 1
-        corner = s;
-        rowEnd = s + c;
-        columnEnd = s + 1;
+        corner = 0;
+        rowEnd = 2;
+        columnEnd = 1;
         rowWeight = fx;
         columnWeight = fz;
     } else { // corner s + columns + 1, legs -x to s + 1 and -z to s + columns
-        corner = s + c + 1;
-        rowEnd = s + 1;
-        columnEnd = s + c;
+        corner = 3;
+        rowEnd = 1;
+        columnEnd = 2;
         rowWeight = 1.0f - fx;
         columnWeight = 1.0f - fz;
     }
+    const auto normalAtPlace = [&](uint32_t place) {
+        return vertexNormalAt(places[place], cell.row + (place >> 1), cell.column + (place & 1), block);
+    };
     const float cornerWeight = 1.0f - rowWeight - columnWeight;
-    const Vector3 n0 = vertexNormal(corner);
-    const Vector3 n1 = vertexNormal(rowEnd);
-    const Vector3 n2 = vertexNormal(columnEnd);
+    const Vector3 n0 = normalAtPlace(corner);
+    const Vector3 n1 = normalAtPlace(rowEnd);
+    const Vector3 n2 = normalAtPlace(columnEnd);
     return Vector3{cornerWeight * n0.x + rowWeight * n1.x + columnWeight * n2.x,
                    cornerWeight * n0.y + rowWeight * n1.y + columnWeight * n2.y,
                    cornerWeight * n0.z + rowWeight * n1.z + columnWeight * n2.z};
@@ -438,11 +520,11 @@ uint32_t LowLevelHeightfield::findCellFeatures(uint32_t row, uint32_t column, co
     // The solid triangles under the point cover their own corners and edges.
     const int32_t first = 2 * static_cast<int32_t>(s);
     Vector3 projected;
-    if (!isHoleTriangle(first) && projectOntoTriangle(first, point, projected)) {
+    if (!isHoleTriangle(first) && projectOntoCellTriangle(s, row, column, false, point, projected)) {
         out.add(projected, first);
         wanted.vertex = wanted.sideEdge = wanted.farVertex = wanted.diagonal = false;
     }
-    if (!isHoleTriangle(first + 1) && projectOntoTriangle(first + 1, point, projected)) {
+    if (!isHoleTriangle(first + 1) && projectOntoCellTriangle(s, row, column, true, point, projected)) {
         out.add(projected, first + 1);
         wanted.nextSideEdge = wanted.nextVertex = wanted.oppositeCorner = wanted.diagonal = false;
     }
@@ -450,55 +532,62 @@ uint32_t LowLevelHeightfield::findCellFeatures(uint32_t row, uint32_t column, co
         return out.count;
     }
 
+    // The cell's corners and edges by their rows and columns, so that no id is divided back.
+    const auto addVertex = [&](uint32_t vertex, uint32_t vertexRow, uint32_t vertexColumn) {
+        out.add(positionAt(vertex, vertexRow, vertexColumn),
+                solidTriangleOfVertexAt(vertex, vertexRow, vertexColumn));
+    };
     Vector3 closest;
     // The edge along z from the corner: its start, its inside or its end.
-    const float alongNear = closestPointOnEdge(3 * s, point, closest);
+    const GridEdge nearEdge{s, row, column, 0};
+    const float alongNear = closestPointOnGridEdge(nearEdge, point, closest);
     if (alongNear <= 0.0f) {
         if (wanted.vertex) {
-            out.add(vertexPosition(s), solidTriangleOfVertex(s));
+            addVertex(s, row, column);
             wanted.vertex = false;
         }
     } else if (alongNear < 1.0f) {
-        out.add(closest, solidTriangleOfEdge(3 * s));
+        out.add(closest, solidTriangleOfGridEdge(nearEdge));
     } else if (wanted.nextVertex) {
-        out.add(vertexPosition(s + 1), solidTriangleOfVertex(s + 1));
+        addVertex(s + 1, row, column + 1);
     }
 
     // The edge along x from the corner.
     if (wanted.vertex || wanted.sideEdge || wanted.farVertex) {
-        const float alongSide = closestPointOnEdge(3 * s + 2, point, closest);
+        const GridEdge sideEdge{s, row, column, 2};
+        const float alongSide = closestPointOnGridEdge(sideEdge, point, closest);
         if (alongSide <= 0.0f) {
             if (wanted.vertex) {
-                out.add(vertexPosition(s), solidTriangleOfVertex(s));
+                addVertex(s, row, column);
                 wanted.vertex = false;
             }
         } else if (alongSide < 1.0f) {
             if (wanted.sideEdge) {
-                out.add(closest, solidTriangleOfEdge(3 * s + 2));
+                out.add(closest, solidTriangleOfGridEdge(sideEdge));
             }
         } else if (wanted.farVertex) {
-            out.add(vertexPosition(s + c), solidTriangleOfVertex(s + c));
+            addVertex(s + c, row + 1, column);
         }
     }
 
     // The far edges of the last row and column: only their insides.
-    const auto addEdgeInside = [&](uint32_t edge) {
-        const float along = closestPointOnEdge(edge, point, closest);
+    const auto addEdgeInside = [&](const GridEdge& edge) {
+        const float along = closestPointOnGridEdge(edge, point, closest);
         if (along > 0.0f && along < 1.0f) {
-            out.add(closest, solidTriangleOfEdge(edge));
+            out.add(closest, solidTriangleOfGridEdge(edge));
         }
     };
     if (wanted.farEdge) {
-        addEdgeInside(3 * (s + c));
+        addEdgeInside(GridEdge{s + c, row + 1, column, 0});
     }
     if (wanted.nextSideEdge) {
-        addEdgeInside(3 * (s + 1) + 2);
+        addEdgeInside(GridEdge{s + 1, row, column + 1, 2});
     }
     if (wanted.oppositeCorner) {
-        out.add(vertexPosition(s + c + 1), solidTriangleOfVertex(s + c + 1));
+        addVertex(s + c + 1, row + 1, column + 1);
     }
     if (wanted.diagonal) {
-        addEdgeInside(3 * s + 1);
+        addEdgeInside(GridEdge{s, row, column, 1});
     }
     return out.count;
 }

@@ -385,6 +385,8 @@ struct TerrainCapsule {
     // The side a capsule point must lie on to be outside a feature: above it when this is <= 0.
     float outsideSide;
     uint32_t count = 0;
+    // The unit normals shared by the blended normals of one end's features; null when each takes its own.
+    HeightfieldNormalBlock* normals = nullptr;
 
     bool isOutside(float dy) const { return outsideSide <= 0.0f ? dy > 0.0f : dy < 0.0f; }
 
@@ -393,7 +395,8 @@ struct TerrainCapsule {
     Vector3 normalAt(float x, float z, const Vector3& v, float d) const {
         Vector3 n;
         if ((heightfield.flags() & kHeightfieldSmoothNormals) != 0) {
-            n = heightfield.interpolatedNormal(x, z);
+            n = normals != nullptr ? heightfield.interpolatedNormal(x, z, *normals)
+                                   : heightfield.interpolatedNormal(x, z);
         } else if (d > touching) {
             n.set(v.x / d, v.y / d, v.z / d);
         } else {
@@ -447,6 +450,11 @@ void terrainCapsuleCellFeatures(TerrainCapsule& capsule, const Vector3& end, con
     float points[3 * kHeightfieldMostCellFeatures];
     int32_t triangles[kHeightfieldMostCellFeatures];
     const float r2 = capsule.radius * capsule.radius;
+    HeightfieldNormalBlock normals;
+    if ((capsule.heightfield.flags() & kHeightfieldSmoothNormals) != 0 &&
+        capsule.heightfield.startNormalBlock(normals, r.rowLow, r.rowHigh, r.columnLow, r.columnHigh)) {
+        capsule.normals = &normals;
+    }
     for (uint32_t row = r.rowLow; row < r.rowHigh; ++row) {
         for (uint32_t column = r.columnLow; column < r.columnHigh; ++column) {
             const uint32_t found =
@@ -461,6 +469,7 @@ void terrainCapsuleCellFeatures(TerrainCapsule& capsule, const Vector3& end, con
             }
         }
     }
+    capsule.normals = nullptr;
 }
 
 TerrainRectangle terrainCapsuleEndRange(const LowLevelHeightfield& heightfield, const Vector3& end,
