@@ -365,6 +365,10 @@ void AnimatorComponent::chooseChangeCollection(bool collect) {
 }
 
 bool AnimatorComponent::canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const {
+    return canEvaluateInOneJobApartFromEvents() && !mayFireClipEvents(memo);
+}
+
+bool AnimatorComponent::canEvaluateInOneJobApartFromEvents() const {
     if (!hasRuntime() || recorderMode != kRecorderOff || usesTransformHierarchy == 0 ||
         runtime.curveBindings == nullptr || runtime.evaluationWorkspace->controllerWorkspace == nullptr ||
         isHumanoid()) {
@@ -372,22 +376,23 @@ bool AnimatorComponent::canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const 
     }
     // The motion step would send the move message, apply root motion or write the root's own values.
     const Entity* entity = getEntity();
-    if (entity == nullptr || (entity->getComponentFlags() & kEntityFlagHandlesAnimatorMove) != 0 ||
-        (applyRootMotion != 0 && evaluationHasRootMotion(*runtime.avatarDefinition)) ||
-        (runtime.curveBindings->values != nullptr &&
-         hasRootTransformBinding(*runtime.curveBindings->values))) {
-        return false;
-    }
+    return entity != nullptr && (entity->getComponentFlags() & kEntityFlagHandlesAnimatorMove) == 0 &&
+           !(applyRootMotion != 0 && evaluationHasRootMotion(*runtime.avatarDefinition)) &&
+           !(runtime.curveBindings->values != nullptr &&
+             hasRootTransformBinding(*runtime.curveBindings->values));
+}
+
+bool AnimatorComponent::mayFireClipEvents(AnimatorEventClipsMemo& memo) const {
     // The clips the layers play are the controller's: without events among them none can fire.
     if (fireEvents == 0) {
-        return true;
+        return false;
     }
     const int32_t id = controller.instanceId;
     if (id == 0 || memo.controllerId != id) {
         memo.controllerId = id;
         memo.anyEvents = evaluationControllerClipsHaveEvents(resolveController());
     }
-    return !memo.anyEvents;
+    return memo.anyEvents;
 }
 
 bool AnimatorComponent::runWholeFrameJob(float deltaTime, float frameDelta) {

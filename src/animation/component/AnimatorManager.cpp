@@ -24,6 +24,7 @@
 #include "world/entities/ManagerTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -54,20 +55,12 @@ void managerListRemove(DynamicArray<AnimatorComponent*>& list, int32_t& index, b
 // The animators' work on the job queue runs in slices of consecutive animators, several to a job: a job
 // is then worth a worker's wake-up and claim, and the scheduling thread writes a few jobs, not one per
 // animator, before it helps with them.
-//
-// A step may take the animator's own frame delta, from an array beside the animators, and the frame's
-// delta, and answers whether it finished the animator's frame.
-using AnimatorStep = bool (*)(AnimatorComponent& animator, float deltaTime, float frameDelta);
+using AnimatorStep = void (*)(AnimatorComponent& animator);
 
 struct AnimatorSlice {
     AnimatorComponent* const* animators;
-    // Null for steps that take none.
-    const float* deltas;
-    // Null where nobody asks: one byte per animator, set to 1 for each frame the step finished.
-    uint8_t* finished;
     uint32_t count;
     AnimatorStep step;
-    float frameDelta;
 };
 
 // The most animators a slice holds, and how many slices each thread of the queue gets at least while
@@ -78,56 +71,43 @@ constexpr uint32_t kAnimatorSlicesPerThread = 4;
 uint32_t animatorSliceJob(void* data) {
     const auto* slice = static_cast<const AnimatorSlice*>(data);
     for (uint32_t i = 0; i < slice->count; ++i) {
-        const bool done = slice->step(*slice->animators[i],
-                                      slice->deltas != nullptr ? slice->deltas[i] : 0.0f, slice->frameDelta);
-        if (slice->finished != nullptr) {
-            slice->finished[i] = done ? 1 : 0;
-        }
+        slice->step(*slice->animators[i]);
     }
     return 0;
 }
 
 // One animator's controller step: its state machines by the frame's delta, its layers and root motion.
-bool animatorControllerStep(AnimatorComponent& animator, float, float) {
+void animatorControllerStep(AnimatorComponent& animator) {
     animator.runControllerJob();
-    return false;
 }
 
 // The human pose onto the human skeleton, with the feet held to their speeds.
-bool animatorHumanPoseStep(AnimatorComponent& animator, float, float) {
+void animatorHumanPoseStep(AnimatorComponent& animator) {
     const AnimatorRuntime& runtime = animator.getRuntime();
     applyHumanPoseToSkeleton(*runtime.avatarDefinition, *runtime.evaluationInput, *runtime.evaluationOutput,
                              *runtime.evaluationState, *runtime.evaluationWorkspace,
                              runtime.controllerBlob != nullptr ? runtime.controllerBlob->layers.count : 0);
-    return false;
 }
 
 // The IK pass of the pose and its placement into the avatar's skeleton pose, while the pass is active.
-bool animatorIkStep(AnimatorComponent& animator, float, float) {
+void animatorIkStep(AnimatorComponent& animator) {
     const AnimatorRuntime& runtime = animator.getRuntime();
     const ControllerEvaluationWorkspace* workspace = runtime.evaluationWorkspace->controllerWorkspace;
     if (workspace == nullptr || workspace->ikPassActive == 0) {
-        return false;
+        return;
     }
     applyHumanIkPass(*runtime.avatarDefinition, *runtime.evaluationOutput, *runtime.evaluationState,
                      *runtime.evaluationWorkspace, runtime.controllerBlob);
     writeHumanPoseToSkeleton(*runtime.avatarDefinition, *runtime.evaluationOutput, *runtime.evaluationState,
                              *runtime.evaluationWorkspace);
-    return false;
 }
 
-bool animatorWriteStep(AnimatorComponent& animator, float, float) {
+void animatorWriteStep(AnimatorComponent& animator) {
     animator.runWriteJob();
-    return false;
 }
 
-bool animatorFinalWriteStep(AnimatorComponent& animator, float, float) {
+void animatorFinalWriteStep(AnimatorComponent& animator) {
     animator.runFinalWriteJob();
-    return false;
-}
-
-bool animatorWholeFrameStep(AnimatorComponent& animator, float deltaTime, float frameDelta) {
-    return animator.runWholeFrameJob(deltaTime, frameDelta);
 }
 
 uint32_t animatorSliceSize(const JobQueue* queue, size_t animators) {
@@ -140,8 +120,8 @@ void animatorAddSlices(DynamicArray<AnimatorSlice>& slices, const DynamicArray<A
                        AnimatorStep step, uint32_t size) {
     for (size_t first = 0; first < animators.size(); first += size) {
         const size_t left = animators.size() - first;
-        slices.pushBack(AnimatorSlice{animators.data() + first, nullptr, nullptr,
-                                      left < size ? static_cast<uint32_t>(left) : size, step, 0.0f});
+        slices.pushBack(
+            AnimatorSlice{animators.data() + first, left < size ? static_cast<uint32_t>(left) : size, step});
     }
 }
 
@@ -430,9 +410,124 @@ void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, 
     }
 }
 
+// ---- the whole frame ----
+
+// What the whole-frame pass made of an animator of the list; written by the job that took the animator.
+enum AnimatorFramePath : uint8_t {
+    kAnimatorPathNoRuntime = 0,
+    // Prepared, evaluated and written in its job, and finished there.
+    kAnimatorPathOneJobFinished,
+    // The same, its finish left to the main thread, which holds its runtime until then.
+    kAnimatorPathOneJobHeld,
+    // Its steps go the two-phase way after the jobs.
+    kAnimatorPathTwoPhase,
+};
+
+// The animators a thread takes at a time from a run, and the most runs a list is cut into.
+constexpr uint32_t kAnimatorChunk = 4;
+constexpr uint32_t kAnimatorMostRuns = 64;
+
+// One run of consecutive animators of the list: the next one to take and the end. A run's cursor sits on a
+// line of its own, which only the thread that owns the run writes until it helps the others.
+struct alignas(64) AnimatorRun {
+    std::atomic<uint32_t> next{0};
+    uint32_t end = 0;
+};
+
+// The list cut into one run per thread of the queue. Every job starts with the run numbered as the thread
+// that runs it (JobQueue::getCurrentThreadIndex), so that frame after frame an animator is taken by the
+// same thread while the threads keep up, and its records (state, values, transforms) stay in that core's
+// cache instead of moving to another core each frame; a thread done with its own run takes chunks of the
+// others' in turn. The jobs also sort the animators out (one job or two phases): before them the main thread
+// only builds missing runtimes and asks about events, and it schedules one job per thread, not one per slice.
+struct AnimatorWholeFramePass {
+    AnimatorComponent* const* animators;
+    // One byte per animator from the main thread: 1 when its clips' events may fire.
+    const uint8_t* firesEvents;
+    // One AnimatorFramePath per animator.
+    uint8_t* paths;
+    const DynamicArray<AnimatorComponent*>* shared;
+    AnimatorRun* runs;
+    uint32_t runCount;
+    float deltaTime;
+    float unscaledDelta;
+};
+
 // Whether the animator is evaluated this frame: it is to be shown and has a controller's workspace.
 bool animatorIsEvaluated(const AnimatorComponent& animator) {
     return animator.isVisible() && animator.getRuntime().evaluationWorkspace->controllerWorkspace != nullptr;
+}
+
+// The animators that need nothing on the main thread between their controller step and their write (see
+// canEvaluateInOneJob), evaluated and not sharing a hierarchy with another animator of the list, are
+// prepared, evaluated and written here, their change notices collected, and finished when that needs
+// nothing more of the main thread; the others are left to the two phases.
+void animatorTakeAnimator(const AnimatorWholeFramePass& pass, uint32_t index) {
+    AnimatorComponent& animator = *pass.animators[index];
+    if (!animator.hasRuntime()) {
+        pass.paths[index] = kAnimatorPathNoRuntime;
+        return;
+    }
+    if (pass.firesEvents[index] != 0 || !animatorIsEvaluated(animator) ||
+        animatorIsShared(*pass.shared, &animator) || !animator.canEvaluateInOneJobApartFromEvents()) {
+        pass.paths[index] = kAnimatorPathTwoPhase;
+        return;
+    }
+    animator.chooseChangeCollection(true);
+    const float delta = animatorOwnDelta(animator, pass.deltaTime, pass.unscaledDelta);
+    pass.paths[index] = animator.runWholeFrameJob(delta, pass.deltaTime) ? kAnimatorPathOneJobFinished
+                                                                         : kAnimatorPathOneJobHeld;
+}
+
+// Takes chunks of the run until it is empty.
+void animatorTakeRun(const AnimatorWholeFramePass& pass, AnimatorRun& run) {
+    // A run seen empty costs no write on its line.
+    while (run.next.load(std::memory_order_relaxed) < run.end) {
+        const uint32_t first = run.next.fetch_add(kAnimatorChunk, std::memory_order_relaxed);
+        if (first >= run.end) {
+            return;
+        }
+        const uint32_t end = run.end - first > kAnimatorChunk ? first + kAnimatorChunk : run.end;
+        for (uint32_t i = first; i < end; ++i) {
+            animatorTakeAnimator(pass, i);
+        }
+    }
+}
+
+uint32_t animatorWholeFrameJob(void* data) {
+    const auto& pass = *static_cast<const AnimatorWholeFramePass*>(data);
+    const auto home = static_cast<uint32_t>(JobQueue::getCurrentThreadIndex()) % pass.runCount;
+    for (uint32_t k = 0; k < pass.runCount; ++k) {
+        animatorTakeRun(pass, pass.runs[(home + k) % pass.runCount]);
+    }
+    return 0;
+}
+
+// One run per thread of the queue, none smaller than a chunk, the list cut evenly.
+uint32_t animatorCutRuns(const JobQueue* queue, uint32_t count, AnimatorRun* runs) {
+    const uint32_t threads = queue != nullptr ? static_cast<uint32_t>(queue->getWorkerCount()) + 1 : 1;
+    const uint32_t chunks = (count + kAnimatorChunk - 1) / kAnimatorChunk;
+    uint32_t runCount = std::min({threads, chunks, kAnimatorMostRuns});
+    runCount = runCount > 0 ? runCount : 1;
+    for (uint32_t r = 0; r < runCount; ++r) {
+        runs[r].next.store(static_cast<uint32_t>(uint64_t{count} * r / runCount), std::memory_order_relaxed);
+        runs[r].end = static_cast<uint32_t>(uint64_t{count} * (r + 1) / runCount);
+    }
+    return runCount;
+}
+
+// The jobs of the pass, one per run, waited for; on the calling thread alone without a queue's group.
+void animatorRunWholeFramePass(AnimatorWholeFramePass& pass) {
+    JobQueue* queue = getJobQueue();
+    const int32_t group = queue != nullptr ? queue->createGroup(static_cast<int32_t>(pass.runCount)) : -1;
+    if (group < 0) {
+        animatorWholeFrameJob(&pass);
+        return;
+    }
+    for (uint32_t r = 0; r < pass.runCount; ++r) {
+        queue->scheduleJob(group, animatorWholeFrameJob, &pass, nullptr);
+    }
+    queue->waitForGroup(group);
 }
 
 // Sleeping workers are woken before the main thread's steps ahead of the first job group, so that the
@@ -447,94 +542,81 @@ void animatorWakeWorkers(uint32_t animators) {
     queue->wakeIdleWorkers(static_cast<int32_t>(slices < workers ? slices : workers));
 }
 
-// Both phases in one call. The animators that need nothing on the main thread between their controller
-// step and their write (see canEvaluateInOneJob), evaluated and not sharing a hierarchy with another
-// evaluated animator, are prepared, evaluated and written in one job, which collects their change notices;
-// the others are prepared here and run their controller job in the same group, then go on as the two
-// phases do, their events, motion and evaluation after it. A one-job animator that needs nothing more of
-// the main thread finishes in its job; the others finish in the list's order after all writes, the
-// one-job ones' runtimes held by their jobs until then. The main thread visits each animator as few times
-// as it can: its records are out of the cache again by each visit.
+// The runtimes first: nothing is built while jobs run, and a runtime built now writes a hierarchy the
+// shared hierarchies must count. The events' question is the main thread's (it resolves the controller).
+void animatorBuildRuntimes(AnimatorComponent* const* animators, uint32_t count,
+                           DynamicArray<uint8_t>& firesEvents) {
+    firesEvents.resize(count);
+    AnimatorEventClipsMemo memo;
+    for (uint32_t i = 0; i < count; ++i) {
+        AnimatorComponent* animator = animators[i];
+        if (!animator->hasRuntime()) {
+            animator->rebuildRuntime();
+        }
+        firesEvents[i] = animator->mayFireClipEvents(memo) ? 1 : 0;
+    }
+}
+
+// The finishes in the list's order, as the two phases give them (the evaluated others follow it too), then
+// the runtimes let go of.
+void animatorFinishWholeFrame(AnimatorComponent* const* animators, const uint8_t* paths, uint32_t count,
+                              const DynamicArray<AnimatorComponent*>& othersEvaluated, float deltaTime) {
+    size_t other = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (paths[i] == kAnimatorPathOneJobHeld) {
+            animators[i]->finishOneJobEvaluation(deltaTime);
+        } else if (paths[i] == kAnimatorPathTwoPhase && other < othersEvaluated.size() &&
+                   othersEvaluated[other] == animators[i]) {
+            animators[i]->finishEvaluation(deltaTime);
+            ++other;
+        }
+    }
+    // A list that names an animator twice can leave some behind: they finish after the others.
+    for (; other < othersEvaluated.size(); ++other) {
+        othersEvaluated[other]->finishEvaluation(deltaTime);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (paths[i] == kAnimatorPathOneJobHeld) {
+            animators[i]->letGoOfRuntime();
+        }
+    }
+    for (AnimatorComponent* animator : othersEvaluated) {
+        animator->letGoOfRuntime();
+    }
+}
+
+// Both phases in one call. The jobs of the whole-frame pass take the animators that can be prepared,
+// evaluated and written in one job (animatorTakeAnimator); the others are prepared here after the jobs and
+// run their controller jobs in a group of their own, then go on as the two phases do, their events, motion
+// and evaluation after it. A one-job animator that needs nothing more of the main thread finishes in its
+// job; the others finish in the list's order after all writes, the one-job ones' runtimes held by their
+// jobs until then.
 void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, float deltaTime,
                         float unscaledDelta) {
-    // The runtimes first: nothing is built while jobs run, and a runtime built now writes a hierarchy the
-    // shared hierarchies must count.
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!animators[i]->hasRuntime()) {
-            animators[i]->rebuildRuntime();
-        }
-    }
+    DynamicArray<uint8_t> firesEvents(kMemLabelTemp);
+    animatorBuildRuntimes(animators, count, firesEvents);
     DynamicArray<AnimatorComponent*> sharedScratch(kMemLabelTemp);
     const DynamicArray<AnimatorComponent*>& shared = animatorSharedOfList(animators, count, sharedScratch);
-    DynamicArray<AnimatorComponent*> ready(kMemLabelTemp);
-    ready.reserve(count);
-    DynamicArray<AnimatorComponent*> oneJob(kMemLabelTemp);
-    DynamicArray<float> oneJobDeltas(kMemLabelTemp);
-    DynamicArray<AnimatorComponent*> others(kMemLabelTemp);
-    oneJob.reserve(count);
-    oneJobDeltas.reserve(count);
-    // Set by the jobs for the one-job animators they finished themselves.
-    DynamicArray<uint8_t> finishedInJob(kMemLabelTemp);
-    finishedInJob.reserve(count);
-    others.reserve(count);
-    // The animators are sorted out a slice's worth at a time and each slice scheduled at once: the
-    // workers start on the first slices while the main thread sorts out the next, and a slice's records
-    // are still in the cache from the look at them when the calling thread runs it itself. The slices
-    // and the lists they point into never grow past what is reserved here, so they do not move.
-    JobQueue* queue = getJobQueue();
-    const uint32_t size = animatorSliceSize(queue, count);
-    const size_t chunks = (static_cast<size_t>(count) + size - 1) / size;
-    DynamicArray<AnimatorSlice> slices(kMemLabelTemp);
-    slices.reserve(2 * chunks);
-    const int32_t group =
-        queue != nullptr && chunks > 0 ? queue->createGroup(static_cast<int32_t>(2 * chunks)) : -1;
-    const auto runSlice = [&](AnimatorSlice slice) {
-        slices.pushBack(slice);
-        if (group >= 0) {
-            queue->scheduleJob(group, animatorSliceJob, &slices.back(), nullptr);
-        } else {
-            animatorSliceJob(&slices.back());
-        }
-    };
-    // Workers that have gone back to sleep meanwhile are woken again for the first slices.
+    DynamicArray<uint8_t> paths(kMemLabelTemp);
+    paths.resize(count);
+    AnimatorRun runs[kAnimatorMostRuns];
+    AnimatorWholeFramePass pass{animators,    firesEvents.data(),
+                                paths.data(), &shared,
+                                runs,         animatorCutRuns(getJobQueue(), count, runs),
+                                deltaTime,    unscaledDelta};
+    // Workers that have gone back to sleep meanwhile are woken again for the pass.
     animatorWakeWorkers(count);
-    AnimatorEventClipsMemo memo;
-    for (uint32_t first = 0; first < count; first += size) {
-        const size_t oneFirst = oneJob.size();
-        const size_t otherFirst = others.size();
-        const uint32_t end = count - first > size ? first + size : count;
-        for (uint32_t i = first; i < end; ++i) {
-            AnimatorComponent* animator = animators[i];
-            if (!animator->hasRuntime()) {
-                continue;
-            }
-            ready.pushBack(animator);
-            const float delta = animatorOwnDelta(*animator, deltaTime, unscaledDelta);
-            if (animatorIsEvaluated(*animator) && !animatorIsShared(shared, animator) &&
-                animator->canEvaluateInOneJob(memo)) {
-                animator->chooseChangeCollection(true);
-                oneJob.pushBack(animator);
-                oneJobDeltas.pushBack(delta);
-                finishedInJob.pushBack(0);
-            } else {
-                animator->prepareFrame(delta);
-                others.pushBack(animator);
-            }
-        }
-        if (oneJob.size() > oneFirst) {
-            runSlice(AnimatorSlice{
-                oneJob.data() + oneFirst, oneJobDeltas.data() + oneFirst, finishedInJob.data() + oneFirst,
-                static_cast<uint32_t>(oneJob.size() - oneFirst), animatorWholeFrameStep, deltaTime});
-        }
-        if (others.size() > otherFirst) {
-            runSlice(AnimatorSlice{others.data() + otherFirst, nullptr, nullptr,
-                                   static_cast<uint32_t>(others.size() - otherFirst), animatorControllerStep,
-                                   deltaTime});
+    animatorRunWholeFramePass(pass);
+    DynamicArray<AnimatorComponent*> others(kMemLabelTemp);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (paths[i] == kAnimatorPathTwoPhase) {
+            others.pushBack(animators[i]);
         }
     }
-    if (group >= 0) {
-        queue->waitForGroup(group);
+    for (AnimatorComponent* animator : others) {
+        animator->prepareFrame(animatorOwnDelta(*animator, deltaTime, unscaledDelta));
     }
+    animatorRunGroup(others, animatorControllerStep);
     for (AnimatorComponent* animator : others) {
         animator->fireAnimationEvents();
     }
@@ -543,37 +625,7 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
     }
     DynamicArray<AnimatorComponent*> othersEvaluated(kMemLabelTemp);
     animatorEvaluateAndWrite(others.data(), static_cast<uint32_t>(others.size()), deltaTime, othersEvaluated);
-    // The finishes in the list's order, as the two phases give them: both lists follow it.
-    size_t one = 0;
-    size_t other = 0;
-    for (AnimatorComponent* animator : ready) {
-        if (one < oneJob.size() && oneJob[one] == animator) {
-            if (finishedInJob[one] == 0) {
-                animator->finishOneJobEvaluation(deltaTime);
-            }
-            ++one;
-        } else if (other < othersEvaluated.size() && othersEvaluated[other] == animator) {
-            animator->finishEvaluation(deltaTime);
-            ++other;
-        }
-    }
-    // A list that names an animator twice can leave some behind: they finish after the others.
-    for (; one < oneJob.size(); ++one) {
-        if (finishedInJob[one] == 0) {
-            oneJob[one]->finishOneJobEvaluation(deltaTime);
-        }
-    }
-    for (; other < othersEvaluated.size(); ++other) {
-        othersEvaluated[other]->finishEvaluation(deltaTime);
-    }
-    for (size_t i = 0; i < oneJob.size(); ++i) {
-        if (finishedInJob[i] == 0) {
-            oneJob[i]->letGoOfRuntime();
-        }
-    }
-    for (AnimatorComponent* animator : othersEvaluated) {
-        animator->letGoOfRuntime();
-    }
+    animatorFinishWholeFrame(animators, paths.data(), count, othersEvaluated, deltaTime);
 }
 
 // ---- class set-up ----
