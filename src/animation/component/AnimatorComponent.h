@@ -74,6 +74,10 @@ struct AnimatorEventClipsMemo {
     bool anyEvents = false;
 };
 
+// Main thread: whether any clip played by the controller (or override) of that instance id has events;
+// false when the id names none.
+bool animatorControllerClipsHaveEvents(int32_t controllerId);
+
 // The run-time records of one animator; all null without a runtime.
 struct AnimatorRuntime {
     AvatarRootRecord* avatarDefinition = nullptr;

@@ -290,18 +290,53 @@ struct AnimatorSharedMemo {
     uint64_t hierarchyGeneration = 0;
     uint64_t bindingsGeneration = 0;
     bool valid = false;
+    // Set once a whole frame found a runtime on every animator of the list: while the memo stands no
+    // runtime was released or built since, and the next frame builds none.
+    bool everyRuntimeBuilt = false;
 };
 
 constexpr int kAnimatorSharedMemoCount = 2;
+
+// The controllers the whole frame has met and whether the clips each plays have events, asked again on the
+// main thread at every whole frame (a clip may gain events between frames): the jobs look an animator's
+// controller up here instead of the main thread asking each animator before the jobs. Kept to a few; past
+// that the table starts again from the list of the frame that met a controller it lacks.
+constexpr size_t kAnimatorMostEventControllers = 32;
+
+struct AnimatorEventControllers {
+    AnimatorEventControllers() : ids(kMemLabelAnimation), fire(kMemLabelAnimation) {}
+    DynamicArray<int32_t> ids;
+    // 1 where the controller of the same place in ids plays clips with events.
+    DynamicArray<uint8_t> fire;
+};
 
 struct AnimatorSharedMemos {
     AnimatorSharedMemo memos[kAnimatorSharedMemoCount];
     // The one a new list takes.
     int next = 0;
+    AnimatorEventControllers eventControllers;
 };
 
 // From the class's start-up to its clean-up.
 AnimatorSharedMemos* g_animatorSharedMemos = nullptr;
+
+// The kept memo of the list while the list and both generations stand; null otherwise (and for lists of
+// fewer than two, which are never kept).
+AnimatorSharedMemo* animatorKeptMemo(AnimatorComponent* const* animators, uint32_t count) {
+    if (g_animatorSharedMemos == nullptr || count < 2) {
+        return nullptr;
+    }
+    const uint64_t hierarchy = getTransformHierarchyGeneration();
+    const uint64_t bindings = getAnimatorBindingsGeneration();
+    for (AnimatorSharedMemo& memo : g_animatorSharedMemos->memos) {
+        if (memo.valid && memo.hierarchyGeneration == hierarchy && memo.bindingsGeneration == bindings &&
+            memo.list.size() == count &&
+            std::memcmp(memo.list.data(), animators, sizeof(*animators) * count) == 0) {
+            return &memo;
+        }
+    }
+    return nullptr;
+}
 
 // The animators of the list that share a hierarchy with another of the list, sorted, over every animator
 // that has a runtime, shown or not (an animator not shown this frame writes nothing, so counting it only
@@ -313,18 +348,11 @@ const DynamicArray<AnimatorComponent*>& animatorSharedOfList(AnimatorComponent* 
     if (count < 2) {
         return scratch;
     }
+    if (const AnimatorSharedMemo* kept = animatorKeptMemo(animators, count)) {
+        return kept->shared;
+    }
     const uint64_t hierarchy = getTransformHierarchyGeneration();
     const uint64_t bindings = getAnimatorBindingsGeneration();
-    if (g_animatorSharedMemos != nullptr) {
-        for (int i = 0; i < kAnimatorSharedMemoCount; ++i) {
-            const AnimatorSharedMemo& memo = g_animatorSharedMemos->memos[i];
-            if (memo.valid && memo.hierarchyGeneration == hierarchy && memo.bindingsGeneration == bindings &&
-                memo.list.size() == count &&
-                (count == 0 || std::memcmp(memo.list.data(), animators, sizeof(*animators) * count) == 0)) {
-                return memo.shared;
-            }
-        }
-    }
     DynamicArray<AnimatorFlushedRoot> roots(kMemLabelTemp);
     roots.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -349,6 +377,7 @@ const DynamicArray<AnimatorComponent*>& animatorSharedOfList(AnimatorComponent* 
     memo.hierarchyGeneration = hierarchy;
     memo.bindingsGeneration = bindings;
     memo.valid = true;
+    memo.everyRuntimeBuilt = false;
     return memo.shared;
 }
 
@@ -438,24 +467,43 @@ struct alignas(64) AnimatorRun {
 // that runs it (JobQueue::getCurrentThreadIndex), so that frame after frame an animator is taken by the
 // same thread while the threads keep up, and its records (state, values, transforms) stay in that core's
 // cache instead of moving to another core each frame; a thread done with its own run takes chunks of the
-// others' in turn. The jobs also sort the animators out (one job or two phases): before them the main thread
-// only builds missing runtimes and asks about events, and it schedules one job per thread, not one per slice.
+// others' in turn. The jobs also sort the animators out (one job or two phases), so the main thread does not
+// visit each animator before the jobs start.
 struct AnimatorWholeFramePass {
-    AnimatorComponent* const* animators;
-    // One byte per animator from the main thread: 1 when its clips' events may fire.
-    const uint8_t* firesEvents;
+    AnimatorComponent* const* animators = nullptr;
+    // Asked on the main thread before the jobs; read only while they run.
+    const AnimatorEventControllers* eventControllers = nullptr;
+    // Set by a job that met an animator whose controller the table lacks (that animator goes the two-phase
+    // way this frame).
+    mutable std::atomic<bool> metUnknownController{false};
     // One AnimatorFramePath per animator.
-    uint8_t* paths;
-    const DynamicArray<AnimatorComponent*>* shared;
-    AnimatorRun* runs;
-    uint32_t runCount;
-    float deltaTime;
-    float unscaledDelta;
+    uint8_t* paths = nullptr;
+    const DynamicArray<AnimatorComponent*>* shared = nullptr;
+    AnimatorRun* runs = nullptr;
+    uint32_t runCount = 1;
+    float deltaTime = 0.0f;
+    float unscaledDelta = 0.0f;
 };
 
 // Whether the animator is evaluated this frame: it is to be shown and has a controller's workspace.
 bool animatorIsEvaluated(const AnimatorComponent& animator) {
     return animator.isVisible() && animator.getRuntime().evaluationWorkspace->controllerWorkspace != nullptr;
+}
+
+// Whether the animator's clips may fire events this frame: 0 no, 1 yes, -1 when its controller is not in the
+// table.
+int animatorFiresEvents(const AnimatorWholeFramePass& pass, const AnimatorComponent& animator) {
+    if (!animator.getFireEvents()) {
+        return 0;
+    }
+    const int32_t id = animator.getController().instanceId;
+    const AnimatorEventControllers& table = *pass.eventControllers;
+    for (size_t k = 0; k < table.ids.size(); ++k) {
+        if (table.ids[k] == id) {
+            return table.fire[k];
+        }
+    }
+    return -1;
 }
 
 // The animators that need nothing on the main thread between their controller step and their write (see
@@ -468,8 +516,12 @@ void animatorTakeAnimator(const AnimatorWholeFramePass& pass, uint32_t index) {
         pass.paths[index] = kAnimatorPathNoRuntime;
         return;
     }
-    if (pass.firesEvents[index] != 0 || !animatorIsEvaluated(animator) ||
-        animatorIsShared(*pass.shared, &animator) || !animator.canEvaluateInOneJobApartFromEvents()) {
+    const int events = animatorFiresEvents(pass, animator);
+    if (events < 0) {
+        pass.metUnknownController.store(true, std::memory_order_relaxed);
+    }
+    if (events != 0 || !animatorIsEvaluated(animator) || animatorIsShared(*pass.shared, &animator) ||
+        !animator.canEvaluateInOneJobApartFromEvents()) {
         pass.paths[index] = kAnimatorPathTwoPhase;
         return;
     }
@@ -543,17 +595,63 @@ void animatorWakeWorkers(uint32_t animators) {
 }
 
 // The runtimes first: nothing is built while jobs run, and a runtime built now writes a hierarchy the
-// shared hierarchies must count. The events' question is the main thread's (it resolves the controller).
-void animatorBuildRuntimes(AnimatorComponent* const* animators, uint32_t count,
-                           DynamicArray<uint8_t>& firesEvents) {
-    firesEvents.resize(count);
-    AnimatorEventClipsMemo memo;
+// shared hierarchies must count.
+void animatorBuildRuntimes(AnimatorComponent* const* animators, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        AnimatorComponent* animator = animators[i];
-        if (!animator->hasRuntime()) {
-            animator->rebuildRuntime();
+        if (!animators[i]->hasRuntime()) {
+            animators[i]->rebuildRuntime();
         }
-        firesEvents[i] = animator->mayFireClipEvents(memo) ? 1 : 0;
+    }
+}
+
+// The controllers of the list the table lacks, added with their answers; a table grown past its most starts
+// again from this list.
+void animatorAddEventControllers(AnimatorEventControllers& table, AnimatorComponent* const* animators,
+                                 uint32_t count) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int32_t last = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t id = animators[i]->getController().instanceId;
+            if (id == last || std::find(table.ids.begin(), table.ids.end(), id) != table.ids.end()) {
+                last = id;
+                continue;
+            }
+            last = id;
+            table.ids.pushBack(id);
+            table.fire.pushBack(animatorControllerClipsHaveEvents(id) ? 1 : 0);
+        }
+        if (table.ids.size() <= kAnimatorMostEventControllers || attempt == 1) {
+            return;
+        }
+        table.ids.clear();
+        table.fire.clear();
+    }
+}
+
+// Each controller of the table asked again (its clips may have gained or lost events since the last
+// frame); an empty table is first filled from the list.
+void animatorAskEventControllers(AnimatorEventControllers& table, AnimatorComponent* const* animators,
+                                 uint32_t count) {
+    if (table.ids.empty()) {
+        animatorAddEventControllers(table, animators, count);
+        return;
+    }
+    for (size_t k = 0; k < table.ids.size(); ++k) {
+        table.fire[k] = animatorControllerClipsHaveEvents(table.ids[k]) ? 1 : 0;
+    }
+}
+
+// After the pass: when its jobs found a runtime on every animator, the list's memo (still standing: the jobs
+// release and build none) says so for the next frame.
+void animatorNoteEveryRuntimeBuilt(AnimatorComponent* const* animators, const uint8_t* paths,
+                                   uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (paths[i] == kAnimatorPathNoRuntime) {
+            return;
+        }
+    }
+    if (AnimatorSharedMemo* memo = animatorKeptMemo(animators, count)) {
+        memo->everyRuntimeBuilt = true;
     }
 }
 
@@ -593,20 +691,37 @@ void animatorFinishWholeFrame(AnimatorComponent* const* animators, const uint8_t
 // jobs until then.
 void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, float deltaTime,
                         float unscaledDelta) {
-    DynamicArray<uint8_t> firesEvents(kMemLabelTemp);
-    animatorBuildRuntimes(animators, count, firesEvents);
+    // A list whose every animator had its runtime at the last frame, none released or built since, builds
+    // none: its animators are not visited here.
+    const AnimatorSharedMemo* kept = animatorKeptMemo(animators, count);
+    if (kept == nullptr || !kept->everyRuntimeBuilt) {
+        animatorBuildRuntimes(animators, count);
+    }
     DynamicArray<AnimatorComponent*> sharedScratch(kMemLabelTemp);
     const DynamicArray<AnimatorComponent*>& shared = animatorSharedOfList(animators, count, sharedScratch);
+    AnimatorEventControllers localControllers;
+    AnimatorEventControllers& eventControllers =
+        g_animatorSharedMemos != nullptr ? g_animatorSharedMemos->eventControllers : localControllers;
+    animatorAskEventControllers(eventControllers, animators, count);
     DynamicArray<uint8_t> paths(kMemLabelTemp);
     paths.resize(count);
     AnimatorRun runs[kAnimatorMostRuns];
-    AnimatorWholeFramePass pass{animators,    firesEvents.data(),
-                                paths.data(), &shared,
-                                runs,         animatorCutRuns(getJobQueue(), count, runs),
-                                deltaTime,    unscaledDelta};
+    AnimatorWholeFramePass pass;
+    pass.animators = animators;
+    pass.eventControllers = &eventControllers;
+    pass.paths = paths.data();
+    pass.shared = &shared;
+    pass.runs = runs;
+    pass.runCount = animatorCutRuns(getJobQueue(), count, runs);
+    pass.deltaTime = deltaTime;
+    pass.unscaledDelta = unscaledDelta;
     // Workers that have gone back to sleep meanwhile are woken again for the pass.
     animatorWakeWorkers(count);
     animatorRunWholeFramePass(pass);
+    if (pass.metUnknownController.load(std::memory_order_relaxed)) {
+        animatorAddEventControllers(eventControllers, animators, count);
+    }
+    animatorNoteEveryRuntimeBuilt(animators, paths.data(), count);
     DynamicArray<AnimatorComponent*> others(kMemLabelTemp);
     for (uint32_t i = 0; i < count; ++i) {
         if (paths[i] == kAnimatorPathTwoPhase) {
