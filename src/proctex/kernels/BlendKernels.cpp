@@ -93,38 +93,79 @@ void buildRectMaskRgba(uint8_t* mask, const BlendBlockRect& rect) {
     }
 }
 
-// The mask value of pixel i (held at full), or the halved opacity.
-inline uint16_t blendMaskOrOpacity(const BlendState& state, const uint8_t* mask, uint32_t i) {
+// The mask values of pixels i..i+7 held at full (min(value, one) as unsigned words: value less what it
+// exceeds one by), or the halved opacity in every lane.
+inline __m128i blendMaskOrOpacity8(const BlendState& state, const uint8_t* mask, uint32_t i) {
     if ((state.flags & kBlendStateMask) == 0 || mask == nullptr) {
-        return state.opacity[0];
+        return _mm_set1_epi16(static_cast<int16_t>(state.opacity[0]));
     }
-    uint16_t value;
-    std::memcpy(&value, mask + i * 2, 2);
-    return std::min<uint16_t>(value, kBlendGreyOne);
+    __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i * 2));
+    return _mm_subs_epu16(value, _mm_subs_epu16(value, _mm_set1_epi16(kBlendGreyOne)));
 }
 
-// The foreground's alpha ANDed with the rectangle mask; returns whether it is 0xFF everywhere.
+inline bool blendAllBytesSet(__m128i bytes) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(-1))) == 0xFFFF;
+}
+
+// The foreground's alpha ANDed with the rectangle mask, sixteen pixels (one 64-byte run) per step; returns
+// whether it is 0xFF everywhere.
 bool alphaCoverage(uint8_t* alpha, const uint8_t* foreground, const uint8_t* rectMask) {
-    bool full = true;
-    for (uint32_t i = 0; i < kBlockPixels; ++i) {
-        alpha[i] = foreground[i * 4 + 3] & (rectMask != nullptr ? rectMask[i] : 0xFF);
-        full = full && alpha[i] == 0xFF;
+    __m128i all = _mm_set1_epi8(-1);
+    for (uint32_t i = 0; i < kBlockPixels; i += 16) {
+        const auto* run = reinterpret_cast<const __m128i*>(foreground + i * 4);
+        __m128i low = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(run), 24),
+                                      _mm_srli_epi32(_mm_loadu_si128(run + 1), 24));
+        __m128i high = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(run + 2), 24),
+                                       _mm_srli_epi32(_mm_loadu_si128(run + 3), 24));
+        __m128i bytes = _mm_packus_epi16(low, high);
+        if (rectMask != nullptr) {
+            bytes = _mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rectMask + i)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + i), bytes);
+        all = _mm_and_si128(all, bytes);
     }
-    return full;
+    return blendAllBytesSet(all);
 }
 
 // RGBA coverage: the alpha coverage with the mask or opacity m: (a 257) >> 1 where m is full everywhere, m
-// itself where the alpha is full everywhere, else ((a 257) m) >> 16.
+// itself where the alpha is full everywhere, else ((a 257) m) >> 16. Eight pixels per register; a byte a
+// unpacked with itself is a 257.
 void combineCoverageRgba(uint16_t* coverage, const uint8_t* alpha, bool alphaFull, const BlendState& state,
                          const uint8_t* mask) {
-    bool maskFull = true;
-    for (uint32_t i = 0; i < kBlockPixels && maskFull; ++i) {
-        maskFull = blendMaskOrOpacity(state, mask, i) == kBlendGreyOne;
+    const __m128i one = _mm_set1_epi16(kBlendGreyOne);
+    __m128i full = _mm_set1_epi8(-1);
+    for (uint32_t i = 0; i < kBlockPixels; i += 8) {
+        full = _mm_and_si128(full, _mm_cmpeq_epi16(blendMaskOrOpacity8(state, mask, i), one));
     }
-    for (uint32_t i = 0; i < kBlockPixels; ++i) {
-        uint32_t a = alpha[i] * 257u;
-        uint32_t m = blendMaskOrOpacity(state, mask, i);
-        coverage[i] = static_cast<uint16_t>(maskFull ? a >> 1 : (alphaFull ? m : (a * m) >> 16));
+    bool maskFull = blendAllBytesSet(full);
+    for (uint32_t i = 0; i < kBlockPixels; i += 8) {
+        __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + i));
+        __m128i a257 = _mm_unpacklo_epi8(bytes, bytes);
+        __m128i c = maskFull    ? _mm_srli_epi16(a257, 1)
+                    : alphaFull ? blendMaskOrOpacity8(state, mask, i)
+                                : _mm_mulhi_epu16(a257, blendMaskOrOpacity8(state, mask, i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + i), c);
+    }
+}
+
+// Whether any pixel of the block has a coverage above zero.
+bool anyCoverageRgba(const uint16_t* coverage) {
+    __m128i any = _mm_setzero_si128();
+    for (uint32_t i = 0; i < kBlockPixels; i += 8) {
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF;
+}
+
+// Grey coverage: the mask or opacity, ANDed with the rectangle mask when one is given.
+void combineCoverageGrey(uint16_t* coverage, const BlendState& state, const uint8_t* mask,
+                         const uint16_t* rectMask) {
+    for (uint32_t i = 0; i < kBlockPixels; i += 8) {
+        __m128i c = blendMaskOrOpacity8(state, mask, i);
+        if (rectMask != nullptr) {
+            c = _mm_and_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rectMask + i)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + i), c);
     }
 }
 
@@ -269,10 +310,8 @@ template <uint32_t Mode> void blendGreyKernel(TexgenKernelCall* call) {
     if (rectCase == BlendRectCase::kPartly) {
         buildRectMaskGrey(rectMask, rect);
     }
-    for (uint32_t i = 0; i < kBlockPixels; ++i) {
-        uint16_t m = blendMaskOrOpacity(state, masked ? call->blockData[3] : nullptr, i);
-        coverage[i] = rectCase == BlendRectCase::kPartly ? static_cast<uint16_t>(m & rectMask[i]) : m;
-    }
+    combineCoverageGrey(coverage, state, masked ? call->blockData[3] : nullptr,
+                        rectCase == BlendRectCase::kPartly ? rectMask : nullptr);
     blendGreyBlock<Mode>(call->blockData[0], call->blockData[1], call->blockData[2], coverage, 1);
 }
 
@@ -300,11 +339,7 @@ template <uint32_t Mode> void blendRgbaKernel(TexgenKernelCall* call) {
         alphaCoverage(alpha, call->blockData[2], rectCase == BlendRectCase::kPartly ? rectMask : nullptr);
     alignas(16) uint16_t coverage[kBlockPixels];
     combineCoverageRgba(coverage, alpha, alphaFull, state, masked ? call->blockData[3] : nullptr);
-    bool anyCoverage = false;
-    for (uint32_t i = 0; i < kBlockPixels && !anyCoverage; ++i) {
-        anyCoverage = coverage[i] != 0;
-    }
-    if (!anyCoverage) {
+    if (!anyCoverageRgba(coverage)) {
         blendKeepBackground(call, 1024);
         return;
     }
