@@ -452,8 +452,10 @@ enum AnimatorFramePath : uint8_t {
     kAnimatorPathTwoPhase,
 };
 
-// The animators a thread takes at a time from a run, and the most runs a list is cut into.
+// The animators a thread takes at a time from its own run and from another's (smaller, so that the threads
+// that help at the end finish close together), and the most runs a list is cut into.
 constexpr uint32_t kAnimatorChunk = 4;
+constexpr uint32_t kAnimatorHelpChunk = 2;
 constexpr uint32_t kAnimatorMostRuns = 64;
 
 // One run of consecutive animators of the list: the next one to take and the end. A run's cursor sits on a
@@ -532,14 +534,14 @@ void animatorTakeAnimator(const AnimatorWholeFramePass& pass, uint32_t index) {
 }
 
 // Takes chunks of the run until it is empty.
-void animatorTakeRun(const AnimatorWholeFramePass& pass, AnimatorRun& run) {
+void animatorTakeRun(const AnimatorWholeFramePass& pass, AnimatorRun& run, uint32_t chunk) {
     // A run seen empty costs no write on its line.
     while (run.next.load(std::memory_order_relaxed) < run.end) {
-        const uint32_t first = run.next.fetch_add(kAnimatorChunk, std::memory_order_relaxed);
+        const uint32_t first = run.next.fetch_add(chunk, std::memory_order_relaxed);
         if (first >= run.end) {
             return;
         }
-        const uint32_t end = run.end - first > kAnimatorChunk ? first + kAnimatorChunk : run.end;
+        const uint32_t end = run.end - first > chunk ? first + chunk : run.end;
         for (uint32_t i = first; i < end; ++i) {
             animatorTakeAnimator(pass, i);
         }
@@ -549,8 +551,9 @@ void animatorTakeRun(const AnimatorWholeFramePass& pass, AnimatorRun& run) {
 uint32_t animatorWholeFrameJob(void* data) {
     const auto& pass = *static_cast<const AnimatorWholeFramePass*>(data);
     const auto home = static_cast<uint32_t>(JobQueue::getCurrentThreadIndex()) % pass.runCount;
-    for (uint32_t k = 0; k < pass.runCount; ++k) {
-        animatorTakeRun(pass, pass.runs[(home + k) % pass.runCount]);
+    animatorTakeRun(pass, pass.runs[home], kAnimatorChunk);
+    for (uint32_t k = 1; k < pass.runCount; ++k) {
+        animatorTakeRun(pass, pass.runs[(home + k) % pass.runCount], kAnimatorHelpChunk);
     }
     return 0;
 }
