@@ -7,7 +7,8 @@
 // transform moved between frames on either way, at the top of the scene (where the job finishes the frame)
 // and below another transform (where the main thread does); which animators take the one job; animators
 // blending two clips by their own parameters show their weighted poses on either way; and the workers give
-// the calling thread's poses and bodies to the bit.
+// the calling thread's poses and bodies to the bit; a runtime released between frames of an unchanged list is
+// built again.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/component/AnimatorComponent.h"
@@ -402,6 +403,24 @@ TEST_P(AnimatorWholeFrameTest, TwoClipBlendsShowTheirWeightedPosesOnEitherWay) {
                 }
             }
         }
+    }
+}
+
+// Frames of an unchanged list build no runtime and look at no animator before the jobs; a runtime released
+// between two such frames is built again by the next one, which plays it from the start.
+TEST_P(AnimatorWholeFrameTest, ARuntimeReleasedBetweenUnchangedFramesIsBuiltAgainByTheNext) {
+    addMixedCharacters();
+    for (int u = 1; u <= 3; ++u) {
+        update();
+    }
+    constexpr size_t kReleased = 4;
+    ASSERT_EQ(kinds[kReleased], WholeKind::kPlain);
+    animators[kReleased]->releaseRuntime();
+    ASSERT_FALSE(animators[kReleased]->hasRuntime());
+    update();
+    ASSERT_TRUE(animators[kReleased]->hasRuntime());
+    for (size_t c = 0; c < characters.size(); ++c) {
+        expectPose(c, c == kReleased ? 1 : 4);
     }
 }
 

@@ -469,8 +469,9 @@ struct alignas(64) AnimatorRun {
 // that runs it (JobQueue::getCurrentThreadIndex), so that frame after frame an animator is taken by the
 // same thread while the threads keep up, and its records (state, values, transforms) stay in that core's
 // cache instead of moving to another core each frame; a thread done with its own run takes chunks of the
-// others' in turn. The jobs also sort the animators out (one job or two phases), so the main thread does not
-// visit each animator before the jobs start.
+// others' in turn. The jobs also sort the animators out (one job or two phases), so that while the list's
+// runtimes stand the main thread visits no animator before the jobs start, and it schedules one job per
+// thread.
 struct AnimatorWholeFramePass {
     AnimatorComponent* const* animators = nullptr;
     // Asked on the main thread before the jobs; read only while they run.
@@ -644,17 +645,20 @@ void animatorAskEventControllers(AnimatorEventControllers& table, AnimatorCompon
     }
 }
 
-// After the pass: when its jobs found a runtime on every animator, the list's memo (still standing: the jobs
-// release and build none) says so for the next frame.
+// After the pass: whether its jobs found a runtime on every animator, kept in the list's memo (still
+// standing: the jobs release and build none) for the next frame.
 void animatorNoteEveryRuntimeBuilt(AnimatorComponent* const* animators, const uint8_t* paths,
                                    uint32_t count) {
+    AnimatorSharedMemo* memo = animatorKeptMemo(animators, count);
+    if (memo == nullptr) {
+        return;
+    }
+    memo->everyRuntimeBuilt = true;
     for (uint32_t i = 0; i < count; ++i) {
         if (paths[i] == kAnimatorPathNoRuntime) {
+            memo->everyRuntimeBuilt = false;
             return;
         }
-    }
-    if (AnimatorSharedMemo* memo = animatorKeptMemo(animators, count)) {
-        memo->everyRuntimeBuilt = true;
     }
 }
 
