@@ -25,11 +25,6 @@ int32_t PairFlagMap::positionOf(uint16_t a, uint16_t b) const {
     return -1;
 }
 
-const PairFlagEntry* PairFlagMap::find(uint16_t a, uint16_t b) const {
-    const int32_t position = positionOf(a, b);
-    return position < 0 ? nullptr : &m_entries[position];
-}
-
 bool PairFlagMap::set(uint16_t a, uint16_t b, uint32_t flags) {
     const int32_t position = positionOf(a, b);
     if (position >= 0) {

@@ -20,8 +20,15 @@ public:
     PairFlagMap(const PairFlagMap&) = delete;
     PairFlagMap& operator=(const PairFlagMap&) = delete;
 
-    // The entry of the pair in either order, or null.
-    const PairFlagEntry* find(uint16_t a, uint16_t b) const;
+    // The entry of the pair in either order, or null. Inline with the empty map's answer first: the filter
+    // asks for every touching pair every step, and the maps are empty in most scenes.
+    const PairFlagEntry* find(uint16_t a, uint16_t b) const {
+        if (m_count == 0) {
+            return nullptr;
+        }
+        const int32_t position = positionOf(a, b);
+        return position < 0 ? nullptr : &m_entries[position];
+    }
     // Creates or overwrites the pair's entry; false, unchanged, when no memory is left.
     bool set(uint16_t a, uint16_t b, uint32_t flags);
     // Removes the pair's entry; false when there was none.

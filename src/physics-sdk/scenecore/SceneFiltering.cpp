@@ -116,7 +116,26 @@ void applyFilterOp(uint32_t op, const GroupMask& a, const GroupMask& b, GroupMas
     }
 }
 
+namespace {
+
+// True when the filter's operations are all And and its constants 0 (a new scene's settings): both masks are
+// then anded with 0, and the answer is the same for every pair.
+bool filterIgnoresMasks(const SceneCore& scene) {
+    const uint32_t constants = scene.filterConstant0[0] | scene.filterConstant0[1] |
+                               scene.filterConstant0[2] | scene.filterConstant0[3] |
+                               scene.filterConstant1[0] | scene.filterConstant1[1] |
+                               scene.filterConstant1[2] | scene.filterConstant1[3];
+    constexpr auto kAnd = static_cast<uint32_t>(FilterOp::And);
+    return constants == 0 && scene.filterOps[0] == kAnd && scene.filterOps[1] == kAnd &&
+           scene.filterOps[2] == kAnd;
+}
+
+} // namespace
+
 bool evaluateGroupMaskFilter(const SceneCore& scene, const GroupMask& a, const GroupMask& b) {
+    if (filterIgnoresMasks(scene)) {
+        return scene.filterBool == 0; // 0 and 0 is 0: no bit is set
+    }
     GroupMask r0;
     GroupMask r1;
     GroupMask r2;

@@ -8,7 +8,8 @@
 // growth); a compact block without friction rows; the index permutation; the joint starting impulses (a
 // column set down at rest held in one pass with each contact carrying the weight above it in equal corners, a
 // contact that would pull let go; the joint start of a column, a pyramid slice and a box on a slope against a
-// plain dense model of their normal equations).
+// plain dense model of their normal equations; the impulses left to the rows that still press once others
+// were let go of, against the same model's rounds).
 
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 #include "physics-sdk/lowlevel/solver/ContactStartingImpulses.h"
@@ -841,8 +842,14 @@ struct StartModel {
     std::vector<double> desired;
 };
 
-// The plain model of the island: bodies as the test set them up (before the solve), rows from the patches.
-StartModel startPlainModel(const TestBodies& bodies, const std::vector<StartPatch>& patches) {
+// The island's system as the plain model forms it: A = J M^-1 J^T and c = desired - J v, n rows.
+struct StartPlainSystem {
+    size_t n = 0;
+    std::vector<double> a, c;
+};
+
+// The plain system of the island: bodies as the test set them up (before the solve), rows from the patches.
+StartPlainSystem startPlainSystem(const TestBodies& bodies, const std::vector<StartPatch>& patches) {
     struct Row {
         double j[2][6]; // per body: linear, angular
         int body[2];
@@ -906,15 +913,27 @@ StartModel startPlainModel(const TestBodies& bodies, const std::vector<StartPatc
             }
         }
     }
-    // Scaled to a unit diagonal; the pseudo-inverse keeps the eigenvalues above a relative threshold.
+    return StartPlainSystem{n, std::move(a), std::move(c)};
+}
+
+// The least-norm least-squares impulses of the rows marked in taking (the others 0), their system scaled to
+// a unit diagonal; the pseudo-inverse keeps the eigenvalues above a relative threshold.
+std::vector<double> startPlainLeastNorm(const StartPlainSystem& system, const std::vector<bool>& taking) {
+    std::vector<size_t> index;
+    for (size_t i = 0; i < system.n; ++i) {
+        if (taking[i]) {
+            index.push_back(i);
+        }
+    }
+    const size_t n = index.size();
     std::vector<double> d(n), s(n * n), b(n);
     for (size_t i = 0; i < n; ++i) {
-        d[i] = 1.0 / std::sqrt(a[i * n + i]);
+        d[i] = 1.0 / std::sqrt(system.a[index[i] * system.n + index[i]]);
     }
     for (size_t i = 0; i < n; ++i) {
-        b[i] = c[i] * d[i];
+        b[i] = system.c[index[i]] * d[i];
         for (size_t k = 0; k < n; ++k) {
-            s[i * n + k] = a[i * n + k] * d[i] * d[k];
+            s[i * n + k] = system.a[index[i] * system.n + index[k]] * d[i] * d[k];
         }
     }
     std::vector<double> vectors;
@@ -923,8 +942,7 @@ StartModel startPlainModel(const TestBodies& bodies, const std::vector<StartPatc
     for (size_t i = 0; i < n; ++i) {
         largest = std::max(largest, std::fabs(s[i * n + i]));
     }
-    StartModel model;
-    model.impulses.assign(n, 0.0);
+    std::vector<double> solved(n, 0.0);
     for (size_t e = 0; e < n; ++e) {
         const double lambda = s[e * n + e];
         if (std::fabs(lambda) <= 1e-9 * largest) {
@@ -935,12 +953,24 @@ StartModel startPlainModel(const TestBodies& bodies, const std::vector<StartPatc
             projection += vectors[i * n + e] * b[i];
         }
         for (size_t i = 0; i < n; ++i) {
-            model.impulses[i] += vectors[i * n + e] * projection / lambda;
+            solved[i] += vectors[i * n + e] * projection / lambda;
         }
     }
+    std::vector<double> impulses(system.n, 0.0);
     for (size_t i = 0; i < n; ++i) {
-        model.impulses[i] *= d[i];
+        impulses[index[i]] = solved[i] * d[i];
     }
+    return impulses;
+}
+
+// The plain model of the island with every row pressing: the least-norm impulses and the rows' velocities.
+StartModel startPlainModel(const TestBodies& bodies, const std::vector<StartPatch>& patches) {
+    const StartPlainSystem system = startPlainSystem(bodies, patches);
+    const size_t n = system.n;
+    const std::vector<double>& a = system.a;
+    const std::vector<double>& c = system.c;
+    StartModel model;
+    model.impulses = startPlainLeastNorm(system, std::vector<bool>(n, true));
     model.velocities.assign(n, 0.0);
     model.desired.assign(n, 0.0);
     for (size_t i = 0; i < n; ++i) {
@@ -1058,6 +1088,102 @@ TEST_F(ConstraintSolverTest, TheJointStartOfSmallIslandsGivesTheLeastNormImpulse
                 const float along = patch.normal.dot(b0.linearVelocity) + a0.dot(b0.angularVelocity) -
                                     (patch.normal.dot(b1.linearVelocity) + a1.dot(b1.angularVelocity));
                 EXPECT_NEAR(along, 0.0f, 1e-5f) << island.name << ", patch " << p << ", corner " << c;
+            }
+        }
+    }
+}
+
+// The plain model's rounds: rows whose impulse comes out below 0 (of them only those opening at the
+// velocities the solve starts from, when there are any) are left out and the others solved again, at most
+// kStartingImpulseRounds solves; the last one's impulses clamped at 0. The island's rows hold no impulse
+// before the solve, so letting one go changes no velocity.
+std::vector<double> startPlainRounds(const StartPlainSystem& system) {
+    std::vector<bool> taking(system.n, true);
+    std::vector<double> impulses = startPlainLeastNorm(system, taking);
+    for (uint32_t round = 1; round < kStartingImpulseRounds; ++round) {
+        auto pulls = [&](size_t i) { return taking[i] && impulses[i] < 0.0; };
+        bool anyOpening = false;
+        for (size_t i = 0; i < system.n; ++i) {
+            anyOpening = anyOpening || (pulls(i) && system.c[i] < 0.0);
+        }
+        bool any = false;
+        for (size_t i = 0; i < system.n; ++i) {
+            if (pulls(i) && (!anyOpening || system.c[i] < 0.0)) {
+                taking[i] = false;
+                any = true;
+            }
+        }
+        if (!any) {
+            break;
+        }
+        impulses = startPlainLeastNorm(system, taking);
+    }
+    for (double& impulse : impulses) {
+        impulse = std::max(impulse, 0.0);
+    }
+    return impulses;
+}
+
+TEST_F(ConstraintSolverTest, RowsLetGoOfLeaveTheOthersTheLeastNormImpulsesOfThePlainModelsRounds) {
+    // A box falling onto the ground while it turns about z, so that its two corners at +x rise and the two
+    // at -x sink faster than it falls; then the same box on a second one, the lower one turning as well.
+    const float fall = 9.81f / 60.0f;
+    struct Case {
+        const char* name;
+        int boxes;
+        float spin[2];
+    };
+    const Case cases[] = {{"one turning box", 1, {1.0f, 0.0f}},
+                          {"a turning box on another", 2, {-0.4f, 2.0f}}};
+    for (const Case& setUp : cases) {
+        TestBodies bodies;
+        std::vector<StartPatch> patches;
+        for (int i = 0; i < setUp.boxes; ++i) {
+            bodies.add(
+                RefBody{1.0f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.0f, -fall, 0.0f}, {0.0f, 0.0f, setUp.spin[i]}});
+            std::vector<Vector3> below = startCornerArms(0.0f, 0.5f);
+            if (i > 0) {
+                for (Vector3& arm : below) {
+                    arm.y = 0.5f;
+                }
+            }
+            patches.push_back(StartPatch{i, i - 1, {0.0f, 1.0f, 0.0f}, startCornerArms(0.0f, 0.5f), below});
+        }
+        const StartPlainSystem system = startPlainSystem(bodies, patches);
+        const std::vector<double> expected = startPlainRounds(system);
+        TestRowStream stream;
+        std::vector<ContactBlockHeader*> blocks;
+        for (size_t p = 0; p < patches.size(); ++p) {
+            std::vector<RefRow> rows;
+            for (size_t c = 0; c < patches[p].arms0.size(); ++c) {
+                RefRow row{};
+                row.axis[1] = 1.0;
+                row.arm0[0] = patches[p].arms0[c].x, row.arm0[1] = patches[p].arms0[c].y,
+                row.arm0[2] = patches[p].arms0[c].z;
+                row.arm1[0] = patches[p].arms1[c].x, row.arm1[1] = patches[p].arms1[c].y,
+                row.arm1[2] = patches[p].arms1[c].z;
+                rows.push_back(row);
+            }
+            blocks.push_back(
+                writeTestContactBlock(stream, bodies.at(patches[p].body0), bodies.at(patches[p].body1),
+                                      testBodyFlags(patches[p].body0, patches[p].body1), rows.data(),
+                                      uint32_t(rows.size()), 0, &m_patches[p], 0.0f, 0.0f));
+        }
+        ASSERT_TRUE(solveContactStartingImpulses(bodies.records, bodies.count, stream.data(), stream.bytes()))
+            << setUp.name;
+        double largest = 0.0;
+        size_t letGo = 0;
+        for (double impulse : expected) {
+            largest = std::max(largest, impulse);
+            letGo += impulse == 0.0 ? 1 : 0;
+        }
+        ASSERT_GT(letGo, 0u) << setUp.name << ": the model lets rows go";
+        size_t i = 0;
+        for (size_t p = 0; p < blocks.size(); ++p) {
+            const auto* normals = reinterpret_cast<const ContactBlockNormalRow*>(blocks[p] + 1);
+            for (uint32_t c = 0; c < blocks[p]->normalCount; ++c, ++i) {
+                EXPECT_NEAR(normals[c].accumulatedImpulse, expected[i], 1e-4 * largest)
+                    << setUp.name << ", patch " << p << ", corner " << c;
             }
         }
     }

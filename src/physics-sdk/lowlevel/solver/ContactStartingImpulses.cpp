@@ -59,13 +59,14 @@ struct StartBodyChange {
 // What applying the system reads of one row, packed: every conjugate-gradient step applies the system
 // twice, and the rows' full records would not stay in the nearest cache. Each axis component is stored for
 // body 0 and body 1 side by side, so that one register works on both bodies of a row at once, each lane in
-// the order the scalar sums are written in. The axes are kept in single precision, as the stream holds
-// them; widened, they are the doubles the solve works with. A body the row does not move has axes of 0.
+// the order the scalar sums are written in. The axes are the stream's single-precision values widened once
+// when the row is packed (exactly: every float is a double), so that a product loads each pair straight
+// into a register. A body the row does not move has axes of 0.
 struct StartApplyRow {
-    float linear[6];  // x of body 0, x of body 1, then y, then z
-    float angular[6]; // what the row's velocity reads
-    float inertia[6]; // what the row's impulse gives the bodies' angular velocities
-    float inverseMass[2];
+    alignas(16) double linear[6]; // x of body 0, x of body 1, then y, then z
+    double angular[6];            // what the row's velocity reads
+    double inertia[6];            // what the row's impulse gives the bodies' angular velocities
+    double inverseMass[2];
     double scale; // the row's inverseRootOwn times its active
 };
 
@@ -87,10 +88,12 @@ struct StartSystem {
     uint32_t rowCapacity = 0;
     StartBodyChange* changes = nullptr;
     uint32_t bodyCount = 0;
-    double* scratch = nullptr; // five vectors of rowCapacity entries: the solution, r, s, p and q
+    double* scratch = nullptr; // six vectors of rowCapacity entries: the solution, r, s, p, q and the last
+                               // solve's scaled solution
+    double reached = 0.0;      // the squared gradient the first solve ended at
     void* block = nullptr;     // the one allocation every array above lives in
 
-    ~StartSystem() { lowLevelFree(block, __FILE__, __LINE__); }
+    ~StartSystem() { lowLevelFreeAligned(block, __FILE__, __LINE__); }
     double* vector(uint32_t k) const { return scratch + size_t(k) * rowCapacity; }
 };
 
@@ -186,11 +189,11 @@ bool startRowTakesPart(const StartRowSource& source, double& residual) {
 }
 
 // Writes the two bodies' axes side by side, those of a body the row does not move as 0.
-void startPackPair(float* to, const Vector3& v0, double flag0, const Vector3& v1, double flag1) {
+void startPackPair(double* to, const Vector3& v0, double flag0, const Vector3& v1, double flag1) {
     const Vector3 zero{};
     const Vector3& a = flag0 != 0.0 ? v0 : zero;
     const Vector3& b = flag1 != 0.0 ? v1 : zero;
-    const float values[6] = {a.x, b.x, a.y, b.y, a.z, b.z};
+    const double values[6] = {a.x, b.x, a.y, b.y, a.z, b.z};
     std::memcpy(to, values, sizeof(values));
 }
 
@@ -246,9 +249,9 @@ double startRowVelocity(const StartRow& row) {
 
 // ---- the island's system ----
 
-// Two floats widened into the lanes of a register.
-inline __m128d startLoadPair(const float* values) {
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values))));
+// Two packed doubles (16-byte aligned) in the lanes of a register.
+inline __m128d startLoadPair(const double* values) {
+    return _mm_load_pd(values);
 }
 
 // A run's two bodies' changes, body 0 in the low lane and body 1 in the high one (0 for a body the run does
@@ -356,7 +359,14 @@ void startScatterRun(const StartSystem& system, const StartApplyRun& run, const 
 // diagonal (the other rows' entries are 0, and out's are left as they are). A = J M^-1 J^T is applied as the
 // bodies' velocity changes under the impulses, then each row's velocity change.
 void startApplyScaled(const StartSystem& system, const double* in, double* out) {
-    std::memset(system.changes, 0, sizeof(StartBodyChange) * system.bodyCount);
+    // The changes are few (six doubles a body): three aligned stores each cost less than a call to memset.
+    const __m128d zero = _mm_setzero_pd();
+    for (uint32_t b = 0; b < system.bodyCount; ++b) {
+        double* values = system.changes[b].values;
+        _mm_store_pd(values, zero);
+        _mm_store_pd(values + 2, zero);
+        _mm_store_pd(values + 4, zero);
+    }
     for (uint32_t k = 0; k < system.runCount; ++k) {
         startScatterRun(system, system.runs[k], in);
     }
@@ -379,28 +389,38 @@ double startDotRows(const double* a, const double* b, uint32_t n) {
 // least-squares sense and with the least scaled norm: the rows of one flat patch bear only three independent
 // loads, and desired velocities that no motion of the bodies meets (corners of a patch at unequal gaps) must
 // not drive the part of the impulses that moves nothing. Conjugate gradients on the normal equations of the
-// scaled system (S^2 y = S c, S symmetric), started at 0.
-void startSolve(StartSystem& system) {
+// scaled system (S^2 y = S c, S symmetric). The first solve starts at 0 and ends where the gradient stalls
+// or after its steps; a later one (some rows let go of) starts from the last solve's impulses of the rows
+// still in it and stops once its gradient is down to where the first one ended: its rows differ from the
+// last solve's by the few let go of, so it starts near its answer.
+void startSolve(StartSystem& system, bool first) {
     const uint32_t n = system.rowCount;
     double* y = system.vector(0);
     double* r = system.vector(1);
     double* s = system.vector(2);
     double* p = system.vector(3);
     double* q = system.vector(4);
+    double* last = system.vector(5);
     // The products write the rows in runs only: the entries of rows let go of stay 0.
     if (system.activeCount < n) {
         std::memset(s, 0, sizeof(double) * n);
         std::memset(q, 0, sizeof(double) * n);
     }
     for (uint32_t i = 0; i < n; ++i) {
-        y[i] = 0.0;
         const StartRow& row = system.rows[i];
+        y[i] = first ? 0.0 : last[i] * row.active;
         r[i] = (row.desired - startRowVelocity(row)) * row.inverseRootOwn * row.active;
+    }
+    if (!first) {
+        startApplyScaled(system, y, q);
+        for (uint32_t i = 0; i < n; ++i) {
+            r[i] -= q[i];
+        }
     }
     startApplyScaled(system, r, s);
     std::memcpy(p, s, sizeof(double) * n);
     double gamma = startDotRows(s, s, n);
-    const double stop = gamma * kStartingImpulseTolerance;
+    const double stop = first ? gamma * kStartingImpulseTolerance : system.reached;
     const uint32_t steps = std::min(2 * n, kStartingImpulseMostSteps);
     for (uint32_t step = 0; step < steps && gamma > stop && gamma > 0.0; ++step) {
         startApplyScaled(system, p, q);
@@ -421,6 +441,10 @@ void startSolve(StartSystem& system) {
             p[i] = s[i] + beta * p[i];
         }
     }
+    if (first) {
+        system.reached = gamma;
+    }
+    std::memcpy(last, y, sizeof(double) * n);
     for (uint32_t i = 0; i < n; ++i) {
         y[i] *= system.rows[i].inverseRootOwn;
     }
@@ -503,7 +527,8 @@ inline size_t startAligned(size_t bytes) {
     return (bytes + 15) & ~size_t(15);
 }
 
-// The system's arrays, carved from one block: one allocation per solve rather than one per array.
+// The system's arrays, carved from one block on a 16-byte boundary: one allocation per solve rather than one
+// per array.
 bool startAllocate(StartSystem& system, uint32_t rowCount, uint32_t bodyCount) {
     system.rowCapacity = rowCount;
     system.bodyCount = bodyCount;
@@ -511,9 +536,9 @@ bool startAllocate(StartSystem& system, uint32_t rowCount, uint32_t bodyCount) {
     const size_t applyRows = startAligned(sizeof(StartApplyRow) * rowCount);
     const size_t runs = startAligned(sizeof(StartApplyRun) * rowCount);
     const size_t changes = startAligned(sizeof(StartBodyChange) * std::max(bodyCount, 1u));
-    const size_t scratch = startAligned(sizeof(double) * 5 * size_t(rowCount));
+    const size_t scratch = startAligned(sizeof(double) * 6 * size_t(rowCount));
     auto* block = static_cast<uint8_t*>(
-        lowLevelAllocate(rows + applyRows + runs + changes + scratch, __FILE__, __LINE__));
+        lowLevelAllocateAligned(rows + applyRows + runs + changes + scratch, __FILE__, __LINE__));
     if (block == nullptr) {
         return false;
     }
@@ -561,7 +586,7 @@ bool solveContactStartingImpulses(SolverBody* bodies, uint32_t bodyCount, uint8_
     startFindRuns(system);
     // Every row starts as pressing; rows that would pull are let go of and the rest solved again.
     for (uint32_t round = 1;; ++round) {
-        startSolve(system);
+        startSolve(system, round == 1);
         if (round == kStartingImpulseRounds || !startLetGoOfPullingRows(system, bodies)) {
             break;
         }

@@ -27,8 +27,9 @@ inline constexpr uint32_t kStartingImpulseMostSteps = 20;
 // first value.
 inline constexpr double kStartingImpulseTolerance = 1e-12;
 // The most solves of one island: rows whose impulse comes out below 0 are let go of (their impulse set to 0;
-// of them only those opening as the bodies move, when there are any) and the others solved again; the last
-// solve's impulses are clamped at 0.
+// of them only those opening as the bodies move, when there are any) and the others solved again, starting
+// from the last solve's impulses and stopping once the gradient is down to where the first solve's ended;
+// the last solve's impulses are clamped at 0.
 inline constexpr uint32_t kStartingImpulseRounds = 4;
 // A row this near the velocity it wants (metres per second) is left to the passes.
 inline constexpr double kStartingImpulseLeftSpeed = 1e-3;
