@@ -458,12 +458,18 @@ constexpr uint32_t kAnimatorChunk = 4;
 constexpr uint32_t kAnimatorHelpChunk = 2;
 constexpr uint32_t kAnimatorMostRuns = 64;
 
-// One run of consecutive animators of the list: the next one to take and the end. A run's cursor sits on a
-// line of its own, which only the thread that owns the run writes until it helps the others.
+// One run of consecutive animators of the list, the part not yet taken in one word: its first animator in
+// the low half, one past its last in the high half. The run's owner takes from the front and the threads
+// that help take from the back, so that a helper takes the same last animators of a run frame after frame
+// while the threads' pace stays the same. The word sits on a line of its own, which only the owner writes
+// until others help.
 struct alignas(64) AnimatorRun {
-    std::atomic<uint32_t> next{0};
-    uint32_t end = 0;
+    std::atomic<uint64_t> untaken{0};
 };
+
+uint64_t animatorRunRange(uint32_t first, uint32_t end) {
+    return uint64_t{first} | (uint64_t{end} << 32);
+}
 
 // The list cut into one run per thread of the queue. Every job starts with the run numbered as the thread
 // that runs it (JobQueue::getCurrentThreadIndex), so that frame after frame an animator is taken by the
@@ -534,15 +540,30 @@ void animatorTakeAnimator(const AnimatorWholeFramePass& pass, uint32_t index) {
                                                                          : kAnimatorPathOneJobHeld;
 }
 
-// Takes chunks of the run until it is empty.
-void animatorTakeRun(const AnimatorWholeFramePass& pass, AnimatorRun& run, uint32_t chunk) {
-    // A run seen empty costs no write on its line.
-    while (run.next.load(std::memory_order_relaxed) < run.end) {
-        const uint32_t first = run.next.fetch_add(chunk, std::memory_order_relaxed);
-        if (first >= run.end) {
-            return;
+// Takes up to chunk animators from the front of the run (or its back); false when it is empty.
+bool animatorTakeChunk(AnimatorRun& run, uint32_t chunk, bool back, uint32_t& first, uint32_t& end) {
+    uint64_t range = run.untaken.load(std::memory_order_relaxed);
+    for (;;) {
+        const auto front = static_cast<uint32_t>(range);
+        const auto last = static_cast<uint32_t>(range >> 32);
+        if (front >= last) {
+            return false;
         }
-        const uint32_t end = run.end - first > chunk ? first + chunk : run.end;
+        const uint32_t taken = last - front < chunk ? last - front : chunk;
+        first = back ? last - taken : front;
+        end = first + taken;
+        const uint64_t left = back ? animatorRunRange(front, first) : animatorRunRange(end, last);
+        if (run.untaken.compare_exchange_weak(range, left, std::memory_order_relaxed)) {
+            return true;
+        }
+    }
+}
+
+// Takes chunks of the run until it is empty.
+void animatorTakeRun(const AnimatorWholeFramePass& pass, AnimatorRun& run, uint32_t chunk, bool back) {
+    uint32_t first = 0;
+    uint32_t end = 0;
+    while (animatorTakeChunk(run, chunk, back, first, end)) {
         for (uint32_t i = first; i < end; ++i) {
             animatorTakeAnimator(pass, i);
         }
@@ -552,9 +573,9 @@ void animatorTakeRun(const AnimatorWholeFramePass& pass, AnimatorRun& run, uint3
 uint32_t animatorWholeFrameJob(void* data) {
     const auto& pass = *static_cast<const AnimatorWholeFramePass*>(data);
     const auto home = static_cast<uint32_t>(JobQueue::getCurrentThreadIndex()) % pass.runCount;
-    animatorTakeRun(pass, pass.runs[home], kAnimatorChunk);
+    animatorTakeRun(pass, pass.runs[home], kAnimatorChunk, false);
     for (uint32_t k = 1; k < pass.runCount; ++k) {
-        animatorTakeRun(pass, pass.runs[(home + k) % pass.runCount], kAnimatorHelpChunk);
+        animatorTakeRun(pass, pass.runs[(home + k) % pass.runCount], kAnimatorHelpChunk, true);
     }
     return 0;
 }
@@ -566,8 +587,9 @@ uint32_t animatorCutRuns(const JobQueue* queue, uint32_t count, AnimatorRun* run
     uint32_t runCount = std::min({threads, chunks, kAnimatorMostRuns});
     runCount = runCount > 0 ? runCount : 1;
     for (uint32_t r = 0; r < runCount; ++r) {
-        runs[r].next.store(static_cast<uint32_t>(uint64_t{count} * r / runCount), std::memory_order_relaxed);
-        runs[r].end = static_cast<uint32_t>(uint64_t{count} * (r + 1) / runCount);
+        runs[r].untaken.store(animatorRunRange(static_cast<uint32_t>(uint64_t{count} * r / runCount),
+                                               static_cast<uint32_t>(uint64_t{count} * (r + 1) / runCount)),
+                              std::memory_order_relaxed);
     }
     return runCount;
 }
