@@ -29,13 +29,18 @@ constexpr const char* kSceneZoneNames[kSceneZoneCount] = {"LowLevel.BroadPhase",
 
 } // namespace
 
-SceneZoneTimer::SceneZoneTimer(ProfileZone& zone) : m_zone(zone) {
+SceneZoneTimer::SceneZoneTimer(LowLevelScene& scene, uint32_t index)
+    : m_zone(scene.zone(index)), m_start(0), m_timed(scene.zonesTimed()) {
     profilerBeginZone(static_cast<uint16_t>(m_zone.profilerId));
-    m_start = lowLevelReadClock();
+    if (m_timed) {
+        m_start = lowLevelReadClock();
+    }
 }
 
 SceneZoneTimer::~SceneZoneTimer() {
-    m_zone.elapsed += lowLevelReadClock() - m_start;
+    if (m_timed) {
+        m_zone.elapsed += lowLevelReadClock() - m_start;
+    }
     profilerEndZone(static_cast<uint16_t>(m_zone.profilerId));
 }
 
@@ -203,6 +208,7 @@ ProfileZone& LowLevelScene::zone(uint32_t index) {
 }
 
 uint32_t LowLevelScene::readProfileZones(ProfileZoneReading* out) {
+    timeZones();
     for (uint32_t i = 0; i < m_zoneCount; ++i) {
         ProfileZone& z = m_zones[i];
         out[i].name = z.name;
@@ -244,7 +250,7 @@ StepTask* LowLevelScene::beginStep(uint32_t mode) {
 }
 
 LowLevelHandle LowLevelScene::updateBroadPhase() {
-    SceneZoneTimer timer(zone(kSceneZoneBroadPhase));
+    SceneZoneTimer timer(*this, kSceneZoneBroadPhase);
     StepTask* task = beginStep(kStepTaskModeBroadPhase);
     if (task == nullptr) {
         return 0;
@@ -255,7 +261,7 @@ LowLevelHandle LowLevelScene::updateBroadPhase() {
 }
 
 LowLevelHandle LowLevelScene::updatePairs(float timeStep) {
-    SceneZoneTimer timer(zone(kSceneZonePairs));
+    SceneZoneTimer timer(*this, kSceneZonePairs);
     StepTask* task = beginStep(kStepTaskModePairs);
     if (task == nullptr) {
         return 0;
@@ -381,7 +387,7 @@ bool LowLevelScene::getChangedPairs(LowLevelHandle* started, LowLevelHandle* sto
 }
 
 LowLevelHandle LowLevelScene::simulate(float timeStep) {
-    SceneZoneTimer timer(zone(kSceneZoneDynamics));
+    SceneZoneTimer timer(*this, kSceneZoneDynamics);
     advanceDynamicsStamp();
     StepTask* task = beginStep(kStepTaskModeDynamics);
     if (task == nullptr) {

@@ -232,7 +232,7 @@ bool DynamicsWorld::step(float dt) {
         return true;
     }
     {
-        SceneZoneTimer timer(m_scene->zone(kSceneZoneIslands));
+        SceneZoneTimer timer(*m_scene, kSceneZoneIslands);
         buildIslands();
         if constexpr (kAssertsEnabled) {
             validateIslands();
