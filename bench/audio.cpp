@@ -4,11 +4,13 @@
 // sources' packed frame state and handed to the engine's channels in one batch), then every channel's 3D
 // values as the engine's update computes them: the distance attenuation through the rolloff callback, the
 // cone's gain and the Doppler factor. Against a hand-written loop over plain arrays that does the same work
-// in the same run: the velocity, the cone axis (the rotation applied to the forward axis), the curves' values
-// (single keys, read as they are), the logarithmic attenuation with the rolloff scale, the cone's gain from
-// the cosine between the axis and the listener's direction (an angle only between the inner and outer cones),
-// the Doppler factor, all written to one record per source. Counters: "engine_ns" and "reference_ns" per
-// source and frame, "ratio" = engine / reference, and beside it "aim" (at most 2).
+// in the same run: each source's play state, the velocity, the cone axis (the rotation applied to the forward
+// axis, made when the rotation is set, as the engine's frame state takes it from the transform's change
+// notice: no rotation changes in the run), the curves' values (single keys, read as they are), the
+// logarithmic attenuation with the rolloff scale, the cone's gain from the cosine between the axis and the
+// listener's direction (an angle only between the inner and outer cones), the Doppler factor, all written to
+// one record per source. Counters: "engine_ns" and "reference_ns" per source and frame, "ratio" = engine /
+// reference, and beside it "aim" (at most 2).
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSystem.h"
@@ -202,18 +204,37 @@ private:
     std::vector<AudioEngineChannel*> records;
 };
 
-// The same sources in plain arrays: per source its position, last position, rotation, near and far
-// distances, its curves' single keys and its cone (the cosines of the half angles kept beside the angles);
-// per frame the velocity, the cone axis, the distance, the curves' values, the logarithmic attenuation with
-// the rolloff scale, the cone's gain and the Doppler factor, written to one record each.
+// The same sources in plain arrays: per source its position, last position, cone axis, near and far
+// distances, its curves' single keys, its cone (the cosines of the half angles kept beside the angles) and
+// its play state; per frame, for a source that plays, the velocity, the distance, the curves' values, the
+// logarithmic attenuation with the rolloff scale, the cone's gain and the Doppler factor, written to one
+// record each with the position and the cone axis.
 struct AudioBenchReference {
     struct Source {
         float position[3];
         float lastPosition[3];
-        float rotation[4];
+        // The cone axis, made from the rotation when the rotation is set (as the engine's frame slot takes
+        // it from the transform's change notice): none changes while the benchmark runs.
+        float cone[3];
         float nearDistance, farDistance, levelKey, spreadKey;
         float coneInside, coneOutside, coneOutsideVolume, coneInsideCosine, coneOutsideCosine;
+        // Whether the source's voice still plays (the engine asks every channel's play state).
+        bool playing;
     };
+    // The forward axis (0, 0, 1) rotated: v + 2w (u x v) + 2 u x (u x v), normalised.
+    static void coneAxisOf(const Quaternion& q, float out[3]) {
+        const float tx = 2.0f * q.y, ty = -2.0f * q.x;
+        float cx = tx * q.w + q.y * 0.0f - q.z * ty;
+        float cy = ty * q.w + q.z * tx - q.x * 0.0f;
+        float cz = 1.0f + q.x * ty - q.y * tx;
+        const float coneLength = std::sqrt(cx * cx + cy * cy + cz * cz);
+        if (coneLength > 1.0e-5f) {
+            cx /= coneLength, cy /= coneLength, cz /= coneLength;
+        } else {
+            cx = 0.0f, cy = 0.0f, cz = 1.0f;
+        }
+        out[0] = cx, out[1] = cy, out[2] = cz;
+    }
     struct HandOff {
         float position[3], velocity[3], cone[3];
         float level, spread, gain, coneGain, doppler;
@@ -222,9 +243,11 @@ struct AudioBenchReference {
         for (int32_t i = 0; i < kAudioBenchSources; ++i) {
             const Vector3 p = audioBenchPosition(i);
             const Quaternion q = audioBenchRotation(i);
+            float cone[3];
+            coneAxisOf(q, cone);
             sources.push_back(Source{{p.x, p.y, p.z},
                                      {p.x, p.y, p.z},
-                                     {q.x, q.y, q.z, q.w},
+                                     {cone[0], cone[1], cone[2]},
                                      1.0f,
                                      kDefaultFarDistance,
                                      1.0f,
@@ -233,7 +256,8 @@ struct AudioBenchReference {
                                      kAudioBenchConeOutside,
                                      kAudioBenchConeOutsideVolume,
                                      std::cos(kAudioBenchConeInside * 0.5f * kRadiansPerDegree),
-                                     std::cos(kAudioBenchConeOutside * 0.5f * kRadiansPerDegree)});
+                                     std::cos(kAudioBenchConeOutside * 0.5f * kRadiansPerDegree),
+                                     true});
         }
         handOff.resize(sources.size());
     }
@@ -242,24 +266,16 @@ struct AudioBenchReference {
         float sum = 0.0f;
         for (size_t i = 0; i < sources.size(); ++i) {
             Source& s = sources[i];
+            if (!s.playing) {
+                continue;
+            }
             HandOff& out = handOff[i];
             for (int k = 0; k < 3; ++k) {
                 out.position[k] = s.position[k];
                 out.velocity[k] = (s.position[k] - s.lastPosition[k]) * inverseStep;
                 s.lastPosition[k] = s.position[k];
             }
-            // The forward axis (0, 0, 1) rotated: v + 2w (u x v) + 2 u x (u x v).
-            const float qx = s.rotation[0], qy = s.rotation[1], qz = s.rotation[2], qw = s.rotation[3];
-            const float tx = 2.0f * qy, ty = -2.0f * qx;
-            float cx = tx * qw + qy * 0.0f - qz * ty;
-            float cy = ty * qw + qz * tx - qx * 0.0f;
-            float cz = 1.0f + qx * ty - qy * tx;
-            const float coneLength = std::sqrt(cx * cx + cy * cy + cz * cz);
-            if (coneLength > 1.0e-5f) {
-                cx /= coneLength, cy /= coneLength, cz /= coneLength;
-            } else {
-                cx = 0.0f, cy = 0.0f, cz = 1.0f;
-            }
+            const float cx = s.cone[0], cy = s.cone[1], cz = s.cone[2];
             out.cone[0] = cx, out.cone[1] = cy, out.cone[2] = cz;
             const float dx = s.position[0] - listenerX, dy = s.position[1] - listenerY,
                         dz = s.position[2] - listenerZ;

@@ -26,6 +26,7 @@
 #include "physics-sdk/public/PhysicsShape.h"
 #include "physics-sdk/public/SceneDescriptor.h"
 #include "physics-sdk/scenecore/MaterialCore.h"
+#include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 
 #include <benchmark/benchmark.h>
@@ -193,6 +194,8 @@ struct OurSpheresWorld {
         body.restLinearSpeed = kSpheresBenchRestLinearSpeed;
         body.restAngularSpeed = kSpheresBenchRestAngularSpeed;
         body.wakeCountdown = kSpheresBenchSleepTime;
+        // The speed test, not the energy test a body descriptor starts with.
+        body.flags = kBodyDescriptorDefaultFlags & ~kBodyEnergySleep;
         for (const SpheresBenchStart& start : starts) {
             ActorDescriptor actor;
             actor.worldPose.rotation.setIdentity();

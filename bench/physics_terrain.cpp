@@ -8,11 +8,13 @@
 //
 // Both worlds take one step of 1/50 s per call (the engine's fixed delta) with the engine's solver pass
 // count, friction 0.6 (Bullet multiplies the two bodies' coefficients, so each of its bodies has the square
-// root) without restitution, and one sleeping rule: Bullet's spheres are given the engine bodies' rest
-// speeds and the engine's wake time (0.4 s) as the time they must stay below them. Before the time is taken
-// an untimed run of each side checks that they did the same work (PhysicsBenchSameWork.h: every sphere at
-// rest, within 0.1 of where the engine's ended, as many asleep), and every sphere of the engine's side ends
-// on the terrain, its centre within 0.05 of the surface under it plus its radius.
+// root) without restitution, one sleeping rule and one angular speed limit: the engine bodies' energy test
+// (the engine's RigidBody turns it on), which Bullet's world runs in place of its own, with the engine
+// bodies' energy threshold and wake counter, and the engine bodies' angular speed limit, which Bullet's world
+// applies before each step (PhysicsBenchEngineRules.h). Before the time is taken an untimed run of each side
+// checks that they did the same work (PhysicsBenchSameWork.h: every sphere at rest, within 0.1 of where the
+// engine's ended, as many asleep), and every sphere of the engine's side ends on the terrain, its centre
+// within 0.05 of the surface under it plus its radius.
 //
 // Counters: the milliseconds of each side (the median of three passes), ours over Bullet's (below 1 means
 // ours is faster) with its aim, the same over each side's awake body-steps, each side's awake body-steps,
@@ -40,6 +42,7 @@
 // awake body-steps, each side's awake body-steps and asleep spheres, and each world's spheres that fell
 // through.
 
+#include "PhysicsBenchEngineRules.h"
 #include "PhysicsBenchSameWork.h"
 #include "PhysicsBenchWorld.h"
 #include "PhysicsSdkBench.h"
@@ -100,7 +103,8 @@ constexpr uint32_t kTerrainBenchSteps = 600;
 constexpr float kTerrainBenchTolerance = 0.05f;
 constexpr int kTerrainBenchTimedPasses = 3;
 // The checked end: every sphere slower than this (m/s) and within this of the engine's (a sphere rolls on
-// the bumps' slopes until it sleeps; the two sides' spheres rest up to 0.065 apart).
+// the bumps' slopes until it sleeps; with Bullet's spheres sleeping by the rest speeds instead, the two
+// sides' spheres rested up to 0.065 apart).
 constexpr double kTerrainBenchRestSpeed = 0.05;
 constexpr double kTerrainBenchAgreement = 0.1;
 constexpr double kTerrainBenchAimVsBullet = 1.0;
@@ -204,10 +208,11 @@ public:
     BulletWorld(const BulletWorld&) = delete;
     BulletWorld& operator=(const BulletWorld&) = delete;
 
-    // The one sleeping rule: the engine's rest speeds, and its wake time as the time below them.
-    void sleepLike(float restSpeed, float restAngularSpeed) {
-        m_restSpeed = restSpeed;
-        m_restAngularSpeed = restAngularSpeed;
+    // The engine bodies' rules: the energy test with their threshold and wake counter, their angular speed
+    // limit.
+    void followEngineRules(float energyThreshold, float wakeCounter, float angularSpeedLimit) {
+        world.sleepByEnergy(energyThreshold, wakeCounter);
+        world.limitAngularSpeed(angularSpeedLimit);
     }
     btRigidBody* addSphere(const Vector3& position) {
         btVector3 inertia(0, 0, 0);
@@ -220,21 +225,12 @@ public:
         info.m_restitution = 0.0f;
         info.m_angularDamping = kTerrainBenchAngularDamping;
         bodies.push_back(std::make_unique<btRigidBody>(info));
-        bodies.back()->setSleepingThresholds(m_restSpeed, m_restAngularSpeed);
-        world.addRigidBody(bodies.back().get());
+        world.addSleepingRuleBody(bodies.back().get());
         return bodies.back().get();
     }
-    // Bullet's sleep time is a global: the engine's wake time while this world steps.
-    void step() {
-        const btScalar saved = gDeactivationTime;
-        gDeactivationTime = kPhysicsWakeCounter;
-        world.stepSimulation(kTerrainBenchStep, 0);
-        gDeactivationTime = saved;
-    }
+    void step() { world.stepSimulation(kTerrainBenchStep, 0); }
 
 private:
-    float m_restSpeed = 0.0f;
-    float m_restAngularSpeed = 0.0f;
     std::vector<float> heights;
     btHeightfieldTerrainShape terrainShape;
     btSphereShape sphereShape{kTerrainBenchRadius};
@@ -242,7 +238,7 @@ private:
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadPhase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadPhase, &solver, &configuration};
+    PhysicsBenchEngineRulesWorld world{&dispatcher, &broadPhase, &solver, &configuration};
     std::unique_ptr<btRigidBody> terrain;
     std::vector<std::unique_ptr<btDefaultMotionState>> motions;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
@@ -253,9 +249,9 @@ private:
 struct TerrainOutcome {
     double seconds = 0.0;
     float largestMiss = 0.0f;
-    // The engine bodies' rest speeds (the engine's side fills them).
-    float restSpeed = 0.0f;
-    float restAngularSpeed = 0.0f;
+    // The engine bodies' energy sleep threshold and angular speed limit (the engine's side fills them).
+    float energyThreshold = 0.0f;
+    float angularSpeedLimit = 0.0f;
     // The checked run's end and awake body-steps (a checked run only).
     PhysicsBenchEnd end;
 };
@@ -300,7 +296,12 @@ struct StoredTerrain {
     }
 };
 
+// How far a sphere's centre is from its resting height over the terrain; infinite for a centre that is not
+// finite (a world that blew up), which must not reach the cell look-up's conversion to an index.
 float terrainBenchMiss(const StoredTerrain& terrain, float x, float y, float z) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        return INFINITY;
+    }
     return std::fabs(y - terrain.surfaceAt(x, z) - kTerrainBenchRadius);
 }
 
@@ -326,9 +327,9 @@ TerrainOutcome engineTerrain(const std::vector<float>& heights, const std::vecto
     for (const Vector3& start : starts) {
         bodies.push_back(world.addSphere(start));
     }
-    if (!bodies.empty()) {
-        outcome.restSpeed = bodies.front()->getRestSpeed();
-        outcome.restAngularSpeed = bodies.front()->getRestAngularSpeed();
+    if (!bodies.empty() && bodies.front()->getActor() != nullptr) {
+        outcome.energyThreshold = bodies.front()->getActor()->getRestEnergyThreshold();
+        outcome.angularSpeedLimit = bodies.front()->getActor()->getAngularSpeedLimit();
     }
     struct Stepper {
         EngineWorld& world;
@@ -362,8 +363,8 @@ TerrainOutcome engineTerrain(const std::vector<float>& heights, const std::vecto
     return outcome;
 }
 
-TerrainOutcome bulletTerrain(const StoredTerrain& stored, const std::vector<Vector3>& starts, float restSpeed,
-                             float restAngularSpeed, bool checked) {
+TerrainOutcome bulletTerrain(const StoredTerrain& stored, const std::vector<Vector3>& starts,
+                             const TerrainOutcome& engine, bool checked) {
     TerrainOutcome outcome;
     // Bullet reads its grid with x fastest: value (x, z) at z * width + x.
     std::vector<float> bulletHeights(stored.heights.size());
@@ -374,7 +375,7 @@ TerrainOutcome bulletTerrain(const StoredTerrain& stored, const std::vector<Vect
         }
     }
     BulletWorld world(bulletHeights, stored.lowest, stored.highest);
-    world.sleepLike(restSpeed, restAngularSpeed);
+    world.followEngineRules(engine.energyThreshold, kPhysicsWakeCounter, engine.angularSpeedLimit);
     std::vector<btRigidBody*> bodies;
     for (const Vector3& start : starts) {
         bodies.push_back(world.addSphere(start));
@@ -417,8 +418,7 @@ void BM_SpheresOnATerrainThroughTheComponentsAgainstBullet(benchmark::State& sta
     // The check before timing: one untimed run of each side.
     StoredTerrain checkedTerrain;
     const TerrainOutcome engineChecked = engineTerrain(heights, starts, checkedTerrain, true);
-    const TerrainOutcome bulletChecked =
-        bulletTerrain(checkedTerrain, starts, engineChecked.restSpeed, engineChecked.restAngularSpeed, true);
+    const TerrainOutcome bulletChecked = bulletTerrain(checkedTerrain, starts, engineChecked, true);
     if (!(engineChecked.largestMiss <= kTerrainBenchTolerance)) {
         state.SkipWithError("the engine's spheres did not come to rest on the terrain");
     } else if (const char* fault = physicsBenchDisagreement("Bullet", engineChecked.end, bulletChecked.end,
@@ -431,8 +431,7 @@ void BM_SpheresOnATerrainThroughTheComponentsAgainstBullet(benchmark::State& sta
         for (int pass = 0; pass < kTerrainBenchTimedPasses; ++pass) {
             StoredTerrain stored;
             engineOutcome = engineTerrain(heights, starts, stored, false);
-            bulletOutcome =
-                bulletTerrain(stored, starts, engineOutcome.restSpeed, engineOutcome.restAngularSpeed, false);
+            bulletOutcome = bulletTerrain(stored, starts, engineOutcome, false);
             ours.push_back(engineOutcome.seconds);
             bullet.push_back(bulletOutcome.seconds);
         }

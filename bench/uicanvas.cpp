@@ -12,6 +12,9 @@
 // grid), so each texture is one batch. A second case lays the quads on top of each other (the batch-depth
 // search's worst case: 1,000 batches), against ImGui's draw list of the quads in their order (1,000
 // commands). Each aim is printed beside its ratio (counters "aim_at_least" and "noChange_aim_at_most").
+// Before timing, both sides' draws are checked equal: the same textures, and in each draw the same quads in
+// the same order with the same positions, texture coordinates, colour bytes and triangles (our vertices
+// carry more: the z value, normal, tangent and second coordinates that a UI vertex holds).
 #include "ui/canvas/UiCanvas.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -42,9 +45,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace vireo {
@@ -212,6 +219,89 @@ struct UiBenchWorld {
 };
 
 #if VIREO_BENCH_IMGUI
+// ---- the same output on both sides ----
+
+// A drawn quad as both sides hand it to the device, apart from the order of its vertices and of their
+// corners within a triangle: its four vertices (position, texture coordinates, colour word in memory order)
+// sorted, and its two triangles as sorted corner positions, sorted. The z values, normals, tangents and
+// second coordinates only our vertices carry are not compared.
+struct UiBenchVertex {
+    float x, y, u, v;
+    uint32_t color;
+    auto tie() const { return std::tie(x, y, u, v, color); }
+    bool operator<(const UiBenchVertex& o) const { return tie() < o.tie(); }
+    bool operator==(const UiBenchVertex& o) const { return tie() == o.tie(); }
+};
+struct UiBenchQuad {
+    std::array<UiBenchVertex, 4> vertices;
+    std::array<std::array<std::pair<float, float>, 3>, 2> triangles;
+    bool operator==(const UiBenchQuad& o) const { return vertices == o.vertices && triangles == o.triangles; }
+};
+// One draw call: the texture it binds (0 or 1) and its quads in draw order.
+struct UiBenchDraw {
+    int texture;
+    std::vector<UiBenchQuad> quads;
+    bool operator==(const UiBenchDraw& o) const { return texture == o.texture && quads == o.quads; }
+};
+
+// The quads of a run of six indices per quad, through vertexAt(index).
+template <typename VertexAt>
+std::vector<UiBenchQuad> uiBenchQuadsOf(const uint16_t* indices, uint32_t indexCount, VertexAt vertexAt) {
+    std::vector<UiBenchQuad> quads;
+    for (uint32_t q = 0; q + 6 <= indexCount; q += 6) {
+        UiBenchQuad quad;
+        std::vector<UiBenchVertex> corners;
+        for (int t = 0; t < 2; ++t) {
+            for (int k = 0; k < 3; ++k) {
+                const UiBenchVertex v = vertexAt(indices[q + static_cast<uint32_t>(3 * t + k)]);
+                quad.triangles[static_cast<size_t>(t)][static_cast<size_t>(k)] = {v.x, v.y};
+                if (std::find(corners.begin(), corners.end(), v) == corners.end()) {
+                    corners.push_back(v);
+                }
+            }
+            std::sort(quad.triangles[static_cast<size_t>(t)].begin(),
+                      quad.triangles[static_cast<size_t>(t)].end());
+        }
+        std::sort(quad.triangles.begin(), quad.triangles.end());
+        if (corners.size() != 4) {
+            return {};
+        }
+        std::sort(corners.begin(), corners.end());
+        std::copy(corners.begin(), corners.end(), quad.vertices.begin());
+        quads.push_back(quad);
+    }
+    return quads;
+}
+
+// Our canvas's draws: each batch of its one chunk mesh, with the texture of its entries.
+std::vector<UiBenchDraw> uiBenchOurDraws(const UiBenchWorld& world) {
+    std::vector<UiBenchDraw> draws;
+    const auto found = world.canvas->chunkOutputs.find(0);
+    if (found == world.canvas->chunkOutputs.end() || found->second.mesh == nullptr) {
+        return draws;
+    }
+    const UiChunkOutput& chunk = found->second;
+    const Mesh& mesh = *chunk.mesh;
+    const auto* vertices = reinterpret_cast<const UiVertex*>(mesh.vertexData.data);
+    const auto& entries = world.canvas->batchList.entries;
+    for (int32_t b = 0; b < chunk.batchCount(); ++b) {
+        const SubMesh& sub = mesh.subMeshes[static_cast<size_t>(b)];
+        const int32_t firstEntry =
+            chunk.batchEntries[static_cast<size_t>(chunk.batchEntryStart[static_cast<size_t>(b)])];
+        const int32_t texture = entries[static_cast<size_t>(firstEntry)].texture;
+        UiBenchDraw draw;
+        draw.texture = texture == world.textures[0]->getInstanceId() ? 0 : 1;
+        draw.quads = uiBenchQuadsOf(mesh.getSubMeshIndexData(b), sub.indexCount, [&](uint16_t i) {
+            const UiVertex& v = vertices[i];
+            UiBenchVertex out{v.position.x, v.position.y, v.uv0.x, v.uv0.y, 0};
+            std::memcpy(&out.color, v.color, 4);
+            return out;
+        });
+        draws.push_back(std::move(draw));
+    }
+    return draws;
+}
+
 // Dear ImGui's side: a context (its font atlas built, a frame begun so that its draw-list data is set up)
 // and a draw list with a splitter of one channel per texture.
 struct ImGuiUiBench {
@@ -259,6 +349,26 @@ struct ImGuiUiBench {
         }
         return list->CmdBuffer.Size;
     }
+    // The draw list's draws: each command with elements, with its texture (ids 1 and 2).
+    std::vector<UiBenchDraw> draws() const {
+        std::vector<UiBenchDraw> out;
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.ElemCount == 0) {
+                continue;
+            }
+            UiBenchDraw draw;
+            draw.texture = static_cast<int>(reinterpret_cast<intptr_t>(cmd.TextureId)) - 1;
+            draw.quads =
+                uiBenchQuadsOf(list->IdxBuffer.Data + cmd.IdxOffset, cmd.ElemCount, [&](ImDrawIdx i) {
+                    const ImDrawVert& v = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + i)];
+                    UiBenchVertex vertex{v.pos.x, v.pos.y, v.uv.x, v.uv.y, 0};
+                    std::memcpy(&vertex.color, &v.col, 4);
+                    return vertex;
+                });
+            out.push_back(std::move(draw));
+        }
+        return out;
+    }
     ImGuiContext* context = nullptr;
     ImDrawList* list = nullptr;
     ImDrawListSplitter splitter;
@@ -278,6 +388,37 @@ void uiBenchRebuild(benchmark::State& state, bool overlapping) {
     double movedSeconds = 0.0;
     int32_t batches = 0;
     int64_t frame = 0;
+#if VIREO_BENCH_IMGUI
+    // The same draws from both sides before timing: the same quads, vertices and triangles in the same
+    // order under the same textures, for a full rebuild, a colour frame and a frame with one element moved
+    // (there and back, so that the grid is whole again).
+    for (int pass = 0; pass < 3; ++pass) {
+        ++frame;
+        if (pass < 2) {
+            world.rebuild(frame, pass == 0);
+        } else {
+            world.rebuildWithOneMoved(frame, overlapping);
+            // Both quads of the moved element back where ImGui draws them.
+            world.rebuildWithOneMoved(frame + static_cast<int64_t>(kUiBenchElements), overlapping);
+            frame += kUiBenchElements;
+        }
+        imgui.build(overlapping, frame);
+        std::vector<UiBenchDraw> ours = uiBenchOurDraws(world);
+        std::vector<UiBenchDraw> theirs = imgui.draws();
+        // The grid's two batches do not overlap: the order of the two does not change the picture.
+        if (!overlapping) {
+            const auto byTexture = [](const UiBenchDraw& x, const UiBenchDraw& y) {
+                return x.texture < y.texture;
+            };
+            std::sort(ours.begin(), ours.end(), byTexture);
+            std::sort(theirs.begin(), theirs.end(), byTexture);
+        }
+        if (ours.empty() || ours != theirs) {
+            state.SkipWithError("our draws differ from Dear ImGui's");
+            return;
+        }
+    }
+#endif
     for (auto _ : state) {
         ++frame;
         const auto ours = UiBenchClock::now();

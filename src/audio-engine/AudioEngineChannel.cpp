@@ -1749,6 +1749,16 @@ AudioEngineChannel* checkBatchEntry(AudioChannel3dValues& entry, BatchSystem& sy
     if (entry.skipPaused && (channel->flags & kChannelFlagPaused))
         return nullptr;
     hold.holdFor(channel->system);
+    // isPlaying's answer for the usual record, one voice that is not stopped and plays, without the call;
+    // any other the full way (a silent voice may end the play).
+    RealChannel* voice = channel->voices[0];
+    bool voicePlaying = false;
+    if (channel->voiceCount == 1 && !(voice->state & kVoiceFlagStopped) &&
+        voice->isPlaying(&voicePlaying) == kAudioResultOk && voicePlaying) {
+        entry.result = kAudioResultOk;
+        entry.playing = true;
+        return entry.sendValues ? channel : nullptr;
+    }
     uint8_t playing = 0;
     entry.result = channel->isPlaying(&playing);
     entry.playing = playing != 0;

@@ -62,7 +62,8 @@ struct ChannelOwnerSlot {
     float nearDistance = 0.0f;
 };
 
-DynamicArray<ChannelOwnerSlot>& channelOwnerSlots() {
+// In line: the engine's rolloff callback looks a ticket up for every positional channel and update.
+[[gnu::always_inline]] inline DynamicArray<ChannelOwnerSlot>& channelOwnerSlots() {
     static DynamicArray<ChannelOwnerSlot> slots(kMemLabelAudioComponents);
     return slots;
 }
@@ -73,7 +74,7 @@ DynamicArray<uint32_t>& channelOwnerFreeSlots() {
 }
 
 // The live entry of a ticket, or null.
-ChannelOwnerSlot* channelOwnerEntryOfWord(uint32_t word) {
+[[gnu::always_inline]] inline ChannelOwnerSlot* channelOwnerEntryOfWord(uint32_t word) {
     const uint32_t slot = word >> kOwnerSlotShift;
     DynamicArray<ChannelOwnerSlot>& slots = channelOwnerSlots();
     if (slot == 0 || slot > slots.size()) {

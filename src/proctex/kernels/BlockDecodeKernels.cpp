@@ -127,8 +127,9 @@ inline void decodeSetAlpha(uint32_t* words, const uint8_t* alpha) {
 using DecodeBlock = void (*)(const uint8_t* block, uint8_t* pixels);
 
 // Walks the range as the encoders do: per 16 x 16 area four steps of 4 rows, each step four source blocks
-// side by side, one per tile (4 rows of a tile are 64 consecutive bytes, a 4 x 4 block row after row).
-void decompressRange(TexgenKernelCall* call, DecodeBlock decode, size_t blockBytes) {
+// side by side, one per tile (4 rows of a tile are 64 consecutive bytes, a 4 x 4 block row after row). The
+// block decoder is a template argument, so that each kind's walk calls its decoder directly (and inlines it).
+template <DecodeBlock Decode, size_t BlockBytes> void decompressRange(TexgenKernelCall* call) {
     if ((call->phase & kPhaseRange) == 0) {
         return;
     }
@@ -144,9 +145,9 @@ void decompressRange(TexgenKernelCall* call, DecodeBlock decode, size_t blockByt
         uint8_t* area =
             destination->pixels + (size_t(tiledBlockPixelIndex(column, row, destination->log2Width)) << 2);
         for (uint32_t step = 0; step < 4; ++step) {
-            const uint8_t* in = source->pixels + ((row * 4 + step) * blocksPerRow + column * 4) * blockBytes;
+            const uint8_t* in = source->pixels + ((row * 4 + step) * blocksPerRow + column * 4) * BlockBytes;
             for (uint32_t tile = 0; tile < 4; ++tile) {
-                decode(in + tile * blockBytes, area + tile * 256 + step * 64);
+                Decode(in + tile * BlockBytes, area + tile * 256 + step * 64);
             }
         }
     });
@@ -194,16 +195,16 @@ void decompressBlockTwoChannel(const uint8_t* block, uint8_t* pixels) {
 }
 
 void decompressBlocksBc1(TexgenKernelCall* call) {
-    decompressRange(call, decompressBlockBc1, 8);
+    decompressRange<decompressBlockBc1, 8>(call);
 }
 void decompressBlocksBc2(TexgenKernelCall* call) {
-    decompressRange(call, decompressBlockBc2, 16);
+    decompressRange<decompressBlockBc2, 16>(call);
 }
 void decompressBlocksBc3(TexgenKernelCall* call) {
-    decompressRange(call, decompressBlockBc3, 16);
+    decompressRange<decompressBlockBc3, 16>(call);
 }
 void decompressBlocksTwoChannel(TexgenKernelCall* call) {
-    decompressRange(call, decompressBlockTwoChannel, 16);
+    decompressRange<decompressBlockTwoChannel, 16>(call);
 }
 
 } // namespace vireo

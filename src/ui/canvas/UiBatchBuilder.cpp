@@ -52,6 +52,28 @@ struct UiVertexSpace {
 UiVertexSpace uiVertexSpaceNow();
 void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVertex* out, int32_t count,
                          const Matrix4x4& m, const ColorRGBA& tint, MinMaxBox& bounds);
+#if defined(__SSE2__)
+// A run's bounds while its quads are written, in two registers (the fourth lanes unused).
+struct UiRunBounds {
+    __m128 low;
+    __m128 high;
+    explicit UiRunBounds(const MinMaxBox& box) { load(box); }
+    void load(const MinMaxBox& box) {
+        low = _mm_setr_ps(box.min.x, box.min.y, box.min.z, 0.0f);
+        high = _mm_setr_ps(box.max.x, box.max.y, box.max.z, 0.0f);
+    }
+    void store(MinMaxBox& box) const {
+        alignas(16) float l[4];
+        alignas(16) float h[4];
+        _mm_store_ps(l, low);
+        _mm_store_ps(h, high);
+        box.min = Vector3{l[0], l[1], l[2]};
+        box.max = Vector3{h[0], h[1], h[2]};
+    }
+};
+inline bool uiWriteMovedQuad(const UiVertexSpace& space, const UiVertex* in, UiVertex* out, int32_t count,
+                             const Matrix4x4& m, const ColorRGBA& tint, UiRunBounds& bounds);
+#endif
 
 int32_t uiBatchMainTextureNameId() {
     static const int32_t id = NameId(kUiMainTextureProperty).id;
@@ -74,7 +96,9 @@ bool uiBatchIsDropped(const UiBatchEntry& entry) {
 // and the order found kept in it.
 UiScratchArray<const UiBatchEntry*> uiBatchOrderEntries(const UiBatchEntry* entries, int32_t count,
                                                         UiBatchDepthMemory* memory) {
-    UiScratchArray<UiSortKey> keys(static_cast<size_t>(count));
+    // Every key is written before it is read: the keys need no zeroing first.
+    DynamicArray<UiSortKey> keys(kMemLabelUiCanvas);
+    keys.resizeUninitialized(static_cast<size_t>(count));
     UiScratchArray<int32_t> scratch;
     const int32_t* order = nullptr;
     int32_t kept = 0;
@@ -138,7 +162,7 @@ UiChunkOutput& uiBatchEnsureChunk(UiChunkOutputMap& outputs, int32_t index) {
     return output;
 }
 
-ColorRGBA uiBatchToActiveSpace(const UiVertexSpace& space, const ColorRGBA& c) {
+[[gnu::always_inline]] inline ColorRGBA uiBatchToActiveSpace(const UiVertexSpace& space, const ColorRGBA& c) {
     if (!space.linear) {
         return c;
     }
@@ -156,16 +180,22 @@ float uiBatchCanvasTintAlpha(float canvasAlpha) {
 constexpr int32_t kUiVertexLookAhead = 3;
 constexpr size_t kUiVertexPrefetchBytes = 4 * sizeof(UiVertex);
 
-void uiBatchPrefetchVertices(const UiBatchEntry& entry) {
+// Always inlined: GCC finds a function of prefetches alone free of effects and drops its calls before it
+// would inline them.
+[[gnu::always_inline]] inline void uiBatchPrefetchVertices(const UiBatchEntry& entry) {
     const auto* bytes = reinterpret_cast<const char*>(entry.vertices);
-    if (bytes == nullptr) {
+    if (bytes == nullptr || entry.vertexCount <= 0) {
         return;
     }
-    const size_t size = std::min(kUiVertexPrefetchBytes,
-                                 sizeof(UiVertex) * static_cast<size_t>(std::max(entry.vertexCount, 0)));
-    for (size_t at = 0; at < size; at += 64) {
-        __builtin_prefetch(bytes + at);
-    }
+    // The lines of the first quad (of every vertex of a smaller entry), its last byte's included (a block
+    // need not start a line): five requests without a loop, the later ones held inside the vertices.
+    const size_t last =
+        std::min(kUiVertexPrefetchBytes, sizeof(UiVertex) * static_cast<size_t>(entry.vertexCount)) - 1;
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + std::min<size_t>(64, last));
+    __builtin_prefetch(bytes + std::min<size_t>(128, last));
+    __builtin_prefetch(bytes + std::min<size_t>(192, last));
+    __builtin_prefetch(bytes + last);
 }
 
 // Writes the vertices of a batch's entries (entryAt(e) for e below entryCount) from vertex w on.
@@ -175,6 +205,10 @@ void uiBatchWriteEntries(int32_t w, Mesh& mesh, int32_t entryCount, EntryAt entr
     const UiVertexSpace space = uiVertexSpaceNow();
     const ColorRGBA t = uiBatchToActiveSpace(space, ColorRGBA{1.0f, 1.0f, 1.0f, canvasTintAlpha});
     auto* out = reinterpret_cast<UiVertex*>(mesh.vertexData.data);
+#if defined(__SSE2__)
+    // The run's bounds stay in registers across its quads; the general loop takes them from memory.
+    UiRunBounds quadBounds(bounds);
+#endif
     for (int32_t e = 0; e < entryCount; ++e) {
         // Each renderer's vertices lie in a block of their own: ask for a later entry's first ones while
         // this one is written, so that the writing does not wait on each block in turn.
@@ -188,9 +222,22 @@ void uiBatchWriteEntries(int32_t w, Mesh& mesh, int32_t entryCount, EntryAt entr
         }
         const ColorRGBA c = uiBatchToActiveSpace(space, entry.color);
         const ColorRGBA tint{t.r * c.r, t.g * c.g, t.b * c.b, t.a * c.a * entry.alpha};
+#if defined(__SSE2__)
+        if (uiWriteMovedQuad(space, entry.vertices, out + w, n, entry.toCanvas, tint, quadBounds)) {
+            w += n;
+            continue;
+        }
+        quadBounds.store(bounds);
         uiTransformVertices(space, entry.vertices, out + w, n, entry.toCanvas, tint, bounds);
+        quadBounds.load(bounds);
+#else
+        uiTransformVertices(space, entry.vertices, out + w, n, entry.toCanvas, tint, bounds);
+#endif
         w += n;
     }
+#if defined(__SSE2__)
+    quadBounds.store(bounds);
+#endif
 }
 
 void uiBatchWriteRunVertices(int32_t w, Mesh& mesh, const UiBatchRun& run, float canvasTintAlpha,
@@ -925,9 +972,50 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
     uiDepthSearchAll(items.data(), count, keys);
 }
 
+namespace {
+
+// The keys of every entry when none of the depth search's inputs changed since the memory took them (a
+// rebuild that moved nothing: a colour, or a change that keeps every rectangle), each depth the remembered
+// one, in one pass without the search's items; linksKept tells whether the links are the remembered ones.
+// False (the keys unfinished) when the memory does not cover the entries or at the first entry whose inputs
+// changed.
+bool uiDepthKeysFromMemory(const UiBatchEntry* entries, int32_t count, UiSortKey* keys,
+                           const UiBatchDepthMemory& memory, bool& linksKept) {
+    const auto n = static_cast<size_t>(count);
+    if (!memory.valid || memory.inputs.size() != n || memory.links.size() != n || memory.depths.size() != n) {
+        return false;
+    }
+    linksKept = true;
+    for (size_t s = 0; s < n; ++s) {
+        const UiBatchEntry& entry = entries[s];
+        const Rect& r = entry.canvasRect;
+        const UiDepthItem item{r.x, r.y, r.x + r.width, r.y + r.height, entry.material, entry.texture, 0};
+        UiSortKey key{uiBatchIsDropped(entry) ? -1 : 0, static_cast<int32_t>(s), entry.linkIndex,
+                      entry.material, entry.texture};
+        if (!uiDepthInputsEqual(memory.inputs[s], item, key)) {
+            return false;
+        }
+        key.depth = key.depth >= 0 ? memory.depths[s] : -1;
+        keys[s] = key;
+        linksKept = linksKept && memory.links[s] == entry.linkIndex;
+    }
+    return true;
+}
+
+} // namespace
+
 bool assignBatchDepthsKeeping(const UiBatchEntry* entries, int32_t count, UiSortKey* keys,
                               UiBatchDepthMemory& memory) {
     count = std::max(count, 0);
+    bool linksSame = true;
+    if (uiDepthKeysFromMemory(entries, count, keys, memory, linksSame)) {
+        if (!linksSame) {
+            for (size_t s = 0; s < static_cast<size_t>(count); ++s) {
+                memory.links[s] = keys[s].linkIndex;
+            }
+        }
+        return linksSame;
+    }
     UiScratchArray<UiDepthItem> items(static_cast<size_t>(count));
     UiDepthItem* item = items.data();
     uiDepthStart(entries, count, keys, item);
@@ -1049,7 +1137,7 @@ struct UiColorPacker {
     // The four bytes, in memory order, as one word (built in registers, so that reading the word back does
     // not wait on four byte stores). Each channel goes through unitFloatToByte: the four at once clamp to
     // 0 to 1 (NaN to 0) before the scaling, which gives the same bytes.
-    uint32_t pack(uint32_t in) const {
+    [[gnu::always_inline]] uint32_t pack(uint32_t in) const {
 #if defined(__SSE2__)
         __m128 v = _mm_mul_ps(_mm_setr_ps(rgbTable[uiColorByte(in, 0)], rgbTable[uiColorByte(in, 1)],
                                           rgbTable[uiColorByte(in, 2)], alphaTable[uiColorByte(in, 3)]),
@@ -1076,7 +1164,7 @@ struct UiColorPacker {
 };
 
 // True when the matrix's 3 x 3 part is the identity: the matrix only moves.
-bool uiMatrixOnlyTranslates(const float* a) {
+[[gnu::always_inline]] inline bool uiMatrixOnlyTranslates(const float* a) {
 #if defined(__SSE2__)
     // The three direction columns against the identity's at once, their fourth values aside.
     const __m128 same =
@@ -1215,6 +1303,53 @@ void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVerte
         uiCarryVertices(in, out, count, m.m, colors, bounds);
     }
 }
+
+#if defined(__SSE2__)
+// True when the quad's four vertices share one colour (a UI element's usual geometry).
+[[gnu::always_inline]] inline bool uiQuadSharesColor(const UiVertex* in) {
+    uint32_t words[4];
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(&words[i], in[i].color, 4);
+    }
+    return words[0] == words[1] && words[0] == words[2] && words[0] == words[3];
+}
+
+// A quad of one colour under a matrix that only moves (nearly every UI element), written as uiMoveVertices
+// writes it, with its colour packed once, without the loop and with the run's bounds in registers: false,
+// with nothing written, for any other geometry.
+[[gnu::always_inline]] inline bool uiWriteMovedQuad(const UiVertexSpace& space, const UiVertex* in,
+                                                    UiVertex* out, int32_t count, const Matrix4x4& m,
+                                                    const ColorRGBA& tint, UiRunBounds& bounds) {
+    if (count != 4 || !uiMatrixOnlyTranslates(m.m) || !uiQuadSharesColor(in)) {
+        return false;
+    }
+    const UiColorPacker packer{
+        space.rgbTable, space.alphaTable, {tint.r, tint.g, tint.b, tint.a}, space.bgra};
+    uint32_t word = 0;
+    std::memcpy(&word, in[0].color, 4);
+    const uint32_t packed = packer.pack(word);
+    // The translation: the matrix's last column with its fourth lane cleared.
+    const __m128 move = _mm_and_ps(_mm_loadu_ps(m.m + 12), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+    __m128 low = bounds.low;
+    __m128 high = bounds.high;
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < 4; ++i) {
+        const auto* from = reinterpret_cast<const uint8_t*>(&in[i]);
+        auto* to = reinterpret_cast<uint8_t*>(&out[i]);
+        // The position and the normal's first value, moved (the fourth lane is written over by the copy).
+        const __m128 moved = _mm_add_ps(_mm_loadu_ps(&in[i].position.x), move);
+        _mm_storeu_ps(reinterpret_cast<float*>(to), moved);
+        std::memcpy(to + offsetof(UiVertex, normal), from + offsetof(UiVertex, normal),
+                    sizeof(UiVertex) - offsetof(UiVertex, normal));
+        std::memcpy(to + offsetof(UiVertex, color), &packed, 4);
+        low = _mm_min_ps(low, moved);
+        high = _mm_max_ps(high, moved);
+    }
+    bounds.low = low;
+    bounds.high = high;
+    return true;
+}
+#endif
 
 } // namespace
 

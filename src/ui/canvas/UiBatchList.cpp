@@ -51,15 +51,8 @@ void UiBatchList::detachSlot(UiBatchSlot& slot, UiBatchList& list) {
     list.markAllDirty();
 }
 
-void UiBatchList::markEntryChanged(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= entries.size()) {
-        return;
-    }
-    if (changedEntries.size() != entries.size()) {
-        changedEntries.resize(entries.size(), 0);
-    }
-    changedEntries[static_cast<size_t>(index)] = 1;
-    entriesChanged = 1;
+void UiBatchList::sizeChangedEntries() {
+    changedEntries.resize(entries.size(), 0);
 }
 
 void UiBatchList::clearChangedEntries() {

@@ -97,7 +97,17 @@ public:
 
     // Notes that entry index changed without a change of its batching (its rectangle, material, texture,
     // quad count, mask kind and link as they were): the next preparation writes only its batch again.
-    void markEntryChanged(int32_t index);
+    void markEntryChanged(int32_t index) {
+        // Every renderer of a colour frame comes here: the common case, the flags already sized, inline.
+        if (index < 0 || static_cast<size_t>(index) >= entries.size()) {
+            return;
+        }
+        if (changedEntries.size() != entries.size()) {
+            sizeChangedEntries();
+        }
+        changedEntries[static_cast<size_t>(index)] = 1;
+        entriesChanged = 1;
+    }
     // Forgets the entries noted as changed.
     void clearChangedEntries();
 
@@ -111,6 +121,10 @@ public:
     DynamicArray<uint8_t> changedEntries;
     // The canvas alpha the batches were last built with (negative before the first build).
     float builtCanvasAlpha = -1.0f;
+
+private:
+    // One changed-entry flag per entry (new ones clear).
+    void sizeChangedEntries();
 };
 
 } // namespace vireo

@@ -203,6 +203,16 @@ public:
     UiPendingMap pending;
     // Empty storage kept from the last flush for the next set a flush leaves behind.
     UiRendererSet spareRendererSet;
+
+private:
+    // The set of canvas in the pending map, found once for a run of renderers of one canvas (a map node
+    // stays where it is until its canvas is removed).
+    UiRendererSet& pendingSetOf(UiCanvas* canvas) {
+        return canvas == lastPendingCanvas ? *lastPendingSet : findPendingSet(canvas);
+    }
+    UiRendererSet& findPendingSet(UiCanvas* canvas);
+    UiCanvas* lastPendingCanvas = nullptr;
+    UiRendererSet* lastPendingSet = nullptr;
 };
 
 UiCanvasManager* getUiCanvasManager();

@@ -31,6 +31,30 @@ namespace vireo {
 
 namespace {
 
+// How far ahead of the renderer applied the flush asks for a renderer, and for the entity of a nearer one
+// (whose renderer has arrived by then): the renderers and their entities lie apart in memory, and each
+// apply reads both.
+constexpr size_t kUiDrawRendererLookAhead = 8;
+constexpr size_t kUiDrawEntityLookAhead = 4;
+
+// Always inlined: GCC finds a function of prefetches alone free of effects and drops its calls before it
+// would inline them.
+[[gnu::always_inline]] inline void uiDrawPrefetchPending(const UiRendererSet& renderers, size_t i) {
+    if (i + kUiDrawRendererLookAhead < renderers.size()) {
+        const auto* bytes = reinterpret_cast<const char*>(renderers[i + kUiDrawRendererLookAhead]);
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + 64);
+        __builtin_prefetch(bytes + sizeof(UiGeometryRenderer) - 1);
+    }
+    if (i + kUiDrawEntityLookAhead < renderers.size()) {
+        // Only a reference already resolved holds the entity's address.
+        const LazyObjectReference& owner = renderers[i + kUiDrawEntityLookAhead]->getOwnerReference();
+        if (owner.isResolved() && !owner.isNull()) {
+            __builtin_prefetch(reinterpret_cast<const char*>(owner.getWord()));
+        }
+    }
+}
+
 UiCanvasManager* g_uiCanvasManager = nullptr;
 
 Transform* uiDrawTransformOf(const Component& component) {
@@ -459,6 +483,10 @@ void UiCanvasManager::removeCanvas(UiCanvas* canvas) {
         for (UiGeometryRenderer* renderer : found->second) {
             renderer->pendingCanvas = nullptr;
         }
+        if (lastPendingCanvas == canvas) {
+            lastPendingCanvas = nullptr;
+            lastPendingSet = nullptr;
+        }
         pending.erase(found);
     }
 }
@@ -500,8 +528,14 @@ void UiCanvasManager::addPendingRenderer(UiCanvas* canvas, UiGeometryRenderer* r
     if (renderer->pendingCanvas != nullptr) {
         removePendingRenderer(renderer->pendingCanvas, renderer);
     }
-    pending[canvas].push_back(renderer);
+    pendingSetOf(canvas).push_back(renderer);
     renderer->pendingCanvas = canvas;
+}
+
+UiRendererSet& UiCanvasManager::findPendingSet(UiCanvas* canvas) {
+    lastPendingSet = &pending[canvas];
+    lastPendingCanvas = canvas;
+    return *lastPendingSet;
 }
 
 void UiCanvasManager::removePendingRenderer(UiCanvas* canvas, UiGeometryRenderer* renderer) {
@@ -529,10 +563,14 @@ void UiCanvasManager::flushPendingRenderers(UiCanvas* canvas) {
     UiRendererSet renderers;
     renderers.swap(found->second);
     found->second.swap(spareRendererSet);
-    for (UiGeometryRenderer* renderer : renderers) {
-        renderer->pendingCanvas = nullptr;
-    }
-    for (UiGeometryRenderer* renderer : renderers) {
+    // Each renderer leaves the set just before its changes apply: one that an earlier one's change registers
+    // again is applied in its turn with every bit it has by then, as it would be by the next flush.
+    for (size_t i = 0; i < renderers.size(); ++i) {
+        uiDrawPrefetchPending(renderers, i);
+        UiGeometryRenderer* renderer = renderers[i];
+        if (renderer->pendingCanvas == canvas) {
+            renderer->pendingCanvas = nullptr;
+        }
         renderer->applyPendingChanges();
     }
     renderers.clear();

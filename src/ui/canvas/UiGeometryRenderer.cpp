@@ -281,18 +281,25 @@ UiBatchingOf uiBatchingOf(const UiBatchEntry& entry) {
 
 } // namespace
 
-void UiGeometryRenderer::applyTo(UiBatchSlot& slot, uint16_t bits, bool closing) {
+// In line in applyPendingChanges: a colour alone (the usual change) leaves the batching as it is, and only
+// its own batch is written again.
+[[gnu::always_inline]] inline void UiGeometryRenderer::applyTo(UiBatchSlot& slot, uint16_t bits,
+                                                               bool closing) {
     UiBatchList& list = *slot.list;
     if (slot.entryIndex < 0 || static_cast<size_t>(slot.entryIndex) >= list.entries.size()) {
         return;
     }
     UiBatchEntry& entry = list.entries[static_cast<size_t>(slot.entryIndex)];
-    // A colour alone (the usual change) leaves the batching as it is: only its own batch is written again.
     if ((bits & ~(kUiDirtyRebatch | kUiDirtyEvenInactive)) == kUiDirtyColor) {
         entry.color = color;
         list.markEntryChanged(slot.entryIndex);
         return;
     }
+    applyBitsTo(slot, entry, bits, closing);
+}
+
+void UiGeometryRenderer::applyBitsTo(UiBatchSlot& slot, UiBatchEntry& entry, uint16_t bits, bool closing) {
+    UiBatchList& list = *slot.list;
     const UiBatchingOf before = uiBatchingOf(entry);
     // Only the matrix and the alpha read the transform.
     Transform* own = (bits & (kUiDirtyMatrix | kUiDirtyAlpha)) != 0 ? uiRendererTransformOf(*this) : nullptr;

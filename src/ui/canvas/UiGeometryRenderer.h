@@ -98,6 +98,8 @@ private:
     void releaseMaskMaterials();
     void freeVertices();
     void applyTo(UiBatchSlot& slot, uint16_t bits, bool closing);
+    // The bits of applyTo beyond a colour alone, to the slot's entry.
+    void applyBitsTo(UiBatchSlot& slot, UiBatchEntry& entry, uint16_t bits, bool closing);
 };
 
 void registerUiGeometryRendererClass();

@@ -4,9 +4,10 @@
 // no-border flag; normal clamping at vertices and edges (flat grids clip the leaning parts, a normal that
 // already points away is unchanged); projection onto triangles (on the plane, along its normal, strict
 // insides, a point on the diagonal in neither triangle); vertex normals as the mean of the solid triangles'
-// unit normals and (0, 1, 0) without any; interpolated normals as the barycentric blend; and the per-cell
-// feature search on hand-worked cells and, over a random grid, its bounds and solid ids; ids past the last
-// row or column that name no edge clamp nothing.
+// unit normals and (0, 1, 0) without any, bit for bit the sum in the order of the vertex's edges;
+// interpolated normals as the barycentric blend; and the per-cell feature search on hand-worked cells and,
+// over a random grid, its bounds and solid ids; ids past the last row or column that name no edge clamp
+// nothing.
 
 #include "HeightfieldTestGrid.h"
 
@@ -424,6 +425,49 @@ TEST_F(HeightfieldFeaturesTest, VertexNormalsAreTheMeanOfTheSolidTrianglesUnitNo
     ASSERT_NE(empty, nullptr);
     for (uint32_t v = 0; v < 4; ++v) {
         expectVectorNear(empty->vertexNormal(v), {0.0f, 1.0f, 0.0f}, 0.0f);
+    }
+}
+
+// The sum is taken in the order of the vertex's edges and, per edge, its triangles, each solid triangle's
+// unit normal added once per edge that holds it: the contact normals of smoothed heightfields depend on
+// these bits, so every vertex, inner or on the border, next to holes or not, must give them exactly.
+TEST_F(HeightfieldFeaturesTest, VertexNormalsSumTheUnitNormalsInTheOrderOfTheVertexEdges) {
+    GridSamples grid = randomGrid(9, 11, 41, 40);
+    std::mt19937 random(43);
+    for (uint32_t k = 0; k < 30; ++k) {
+        grid.setHole(random() % 8, random() % 10, random() % 2);
+    }
+    HeightfieldDescriptor d = gridDescriptor(grid);
+    d.rowScale = 1.5f;
+    d.columnScale = 0.75f;
+    d.heightScale = 0.1f;
+    const HeightfieldPointer hf = makeHeightfield(d);
+    ASSERT_NE(hf, nullptr);
+    for (uint32_t v = 0; v < 9 * 11; ++v) {
+        uint32_t edges[kHeightfieldMostVertexEdges];
+        const uint32_t edgeCount = hf->edgesOfVertex(v, edges);
+        Vector3 sum{0.0f, 0.0f, 0.0f};
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < edgeCount; ++i) {
+            int32_t triangles[kHeightfieldMostEdgeTriangles];
+            const uint32_t triangleCount = hf->trianglesOfEdge(edges[i], triangles);
+            for (uint32_t j = 0; j < triangleCount; ++j) {
+                if (!hf->isHoleTriangle(triangles[j])) {
+                    Vector3 n = hf->triangleNormalSample(triangles[j]);
+                    sum.addInPlace(n.normalize());
+                    ++count;
+                }
+            }
+        }
+        const float n = static_cast<float>(count);
+        const Vector3 expected =
+            count == 0 ? Vector3{0.0f, 1.0f, 0.0f}
+                       : Vector3{sum.x * hf->invRowScale() / n, sum.y * hf->invHeightScale() / n,
+                                 sum.z * hf->invColumnScale() / n};
+        const Vector3 actual = hf->vertexNormal(v);
+        EXPECT_EQ(actual.x, expected.x) << "vertex " << v;
+        EXPECT_EQ(actual.y, expected.y) << "vertex " << v;
+        EXPECT_EQ(actual.z, expected.z) << "vertex " << v;
     }
 }
 

@@ -49,132 +49,161 @@ void SapCore::releaseBox(uint32_t box) {
     m_freeBox = static_cast<uint16_t>(box);
 }
 
-bool SapCore::overlapsOnOtherAxes(const SapBox& b, const SapBox& q, uint32_t axis) const {
-    for (uint32_t other = 0; other < kSapAxisCount; ++other) {
-        if (other == axis) {
-            continue;
-        }
-        if (b.minIndex[other] > q.maxIndex[other] || q.minIndex[other] > b.maxIndex[other]) {
-            return false;
-        }
+namespace {
+
+// One axis of one box's move: the axis's endpoints, the boxes, the pair set, and what the passes compare
+// with, copied out of the moving box: its group and its positions on the two other axes, which no pass on
+// this axis changes. The passes take it by value, so that the stores they make into the endpoints and the
+// boxes at every endpoint passed cannot change it and it stays in registers.
+struct SapAxisMove {
+    SapEndpoint* e;
+    SapBox* boxes;
+    PairSet* pairs;
+    uint32_t axis;
+    uint32_t group;
+    uint16_t self;
+    uint32_t firstOther;
+    uint32_t secondOther;
+    uint32_t firstMin;
+    uint32_t firstMax;
+    uint32_t secondMin;
+    uint32_t secondMax;
+
+    // Whether q is of another group and overlaps the moving box on the two other axes.
+    bool mayPair(const SapBox& q) const {
+        return q.group != group && firstMin <= q.maxIndex[firstOther] && q.minIndex[firstOther] <= firstMax &&
+               secondMin <= q.maxIndex[secondOther] && q.minIndex[secondOther] <= secondMax;
     }
-    return true;
+};
+
+// A minimum moving down passes keys at or above its new key; each maximum passed may start a pair. Returns
+// the minimum's new position.
+uint32_t sapMinDown(const SapAxisMove move, uint32_t i, uint32_t lo, uint32_t hi) {
+    SapEndpoint* const e = move.e;
+    const SapEndpoint moving{lo, e[i].boxAndKind};
+    while (lo <= e[i - 1].key) {
+        const SapEndpoint passed = e[i - 1];
+        SapBox& q = move.boxes[passed.box()];
+        if (passed.isMinimum()) {
+            q.minIndex[move.axis] = i;
+        } else {
+            if (move.mayPair(q) && e[q.minIndex[move.axis]].key <= hi) {
+                move.pairs->addPair(move.self, static_cast<uint16_t>(passed.box()));
+            }
+            q.maxIndex[move.axis] = i;
+        }
+        e[i] = passed;
+        --i;
+    }
+    e[i] = moving;
+    return i;
 }
+
+// A maximum moving down passes only strictly greater keys; each minimum passed may end a pair, which the
+// next commit reports lost.
+uint32_t sapMaxDown(const SapAxisMove move, uint32_t i, uint32_t hi, uint32_t oldMin) {
+    SapEndpoint* const e = move.e;
+    const SapEndpoint moving{hi, e[i].boxAndKind};
+    while (hi < e[i - 1].key) {
+        const SapEndpoint passed = e[i - 1];
+        SapBox& q = move.boxes[passed.box()];
+        if (passed.isMinimum()) {
+            if (move.mayPair(q) && oldMin <= e[q.maxIndex[move.axis]].key) {
+                move.pairs->endPair(move.self, static_cast<uint16_t>(passed.box()));
+            }
+            q.minIndex[move.axis] = i;
+        } else {
+            q.maxIndex[move.axis] = i;
+        }
+        e[i] = passed;
+        --i;
+    }
+    e[i] = moving;
+    return i;
+}
+
+// A maximum moving up passes keys at or below its new key; each minimum passed may start a pair.
+uint32_t sapMaxUp(const SapAxisMove move, uint32_t i, uint32_t hi, uint32_t lo) {
+    SapEndpoint* const e = move.e;
+    const SapEndpoint moving{hi, e[i].boxAndKind};
+    while (e[i + 1].key <= hi) {
+        const SapEndpoint passed = e[i + 1];
+        SapBox& q = move.boxes[passed.box()];
+        if (passed.isMinimum()) {
+            if (move.mayPair(q) && lo <= e[q.maxIndex[move.axis]].key) {
+                move.pairs->addPair(move.self, static_cast<uint16_t>(passed.box()));
+            }
+            q.minIndex[move.axis] = i;
+        } else {
+            q.maxIndex[move.axis] = i;
+        }
+        e[i] = passed;
+        ++i;
+    }
+    e[i] = moving;
+    return i;
+}
+
+// A minimum moving up passes only strictly smaller keys; each maximum passed may end a pair.
+uint32_t sapMinUp(const SapAxisMove move, uint32_t i, uint32_t lo, uint32_t oldMax) {
+    SapEndpoint* const e = move.e;
+    const SapEndpoint moving{lo, e[i].boxAndKind};
+    while (e[i + 1].key < lo) {
+        const SapEndpoint passed = e[i + 1];
+        SapBox& q = move.boxes[passed.box()];
+        if (passed.isMinimum()) {
+            q.minIndex[move.axis] = i;
+        } else {
+            if (move.mayPair(q) && e[q.minIndex[move.axis]].key <= oldMax) {
+                move.pairs->endPair(move.self, static_cast<uint16_t>(passed.box()));
+            }
+            q.maxIndex[move.axis] = i;
+        }
+        e[i] = passed;
+        ++i;
+    }
+    e[i] = moving;
+    return i;
+}
+
+} // namespace
 
 void SapCore::moveBox(uint32_t boxIndex, const uint32_t (&newMin)[kSapAxisCount],
                       const uint32_t (&newMax)[kSapAxisCount]) {
-    SapBox* boxes = m_boxes.data;
-    SapBox& b = boxes[boxIndex];
-    const uint16_t self = static_cast<uint16_t>(boxIndex);
+    SapBox& b = m_boxes.data[boxIndex];
     for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
         SapEndpoint* e = m_axes.axis(axis).data;
+        const uint32_t firstOther = axis == 0 ? 1 : 0;
+        const uint32_t secondOther = axis == 2 ? 1 : 2;
+        const SapAxisMove move{e,
+                               m_boxes.data,
+                               &m_pairs,
+                               axis,
+                               b.group,
+                               static_cast<uint16_t>(boxIndex),
+                               firstOther,
+                               secondOther,
+                               b.minIndex[firstOther],
+                               b.maxIndex[firstOther],
+                               b.minIndex[secondOther],
+                               b.maxIndex[secondOther]};
         const uint32_t oldMin = e[b.minIndex[axis]].key;
         const uint32_t oldMax = e[b.maxIndex[axis]].key;
         const uint32_t lo = newMin[axis];
         const uint32_t hi = newMax[axis];
-
-        // A minimum moving down passes keys at or above its new key; each maximum passed may start a pair.
-        auto minDown = [&]() {
-            uint32_t i = b.minIndex[axis];
-            const SapEndpoint moving{lo, e[i].boxAndKind};
-            while (lo <= e[i - 1].key) {
-                const SapEndpoint passed = e[i - 1];
-                SapBox& q = boxes[passed.box()];
-                if (passed.isMinimum()) {
-                    q.minIndex[axis] = i;
-                } else {
-                    if (q.group != b.group && overlapsOnOtherAxes(b, q, axis) &&
-                        e[q.minIndex[axis]].key <= hi) {
-                        m_pairs.addPair(self, static_cast<uint16_t>(passed.box()));
-                    }
-                    q.maxIndex[axis] = i;
-                }
-                e[i] = passed;
-                --i;
-            }
-            e[i] = moving;
-            b.minIndex[axis] = i;
-        };
-        // A maximum moving down passes only strictly greater keys; each minimum passed may end a pair, which
-        // the next commit reports lost.
-        auto maxDown = [&]() {
-            uint32_t i = b.maxIndex[axis];
-            const SapEndpoint moving{hi, e[i].boxAndKind};
-            while (hi < e[i - 1].key) {
-                const SapEndpoint passed = e[i - 1];
-                SapBox& q = boxes[passed.box()];
-                if (passed.isMinimum()) {
-                    if (q.group != b.group && overlapsOnOtherAxes(b, q, axis) &&
-                        oldMin <= e[q.maxIndex[axis]].key) {
-                        m_pairs.endPair(self, static_cast<uint16_t>(passed.box()));
-                    }
-                    q.minIndex[axis] = i;
-                } else {
-                    q.maxIndex[axis] = i;
-                }
-                e[i] = passed;
-                --i;
-            }
-            e[i] = moving;
-            b.maxIndex[axis] = i;
-        };
-        // A maximum moving up passes keys at or below its new key; each minimum passed may start a pair.
-        auto maxUp = [&]() {
-            uint32_t i = b.maxIndex[axis];
-            const SapEndpoint moving{hi, e[i].boxAndKind};
-            while (e[i + 1].key <= hi) {
-                const SapEndpoint passed = e[i + 1];
-                SapBox& q = boxes[passed.box()];
-                if (passed.isMinimum()) {
-                    if (q.group != b.group && overlapsOnOtherAxes(b, q, axis) &&
-                        lo <= e[q.maxIndex[axis]].key) {
-                        m_pairs.addPair(self, static_cast<uint16_t>(passed.box()));
-                    }
-                    q.minIndex[axis] = i;
-                } else {
-                    q.maxIndex[axis] = i;
-                }
-                e[i] = passed;
-                ++i;
-            }
-            e[i] = moving;
-            b.maxIndex[axis] = i;
-        };
-        // A minimum moving up passes only strictly smaller keys; each maximum passed may end a pair.
-        auto minUp = [&]() {
-            uint32_t i = b.minIndex[axis];
-            const SapEndpoint moving{lo, e[i].boxAndKind};
-            while (e[i + 1].key < lo) {
-                const SapEndpoint passed = e[i + 1];
-                SapBox& q = boxes[passed.box()];
-                if (passed.isMinimum()) {
-                    q.minIndex[axis] = i;
-                } else {
-                    if (q.group != b.group && overlapsOnOtherAxes(b, q, axis) &&
-                        e[q.minIndex[axis]].key <= oldMax) {
-                        m_pairs.endPair(self, static_cast<uint16_t>(passed.box()));
-                    }
-                    q.maxIndex[axis] = i;
-                }
-                e[i] = passed;
-                ++i;
-            }
-            e[i] = moving;
-            b.minIndex[axis] = i;
-        };
         auto moveMax = [&]() {
             if (hi > oldMax) {
-                maxUp();
+                b.maxIndex[axis] = sapMaxUp(move, b.maxIndex[axis], hi, lo);
             } else if (hi < oldMax) {
-                maxDown();
+                b.maxIndex[axis] = sapMaxDown(move, b.maxIndex[axis], hi, oldMin);
             }
         };
         if (lo < oldMin) {
-            minDown();
+            b.minIndex[axis] = sapMinDown(move, b.minIndex[axis], lo, hi);
             moveMax();
         } else if (lo > oldMin) {
             moveMax();
-            minUp();
+            b.minIndex[axis] = sapMinUp(move, b.minIndex[axis], lo, oldMax);
         } else {
             moveMax();
         }

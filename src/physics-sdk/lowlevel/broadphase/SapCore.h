@@ -51,7 +51,6 @@ private:
     uint32_t takeBox();
     void moveBox(uint32_t boxIndex, const uint32_t (&newMin)[kSapAxisCount],
                  const uint32_t (&newMax)[kSapAxisCount]);
-    bool overlapsOnOtherAxes(const SapBox& b, const SapBox& q, uint32_t axis) const;
 
     PairSet m_pairs;
     SweepAxes m_axes;

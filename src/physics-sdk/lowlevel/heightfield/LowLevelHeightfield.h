@@ -229,6 +229,10 @@ private:
     const uint8_t* sampleBytes(uint32_t sample) const;
     uint32_t triangleMaterial(int32_t triangle) const;
     Vector3 vertexPosition(uint32_t vertex) const;
+    // vertexNormal by the vertex's edges and their triangles (any vertex; the border's take this way), and
+    // the mean's scaling of the sum of count unit normals.
+    Vector3 vertexNormalByEdges(uint32_t vertex) const;
+    Vector3 vertexNormalOfSum(const Vector3& sum, uint32_t count) const;
     void edgeEnds(uint32_t edge, uint32_t& first, uint32_t& second) const;
     void recomputeInverses();
 

@@ -281,6 +281,71 @@ bool LowLevelHeightfield::projectOntoTriangle(int32_t triangle, const Vector3& p
 }
 
 Vector3 LowLevelHeightfield::vertexNormal(uint32_t vertex) const {
+    const uint32_t c = m_columns;
+    const uint32_t row = vertex / c;
+    const uint32_t column = vertex - row * c;
+    if (row == 0 || column == 0 || row + 1 >= m_rows || column + 1 >= c) {
+        return vertexNormalByEdges(vertex);
+    }
+    // An inner vertex: the same walk as the edges' (clockwise from the edge towards row - 1, each edge's
+    // triangles in ascending order), spelt out over the four cells around the vertex (up-left, up, left
+    // and the one it starts), so that no edge or triangle id is divided back into rows and columns. Slot
+    // 2k + t is triangle t of cell k; each triangle's unit normal is computed once, though the walk meets
+    // it on both of its edges at the vertex, and added every time, in the walk's order.
+    const uint32_t cells[4] = {vertex - c - 1, vertex - c, vertex - 1, vertex};
+    const bool upLeftSplit = isTessellated(cells[0]);
+    const bool upSplit = isTessellated(cells[1]);
+    const bool leftSplit = isTessellated(cells[2]);
+    const bool ownSplit = isTessellated(cells[3]);
+    uint8_t walk[2 * kHeightfieldMostVertexEdges];
+    uint32_t length = 0;
+    auto edge = [&walk, &length](uint8_t first, uint8_t second) {
+        walk[length++] = first;
+        walk[length++] = second;
+    };
+    edge(1, 2);
+    if (!upSplit) {
+        edge(2, 3);
+    }
+    edge(upSplit ? 2 : 3, ownSplit ? 7 : 6);
+    if (ownSplit) {
+        edge(6, 7);
+    }
+    edge(5, 6);
+    if (!leftSplit) {
+        edge(4, 5);
+    }
+    edge(upLeftSplit ? 0 : 1, leftSplit ? 5 : 4);
+    if (upLeftSplit) {
+        edge(0, 1);
+    }
+    Vector3 units[8];
+    uint32_t known = 0;
+    uint32_t holes = 0;
+    Vector3 sum{0.0f, 0.0f, 0.0f};
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        const uint32_t slot = walk[i];
+        const uint32_t bit = 1u << slot;
+        if ((known & bit) == 0) {
+            known |= bit;
+            const auto triangle = static_cast<int32_t>(2 * cells[slot >> 1] + (slot & 1));
+            if (isHoleTriangle(triangle)) {
+                holes |= bit;
+            } else {
+                units[slot] = triangleNormalSample(triangle);
+                units[slot].normalize();
+            }
+        }
+        if ((holes & bit) == 0) {
+            sum.addInPlace(units[slot]);
+            ++count;
+        }
+    }
+    return vertexNormalOfSum(sum, count);
+}
+
+Vector3 LowLevelHeightfield::vertexNormalByEdges(uint32_t vertex) const {
     uint32_t edges[kHeightfieldMostVertexEdges];
     const uint32_t edgeCount = edgesOfVertex(vertex, edges);
     Vector3 sum{0.0f, 0.0f, 0.0f};
@@ -297,6 +362,10 @@ Vector3 LowLevelHeightfield::vertexNormal(uint32_t vertex) const {
             ++count;
         }
     }
+    return vertexNormalOfSum(sum, count);
+}
+
+Vector3 LowLevelHeightfield::vertexNormalOfSum(const Vector3& sum, uint32_t count) const {
     if (count == 0) {
         return Vector3{0.0f, 1.0f, 0.0f};
     }
