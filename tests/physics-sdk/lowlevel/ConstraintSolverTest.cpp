@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <ostream>
+#include <random>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -1187,6 +1188,60 @@ TEST_F(ConstraintSolverTest, RowsLetGoOfLeaveTheOthersTheLeastNormImpulsesOfTheP
             }
         }
     }
+}
+
+// A ball on a terrain touches up to six faces near one point: rows whose normals differ by a small tilt bear
+// only three independent loads, and once the rows that pull are let go of, the later solves are nearly
+// singular. Over 20,000 such contacts (random tilts from 0.002 to 0.2, contact points, velocities, biases and
+// stored impulses) every impulse stays finite and within 10,000 times the momentum of the ball's speed and
+// wanted speeds (solving every round from zero gives at most about 5,100; later rounds allowed below the
+// first one's floor divided rounding noise by rounding noise and went past 51,000, in a terrain scene to
+// infinity).
+TEST_F(ConstraintSolverTest, ABallTouchingNearlyParallelFacesGetsBoundedImpulsesInEveryRound) {
+    std::mt19937 random(20270102);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int solved = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        const float tilt = 0.2f * std::pow(10.0f, 2.0f * unit(random) - 1.0f); // 0.002 to 0.2
+        const Vector3 velocity{unit(random), -0.1f - std::fabs(unit(random)), unit(random)};
+        TestBodies bodies;
+        bodies.add(RefBody{1.0f,
+                           {10, 0, 0, 0, 10, 0, 0, 0, 10},
+                           {velocity.x, velocity.y, velocity.z},
+                           {unit(random), unit(random), unit(random)}});
+        const int faces = 3 + trial % 4;
+        TestRowStream stream;
+        std::vector<ContactBlockHeader*> blocks;
+        for (int k = 0; k < faces; ++k) {
+            const float x = tilt * unit(random), z = tilt * unit(random);
+            const float length = 1.0f / std::sqrt(x * x + 1.0f + z * z);
+            RefRow row{};
+            row.bias = 0.2f * std::fabs(unit(random));
+            row.target = 0.05f * unit(random);
+            row.axis[0] = x * length, row.axis[1] = length, row.axis[2] = z * length;
+            for (int i = 0; i < 3; ++i) {
+                row.arm0[i] = -0.5f * row.axis[i] + 0.01f * unit(random);
+                row.arm1[i] = row.arm0[i];
+            }
+            blocks.push_back(writeTestContactBlock(stream, bodies.at(0), bodies.at(-1), testBodyFlags(0, -1),
+                                                   &row, 1, 0, &m_patches[k % 4], 0.0f, 0.0f));
+            reinterpret_cast<ContactBlockNormalRow*>(blocks.back() + 1)->accumulatedImpulse =
+                trial % 3 == 0 ? 0.0f : 0.2f * std::fabs(unit(random));
+        }
+        const float speed =
+            std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+        if (!solveContactStartingImpulses(bodies.records, bodies.count, stream.data(), stream.bytes())) {
+            continue;
+        }
+        ++solved;
+        for (size_t p = 0; p < blocks.size(); ++p) {
+            const auto* normal = reinterpret_cast<const ContactBlockNormalRow*>(blocks[p] + 1);
+            ASSERT_TRUE(std::isfinite(normal->accumulatedImpulse)) << "trial " << trial << ", row " << p;
+            ASSERT_LE(normal->accumulatedImpulse, 1e4f * (speed + 0.25f))
+                << "trial " << trial << ", row " << p;
+        }
+    }
+    EXPECT_GT(solved, 1000);
 }
 
 // ---- driver edge cases ----

@@ -385,6 +385,15 @@ double startDotRows(const double* a, const double* b, uint32_t n) {
     return sum;
 }
 
+// Where a solve's conjugate gradients stop: the first at the tolerance of its starting gradient; a later one
+// where the first ended, but never below the tolerance of its own starting gradient nor below the first's
+// floor. Below those floors the steps divide rounding noise by rounding noise and grow the impulses along the
+// nearly free directions of a nearly singular system without bound.
+double startSolveStop(const StartSystem& system, bool first, double gamma) {
+    const double own = gamma * kStartingImpulseTolerance;
+    return first ? own : std::max(system.reached, own);
+}
+
 // x = the change of every row's impulse that brings the rows to their desired velocities, in the
 // least-squares sense and with the least scaled norm: the rows of one flat patch bear only three independent
 // loads, and desired velocities that no motion of the bodies meets (corners of a patch at unequal gaps) must
@@ -420,7 +429,7 @@ void startSolve(StartSystem& system, bool first) {
     startApplyScaled(system, r, s);
     std::memcpy(p, s, sizeof(double) * n);
     double gamma = startDotRows(s, s, n);
-    const double stop = first ? gamma * kStartingImpulseTolerance : system.reached;
+    const double stop = startSolveStop(system, first, gamma);
     const uint32_t steps = std::min(2 * n, kStartingImpulseMostSteps);
     for (uint32_t step = 0; step < steps && gamma > stop && gamma > 0.0; ++step) {
         startApplyScaled(system, p, q);
@@ -442,7 +451,7 @@ void startSolve(StartSystem& system, bool first) {
         }
     }
     if (first) {
-        system.reached = gamma;
+        system.reached = std::max(gamma, stop);
     }
     std::memcpy(last, y, sizeof(double) * n);
     for (uint32_t i = 0; i < n; ++i) {
