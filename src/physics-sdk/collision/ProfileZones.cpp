@@ -247,9 +247,6 @@ ProfileZoneSet* ProfileZoneManager::createZoneSet() {
             set->records()[i].name = m_names[i];
         }
     }
-    if (m_reportAsked) {
-        set->startTiming();
-    }
     void* entry = set;
     const bool listed = m_sets.pushBack(entry);
     m_lock.unlock();
@@ -263,10 +260,6 @@ ProfileZoneSet* ProfileZoneManager::createZoneSet() {
 
 ProfileReport ProfileZoneManager::collectReports(bool reset) {
     m_lock.lock();
-    m_reportAsked = true;
-    for (uint32_t i = 0; i < m_sets.size(); ++i) {
-        static_cast<ProfileZoneSet*>(m_sets.at(i))->startTiming();
-    }
     if (reset) {
         m_combinedCount = 0;
         for (uint32_t i = 0; i < m_sets.size(); ++i) {

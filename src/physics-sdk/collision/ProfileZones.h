@@ -4,14 +4,10 @@
 // into a flat list of entries (name, total and self time in microseconds, depth, share of the parent or of
 // all top-level zones) in ascending order of the records' order keys, and resets the accumulators for the
 // next period. The stepping code enters and leaves the zones and fills the records.
-//
-// Nobody sees a zone's time but through a report, so a set is timed only from the first report on: until
-// then its zones are entered, left and counted with no clock read, and their times stay 0.
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace vireo::physicssdk {
@@ -83,10 +79,6 @@ public:
     // key, and it is counted. With inParent the ticks also count as the parent's child time (the zone is
     // part of the parent's time, not a summary beside it). Nothing for an id or parent without a record.
     void addZoneTime(uint32_t id, uint32_t parent, uint64_t ticks, bool inParent);
-    // Whether the zones' times are taken (from the first report of the set's manager on); the stepping
-    // code reads the clock only then.
-    bool timed() const { return m_timed.load(std::memory_order_relaxed); }
-    void startTiming() { m_timed.store(true, std::memory_order_relaxed); }
     uint32_t recordCount() const { return m_recordCount; }
     ProfileZoneRecord* records() { return m_records; }
     ProfileZoneRecord* firstRecord() const { return m_firstRecord; }
@@ -109,7 +101,6 @@ private:
     uint32_t m_stackTop = 0;
     // The order keys handed out in this period.
     int32_t m_nextOrder = 0;
-    std::atomic<bool> m_timed{false};
 };
 
 class ProfileZoneManager {
@@ -126,7 +117,6 @@ public:
     // fails.
     ProfileZoneSet* createZoneSet();
     // With reset set gathers every set's new report in list order; without it answers the previous one.
-    // Either way every set (and every set made later) is timed from now on.
     ProfileReport collectReports(bool reset);
 
 private:
@@ -138,8 +128,6 @@ private:
     uint32_t m_combinedCount = 0;
     uint32_t m_combinedCapacity = 0;
     ProfileReport m_lastReport;
-    // A report was asked for: sets are timed.
-    bool m_reportAsked = false;
 };
 
 } // namespace vireo::physicssdk

@@ -29,18 +29,13 @@ constexpr const char* kSceneZoneNames[kSceneZoneCount] = {"LowLevel.BroadPhase",
 
 } // namespace
 
-SceneZoneTimer::SceneZoneTimer(LowLevelScene& scene, uint32_t index)
-    : m_zone(scene.zone(index)), m_start(0), m_timed(scene.zonesTimed()) {
+SceneZoneTimer::SceneZoneTimer(ProfileZone& zone) : m_zone(zone) {
     profilerBeginZone(static_cast<uint16_t>(m_zone.profilerId));
-    if (m_timed) {
-        m_start = lowLevelReadClock();
-    }
+    m_start = lowLevelReadClock();
 }
 
 SceneZoneTimer::~SceneZoneTimer() {
-    if (m_timed) {
-        m_zone.elapsed += lowLevelReadClock() - m_start;
-    }
+    m_zone.elapsed += lowLevelReadClock() - m_start;
     profilerEndZone(static_cast<uint16_t>(m_zone.profilerId));
 }
 
@@ -208,7 +203,6 @@ ProfileZone& LowLevelScene::zone(uint32_t index) {
 }
 
 uint32_t LowLevelScene::readProfileZones(ProfileZoneReading* out) {
-    timeZones();
     for (uint32_t i = 0; i < m_zoneCount; ++i) {
         ProfileZone& z = m_zones[i];
         out[i].name = z.name;
@@ -250,7 +244,7 @@ StepTask* LowLevelScene::beginStep(uint32_t mode) {
 }
 
 LowLevelHandle LowLevelScene::updateBroadPhase() {
-    SceneZoneTimer timer(*this, kSceneZoneBroadPhase);
+    SceneZoneTimer timer(zone(kSceneZoneBroadPhase));
     StepTask* task = beginStep(kStepTaskModeBroadPhase);
     if (task == nullptr) {
         return 0;
@@ -261,7 +255,7 @@ LowLevelHandle LowLevelScene::updateBroadPhase() {
 }
 
 LowLevelHandle LowLevelScene::updatePairs(float timeStep) {
-    SceneZoneTimer timer(*this, kSceneZonePairs);
+    SceneZoneTimer timer(zone(kSceneZonePairs));
     StepTask* task = beginStep(kStepTaskModePairs);
     if (task == nullptr) {
         return 0;
@@ -387,7 +381,7 @@ bool LowLevelScene::getChangedPairs(LowLevelHandle* started, LowLevelHandle* sto
 }
 
 LowLevelHandle LowLevelScene::simulate(float timeStep) {
-    SceneZoneTimer timer(*this, kSceneZoneDynamics);
+    SceneZoneTimer timer(zone(kSceneZoneDynamics));
     advanceDynamicsStamp();
     StepTask* task = beginStep(kStepTaskModeDynamics);
     if (task == nullptr) {

@@ -18,7 +18,6 @@
 #include "physics-sdk/lowlevel/SmallBlockAllocator.h"
 #include "physics-sdk/lowlevel/dynamics/Islands.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace vireo::physicssdk {
@@ -62,14 +61,11 @@ uint64_t lowLevelTicksPerMicrosecond();
 // The clock the zones read, in ticks.
 uint64_t lowLevelReadClock();
 
-class LowLevelScene;
-
-// Times one piece of the scene's work in its zone for a scope: the profiler is told the zone begins, and
-// once the scene's zones are timed (see LowLevelScene::timeZones) the clock is read before and after the
-// work and the difference is added to the zone.
+// Times one piece of the scene's work in its zone for a scope: the profiler is told the zone begins, the
+// clock is read before and after the work, and the difference is added to the zone.
 class SceneZoneTimer {
 public:
-    SceneZoneTimer(LowLevelScene& scene, uint32_t index);
+    explicit SceneZoneTimer(ProfileZone& zone);
     ~SceneZoneTimer();
     SceneZoneTimer(const SceneZoneTimer&) = delete;
     SceneZoneTimer& operator=(const SceneZoneTimer&) = delete;
@@ -77,7 +73,6 @@ public:
 private:
     ProfileZone& m_zone;
     uint64_t m_start;
-    bool m_timed;
 };
 
 // ---- dispatcher ----
@@ -206,12 +201,8 @@ public:
     void submitTask(LowLevelTaskFunction task, void* taskData);
     void waitForTasks();
 
-    // One reading per zone, then every zone's elapsed ticks are reset to 0; the zone count. The zones are
-    // timed from the first reading on: before it nobody has seen their times, so no clock is read.
+    // One reading per zone, then every zone's elapsed ticks are reset to 0; the zone count.
     uint32_t readProfileZones(ProfileZoneReading* out);
-    // The zones are timed from now on (the scene core asks for it once its own profile is asked for).
-    void timeZones() { m_zonesTimed.store(true, std::memory_order_relaxed); }
-    bool zonesTimed() const { return m_zonesTimed.load(std::memory_order_relaxed); }
     uint32_t zoneCount() const { return m_zoneCount; }
     // The zone of an index, or the default zone when the table holds no such zone.
     ProfileZone& zone(uint32_t index);
@@ -295,7 +286,6 @@ private:
     ProfileZone* m_zones = nullptr;
     ProfileZone m_defaultZone;
     uint32_t m_zoneCount = 0;
-    std::atomic<bool> m_zonesTimed{false};
     uint32_t m_slot;
     uint32_t m_broadPhaseKind;
     BroadPhase* m_broadPhase = nullptr;

@@ -51,14 +51,13 @@ TimingRecord* SceneExtension::getTimingRecord(uint32_t index) {
 void SceneExtension::startStepTimers() {
     getTimingRecord(kTimingRecordFetch)->valid = 0;
     getTimingRecord(kTimingRecordStep)->valid = 0;
-    m_timersStarted = m_timersRead.load(std::memory_order_relaxed);
-    m_fetchTimer = m_stepTimer = m_timersStarted ? extensionNow() : 0;
+    m_fetchTimer = m_stepTimer = extensionNow();
 }
 
 void SceneExtension::stopFetchTimer() {
     TimingRecord* record = getTimingRecord(kTimingRecordFetch);
     if (record->valid == 0) {
-        m_fetchTimer = m_timersStarted ? extensionNow() - m_fetchTimer : 0;
+        m_fetchTimer = extensionNow() - m_fetchTimer;
         record->valid = 1;
     }
 }
@@ -139,7 +138,7 @@ void SceneExtension::endStep() {
         m_mirrors.postStepSync();
         clearMirrorStepFlag();
     }
-    m_stepTimer = m_timersStarted ? extensionNow() - m_stepTimer : 0;
+    m_stepTimer = extensionNow() - m_stepTimer;
     getTimingRecord(kTimingRecordStep)->valid = 1;
 }
 

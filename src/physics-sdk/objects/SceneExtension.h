@@ -8,7 +8,6 @@
 #include "physics-sdk/objects/CompartmentMirrorManager.h"
 #include "physics-sdk/objects/SceneProfileZones.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace vireo::physicssdk {
@@ -95,16 +94,8 @@ public:
     void withdrawCompartments() { m_compartments.withdrawAll(); }
     CompartmentList& compartments() { return m_compartments; }
     const CompartmentList& compartments() const { return m_compartments; }
-    // The last step's timers. They are read only here, so the clock is read for them only from the first
-    // of these readings on (until then both stay 0).
-    uint64_t fetchTicks() const {
-        m_timersRead.store(true, std::memory_order_relaxed);
-        return m_fetchTimer;
-    }
-    uint64_t stepTicks() const {
-        m_timersRead.store(true, std::memory_order_relaxed);
-        return m_stepTimer;
-    }
+    uint64_t fetchTicks() const { return m_fetchTimer; }
+    uint64_t stepTicks() const { return m_stepTimer; }
     ProfileZoneTable& zones() { return m_zones; }
 
 private:
@@ -116,9 +107,6 @@ private:
     ProfileZoneTable m_zones;
     uint64_t m_fetchTimer = 0;
     uint64_t m_stepTimer = 0;
-    mutable std::atomic<bool> m_timersRead{false};
-    // Whether the running step's timers started with a clock reading.
-    bool m_timersStarted = false;
     TimingRecord m_records[kTimingRecordCount];
     SdkScene* m_scene = nullptr;
     CompartmentList m_compartments{*this};

@@ -81,7 +81,6 @@ ProfileZoneTable::ThreadState* ProfileZoneTable::threadState() {
 }
 
 const SceneZoneRecord* ProfileZoneTable::threadRecord(uint32_t index) {
-    m_timed.store(true, std::memory_order_relaxed);
     auto* state = static_cast<ThreadState*>(m_slot.get());
     return state != nullptr && index < state->recordCount ? &state->records[index] : nullptr;
 }
@@ -105,8 +104,7 @@ void ProfileZoneTable::enter(uint32_t index) {
     }
     ++state->depth;
     state->stack[++state->stackTop] = index;
-    record.startTimed = timed();
-    record.startTicks = record.startTimed ? profileZonesNow() : 0;
+    record.startTicks = profileZonesNow();
 }
 
 void ProfileZoneTable::leave(uint32_t index) {
@@ -119,7 +117,7 @@ void ProfileZoneTable::leave(uint32_t index) {
         return;
     }
     SceneZoneRecord& record = state->records[index];
-    record.elapsedTicks = record.startTimed ? profileZonesNow() - record.startTicks : 0;
+    record.elapsedTicks = profileZonesNow() - record.startTicks;
     --state->depth;
     ++record.count;
     record.selfTime += record.elapsedTicks;

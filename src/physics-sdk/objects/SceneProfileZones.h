@@ -3,15 +3,11 @@
 // its own records (one per zone and a root record at the bottom of its stack), so zones nest per thread
 // and a zone learns the parent it was first entered under (-1 once it is entered under another). Each
 // zone also has an id at the SDK profiler, which the scoped zone opens and closes around its work.
-//
-// A zone's times are seen only through threadRecord, so the table reads the clock only from the first
-// such reading on: before it zones are entered, left and counted with times of 0.
 
 #include "core/threads/Mutex.h"
 #include "physics-sdk/objects/SceneArrays.h"
 #include "physics-sdk/objects/SceneConcurrency.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace vireo::physicssdk {
@@ -28,8 +24,6 @@ inline constexpr uint32_t kSceneZoneStackDepth = 64;
 struct SceneZoneRecord {
     bool enabled = true;
     int32_t parent = kSceneZoneParentMixed;
-    // Whether the open entry read the clock (the table was timed when it was entered).
-    bool startTimed = false;
     uint64_t startTicks = 0;
     uint64_t elapsedTicks = 0;
     uint64_t selfTime = 0;
@@ -61,10 +55,8 @@ public:
     const char* zoneName(uint32_t index) const {
         return index < m_zoneNames.size() ? m_zoneNames[index] : nullptr;
     }
-    // The calling thread's record of the zone; null before the thread entered a zone of the table. Every
-    // thread's zones are timed from the first call on.
+    // The calling thread's record of the zone; null before the thread entered a zone of the table.
     const SceneZoneRecord* threadRecord(uint32_t index);
-    bool timed() const { return m_timed.load(std::memory_order_relaxed); }
 
 private:
     struct ThreadState;
@@ -75,7 +67,6 @@ private:
     SceneArray<ThreadState*> m_threadStates;
     SceneArray<const char*> m_zoneNames;
     SceneThreadSlot m_slot;
-    std::atomic<bool> m_timed{false};
 };
 
 // Enters the zone (and opens its profiler zone) for the scope.

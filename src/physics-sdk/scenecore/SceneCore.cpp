@@ -435,11 +435,6 @@ ProfileReport SceneCore::getProfileReport(bool reset) {
     if (profiler == nullptr) {
         return ProfileReport{};
     }
-    // The low-level scene's zones reach the report through the step, which reads them only once the
-    // scene's own zones are timed.
-    if (LowLevelScene* lowLevel = findSceneByHandle(lowLevelContext)) {
-        lowLevel->timeZones();
-    }
     return profiler->collectReports(reset);
 }
 

@@ -46,19 +46,17 @@ constexpr uint32_t kSimulateZoneVisualisation = 20;
 constexpr uint32_t kFetchZone = 21;
 constexpr uint32_t kSimulateZoneOptionalManager = 22;
 
-// Times one phase of the step in its zone of the scene's profiler (nothing without one). Before the
-// profile is first asked for, the zone is entered and left at tick 0: counted, with no clock read.
+// Times one phase of the step in its zone of the scene's profiler (nothing without one).
 class StepZone {
 public:
-    StepZone(SceneCore& scene, uint32_t zone)
-        : m_set(scene.profileZones), m_zone(zone), m_timed(m_set != nullptr && m_set->timed()) {
+    StepZone(SceneCore& scene, uint32_t zone) : m_set(scene.profileZones), m_zone(zone) {
         if (m_set != nullptr) {
-            m_set->enterZone(m_zone, m_timed ? getHighResolutionTicks() : 0);
+            m_set->enterZone(m_zone, getHighResolutionTicks());
         }
     }
     ~StepZone() {
         if (m_set != nullptr) {
-            m_set->leaveZone(m_zone, m_timed ? getHighResolutionTicks() : 0);
+            m_set->leaveZone(m_zone, getHighResolutionTicks());
         }
     }
     StepZone(const StepZone&) = delete;
@@ -67,7 +65,6 @@ public:
 private:
     ProfileZoneSet* m_set;
     uint32_t m_zone;
-    bool m_timed;
 };
 
 const SceneTaskCalls kLayerTaskCalls{&startLowLevelUntimedGroup, &startLowLevelTaskGroup,
@@ -348,16 +345,6 @@ void stepInteractionPass(SceneCore& scene) {
     }
 }
 
-// The low-level scene's zones as a reading while the profile is not timed: their names and parents, no
-// time (reading them would start their timing).
-uint32_t stepUntimedLowLevelZones(LowLevelScene& lowLevel, ProfileZoneReading* out) {
-    for (uint32_t i = 0; i < lowLevel.zoneCount(); ++i) {
-        const ProfileZone& zone = lowLevel.zone(i);
-        out[i] = ProfileZoneReading{zone.name, 0, zone.parent};
-    }
-    return lowLevel.zoneCount();
-}
-
 // The low-level scene's task times of the step reach the profiler: zone 42 + i takes task i's time under
 // zone 41 (a task without a parent) or under its parent's zone, and each top-level task's time is added to
 // zone 41, and to zone 40 when its name carries the layer's task prefix. Both summaries sit under the step
@@ -369,8 +356,7 @@ void stepTakeLowLevelTaskTimes(SceneCore& scene) {
         return;
     }
     ProfileZoneReading readings[kSceneZoneCount];
-    const uint32_t count =
-        zones->timed() ? lowLevel->readProfileZones(readings) : stepUntimedLowLevelZones(*lowLevel, readings);
+    const uint32_t count = lowLevel->readProfileZones(readings);
     const uint64_t lowLevelPerMicrosecond = lowLevelTicksPerMicrosecond();
     const uint64_t profilerPerMicrosecond = profileTicksPerMicrosecond();
     const size_t prefixLength = std::strlen(kLowLevelTaskPrefix);

@@ -1,14 +1,14 @@
 // Covers the low-level scene's own machinery: its four profiling zones (zone 3 under zone 2, a second
-// reading right after the first finds 0 elapsed, the zones timed only from the first reading on, every step
-// operation opening and closing its zone in the profiler); the step-task pool (three records at the start,
-// the fourth in use gets index 3, a released record is the next one handed out, growth 2n + 1, a step
-// answering a completed task, a scene without broad phase failing its update); waiting for any of several
-// tasks; the default dispatcher running a task at once and a custom one receiving the two phases; per-thread
-// contexts (16-byte aligned, reused from the idle list, a pass clearing the touch state, the pose cache
-// invalidated when its stamp wraps); the fixed-size record pools (slabs of 32, destruction reaching exactly
-// the live records); every block of a busy scene given back when it goes; and, on several threads, tasks of a
-// threaded dispatcher each working on a context of its own whose counts the scene gathers after the wait, and
-// the task pool handing out each record to one holder at a time.
+// reading right after the first finds 0 elapsed, every step operation opening and closing its zone in the
+// profiler); the step-task pool (three records at the start, the fourth in use gets index 3, a released
+// record is the next one handed out, growth 2n + 1, a step answering a completed task, a scene without
+// broad phase failing its update); waiting for any of several tasks; the default dispatcher running a task
+// at once and a custom one receiving the two phases; per-thread contexts (16-byte aligned, reused from the
+// idle list, a pass clearing the touch state, the pose cache invalidated when its stamp wraps); the
+// fixed-size record pools (slabs of 32, destruction reaching exactly the live records); every block of a
+// busy scene given back when it goes; and, on several threads, tasks of a threaded dispatcher each working
+// on a context of its own whose counts the scene gathers after the wait, and the task pool handing out
+// each record to one holder at a time.
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelProfiler.h"
@@ -74,25 +74,6 @@ TEST_F(LowLevelSceneTest, ReadingTheZonesResetsTheirElapsedTicks) {
     scene->readProfileZones(second);
     for (uint32_t i = 0; i < kSceneZoneCount; ++i) {
         EXPECT_EQ(second[i].elapsed, 0u) << "zone " << i;
-    }
-}
-
-// Before the first reading nobody has seen the zones' times, so no clock is read for them.
-TEST_F(LowLevelSceneTest, TheZonesAreTimedFromTheFirstReadingOn) {
-    const auto stepOnce = [this] {
-        scene->releaseTask(scene->updateBroadPhase());
-        scene->releaseTask(scene->updatePairs(1.0f / 60));
-        scene->releaseTask(scene->simulate(1.0f / 60));
-    };
-    stepOnce();
-    ProfileZoneReading untimed[kSceneZoneCount];
-    scene->readProfileZones(untimed);
-    stepOnce();
-    ProfileZoneReading timed[kSceneZoneCount];
-    scene->readProfileZones(timed);
-    for (const uint32_t zone : {kSceneZoneBroadPhase, kSceneZonePairs, kSceneZoneDynamics}) {
-        EXPECT_EQ(untimed[zone].elapsed, 0u) << "zone " << zone;
-        EXPECT_GT(timed[zone].elapsed, 0u) << "zone " << zone;
     }
 }
 

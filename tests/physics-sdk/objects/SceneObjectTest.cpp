@@ -1,12 +1,11 @@
 // The scene object and its small facilities: the id pool (smallest freed id first, the highest id in
 // use), the profiling zones (a zone entered under two parents ends with parent -1, a child's time counted
-// in its parent, zones counted without time until their first reading), the scene arrays (a resize fitting
-// the storage, the pair lists that broadcast takes), the bounds walls (each face on its plane, the inside
-// free and the outside solid, so a sphere at the centre of walled bounds touches none of them), the built-in
-// threads' processors (mask 0b1010 and three threads: 1, 3, then 0), and a scene made by the root: one
-// material after attachment, a limit of 25000 actors reserving room for 10000, the ground and bounds planes
-// made as static plane actors in their order (none without a bounds box), its worker and background threads,
-// and its release.
+// in its parent), the scene arrays (a resize fitting the storage, the pair lists that broadcast takes),
+// the bounds walls (each face on its plane, the inside free and the outside solid, so a sphere at the
+// centre of walled bounds touches none of them), the built-in threads' processors (mask 0b1010 and three
+// threads: 1, 3, then 0), and a scene made by the root: one material after attachment, a limit of 25000
+// actors reserving room for 10000, the ground and bounds planes made as static plane actors in their
+// order (none without a bounds box), its worker and background threads, and its release.
 #include "physics-sdk/objects/SdkScene.h"
 
 #include "physics-sdk/objects/ActorObject.h"
@@ -20,8 +19,6 @@
 #include "support/SdkSceneFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 #include <cmath>
 
@@ -89,31 +86,6 @@ TEST(SceneProfileZonesTest, AZoneEnteredUnderTwoParentsEndsWithNoParentAndChildT
     EXPECT_EQ(table.threadRecord(1)->firstOrder, 2u);
     table.enter(7); // past the zones: nothing
     EXPECT_EQ(table.threadRecord(7), nullptr);
-}
-
-// The records are the only way to a zone's time, so the table reads the clock from the first reading on.
-TEST(SceneProfileZonesTest, ZonesLeftBeforeTheFirstReadingAreCountedWithoutTimeAndTimedAfterIt) {
-    ObjectLayerTestEnvironment environment;
-    ASSERT_TRUE(environment.ready());
-    ProfileZoneTable table;
-    ASSERT_TRUE(table.setZoneCount(1));
-    table.nameZone("test: timed", 0);
-    const auto spanClockTick = [] {
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() == start) {
-        }
-    };
-    table.enter(0);
-    spanClockTick();
-    table.leave(0);
-    ASSERT_NE(table.threadRecord(0), nullptr);
-    EXPECT_EQ(table.threadRecord(0)->count, 1u);
-    EXPECT_EQ(table.threadRecord(0)->selfTime, 0u);
-    table.enter(0);
-    spanClockTick();
-    table.leave(0);
-    EXPECT_EQ(table.threadRecord(0)->count, 2u);
-    EXPECT_GT(table.threadRecord(0)->selfTime, 0u);
 }
 
 TEST(SceneArraysTest, AResizeFitsTheStorageAndPairListsTakeEveryBroadcastPair) {

@@ -6,13 +6,12 @@
 // reading (1, 1)), actor group pair flags (bit 0 reported and applied), the pair structure capacity (4
 // refused, 5 and up stored), the auxiliary count (only with its flag), the filter settings, the limits and
 // the statistics; the extension's timing records (6 and 15 none, 16 the step timer, the
-// fetch timer stopped once a step, both timed only from their first reading on); actors created and released
-// through the scene with their change records and statistics, a second release refused with code 2, an
-// invalid descriptor with code 1, and a creation from another thread while the lock is held with code 2;
-// materials created through the scene into its scene core (an invalid descriptor refused with code 1, a
-// second release with code 2); the shape-event, pair-event and third low-level interfaces from the descriptor
-// and their setters reaching the scene core and copyDescriptor, refused with code 2 from another thread while
-// the lock is held.
+// fetch timer stopped once a step); actors created and released through the scene with their change
+// records and statistics, a second release refused with code 2, an invalid descriptor with code 1, and a
+// creation from another thread while the lock is held with code 2; materials created through the scene
+// into its scene core (an invalid descriptor refused with code 1, a second release with code 2); the
+// shape-event, pair-event and third low-level interfaces from the descriptor and their setters reaching the
+// scene core and copyDescriptor, refused with code 2 from another thread while the lock is held.
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/objects/SdkScene.h"
 #include "physics-sdk/public/ActorDescriptors.h"
@@ -295,11 +294,6 @@ TEST_F(SceneSettingsTest, TheExtensionsTimingRecordsTimeEachStepOnce) {
     EXPECT_EQ(extension.getTimingRecord(kTimingRecordFetch)->valid, 1u);
     extension.stopFetchTimer();
     EXPECT_EQ(extension.fetchTicks(), fetch) << "stopped once a step";
-    EXPECT_EQ(fetch, 0u) << "no clock is read for the timers before their first reading";
-    scene->simulate(kSettingsStep);
-    ASSERT_TRUE(scene->completeStep(kStepStatusFinished, true, nullptr));
-    EXPECT_GT(extension.fetchTicks(), 0u);
-    EXPECT_GT(extension.stepTicks(), 0u);
     EXPECT_EQ(markMirrorChanged(nullptr, 0x4), nullptr);
     MirrorRecord record;
     EXPECT_EQ(markMirrorChanged(&record, 0x4), &record);

@@ -1,7 +1,6 @@
 // Covers the scene core's step around its edges: simulate with 0 substeps (the parameter flags refreshed,
 // no reciprocal), the first context value handed to the low-level bounce threshold, the step's phases timed
-// as zones inside the step's zone (a profile never asked for counting them without time, timed from the first
-// report on), the waits for the low level and the low-level tasks' times as zones under
+// as zones inside the step's zone, the waits for the low level and the low-level tasks' times as zones under
 // the step's zone, the visualisation, the optional manager and the fetch timed in their zones, the caller's
 // floating-point control word put back and the SDK's mode inside the step; a zero time step (only the broad
 // phase, with pairs made and releases flushed, no body moving); a step controller skipping every substep; the
@@ -94,39 +93,6 @@ TEST_F(SceneStepTest, AStepTimesItsPhasesAsZonesInsideTheStepZone) {
     EXPECT_EQ(depths[sceneZoneName(1)], 0u);
     EXPECT_EQ(depths[sceneZoneName(2)], 1u);
     EXPECT_EQ(depths[sceneZoneName(7)], 1u);
-}
-
-// Nobody sees the zones' times before the first report, so the clock is read only from then on: the step
-// before it leaves every zone counted at 0 ticks (the low-level tasks' too), the report lists the zones with
-// 0 microseconds, and the step after it times them.
-TEST_F(SceneStepTest, AProfileNeverAskedForCountsItsZonesWithoutTimeAndTimesThemFromTheFirstReportOn) {
-    SceneCore* s = makeStepScene(kStepGravity);
-    makeBox(kStepUnitHalf, Vector3{0, 0.49f, 0}, 1.0f);
-    makeStaticBox(Vector3{5, 0.5f, 5}, Vector3{0, -0.5f, 0});
-    s->setTimeStep(1.0f / 60.0f);
-    s->simulate(1);
-    ASSERT_NE(s->profileZones, nullptr);
-    const ProfileZoneRecord* zones = s->profileZones->records();
-    const uint32_t step = 1, islands = kSceneFixedZoneCount + kSceneZoneIslands;
-    for (const uint32_t zone : {step, islands}) {
-        SCOPED_TRACE(zone);
-        EXPECT_EQ(zones[zone].counter, 1u);
-        EXPECT_EQ(zones[zone].totalTicks, 0u);
-    }
-    const ProfileReport first = s->getProfileReport(true);
-    std::map<std::string, uint32_t> depths;
-    for (uint32_t i = 0; i < first.count; ++i) {
-        depths[first.entries[i].name] = first.entries[i].depth;
-        EXPECT_EQ(first.entries[i].totalMicroseconds, 0u) << first.entries[i].name;
-    }
-    EXPECT_EQ(depths[sceneZoneName(step)], 0u);
-    EXPECT_EQ(depths["LowLevel.Islands"], depths[sceneZoneName(41)] + 2);
-    s->simulate(1);
-    for (const uint32_t zone : {step, islands}) {
-        SCOPED_TRACE(zone);
-        EXPECT_EQ(zones[zone].counter, 1u);
-        EXPECT_GT(zones[zone].totalTicks, 0u);
-    }
 }
 
 // A box resting on a static box: the step waits for the low level's broad-phase, pair and dynamics groups,

@@ -232,7 +232,7 @@ bool DynamicsWorld::step(float dt) {
         return true;
     }
     {
-        SceneZoneTimer timer(*m_scene, kSceneZoneIslands);
+        SceneZoneTimer timer(m_scene->zone(kSceneZoneIslands));
         buildIslands();
         if constexpr (kAssertsEnabled) {
             validateIslands();
