@@ -8,7 +8,8 @@
 // workers) against the reference, the tight loop a good engineer would write for the same frame in the same
 // process on one thread: for every animator and node the two clips' frames interpolated at the state's
 // clip time, blended by the same two weights, written into the transform with its change flag, and each
-// hierarchy's changes sent (the aim is at most 2). The poses are checked equal before timing.
+// hierarchy's changes sent (the aim is at most 2). The poses are checked equal before timing. Each figure is
+// the median of 31 frames' times (see animBenchMedianFrameSeconds).
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/component/AnimatorComponent.h"
@@ -26,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -41,7 +43,7 @@ constexpr int32_t kAnimBenchFrames = 31;
 constexpr float kAnimBenchRate = 30.0f;
 constexpr float kAnimBenchDelta = 1.0f / 60.0f;
 constexpr uint32_t kAnimBenchBlendParameter = 0x61;
-constexpr int kAnimBenchTimedFrames = 30;
+constexpr int kAnimBenchTimedFrames = 31;
 
 double animBenchSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -208,16 +210,27 @@ bool animBenchResultsAgree(AnimBenchScene& scene) {
     return true;
 }
 
+// The median of the frames' times: on a machine that other work shares, a thread of the frame taken off its
+// processor for a time slice stretches one frame by milliseconds, and the mean of a few dozen frames then
+// measures the scheduler rather than the frame. Both sides are timed alike.
+template <typename Frame> double animBenchMedianFrameSeconds(Frame&& frame) {
+    std::vector<double> times;
+    times.reserve(kAnimBenchTimedFrames);
+    for (int f = 0; f < kAnimBenchTimedFrames; ++f) {
+        const double start = animBenchSeconds();
+        frame();
+        times.push_back(animBenchSeconds() - start);
+    }
+    std::nth_element(times.begin(), times.begin() + kAnimBenchTimedFrames / 2, times.end());
+    return times[kAnimBenchTimedFrames / 2];
+}
+
 // The engine's frame time with a queue of the given workers (one untimed frame lets them start).
 double animBenchEngineSeconds(AnimBenchScene& scene, int32_t workers, int32_t& gotWorkers) {
     destroyJobQueue();
     gotWorkers = startJobQueueWithWorkers(workers);
     animBenchEngineFrame(scene);
-    const double start = animBenchSeconds();
-    for (int f = 0; f < kAnimBenchTimedFrames; ++f) {
-        animBenchEngineFrame(scene);
-    }
-    return (animBenchSeconds() - start) / kAnimBenchTimedFrames;
+    return animBenchMedianFrameSeconds([&scene] { animBenchEngineFrame(scene); });
 }
 
 void BM_AnimatorFrameAgainstHandWrittenBlend(benchmark::State& state) {
@@ -254,11 +267,7 @@ void BM_AnimatorFrameAgainstHandWrittenBlend(benchmark::State& state) {
         oneWorker += animBenchEngineSeconds(scene, 1, workers[1]);
         eightWorkers += animBenchEngineSeconds(scene, 8, workers[2]);
         callingThread += animBenchEngineSeconds(scene, 0, workers[3]);
-        const double start = animBenchSeconds();
-        for (int f = 0; f < kAnimBenchTimedFrames; ++f) {
-            animBenchReferenceFrame(scene);
-        }
-        reference += (animBenchSeconds() - start) / kAnimBenchTimedFrames;
+        reference += animBenchMedianFrameSeconds([&scene] { animBenchReferenceFrame(scene); });
         ++rounds;
     }
     const double n = static_cast<double>(rounds);

@@ -5,8 +5,10 @@
 // frame every node of every animator holds the test's own sampling of its clip at the animator's own time;
 // a move handler hears once a frame, before the frame's pose is written; the body follows the owner
 // transform moved between frames on either way, at the top of the scene (where the job finishes the frame)
-// and below another transform (where the main thread does); which animators take the one job; and
-// animators blending two clips by their own parameters show their weighted poses on either way.
+// and below another transform (where the main thread does); which animators take the one job; animators
+// blending two clips by their own parameters show their weighted poses on either way; and the workers give
+// the calling thread's poses and bodies to the bit; a runtime released between frames of an unchanged list is
+// built again.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/component/AnimatorComponent.h"
@@ -29,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -401,6 +404,92 @@ TEST_P(AnimatorWholeFrameTest, TwoClipBlendsShowTheirWeightedPosesOnEitherWay) {
             }
         }
     }
+}
+
+// Frames of an unchanged list build no runtime and look at no animator before the jobs; a runtime released
+// between two such frames is built again by the next one, which plays it from the start.
+TEST_P(AnimatorWholeFrameTest, ARuntimeReleasedBetweenUnchangedFramesIsBuiltAgainByTheNext) {
+    addMixedCharacters();
+    for (int u = 1; u <= 3; ++u) {
+        update();
+    }
+    constexpr size_t kReleased = 4;
+    ASSERT_EQ(kinds[kReleased], WholeKind::kPlain);
+    animators[kReleased]->releaseRuntime();
+    ASSERT_FALSE(animators[kReleased]->hasRuntime());
+    update();
+    ASSERT_TRUE(animators[kReleased]->hasRuntime());
+    for (size_t c = 0; c < characters.size(); ++c) {
+        expectPose(c, c == kReleased ? 1 : 4);
+    }
+}
+
+// The positions of the characters' nodes and their bodies from the first given on, as bits.
+std::vector<uint32_t> wholePoseBits(const std::vector<std::vector<Transform*>>& characters,
+                                    const std::vector<AnimatorComponent*>& animators, size_t first) {
+    std::vector<uint32_t> bits;
+    const auto add = [&bits](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof(b));
+        bits.push_back(b);
+    };
+    for (size_t c = first; c < characters.size(); ++c) {
+        for (const Transform* node : characters[c]) {
+            add(node->localPosition.x);
+            add(node->localPosition.y);
+            add(node->localPosition.z);
+        }
+        const Float4 body = animators[c]->getRuntime().evaluationState->body.translation;
+        add(body.x);
+        add(body.y);
+        add(body.z);
+    }
+    return bits;
+}
+
+// The same scene, blending characters among a move handler's and clips with events, on the calling thread
+// alone and then on the parameter's workers, which take the animators in runs of their own and in chunks of
+// the others': every node and every body to the bit, whichever thread took which animator.
+TEST_P(AnimatorWholeFrameTest, TheWorkersGiveTheCallingThreadsPosesToTheBit) {
+    AnimationClipAsset* run = static_cast<AnimationClipAsset*>(
+        produceObject(AnimationClipAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    fillAnimatorTestClip(*run, "run", kWholeNodes, kWholeFrames, kWholeRate, wholeRunFrameValue);
+    AnimationControllerAsset* blended = makeBlendController(makeClip("walk", false), run);
+    constexpr int kBitCharacters = 45;
+    const int32_t workerCounts[2] = {0, GetParam()};
+    std::vector<uint32_t> poses[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        destroyJobQueue();
+        startJobQueueWithWorkers(workerCounts[pass]);
+        const size_t first = animators.size();
+        for (int i = 0; i < kBitCharacters; ++i) {
+            const WholeKind kind =
+                i % 5 == 1 ? WholeKind::kMoveHandler : (i % 5 == 3 ? WholeKind::kEvents : WholeKind::kPlain);
+            AnimatorComponent* animator = addCharacter(kind, 0.5f + 0.125f * static_cast<float>(i));
+            if (kind == WholeKind::kPlain) {
+                animator->setController(ObjectReference{blended->getInstanceId()});
+            }
+        }
+        const auto updateThisPass = [&] {
+            updateAnimatorsParallel(animators.data() + first, kBitCharacters, kWholeDelta, true, true, 0.0f);
+        };
+        updateThisPass();
+        for (size_t c = first; c < animators.size(); ++c) {
+            if (kinds[c] == WholeKind::kPlain) {
+                animators[c]
+                    ->getRuntime()
+                    .evaluationState->controllerState.get()
+                    ->parameterValues.get()
+                    ->floats[0] = static_cast<float>(c - first) / static_cast<float>(kBitCharacters - 1);
+            }
+        }
+        for (int u = 2; u <= kWholeUpdates; ++u) {
+            updateThisPass();
+        }
+        poses[pass] = wholePoseBits(characters, animators, first);
+    }
+    ASSERT_FALSE(poses[0].empty());
+    EXPECT_EQ(poses[0], poses[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, AnimatorWholeFrameTest, testing::Values(0, 1, 8),

@@ -395,6 +395,59 @@ TEST_F(JobQueueTest, BurstOfJobsReachesEverySleepingWorker) {
     EXPECT_EQ(reports(), 0);
 }
 
+// One job of a meeting (jobQueueTestMeetAll): the number and the thread of whoever ran it.
+struct JobQueueTestNumbered {
+    std::atomic<int>* started = nullptr;
+    int32_t number = -1;
+    ThreadId thread = 0;
+};
+
+uint32_t jobQueueTestMeetAndNumber(void* data) {
+    auto* job = static_cast<JobQueueTestNumbered*>(data);
+    jobQueueTestMeetAll(job->started);
+    job->number = JobQueue::getCurrentThreadIndex();
+    job->thread = currentThreadId();
+    return 0;
+}
+
+// Every thread that runs jobs at once has its own number, the waiter 0 and the workers 1 to their count,
+// and a worker keeps its number from one group to the next.
+TEST_F(JobQueueTest, EachWorkerKeepsItsOwnNumberAndOtherThreadsAreNumberedZero) {
+    constexpr int kWorkers = 3;
+    JobQueue queue(kWorkers, 4, -1);
+    EXPECT_EQ(JobQueue::getCurrentThreadIndex(), 0);
+    ThreadId numbered[kWorkers + 1] = {};
+    for (int round = 0; round < 10; ++round) {
+        std::atomic<int> started[2];
+        started[0] = 0;
+        started[1] = kWorkers + 1;
+        JobQueueTestNumbered jobs[kWorkers + 1];
+        const int group = queue.createGroup(kWorkers + 1);
+        ASSERT_GE(group, 0);
+        for (JobQueueTestNumbered& job : jobs) {
+            job.started = started;
+            ASSERT_TRUE(queue.scheduleJob(group, jobQueueTestMeetAndNumber, &job, nullptr));
+        }
+        queue.waitForGroup(group);
+        std::vector<int32_t> numbers;
+        for (const JobQueueTestNumbered& job : jobs) {
+            numbers.push_back(job.number);
+            ASSERT_GE(job.number, 0);
+            ASSERT_LE(job.number, kWorkers);
+            if (job.number == 0) {
+                EXPECT_EQ(job.thread, currentThreadId()) << "round " << round;
+            } else if (numbered[job.number] == 0) {
+                numbered[job.number] = job.thread;
+            } else {
+                EXPECT_EQ(job.thread, numbered[job.number]) << "round " << round << ", number " << job.number;
+            }
+        }
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(numbers, (std::vector<int32_t>{0, 1, 2, 3})) << "round " << round;
+    }
+    EXPECT_EQ(reports(), 0);
+}
+
 // Workers claim without a lock and keep the state they last read: with one slot taken again at once, round
 // after round, a worker still holding the last use's state must never hand out a job of the new use that
 // is not yet written, nor one twice, and each round's results are complete when its wait returns.

@@ -74,6 +74,10 @@ struct AnimatorEventClipsMemo {
     bool anyEvents = false;
 };
 
+// Main thread: whether any clip played by the controller (or override) of that instance id has events;
+// false when the id names none.
+bool animatorControllerClipsHaveEvents(int32_t controllerId);
+
 // The run-time records of one animator; all null without a runtime.
 struct AnimatorRuntime {
     AvatarRootRecord* avatarDefinition = nullptr;
@@ -248,6 +252,12 @@ public:
     // humanoid passes, root motion to apply or a move handler, animated root values, or a clip with
     // events to fire, for an animator with a runtime that writes its transform hierarchy.
     bool canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const;
+    // The same without the clips' events: it reads only the animator's own records, so a job may ask it
+    // while other jobs run.
+    bool canEvaluateInOneJobApartFromEvents() const;
+    // Main thread: whether the animator fires events and its controller's clips have some, asked of the
+    // controller once for a run of animators that share it (memo).
+    bool mayFireClipEvents(AnimatorEventClipsMemo& memo) const;
     // Worker thread, for an animator that can: prepareFrame by deltaTime, the pose marked waiting, then
     // runControllerJob and runFinalWriteJob; then finishOneJobEvaluation by frameDelta when that needs
     // nothing of the main thread (true): the animator's transform hangs at the top of the scene (its body

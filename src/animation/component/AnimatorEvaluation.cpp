@@ -22,9 +22,19 @@
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 
+#include <cstring>
+
 namespace vireo {
 
 namespace {
+
+// Stores value unless the target holds the same bits already (a store of equal bits still takes the line
+// away from every other core that reads it).
+void animatorStoreChanged(Float4& target, const Float4& value) {
+    if (std::memcmp(&target, &value, sizeof(value)) != 0) {
+        target = value;
+    }
+}
 
 Vector3 evaluationVector(const Float4& v) {
     return Vector3{v.x, v.y, v.z};
@@ -365,6 +375,10 @@ void AnimatorComponent::chooseChangeCollection(bool collect) {
 }
 
 bool AnimatorComponent::canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const {
+    return canEvaluateInOneJobApartFromEvents() && !mayFireClipEvents(memo);
+}
+
+bool AnimatorComponent::canEvaluateInOneJobApartFromEvents() const {
     if (!hasRuntime() || recorderMode != kRecorderOff || usesTransformHierarchy == 0 ||
         runtime.curveBindings == nullptr || runtime.evaluationWorkspace->controllerWorkspace == nullptr ||
         isHumanoid()) {
@@ -372,22 +386,28 @@ bool AnimatorComponent::canEvaluateInOneJob(AnimatorEventClipsMemo& memo) const 
     }
     // The motion step would send the move message, apply root motion or write the root's own values.
     const Entity* entity = getEntity();
-    if (entity == nullptr || (entity->getComponentFlags() & kEntityFlagHandlesAnimatorMove) != 0 ||
-        (applyRootMotion != 0 && evaluationHasRootMotion(*runtime.avatarDefinition)) ||
-        (runtime.curveBindings->values != nullptr &&
-         hasRootTransformBinding(*runtime.curveBindings->values))) {
-        return false;
-    }
+    return entity != nullptr && (entity->getComponentFlags() & kEntityFlagHandlesAnimatorMove) == 0 &&
+           !(applyRootMotion != 0 && evaluationHasRootMotion(*runtime.avatarDefinition)) &&
+           !(runtime.curveBindings->values != nullptr &&
+             hasRootTransformBinding(*runtime.curveBindings->values));
+}
+
+bool animatorControllerClipsHaveEvents(int32_t controllerId) {
+    return evaluationControllerClipsHaveEvents(static_cast<AnimationControllerBase*>(
+        ObjectReference::resolveChecked(controllerId, AnimationControllerBase::kClassId)));
+}
+
+bool AnimatorComponent::mayFireClipEvents(AnimatorEventClipsMemo& memo) const {
     // The clips the layers play are the controller's: without events among them none can fire.
     if (fireEvents == 0) {
-        return true;
+        return false;
     }
     const int32_t id = controller.instanceId;
     if (id == 0 || memo.controllerId != id) {
         memo.controllerId = id;
         memo.anyEvents = evaluationControllerClipsHaveEvents(resolveController());
     }
-    return !memo.anyEvents;
+    return memo.anyEvents;
 }
 
 bool AnimatorComponent::runWholeFrameJob(float deltaTime, float frameDelta) {
@@ -418,11 +438,15 @@ bool AnimatorComponent::finishInJob(float frameDelta) {
         return false;
     }
     bindings->collectChangesInJob = 0;
+    // Written only where they change: the state's first line also holds what the main thread reads of
+    // every animator before the next frame's jobs (whether it has a runtime), and an owner that stands
+    // still then leaves that line in the main thread's cache.
     PoseTransform& body = runtime.evaluationState->body;
-    body.translation = Float4{owner->localPosition.x, owner->localPosition.y, owner->localPosition.z, 0.0f};
-    body.rotation = Float4{owner->localRotation.x, owner->localRotation.y, owner->localRotation.z,
-                           owner->localRotation.w};
-    if (frameDelta != 0.0f) {
+    animatorStoreChanged(body.translation, Float4{owner->localPosition.x, owner->localPosition.y,
+                                                  owner->localPosition.z, 0.0f});
+    animatorStoreChanged(body.rotation, Float4{owner->localRotation.x, owner->localRotation.y,
+                                               owner->localRotation.z, owner->localRotation.w});
+    if (frameDelta != 0.0f && runtime.evaluationState->firstEvaluation != 0) {
         runtime.evaluationState->firstEvaluation = 0;
     }
     return true;

@@ -24,6 +24,7 @@
 #include "world/entities/ManagerTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -54,20 +55,12 @@ void managerListRemove(DynamicArray<AnimatorComponent*>& list, int32_t& index, b
 // The animators' work on the job queue runs in slices of consecutive animators, several to a job: a job
 // is then worth a worker's wake-up and claim, and the scheduling thread writes a few jobs, not one per
 // animator, before it helps with them.
-//
-// A step may take the animator's own frame delta, from an array beside the animators, and the frame's
-// delta, and answers whether it finished the animator's frame.
-using AnimatorStep = bool (*)(AnimatorComponent& animator, float deltaTime, float frameDelta);
+using AnimatorStep = void (*)(AnimatorComponent& animator);
 
 struct AnimatorSlice {
     AnimatorComponent* const* animators;
-    // Null for steps that take none.
-    const float* deltas;
-    // Null where nobody asks: one byte per animator, set to 1 for each frame the step finished.
-    uint8_t* finished;
     uint32_t count;
     AnimatorStep step;
-    float frameDelta;
 };
 
 // The most animators a slice holds, and how many slices each thread of the queue gets at least while
@@ -78,56 +71,43 @@ constexpr uint32_t kAnimatorSlicesPerThread = 4;
 uint32_t animatorSliceJob(void* data) {
     const auto* slice = static_cast<const AnimatorSlice*>(data);
     for (uint32_t i = 0; i < slice->count; ++i) {
-        const bool done = slice->step(*slice->animators[i],
-                                      slice->deltas != nullptr ? slice->deltas[i] : 0.0f, slice->frameDelta);
-        if (slice->finished != nullptr) {
-            slice->finished[i] = done ? 1 : 0;
-        }
+        slice->step(*slice->animators[i]);
     }
     return 0;
 }
 
 // One animator's controller step: its state machines by the frame's delta, its layers and root motion.
-bool animatorControllerStep(AnimatorComponent& animator, float, float) {
+void animatorControllerStep(AnimatorComponent& animator) {
     animator.runControllerJob();
-    return false;
 }
 
 // The human pose onto the human skeleton, with the feet held to their speeds.
-bool animatorHumanPoseStep(AnimatorComponent& animator, float, float) {
+void animatorHumanPoseStep(AnimatorComponent& animator) {
     const AnimatorRuntime& runtime = animator.getRuntime();
     applyHumanPoseToSkeleton(*runtime.avatarDefinition, *runtime.evaluationInput, *runtime.evaluationOutput,
                              *runtime.evaluationState, *runtime.evaluationWorkspace,
                              runtime.controllerBlob != nullptr ? runtime.controllerBlob->layers.count : 0);
-    return false;
 }
 
 // The IK pass of the pose and its placement into the avatar's skeleton pose, while the pass is active.
-bool animatorIkStep(AnimatorComponent& animator, float, float) {
+void animatorIkStep(AnimatorComponent& animator) {
     const AnimatorRuntime& runtime = animator.getRuntime();
     const ControllerEvaluationWorkspace* workspace = runtime.evaluationWorkspace->controllerWorkspace;
     if (workspace == nullptr || workspace->ikPassActive == 0) {
-        return false;
+        return;
     }
     applyHumanIkPass(*runtime.avatarDefinition, *runtime.evaluationOutput, *runtime.evaluationState,
                      *runtime.evaluationWorkspace, runtime.controllerBlob);
     writeHumanPoseToSkeleton(*runtime.avatarDefinition, *runtime.evaluationOutput, *runtime.evaluationState,
                              *runtime.evaluationWorkspace);
-    return false;
 }
 
-bool animatorWriteStep(AnimatorComponent& animator, float, float) {
+void animatorWriteStep(AnimatorComponent& animator) {
     animator.runWriteJob();
-    return false;
 }
 
-bool animatorFinalWriteStep(AnimatorComponent& animator, float, float) {
+void animatorFinalWriteStep(AnimatorComponent& animator) {
     animator.runFinalWriteJob();
-    return false;
-}
-
-bool animatorWholeFrameStep(AnimatorComponent& animator, float deltaTime, float frameDelta) {
-    return animator.runWholeFrameJob(deltaTime, frameDelta);
 }
 
 uint32_t animatorSliceSize(const JobQueue* queue, size_t animators) {
@@ -140,8 +120,8 @@ void animatorAddSlices(DynamicArray<AnimatorSlice>& slices, const DynamicArray<A
                        AnimatorStep step, uint32_t size) {
     for (size_t first = 0; first < animators.size(); first += size) {
         const size_t left = animators.size() - first;
-        slices.pushBack(AnimatorSlice{animators.data() + first, nullptr, nullptr,
-                                      left < size ? static_cast<uint32_t>(left) : size, step, 0.0f});
+        slices.pushBack(
+            AnimatorSlice{animators.data() + first, left < size ? static_cast<uint32_t>(left) : size, step});
     }
 }
 
@@ -310,18 +290,53 @@ struct AnimatorSharedMemo {
     uint64_t hierarchyGeneration = 0;
     uint64_t bindingsGeneration = 0;
     bool valid = false;
+    // Set once a whole frame found a runtime on every animator of the list: while the memo stands no
+    // runtime was released or built since, and the next frame builds none.
+    bool everyRuntimeBuilt = false;
 };
 
 constexpr int kAnimatorSharedMemoCount = 2;
+
+// The controllers the whole frame has met and whether the clips each plays have events, asked again on the
+// main thread at every whole frame (a clip may gain events between frames): the jobs look an animator's
+// controller up here instead of the main thread asking each animator before the jobs. Kept to a few; past
+// that the table starts again from the list of the frame that met a controller it lacks.
+constexpr size_t kAnimatorMostEventControllers = 32;
+
+struct AnimatorEventControllers {
+    AnimatorEventControllers() : ids(kMemLabelAnimation), fire(kMemLabelAnimation) {}
+    DynamicArray<int32_t> ids;
+    // 1 where the controller of the same place in ids plays clips with events.
+    DynamicArray<uint8_t> fire;
+};
 
 struct AnimatorSharedMemos {
     AnimatorSharedMemo memos[kAnimatorSharedMemoCount];
     // The one a new list takes.
     int next = 0;
+    AnimatorEventControllers eventControllers;
 };
 
 // From the class's start-up to its clean-up.
 AnimatorSharedMemos* g_animatorSharedMemos = nullptr;
+
+// The kept memo of the list while the list and both generations stand; null otherwise (and for lists of
+// fewer than two, which are never kept).
+AnimatorSharedMemo* animatorKeptMemo(AnimatorComponent* const* animators, uint32_t count) {
+    if (g_animatorSharedMemos == nullptr || count < 2) {
+        return nullptr;
+    }
+    const uint64_t hierarchy = getTransformHierarchyGeneration();
+    const uint64_t bindings = getAnimatorBindingsGeneration();
+    for (AnimatorSharedMemo& memo : g_animatorSharedMemos->memos) {
+        if (memo.valid && memo.hierarchyGeneration == hierarchy && memo.bindingsGeneration == bindings &&
+            memo.list.size() == count &&
+            std::memcmp(memo.list.data(), animators, sizeof(*animators) * count) == 0) {
+            return &memo;
+        }
+    }
+    return nullptr;
+}
 
 // The animators of the list that share a hierarchy with another of the list, sorted, over every animator
 // that has a runtime, shown or not (an animator not shown this frame writes nothing, so counting it only
@@ -333,18 +348,11 @@ const DynamicArray<AnimatorComponent*>& animatorSharedOfList(AnimatorComponent* 
     if (count < 2) {
         return scratch;
     }
+    if (const AnimatorSharedMemo* kept = animatorKeptMemo(animators, count)) {
+        return kept->shared;
+    }
     const uint64_t hierarchy = getTransformHierarchyGeneration();
     const uint64_t bindings = getAnimatorBindingsGeneration();
-    if (g_animatorSharedMemos != nullptr) {
-        for (int i = 0; i < kAnimatorSharedMemoCount; ++i) {
-            const AnimatorSharedMemo& memo = g_animatorSharedMemos->memos[i];
-            if (memo.valid && memo.hierarchyGeneration == hierarchy && memo.bindingsGeneration == bindings &&
-                memo.list.size() == count &&
-                (count == 0 || std::memcmp(memo.list.data(), animators, sizeof(*animators) * count) == 0)) {
-                return memo.shared;
-            }
-        }
-    }
     DynamicArray<AnimatorFlushedRoot> roots(kMemLabelTemp);
     roots.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -369,6 +377,7 @@ const DynamicArray<AnimatorComponent*>& animatorSharedOfList(AnimatorComponent* 
     memo.hierarchyGeneration = hierarchy;
     memo.bindingsGeneration = bindings;
     memo.valid = true;
+    memo.everyRuntimeBuilt = false;
     return memo.shared;
 }
 
@@ -430,9 +439,173 @@ void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, 
     }
 }
 
+// ---- the whole frame ----
+
+// What the whole-frame pass made of an animator of the list; written by the job that took the animator.
+enum AnimatorFramePath : uint8_t {
+    kAnimatorPathNoRuntime = 0,
+    // Prepared, evaluated and written in its job, and finished there.
+    kAnimatorPathOneJobFinished,
+    // The same, its finish left to the main thread, which holds its runtime until then.
+    kAnimatorPathOneJobHeld,
+    // Its steps go the two-phase way after the jobs.
+    kAnimatorPathTwoPhase,
+};
+
+// The animators a thread takes at a time from its own run and from another's (smaller, so that the threads
+// that help at the end finish close together), and the most runs a list is cut into.
+constexpr uint32_t kAnimatorChunk = 4;
+constexpr uint32_t kAnimatorHelpChunk = 2;
+constexpr uint32_t kAnimatorMostRuns = 64;
+
+// One run of consecutive animators of the list, the part not yet taken in one word: its first animator in
+// the low half, one past its last in the high half. The run's owner takes from the front and the threads
+// that help take from the back, so that a helper takes the same last animators of a run frame after frame
+// while the threads' pace stays the same. The word sits on a line of its own, which only the owner writes
+// until others help.
+struct alignas(64) AnimatorRun {
+    std::atomic<uint64_t> untaken{0};
+};
+
+uint64_t animatorRunRange(uint32_t first, uint32_t end) {
+    return uint64_t{first} | (uint64_t{end} << 32);
+}
+
+// The list cut into one run per thread of the queue. Every job starts with the run numbered as the thread
+// that runs it (JobQueue::getCurrentThreadIndex), so that frame after frame an animator is taken by the
+// same thread while the threads keep up, and its records (state, values, transforms) stay in that core's
+// cache instead of moving to another core each frame; a thread done with its own run takes chunks of the
+// others' in turn. The jobs also sort the animators out (one job or two phases), so that while the list's
+// runtimes stand the main thread visits no animator before the jobs start, and it schedules one job per
+// thread.
+struct AnimatorWholeFramePass {
+    AnimatorComponent* const* animators = nullptr;
+    // Asked on the main thread before the jobs; read only while they run.
+    const AnimatorEventControllers* eventControllers = nullptr;
+    // Set by a job that met an animator whose controller the table lacks (that animator goes the two-phase
+    // way this frame).
+    mutable std::atomic<bool> metUnknownController{false};
+    // One AnimatorFramePath per animator.
+    uint8_t* paths = nullptr;
+    const DynamicArray<AnimatorComponent*>* shared = nullptr;
+    AnimatorRun* runs = nullptr;
+    uint32_t runCount = 1;
+    float deltaTime = 0.0f;
+    float unscaledDelta = 0.0f;
+};
+
 // Whether the animator is evaluated this frame: it is to be shown and has a controller's workspace.
 bool animatorIsEvaluated(const AnimatorComponent& animator) {
     return animator.isVisible() && animator.getRuntime().evaluationWorkspace->controllerWorkspace != nullptr;
+}
+
+// Whether the animator's clips may fire events this frame: 0 no, 1 yes, -1 when its controller is not in the
+// table.
+int animatorFiresEvents(const AnimatorWholeFramePass& pass, const AnimatorComponent& animator) {
+    if (!animator.getFireEvents()) {
+        return 0;
+    }
+    const int32_t id = animator.getController().instanceId;
+    const AnimatorEventControllers& table = *pass.eventControllers;
+    for (size_t k = 0; k < table.ids.size(); ++k) {
+        if (table.ids[k] == id) {
+            return table.fire[k];
+        }
+    }
+    return -1;
+}
+
+// The animators that need nothing on the main thread between their controller step and their write (see
+// canEvaluateInOneJob), evaluated and not sharing a hierarchy with another animator of the list, are
+// prepared, evaluated and written here, their change notices collected, and finished when that needs
+// nothing more of the main thread; the others are left to the two phases.
+void animatorTakeAnimator(const AnimatorWholeFramePass& pass, uint32_t index) {
+    AnimatorComponent& animator = *pass.animators[index];
+    if (!animator.hasRuntime()) {
+        pass.paths[index] = kAnimatorPathNoRuntime;
+        return;
+    }
+    const int events = animatorFiresEvents(pass, animator);
+    if (events < 0) {
+        pass.metUnknownController.store(true, std::memory_order_relaxed);
+    }
+    if (events != 0 || !animatorIsEvaluated(animator) || animatorIsShared(*pass.shared, &animator) ||
+        !animator.canEvaluateInOneJobApartFromEvents()) {
+        pass.paths[index] = kAnimatorPathTwoPhase;
+        return;
+    }
+    animator.chooseChangeCollection(true);
+    const float delta = animatorOwnDelta(animator, pass.deltaTime, pass.unscaledDelta);
+    pass.paths[index] = animator.runWholeFrameJob(delta, pass.deltaTime) ? kAnimatorPathOneJobFinished
+                                                                         : kAnimatorPathOneJobHeld;
+}
+
+// Takes up to chunk animators from the front of the run (or its back); false when it is empty.
+bool animatorTakeChunk(AnimatorRun& run, uint32_t chunk, bool back, uint32_t& first, uint32_t& end) {
+    uint64_t range = run.untaken.load(std::memory_order_relaxed);
+    for (;;) {
+        const auto front = static_cast<uint32_t>(range);
+        const auto last = static_cast<uint32_t>(range >> 32);
+        if (front >= last) {
+            return false;
+        }
+        const uint32_t taken = last - front < chunk ? last - front : chunk;
+        first = back ? last - taken : front;
+        end = first + taken;
+        const uint64_t left = back ? animatorRunRange(front, first) : animatorRunRange(end, last);
+        if (run.untaken.compare_exchange_weak(range, left, std::memory_order_relaxed)) {
+            return true;
+        }
+    }
+}
+
+// Takes chunks of the run until it is empty.
+void animatorTakeRun(const AnimatorWholeFramePass& pass, AnimatorRun& run, uint32_t chunk, bool back) {
+    uint32_t first = 0;
+    uint32_t end = 0;
+    while (animatorTakeChunk(run, chunk, back, first, end)) {
+        for (uint32_t i = first; i < end; ++i) {
+            animatorTakeAnimator(pass, i);
+        }
+    }
+}
+
+uint32_t animatorWholeFrameJob(void* data) {
+    const auto& pass = *static_cast<const AnimatorWholeFramePass*>(data);
+    const auto home = static_cast<uint32_t>(JobQueue::getCurrentThreadIndex()) % pass.runCount;
+    animatorTakeRun(pass, pass.runs[home], kAnimatorChunk, false);
+    for (uint32_t k = 1; k < pass.runCount; ++k) {
+        animatorTakeRun(pass, pass.runs[(home + k) % pass.runCount], kAnimatorHelpChunk, true);
+    }
+    return 0;
+}
+
+// One run per thread of the queue, none smaller than a chunk, the list cut evenly.
+uint32_t animatorCutRuns(const JobQueue* queue, uint32_t count, AnimatorRun* runs) {
+    const uint32_t threads = queue != nullptr ? static_cast<uint32_t>(queue->getWorkerCount()) + 1 : 1;
+    const uint32_t chunks = (count + kAnimatorChunk - 1) / kAnimatorChunk;
+    uint32_t runCount = std::min({threads, chunks, kAnimatorMostRuns});
+    runCount = runCount > 0 ? runCount : 1;
+    for (uint32_t r = 0; r < runCount; ++r) {
+        runs[r].untaken.store(animatorRunRange(static_cast<uint32_t>(uint64_t{count} * r / runCount),
+                                               static_cast<uint32_t>(uint64_t{count} * (r + 1) / runCount)),
+                              std::memory_order_relaxed);
+    }
+    return runCount;
+}
+
+// The jobs of the pass, one per run, waited for; on the calling thread alone without a queue's group.
+void animatorRunWholeFramePass(AnimatorWholeFramePass& pass) {
+    JobQueue* queue = getJobQueue();
+    const int32_t group = queue != nullptr ? queue->createGroup(static_cast<int32_t>(pass.runCount)) : -1;
+    if (group < 0) {
+        animatorWholeFrameJob(&pass);
+        return;
+    }
+    for (uint32_t r = 0; r < pass.runCount; ++r) {
+        queue->scheduleJob(group, animatorWholeFrameJob, &pass, nullptr);
+    }
+    queue->waitForGroup(group);
 }
 
 // Sleeping workers are woken before the main thread's steps ahead of the first job group, so that the
@@ -447,94 +620,147 @@ void animatorWakeWorkers(uint32_t animators) {
     queue->wakeIdleWorkers(static_cast<int32_t>(slices < workers ? slices : workers));
 }
 
-// Both phases in one call. The animators that need nothing on the main thread between their controller
-// step and their write (see canEvaluateInOneJob), evaluated and not sharing a hierarchy with another
-// evaluated animator, are prepared, evaluated and written in one job, which collects their change notices;
-// the others are prepared here and run their controller job in the same group, then go on as the two
-// phases do, their events, motion and evaluation after it. A one-job animator that needs nothing more of
-// the main thread finishes in its job; the others finish in the list's order after all writes, the
-// one-job ones' runtimes held by their jobs until then. The main thread visits each animator as few times
-// as it can: its records are out of the cache again by each visit.
-void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, float deltaTime,
-                        float unscaledDelta) {
-    // The runtimes first: nothing is built while jobs run, and a runtime built now writes a hierarchy the
-    // shared hierarchies must count.
+// The runtimes first: nothing is built while jobs run, and a runtime built now writes a hierarchy the
+// shared hierarchies must count.
+void animatorBuildRuntimes(AnimatorComponent* const* animators, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         if (!animators[i]->hasRuntime()) {
             animators[i]->rebuildRuntime();
         }
     }
-    DynamicArray<AnimatorComponent*> sharedScratch(kMemLabelTemp);
-    const DynamicArray<AnimatorComponent*>& shared = animatorSharedOfList(animators, count, sharedScratch);
-    DynamicArray<AnimatorComponent*> ready(kMemLabelTemp);
-    ready.reserve(count);
-    DynamicArray<AnimatorComponent*> oneJob(kMemLabelTemp);
-    DynamicArray<float> oneJobDeltas(kMemLabelTemp);
-    DynamicArray<AnimatorComponent*> others(kMemLabelTemp);
-    oneJob.reserve(count);
-    oneJobDeltas.reserve(count);
-    // Set by the jobs for the one-job animators they finished themselves.
-    DynamicArray<uint8_t> finishedInJob(kMemLabelTemp);
-    finishedInJob.reserve(count);
-    others.reserve(count);
-    // The animators are sorted out a slice's worth at a time and each slice scheduled at once: the
-    // workers start on the first slices while the main thread sorts out the next, and a slice's records
-    // are still in the cache from the look at them when the calling thread runs it itself. The slices
-    // and the lists they point into never grow past what is reserved here, so they do not move.
-    JobQueue* queue = getJobQueue();
-    const uint32_t size = animatorSliceSize(queue, count);
-    const size_t chunks = (static_cast<size_t>(count) + size - 1) / size;
-    DynamicArray<AnimatorSlice> slices(kMemLabelTemp);
-    slices.reserve(2 * chunks);
-    const int32_t group =
-        queue != nullptr && chunks > 0 ? queue->createGroup(static_cast<int32_t>(2 * chunks)) : -1;
-    const auto runSlice = [&](AnimatorSlice slice) {
-        slices.pushBack(slice);
-        if (group >= 0) {
-            queue->scheduleJob(group, animatorSliceJob, &slices.back(), nullptr);
-        } else {
-            animatorSliceJob(&slices.back());
-        }
-    };
-    // Workers that have gone back to sleep meanwhile are woken again for the first slices.
-    animatorWakeWorkers(count);
-    AnimatorEventClipsMemo memo;
-    for (uint32_t first = 0; first < count; first += size) {
-        const size_t oneFirst = oneJob.size();
-        const size_t otherFirst = others.size();
-        const uint32_t end = count - first > size ? first + size : count;
-        for (uint32_t i = first; i < end; ++i) {
-            AnimatorComponent* animator = animators[i];
-            if (!animator->hasRuntime()) {
+}
+
+// The controllers of the list the table lacks, added with their answers; a table grown past its most starts
+// again from this list.
+void animatorAddEventControllers(AnimatorEventControllers& table, AnimatorComponent* const* animators,
+                                 uint32_t count) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int32_t last = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t id = animators[i]->getController().instanceId;
+            if (id == last || std::find(table.ids.begin(), table.ids.end(), id) != table.ids.end()) {
+                last = id;
                 continue;
             }
-            ready.pushBack(animator);
-            const float delta = animatorOwnDelta(*animator, deltaTime, unscaledDelta);
-            if (animatorIsEvaluated(*animator) && !animatorIsShared(shared, animator) &&
-                animator->canEvaluateInOneJob(memo)) {
-                animator->chooseChangeCollection(true);
-                oneJob.pushBack(animator);
-                oneJobDeltas.pushBack(delta);
-                finishedInJob.pushBack(0);
-            } else {
-                animator->prepareFrame(delta);
-                others.pushBack(animator);
-            }
+            last = id;
+            table.ids.pushBack(id);
+            table.fire.pushBack(animatorControllerClipsHaveEvents(id) ? 1 : 0);
         }
-        if (oneJob.size() > oneFirst) {
-            runSlice(AnimatorSlice{
-                oneJob.data() + oneFirst, oneJobDeltas.data() + oneFirst, finishedInJob.data() + oneFirst,
-                static_cast<uint32_t>(oneJob.size() - oneFirst), animatorWholeFrameStep, deltaTime});
+        if (table.ids.size() <= kAnimatorMostEventControllers || attempt == 1) {
+            return;
         }
-        if (others.size() > otherFirst) {
-            runSlice(AnimatorSlice{others.data() + otherFirst, nullptr, nullptr,
-                                   static_cast<uint32_t>(others.size() - otherFirst), animatorControllerStep,
-                                   deltaTime});
+        table.ids.clear();
+        table.fire.clear();
+    }
+}
+
+// Each controller of the table asked again (its clips may have gained or lost events since the last
+// frame); an empty table is first filled from the list.
+void animatorAskEventControllers(AnimatorEventControllers& table, AnimatorComponent* const* animators,
+                                 uint32_t count) {
+    if (table.ids.empty()) {
+        animatorAddEventControllers(table, animators, count);
+        return;
+    }
+    for (size_t k = 0; k < table.ids.size(); ++k) {
+        table.fire[k] = animatorControllerClipsHaveEvents(table.ids[k]) ? 1 : 0;
+    }
+}
+
+// After the pass: whether its jobs found a runtime on every animator, kept in the list's memo (still
+// standing: the jobs release and build none) for the next frame.
+void animatorNoteEveryRuntimeBuilt(AnimatorComponent* const* animators, const uint8_t* paths,
+                                   uint32_t count) {
+    AnimatorSharedMemo* memo = animatorKeptMemo(animators, count);
+    if (memo == nullptr) {
+        return;
+    }
+    memo->everyRuntimeBuilt = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (paths[i] == kAnimatorPathNoRuntime) {
+            memo->everyRuntimeBuilt = false;
+            return;
         }
     }
-    if (group >= 0) {
-        queue->waitForGroup(group);
+}
+
+// The finishes in the list's order, as the two phases give them (the evaluated others follow it too), then
+// the runtimes let go of.
+void animatorFinishWholeFrame(AnimatorComponent* const* animators, const uint8_t* paths, uint32_t count,
+                              const DynamicArray<AnimatorComponent*>& othersEvaluated, float deltaTime) {
+    size_t other = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (paths[i] == kAnimatorPathOneJobHeld) {
+            animators[i]->finishOneJobEvaluation(deltaTime);
+        } else if (paths[i] == kAnimatorPathTwoPhase && other < othersEvaluated.size() &&
+                   othersEvaluated[other] == animators[i]) {
+            animators[i]->finishEvaluation(deltaTime);
+            ++other;
+        }
     }
+    // A list that names an animator twice can leave some behind: they finish after the others.
+    for (; other < othersEvaluated.size(); ++other) {
+        othersEvaluated[other]->finishEvaluation(deltaTime);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (paths[i] == kAnimatorPathOneJobHeld) {
+            animators[i]->letGoOfRuntime();
+        }
+    }
+    for (AnimatorComponent* animator : othersEvaluated) {
+        animator->letGoOfRuntime();
+    }
+}
+
+// Both phases in one call. The jobs of the whole-frame pass take the animators that can be prepared,
+// evaluated and written in one job (animatorTakeAnimator); the others are prepared here after the jobs and
+// run their controller jobs in a group of their own, then go on as the two phases do, their events, motion
+// and evaluation after it. A one-job animator that needs nothing more of the main thread finishes in its
+// job; the others finish in the list's order after all writes, the one-job ones' runtimes held by their
+// jobs until then.
+void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, float deltaTime,
+                        float unscaledDelta) {
+    // A list whose every animator had its runtime at the last frame, none released or built since, builds
+    // none: its animators are not visited here.
+    const AnimatorSharedMemo* kept = animatorKeptMemo(animators, count);
+    if (kept == nullptr || !kept->everyRuntimeBuilt) {
+        animatorBuildRuntimes(animators, count);
+    }
+    DynamicArray<AnimatorComponent*> sharedScratch(kMemLabelTemp);
+    const DynamicArray<AnimatorComponent*>& shared = animatorSharedOfList(animators, count, sharedScratch);
+    AnimatorEventControllers localControllers;
+    AnimatorEventControllers& eventControllers =
+        g_animatorSharedMemos != nullptr ? g_animatorSharedMemos->eventControllers : localControllers;
+    animatorAskEventControllers(eventControllers, animators, count);
+    DynamicArray<uint8_t> paths(kMemLabelTemp);
+    paths.resize(count);
+    AnimatorRun runs[kAnimatorMostRuns];
+    AnimatorWholeFramePass pass;
+    pass.animators = animators;
+    pass.eventControllers = &eventControllers;
+    pass.paths = paths.data();
+    pass.shared = &shared;
+    pass.runs = runs;
+    pass.runCount = animatorCutRuns(getJobQueue(), count, runs);
+    pass.deltaTime = deltaTime;
+    pass.unscaledDelta = unscaledDelta;
+    // Workers that have gone back to sleep meanwhile are woken again for the pass.
+    animatorWakeWorkers(count);
+    animatorRunWholeFramePass(pass);
+    if (pass.metUnknownController.load(std::memory_order_relaxed)) {
+        animatorAddEventControllers(eventControllers, animators, count);
+    }
+    animatorNoteEveryRuntimeBuilt(animators, paths.data(), count);
+    DynamicArray<AnimatorComponent*> others(kMemLabelTemp);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (paths[i] == kAnimatorPathTwoPhase) {
+            others.pushBack(animators[i]);
+        }
+    }
+    for (AnimatorComponent* animator : others) {
+        animator->prepareFrame(animatorOwnDelta(*animator, deltaTime, unscaledDelta));
+    }
+    animatorRunGroup(others, animatorControllerStep);
     for (AnimatorComponent* animator : others) {
         animator->fireAnimationEvents();
     }
@@ -543,37 +769,7 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
     }
     DynamicArray<AnimatorComponent*> othersEvaluated(kMemLabelTemp);
     animatorEvaluateAndWrite(others.data(), static_cast<uint32_t>(others.size()), deltaTime, othersEvaluated);
-    // The finishes in the list's order, as the two phases give them: both lists follow it.
-    size_t one = 0;
-    size_t other = 0;
-    for (AnimatorComponent* animator : ready) {
-        if (one < oneJob.size() && oneJob[one] == animator) {
-            if (finishedInJob[one] == 0) {
-                animator->finishOneJobEvaluation(deltaTime);
-            }
-            ++one;
-        } else if (other < othersEvaluated.size() && othersEvaluated[other] == animator) {
-            animator->finishEvaluation(deltaTime);
-            ++other;
-        }
-    }
-    // A list that names an animator twice can leave some behind: they finish after the others.
-    for (; one < oneJob.size(); ++one) {
-        if (finishedInJob[one] == 0) {
-            oneJob[one]->finishOneJobEvaluation(deltaTime);
-        }
-    }
-    for (; other < othersEvaluated.size(); ++other) {
-        othersEvaluated[other]->finishEvaluation(deltaTime);
-    }
-    for (size_t i = 0; i < oneJob.size(); ++i) {
-        if (finishedInJob[i] == 0) {
-            oneJob[i]->letGoOfRuntime();
-        }
-    }
-    for (AnimatorComponent* animator : othersEvaluated) {
-        animator->letGoOfRuntime();
-    }
+    animatorFinishWholeFrame(animators, paths.data(), count, othersEvaluated, deltaTime);
 }
 
 // ---- class set-up ----

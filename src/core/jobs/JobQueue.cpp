@@ -23,6 +23,9 @@ constexpr const char* kJobQueueWorkerName = "vireo-worker";
 
 JobQueue* g_jobQueue = nullptr;
 
+// 1 + the worker's number on a worker thread, 0 elsewhere.
+thread_local int32_t t_jobQueueThreadIndex = 0;
+
 void jobQueueReport(const char* message) {
     VIREO_REPORT_ERROR(message);
 }
@@ -456,8 +459,13 @@ bool JobQueue::spinForWork() {
     return false;
 }
 
+int32_t JobQueue::getCurrentThreadIndex() {
+    return t_jobQueueThreadIndex;
+}
+
 uint32_t JobQueue::workerMain(void* data) {
     JobQueue* queue = static_cast<JobQueue*>(data);
+    t_jobQueueThreadIndex = queue->startedWorkers.fetch_add(1, std::memory_order_relaxed) + 1;
     int32_t currentGroup = -1;
     // Jobs of the current group run and not yet taken off its pending count.
     int32_t unreported = 0;

@@ -111,6 +111,11 @@ public:
 
     int32_t getWorkerCount() const { return workerCount; }
     int32_t getGroupCount() const { return groupCount; }
+    // The calling thread's place among the threads that run this process's jobs: 1 to the worker count on
+    // a worker of a queue (each worker keeps its number for its life), 0 on any other thread. Jobs that
+    // split their work by it give each thread the same part every time, so that the part's data stays in
+    // that thread's cache from one run to the next.
+    static int32_t getCurrentThreadIndex();
 
 private:
     // Makes the group's first count jobs visible to claimers, ordered before the scheduler's look at the
@@ -150,6 +155,8 @@ private:
     int32_t workerCount = 0;
     Thread* workers = nullptr;
     std::atomic<bool> quit{false};
+    // The numbers the workers have taken (see getCurrentThreadIndex).
+    std::atomic<int32_t> startedWorkers{0};
     // Twice the threads that run jobs (the workers and a waiter).
     int32_t claimShareDivisor = 2;
     // True where the kernel gives expedited process-wide barriers: a parking worker then runs one, and the

@@ -273,6 +273,9 @@ public:
     int32_t stampIfFlagged = -1;
     int32_t stampIfNotFlagged = -1;
     uint32_t refreshWord = 0;
+    // The host's filter answer for the pair and the filter stamp it was given under (0: none kept).
+    uint64_t filterStamp = 0;
+    bool filterAccepted = false;
 };
 
 class TriggerInteraction final : public ShapeInteraction {

@@ -147,6 +147,9 @@ public:
     virtual bool filterAccepts(const InteractionElement& a, const InteractionElement& b) = 0;
     // Whether the pair takes part in this step's narrow phase (scene switch, static pairs, filters).
     virtual bool shouldShapesInteract(const InteractionElement& a, const InteractionElement& b) = 0;
+    // A stamp under which shouldShapesInteract's answer for a pair holds while it stays the same: it moves
+    // with every change the filter reads (an element's words included). 0 keeps no answer.
+    virtual uint64_t filterStamp() { return 0; }
     // The report events the scene asks of the two actors' pair.
     virtual uint32_t pairReportFlags(const InteractionActor& a, const InteractionActor& b) = 0;
     // The collide table's contact generator for a kind-0 pair: appends the step's points and sets the

@@ -197,11 +197,17 @@ void InteractionManager::runNarrowPhasePass() {
         narrowPhaseContact(static_cast<ContactInteraction*>(interactionAt(kInteractionContact, i)), *context);
     }
     // The low level finds the contact points of these pairs; their touching bit follows the body core's test.
+    // A resting pile asks the same filter the same question every step: its answer is kept while the host's
+    // filter stamp stays.
+    const uint64_t filterStamp = host->filterStamp();
     for (uint32_t i = 0; i < interactionCount(kInteractionNoContact); ++i) {
         auto* interaction = static_cast<NoContactInteraction*>(interactionAt(kInteractionNoContact, i));
-        interaction->setTouching(
-            host->shouldShapesInteract(*interaction->elementA(), *interaction->elementB()) &&
-            host->pairTouching(*interaction));
+        if (filterStamp == 0 || interaction->filterStamp != filterStamp) {
+            interaction->filterAccepted =
+                host->shouldShapesInteract(*interaction->elementA(), *interaction->elementB());
+            interaction->filterStamp = filterStamp;
+        }
+        interaction->setTouching(interaction->filterAccepted && host->pairTouching(*interaction));
     }
     for (uint32_t i = 0; i < interactionCount(kInteractionTrigger); ++i) {
         narrowPhaseTrigger(interactionAt(kInteractionTrigger, i), *context);

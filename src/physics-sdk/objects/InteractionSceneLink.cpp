@@ -225,6 +225,8 @@ void InteractionSceneLink::afterPairs() {
         if (auto* element = static_cast<InteractionElement*>(m_elements.at(i))) {
             if (refreshElement(*element, *interactionLinkShape(*element))) {
                 m_manager.markElementDirty(element);
+                // The filter reads the element's words: no pair's kept answer holds.
+                m_scene->noteFilterChanged();
             }
         }
     }
@@ -258,6 +260,11 @@ bool InteractionSceneLink::filterAccepts(const InteractionElement& a, const Inte
 
 bool InteractionSceneLink::shouldShapesInteract(const InteractionElement& a, const InteractionElement& b) {
     return filterAccepts(a, b);
+}
+
+// The scene core's filter epoch over the SDK parameters' change count (the joint-collision switch is one).
+uint64_t InteractionSceneLink::filterStamp() {
+    return (static_cast<uint64_t>(m_scene->filterEpoch) << 32) | getSdkParameterTable().changeCount;
 }
 
 uint32_t InteractionSceneLink::pairReportFlags(const InteractionActor& a, const InteractionActor& b) {

@@ -152,9 +152,12 @@ void PairInteraction::createContactConstraint() {
 
     contactConstraint = getLowLevelPairCalls().createConstraint(scene->getLowLevelScene(), desc);
     if (contactConstraint != 0) {
-        // The low level makes the constraint inactive; the activity test below activates it unless both
-        // sides rest.
+        // The low level makes the constraint inactive; it is deactivated once more when both sides rest (the
+        // activity test leaves a resting constraint alone), and the activity test activates it otherwise.
         setTouch(kTouchConstraintResting);
+        if (bothSidesMayRest()) {
+            getLowLevelPairCalls().deactivateObject(contactConstraint);
+        }
         updateConstraintActivity();
     }
     afterConstraintCreated();
@@ -268,10 +271,7 @@ bool PairInteraction::anyActorAwake() const {
     return false;
 }
 
-void PairInteraction::applyMaterials() {
-    if (contactConstraint == 0 || !hasFlag(kPairFlagMaterialPass) || hasTouch(kTouchConstraintResting)) {
-        return;
-    }
+void PairInteraction::applyMaterialsToPoints() {
     PointHandles points(contactConstraint);
     if (points.count == 0) {
         return;

@@ -470,8 +470,13 @@ void PairInteraction::updateConstraintActivity() {
         return;
     }
     if (bothSidesMayRest()) {
-        getLowLevelPairCalls().deactivateObject(contactConstraint);
-        setTouch(kTouchConstraintResting);
+        // A resting constraint was deactivated when it came to rest (or made inactive), and only
+        // reactivateConstraint activates it again: its points are cleared already, so a sleeping pair
+        // costs nothing here step after step.
+        if (!hasTouch(kTouchConstraintResting)) {
+            getLowLevelPairCalls().deactivateObject(contactConstraint);
+            setTouch(kTouchConstraintResting);
+        }
     } else {
         reactivateConstraint();
     }

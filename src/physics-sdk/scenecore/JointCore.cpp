@@ -198,6 +198,9 @@ void JointCore::setBodies(RigidBodyCore* first, RigidBodyCore* second) {
     if (bodies[0] == first && bodies[1] == second) {
         return;
     }
+    if (scene != nullptr) {
+        scene->noteFilterChanged();
+    }
     SceneCore* detachedFrom = nullptr;
     if (bodies[0] != nullptr || bodies[1] != nullptr) {
         detachedFrom = scene;
@@ -340,6 +343,9 @@ void JointCore::setBreakable(float force, float torque) {
 }
 
 void JointCore::setJointFlags(uint32_t flags) {
+    if (scene != nullptr) {
+        scene->noteFilterChanged();
+    }
     state &= ~(kJointStateCollisionEnabled | kJointStateVisualized);
     if ((flags & kJointFlagsCollision) != 0) {
         state |= kJointStateCollisionEnabled;

@@ -135,8 +135,15 @@ public:
     // The pending refresh reasons: report flags, parameter writes, recreation or activity, lost touch.
     void refresh();
     void onRestCheck();
-    // Per-point materials and the user's contact modification over the constraint's points.
-    void applyMaterials();
+    // Per-point materials and the user's contact modification over the constraint's points. Inline, as
+    // every pair is asked twice a step and most (without the material pass, or resting) have none.
+    void applyMaterials() {
+        if (contactConstraint != 0 && hasFlag(kPairFlagMaterialPass) && !hasTouch(kTouchConstraintResting)) {
+            applyMaterialsToPoints();
+        }
+    }
+    // applyMaterials' work once the pair has a material pass to run.
+    void applyMaterialsToPoints();
     // The constraint's points to the actor pair's contact stream and the forces to the actor pair.
     void reportContacts();
     // Each point of the contact constraint (none while it rests) with its world position, its world normal

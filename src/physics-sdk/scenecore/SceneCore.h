@@ -649,6 +649,11 @@ public:
     PairFlagMap actorPairFlags;
     PairFlagMap groupPairFlags;
     uint32_t groupCollision[kSceneGroupCount];
+    // Advanced by every change a pair filter may read beyond the two shapes' own words (the group tables,
+    // the mask filter, the pair-flag maps, the joints between bodies), so that an answer kept under the same
+    // epoch (and the same SDK parameters) still holds.
+    uint32_t filterEpoch = 1;
+    void noteFilterChanged() { ++filterEpoch; }
     uint32_t filterConstant0[4] = {0, 0, 0, 0};
     uint32_t filterConstant1[4] = {0, 0, 0, 0};
     uint32_t filterOps[3] = {0, 0, 0};

@@ -167,6 +167,7 @@ void SceneCore::setGroupCollisionFlag(uint16_t g0, uint16_t g1, bool enable) {
     filterSetBit(groupCollision[g1], g0, enable);
     if (groupCollision[g0] != before0 || groupCollision[g1] != before1) {
         sceneFlags |= kSceneFlagFilteringChanged;
+        noteFilterChanged();
     }
 }
 
@@ -196,6 +197,7 @@ void SceneCore::setDominancePair(uint16_t g0, uint16_t g1, float d0, float d1) {
     filterSetBit(dominanceMasks[g1][0], g0, d1 != 0.0f);
     filterSetBit(dominanceMasks[g1][1], g0, d0 != 0.0f);
     sceneFlags |= kSceneFlagFilteringChanged;
+    noteFilterChanged();
     // Every joint's rows carry the dominance factors they were made with.
     for (JointCore* joint = jointListHead; joint != nullptr; joint = joint->next) {
         if (joint->interaction != nullptr) {
@@ -221,6 +223,7 @@ uint32_t SceneCore::getGroupCollisionTable(uint32_t (&out)[kSceneGroupCount]) co
 
 void SceneCore::setGroupCollisionTable(const uint32_t (&table)[kSceneGroupCount]) {
     std::memcpy(groupCollision, table, sizeof(groupCollision));
+    noteFilterChanged();
 }
 
 uint32_t SceneCore::getDominanceTable(uint32_t (&out)[kSceneGroupCount][2]) const {
@@ -255,6 +258,7 @@ void SceneCore::setFilterOps(uint32_t op0, uint32_t op1, uint32_t op2) {
     filterOps[1] = op1;
     filterOps[2] = op2;
     sceneFlags |= kSceneFlagFilteringChanged;
+    noteFilterChanged();
 }
 
 void SceneCore::getFilterOps(uint32_t& op0, uint32_t& op1, uint32_t& op2) const {
@@ -270,6 +274,7 @@ void SceneCore::setFilterBool(bool value) {
     }
     filterBool = byte;
     sceneFlags |= kSceneFlagFilteringChanged;
+    noteFilterChanged();
 }
 
 void SceneCore::setFilterConstant0(const GroupMask& mask) {
@@ -278,6 +283,7 @@ void SceneCore::setFilterConstant0(const GroupMask& mask) {
     }
     std::memcpy(filterConstant0, mask, sizeof(filterConstant0));
     sceneFlags |= kSceneFlagFilteringChanged;
+    noteFilterChanged();
 }
 
 void SceneCore::setFilterConstant1(const GroupMask& mask) {
@@ -286,6 +292,7 @@ void SceneCore::setFilterConstant1(const GroupMask& mask) {
     }
     std::memcpy(filterConstant1, mask, sizeof(filterConstant1));
     sceneFlags |= kSceneFlagFilteringChanged;
+    noteFilterChanged();
 }
 
 void SceneCore::getFilterConstant0(GroupMask& out) const {
@@ -312,6 +319,7 @@ void SceneCore::setPairFlags(ShapeCore* a, ShapeCore* b, uint32_t flags) {
     }
     // The pair observer's records of the pair follow at the next step.
     sceneFlags |= kSceneFlagFilteringChanged;
+    noteFilterChanged();
 }
 
 void SceneCore::setPairFlags(ActorCore* a, ActorCore* b, uint32_t flags) {
@@ -332,6 +340,7 @@ void SceneCore::setPairFlags(ActorCore* a, ActorCore* b, uint32_t flags) {
         }
     }
     sceneFlags |= kSceneFlagFilteringChanged;
+    noteFilterChanged();
 }
 
 uint32_t SceneCore::getPairFlags(const ShapeCore* a, const ShapeCore* b) const {
@@ -344,10 +353,12 @@ uint32_t SceneCore::getPairFlags(const ActorCore* a, const ActorCore* b) const {
 
 void SceneCore::removePairFlagsOf(const ShapeCore* shape) {
     filterRemoveKey(shapePairFlags, filterKey(shape->shapeIndex));
+    noteFilterChanged();
 }
 
 void SceneCore::removePairFlagsOf(const ActorCore* actor) {
     filterRemoveKey(actorPairFlags, filterKey(actor->actorId));
+    noteFilterChanged();
 }
 
 uint32_t SceneCore::getShapePairFlags(const ShapeCore* a, const ShapeCore* b) const {
@@ -363,6 +374,7 @@ uint32_t SceneCore::getActorPairFlags(const ActorCore* a, const ActorCore* b) co
 void SceneCore::setGroupPairFlags(uint16_t a, uint16_t b, uint32_t flags) {
     groupPairFlags.set(a, b, flags);
     sceneFlags |= kSceneFlagFilteringChanged;
+    noteFilterChanged();
 }
 
 uint32_t SceneCore::getGroupPairFlags(uint16_t a, uint16_t b) const {

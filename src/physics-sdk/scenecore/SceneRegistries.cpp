@@ -94,6 +94,7 @@ void SceneCore::addJoint(JointCore* joint) {
     if (RigidBodyCore* body = joint->firstBody()) {
         body->rememberJoint(joint);
     }
+    noteFilterChanged();
     // The joint's scene, with its interaction object between the two actors.
     joint->setScene(this);
     ++jointCount;
@@ -155,6 +156,7 @@ void SceneCore::removeJoint(JointCore* joint) {
         body->forgetJoint(joint);
         sceneIslandWithout(*body, joint);
     }
+    noteFilterChanged();
     newJoints.removeSwapLast(joint, nullptr);
     joint->next = nullptr;
     // Clears the registered bit too, so that the joint can be added again or removed from the pending list.

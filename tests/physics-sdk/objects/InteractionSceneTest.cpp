@@ -6,6 +6,8 @@
 // freed with the scene. A pile at rest keeps its touches and reports step after step while its shapes'
 // placement stamps stand still (what lets the link keep its overlap answers), and a sleeping box moved by a
 // pose set, or by its shape's local pose, is tested again: its touch goes and comes back with its reports.
+// The filter's answer a pair keeps from step to step goes with what the filter reads beyond the two shapes:
+// a joint between their bodies, its collision flag, its removal and the SDK's joint-collision switch.
 //
 // Positions are multiples of 1/64 and sizes sit between those steps (sphere radii 1/512 past one, box half
 // extents 1/256 past one), so no pair lies on the boundary of either test and the float answers are exact.
@@ -14,12 +16,15 @@
 #include "physics-sdk/objects/InteractionSceneLink.h"
 #include "physics-sdk/objects/SdkScene.h"
 #include "physics-sdk/public/SceneDescriptor.h"
+#include "physics-sdk/scenecore/SceneJoints.h"
+#include "physics-sdk/scenecore/SdkParameterTable.h"
 #include "physics-sdk/scenecore/ShapePairDispatch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <utility>
@@ -300,6 +305,46 @@ TEST_F(InteractionSceneTest, FilterAndReportSettingsChangedBetweenStepsRefilterT
     stepOnce(kSceneStep);
     const auto key = std::minmax(madeShapes[0]->getOwner()->actorId, madeShapes[1]->getOwner()->actorId);
     EXPECT_EQ(reports.seen[kPairEventTouchFound].count(key), 1u) << "the pair reports once it is asked to";
+}
+
+TEST_F(InteractionSceneTest, AKeptFilterAnswerFollowsTheJointsAndTheSwitchTheFilterReads) {
+    const float switchBefore = getSdkParameter(kSdkParameterJointCollision);
+    makeStepScene(Vector3{0.0f, 0.0f, 0.0f});
+    ASSERT_NE(stepScene, nullptr);
+    makeBox({0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, 1.0f);
+    makeBox({0.5f, 0.5f, 0.5f}, {0.75f, 0.0f, 0.0f}, 1.0f);
+    ASSERT_EQ(madeShapes.size(), 2u);
+    ASSERT_NE(installInteractionSceneLink(stepScene), nullptr);
+    InteractionSceneLink& link = *interactionSceneLinkOf(stepScene);
+    InteractionManager& manager = link.getManager();
+    const auto touchingNow = [&] {
+        stepOnce(kSceneStep);
+        ElementInteraction* found =
+            manager.findInteraction(link.elementOf(madeShapes[0]), link.elementOf(madeShapes[1]));
+        return found != nullptr && found->kind() == kInteractionNoContact &&
+               static_cast<NoContactInteraction*>(found)->isTouching();
+    };
+    ASSERT_TRUE(setSdkParameter(kSdkParameterJointCollision, 1.0f));
+    EXPECT_TRUE(touchingNow());
+    EXPECT_TRUE(touchingNow()) << "the kept answer";
+    // A joint without collision between the two bodies: the filter refuses the pair while the switch is on.
+    JointCoreDescriptor descriptor;
+    descriptor.bodies[0] = madeShapes[0]->body;
+    descriptor.bodies[1] = madeShapes[1]->body;
+    auto joint = std::make_unique<JointCore>(descriptor);
+    stepScene->addJoint(joint.get());
+    EXPECT_FALSE(touchingNow()) << "a joint without collision was added";
+    ASSERT_TRUE(setSdkParameter(kSdkParameterJointCollision, 0.0f));
+    EXPECT_TRUE(touchingNow()) << "the switch is off";
+    ASSERT_TRUE(setSdkParameter(kSdkParameterJointCollision, 1.0f));
+    EXPECT_FALSE(touchingNow()) << "the switch is on again";
+    joint->setJointFlags(kJointFlagsCollision);
+    EXPECT_TRUE(touchingNow()) << "the joint lets its bodies collide";
+    joint->setJointFlags(0);
+    EXPECT_FALSE(touchingNow());
+    stepScene->removeJoint(joint.get());
+    EXPECT_TRUE(touchingNow()) << "the joint is gone";
+    setSdkParameter(kSdkParameterJointCollision, switchBefore);
 }
 
 // A column of three boxes on a static ground box, stepped until every box sleeps, reporting every event.

@@ -1,12 +1,12 @@
 // Covers the contact-constraint pair: the constraint's descriptor from the pair's flags, shapes, materials
 // and groups; refresh (parameter writes by reason, recreation when the material key changes, a lost touch
 // when the constraint is gone); the activity request; creation failure; the constraint's activity from the
-// bodies' rest; the per-point material pass (restricted friction, the directional frame path, the user's
-// contact modification); the contact reports (points, snapped separations and forces); the report flags
-// each dirty mask refreshes with the report list entry; the active pair count; the stream's word access;
-// and the actor pair's per-step force sums; the conversion of a pair-list element back to its pair
-// interaction (every pair kind, joint pairs included; null and other records' elements none) and the
-// marking of a shape's and an actor's pairs past such elements.
+// bodies' rest (deactivated once as it comes to rest, not at every check); the per-point material pass
+// (restricted friction, the directional frame path, the user's contact modification); the contact reports
+// (points, snapped separations and forces); the report flags each dirty mask refreshes with the report list
+// entry; the active pair count; the stream's word access; and the actor pair's per-step force sums; the
+// conversion of a pair-list element back to its pair interaction (every pair kind, joint pairs included; null
+// and other records' elements none) and the marking of a shape's and an actor's pairs past such elements.
 
 #include "physics-sdk/scenecore/ContactReports.h"
 #include "physics-sdk/scenecore/FakeLowLevelPairs.h"
@@ -209,6 +209,28 @@ TEST_F(ContactPairsTest, ANewConstraintIsActivatedWhileABodyIsAwakeAndLeftRestin
     pair.onRestCheck();
     EXPECT_EQ(fake.activated.size(), 2u);
     EXPECT_FALSE(pair.hasTouch(kTouchConstraintResting));
+}
+
+// A sleeping pair's constraint is deactivated when it comes to rest, not again at every later check; it is
+// deactivated anew once it was woken and comes to rest again.
+TEST_F(ContactPairsTest, ARestingConstraintIsDeactivatedOnceUntilItIsWokenAgain) {
+    pair.createContactConstraint();
+    ASSERT_EQ(fake.activated.size(), 1u);
+    body0->setAwake(false);
+    body1->setAwake(false);
+    for (int check = 0; check < 3; ++check) {
+        pair.updateConstraintActivity();
+    }
+    EXPECT_EQ(fake.deactivated.size(), 1u);
+    EXPECT_TRUE(pair.hasTouch(kTouchConstraintResting));
+    body1->setAwake(true);
+    pair.updateConstraintActivity();
+    EXPECT_EQ(fake.activated.size(), 2u);
+    body1->setAwake(false);
+    pair.updateConstraintActivity();
+    pair.updateConstraintActivity();
+    EXPECT_EQ(fake.deactivated.size(), 2u);
+    EXPECT_EQ(fake.activated.size(), 2u);
 }
 
 TEST_F(ContactPairsTest, ARefreshWritesTheParametersItsReasonsNameAndKeepsTheConstraint) {
