@@ -152,13 +152,13 @@ bool LowLevelHeightfield::isVertexActive(uint32_t vertex) const {
         (row == 0 || column == 0 || row > m_rows - 2 || column > m_columns - 2)) {
         return false;
     }
-    uint32_t edges[kHeightfieldMostVertexEdges];
-    const uint32_t edgeCount = edgesOfVertex(vertex, edges);
+    GridEdge edges[kHeightfieldMostVertexEdges];
+    const uint32_t edgeCount = gridEdgesOfVertex(vertex, row, column, edges);
     bool solidSide = false;
     bool openSide = false;
     for (uint32_t i = 0; i < edgeCount; ++i) {
         int32_t triangles[kHeightfieldMostEdgeTriangles];
-        const uint32_t count = trianglesOfEdge(edges[i], triangles);
+        const uint32_t count = trianglesOfGridEdge(edges[i], triangles);
         if (count == 1) {
             if (!isHoleTriangle(triangles[0])) {
                 solidSide = true;
