@@ -88,6 +88,9 @@ constexpr int32_t kTerrainBenchSolverPasses = kPhysicsSolverPassesDefault;
 constexpr float kTerrainBenchFriction = kPhysicsDefaultSceneFriction;
 constexpr float kTerrainBenchMass = kRigidBodyDefaultMass;
 constexpr float kTerrainBenchAngularDamping = kRigidBodyDefaultAngularResistance;
+// The spheres' angular speed limit (radians a second), the same on both sides: a ball free to roll keeps
+// rolling down the bumps and never comes to rest in the run, so the scene holds its balls to a slow turn.
+constexpr float kTerrainBenchAngularSpeedLimit = 0.15f;
 constexpr int32_t kTerrainBenchSamples = 257;
 constexpr float kTerrainBenchSide = 256.0f;
 constexpr float kTerrainBenchHeight = 20.0f;
@@ -326,6 +329,7 @@ TerrainOutcome engineTerrain(const std::vector<float>& heights, const std::vecto
     std::vector<RigidBody*> bodies;
     for (const Vector3& start : starts) {
         bodies.push_back(world.addSphere(start));
+        bodies.back()->setAngularSpeedLimit(kTerrainBenchAngularSpeedLimit);
     }
     if (!bodies.empty() && bodies.front()->getActor() != nullptr) {
         outcome.energyThreshold = bodies.front()->getActor()->getRestEnergyThreshold();

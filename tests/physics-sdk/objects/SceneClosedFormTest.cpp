@@ -2,7 +2,8 @@
 // the closed forms of the physics they show: a pendulum on a hinge and on a ball-and-socket joint swings
 // with the small-angle period 2 pi sqrt(L / g) (a table); two equal spheres of restitution 1 meeting head on
 // swap their velocities (a table of speeds), and go on together when the SDK's bounce threshold is above
-// their meeting speed; a ball thrown at 45 degrees over a plane lands at v^2 / g; a chain of 100
+// their meeting speed; a ball thrown at 45 degrees over a plane lands at v^2 / g; a ball on tilted ground
+// rolls with (5/7) g sin(theta); a chain of 100
 // ball-and-socket links, hanging at rest and swinging from 0.5 rad, keeps every joint within 1 % of its link
 // length, its whole length within 1 % of the links' sum and gains no energy (a table), and at rest hangs
 // where the straight chain's links are.
@@ -235,6 +236,39 @@ TEST_F(SceneClosedFormTest, ABallThrownAtFortyFiveDegreesLandsAtTheClosedFormRan
     }
     const double range = double(kSpeed) * kSpeed / kClosedFormGravity;
     EXPECT_NEAR(landed, range, 0.02 * range);
+}
+
+// ---- rolling ----
+
+// A rough ball set down at rest on the ground under gravity tilted by theta rolls without slipping: its
+// centre gains (5/7) g sin(theta) along the ground each second and it turns at v / r. The body leaves its
+// angular speed limit unset, as the engine's bodies do, so the SDK's default limit must not hold a rolling
+// ball back.
+TEST_F(SceneClosedFormTest, ABallOnATiltedGroundRollsWithFiveSeventhsOfGravityAlongIt) {
+    constexpr float kRadius = 0.5f;
+    constexpr int kSteps = 120;
+    const float tilt = std::atan(0.1f);
+    SceneDescriptor descriptor;
+    descriptor.gravity.set(kClosedFormGravity * std::sin(tilt), -kClosedFormGravity * std::cos(tilt), 0.0f);
+    descriptor.addGroundPlane = 1;
+    scene = createScene(descriptor);
+    ASSERT_NE(scene, nullptr);
+    MaterialDescriptor rough;
+    rough.staticFriction = 0.5f;
+    rough.dynamicFriction = 0.5f;
+    PhysicsMaterialObject* material = scene->createMaterial(rough);
+    ASSERT_NE(material, nullptr);
+    PhysicsActor* ball = addSphere(Vector3{0.0f, kRadius, 0.0f}, kRadius, 1.0f, material->getMaterialIndex());
+    ASSERT_NE(ball, nullptr);
+    for (int s = 0; s < kSteps; ++s) {
+        step();
+    }
+    const double speed = 5.0 / 7.0 * kClosedFormGravity * std::sin(double(tilt)) * kSteps * kClosedFormStep;
+    EXPECT_NEAR(velocityOf(ball).x, speed, 0.03 * speed);
+    Vector3 turning;
+    ball->getAngularVelocity(turning);
+    EXPECT_NEAR(turning.z, -speed / kRadius, 0.03 * speed / kRadius);
+    EXPECT_NEAR(positionOf(ball).y, kRadius, 0.02f);
 }
 
 // ---- chains ----
