@@ -312,6 +312,31 @@ void SdkScene::compareTouchingPairs(SceneArray<ReportPending>& pending) {
     reportCopyInto(previous, current);
 }
 
+// The kept groups that ask for their continued touch, read again from their first pairs' report flags when a
+// flag they read may have changed.
+void SdkScene::keepContinuingWants(const SceneCore* const* sceneCores, uint32_t sceneCoreCount) {
+    uint64_t stamp = 0;
+    for (uint32_t c = 0; c < sceneCoreCount; ++c) {
+        stamp += sceneCores[c]->filterEpoch;
+    }
+    SceneReportState& state = m_reports;
+    if (state.wantsKept && state.wantsStamp == stamp) {
+        return;
+    }
+    state.continuingWants.clear();
+    for (uint32_t g = 0; g < state.touching.size(); ++g) {
+        const PairInteraction* first = state.groupedTouches[state.groupStarts[g]].pair;
+        const uint32_t events =
+            kContactEventContinues & reportWantedEvents(reportSceneOf(first->actors[0], *m_lowLevelScene),
+                                                        first->actors[0], first->actors[1]);
+        if (events != 0) {
+            state.continuingWants.pushBack(ReportGroupWants{g, events});
+        }
+    }
+    state.wantsStamp = stamp;
+    state.wantsKept = true;
+}
+
 void SdkScene::deliverContactReports(PhysicsContactReport& report) {
     // The primary scene core's pairs, then each actor compartment's: an actor lives in one scene core, so
     // one comparison with the last step serves them all.
@@ -323,7 +348,9 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
             sceneCores[sceneCoreCount++] = compartment;
         }
     }
-    SceneArray<ReportTouchKey> touches;
+    SceneReportState& state = m_reports;
+    SceneArray<ReportTouchKey>& touches = state.stepTouches;
+    touches.clear();
     uint32_t order = 0;
     for (uint32_t c = 0; c < sceneCoreCount; ++c) {
         ScenePairManager* pairs = sceneCores[c]->stepPairManager;
@@ -334,12 +361,12 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
             }
         }
     }
-    SceneReportState& state = m_reports;
     const bool sameTouches = state.groupsKept && reportSameTouches(touches, state.lastTouches);
     if (!sameTouches) {
         groupTouchingPairs(touches);
-        reportCopyInto(state.lastTouches, touches);
+        state.lastTouches.swapWith(touches);
         state.groupsKept = true;
+        state.wantsKept = false;
     }
     const SceneArray<ReportTouchingPair>& touchingPairs = state.groupedTouches;
     const SceneArray<uint32_t>& groupStarts = state.groupStarts;
@@ -347,15 +374,16 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
     if (sameTouches) {
         // The actor pairs touching now are the last step's, each in its place in touching: all continue.
         SceneArray<ReportedActorPair>& kept = m_reports.touching;
-        for (uint32_t g = 0; g < kept.size(); ++g) {
-            const PairInteraction* first = touchingPairs[groupStarts[g]].pair;
-            const uint32_t events =
-                kContactEventContinues & reportWantedEvents(reportSceneOf(first->actors[0], *m_lowLevelScene),
-                                                            first->actors[0], first->actors[1]);
-            if (events != 0) {
-                pending.pushBack(ReportPending{
-                    {kept[g].actors[0], kept[g].actors[1]}, events, g, kept[g].order, 0, 0, {}});
-            }
+        keepContinuingWants(sceneCores, sceneCoreCount);
+        for (uint32_t w = 0; w < state.continuingWants.size(); ++w) {
+            const uint32_t g = state.continuingWants[w].group;
+            pending.pushBack(ReportPending{{kept[g].actors[0], kept[g].actors[1]},
+                                           state.continuingWants[w].events,
+                                           g,
+                                           kept[g].order,
+                                           0,
+                                           0,
+                                           {}});
         }
     } else {
         compareTouchingPairs(pending);
