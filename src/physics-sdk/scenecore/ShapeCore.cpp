@@ -336,6 +336,7 @@ void ShapeCore::placeStaticInstances() {
 
 void ShapeCore::onPoseChanged() {
     ++poseNoticeCount;
+    scene->notePlacementChanged();
     if (scene->sceneKind == kSceneKindPassive) {
         return;
     }
