@@ -1123,7 +1123,9 @@ inline bool channelAreFinite3(const float* values) {
 
 } // namespace
 
-void AudioEngineChannel::apply3dValues(const AudioChannel3dValues& values) {
+// In line in apply3dBatch, its only caller: the call and the registers it saves cost about a tenth of
+// the entry's work.
+[[gnu::always_inline]] inline void AudioEngineChannel::apply3dValues(const AudioChannel3dValues& values) {
     if (!is3d())
         return;
     if (channelAreFinite3(values.coneAxis)) {
