@@ -1,9 +1,9 @@
 // The playing sources' packed frame state against what the source and its entity hold at the time of the
 // frame: a transform moved, turned, moved through its parent or moved while the source had no slot (the
-// manager paused); the setters and curve changes of the values the frame hands off; the rolloff callback's
-// settings, also for a source whose slot moved when another source left, a paused manager's source, a
-// one-shot and another play's handle; a source that leaves between the frame's collection and its results;
-// a low-pass filter added to a playing source's entity.
+// manager paused); the setters and curve changes of the values the frame hands off, and none of them
+// without a listener; the rolloff callback's settings, also for a source whose slot moved when another
+// source left, a paused manager's source, a one-shot and another play's handle; a source that leaves
+// between the frame's collection and its results; a low-pass filter added to a playing source's entity.
 #include "AudioTestWorld.h"
 
 #include "audio-engine/AudioEngineChannel.h"
@@ -153,6 +153,26 @@ TEST_F(AudioSourceFrameStateTest, SettersAndCurveChangesReachTheNextFrame) {
         EXPECT_NEAR(channel->spread, entry.spreadDegrees, 1e-3f);
         source->stop(true);
     }
+}
+
+// The curves' values are read for the listener's distance: with no listener the channels take the
+// placement alone and keep the level and spread they had.
+TEST_F(AudioSourceFrameStateTest, WithoutAListenerOnlyThePlacementReachesTheChannels) {
+    AudioSourceComponent* source = playingSource(clip, {0.0f, 0.0f, 6.0f});
+    source->setPositionalLevel(0.5f);
+    source->setSpeakerSpread(45.0f);
+    frames(1);
+    manager->removeListener(manager->getActiveListener());
+    ASSERT_EQ(manager->getActiveListener(), nullptr);
+    source->setPositionalLevel(0.25f);
+    source->setSpeakerSpread(90.0f);
+    moveTo(source, {0.0f, 1.0f, 7.0f});
+    frames(1);
+    const AudioEngineChannel* channel = record(source->channel);
+    ASSERT_NE(channel, nullptr);
+    expectVector(channel->position3d, {0.0f, 1.0f, 7.0f}, 1e-6f);
+    EXPECT_EQ(channel->positionalShare, 0.5f);
+    EXPECT_EQ(channel->spread, 45.0f);
 }
 
 TEST_F(AudioSourceFrameStateTest, AnUpdateModeSetLaterMovesTheHandOffToTheFixedStep) {
