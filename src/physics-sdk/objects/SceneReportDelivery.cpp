@@ -126,6 +126,32 @@ bool reportSameTouches(const SceneArray<ReportTouchKey>& a, const SceneArray<Rep
     return true;
 }
 
+// The pair managers of the scene cores and their touch-list change counts, as the touching pairs are listed
+// under them now.
+void reportKeepTouchLists(SceneArray<ReportTouchListStamp>& stamps, const SceneCore* const* sceneCores,
+                          uint32_t count) {
+    stamps.clear();
+    for (uint32_t c = 0; c < count; ++c) {
+        const ScenePairManager* pairs = sceneCores[c]->stepPairManager;
+        stamps.pushBack(ReportTouchListStamp{pairs, pairs != nullptr ? pairs->touchListChanges : 0u});
+    }
+}
+
+bool reportSameTouchLists(const SceneArray<ReportTouchListStamp>& stamps, const SceneCore* const* sceneCores,
+                          uint32_t count) {
+    if (stamps.size() != count) {
+        return false;
+    }
+    for (uint32_t c = 0; c < count; ++c) {
+        const ScenePairManager* pairs = sceneCores[c]->stepPairManager;
+        if (stamps[c].pairs != pairs ||
+            stamps[c].changes != (pairs != nullptr ? pairs->touchListChanges : 0u)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void SdkScene::setTriggerReport(PhysicsTriggerReport* report) {
@@ -349,24 +375,30 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
         }
     }
     SceneReportState& state = m_reports;
-    SceneArray<ReportTouchKey>& touches = state.stepTouches;
-    touches.clear();
-    uint32_t order = 0;
-    for (uint32_t c = 0; c < sceneCoreCount; ++c) {
-        ScenePairManager* pairs = sceneCores[c]->stepPairManager;
-        for (uint32_t i = 0; pairs != nullptr && i < pairs->interactionCount(); ++i, ++order) {
-            PairInteraction* pair = pairs->interactionAt(i);
-            if (pair->kind != kPairKindJoint && pair->hasTouch(kTouchFound)) {
-                touches.pushBack(ReportTouchKey{pair, {pair->actors[0], pair->actors[1]}, order});
+    // While no pair manager's touch list changed, the touching pairs are the last step's as they stand.
+    bool sameTouches =
+        state.groupsKept && reportSameTouchLists(state.touchListStamps, sceneCores, sceneCoreCount);
+    if (!sameTouches) {
+        SceneArray<ReportTouchKey>& touches = state.stepTouches;
+        touches.clear();
+        uint32_t order = 0;
+        for (uint32_t c = 0; c < sceneCoreCount; ++c) {
+            ScenePairManager* pairs = sceneCores[c]->stepPairManager;
+            for (uint32_t i = 0; pairs != nullptr && i < pairs->interactionCount(); ++i, ++order) {
+                PairInteraction* pair = pairs->interactionAt(i);
+                if (pair->kind != kPairKindJoint && pair->hasTouch(kTouchFound)) {
+                    touches.pushBack(ReportTouchKey{pair, {pair->actors[0], pair->actors[1]}, order});
+                }
             }
         }
-    }
-    const bool sameTouches = state.groupsKept && reportSameTouches(touches, state.lastTouches);
-    if (!sameTouches) {
-        groupTouchingPairs(touches);
-        state.lastTouches.swapWith(touches);
-        state.groupsKept = true;
-        state.wantsKept = false;
+        sameTouches = state.groupsKept && reportSameTouches(touches, state.lastTouches);
+        if (!sameTouches) {
+            groupTouchingPairs(touches);
+            state.lastTouches.swapWith(touches);
+            state.groupsKept = true;
+            state.wantsKept = false;
+        }
+        reportKeepTouchLists(state.touchListStamps, sceneCores, sceneCoreCount);
     }
     const SceneArray<ReportTouchingPair>& touchingPairs = state.groupedTouches;
     const SceneArray<uint32_t>& groupStarts = state.groupStarts;
