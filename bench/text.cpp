@@ -334,14 +334,16 @@ void BM_ColdGlyphsRasterisedAndPacked(benchmark::State& state) {
     double referenceSeconds = 0.0;
     double ourSeconds = 0.0;
     for (auto _ : state) {
+        // Each side's atlas is cleared just before it runs, so that both start from the same state of the
+        // caches.
         state.PauseTiming();
         world.font->resetAtlas();
-        atlas.clear();
         state.ResumeTiming();
         const auto ours = TextBenchClock::now();
         world.requestGlyphs(ascii);
         ourSeconds += std::chrono::duration<double>(TextBenchClock::now() - ours).count();
         state.PauseTiming();
+        atlas.clear();
         const auto start = TextBenchClock::now();
         benchmark::DoNotOptimize(textBenchShelfLoop(face, ascii, atlas));
         referenceSeconds += std::chrono::duration<double>(TextBenchClock::now() - start).count();

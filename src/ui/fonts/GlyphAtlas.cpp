@@ -147,6 +147,8 @@ bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size
     int32_t largestSize = 0;
     bool added = false;
     for (;;) {
+        // Resolved once a pass: the pass's glyphs all go into it, and a rebuild starts a new pass.
+        Texture2D* const atlas = getAtlasTexture();
         TextFormatStack stack(kRunDefaultColor, size, style);
         int32_t nextRun = 0;
         bool rebuilt = false;
@@ -174,7 +176,7 @@ bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size
             if (code < 32 || hasGlyphRecord(code, glyphSize, glyphStyle)) {
                 continue;
             }
-            if (rasterizeAndPackGlyph(code, glyphSize, glyphStyle)) {
+            if (rasterizeAndPackGlyphInto(atlas, code, glyphSize, glyphStyle)) {
                 added = true;
                 continue;
             }
@@ -278,15 +280,21 @@ struct AtlasGlyphBitmap {
         }
     }
 
-    // Row y of the stored bitmap into out (width bytes).
-    void copyRow(int32_t y, uint8_t* out) const {
+    // Rows [first, end) of the stored bitmap, width bytes each, into out (the place of row first) and the
+    // rows stride bytes apart below it.
+    void copyRows(int32_t first, int32_t end, uint8_t* out, size_t stride) const {
         if (flipped == 0) {
-            atlasCopyRowBytes(out, source + static_cast<size_t>(y) * pitch, static_cast<size_t>(width));
+            const uint8_t* in = source + static_cast<size_t>(first) * pitch;
+            for (int32_t y = first; y < end; ++y, in += pitch, out += stride) {
+                atlasCopyRowBytes(out, in, static_cast<size_t>(width));
+            }
             return;
         }
-        const uint8_t* column = source + static_cast<size_t>(sourceWidth - 1 - y);
-        for (int32_t x = 0; x < width; ++x) {
-            out[x] = column[static_cast<size_t>(sourceHeight - 1 - x) * pitch];
+        for (int32_t y = first; y < end; ++y, out += stride) {
+            const uint8_t* column = source + static_cast<size_t>(sourceWidth - 1 - y);
+            for (int32_t x = 0; x < width; ++x) {
+                out[x] = column[static_cast<size_t>(sourceHeight - 1 - x) * pitch];
+            }
         }
     }
 };
@@ -294,6 +302,10 @@ struct AtlasGlyphBitmap {
 } // namespace
 
 bool FontAsset::rasterizeAndPackGlyph(uint32_t code, int32_t size, int32_t style) {
+    return rasterizeAndPackGlyphInto(getAtlasTexture(), code, size, style);
+}
+
+bool FontAsset::rasterizeAndPackGlyphInto(Texture2D* texture, uint32_t code, int32_t size, int32_t style) {
     int32_t w = 0;
     int32_t h = 0;
     int32_t pitch = 0;
@@ -324,21 +336,20 @@ bool FontAsset::rasterizeAndPackGlyph(uint32_t code, int32_t size, int32_t style
         return false;
     }
 
-    const uint64_t q = static_cast<uint64_t>(cellSize) * cellIndex;
-    const int32_t atlasX = static_cast<int32_t>(q % atlasWidth) + place.x;
-    const int32_t atlasY = static_cast<int32_t>(cellSize * (q / atlasWidth)) + place.y;
-    Texture2D* texture = getAtlasTexture();
+    const AtlasCellOrigin origin = atlasCellOrigin();
+    const int32_t atlasX = origin.x + place.x;
+    const int32_t atlasY = origin.y + place.y;
     if (bitmap.source != nullptr && texture != nullptr && texture->getPixelData() != nullptr &&
         texture->width == static_cast<int32_t>(atlasWidth) &&
         texture->height == static_cast<int32_t>(atlasHeight)) {
-        uint8_t* destination = texture->getImageData(0);
-        for (int32_t y = 0; y < bitmap.height; ++y) {
-            const int64_t row = static_cast<int64_t>(atlasY + g + y);
-            const int64_t column = static_cast<int64_t>(atlasX + g);
-            if (row < 0 || row >= atlasHeight || column < 0 || column + bitmap.width > atlasWidth) {
-                continue;
-            }
-            bitmap.copyRow(y, destination + row * atlasWidth + column);
+        // The rows that fall inside the atlas, when the columns do.
+        const int64_t top = static_cast<int64_t>(atlasY) + g;
+        const int64_t column = static_cast<int64_t>(atlasX) + g;
+        const int64_t firstRow = std::max<int64_t>(0, -top);
+        const int64_t endRow = std::min<int64_t>(bitmap.height, static_cast<int64_t>(atlasHeight) - top);
+        if (column >= 0 && column + bitmap.width <= static_cast<int64_t>(atlasWidth) && firstRow < endRow) {
+            bitmap.copyRows(static_cast<int32_t>(firstRow), static_cast<int32_t>(endRow),
+                            texture->getImageData(0) + (top + firstRow) * atlasWidth + column, atlasWidth);
         }
     }
     const float W = static_cast<float>(atlasWidth);
@@ -566,8 +577,29 @@ size_t AtlasCornerList::count(const AtlasCorner& corner) const {
     return at < size() && (*this)[at] == corner ? 1 : 0;
 }
 
+size_t AtlasCornerList::lowerBoundNear(const AtlasCorner& corner, size_t hint) const {
+    const uint64_t key = atlasCornerKey(corner);
+    const AtlasCorner* const first = data();
+    const size_t n = size();
+    size_t at = std::min(hint, n);
+    while (at > 0 && atlasCornerKey(first[at - 1]) >= key) {
+        --at;
+    }
+    while (at < n && atlasCornerKey(first[at]) < key) {
+        ++at;
+    }
+    return at;
+}
+
 size_t AtlasCornerList::insertUnique(const AtlasCorner& corner) {
-    const size_t at = lowerBound(corner);
+    return insertUniqueAt(corner, lowerBound(corner));
+}
+
+size_t AtlasCornerList::insertUniqueNear(const AtlasCorner& corner, size_t hint) {
+    return insertUniqueAt(corner, lowerBoundNear(corner, hint));
+}
+
+size_t AtlasCornerList::insertUniqueAt(const AtlasCorner& corner, size_t at) {
     if (at < size() && (*this)[at] == corner) {
         return static_cast<size_t>(-1);
     }
@@ -617,9 +649,11 @@ bool FontAsset::findAtlasPlace(AtlasRect& place) {
             // The search resumes at the corner after the one used; a corner added before it moves it on.
             freeCorners.eraseAt(found);
             cornerCursor = found;
+            // The new corners lie a few places from the one used: the walk from there is shorter than a
+            // binary search.
             for (const AtlasCorner& added : {AtlasCorner{place.x + place.width, place.y},
                                              AtlasCorner{place.x, place.y + place.height}}) {
-                const size_t at = freeCorners.insertUnique(added);
+                const size_t at = freeCorners.insertUniqueNear(added, found);
                 if (at != static_cast<size_t>(-1) && at <= cornerCursor) {
                     ++cornerCursor;
                 }
@@ -634,6 +668,19 @@ bool FontAsset::findAtlasPlace(AtlasRect& place) {
         ++cellIndex;
         resetAtlasPacking();
     }
+}
+
+// The cell's origin in the atlas: with q = cell size x cell index, (q mod atlas width, cell size x (q div
+// atlas width)); worked out again only when the cell or the atlas's layout changes.
+FontAsset::AtlasCellOrigin FontAsset::atlasCellOrigin() {
+    if (cellOriginKey.cellIndex != cellIndex || cellOriginKey.cellSize != cellSize ||
+        cellOriginKey.atlasWidth != atlasWidth) {
+        const uint64_t q = static_cast<uint64_t>(cellSize) * cellIndex;
+        cellOriginKey = AtlasCellOriginKey{cellIndex, cellSize, atlasWidth};
+        cellOrigin = AtlasCellOrigin{static_cast<int32_t>(q % atlasWidth),
+                                     static_cast<int32_t>(cellSize * (q / atlasWidth))};
+    }
+    return cellOrigin;
 }
 
 void FontAsset::addGlyphRecord(const Rect& uv, const Rect& vertex, float advance, uint32_t code,
