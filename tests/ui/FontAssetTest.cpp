@@ -1,9 +1,8 @@
 // Fonts: the look-ups of stored fonts (code folds, direct and sorted tables, line spacing), the format
 // stack, glyph rasterisation of dynamic fonts against FreeType's own rendering (regular, synthetic bold and
 // italic) and the face each glyph comes from, the glyph atlas (packing and its free-corner list, glyph
-// places cell after cell, rotated
-// glyphs, overflow, growth and the rebuild cascade), and the stored form with damaged data (a legacy grid's
-// advances taken in one pass, also for the largest grid).
+// places cell after cell, rotated glyphs, overflow, growth and the rebuild cascade), and the stored form
+// with damaged data (a legacy grid's advances taken in one pass, also for the largest grid).
 
 #include "FontTestWorld.h"
 #include "serialize/ConvertingReader.h"
