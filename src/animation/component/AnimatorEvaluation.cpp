@@ -423,6 +423,127 @@ bool AnimatorComponent::runWholeFrameJob(float deltaTime, float frameDelta) {
     return false;
 }
 
+namespace {
+
+// Read prefetches of the first lines of a record (none for null): another thread's animator may share a
+// line, and a read leaves that line shared.
+void animatorPrefetchLines(const void* record, int lines) {
+    if (record == nullptr) {
+        return;
+    }
+    const auto* at = static_cast<const char*>(record);
+    for (int line = 0; line < lines; ++line) {
+        __builtin_prefetch(at + 64 * line, 0, 3);
+    }
+}
+
+// The records the runtime's pointers name: its inputs, outputs, state, workspaces, sampling cache and
+// bindings.
+void animatorPrefetchRuntimeRecords(const AnimatorRuntime& runtime) {
+    animatorPrefetchLines(runtime.evaluationInput, 1);
+    animatorPrefetchLines(runtime.evaluationOutput, 1);
+    animatorPrefetchLines(runtime.evaluationState, 2);
+    animatorPrefetchLines(runtime.evaluationWorkspace, 2);
+    animatorPrefetchLines(runtime.clipSamplingCache, 1);
+    animatorPrefetchLines(runtime.curveBindings, 3);
+}
+
+// The records those name: the controller's state and workspace, the output values and the value bindings.
+void animatorPrefetchControllerRecords(const AnimatorRuntime& runtime) {
+    if (runtime.evaluationState != nullptr) {
+        animatorPrefetchLines(runtime.evaluationState->controllerState.get(), 1);
+    }
+    if (runtime.evaluationWorkspace != nullptr) {
+        animatorPrefetchLines(runtime.evaluationWorkspace->controllerWorkspace, 2);
+    }
+    if (runtime.evaluationOutput != nullptr) {
+        animatorPrefetchLines(runtime.evaluationOutput->values, 1);
+    }
+    if (runtime.clipSamplingCache != nullptr) {
+        animatorPrefetchLines(runtime.clipSamplingCache->cursors, 1);
+    }
+    if (runtime.curveBindings != nullptr) {
+        animatorPrefetchLines(runtime.curveBindings->values, 1);
+    }
+}
+
+// One level deeper: the state machines' and layers' memory, the leaf buffers and masks, the clips'
+// cursors and the transform records.
+void animatorPrefetchLayerRecords(const AnimatorRuntime& runtime) {
+    const ControllerEvaluationState* state =
+        runtime.evaluationState != nullptr ? runtime.evaluationState->controllerState.get() : nullptr;
+    if (state != nullptr) {
+        animatorPrefetchLines(state->stateMachines.get(), 1);
+        animatorPrefetchLines(state->layers.get(), 1);
+        animatorPrefetchLines(state->parameterValues.get(), 1);
+    }
+    const ControllerEvaluationWorkspace* workspace =
+        runtime.evaluationWorkspace != nullptr ? runtime.evaluationWorkspace->controllerWorkspace : nullptr;
+    if (workspace != nullptr) {
+        animatorPrefetchLines(workspace->stateMachineOutputs, 1);
+        animatorPrefetchLines(workspace->leafBuffers, 1);
+        animatorPrefetchLines(workspace->layerValues.get(), 1);
+        animatorPrefetchLines(workspace->clipWrittenMask, 1);
+        animatorPrefetchLines(workspace->layerWrittenMask, 1);
+        animatorPrefetchLines(workspace->stillDefaultMask, 1);
+    }
+    const ClipSamplingCache* cache = runtime.clipSamplingCache;
+    for (uint32_t i = 0; cache != nullptr && cache->cursors != nullptr && i < cache->clipCount && i < 4;
+         ++i) {
+        animatorPrefetchLines(cache->cursors[i], 1);
+    }
+    if (runtime.curveBindings != nullptr && runtime.curveBindings->values != nullptr) {
+        prefetchTransformValueWrites(*runtime.curveBindings->values, true);
+    }
+}
+
+// The last level: the first state machine's memory and output, the second leaf's values, and the
+// transforms the write goes to.
+void animatorPrefetchWriteTargets(const AnimatorRuntime& runtime) {
+    const ControllerEvaluationState* state =
+        runtime.evaluationState != nullptr ? runtime.evaluationState->controllerState.get() : nullptr;
+    if (state != nullptr && state->stateMachineCount != 0 && state->stateMachines.get() != nullptr) {
+        animatorPrefetchLines(state->stateMachines.get()[0].get(), 1);
+    }
+    const ControllerEvaluationWorkspace* workspace =
+        runtime.evaluationWorkspace != nullptr ? runtime.evaluationWorkspace->controllerWorkspace : nullptr;
+    if (workspace != nullptr && workspace->stateMachineCount != 0 &&
+        workspace->stateMachineOutputs != nullptr) {
+        animatorPrefetchLines(workspace->stateMachineOutputs[0], 1);
+    }
+    if (workspace != nullptr && workspace->leafBuffers != nullptr && workspace->leafBuffers->slotCount > 1 &&
+        workspace->leafBuffers->values != nullptr) {
+        animatorPrefetchLines(workspace->leafBuffers->values[1], 1);
+    }
+    if (runtime.curveBindings != nullptr && runtime.curveBindings->values != nullptr) {
+        prefetchTransformValueWrites(*runtime.curveBindings->values, false);
+    }
+}
+
+} // namespace
+
+void AnimatorComponent::prefetchWholeFrameRecords(int depth) const {
+    switch (depth) {
+    case 0:
+        animatorPrefetchLines(this, 1);
+        animatorPrefetchLines(&runtime, 2);
+        break;
+    case 1:
+        animatorPrefetchRuntimeRecords(runtime);
+        animatorPrefetchLines(runtime.avatarDefinition, 1);
+        break;
+    case 2:
+        animatorPrefetchControllerRecords(runtime);
+        break;
+    case 3:
+        animatorPrefetchLayerRecords(runtime);
+        break;
+    default:
+        animatorPrefetchWriteTargets(runtime);
+        break;
+    }
+}
+
 bool AnimatorComponent::finishInJob(float frameDelta) {
     // Nothing the job reads here changes while the frame's jobs run: the owner is written by no job (its
     // own values are not animated and no other job's hierarchy holds it), and without a parent link its
