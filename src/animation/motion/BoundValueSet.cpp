@@ -550,7 +550,7 @@ void prefetchTransformValueWrites(const BoundValueSet& set, bool records) {
         }
         return;
     }
-    for (uint32_t i = 0; set.transforms != nullptr && i < set.transformCount; ++i) {
+    for (uint32_t i = 0; i < set.transformCount; ++i) {
         valuePrefetchTarget(set.transforms[i]);
     }
 }
