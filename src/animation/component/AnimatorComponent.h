@@ -264,11 +264,6 @@ public:
     // is its local values), its collected notices owe no message and it animates no property. Otherwise
     // (false) the runtime is held for the main thread's finish, which lets go of it.
     bool runWholeFrameJob(float deltaTime, float frameDelta);
-    // Asks the cache for the records runWholeFrameJob reads first, one level of pointers at a time: depth 0
-    // the component itself, depth 1 the records its runtime points to, and each depth after the records
-    // the one before brought in, up to the transforms the write goes to at depth 4. Changes nothing; a
-    // frame's loop over the animators asks for the later ones' records while it works on the current one.
-    void prefetchWholeFrameRecords(int depth) const;
     // The part of runWholeFrameJob after the write; false, having changed nothing, when the main thread
     // has to finish.
     bool finishInJob(float frameDelta);

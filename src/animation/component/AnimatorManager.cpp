@@ -456,9 +456,6 @@ enum AnimatorFramePath : uint8_t {
 // that help at the end finish close together), and the most runs a list is cut into.
 constexpr uint32_t kAnimatorChunk = 4;
 constexpr uint32_t kAnimatorHelpChunk = 2;
-// The levels of pointers animatorPrefetchAhead follows: the animator that many places ahead gets the
-// component itself, the next nearer one level deeper, and so on.
-constexpr int kAnimatorPrefetchDepths = 5;
 constexpr uint32_t kAnimatorMostRuns = 64;
 
 // One run of consecutive animators of the list, the part not yet taken in one word: its first animator in
@@ -493,8 +490,6 @@ struct AnimatorWholeFramePass {
     const DynamicArray<AnimatorComponent*>* shared = nullptr;
     AnimatorRun* runs = nullptr;
     uint32_t runCount = 1;
-    // No worker takes part: the calling thread alone takes every animator, in order.
-    bool callingThreadAlone = true;
     float deltaTime = 0.0f;
     float unscaledDelta = 0.0f;
 };
@@ -545,15 +540,12 @@ void animatorTakeAnimator(const AnimatorWholeFramePass& pass, uint32_t index) {
                                                                          : kAnimatorPathOneJobHeld;
 }
 
-// Takes up to chunk animators from the front of the run (or its back); false when it is empty. runEnd: the
-// end of what was left of the run when the chunk was taken.
-bool animatorTakeChunk(AnimatorRun& run, uint32_t chunk, bool back, uint32_t& first, uint32_t& end,
-                       uint32_t& runEnd) {
+// Takes up to chunk animators from the front of the run (or its back); false when it is empty.
+bool animatorTakeChunk(AnimatorRun& run, uint32_t chunk, bool back, uint32_t& first, uint32_t& end) {
     uint64_t range = run.untaken.load(std::memory_order_relaxed);
     for (;;) {
         const auto front = static_cast<uint32_t>(range);
         const auto last = static_cast<uint32_t>(range >> 32);
-        runEnd = last;
         if (front >= last) {
             return false;
         }
@@ -567,31 +559,12 @@ bool animatorTakeChunk(AnimatorRun& run, uint32_t chunk, bool back, uint32_t& fi
     }
 }
 
-// While animator index is taken, the next ones' records are asked for, a level of pointers deeper the
-// nearer they are: each animator's records lie apart from the others', and a frame's loop would otherwise
-// wait on its first touch of every one. Only animators before end (the run's end when the chunk was
-// taken) are asked for. Only the frame on the calling thread alone does this: there no other thread
-// takes, and writes, the animators ahead.
-void animatorPrefetchAhead(const AnimatorWholeFramePass& pass, uint32_t index, uint32_t end) {
-    for (int depth = 0; depth < kAnimatorPrefetchDepths; ++depth) {
-        const uint32_t ahead = index + static_cast<uint32_t>(kAnimatorPrefetchDepths - depth);
-        if (ahead < end) {
-            pass.animators[ahead]->prefetchWholeFrameRecords(depth);
-        }
-    }
-}
-
-// Takes chunks of the run until it is empty; the one run of a frame on the calling thread alone asks for
-// its next animators' records ahead of them.
+// Takes chunks of the run until it is empty.
 void animatorTakeRun(const AnimatorWholeFramePass& pass, AnimatorRun& run, uint32_t chunk, bool back) {
     uint32_t first = 0;
     uint32_t end = 0;
-    uint32_t runEnd = 0;
-    while (animatorTakeChunk(run, chunk, back, first, end, runEnd)) {
+    while (animatorTakeChunk(run, chunk, back, first, end)) {
         for (uint32_t i = first; i < end; ++i) {
-            if (pass.callingThreadAlone) {
-                animatorPrefetchAhead(pass, i, runEnd);
-            }
             animatorTakeAnimator(pass, i);
         }
     }
@@ -769,7 +742,6 @@ void animatorWholeFrame(AnimatorComponent* const* animators, uint32_t count, flo
     pass.shared = &shared;
     pass.runs = runs;
     pass.runCount = animatorCutRuns(getJobQueue(), count, runs);
-    pass.callingThreadAlone = getJobQueue() == nullptr || getJobQueue()->getWorkerCount() == 0;
     pass.deltaTime = deltaTime;
     pass.unscaledDelta = unscaledDelta;
     // Workers that have gone back to sleep meanwhile are woken again for the pass.

@@ -541,20 +541,6 @@ void writeTransformValues(BoundValueSet& set, const AnimatorValues& values, cons
     }
 }
 
-void prefetchTransformValueWrites(const BoundValueSet& set, bool records) {
-    if (records) {
-        const auto* at = reinterpret_cast<const char*>(set.transforms);
-        const size_t bytes = sizeof(BoundValue) * set.transformCount;
-        for (size_t offset = 0; at != nullptr && offset < bytes; offset += 64) {
-            __builtin_prefetch(at + offset, 0, 3);
-        }
-        return;
-    }
-    for (uint32_t i = 0; i < set.transformCount; ++i) {
-        valuePrefetchTarget(set.transforms[i]);
-    }
-}
-
 void writeRootTransformValues(BoundValueSet& set, const AnimatorValues& values, Transform& root) {
     const int32_t indices[3] = {set.rootPositionIndex, set.rootRotationIndex, set.rootScaleIndex};
     for (int32_t c = 0; c < 3; ++c) {

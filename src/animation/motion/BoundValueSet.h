@@ -82,9 +82,6 @@ uint32_t trimConstantTransformBindings(const MotionBindingTable& table,
                                        const DynamicArray<int32_t>& matches);
 
 void writeTransformValues(BoundValueSet& set, const AnimatorValues& values, const Transform* excluded);
-// Asks the cache for what writeTransformValues touches first, without changing anything: the transform
-// records (records true) or the transforms they write (false, which reads the records).
-void prefetchTransformValueWrites(const BoundValueSet& set, bool records);
 void writeRootTransformValues(BoundValueSet& set, const AnimatorValues& values, Transform& root);
 void readTransformValues(uint32_t count, AnimatorValues& values, const BoundValue* records);
 void writeFloatValues(BoundValueSet& set, const AnimatorValues& values);
