@@ -130,6 +130,9 @@ public:
     size_t insertUniqueNear(const AtlasCorner& corner, size_t hint);
     // Removes the corner at index (nothing past the end); the later ones move down.
     void eraseAt(size_t index);
+    // eraseAt(index) then insertUnique(corner), moving only the corners between the two places: the index
+    // corner took, or size_t(-1) when it was there already.
+    size_t replaceAt(size_t index, const AtlasCorner& corner);
 
 private:
     // Adds the corner at index at, its lower bound, unless the corner there is the same.

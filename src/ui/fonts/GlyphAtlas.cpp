@@ -400,6 +400,18 @@ int32_t atlasBitsLastRowAbove(const uint64_t* bits, uint32_t rowWords, uint32_t 
         }
         return 0;
     }
+    if (lastWord == firstWord + 1) {
+        // Columns across one word boundary: both words' masks set up once.
+        const uint64_t low = atlasBitRange(first - firstWord * 64, 64);
+        const uint64_t high = atlasBitRange(0, end - lastWord * 64);
+        for (int32_t y = bottom; y-- > 0;) {
+            const uint64_t* row = bits + static_cast<size_t>(y) * rowWords + firstWord;
+            if (((row[0] & low) | (row[1] & high)) != 0) {
+                return y + 1;
+            }
+        }
+        return 0;
+    }
     for (int32_t y = bottom; y-- > 0;) {
         if (atlasBitsAny(bits, rowWords, first, end, y, y + 1)) {
             return y + 1;
@@ -623,6 +635,43 @@ void AtlasCornerList::eraseAt(size_t index) {
     resizeUninitialized(n - 1);
 }
 
+size_t AtlasCornerList::replaceAt(size_t index, const AtlasCorner& corner) {
+    const size_t n = size();
+    if (index >= n) {
+        return insertUnique(corner);
+    }
+    // Made the list's own first (a borrowed list is copied); the list keeps its size.
+    resizeUninitialized(n);
+    AtlasCorner* const first = data();
+    const uint64_t key = atlasCornerKey(corner);
+    if (index > 0 && atlasCornerKey(first[index - 1]) >= key) {
+        // Its place lies before index: the corners from there up to index move up one.
+        size_t at = index - 1;
+        while (at > 0 && atlasCornerKey(first[at - 1]) >= key) {
+            --at;
+        }
+        if (first[at] == corner) {
+            eraseAt(index);
+            return static_cast<size_t>(-1);
+        }
+        std::memmove(first + at + 1, first + at, (index - at) * sizeof(AtlasCorner));
+        first[at] = corner;
+        return at;
+    }
+    // Its place lies at index or after: the corners after index up to it move down one.
+    size_t end = index + 1;
+    while (end < n && atlasCornerKey(first[end]) < key) {
+        ++end;
+    }
+    if (end < n && first[end] == corner) {
+        eraseAt(index);
+        return static_cast<size_t>(-1);
+    }
+    std::memmove(first + index, first + index + 1, (end - index - 1) * sizeof(AtlasCorner));
+    first[end - 1] = corner;
+    return end - 1;
+}
+
 bool FontAsset::findAtlasPlace(AtlasRect& place) {
     for (;;) {
         if (occupancySide != cellSize) {
@@ -647,16 +696,17 @@ bool FontAsset::findAtlasPlace(AtlasRect& place) {
             place.y = slideUp(place);
             addPlacedRect(place);
             // The search resumes at the corner after the one used; a corner added before it moves it on.
-            freeCorners.eraseAt(found);
+            // The new corners lie a few places from the one used: the first takes its place in the list,
+            // moving only the corners between, and the second's place is found by a walk from there.
             cornerCursor = found;
-            // The new corners lie a few places from the one used: the walk from there is shorter than a
-            // binary search.
-            for (const AtlasCorner& added : {AtlasCorner{place.x + place.width, place.y},
-                                             AtlasCorner{place.x, place.y + place.height}}) {
-                const size_t at = freeCorners.insertUniqueNear(added, found);
-                if (at != static_cast<size_t>(-1) && at <= cornerCursor) {
-                    ++cornerCursor;
-                }
+            const size_t right = freeCorners.replaceAt(found, AtlasCorner{place.x + place.width, place.y});
+            if (right != static_cast<size_t>(-1) && right <= cornerCursor) {
+                ++cornerCursor;
+            }
+            const size_t below =
+                freeCorners.insertUniqueNear(AtlasCorner{place.x, place.y + place.height}, found);
+            if (below != static_cast<size_t>(-1) && below <= cornerCursor) {
+                ++cornerCursor;
             }
             return true;
         }
