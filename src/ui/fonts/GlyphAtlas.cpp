@@ -232,28 +232,36 @@ bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size
 
 namespace {
 
-// Copies n bytes of a glyph row, which is mostly shorter than 16: those without a call, as two words that
-// overlap in the middle when n is not a word's length (every byte written lies inside the n bytes).
-inline void atlasCopyRowBytes(uint8_t* out, const uint8_t* in, size_t n) {
+// Copies rows of n bytes (rows apart by pitch in, stride out), n mostly under 16: those without a call, as
+// two words that overlap in the middle when n is not a word's length (every byte written lies inside the n
+// bytes). The row length is tested once for all the rows.
+template <typename Word>
+void atlasCopyRowsAsTwoWords(uint8_t* out, const uint8_t* in, size_t n, size_t rows, size_t pitch,
+                             size_t stride) {
+    for (size_t y = 0; y < rows; ++y, in += pitch, out += stride) {
+        Word first = 0;
+        Word last = 0;
+        std::memcpy(&first, in, sizeof(Word));
+        std::memcpy(&last, in + n - sizeof(Word), sizeof(Word));
+        std::memcpy(out, &first, sizeof(Word));
+        std::memcpy(out + n - sizeof(Word), &last, sizeof(Word));
+    }
+}
+
+void atlasCopyRows(uint8_t* out, const uint8_t* in, size_t n, size_t rows, size_t pitch, size_t stride) {
     if (n >= 16) {
-        std::memcpy(out, in, n);
+        for (size_t y = 0; y < rows; ++y, in += pitch, out += stride) {
+            std::memcpy(out, in, n);
+        }
     } else if (n >= 8) {
-        uint64_t first = 0;
-        uint64_t last = 0;
-        std::memcpy(&first, in, 8);
-        std::memcpy(&last, in + n - 8, 8);
-        std::memcpy(out, &first, 8);
-        std::memcpy(out + n - 8, &last, 8);
+        atlasCopyRowsAsTwoWords<uint64_t>(out, in, n, rows, pitch, stride);
     } else if (n >= 4) {
-        uint32_t first = 0;
-        uint32_t last = 0;
-        std::memcpy(&first, in, 4);
-        std::memcpy(&last, in + n - 4, 4);
-        std::memcpy(out, &first, 4);
-        std::memcpy(out + n - 4, &last, 4);
+        atlasCopyRowsAsTwoWords<uint32_t>(out, in, n, rows, pitch, stride);
     } else {
-        for (size_t i = 0; i < n; ++i) {
-            out[i] = in[i];
+        for (size_t y = 0; y < rows; ++y, in += pitch, out += stride) {
+            for (size_t i = 0; i < n; ++i) {
+                out[i] = in[i];
+            }
         }
     }
 }
@@ -284,10 +292,8 @@ struct AtlasGlyphBitmap {
     // rows stride bytes apart below it.
     void copyRows(int32_t first, int32_t end, uint8_t* out, size_t stride) const {
         if (flipped == 0) {
-            const uint8_t* in = source + static_cast<size_t>(first) * pitch;
-            for (int32_t y = first; y < end; ++y, in += pitch, out += stride) {
-                atlasCopyRowBytes(out, in, static_cast<size_t>(width));
-            }
+            atlasCopyRows(out, source + static_cast<size_t>(first) * pitch, static_cast<size_t>(width),
+                          static_cast<size_t>(end - first), pitch, stride);
             return;
         }
         for (int32_t y = first; y < end; ++y, out += stride) {
@@ -519,6 +525,14 @@ void FontAsset::addPlacedRect(const AtlasRect& rect) {
 int32_t FontAsset::slideLeft(const AtlasRect& place) const {
     int64_t stop = 0;
     if (atlasRectHasPixels(place) && pixellessPlacedRects == 0 && occupancySide == cellSize) {
+        // Mostly the corner lies at a placed rectangle's right side, whose last column covers the pixel
+        // left of it on its first row: then it cannot move, and the rows need no walk.
+        const auto left = static_cast<uint32_t>(place.x) - 1;
+        if (place.x > 0 &&
+            (occupancy[static_cast<size_t>(place.y) * occupancyRowWords + left / 64] >> (left % 64) & 1) !=
+                0) {
+            return place.x;
+        }
         return static_cast<int32_t>(atlasBitsLastColumnBelow(occupancy.data(), occupancyRowWords,
                                                              static_cast<uint32_t>(place.x), place.y,
                                                              place.y + place.height));
@@ -540,6 +554,13 @@ int32_t FontAsset::slideLeft(const AtlasRect& place) const {
 // The same walk upwards, over the placed rectangles on the columns of place.
 int32_t FontAsset::slideUp(const AtlasRect& place) const {
     if (atlasRectHasPixels(place) && pixellessPlacedRects == 0 && occupancySide == cellSize) {
+        // The same for a corner at a placed rectangle's bottom side: the pixel above it is covered.
+        const auto column = static_cast<uint32_t>(place.x);
+        if (place.y > 0 &&
+            (occupancy[static_cast<size_t>(place.y - 1) * occupancyRowWords + column / 64] >> (column % 64) &
+             1) != 0) {
+            return place.y;
+        }
         return atlasBitsLastRowAbove(occupancy.data(), occupancyRowWords, static_cast<uint32_t>(place.x),
                                      static_cast<uint32_t>(place.x + place.width), place.y);
     }
