@@ -502,6 +502,35 @@ void DynamicsWorld::addJointLoadInertia(LowLevelBody& root, float dt) {
     }
 }
 
+namespace {
+
+// Starts loading, without waiting, the contact store and the two shapes of every pair of the island, so that
+// the misses of the island's pairs overlap instead of following one another.
+void dynamicsPrefetchPairStores(LowLevelBody& root) {
+    for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
+        body->pairs.forEachOwner([&](void* owner) {
+            const auto* pair = static_cast<const PairRecord*>(owner);
+            __builtin_prefetch(pair->contactManager);
+            __builtin_prefetch(pair->objectA);
+            __builtin_prefetch(pair->objectB);
+        });
+    }
+}
+
+// The same for the arrays the stores' row writers read, once the stores themselves are on their way.
+void dynamicsPrefetchRowInputs(LowLevelBody& root) {
+    for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
+        body->pairs.forEachOwner([&](void* owner) {
+            const auto* pair = static_cast<const PairRecord*>(owner);
+            if (pair->addsRows() && pair->contactManager != nullptr) {
+                pair->contactManager->prefetchContacts();
+            }
+        });
+    }
+}
+
+} // namespace
+
 void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, float dt, BitSet& movedProxies) {
     const uint32_t stamp = m_scene->dynamicsStamp();
     if (root.islandCount == 1 && root.constraints.empty() && root.pairs.empty()) {
@@ -511,6 +540,7 @@ void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, floa
         }
         return;
     }
+    dynamicsPrefetchPairStores(root);
     SolverBodyArray& records = context.solverBodies;
     records.reset(root.islandCount + 1);
     VIREO_ASSERT(records.capacity >= root.islandCount + 1, "the island's records and the static record fit");
@@ -522,6 +552,7 @@ void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, floa
         body->solverBody = &record;
         passes = std::max(passes, body->iterationCount);
     }
+    dynamicsPrefetchRowInputs(root);
     SolverBody& worldRecord = records.data[records.count];
     resetStaticSolverBody(worldRecord);
     addJointLoadInertia(root, dt);
