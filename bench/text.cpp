@@ -3,8 +3,10 @@
 // against Dear ImGui's wrapped text layout of the same text (its ImFont over the same face at the same
 // size, glyphs baked beforehand, rendered into a draw list) - counter "ratio" = ImGui seconds / ours, the
 // aim at least 1 / 1.5; and the cold path, 95 ASCII glyphs rasterised and packed into a fresh atlas,
-// against FreeType's own load-and-render loop of the same glyphs on the same face at the same size -
-// counter "ratio" = FreeType seconds / ours, the aim at least 1 / 1.2. Both sides of each run in the same
+// against FreeType's own load-and-render loop of the same glyphs on the same face at the same size with the
+// same load flags, each bitmap placed on shelves of an atlas of the same size and its rows copied in, as a
+// user's own loop would (the bitmaps and boxes of both atlases checked equal before timing) - counter
+// "ratio" = FreeType seconds / ours, the aim at least 1 / 1.2. Both sides of each run in the same
 // loop, ours timed by the benchmark and the reference beside it; each aim is printed beside its ratio
 // (counter "aim_at_least").
 #include "core/memory/MemoryManager.h"
@@ -28,7 +30,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -206,18 +211,131 @@ void BM_PreparedTextCacheMiss(benchmark::State& state) {
 #endif
 }
 
+// The reference's own atlas, as a user's loop over FreeType would keep one: the atlas of the engine's size
+// and spacing, filled on shelves (each bitmap right of the last on the current shelf, a new shelf below the
+// tallest bitmap of the last when it no longer fits), each bitmap's rows copied in and its place, box and
+// advance recorded.
+struct ShelfAtlas {
+    struct Glyph {
+        int32_t x, y, width, rows, left, top;
+        float advance;
+    };
+    explicit ShelfAtlas(int32_t atlasSide, int32_t glyphSpacing)
+        : side(atlasSide), spacing(glyphSpacing), pixels(static_cast<size_t>(atlasSide) * atlasSide, 0) {
+        glyphs.reserve(128);
+    }
+    // Outside the timing, as the engine's atlas is cleared outside it.
+    void clear() {
+        std::fill(pixels.begin(), pixels.end(), uint8_t{0});
+        glyphs.clear();
+        penX = 0;
+        shelfY = 0;
+        shelfHeight = 0;
+    }
+    bool place(const FT_GlyphSlotRec& slot) {
+        const FT_Bitmap& bitmap = slot.bitmap;
+        const int32_t w = static_cast<int32_t>(bitmap.width);
+        const int32_t h = static_cast<int32_t>(bitmap.rows);
+        if (penX + w + spacing > side) {
+            penX = 0;
+            shelfY += shelfHeight;
+            shelfHeight = 0;
+        }
+        if (shelfY + h + spacing > side) {
+            return false;
+        }
+        uint8_t* out = pixels.data() + static_cast<size_t>(shelfY) * side + penX;
+        for (int32_t y = 0; y < h; ++y) {
+            std::memcpy(out + static_cast<size_t>(y) * side,
+                        bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch, static_cast<size_t>(w));
+        }
+        glyphs.push_back(Glyph{penX, shelfY, w, h, slot.bitmap_left, slot.bitmap_top,
+                               static_cast<float>(slot.metrics.horiAdvance) / 64.0f});
+        penX += w + spacing;
+        shelfHeight = std::max(shelfHeight, h + spacing);
+        return true;
+    }
+    int32_t side;
+    int32_t spacing;
+    std::vector<uint8_t> pixels;
+    std::vector<Glyph> glyphs;
+    int32_t penX = 0;
+    int32_t shelfY = 0;
+    int32_t shelfHeight = 0;
+};
+
+// FreeType's load and render of every character of the text, each bitmap placed in the shelf atlas.
+bool textBenchShelfLoop(FT_Face face, const std::u16string& codes, ShelfAtlas& atlas) {
+    bool placed = true;
+    for (char16_t code : codes) {
+        if (FT_Load_Char(face, code, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0) {
+            return false;
+        }
+        placed = atlas.place(*face->glyph) && placed;
+    }
+    return placed;
+}
+
+// Whether the engine's atlas holds, for every character, the bitmap the reference placed (the engine's
+// rotated glyphs turned back), with the same box.
+bool textBenchSameBitmaps(const FontAsset& font, const std::u16string& codes, const ShelfAtlas& atlas) {
+    const Texture2D* texture = font.getAtlasTexture();
+    if (texture == nullptr || texture->getPixelData() == nullptr || atlas.glyphs.size() != codes.size()) {
+        return false;
+    }
+    const uint8_t* ours = texture->getImageData(0);
+    const auto W = static_cast<int32_t>(font.atlasWidth);
+    const auto H = static_cast<int32_t>(font.atlasHeight);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const ShelfAtlas::Glyph& theirs = atlas.glyphs[i];
+        const GlyphRecord& record = font.directGlyphs[codes[i] - static_cast<uint32_t>(font.firstCodeOffset)];
+        if (record.vertex.width != static_cast<float>(theirs.width) ||
+            record.vertex.height != -static_cast<float>(theirs.rows) ||
+            record.vertex.x != static_cast<float>(theirs.left) ||
+            record.vertex.y != static_cast<float>(theirs.top) - font.ascent) {
+            return false;
+        }
+        const int32_t x0 = static_cast<int32_t>(std::lround(record.uv.x * static_cast<float>(W)));
+        const int32_t y0 =
+            static_cast<int32_t>(std::lround((record.uv.y + record.uv.height) * static_cast<float>(H)));
+        for (int32_t y = 0; y < theirs.rows; ++y) {
+            for (int32_t x = 0; x < theirs.width; ++x) {
+                // A rotated glyph keeps (x, y) at (rows - 1 - y, width - 1 - x) of a bitmap rows wide.
+                const int32_t sx = record.flipped != 0 ? theirs.rows - 1 - y : x;
+                const int32_t sy = record.flipped != 0 ? theirs.width - 1 - x : y;
+                if (ours[(y0 + sy) * W + x0 + sx] !=
+                    atlas.pixels[static_cast<size_t>(theirs.y + y) * atlas.side + theirs.x + x]) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 void BM_ColdGlyphsRasterisedAndPacked(benchmark::State& state) {
     TextBenchWorld world;
     const std::u16string ascii = textBenchWide(textBenchAscii());
-    // The reference: FreeType's load-and-render of the same 95 glyphs on its own face at the same size.
+    // The reference: FreeType's load-and-render of the same 95 glyphs on its own face at the same size, each
+    // bitmap placed and copied into an atlas of the same size.
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     FT_Init_FreeType(&library);
     FT_New_Face(library, kTextBenchFace, 0, &face);
     FT_Set_Char_Size(face, 0, kTextBenchSize * 64, 72, 72);
+    ShelfAtlas atlas(static_cast<int32_t>(world.font->atlasWidth), world.font->glyphSpacing);
+    world.font->resetAtlas();
+    world.requestGlyphs(ascii);
+    if (world.font->glyphRecords.size() != ascii.size() || world.font->glyphPadding != 0 ||
+        world.font->atlasWidth != world.font->atlasHeight || !textBenchShelfLoop(face, ascii, atlas) ||
+        !textBenchSameBitmaps(*world.font, ascii, atlas)) {
+        state.SkipWithError("the engine's atlas and the reference's differ");
+    }
     double referenceSeconds = 0.0;
     double ourSeconds = 0.0;
     for (auto _ : state) {
+        // Each side's atlas is cleared just before it runs, so that both start from the same state of the
+        // caches.
         state.PauseTiming();
         world.font->resetAtlas();
         state.ResumeTiming();
@@ -225,11 +343,9 @@ void BM_ColdGlyphsRasterisedAndPacked(benchmark::State& state) {
         world.requestGlyphs(ascii);
         ourSeconds += std::chrono::duration<double>(TextBenchClock::now() - ours).count();
         state.PauseTiming();
+        atlas.clear();
         const auto start = TextBenchClock::now();
-        for (char16_t code : ascii) {
-            FT_Load_Char(face, code, FT_LOAD_NO_HINTING | FT_LOAD_RENDER);
-            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
-        }
+        benchmark::DoNotOptimize(textBenchShelfLoop(face, ascii, atlas));
         referenceSeconds += std::chrono::duration<double>(TextBenchClock::now() - start).count();
         state.ResumeTiming();
     }
@@ -237,7 +353,7 @@ void BM_ColdGlyphsRasterisedAndPacked(benchmark::State& state) {
     state.counters["ratio"] = ourSeconds > 0.0 ? referenceSeconds / ourSeconds : 0.0;
     // The least FreeType's time over ours aims at.
     state.counters["aim_at_least"] = 1.0 / 1.2;
-    state.SetLabel("reference: FreeType's load-and-render loop of the same glyphs");
+    state.SetLabel("reference: FreeType's load-and-render loop of the same glyphs into a shelf atlas");
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 }

@@ -5,11 +5,11 @@
 // disagree, parent, frame and node-map indices out of range, a parent cycle, truncation) reported and
 // dropped; the builder's failures; a generic avatar with and without a root-motion bone; the image copy;
 // the motion binding table of two clips (slots, constant channels, per-clip maps checked against the
-// test's own matching by path hash, layer masks, parameters) and its transform bindings bound to the
-// avatar's skeleton transforms, a clip whose constant values end early, a destroyed bound transform, one
-// notice per run of changed values of a target, the flattened value set, a skinned mesh object placed by
-// its root bone in the flattened binding, and a bound skeleton whose parent links loop or leave the
-// skeleton.
+// test's own matching by path hash and their recorded least and greatest entries, layer masks,
+// parameters) and its transform bindings bound to the avatar's skeleton transforms, a clip whose constant
+// values end early, a destroyed bound transform, one notice per run of changed values of a target, the
+// flattened value set, a skinned mesh object placed by its root bone in the flattened binding, and a
+// bound skeleton whose parent links loop or leave the skeleton.
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/avatar/AvatarBuilder.h"
 #include "animation/avatar/HashNameMapTransfers.h"
@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -492,6 +494,21 @@ TEST_F(AvatarTest, TheMotionBindingTableBindsTheClipsCurvesToTheSkeletonTransfor
             ASSERT_GE(index, 0);
             EXPECT_EQ(entry.maps[kind][index], position) << c << " " << curve.path;
             position += channelComponentCount(curve.channel);
+        }
+    }
+    // Each map's recorded least and greatest entry, against a walk of the map.
+    for (uint32_t c : {0u, 2u}) {
+        const ClipSetEntry& entry = set.entries[c];
+        ASSERT_EQ(entry.mapRangesRecorded, 1) << c;
+        for (uint32_t kind = 0; kind < kSlotKindCount; ++kind) {
+            int32_t lowest = INT16_MAX;
+            int32_t highest = INT16_MIN;
+            for (uint32_t i = 0; entry.maps[kind] != nullptr && i < entry.mapCounts[kind]; ++i) {
+                lowest = std::min<int32_t>(lowest, entry.maps[kind][i]);
+                highest = std::max<int32_t>(highest, entry.maps[kind][i]);
+            }
+            EXPECT_EQ(entry.mapLowest[kind], lowest) << c << " " << kind;
+            EXPECT_EQ(entry.mapHighest[kind], highest) << c << " " << kind;
         }
     }
     EXPECT_EQ(set.entries[1].constant, nullptr);

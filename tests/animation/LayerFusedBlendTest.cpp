@@ -7,7 +7,8 @@
 // value, mask byte, played clip, leaf weight and cursor agrees to the bit. Frames of another shape (one or
 // three leaves, a transition, an interruption, an additive layer, two layers, a looping pose, constant
 // curves, a map past the clip's curves, an int value) take the general walk, which the untouched sample
-// array shows (the fused pass does not fill it).
+// array shows (the fused pass does not fill it). The second clip's maps carry their recorded ranges, the
+// first's do not, so both ways of finding the curves a map reads are taken.
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/evaluation/ClipCurveSampling.h"
 #include "animation/layers/LayerEvaluation.h"
@@ -217,6 +218,11 @@ struct FusedWorld {
             entry.maps[g.kind] = map;
             entry.mapCounts[g.kind] = covered;
             at += g.count * g.lanes;
+        }
+        // The second clip's maps carry their recorded ranges, as the binding build leaves them; the first's
+        // are walked each frame.
+        if (k == 1) {
+            recordClipMapRanges(entry);
         }
     }
 

@@ -1,8 +1,8 @@
 // Fonts: the look-ups of stored fonts (code folds, direct and sorted tables, line spacing), the format
 // stack, glyph rasterisation of dynamic fonts against FreeType's own rendering (regular, synthetic bold and
-// italic) and the face each glyph comes from, the glyph atlas (packing and its free-corner list, rotated
-// glyphs, overflow, growth and the rebuild cascade), and the stored form with damaged data (a legacy grid's
-// advances taken in one pass, also for the largest grid).
+// italic) and the face each glyph comes from, the glyph atlas (packing and its free-corner list, glyph
+// places cell after cell, rotated glyphs, overflow, growth and the rebuild cascade), and the stored form
+// with damaged data (a legacy grid's advances taken in one pass, also for the largest grid).
 
 #include "FontTestWorld.h"
 #include "serialize/ConvertingReader.h"
@@ -489,19 +489,25 @@ TEST_F(GlyphAtlasTest, FirstGlyphSitsAtTheCellOriginAndLeavesTwoCorners) {
 }
 
 // Rectangles of many sizes (with and without pixels, as spaces without spacing are) go where the plain
-// rules put them, cell after cell.
+// rules put them, cell after cell, in cells of one word of bits a row and of two (where rectangles straddle
+// the words).
 TEST_F(GlyphAtlasTest, PlacesAreThoseOfThePlainPackingRules) {
-    for (const bool withEmpty : {false, true}) {
+    const struct {
+        int32_t cell;
+        bool withEmpty;
+    } cases[] = {{64, false}, {64, true}, {128, false}, {128, true}};
+    for (const auto& [cell, withEmpty] : cases) {
+        SCOPED_TRACE(cell);
         FontAsset* font = makeFontObject();
         font->codeMapping = kCodeMappingDynamic;
-        font->atlasWidth = 256;
-        font->atlasHeight = 256;
-        font->cellSize = 64;
+        font->atlasWidth = static_cast<uint32_t>(4 * cell);
+        font->atlasHeight = static_cast<uint32_t>(4 * cell);
+        font->cellSize = static_cast<uint32_t>(cell);
         font->cellIndex = 0;
         font->resetAtlasPacking();
-        PlainAtlasPacker plain(64, 16);
+        PlainAtlasPacker plain(cell, 16);
         uint32_t seed = withEmpty ? 7u : 3u;
-        for (int32_t n = 0; n < 600; ++n) {
+        for (int32_t n = 0; n < 600 * cell / 64 * cell / 64; ++n) {
             seed = seed * 1664525u + 1013904223u;
             const int32_t low = withEmpty ? 0 : 1;
             AtlasRect expected{0, 0, low + static_cast<int32_t>((seed >> 8) % 18),
@@ -520,9 +526,49 @@ TEST_F(GlyphAtlasTest, PlacesAreThoseOfThePlainPackingRules) {
     }
 }
 
+// Glyphs of several scripts fill the first cells of a 16-pixel font's atlas: each record's place in the atlas
+// is the plain rules' place for its rectangle in its cell, at the cell's origin in the atlas.
+TEST_F(GlyphAtlasTest, GlyphsOfEveryCellSitWhereThePlainRulesPutThem) {
+    FontAsset* font = makeDynamicFont(16);
+    std::u16string text;
+    for (char16_t code = 32; code < 127; ++code) {
+        text.push_back(code);
+    }
+    for (char16_t code = 0xA1; code < 0x180; ++code) {
+        text.push_back(code);
+    }
+    for (char16_t code = 0x391; code < 0x3CA; ++code) {
+        text.push_back(code);
+    }
+    ASSERT_TRUE(prepareText(*font, text.c_str()));
+    ASSERT_EQ(font->atlasWidth, 256u);
+    ASSERT_EQ(font->atlasHeight, 256u);
+    ASSERT_EQ(font->cellSize, 128u);
+    ASSERT_GE(font->cellIndex, 2u);
+    ASSERT_EQ(font->glyphRecords.size(), text.size());
+    PlainAtlasPacker plain(128, 4);
+    for (const GlyphRecord& record : font->glyphRecords) {
+        int32_t w = static_cast<int32_t>(record.vertex.width) - 2 * font->glyphPadding;
+        int32_t h = static_cast<int32_t>(-record.vertex.height) - 2 * font->glyphPadding;
+        if (record.flipped != 0) {
+            std::swap(w, h);
+        }
+        const int32_t g = font->glyphPadding;
+        AtlasRect place{0, 0, w + font->glyphSpacing + 2 * g, h + font->glyphSpacing + 2 * g};
+        ASSERT_TRUE(plain.place(place)) << record.index;
+        // Two cells to a row of the 256-pixel atlas.
+        const int32_t originX = (plain.cellIndex % 2) * 128;
+        const int32_t originY = (plain.cellIndex / 2) * 128;
+        EXPECT_EQ(std::lround(record.uv.x * 256.0f), originX + place.x) << record.index;
+        EXPECT_EQ(std::lround((record.uv.y + record.uv.height) * 256.0f), originY + place.y) << record.index;
+    }
+    EXPECT_EQ(plain.cellIndex, static_cast<int32_t>(font->cellIndex));
+}
+
 // The free-corner list keeps the order and contents of a plain ordered set through random insertions
-// (duplicates refused) and removals at any place, and a list viewing a buffer it does not own copies it
-// before it changes anything.
+// (duplicates refused; their places found by a binary search or by a walk from any hint), removals at any
+// place and replacements (a removal and an insertion in one), and a list viewing a buffer it does not own
+// copies it before it changes anything.
 TEST(AtlasCornerListTest, InsertionsAndRemovalsKeepAnOrderedSetsContents) {
     AtlasCornerList list;
     std::set<AtlasCorner> plain;
@@ -534,16 +580,34 @@ TEST(AtlasCornerListTest, InsertionsAndRemovalsKeepAnOrderedSetsContents) {
     for (int32_t n = 0; n < 2000; ++n) {
         if (next(3) != 0 || plain.empty()) {
             const AtlasCorner corner{static_cast<int32_t>(next(40)), static_cast<int32_t>(next(40))};
-            const size_t at = list.insertUnique(corner);
+            // Every other insertion finds its place by the walk from a hint anywhere in the list or past it.
+            const size_t hint = next(static_cast<uint32_t>(plain.size() + 3));
+            ASSERT_EQ(list.lowerBoundNear(corner, hint), list.lowerBound(corner)) << n;
+            const size_t at = n % 2 == 0 ? list.insertUnique(corner) : list.insertUniqueNear(corner, hint);
             const bool fresh = plain.insert(corner).second;
             ASSERT_EQ(at == static_cast<size_t>(-1), !fresh) << n;
             if (fresh) {
                 ASSERT_EQ(at, static_cast<size_t>(std::distance(plain.begin(), plain.find(corner)))) << n;
             }
-        } else {
+        } else if (next(2) == 0) {
             const size_t at = next(static_cast<uint32_t>(plain.size()));
             list.eraseAt(at);
             plain.erase(std::next(plain.begin(), static_cast<std::ptrdiff_t>(at)));
+        } else {
+            // A corner replaced by another: the one at the place removed, the other added unless present
+            // (it may be the removed one itself, which then comes back).
+            const size_t at = next(static_cast<uint32_t>(plain.size()));
+            const auto removed = std::next(plain.begin(), static_cast<std::ptrdiff_t>(at));
+            const AtlasCorner corner =
+                next(4) == 0 ? *removed
+                             : AtlasCorner{static_cast<int32_t>(next(40)), static_cast<int32_t>(next(40))};
+            plain.erase(removed);
+            const bool fresh = plain.insert(corner).second;
+            const size_t took = list.replaceAt(at, corner);
+            ASSERT_EQ(took == static_cast<size_t>(-1), !fresh) << n;
+            if (fresh) {
+                ASSERT_EQ(took, static_cast<size_t>(std::distance(plain.begin(), plain.find(corner)))) << n;
+            }
         }
         ASSERT_EQ(std::vector<AtlasCorner>(list.begin(), list.end()),
                   std::vector<AtlasCorner>(plain.begin(), plain.end()))
@@ -557,6 +621,13 @@ TEST(AtlasCornerListTest, InsertionsAndRemovalsKeepAnOrderedSetsContents) {
     borrowed.assignBorrowed(owned, 4, 4);
     borrowed.eraseAt(1);
     ASSERT_EQ(borrowed.insertUnique(AtlasCorner{1, 0}), 1u);
+    AtlasCorner alsoOwned[2] = {{0, 0}, {3, 0}};
+    AtlasCornerList alsoBorrowed;
+    alsoBorrowed.assignBorrowed(alsoOwned, 2, 2);
+    ASSERT_EQ(alsoBorrowed.replaceAt(0, AtlasCorner{0, 4}), 1u);
+    EXPECT_EQ(std::vector<AtlasCorner>(alsoBorrowed.begin(), alsoBorrowed.end()),
+              (std::vector<AtlasCorner>{{3, 0}, {0, 4}}));
+    EXPECT_EQ(alsoOwned[0], (AtlasCorner{0, 0}));
     EXPECT_EQ(std::vector<AtlasCorner>(borrowed.begin(), borrowed.end()),
               (std::vector<AtlasCorner>{{0, 0}, {1, 0}, {0, 3}, {5, 1}}));
     EXPECT_EQ(owned[1], (AtlasCorner{3, 0}));

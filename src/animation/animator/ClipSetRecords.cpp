@@ -3,6 +3,7 @@
 #include "animation/binding/NameHash.h"
 #include "core/memory/MemoryManager.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +32,20 @@ void LabeledAnimationAllocator::deallocate(void* block) {
     if (block != nullptr) {
         freeLabeled(block, label);
     }
+}
+
+void recordClipMapRanges(ClipSetEntry& entry) {
+    for (uint32_t k = 0; k < kSlotKindCount; ++k) {
+        int16_t lowest = INT16_MAX;
+        int16_t highest = INT16_MIN;
+        for (uint32_t i = 0; entry.maps[k] != nullptr && i < entry.mapCounts[k]; ++i) {
+            lowest = entry.maps[k][i] < lowest ? entry.maps[k][i] : lowest;
+            highest = entry.maps[k][i] > highest ? entry.maps[k][i] : highest;
+        }
+        entry.mapLowest[k] = lowest;
+        entry.mapHighest[k] = highest;
+    }
+    entry.mapRangesRecorded = 1;
 }
 
 ClipSet* createClipSet(const ControllerConstant* controller, uint32_t clipCount,

@@ -72,6 +72,12 @@ struct ClipSetEntry {
     // Per slot kind: the clip's curve position of each slot, -1 where the clip lacks it.
     int16_t* maps[kSlotKindCount] = {};
     uint32_t mapCounts[kSlotKindCount] = {};
+    // Per slot kind, when mapRangesRecorded is set: the least and the greatest of the map's mapCounts
+    // entries (INT16_MAX and INT16_MIN for an empty map), so that a frame need not walk the map to know
+    // which curves it reads. Recorded by recordClipMapRanges once the maps are written.
+    int16_t mapLowest[kSlotKindCount] = {};
+    int16_t mapHighest[kSlotKindCount] = {};
+    uint8_t mapRangesRecorded = 0;
     const void* referencedObjects = nullptr;
     // The number of entries of referencedObjects.
     uint32_t referenceCount = 0;
@@ -113,5 +119,8 @@ AnimatorValueMask* createLayerValueMask(const ValueDescriptorList* list, Animati
 int32_t findValueDescriptor(const ValueDescriptorList* list, uint32_t identifier);
 // The slot kind of a value type, or kSlotKindCount for types without slots.
 uint32_t valueSlotKindOfType(uint32_t type);
+// Records the least and greatest entry of each of the entry's maps and sets mapRangesRecorded; whoever
+// changes a map afterwards records them again.
+void recordClipMapRanges(ClipSetEntry& entry);
 
 } // namespace vireo

@@ -437,6 +437,12 @@ FusedMapRange fusedMapRange(const ClipSetEntry& binding, uint32_t kind, uint32_t
     if (range.mapped == 0) {
         return range;
     }
+    // A range recorded over the whole map is the range of its first n entries when n takes them all.
+    if (binding.mapRangesRecorded != 0 && range.mapped == binding.mapCounts[kind]) {
+        range.lowest = binding.mapLowest[kind];
+        range.highest = binding.mapHighest[kind];
+        return range;
+    }
     __m128i low = _mm_set1_epi16(INT16_MAX);
     __m128i high = _mm_set1_epi16(INT16_MIN);
     uint32_t i = 0;

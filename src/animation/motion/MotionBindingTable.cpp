@@ -175,6 +175,7 @@ void motionWriteClipMaps(const MotionClip& source, const BindingSlotMap& slots, 
         count = index >= 0 && needed > count ? needed : count;
     }
     entry.evaluationCount = static_cast<uint32_t>(count);
+    recordClipMapRanges(entry);
 }
 
 template <typename T> T* motionCopy(const DynamicArray<T>& source, AnimationAllocator& allocator) {

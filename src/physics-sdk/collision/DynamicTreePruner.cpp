@@ -247,6 +247,13 @@ bool DynamicTreePruner::remove(PrunerObject& object) {
     return true;
 }
 
+void DynamicTreePruner::prefetchUpdate(const PrunerObject& object) const {
+    const int32_t leaf = leafOf(object.poolIndex == kPrunerPoolIndexNone ? -1 : object.poolIndex);
+    if (leaf != -1 && m_tree != nullptr) {
+        __builtin_prefetch(m_tree->nodesArray() + leaf);
+    }
+}
+
 bool DynamicTreePruner::update(PrunerObject& object) {
     m_dirty = true;
     if (object.poolIndex != kPrunerPoolIndexNone && object.pool == &m_pool &&

@@ -41,6 +41,8 @@ public:
     bool overlapCapsule(QueryScratch& scratch, PrunerResults& out, const Capsule& capsule, bool firstOnly,
                         uint32_t groupMask) override;
     void afterBuild() override;
+    // The object's leaf node, whose mark update() sets.
+    void prefetchUpdate(const PrunerObject& object) const override;
 
     int32_t state() const { return m_state; }
     // Objects committed per step from now on, with the work correction started afresh.

@@ -198,6 +198,9 @@ public:
         return false;
     }
     virtual void afterBuild() {}
+    // Starts loading, without waiting, what update(object) will touch first, so that a pass updating many
+    // objects can ask for the next ones while it works on this one. Loads nothing by default.
+    virtual void prefetchUpdate(const PrunerObject&) const {}
 
     // The current bounds entry of a pooled object (null for an unpooled one); an object of another pool is
     // reported and still served.

@@ -76,6 +76,12 @@ bool PruningManager::removeObject(PrunerObject& object) {
     return target->remove(object);
 }
 
+void PruningManager::prefetchUpdate(const PrunerObject& object) const {
+    if (const Pruner* target = pruner(object.prunerSlot)) {
+        target->prefetchUpdate(object);
+    }
+}
+
 bool PruningManager::updateObject(PrunerObject& object) {
     Pruner* target = pruner(object.prunerSlot);
     if (!object.isRegistered() || target == nullptr) {

@@ -30,6 +30,9 @@ public:
     bool removeObject(PrunerObject& object);
     // The owner moved the object: its bounds entry is marked stale and its pruner told.
     bool updateObject(PrunerObject& object);
+    // Starts loading what updateObject(object) touches first in the object's pruner (see
+    // Pruner::prefetchUpdate).
+    void prefetchUpdate(const PrunerObject& object) const;
     void commit();
 
     bool cull(QueryScratch& scratch, PrunerResults& out, const Plane* planes, uint32_t planeCount,

@@ -266,6 +266,7 @@ void BroadPhaseClient::pushBounds(ShapeCore* shape) {
 
 void BroadPhaseClient::pushMovedBounds() {
     for (uint32_t i = 0; i < movedShapes.size();) {
+        prefetchShapesAhead(movedShapes, i);
         auto* shape = static_cast<ShapeCore*>(movedShapes.at(i));
         pushBounds(shape);
         shape->clearState(kShapeStateMovedStatic);

@@ -570,6 +570,12 @@ void RigidBodyCore::fetchResults() {
 // Each queued shape's pruner entry takes its new bounds; shapes asked for once leave the queue.
 void SceneCore::workBoundsQueue() {
     for (uint32_t i = 0; i < pendingBoundsShapes.size();) {
+        prefetchShapesAhead(pendingBoundsShapes, i);
+        if (i + kShapePrefetchDistance < pendingBoundsShapes.size()) {
+            pruningManager.prefetchUpdate(
+                static_cast<const ShapeCore*>(pendingBoundsShapes.at(i + kShapePrefetchDistance))
+                    ->prunerObject);
+        }
         auto* shape = static_cast<ShapeCore*>(pendingBoundsShapes.at(i));
         if (shape->prunerObject.isRegistered()) {
             pruningManager.updateObject(shape->prunerObject);

@@ -108,6 +108,27 @@ const Matrix3x4* ShapeCore::getGlobalPose() {
     return &globalPose;
 }
 
+void ShapeCore::prefetchRecord() const {
+    __builtin_prefetch(&element);
+    __builtin_prefetch(&localPose);
+    __builtin_prefetch(&worldBounds);
+    __builtin_prefetch(&prunerObject);
+    __builtin_prefetch(&shapeState);
+}
+
+void ShapeCore::prefetchLinked() const {
+    if (body != nullptr) {
+        __builtin_prefetch(&body->getPose());
+    }
+    if (element.proxy != nullptr) {
+        __builtin_prefetch(element.proxy);
+    }
+    __builtin_prefetch(getGeometry());
+    if (const MinMaxBox* pooled = prunerObject.pooledBounds()) {
+        __builtin_prefetch(pooled);
+    }
+}
+
 // The counts only grow, so their sum changes whenever any of them does.
 uint32_t ShapeCore::placementStamp() const {
     const uint32_t bodyPoses = body != nullptr ? static_cast<uint32_t>(body->getPoseChangeCount()) : 0u;

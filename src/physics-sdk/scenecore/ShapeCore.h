@@ -188,6 +188,11 @@ public:
     uint32_t triggerBits() const { return shapeFlags & kShapeFlagTriggers; }
     ActorCore* getOwner() const { return element.owner; }
     const char* getName() const { return name; }
+    // Start loading, without waiting, what the step's bounds work reads of the shape: its own record, and
+    // (once that has arrived, for their addresses) its body's pose and its broad-phase proxy. The passes over
+    // many shapes call them some shapes ahead, so that the misses of several shapes overlap.
+    void prefetchRecord() const;
+    void prefetchLinked() const;
 
     ShapeElement element;
     // The pose notices the shape took (onPoseChanged); with the body's pose count, its placement stamp.
@@ -235,6 +240,21 @@ private:
     void placeStaticInstances();
     bool bodyHasOtherSkeleton() const;
 };
+
+// How far ahead of a pass over a list of shapes their records (twice as far) and what they link to (this far)
+// start loading.
+inline constexpr uint32_t kShapePrefetchDistance = 4;
+
+// For the pass over shapes at i: starts loading the record of the shape 2 x kShapePrefetchDistance ahead
+// and what the shape kShapePrefetchDistance ahead links to.
+inline void prefetchShapesAhead(const PointerArray& shapes, uint32_t i) {
+    if (i + 2 * kShapePrefetchDistance < shapes.size()) {
+        static_cast<const ShapeCore*>(shapes.at(i + 2 * kShapePrefetchDistance))->prefetchRecord();
+    }
+    if (i + kShapePrefetchDistance < shapes.size()) {
+        static_cast<const ShapeCore*>(shapes.at(i + kShapePrefetchDistance))->prefetchLinked();
+    }
+}
 
 // The constructor of the shape kinds the scene core does not build itself (the library above installs it):
 // the new shape, or null for a kind it does not make or when memory fails.

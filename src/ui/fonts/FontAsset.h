@@ -122,10 +122,21 @@ public:
     size_t lowerBound(const AtlasCorner& corner) const;
     // 1 when the corner is in the list, else 0.
     size_t count(const AtlasCorner& corner) const;
+    // lowerBound found by a walk from hint (any index; the nearer the corner's place, the shorter the walk).
+    size_t lowerBoundNear(const AtlasCorner& corner, size_t hint) const;
     // Adds the corner in its place unless it is there already; the index it took, or size_t(-1).
     size_t insertUnique(const AtlasCorner& corner);
+    // insertUnique with the place found from hint, as lowerBoundNear finds it.
+    size_t insertUniqueNear(const AtlasCorner& corner, size_t hint);
     // Removes the corner at index (nothing past the end); the later ones move down.
     void eraseAt(size_t index);
+    // eraseAt(index) then insertUnique(corner), moving only the corners between the two places: the index
+    // corner took, or size_t(-1) when it was there already.
+    size_t replaceAt(size_t index, const AtlasCorner& corner);
+
+private:
+    // Adds the corner at index at, its lower bound, unless the corner there is the same.
+    size_t insertUniqueAt(const AtlasCorner& corner, size_t at);
 };
 
 class FontAsset : public NamedAsset {
@@ -266,6 +277,16 @@ public:
     // Placed rectangles the bits cannot show (those without pixels, which the overlap test still counts):
     // while there are any, the tests go over placedRects.
     int32_t pixellessPlacedRects = 0;
+    // The current cell's origin in the atlas, for the cell index, cell size and atlas width it was worked
+    // out for (atlasCellOrigin).
+    struct AtlasCellOrigin {
+        int32_t x, y;
+    };
+    struct AtlasCellOriginKey {
+        uint32_t cellIndex, cellSize, atlasWidth;
+    };
+    AtlasCellOrigin cellOrigin{0, 0};
+    AtlasCellOriginKey cellOriginKey{0, 0, 0};
 
 private:
     // Whether the direct table answers requests of this size and style: the font's own size without a
@@ -289,6 +310,9 @@ private:
     }
     float lookupGlyphAndAdvanceSlowly(uint32_t code, int32_t size, int32_t style, Rect& vertex, Rect& uv,
                                       uint8_t& flip) const;
+    // rasterizeAndPackGlyph with the atlas texture already resolved (null: none).
+    bool rasterizeAndPackGlyphInto(Texture2D* texture, uint32_t code, int32_t size, int32_t style);
+    AtlasCellOrigin atlasCellOrigin();
     void addPlacedRect(const AtlasRect& rect);
     void buildOccupancy();
     bool occupancyCovers(const AtlasRect& rect) const;

@@ -598,7 +598,10 @@ const uint8_t* FontAsset::rasterizeGlyph(uint32_t code, int32_t size, int32_t st
         return nullptr;
     }
     const int32_t flags = glyphLoadFlagsForMode(rasterMode);
-    if (FT_Load_Glyph(face, glyph, flags) != 0) {
+    // Loaded and rendered in one call, in the render mode of the flags' target bits: a load alone works out
+    // the bitmap's box for the render to work it out again. A glyph the load leaves unrendered is rendered
+    // below.
+    if (FT_Load_Glyph(face, glyph, flags | FT_LOAD_RENDER) != 0) {
         return nullptr;
     }
     FT_GlyphSlot slot = face->glyph;

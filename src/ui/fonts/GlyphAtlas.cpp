@@ -147,6 +147,8 @@ bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size
     int32_t largestSize = 0;
     bool added = false;
     for (;;) {
+        // Resolved once a pass: the pass's glyphs all go into it, and a rebuild starts a new pass.
+        Texture2D* const atlas = getAtlasTexture();
         TextFormatStack stack(kRunDefaultColor, size, style);
         int32_t nextRun = 0;
         bool rebuilt = false;
@@ -174,7 +176,7 @@ bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size
             if (code < 32 || hasGlyphRecord(code, glyphSize, glyphStyle)) {
                 continue;
             }
-            if (rasterizeAndPackGlyph(code, glyphSize, glyphStyle)) {
+            if (rasterizeAndPackGlyphInto(atlas, code, glyphSize, glyphStyle)) {
                 added = true;
                 continue;
             }
@@ -230,28 +232,36 @@ bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size
 
 namespace {
 
-// Copies n bytes of a glyph row, which is mostly shorter than 16: those without a call, as two words that
-// overlap in the middle when n is not a word's length (every byte written lies inside the n bytes).
-inline void atlasCopyRowBytes(uint8_t* out, const uint8_t* in, size_t n) {
+// Copies rows of n bytes (rows apart by pitch in, stride out), n mostly under 16: those without a call, as
+// two words that overlap in the middle when n is not a word's length (every byte written lies inside the n
+// bytes). The row length is tested once for all the rows.
+template <typename Word>
+void atlasCopyRowsAsTwoWords(uint8_t* out, const uint8_t* in, size_t n, size_t rows, size_t pitch,
+                             size_t stride) {
+    for (size_t y = 0; y < rows; ++y, in += pitch, out += stride) {
+        Word first = 0;
+        Word last = 0;
+        std::memcpy(&first, in, sizeof(Word));
+        std::memcpy(&last, in + n - sizeof(Word), sizeof(Word));
+        std::memcpy(out, &first, sizeof(Word));
+        std::memcpy(out + n - sizeof(Word), &last, sizeof(Word));
+    }
+}
+
+void atlasCopyRows(uint8_t* out, const uint8_t* in, size_t n, size_t rows, size_t pitch, size_t stride) {
     if (n >= 16) {
-        std::memcpy(out, in, n);
+        for (size_t y = 0; y < rows; ++y, in += pitch, out += stride) {
+            std::memcpy(out, in, n);
+        }
     } else if (n >= 8) {
-        uint64_t first = 0;
-        uint64_t last = 0;
-        std::memcpy(&first, in, 8);
-        std::memcpy(&last, in + n - 8, 8);
-        std::memcpy(out, &first, 8);
-        std::memcpy(out + n - 8, &last, 8);
+        atlasCopyRowsAsTwoWords<uint64_t>(out, in, n, rows, pitch, stride);
     } else if (n >= 4) {
-        uint32_t first = 0;
-        uint32_t last = 0;
-        std::memcpy(&first, in, 4);
-        std::memcpy(&last, in + n - 4, 4);
-        std::memcpy(out, &first, 4);
-        std::memcpy(out + n - 4, &last, 4);
+        atlasCopyRowsAsTwoWords<uint32_t>(out, in, n, rows, pitch, stride);
     } else {
-        for (size_t i = 0; i < n; ++i) {
-            out[i] = in[i];
+        for (size_t y = 0; y < rows; ++y, in += pitch, out += stride) {
+            for (size_t i = 0; i < n; ++i) {
+                out[i] = in[i];
+            }
         }
     }
 }
@@ -278,15 +288,19 @@ struct AtlasGlyphBitmap {
         }
     }
 
-    // Row y of the stored bitmap into out (width bytes).
-    void copyRow(int32_t y, uint8_t* out) const {
+    // Rows [first, end) of the stored bitmap, width bytes each, into out (the place of row first) and the
+    // rows stride bytes apart below it.
+    void copyRows(int32_t first, int32_t end, uint8_t* out, size_t stride) const {
         if (flipped == 0) {
-            atlasCopyRowBytes(out, source + static_cast<size_t>(y) * pitch, static_cast<size_t>(width));
+            atlasCopyRows(out, source + static_cast<size_t>(first) * pitch, static_cast<size_t>(width),
+                          static_cast<size_t>(end - first), pitch, stride);
             return;
         }
-        const uint8_t* column = source + static_cast<size_t>(sourceWidth - 1 - y);
-        for (int32_t x = 0; x < width; ++x) {
-            out[x] = column[static_cast<size_t>(sourceHeight - 1 - x) * pitch];
+        for (int32_t y = first; y < end; ++y, out += stride) {
+            const uint8_t* column = source + static_cast<size_t>(sourceWidth - 1 - y);
+            for (int32_t x = 0; x < width; ++x) {
+                out[x] = column[static_cast<size_t>(sourceHeight - 1 - x) * pitch];
+            }
         }
     }
 };
@@ -294,6 +308,10 @@ struct AtlasGlyphBitmap {
 } // namespace
 
 bool FontAsset::rasterizeAndPackGlyph(uint32_t code, int32_t size, int32_t style) {
+    return rasterizeAndPackGlyphInto(getAtlasTexture(), code, size, style);
+}
+
+bool FontAsset::rasterizeAndPackGlyphInto(Texture2D* texture, uint32_t code, int32_t size, int32_t style) {
     int32_t w = 0;
     int32_t h = 0;
     int32_t pitch = 0;
@@ -324,21 +342,20 @@ bool FontAsset::rasterizeAndPackGlyph(uint32_t code, int32_t size, int32_t style
         return false;
     }
 
-    const uint64_t q = static_cast<uint64_t>(cellSize) * cellIndex;
-    const int32_t atlasX = static_cast<int32_t>(q % atlasWidth) + place.x;
-    const int32_t atlasY = static_cast<int32_t>(cellSize * (q / atlasWidth)) + place.y;
-    Texture2D* texture = getAtlasTexture();
+    const AtlasCellOrigin origin = atlasCellOrigin();
+    const int32_t atlasX = origin.x + place.x;
+    const int32_t atlasY = origin.y + place.y;
     if (bitmap.source != nullptr && texture != nullptr && texture->getPixelData() != nullptr &&
         texture->width == static_cast<int32_t>(atlasWidth) &&
         texture->height == static_cast<int32_t>(atlasHeight)) {
-        uint8_t* destination = texture->getImageData(0);
-        for (int32_t y = 0; y < bitmap.height; ++y) {
-            const int64_t row = static_cast<int64_t>(atlasY + g + y);
-            const int64_t column = static_cast<int64_t>(atlasX + g);
-            if (row < 0 || row >= atlasHeight || column < 0 || column + bitmap.width > atlasWidth) {
-                continue;
-            }
-            bitmap.copyRow(y, destination + row * atlasWidth + column);
+        // The rows that fall inside the atlas, when the columns do.
+        const int64_t top = static_cast<int64_t>(atlasY) + g;
+        const int64_t column = static_cast<int64_t>(atlasX) + g;
+        const int64_t firstRow = std::max<int64_t>(0, -top);
+        const int64_t endRow = std::min<int64_t>(bitmap.height, static_cast<int64_t>(atlasHeight) - top);
+        if (column >= 0 && column + bitmap.width <= static_cast<int64_t>(atlasWidth) && firstRow < endRow) {
+            bitmap.copyRows(static_cast<int32_t>(firstRow), static_cast<int32_t>(endRow),
+                            texture->getImageData(0) + (top + firstRow) * atlasWidth + column, atlasWidth);
         }
     }
     const float W = static_cast<float>(atlasWidth);
@@ -384,6 +401,18 @@ int32_t atlasBitsLastRowAbove(const uint64_t* bits, uint32_t rowWords, uint32_t 
         const uint64_t mask = atlasBitRange(first - firstWord * 64, end - firstWord * 64);
         for (int32_t y = bottom; y-- > 0;) {
             if ((bits[static_cast<size_t>(y) * rowWords + firstWord] & mask) != 0) {
+                return y + 1;
+            }
+        }
+        return 0;
+    }
+    if (lastWord == firstWord + 1) {
+        // Columns across one word boundary: both words' masks set up once.
+        const uint64_t low = atlasBitRange(first - firstWord * 64, 64);
+        const uint64_t high = atlasBitRange(0, end - lastWord * 64);
+        for (int32_t y = bottom; y-- > 0;) {
+            const uint64_t* row = bits + static_cast<size_t>(y) * rowWords + firstWord;
+            if (((row[0] & low) | (row[1] & high)) != 0) {
                 return y + 1;
             }
         }
@@ -496,6 +525,14 @@ void FontAsset::addPlacedRect(const AtlasRect& rect) {
 int32_t FontAsset::slideLeft(const AtlasRect& place) const {
     int64_t stop = 0;
     if (atlasRectHasPixels(place) && pixellessPlacedRects == 0 && occupancySide == cellSize) {
+        // Mostly the corner lies at a placed rectangle's right side, whose last column covers the pixel
+        // left of it on its first row: then it cannot move, and the rows need no walk.
+        const auto left = static_cast<uint32_t>(place.x) - 1;
+        if (place.x > 0 &&
+            (occupancy[static_cast<size_t>(place.y) * occupancyRowWords + left / 64] >> (left % 64) & 1) !=
+                0) {
+            return place.x;
+        }
         return static_cast<int32_t>(atlasBitsLastColumnBelow(occupancy.data(), occupancyRowWords,
                                                              static_cast<uint32_t>(place.x), place.y,
                                                              place.y + place.height));
@@ -517,6 +554,13 @@ int32_t FontAsset::slideLeft(const AtlasRect& place) const {
 // The same walk upwards, over the placed rectangles on the columns of place.
 int32_t FontAsset::slideUp(const AtlasRect& place) const {
     if (atlasRectHasPixels(place) && pixellessPlacedRects == 0 && occupancySide == cellSize) {
+        // The same for a corner at a placed rectangle's bottom side: the pixel above it is covered.
+        const auto column = static_cast<uint32_t>(place.x);
+        if (place.y > 0 &&
+            (occupancy[static_cast<size_t>(place.y - 1) * occupancyRowWords + column / 64] >> (column % 64) &
+             1) != 0) {
+            return place.y;
+        }
         return atlasBitsLastRowAbove(occupancy.data(), occupancyRowWords, static_cast<uint32_t>(place.x),
                                      static_cast<uint32_t>(place.x + place.width), place.y);
     }
@@ -566,8 +610,29 @@ size_t AtlasCornerList::count(const AtlasCorner& corner) const {
     return at < size() && (*this)[at] == corner ? 1 : 0;
 }
 
+size_t AtlasCornerList::lowerBoundNear(const AtlasCorner& corner, size_t hint) const {
+    const uint64_t key = atlasCornerKey(corner);
+    const AtlasCorner* const first = data();
+    const size_t n = size();
+    size_t at = std::min(hint, n);
+    while (at > 0 && atlasCornerKey(first[at - 1]) >= key) {
+        --at;
+    }
+    while (at < n && atlasCornerKey(first[at]) < key) {
+        ++at;
+    }
+    return at;
+}
+
 size_t AtlasCornerList::insertUnique(const AtlasCorner& corner) {
-    const size_t at = lowerBound(corner);
+    return insertUniqueAt(corner, lowerBound(corner));
+}
+
+size_t AtlasCornerList::insertUniqueNear(const AtlasCorner& corner, size_t hint) {
+    return insertUniqueAt(corner, lowerBoundNear(corner, hint));
+}
+
+size_t AtlasCornerList::insertUniqueAt(const AtlasCorner& corner, size_t at) {
     if (at < size() && (*this)[at] == corner) {
         return static_cast<size_t>(-1);
     }
@@ -589,6 +654,43 @@ void AtlasCornerList::eraseAt(size_t index) {
     AtlasCorner* const first = data();
     std::copy(first + index + 1, first + n, first + index);
     resizeUninitialized(n - 1);
+}
+
+size_t AtlasCornerList::replaceAt(size_t index, const AtlasCorner& corner) {
+    const size_t n = size();
+    if (index >= n) {
+        return insertUnique(corner);
+    }
+    // Made the list's own first (a borrowed list is copied); the list keeps its size.
+    resizeUninitialized(n);
+    AtlasCorner* const first = data();
+    const uint64_t key = atlasCornerKey(corner);
+    if (index > 0 && atlasCornerKey(first[index - 1]) >= key) {
+        // Its place lies before index: the corners from there up to index move up one.
+        size_t at = index - 1;
+        while (at > 0 && atlasCornerKey(first[at - 1]) >= key) {
+            --at;
+        }
+        if (first[at] == corner) {
+            eraseAt(index);
+            return static_cast<size_t>(-1);
+        }
+        std::memmove(first + at + 1, first + at, (index - at) * sizeof(AtlasCorner));
+        first[at] = corner;
+        return at;
+    }
+    // Its place lies at index or after: the corners after index up to it move down one.
+    size_t end = index + 1;
+    while (end < n && atlasCornerKey(first[end]) < key) {
+        ++end;
+    }
+    if (end < n && first[end] == corner) {
+        eraseAt(index);
+        return static_cast<size_t>(-1);
+    }
+    std::memmove(first + index, first + index + 1, (end - index - 1) * sizeof(AtlasCorner));
+    first[end - 1] = corner;
+    return end - 1;
 }
 
 bool FontAsset::findAtlasPlace(AtlasRect& place) {
@@ -615,14 +717,17 @@ bool FontAsset::findAtlasPlace(AtlasRect& place) {
             place.y = slideUp(place);
             addPlacedRect(place);
             // The search resumes at the corner after the one used; a corner added before it moves it on.
-            freeCorners.eraseAt(found);
+            // The new corners lie a few places from the one used: the first takes its place in the list,
+            // moving only the corners between, and the second's place is found by a walk from there.
             cornerCursor = found;
-            for (const AtlasCorner& added : {AtlasCorner{place.x + place.width, place.y},
-                                             AtlasCorner{place.x, place.y + place.height}}) {
-                const size_t at = freeCorners.insertUnique(added);
-                if (at != static_cast<size_t>(-1) && at <= cornerCursor) {
-                    ++cornerCursor;
-                }
+            const size_t right = freeCorners.replaceAt(found, AtlasCorner{place.x + place.width, place.y});
+            if (right != static_cast<size_t>(-1) && right <= cornerCursor) {
+                ++cornerCursor;
+            }
+            const size_t below =
+                freeCorners.insertUniqueNear(AtlasCorner{place.x, place.y + place.height}, found);
+            if (below != static_cast<size_t>(-1) && below <= cornerCursor) {
+                ++cornerCursor;
             }
             return true;
         }
@@ -634,6 +739,19 @@ bool FontAsset::findAtlasPlace(AtlasRect& place) {
         ++cellIndex;
         resetAtlasPacking();
     }
+}
+
+// The cell's origin in the atlas: with q = cell size x cell index, (q mod atlas width, cell size x (q div
+// atlas width)); worked out again only when the cell or the atlas's layout changes.
+FontAsset::AtlasCellOrigin FontAsset::atlasCellOrigin() {
+    if (cellOriginKey.cellIndex != cellIndex || cellOriginKey.cellSize != cellSize ||
+        cellOriginKey.atlasWidth != atlasWidth) {
+        const uint64_t q = static_cast<uint64_t>(cellSize) * cellIndex;
+        cellOriginKey = AtlasCellOriginKey{cellIndex, cellSize, atlasWidth};
+        cellOrigin = AtlasCellOrigin{static_cast<int32_t>(q % atlasWidth),
+                                     static_cast<int32_t>(cellSize * (q / atlasWidth))};
+    }
+    return cellOrigin;
 }
 
 void FontAsset::addGlyphRecord(const Rect& uv, const Rect& vertex, float advance, uint32_t code,

@@ -265,6 +265,7 @@ public:
                        LowLevelBody* a, LowLevelBody* b) override;
     // Every patch whose rows writeRows wrote into the buffer keeps the impulses they ended the solve with.
     void keepImpulses(const ConstraintRowBuffer& buffer) override;
+    void prefetchContacts() const override;
     uint32_t contactPointCount() const override { return pointCount; }
     void buildHandles(LowLevelHandle* out) override { buildPointHandles(out); }
     // The point's ContactPointEntry, or null past the entries built in this step.

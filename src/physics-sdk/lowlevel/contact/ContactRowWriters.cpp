@@ -480,6 +480,27 @@ uint32_t ContactManifold::writeCompactRows(ConstraintRowBuffer& buffer, float dt
     return tracked;
 }
 
+// ---- loads started early ----
+
+namespace {
+
+// Starts loading every cache line of count records from data, without waiting for them.
+template <typename Record> void contactRowsPrefetch(const Record* data, uint32_t count) {
+    constexpr size_t kLine = 64;
+    const auto* begin = reinterpret_cast<const char*>(data);
+    const char* end = begin + sizeof(Record) * count;
+    for (const char* at = begin; at < end; at += kLine) {
+        __builtin_prefetch(at);
+    }
+}
+
+} // namespace
+
+void ContactManifold::prefetchContacts() const {
+    contactRowsPrefetch(frictionPatches.data, frictionPatches.count);
+    contactRowsPrefetch(contactPatches.data, contactPatches.count);
+}
+
 // ---- impulses kept for the next step ----
 
 void ContactManifold::keepImpulses(const ConstraintRowBuffer& buffer) {

@@ -51,6 +51,10 @@ public:
     // After the island's solve, with the rows writeRows wrote: a store whose rows start from the impulses
     // of the last step keeps them. Keeps nothing by default.
     virtual void keepImpulses(const ConstraintRowBuffer& rows) { (void)rows; }
+    // Starts loading (without waiting) the store's own contact arrays, which update and writeRows read, so
+    // that the stores of many pairs load side by side rather than one after another. Loads nothing by
+    // default.
+    virtual void prefetchContacts() const {}
     // The contact points of the last update, one handle each in buildHandles.
     virtual uint32_t contactPointCount() const = 0;
     // One handle value per contact point into out; a second call in the same step answers the same values.

@@ -421,10 +421,43 @@ void DynamicsWorld::validateIslands() {
     });
 }
 
+namespace {
+
+// Starts loading, without waiting, the contact store and the two shapes of every pair of the island, so that
+// the misses of the island's pairs overlap instead of following one another.
+void dynamicsPrefetchPairStores(LowLevelBody& root) {
+    for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
+        body->pairs.forEachOwner([&](void* owner) {
+            const auto* pair = static_cast<const PairRecord*>(owner);
+            __builtin_prefetch(pair->contactManager);
+            __builtin_prefetch(pair->objectA);
+            __builtin_prefetch(pair->objectB);
+        });
+    }
+}
+
+// The same for the arrays the stores' row writers read, once the stores themselves are on their way.
+void dynamicsPrefetchRowInputs(LowLevelBody& root) {
+    for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
+        body->pairs.forEachOwner([&](void* owner) {
+            const auto* pair = static_cast<const PairRecord*>(owner);
+            if (pair->addsRows() && pair->contactManager != nullptr) {
+                pair->contactManager->prefetchContacts();
+            }
+        });
+    }
+}
+
+} // namespace
+
 void DynamicsWorld::solveIslandsInline(float dt) {
     ThreadContext* context = acquireThreadContext(*m_scene);
     beginDynamicsPass(*context);
     for (uint32_t i = 0; i < m_roots.count; ++i) {
+        // The next island's stores load while this one is solved.
+        if (i + 1 < m_roots.count) {
+            dynamicsPrefetchPairStores(*m_roots.roots[i + 1]);
+        }
         solveIsland(*m_roots.roots[i], *context, dt, m_scene->dirtyProxies());
     }
     appendReports(m_scene->forceReports(), context->foldedReports);
@@ -542,6 +575,7 @@ void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, floa
         }
         return;
     }
+    dynamicsPrefetchPairStores(root);
     SolverBodyArray& records = context.solverBodies;
     records.reset(root.islandCount + 1);
     VIREO_ASSERT(records.capacity >= root.islandCount + 1, "the island's records and the static record fit");
@@ -553,6 +587,7 @@ void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, floa
         body->solverBody = &record;
         passes = std::max(passes, body->iterationCount);
     }
+    dynamicsPrefetchRowInputs(root);
     SolverBody& worldRecord = records.data[records.count];
     resetStaticSolverBody(worldRecord);
     addJointLoadInertia(root, dt);
