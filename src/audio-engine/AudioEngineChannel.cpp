@@ -1123,7 +1123,9 @@ inline bool channelAreFinite3(const float* values) {
 
 } // namespace
 
-void AudioEngineChannel::apply3dValues(const AudioChannel3dValues& values) {
+// In line in apply3dBatch, its only caller: the call and the registers it saves cost about a tenth of
+// the entry's work.
+[[gnu::always_inline]] inline void AudioEngineChannel::apply3dValues(const AudioChannel3dValues& values) {
     if (!is3d())
         return;
     if (channelAreFinite3(values.coneAxis)) {
@@ -1282,45 +1284,63 @@ inline bool channelVoiceIs3d(const RealChannel* voice) {
     return channelClamp(gain, 0.0f, 1.0f);
 }
 
+namespace {
+
+// What the record's pass holds for every voice and listener: the cone's axis (mirrored with the system's
+// z), whether a cone narrows the play and the Doppler's scale.
+[[gnu::always_inline]] inline Channel3dPass channelPassOf(AudioEngineChannel& channel) {
+    const AudioEngineSystem* owner = channel.system;
+    Channel3dPass pass;
+    pass.flipZ = (owner->distanceFlags & kDistanceFlagFlipZ) != 0;
+    pass.hasCone = channel.coneOutsideAngle < kFullConeAngle || channel.coneInsideAngle < kFullConeAngle;
+    if (pass.hasCone && (channel.coneCosineInsideAngle != channel.coneInsideAngle ||
+                         channel.coneCosineOutsideAngle != channel.coneOutsideAngle))
+        channel.refreshConeCosines();
+    pass.axis[0] = channel.coneOrientation[0];
+    pass.axis[1] = channel.coneOrientation[1];
+    pass.axis[2] = pass.flipZ ? -channel.coneOrientation[2] : channel.coneOrientation[2];
+    pass.dopplerScale = owner->dopplerScale * channel.dopplerAmount;
+    pass.oneListener = owner->listenerCount == 1;
+    return pass;
+}
+
+} // namespace
+
 AudioEngineResult AudioEngineChannel::compute3d() {
+    AudioEngineSystem* const owner = system;
+    // The common play, one voice heard by one listener, here; the loops over voices and listeners out of
+    // line, so that this path keeps its values in registers.
+    if (voiceCount != 1 || owner->listenerCount != 1)
+        return compute3dOfEveryVoice();
+    const Channel3dPass pass = channelPassOf(*this);
+    const RealChannel* voice = voices[0];
+    if (channelVoiceIs3d(voice)) {
+        const AudioListener& listener = owner->listeners[0];
+        if (!(flags & kChannelFlag3dChanged) && !listener.moved && !listener.turned)
+            return kAudioResultOk;
+        const uint32_t mode = voice->mode;
+        const Channel3dView view =
+            channelListenerView(*this, pass, listener, (mode & kSoundModeHeadRelative) != 0);
+        if (view.distance < kNearestDistanceStart) {
+            distance = view.distance;
+            // The rolloff callback last: nothing of the view outlives it but its two results.
+            coneGain = view.cone;
+            dopplerFactor = view.doppler;
+            distanceGain = distanceGainAt(mode, view.distance);
+            return kAudioResultOk;
+        }
+    }
+    distanceGain = 1.0f;
+    coneGain = 1.0f;
+    dopplerFactor = 1.0f;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::compute3dOfEveryVoice() {
     AudioEngineSystem* const owner = system;
     const int32_t listeners = owner->listenerCount;
     const bool changed = (flags & kChannelFlag3dChanged) != 0;
-    Channel3dPass pass;
-    pass.flipZ = (owner->distanceFlags & kDistanceFlagFlipZ) != 0;
-    pass.hasCone = coneOutsideAngle < kFullConeAngle || coneInsideAngle < kFullConeAngle;
-    if (pass.hasCone &&
-        (coneCosineInsideAngle != coneInsideAngle || coneCosineOutsideAngle != coneOutsideAngle))
-        refreshConeCosines();
-    pass.axis[0] = coneOrientation[0];
-    pass.axis[1] = coneOrientation[1];
-    pass.axis[2] = pass.flipZ ? -coneOrientation[2] : coneOrientation[2];
-    pass.dopplerScale = owner->dopplerScale * dopplerAmount;
-    pass.oneListener = listeners == 1;
-    // The common play, one voice heard by one listener, without the loops.
-    if (voiceCount == 1 && pass.oneListener) {
-        const RealChannel* voice = voices[0];
-        if (channelVoiceIs3d(voice)) {
-            const AudioListener& listener = owner->listeners[0];
-            if (!changed && !listener.moved && !listener.turned)
-                return kAudioResultOk;
-            const uint32_t mode = voice->mode;
-            const Channel3dView view =
-                channelListenerView(*this, pass, listener, (mode & kSoundModeHeadRelative) != 0);
-            if (view.distance < kNearestDistanceStart) {
-                distance = view.distance;
-                // The rolloff callback last: nothing of the view outlives it but its two results.
-                coneGain = view.cone;
-                dopplerFactor = view.doppler;
-                distanceGain = distanceGainAt(mode, view.distance);
-                return kAudioResultOk;
-            }
-        }
-        distanceGain = 1.0f;
-        coneGain = 1.0f;
-        dopplerFactor = 1.0f;
-        return kAudioResultOk;
-    }
+    const Channel3dPass pass = channelPassOf(*this);
     float gain = 1.0f, cone = 1.0f, doppler = 1.0f;
     for (int32_t i = 0; i < voiceCount; ++i) {
         RealChannel* voice = voices[i];

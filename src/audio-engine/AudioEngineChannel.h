@@ -232,6 +232,8 @@ public:
     AudioEngineResult setPriority(int32_t value);
     AudioEngineResult applySoundSettings();
     AudioEngineResult compute3d();
+    // compute3d's pass over several voices or listeners.
+    [[gnu::noinline]] AudioEngineResult compute3dOfEveryVoice();
     // The distance gain of a voice of the given mode at the distance, 0..1: the system's rolloff callback,
     // else the mode's own rule.
     float distanceGainAt(uint32_t mode, float dist);

@@ -187,34 +187,52 @@ void setAudioChannelOwnerRolloff(uint32_t word, int32_t attenuationMode, float n
     }
 }
 
-float sourceAttenuationOfChannel(const AudioEngineChannel* record, AudioEngineChannelHandle handle,
-                                 float distance) {
+namespace {
+
+// The rolloff of a channel the fast path of sourceAttenuationOfChannel does not answer: another play than
+// the record's, a one-shot's or a stopped source's ticket, a mode other than the logarithmic one.
+[[gnu::noinline]] float sourceAttenuationOfOtherChannel(const AudioEngineChannel* record,
+                                                        AudioEngineChannelHandle handle, float distance) {
     if (record == nullptr || record->handle != handle) {
         return sourceAttenuationCallback(handle, distance);
     }
-    // A playing source's own channel: in the logarithmic mode the ticket has what the gain needs, in the
-    // others the frame slot (the curve mode reads the source's curve).
     const uint32_t word = record->userData;
     const ChannelOwnerSlot* entry =
         word != 0 && (word & kOwnerAdditionalBit) == 0 ? channelOwnerEntryOfWord(word) : nullptr;
-    if (entry == nullptr || entry->owner == nullptr || entry->frameSlot < 0) {
-        const AudioSourceComponent* source = findSourceOfOwnerWord(word);
-        return source != nullptr ? source->computeAttenuation(distance) : 0.0f;
-    }
     AudioManager* manager = getAudioManager();
-    if (manager != nullptr && entry->attenuationMode == kAttenuationLogarithmic) {
-        return audioSourceLogarithmicAttenuation(entry->nearDistance, manager->rolloffScale, distance);
-    }
-    const size_t frameSlot = static_cast<size_t>(entry->frameSlot);
-    if (manager != nullptr && frameSlot < manager->sourceFrames.size()) {
-        const AudioSourceFrameSlot& slot = manager->sourceFrames[frameSlot];
-        if (slot.ownerWord == word && slot.attenuationMode != kAttenuationCurve) {
-            return audioSourceAttenuation(slot.attenuationMode, slot.nearDistance, slot.farDistance,
-                                          manager->rolloffScale, slot.source->attenuationCurve, distance);
+    if (entry != nullptr && entry->owner != nullptr && entry->frameSlot >= 0 && manager != nullptr) {
+        const size_t frameSlot = static_cast<size_t>(entry->frameSlot);
+        if (frameSlot < manager->sourceFrames.size()) {
+            const AudioSourceFrameSlot& slot = manager->sourceFrames[frameSlot];
+            if (slot.ownerWord == word && slot.attenuationMode != kAttenuationCurve) {
+                return audioSourceAttenuation(slot.attenuationMode, slot.nearDistance, slot.farDistance,
+                                              manager->rolloffScale, slot.source->attenuationCurve, distance);
+            }
         }
     }
     const AudioSourceComponent* source = findSourceOfOwnerWord(word);
     return source != nullptr ? source->computeAttenuation(distance) : 0.0f;
+}
+
+} // namespace
+
+float sourceAttenuationOfChannel(const AudioEngineChannel* record, AudioEngineChannelHandle handle,
+                                 float distance) {
+    // A playing source's own channel in the logarithmic mode, the common case: its ticket has what the gain
+    // needs. The rest out of line, so that this path saves no registers.
+    if (record != nullptr && record->handle == handle) {
+        const uint32_t word = record->userData;
+        const ChannelOwnerSlot* entry =
+            word != 0 && (word & kOwnerAdditionalBit) == 0 ? channelOwnerEntryOfWord(word) : nullptr;
+        if (entry != nullptr && entry->owner != nullptr && entry->frameSlot >= 0 &&
+            entry->attenuationMode == kAttenuationLogarithmic) {
+            if (const AudioManager* manager = getAudioManager()) {
+                return audioSourceLogarithmicAttenuation(entry->nearDistance, manager->rolloffScale,
+                                                         distance);
+            }
+        }
+    }
+    return sourceAttenuationOfOtherChannel(record, handle, distance);
 }
 
 int32_t audioChannelOwnerFrameSlot(uint32_t word) {

@@ -137,46 +137,51 @@ void AudioSourceFrameTable::collect(AudioSourceHandOff& handOff, int32_t mode) {
         if (slot.updateMode != mode || (slot.channel == 0 && !oneShots)) {
             continue;
         }
-        AudioChannel3dValues& values = *new (handOff.values.data() + at) AudioChannel3dValues;
-        AudioSourceHandOffOwner& owner =
-            *new (handOff.owners.data() + at) AudioSourceHandOffOwner{slot.source, nullptr};
-        owner.slot = static_cast<int32_t>(i);
-        values.sendValues = (slot.flags & kSourceSlotHasTransform) != 0;
-        if (values.sendValues) {
-            // Every channel of the source gets the entity's velocity over the update's step, written a
-            // component at a time (a copy of a vector just computed reads it back through the stack).
-            std::memcpy(values.position, &slot.position.x, sizeof values.position);
-            values.velocity[0] = (slot.position.x - slot.lastPosition.x) * handOff.inverseDelta;
-            values.velocity[1] = (slot.position.y - slot.lastPosition.y) * handOff.inverseDelta;
-            values.velocity[2] = (slot.position.z - slot.lastPosition.z) * handOff.inverseDelta;
-            std::memcpy(values.coneAxis, &slot.coneAxis.x, sizeof values.coneAxis);
-            if (handOff.hasListener) {
-                // The distance only where a curve of several keys or a low-pass filter reads it.
-                const uint8_t keys = (slot.flags & kSourceSlotHasClip) != 0
-                                         ? kSourceSlotLevelIsKey | kSourceSlotSpreadIsKey
-                                         : kSourceSlotLevelIsKey;
-                const bool distanceRead =
-                    (slot.flags & keys) != keys || (slot.flags & kSourceSlotMayHaveLowPass) != 0;
-                const float normalised =
-                    distanceRead ? lengthVector3(slot.position - handOff.listenerPosition) / slot.farDistance
-                                 : 0.0f;
-                values.sendPositionalShare = true;
-                values.positionalShare = frameSlotCurveAt(slot, kSourceSlotLevelIsKey, slot.positionalLevel,
-                                                          slot.source->positionalLevelCurve, normalised);
-                if ((slot.flags & kSourceSlotHasClip) != 0) {
-                    values.sendSpreadAngle = true;
-                    values.spreadAngle =
-                        static_cast<float>(frameSlotCurveAt(slot, kSourceSlotSpreadIsKey, slot.speakerSpread,
-                                                            slot.source->speakerSpreadCurve, normalised) *
-                                           kSourceSpreadScale);
-                }
-                owner.hasDistance = true;
-                owner.normalisedDistance = normalised;
+        // The curves' values first, then the entry and its owner written once, field by field: made by
+        // default and then changed, every default would be stored before the value that replaces it.
+        const bool placed = (slot.flags & kSourceSlotHasTransform) != 0;
+        const bool heard = placed && handOff.hasListener;
+        const bool spreads = heard && (slot.flags & kSourceSlotHasClip) != 0;
+        float share = 1.0f, spread = 0.0f, normalised = 0.0f;
+        if (heard) {
+            // The distance only where a curve of several keys or a low-pass filter reads it.
+            const uint8_t keys = (slot.flags & kSourceSlotHasClip) != 0
+                                     ? kSourceSlotLevelIsKey | kSourceSlotSpreadIsKey
+                                     : kSourceSlotLevelIsKey;
+            const bool distanceRead =
+                (slot.flags & keys) != keys || (slot.flags & kSourceSlotMayHaveLowPass) != 0;
+            normalised = distanceRead
+                             ? lengthVector3(slot.position - handOff.listenerPosition) / slot.farDistance
+                             : 0.0f;
+            share = frameSlotCurveAt(slot, kSourceSlotLevelIsKey, slot.positionalLevel,
+                                     slot.source->positionalLevelCurve, normalised);
+            if (spreads) {
+                spread = static_cast<float>(frameSlotCurveAt(slot, kSourceSlotSpreadIsKey, slot.speakerSpread,
+                                                             slot.source->speakerSpreadCurve, normalised) *
+                                            kSourceSpreadScale);
             }
         }
-        values.handle = slot.channel;
-        values.skipPaused = true;
-        values.skipStopped = false;
+        // Every channel of the source gets the entity's velocity over the update's step. Without a
+        // transform the placement is not sent and not read.
+        const float inverseDelta = handOff.inverseDelta;
+        new (handOff.values.data() + at)
+            AudioChannel3dValues{.handle = slot.channel,
+                                 .position = {slot.position.x, slot.position.y, slot.position.z},
+                                 .velocity = {(slot.position.x - slot.lastPosition.x) * inverseDelta,
+                                              (slot.position.y - slot.lastPosition.y) * inverseDelta,
+                                              (slot.position.z - slot.lastPosition.z) * inverseDelta},
+                                 .coneAxis = {slot.coneAxis.x, slot.coneAxis.y, slot.coneAxis.z},
+                                 .positionalShare = share,
+                                 .spreadAngle = spread,
+                                 .sendPositionalShare = heard,
+                                 .sendSpreadAngle = spreads,
+                                 .skipPaused = true,
+                                 .skipStopped = false,
+                                 .sendValues = placed};
+        new (handOff.owners.data() + at) AudioSourceHandOffOwner{.source = slot.source,
+                                                                 .slot = static_cast<int32_t>(i),
+                                                                 .hasDistance = heard,
+                                                                 .normalisedDistance = normalised};
         if (!oneShots) {
             ++at;
             continue;

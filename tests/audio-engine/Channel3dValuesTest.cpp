@@ -3,7 +3,7 @@
 // head-relative plays, with the z axis flipped or not, moving sources and listeners, the Doppler amount
 // and scale, against a model in double precision written here from the definitions (the offset to the
 // listener, its length, the cosine of the angle to the cone's axis and the radial speed against the speed
-// of sound).
+// of sound); the one-voice path against the pass over every voice and listener, to the bit.
 
 #include "AudioEngineTestSystem.h"
 
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 namespace vireo {
@@ -82,32 +83,47 @@ Expected3d model3d(const Placement3dCase& c) {
     return out;
 }
 
-class Channel3dValuesTest : public ::testing::TestWithParam<Placement3dCase> {};
+class Channel3dValuesTest : public ::testing::TestWithParam<Placement3dCase> {
+protected:
+    // The case's listener, distance model and play of a 3D sine with the case's placement, cone and
+    // Doppler amount; the channel record in channel.
+    void placeCase(const Placement3dCase& c) {
+        ASSERT_EQ(engine.initResult, kAudioResultOk);
+        engine.system->distanceFlags = c.flipZ ? kDistanceFlagFlipZ : 0u;
+        ASSERT_EQ(AudioEngineSystem::setDistanceModel(engine.system, c.dopplerScale, c.distanceUnit,
+                                                      c.attenuationScale),
+                  kAudioResultOk);
+        ASSERT_EQ(AudioEngineSystem::setListenerPlacement(engine.system, 0, c.listener, c.listenerVelocity,
+                                                          nullptr, nullptr),
+                  kAudioResultOk);
+        const uint32_t mode = kSoundModeMemoryBlock | kSoundModeRawData | kSoundModeLoopNormal |
+                              kSoundMode3d | kSoundModeInverseAttenuation |
+                              (c.headRelative ? kSoundModeHeadRelative : 0u);
+        sound = engine.makeSine(1000.0, 0.5, 48000, mode);
+        ASSERT_NE(sound, nullptr);
+        const AudioEngineChannelHandle handle = engine.play(sound);
+        ASSERT_EQ(AudioEngineChannel::validateHandle(handle, &channel), kAudioResultOk);
+        ASSERT_EQ(AudioEngineChannel::setDistanceRange(handle, kMinimum, kMaximum), kAudioResultOk);
+        ASSERT_EQ(AudioEngineChannel::setConeShape(handle, kConeInside, kConeOutside, kConeOutsideVolume),
+                  kAudioResultOk);
+        ASSERT_EQ(AudioEngineChannel::setConeAxis(handle, c.coneAxis), kAudioResultOk);
+        ASSERT_EQ(AudioEngineChannel::setDopplerAmount(handle, c.dopplerAmount), kAudioResultOk);
+        ASSERT_EQ(AudioEngineChannel::setPlacement(handle, c.position, c.velocity), kAudioResultOk);
+    }
+    void TearDown() override {
+        if (sound != nullptr) {
+            EXPECT_EQ(AudioEngineSound::release(sound), kAudioResultOk);
+        }
+    }
+
+    AudioTestSystem engine;
+    AudioEngineSound* sound = nullptr;
+    AudioEngineChannel* channel = nullptr;
+};
 
 TEST_P(Channel3dValuesTest, TheGainsAndTheDopplerFactorFollowTheModel) {
     const Placement3dCase& c = GetParam();
-    AudioTestSystem engine;
-    ASSERT_EQ(engine.initResult, kAudioResultOk);
-    engine.system->distanceFlags = c.flipZ ? kDistanceFlagFlipZ : 0u;
-    ASSERT_EQ(AudioEngineSystem::setDistanceModel(engine.system, c.dopplerScale, c.distanceUnit,
-                                                  c.attenuationScale),
-              kAudioResultOk);
-    ASSERT_EQ(AudioEngineSystem::setListenerPlacement(engine.system, 0, c.listener, c.listenerVelocity,
-                                                      nullptr, nullptr),
-              kAudioResultOk);
-    const uint32_t mode = kSoundModeMemoryBlock | kSoundModeRawData | kSoundModeLoopNormal | kSoundMode3d |
-                          kSoundModeInverseAttenuation | (c.headRelative ? kSoundModeHeadRelative : 0u);
-    AudioEngineSound* sound = engine.makeSine(1000.0, 0.5, 48000, mode);
-    ASSERT_NE(sound, nullptr);
-    const AudioEngineChannelHandle handle = engine.play(sound);
-    AudioEngineChannel* channel = nullptr;
-    ASSERT_EQ(AudioEngineChannel::validateHandle(handle, &channel), kAudioResultOk);
-    ASSERT_EQ(AudioEngineChannel::setDistanceRange(handle, kMinimum, kMaximum), kAudioResultOk);
-    ASSERT_EQ(AudioEngineChannel::setConeShape(handle, kConeInside, kConeOutside, kConeOutsideVolume),
-              kAudioResultOk);
-    ASSERT_EQ(AudioEngineChannel::setConeAxis(handle, c.coneAxis), kAudioResultOk);
-    ASSERT_EQ(AudioEngineChannel::setDopplerAmount(handle, c.dopplerAmount), kAudioResultOk);
-    ASSERT_EQ(AudioEngineChannel::setPlacement(handle, c.position, c.velocity), kAudioResultOk);
+    ASSERT_NO_FATAL_FAILURE(placeCase(c));
     ASSERT_EQ(channel->compute3d(), kAudioResultOk);
 
     const Expected3d expected = model3d(c);
@@ -115,7 +131,24 @@ TEST_P(Channel3dValuesTest, TheGainsAndTheDopplerFactorFollowTheModel) {
     EXPECT_NEAR(channel->distanceGain, expected.gain, 1.0e-5);
     EXPECT_NEAR(channel->coneGain, expected.cone, 1.0e-4);
     EXPECT_NEAR(channel->dopplerFactor, expected.doppler, 1.0e-5);
-    EXPECT_EQ(AudioEngineSound::release(sound), kAudioResultOk);
+}
+
+// A play of one voice heard by one listener takes a path of its own; the pass over every voice and
+// listener must give it the same four values to the bit.
+TEST_P(Channel3dValuesTest, TheOneVoicePathGivesThePassOverEveryVoiceItsValuesToTheBit) {
+    ASSERT_NO_FATAL_FAILURE(placeCase(GetParam()));
+    ASSERT_EQ(channel->voiceCount, 1);
+    ASSERT_EQ(channel->compute3d(), kAudioResultOk);
+    const float oneVoice[4] = {channel->distance, channel->distanceGain, channel->coneGain,
+                               channel->dopplerFactor};
+    channel->distance = channel->distanceGain = channel->coneGain = channel->dopplerFactor = -1.0f;
+    ASSERT_EQ(channel->compute3dOfEveryVoice(), kAudioResultOk);
+    const float everyVoice[4] = {channel->distance, channel->distanceGain, channel->coneGain,
+                                 channel->dopplerFactor};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(std::memcmp(&oneVoice[k], &everyVoice[k], sizeof(float)), 0)
+            << "value " << k << ": " << oneVoice[k] << " against " << everyVoice[k];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,9 @@
 // The playing sources' packed frame state against what the source and its entity hold at the time of the
 // frame: a transform moved, turned, moved through its parent or moved while the source had no slot (the
-// manager paused); the setters and curve changes of the values the frame hands off; the rolloff callback's
-// settings, also for a source whose slot moved when another source left; a source that leaves between the
-// frame's collection and its results; a low-pass filter added to a playing source's entity.
+// manager paused); the setters and curve changes of the values the frame hands off, and none of them
+// without a listener; the rolloff callback's settings, also for a source whose slot moved when another
+// source left, a paused manager's source, a one-shot and another play's handle; a source that leaves
+// between the frame's collection and its results; a low-pass filter added to a playing source's entity.
 #include "AudioTestWorld.h"
 
 #include "audio-engine/AudioEngineChannel.h"
@@ -154,6 +155,26 @@ TEST_F(AudioSourceFrameStateTest, SettersAndCurveChangesReachTheNextFrame) {
     }
 }
 
+// The curves' values are read for the listener's distance: with no listener the channels take the
+// placement alone and keep the level and spread they had.
+TEST_F(AudioSourceFrameStateTest, WithoutAListenerOnlyThePlacementReachesTheChannels) {
+    AudioSourceComponent* source = playingSource(clip, {0.0f, 0.0f, 6.0f});
+    source->setPositionalLevel(0.5f);
+    source->setSpeakerSpread(45.0f);
+    frames(1);
+    manager->removeListener(manager->getActiveListener());
+    ASSERT_EQ(manager->getActiveListener(), nullptr);
+    source->setPositionalLevel(0.25f);
+    source->setSpeakerSpread(90.0f);
+    moveTo(source, {0.0f, 1.0f, 7.0f});
+    frames(1);
+    const AudioEngineChannel* channel = record(source->channel);
+    ASSERT_NE(channel, nullptr);
+    expectVector(channel->position3d, {0.0f, 1.0f, 7.0f}, 1e-6f);
+    EXPECT_EQ(channel->positionalShare, 0.5f);
+    EXPECT_EQ(channel->spread, 45.0f);
+}
+
 TEST_F(AudioSourceFrameStateTest, AnUpdateModeSetLaterMovesTheHandOffToTheFixedStep) {
     AudioSourceComponent* source = playingSource(clip, {0.0f, 0.0f, 2.0f});
     frames(1);
@@ -199,6 +220,34 @@ TEST_F(AudioSourceFrameStateTest, TheRolloffCallbackAnswersWithEachSourcesCurren
     logarithmic->setAttenuationMode(kAttenuationLinear);
     EXPECT_NEAR(gainOf(logarithmic, kDistance),
                 (kDefaultFarDistance - kDistance) / (kDefaultFarDistance - 2.0f), 1e-6f);
+}
+
+// The callback's answers outside a playing source's own logarithmic channel: a source whose slot is given
+// up while the manager is paused (its settings from the source), a one-shot's channel (its source's
+// settings) and a handle of another play than the record's (no source: silence).
+TEST_F(AudioSourceFrameStateTest, TheRolloffCallbackAnswersForChannelsWithoutAPlayingSlot) {
+    constexpr float kDistance = 9.0f;
+    AudioSourceComponent* source = playingSource(clip, {0.0f, 0.0f, 2.0f});
+    manager->rolloffScale = 3.0f;
+    source->setNearDistance(1.5f);
+    source->playAdditional(clip, 1.0f);
+    ASSERT_EQ(source->additionalPlaybacks.size(), 1u);
+    frames(1);
+    const auto gainOf = [](AudioEngineChannelHandle handle, float distance) {
+        return sourceAttenuationOfChannel(record(handle), handle, distance);
+    };
+    // near / (near + (d - near) * scale) in every case that has the source.
+    const float expected = 1.5f / (1.5f + (kDistance - 1.5f) * 3.0f);
+    EXPECT_NEAR(gainOf(source->channel, kDistance), expected, 1e-6f);
+    EXPECT_NEAR(gainOf(source->additionalPlaybacks[0]->channel, kDistance), expected, 1e-6f);
+    manager->setPaused(true);
+    ASSERT_EQ(source->frameTable, nullptr);
+    EXPECT_NEAR(gainOf(source->channel, kDistance), expected, 1e-6f);
+    manager->setPaused(false);
+    ASSERT_NE(source->frameTable, nullptr);
+    // The generation is the handle's low part: one more names the record's next play.
+    const AudioEngineChannel* channel = record(source->channel);
+    EXPECT_EQ(sourceAttenuationOfChannel(channel, source->channel + 1, kDistance), 0.0f);
 }
 
 // A source that stops after the frame collected its entries: its slot goes to the last source, whose
