@@ -16,7 +16,6 @@ namespace vireo::physicssdk {
 
 namespace {
 
-constexpr uint32_t kPhysicsThreadAllProcessors = 0xFFFFFFFFu;
 constexpr uint32_t kPhysicsThreadMaskBits = 32;
 // A finite wait of the core event, repeated for kWaitForever.
 constexpr uint32_t kSyncEventLongestWaitMs = 0x7FFFFFFFu;
@@ -74,6 +73,9 @@ void PhysicsThread::start(uint32_t stackSize) {
     m_state->status.store(kPhysicsThreadStarted, std::memory_order_release);
     const uint32_t stackBytes = stackSize != 0 ? stackSize : kPhysicsThreadDefaultStackSize;
     adjustPhysicsTempStackLimitForThread(stackBytes);
+    CPU_ZERO(&m_state->startProcessors);
+    m_state->startProcessorsKnown =
+        ::sched_getaffinity(0, sizeof(m_state->startProcessors), &m_state->startProcessors) == 0;
     Thread* thread = physicsThreadConstruct<Thread>();
     thread->setName("PhysicsWorker");
     thread->run(&PhysicsThread::physicsThreadMain, this, stackBytes, -1);
@@ -98,11 +100,17 @@ void PhysicsThread::setAffinityMask(uint32_t mask, uint32_t) {
     if (m_state->handle == nullptr) {
         return;
     }
-    const uint32_t processors = mask != 0 ? mask : kPhysicsThreadAllProcessors;
     cpu_set_t set;
     CPU_ZERO(&set);
+    if (mask == 0) {
+        // No mask: the processors the thread inherited, never more than its starter was allowed.
+        if (!m_state->startProcessorsKnown) {
+            return;
+        }
+        set = m_state->startProcessors;
+    }
     for (uint32_t cpu = 0; cpu < kPhysicsThreadMaskBits; ++cpu) {
-        if ((processors >> cpu) & 1u) {
+        if ((mask >> cpu) & 1u) {
             CPU_SET(cpu, &set);
         }
     }

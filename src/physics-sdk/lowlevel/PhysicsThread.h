@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include <sched.h>
+
 namespace vireo {
 class Thread;
 } // namespace vireo
@@ -42,6 +44,10 @@ struct PhysicsThreadState {
     std::atomic<int32_t> status{kPhysicsThreadCreated};
     void (*entry)(void* argument) = nullptr; // what the base run calls
     void* entryArgument = nullptr;
+    // The processors of the thread that started this one, which the new thread inherits: what a mask of 0
+    // gives back, so a process pinned by its user keeps its workers on its own processors.
+    cpu_set_t startProcessors{};
+    bool startProcessorsKnown = false;
 };
 
 class PhysicsThread {
@@ -53,8 +59,9 @@ public:
 
     // The body of the thread, called once on it. The base calls the entry function given by setEntry.
     virtual void run();
-    // Limits the thread to the processors of the mask, 0 meaning all 32; the second word is ignored
-    // (callers pass -1). Nothing happens before start or when the system refuses the mask.
+    // Limits the thread to the processors of the mask; 0 means every processor the starting thread could
+    // run on (the affinity the thread inherited, as from taskset). The second word is ignored (callers pass
+    // -1). Nothing happens before start or when the system refuses the mask.
     virtual void setAffinityMask(uint32_t mask, uint32_t ignored);
 
     // What the base run calls; set before start.

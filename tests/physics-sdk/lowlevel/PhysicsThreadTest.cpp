@@ -1,9 +1,9 @@
 // Physics worker threads and sync events: the start and stop protocol with 1, 4 and 8 workers over 10,000
 // step hand-offs (every worker does every step, none is left running: the process's thread count comes
 // back); a start that happens once; the default 1 MiB stack; the services' temporary stack limit lowered in
-// automatic mode only; priority levels 0 to 4 onto the core's levels, others ignored; processor masks; joins
-// of never started and finished threads; quit requests; a worker destroyed while it runs; the event's poll,
-// set and reset.
+// automatic mode only; priority levels 0 to 4 onto the core's levels, others ignored; processor masks (0
+// keeps the processors the starter had); joins of never started and finished threads; quit requests; a worker
+// destroyed while it runs; the event's poll, set and reset.
 
 #include "LowLevelTestLayer.h"
 #include "support/PhysicsSdkTestSupport.h"
@@ -258,39 +258,68 @@ TEST_F(PhysicsThreadTest, PriorityLevelsRunFromHighestToLowestAndOthersChangeNot
     }
 }
 
-TEST_F(PhysicsThreadTest, AProcessorMaskLimitsTheThreadAndZeroMeansAll) {
+// Holds the calling thread to one processor while it lives and gives its processors back at the end, as a
+// process started under taskset would be held.
+class PhysicsThreadTestPinned {
+public:
+    explicit PhysicsThreadTestPinned(int cpu) {
+        m_restore = ::sched_getaffinity(0, sizeof(m_original), &m_original) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        ::sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~PhysicsThreadTestPinned() {
+        if (m_restore) {
+            ::sched_setaffinity(0, sizeof(m_original), &m_original);
+        }
+    }
+    PhysicsThreadTestPinned(const PhysicsThreadTestPinned&) = delete;
+    PhysicsThreadTestPinned& operator=(const PhysicsThreadTestPinned&) = delete;
+
+private:
+    cpu_set_t m_original;
+    bool m_restore = false;
+};
+
+TEST_F(PhysicsThreadTest, AProcessorMaskLimitsTheThreadAndZeroKeepsTheProcessorsItStartedWith) {
     cpu_set_t allowed;
     ASSERT_EQ(::sched_getaffinity(0, sizeof(allowed), &allowed), 0);
     int lowest = -1;
-    int allowedBelow32 = 0;
+    int highest = -1;
     for (int cpu = 0; cpu < 32; ++cpu) {
         if (CPU_ISSET(cpu, &allowed)) {
-            allowedBelow32 += 1;
             lowest = lowest < 0 ? cpu : lowest;
+            highest = cpu;
         }
     }
     ASSERT_GE(lowest, 0);
     StepWorker worker;
-    worker.start(0);
+    {
+        // Started from a thread held to one processor, the worker inherits that one.
+        PhysicsThreadTestPinned pinned(highest);
+        worker.start(0);
+    }
     const auto tid = static_cast<pid_t>(worker.thread()->getThreadId());
     cpu_set_t seen;
 
+    // No mask keeps the thread where its starter was allowed, not every processor of the machine.
+    worker.setAffinityMask(0, 0xFFFFFFFFu);
+    ASSERT_EQ(::sched_getaffinity(tid, sizeof(seen), &seen), 0);
+    EXPECT_EQ(CPU_COUNT(&seen), 1);
+    EXPECT_TRUE(CPU_ISSET(highest, &seen));
+
+    // A mask the user gives holds as given, beyond the starter's processors too.
     worker.setAffinityMask(1u << lowest, 0xFFFFFFFFu);
     ASSERT_EQ(::sched_getaffinity(tid, sizeof(seen), &seen), 0);
     EXPECT_EQ(CPU_COUNT(&seen), 1);
     EXPECT_TRUE(CPU_ISSET(lowest, &seen));
 
-    // Zero lifts the limit: the thread may run on every processor below 32 the system has, which holds at
-    // least those the process was started on (a process pinned to fewer, as by taskset, gives its worker
-    // more).
+    // Zero after a mask lifts it back to the starter's processors.
     worker.setAffinityMask(0, 0xFFFFFFFFu);
     ASSERT_EQ(::sched_getaffinity(tid, sizeof(seen), &seen), 0);
-    for (int cpu = 0; cpu < 32; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            EXPECT_TRUE(CPU_ISSET(cpu, &seen)) << cpu;
-        }
-    }
-    EXPECT_GE(CPU_COUNT(&seen), allowedBelow32);
+    EXPECT_EQ(CPU_COUNT(&seen), 1);
+    EXPECT_TRUE(CPU_ISSET(highest, &seen));
 
     physicsThreadTestStop(worker);
 }
