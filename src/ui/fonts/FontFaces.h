@@ -15,6 +15,12 @@
 
 #include <cstdint>
 
+// The functions every new glyph runs through (the face's look-up, the load and render, FreeType's blocks,
+// the packing and the glyph's record), kept together in the hot text section: scattered through the
+// program's text they share the instruction cache's sets with FreeType's rasteriser and each evict the
+// other, glyph after glyph.
+#define VIREO_GLYPH_PATH __attribute__((hot))
+
 namespace vireo {
 
 // The default face name: the first of the default fallback names, given to dynamic fonts without names.
