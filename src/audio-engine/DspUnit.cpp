@@ -33,26 +33,34 @@ template <typename T> void unitPrefetchObject(const T* object) {
         __builtin_prefetch(bytes + at, 0, 3);
 }
 
-// While one input of a mix is read, the records of the inputs after it are asked for in stages, each from
-// records asked for one turn before: the link three inputs on, the unit two on, and for the next input the
-// link to its own first input and that input's unit (a channel's resampler). With many voices these records
-// are no longer in the cache by the time their turn comes.
-void unitPrefetchInputsAhead(const AudioEngineListNode* node, const AudioEngineListNode* end) {
-    const AudioEngineListNode* next = node->next;
-    if (next == end)
-        return;
-    const DspUnit* nextUnit = unitLinkOfInput(next)->inputUnit;
-    if (nextUnit->inputs.next != &nextUnit->inputs) {
-        const DspLink* inner = unitLinkOfInput(nextUnit->inputs.next);
-        unitPrefetchObject(inner);
-        unitPrefetchObject(inner->inputUnit);
+// While one input of a mix is read, the records of the inputs after it are asked for in stages, each stage
+// reading only records asked for one turn before: the link five inputs on, the unit four on, the link to
+// that unit's own first input three on, the unit behind that link (a channel's resampler) two on, and for
+// the next input the source samples its block will read. With many voices neither these records nor the
+// voices' samples are in the cache by the time their turn comes, and asked for only as a voice is read
+// (the kernel asks for its own samples as it starts) each voice would wait for memory once more.
+void unitPrefetchInputsAhead(const AudioEngineListNode* node, const AudioEngineListNode* end,
+                             uint32_t frames) {
+    const AudioEngineListNode* ahead[5] = {};
+    const AudioEngineListNode* at = node;
+    for (int32_t i = 0; i < 5 && at->next != end; ++i)
+        ahead[i] = at = at->next;
+    if (ahead[0])
+        unitLinkOfInput(ahead[0])->inputUnit->prefetchBlockSource(frames);
+    if (ahead[1]) {
+        const DspUnit* unit = unitLinkOfInput(ahead[1])->inputUnit;
+        if (unit->inputs.next != &unit->inputs)
+            unitPrefetchObject(unitLinkOfInput(unit->inputs.next)->inputUnit);
     }
-    const AudioEngineListNode* second = next->next;
-    if (second == end)
-        return;
-    unitPrefetchObject(unitLinkOfInput(second)->inputUnit);
-    if (second->next != end)
-        unitPrefetchObject(unitLinkOfInput(second->next));
+    if (ahead[2]) {
+        const DspUnit* unit = unitLinkOfInput(ahead[2])->inputUnit;
+        if (unit->inputs.next != &unit->inputs)
+            unitPrefetchObject(unitLinkOfInput(unit->inputs.next));
+    }
+    if (ahead[3])
+        unitPrefetchObject(unitLinkOfInput(ahead[3])->inputUnit);
+    if (ahead[4])
+        unitPrefetchObject(unitLinkOfInput(ahead[4]));
 }
 
 // Flags the mixer reads change under the DSP lock (after the command lock the callers hold).
@@ -888,6 +896,11 @@ void DspUnit::readMixedInto(const DspDirectMix& mix, uint32_t frames, int32_t sp
     lastTick = tick;
 }
 
+void DspUnit::prefetchBlockSource(uint32_t frames) const {
+    if (inputCount == 1)
+        unitLinkOfInput(inputs.next)->inputUnit->prefetchBlockSource(frames);
+}
+
 bool DspUnit::mixInputDirectly(DspLink* link, DspUnit* input, uint32_t frames, int32_t speakerLayout,
                                int32_t wantChannels, uint32_t tick, bool* mixedAny, int32_t* passChannels) {
     if (audioCpuHasSse() != 1 || !link->levelsSet || link->rampFrames > 0 ||
@@ -938,7 +951,7 @@ AudioEngineResult DspUnit::readInputs(float** out, int32_t* outChannels, uint32_
     for (AudioEngineListNode* node = inputs.next; node != &inputs; node = node->next) {
         DspLink* link = unitLinkOfInput(node);
         DspUnit* input = link->inputUnit;
-        unitPrefetchInputsAhead(node, &inputs);
+        unitPrefetchInputsAhead(node, &inputs, frames);
         if (!(input->flags & kDspFlagRunning) || (input->flags & (kDspFlagEnded | kDspFlagCommandPending))) {
             input->flags |= kDspFlagSilent;
             input->lastTick = tick;

@@ -129,6 +129,10 @@ public:
     // only after directMixChannels answered non-zero for the same tick.
     virtual void readMixedInto(const DspDirectMix& mix, uint32_t frames, int32_t speakerLayout,
                                int32_t wantChannels, uint32_t tick);
+    // Asks for the memory the unit's next block of frames will read from its source, so that the lines
+    // arrive while the consumer mixes the input before this one; changes nothing. A unit with one input
+    // passes the question on to it.
+    virtual void prefetchBlockSource(uint32_t frames) const;
 
     // ---- entry points (a null unit is an invalid handle, 36; then they forward) ----
     // Queues the release and the freeing of the unit.

@@ -5,6 +5,7 @@
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/MixKernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -406,6 +407,31 @@ int32_t ResamplerDsp::directMixChannels(int32_t, uint32_t tick) const {
         !resampleLinearMixStereoSupports(pluginRecord.sampleFormat, channelCount()))
         return 0;
     return channelCount();
+}
+
+void ResamplerDsp::prefetchBlockSource(uint32_t frames) const {
+    if (!(flags & kDspFlagRunning) || (flags & (kDspFlagEnded | kDspFlagCommandPending)) || blockLength <= 0)
+        return;
+    constexpr uintptr_t kLine = 64;
+    constexpr uintptr_t kMostLines = 64;
+    const size_t bytes = frameBytes();
+    // The frames from the read position to the one the block's last frame interpolates towards, in the
+    // block being read and, past its end, the next one.
+    const int32_t slot = int32_t(windowPosition >> 32) < blockLength ? 0 : 1;
+    const uint64_t first = (windowPosition >> 32) - uint64_t(slot * blockLength);
+    const uint64_t last = first + ((uint64_t(frames) * step) >> 32) + 2;
+    uintptr_t lines = kMostLines;
+    const auto ask = [&lines](const uint8_t* samples, size_t from, size_t to) {
+        const uintptr_t start = reinterpret_cast<uintptr_t>(samples) + from;
+        const uintptr_t end = reinterpret_cast<uintptr_t>(samples) + to;
+        for (uintptr_t at = start & ~(kLine - 1); at < end && lines > 0; at += kLine, --lines)
+            __builtin_prefetch(reinterpret_cast<const void*>(at), 0, 3);
+    };
+    const uint64_t length = uint64_t(blockLength);
+    if (const uint8_t* samples = blockInPlace[slot]; samples && first < length)
+        ask(samples, size_t(first) * bytes, size_t(std::min(last, length)) * bytes);
+    if (const uint8_t* samples = blockInPlace[1 - slot]; samples && last > length)
+        ask(samples, 0, size_t(std::min(last - length, length)) * bytes);
 }
 
 void ResamplerDsp::readMixedInto(const DspDirectMix& mix, uint32_t frames, int32_t, int32_t, uint32_t tick) {

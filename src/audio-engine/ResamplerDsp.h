@@ -39,6 +39,8 @@ public:
     int32_t directMixChannels(int32_t wantChannels, uint32_t tick) const override;
     void readMixedInto(const DspDirectMix& mix, uint32_t frames, int32_t speakerLayout, int32_t wantChannels,
                        uint32_t tick) override;
+    // The source samples of the blocks read in place that the next frames interpolate between.
+    void prefetchBlockSource(uint32_t frames) const override;
     AudioEngineResult setPosition(uint32_t frame, bool recursive) override;
     AudioEngineResult release(bool free) override;
     // A negative frequency plays backwards; a positive one forwards, except that a bidirectional loop keeps

@@ -416,11 +416,22 @@ void ParticleSystemComponent::stepSimulation(ParticleStore& store, float step, b
 void ParticleSystemComponent::updateModules(ParticleStore& store, size_t begin, size_t end, float dt) {
     // The start values' step always runs; rotation from speed comes last, so it sees the velocity after the
     // forces and the speed limit of this step.
-    startValuesModule.stepReset(*state, store, begin, end, dt);
+    // With three plain velocity curves the reset and the curves go in one walk (the rotation by age
+    // between them reads and writes neither velocity).
+    Vector3 dv;
+    const bool addGravity = StartValuesModule::stepGravity(*state, dt, dv);
+    const bool velocitiesStarted =
+        velocityByAgeModule->enabled &&
+        velocityByAgeModule->startStep(*settings, *state, store, begin, end, dv, addGravity);
+    if (velocitiesStarted) {
+        StartValuesModule::stepResetAngularVelocities(store, begin, end);
+    } else {
+        startValuesModule.stepReset(*state, store, begin, end, dt);
+    }
     if (rotationByAgeModule->enabled) {
         rotationByAgeModule->update(store, begin, end);
     }
-    if (velocityByAgeModule->enabled) {
+    if (velocityByAgeModule->enabled && !velocitiesStarted) {
         velocityByAgeModule->update(*settings, *state, store, begin, end);
     }
     if (forceByAgeModule->enabled) {

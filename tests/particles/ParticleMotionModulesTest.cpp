@@ -4,7 +4,8 @@
 // speed-range fix-up; each checked after N frames against the test's own integration; three plain curves
 // against the test's own Hermite evaluation at ages over the whole life, in every pair of spaces; the step's
 // first pass (gravity into the velocities, the animated and angular velocities cleared) over any range of
-// particles and nothing outside it.
+// particles and nothing outside it, and the same pass with three plain velocity curves setting their values
+// in place of the cleared ones.
 #include "particles/ParticleStore.h"
 #include "particles/ParticleSystemState.h"
 #include "particles/ParticleTestWorld.h"
@@ -204,6 +205,80 @@ TEST(ParticleMotionTest, VelocityByAgeAddsThePlainCurvesValuesAtEachParticlesAge
                 EXPECT_NEAR(got.z, -0.25f + turned.z, kMotionTolerance) << i;
             }
         }
+    }
+}
+
+// The step's first pass and three plain velocity curves in one walk, over ranges that start and end inside
+// and at the edges of the walk's runs of particles, an empty one and one without gravity: inside the range
+// each velocity gains gravity times the step and each animated velocity becomes the curves' value at the
+// particle's age (the test's own Hermite evaluation); outside it nothing changes. Curves of another kind
+// are left to the separate passes (nothing done).
+TEST(ParticleMotionTest, TheFirstPassWithPlainVelocityCurvesSetsTheCurvesValuesInItsRangeOnly) {
+    VelocityByAgeModule module;
+    motionSetKeys(module.x, {motionKey(0.0f, 0.0f, 2.0f), motionKey(1.0f, 2.0f, 2.0f)});
+    motionSetKeys(module.y,
+                  {motionKey(0.0f, 1.0f, 0.0f), motionKey(0.4f, -1.0f, 0.5f), motionKey(1.0f, 0.5f, 0.0f)});
+    motionSetKeys(module.z, {motionKey(0.0f, 0.5f, -1.0f), motionKey(1.0f, 1.5f, 3.0f)});
+    module.inWorldSpace = 1;
+    ParticleSystemSettings settings;
+    settings.simulateInLocalSpace = false;
+    struct Case {
+        size_t count, first, end;
+        Vector3 gravity;
+    };
+    const Case cases[] = {{200, 0, 200, {0.0f, -9.81f, 0.0f}}, {200, 7, 133, {1.0f, -2.0f, 0.5f}},
+                          {200, 16, 32, {0.0f, -9.81f, 0.0f}}, {200, 190, 200, {0.0f, -9.81f, 0.0f}},
+                          {200, 50, 50, {0.0f, -9.81f, 0.0f}}, {5, 0, 5, {0.0f, -9.81f, 0.0f}},
+                          {200, 3, 197, {0.0f, 0.0f, 0.0f}}};
+    constexpr float dt = 0.02f;
+    const auto fill = [](ParticleStore& store, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            motionAdd(store, {static_cast<float>(i), 1.0f, -static_cast<float>(i) * 0.5f});
+            store.startLifetimes[i] = 2.0f;
+            store.lifetimes[i] = 2.0f * (1.0f - static_cast<float>(i) / static_cast<float>(count));
+            store.animatedVelocities[i] = {3.0f, 4.0f, static_cast<float>(i)};
+        }
+    };
+    for (const Case& c : cases) {
+        ParticleStore store;
+        fill(store, c.count);
+        ParticleSystemState state;
+        state.gravity = c.gravity;
+        Vector3 dv;
+        const bool addGravity = StartValuesModule::stepGravity(state, dt, dv);
+        ASSERT_TRUE(module.startStep(settings, state, store, c.first, c.end, dv, addGravity));
+        for (size_t i = 0; i < c.count; ++i) {
+            const bool inside = i >= c.first && i < c.end;
+            const double g = inside ? dt : 0.0;
+            const std::string where =
+                std::to_string(c.first) + ".." + std::to_string(c.end) + " at " + std::to_string(i);
+            EXPECT_NEAR(store.velocities[i].x, static_cast<double>(i) + g * c.gravity.x, 1e-5) << where;
+            EXPECT_NEAR(store.velocities[i].y, 1.0 + g * c.gravity.y, 1e-5) << where;
+            EXPECT_NEAR(store.velocities[i].z, -static_cast<double>(i) * 0.5 + g * c.gravity.z, 1e-5)
+                << where;
+            const Vector3& got = store.animatedVelocities[i];
+            if (!inside) {
+                EXPECT_EQ(got.x, 3.0f) << where;
+                EXPECT_EQ(got.y, 4.0f) << where;
+                EXPECT_EQ(got.z, static_cast<float>(i)) << where;
+                continue;
+            }
+            const float age = static_cast<float>(i) / static_cast<float>(c.count);
+            EXPECT_NEAR(got.x, motionCurveAt(module.x.maxCurve, age), kMotionTolerance) << where;
+            EXPECT_NEAR(got.y, motionCurveAt(module.y.maxCurve, age), kMotionTolerance) << where;
+            EXPECT_NEAR(got.z, motionCurveAt(module.z.maxCurve, age), kMotionTolerance) << where;
+        }
+    }
+    // One curve a constant: not the plain form, so the store is left as it was.
+    module.y.mode = kRangeConstant;
+    ParticleStore store;
+    fill(store, 20);
+    ParticleSystemState state;
+    state.gravity = {0.0f, -9.81f, 0.0f};
+    EXPECT_FALSE(module.startStep(settings, state, store, 0, 20, Vector3{0.0f, -0.2f, 0.0f}, true));
+    for (size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(store.velocities[i].y, 1.0f) << i;
+        EXPECT_EQ(store.animatedVelocities[i].x, 3.0f) << i;
     }
 }
 

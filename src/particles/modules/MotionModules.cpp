@@ -103,7 +103,75 @@ void velocityByAgeAddPlainCurves(const RangeCurve& x, const RangeCurve& y, const
     }
 }
 
+// The start values' reset and the plain curves in one walk: per particle the velocity gains dv and the
+// animated velocity becomes zero plus the curves' value (the sum written out, so that a value of -0 turns
+// into +0 as the reset and the addition give it). The runs of 16 particles ask for the lines four runs
+// ahead as the reset does, and the curves' arithmetic now overlaps the arrays' first fetch from memory
+// instead of following a pass that only waits for them.
+template <bool Convert>
+void velocityByAgeStartPlainCurves(const RangeCurve& x, const RangeCurve& y, const RangeCurve& z,
+                                   const Matrix4x4& m, ParticleStore& store, size_t first, size_t end,
+                                   const Vector3& dv, bool addGravity) {
+    const TwoPieceCubicCurve cx = x.fastMax;
+    const TwoPieceCubicCurve cy = y.fastMax;
+    const TwoPieceCubicCurve cz = z.fastMax;
+    float e[16];
+    std::memcpy(e, m.m, sizeof(e));
+    const Vector3 gravityStep = dv;
+    Vector3* velocities = store.velocities.data();
+    Vector3* animated = store.animatedVelocities.data();
+    const float* lifetimes = store.lifetimes.data();
+    const float* startLifetimes = store.startLifetimes.data();
+    const Vector3* positions = store.positions.data();
+    constexpr size_t kRun = 16;
+    constexpr size_t kAhead = 4 * kRun;
+    const Vector3 zero{0.0f, 0.0f, 0.0f};
+    for (size_t run = first; run < end; run += kRun) {
+        const size_t ahead = run + kAhead;
+        if (ahead < end) {
+            __builtin_prefetch(lifetimes + ahead);
+            __builtin_prefetch(startLifetimes + ahead);
+            for (int k = 0; k < 3; ++k) {
+                __builtin_prefetch(reinterpret_cast<const char*>(positions + ahead) + 64 * k);
+                __builtin_prefetch(reinterpret_cast<const char*>(velocities + ahead) + 64 * k, 1);
+                __builtin_prefetch(reinterpret_cast<const char*>(animated + ahead) + 64 * k, 1);
+            }
+        }
+        const size_t runEnd = run + kRun < end ? run + kRun : end;
+        if (addGravity) {
+            for (size_t i = run; i < runEnd; ++i) {
+                velocities[i] = velocities[i] + gravityStep;
+            }
+        }
+        for (size_t i = run; i < runEnd; ++i) {
+            const float start = startLifetimes[i];
+            const float t = start > 0.0f ? (start - lifetimes[i]) / start : 0.0f;
+            Vector3 v{cx.evaluate(t), cy.evaluate(t), cz.evaluate(t)};
+            if constexpr (Convert) {
+                v = Vector3{e[0] * v.x + e[4] * v.y + e[8] * v.z, e[1] * v.x + e[5] * v.y + e[9] * v.z,
+                            e[2] * v.x + e[6] * v.y + e[10] * v.z};
+            }
+            animated[i] = zero + v;
+        }
+    }
+}
+
 } // namespace
+
+bool VelocityByAgeModule::startStep(const ParticleSystemSettings& settings, const ParticleSystemState& state,
+                                    ParticleStore& store, size_t first, size_t end, const Vector3& dv,
+                                    bool addGravity) {
+    if (!velocityByAgeIsPlainCurve(x) || !velocityByAgeIsPlainCurve(y) || !velocityByAgeIsPlainCurve(z)) {
+        return false;
+    }
+    Matrix4x4 m;
+    if (spaceConversionMatrix(m, !settings.simulateInLocalSpace, inWorldSpace != 0, state.localToWorld)) {
+        velocityByAgeStartPlainCurves<true>(x, y, z, m, store, first, end, dv, addGravity);
+    } else {
+        velocityByAgeStartPlainCurves<false>(x, y, z, m, store, first, end, dv, addGravity);
+    }
+    return true;
+}
 
 void VelocityByAgeModule::update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
                                  ParticleStore& store, size_t first, size_t end) {

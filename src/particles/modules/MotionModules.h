@@ -65,6 +65,12 @@ public:
     VelocityByAgeModule() : ParticleModule(false) {}
     void update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
                 ParticleStore& store, size_t first, size_t end);
+    // The step's first pass and this module's update in one walk, where the curves are three plain ones:
+    // the velocities of first..end-1 gain dv (when addGravity) and their animated velocities become the
+    // curves' values, the same to the bit as the start values' reset followed by update. False (nothing
+    // done) for curves of another kind.
+    bool startStep(const ParticleSystemSettings& settings, const ParticleSystemState& state,
+                   ParticleStore& store, size_t first, size_t end, const Vector3& dv, bool addGravity);
     // Every particle of the store gains the displacement the curves gave it since birth and their value at
     // its age as animated velocity.
     void placeClosedForm(const ParticleSystemSettings& settings, const ParticleSystemState& state,

@@ -108,8 +108,8 @@ void StartValuesModule::stepReset(const ParticleSystemState& state, ParticleStor
                                   size_t end, float dt) {
     // The arrays through local pointers: the stores then cannot change where the arrays lie, and the
     // compiler keeps one pointer in a register per loop.
-    const Vector3 dv = state.gravity * dt;
-    const bool addGravity = !isWithinDistance(dv, Vector3{0.0f, 0.0f, 0.0f}, kParticleGravityEpsilon);
+    Vector3 dv;
+    const bool addGravity = stepGravity(state, dt, dv);
     // This is the step's first pass over the system's arrays: in runs of 16 particles (a line of each
     // float array) it asks, four runs ahead, for the lines of its own two arrays and of those the next
     // passes read first (ages and positions), so that a system whose arrays are not in the cache fetches
@@ -142,6 +142,15 @@ void StartValuesModule::stepReset(const ParticleSystemState& state, ParticleStor
             animated[i] = Vector3{0.0f, 0.0f, 0.0f};
         }
     }
+    stepResetAngularVelocities(store, first, end);
+}
+
+bool StartValuesModule::stepGravity(const ParticleSystemState& state, float dt, Vector3& dv) {
+    dv = state.gravity * dt;
+    return !isWithinDistance(dv, Vector3{0.0f, 0.0f, 0.0f}, kParticleGravityEpsilon);
+}
+
+void StartValuesModule::stepResetAngularVelocities(ParticleStore& store, size_t first, size_t end) {
     if (store.hasAngularVelocities != 0) {
         float* angular = store.angularVelocities.data();
         for (size_t i = first; i < end; ++i) {

@@ -58,6 +58,10 @@ public:
     // velocities and (when present) angular velocities.
     void stepReset(const ParticleSystemState& state, ParticleStore& store, size_t first, size_t end,
                    float dt);
+    // The step's velocity change by gravity into dv; false when it is too small to add.
+    static bool stepGravity(const ParticleSystemState& state, float dt, Vector3& dv);
+    // Clears the angular velocities of first..end-1 when the store has them (stepReset's last part).
+    static void stepResetAngularVelocities(ParticleStore& store, size_t first, size_t end);
     // Seeds the generator from the settings' seed, or from the automatic seed when that is 0.
     void seedRandom(const ParticleSystemSettings& settings);
     // The post-read clamps: startLifetime's scalar into [kParticleMinStartLifetime, the longest duration],

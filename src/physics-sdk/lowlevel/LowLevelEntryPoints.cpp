@@ -264,7 +264,7 @@ uint32_t lowLevelSetBodyValue(LowLevelHandle body, uint32_t code, uint32_t value
         found->iterationCount = value;
         return 1;
     case kBodyCodeExcluded:
-        found->excludedFromIslands = value != 0 ? 1 : 0;
+        found->world->setExcludedFromIslands(*found, value != 0);
         return 1;
     default:
         lowLevelLog(kLowLevelLogRejected, "set body value: unknown code %d", code);

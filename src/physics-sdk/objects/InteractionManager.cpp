@@ -66,6 +66,7 @@ InteractionManager::~InteractionManager() {
 // ---- kind lists ----
 
 void InteractionManager::listByKind(ElementInteraction* interaction) {
+    ++kindListChanges;
     PointerArray& list = m_byKind[kindSlot(interaction->kind())];
     interaction->kindListIndex = list.size();
     if (!list.pushBack(interaction)) {
@@ -74,6 +75,7 @@ void InteractionManager::listByKind(ElementInteraction* interaction) {
 }
 
 void InteractionManager::unlistByKind(ElementInteraction* interaction) {
+    ++kindListChanges;
     PointerArray& list = m_byKind[kindSlot(interaction->kind())];
     const uint32_t index = interaction->kindListIndex;
     if (index >= list.size() || list.at(index) != interaction) {

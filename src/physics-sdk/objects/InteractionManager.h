@@ -150,6 +150,10 @@ public:
     // A stamp under which shouldShapesInteract's answer for a pair holds while it stays the same: it moves
     // with every change the filter reads (an element's words included). 0 keeps no answer.
     virtual uint64_t filterStamp() { return 0; }
+    // A stamp that moves with every change of any shape's placement (pose, local pose, dimensions, shared
+    // geometry), under which the overlap test's answer for every pair holds while it stays the same. 0
+    // keeps no answer.
+    virtual uint64_t placementStamp() { return 0; }
     // The report events the scene asks of the two actors' pair.
     virtual uint32_t pairReportFlags(const InteractionActor& a, const InteractionActor& b) = 0;
     // The collide table's contact generator for a kind-0 pair: appends the step's points and sets the
@@ -273,6 +277,15 @@ public:
     PointerArray volumeCandidates; // InteractionElement*
     std::atomic<uint32_t> liveInteractionCount{0};
     std::atomic<uint32_t> liveInteractionHigh{0};
+    // Advanced by every change of the kind lists.
+    uint32_t kindListChanges = 0;
+    // What the last pass over the no-contact pairs ran under: while the host's filter and placement stamps
+    // and the kind lists are the same, every pair's filter answer, overlap answer and touching bit are.
+    struct NoContactPassStamps {
+        uint64_t filter = 0;
+        uint64_t placement = 0;
+        uint32_t kindListChanges = 0;
+    } lastNoContactPass;
 
 private:
     static uint32_t kindSlot(uint32_t kind) { return kind <= kInteractionFiltered ? kind : 4; }

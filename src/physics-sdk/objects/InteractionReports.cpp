@@ -198,9 +198,16 @@ void InteractionManager::runNarrowPhasePass() {
     }
     // The low level finds the contact points of these pairs; their touching bit follows the body core's test.
     // A resting pile asks the same filter the same question every step: its answer is kept while the host's
-    // filter stamp stays.
+    // filter stamp stays. While no shape was placed anew either, and no pair came, went or changed its kind,
+    // every pair would answer as it did in the last pass: the pass is not run again.
     const uint64_t filterStamp = host->filterStamp();
-    for (uint32_t i = 0; i < interactionCount(kInteractionNoContact); ++i) {
+    const NoContactPassStamps stamps{filterStamp, host->placementStamp(), kindListChanges};
+    const bool unchanged = stamps.filter != 0 && stamps.placement != 0 &&
+                           stamps.filter == lastNoContactPass.filter &&
+                           stamps.placement == lastNoContactPass.placement &&
+                           stamps.kindListChanges == lastNoContactPass.kindListChanges;
+    lastNoContactPass = stamps;
+    for (uint32_t i = 0; !unchanged && i < interactionCount(kInteractionNoContact); ++i) {
         auto* interaction = static_cast<NoContactInteraction*>(interactionAt(kInteractionNoContact, i));
         if (filterStamp == 0 || interaction->filterStamp != filterStamp) {
             interaction->filterAccepted =

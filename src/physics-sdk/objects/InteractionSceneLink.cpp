@@ -3,6 +3,7 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/scenecore/ActorCore.h"
+#include "physics-sdk/scenecore/HeightFieldData.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 #include "physics-sdk/scenecore/ScenePairManager.h"
@@ -265,6 +266,11 @@ bool InteractionSceneLink::shouldShapesInteract(const InteractionElement& a, con
 // The scene core's filter epoch over the SDK parameters' change count (the joint-collision switch is one).
 uint64_t InteractionSceneLink::filterStamp() {
     return (static_cast<uint64_t>(m_scene->filterEpoch) << 32) | getSdkParameterTable().changeCount;
+}
+
+// The scene core's placement epoch over every heightfield's sample writes.
+uint64_t InteractionSceneLink::placementStamp() {
+    return (static_cast<uint64_t>(m_scene->placementEpoch) << 32) | HeightFieldData::sampleWritesEverywhere();
 }
 
 uint32_t InteractionSceneLink::pairReportFlags(const InteractionActor& a, const InteractionActor& b) {

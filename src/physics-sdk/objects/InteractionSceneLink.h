@@ -70,6 +70,7 @@ public:
     bool filterAccepts(const InteractionElement& a, const InteractionElement& b) override;
     bool shouldShapesInteract(const InteractionElement& a, const InteractionElement& b) override;
     uint64_t filterStamp() override;
+    uint64_t placementStamp() override;
     uint32_t pairReportFlags(const InteractionActor& a, const InteractionActor& b) override;
     void generateContacts(ContactInteraction& interaction, NarrowPhaseContext& context) override;
     bool overlapTest(const InteractionElement& trigger, const InteractionElement& other,

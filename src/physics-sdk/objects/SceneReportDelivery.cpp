@@ -126,6 +126,32 @@ bool reportSameTouches(const SceneArray<ReportTouchKey>& a, const SceneArray<Rep
     return true;
 }
 
+// The pair managers of the scene cores and their touch-list change counts, as the touching pairs are listed
+// under them now.
+void reportKeepTouchLists(SceneArray<ReportTouchListStamp>& stamps, const SceneCore* const* sceneCores,
+                          uint32_t count) {
+    stamps.clear();
+    for (uint32_t c = 0; c < count; ++c) {
+        const ScenePairManager* pairs = sceneCores[c]->stepPairManager;
+        stamps.pushBack(ReportTouchListStamp{pairs, pairs != nullptr ? pairs->touchListChanges : 0u});
+    }
+}
+
+bool reportSameTouchLists(const SceneArray<ReportTouchListStamp>& stamps, const SceneCore* const* sceneCores,
+                          uint32_t count) {
+    if (stamps.size() != count) {
+        return false;
+    }
+    for (uint32_t c = 0; c < count; ++c) {
+        const ScenePairManager* pairs = sceneCores[c]->stepPairManager;
+        if (stamps[c].pairs != pairs ||
+            stamps[c].changes != (pairs != nullptr ? pairs->touchListChanges : 0u)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void SdkScene::setTriggerReport(PhysicsTriggerReport* report) {
@@ -312,6 +338,31 @@ void SdkScene::compareTouchingPairs(SceneArray<ReportPending>& pending) {
     reportCopyInto(previous, current);
 }
 
+// The kept groups that ask for their continued touch, read again from their first pairs' report flags when a
+// flag they read may have changed.
+void SdkScene::keepContinuingWants(const SceneCore* const* sceneCores, uint32_t sceneCoreCount) {
+    uint64_t stamp = 0;
+    for (uint32_t c = 0; c < sceneCoreCount; ++c) {
+        stamp += sceneCores[c]->filterEpoch;
+    }
+    SceneReportState& state = m_reports;
+    if (state.wantsKept && state.wantsStamp == stamp) {
+        return;
+    }
+    state.continuingWants.clear();
+    for (uint32_t g = 0; g < state.touching.size(); ++g) {
+        const PairInteraction* first = state.groupedTouches[state.groupStarts[g]].pair;
+        const uint32_t events =
+            kContactEventContinues & reportWantedEvents(reportSceneOf(first->actors[0], *m_lowLevelScene),
+                                                        first->actors[0], first->actors[1]);
+        if (events != 0) {
+            state.continuingWants.pushBack(ReportGroupWants{g, events});
+        }
+    }
+    state.wantsStamp = stamp;
+    state.wantsKept = true;
+}
+
 void SdkScene::deliverContactReports(PhysicsContactReport& report) {
     // The primary scene core's pairs, then each actor compartment's: an actor lives in one scene core, so
     // one comparison with the last step serves them all.
@@ -323,23 +374,31 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
             sceneCores[sceneCoreCount++] = compartment;
         }
     }
-    SceneArray<ReportTouchKey> touches;
-    uint32_t order = 0;
-    for (uint32_t c = 0; c < sceneCoreCount; ++c) {
-        ScenePairManager* pairs = sceneCores[c]->stepPairManager;
-        for (uint32_t i = 0; pairs != nullptr && i < pairs->interactionCount(); ++i, ++order) {
-            PairInteraction* pair = pairs->interactionAt(i);
-            if (pair->kind != kPairKindJoint && pair->hasTouch(kTouchFound)) {
-                touches.pushBack(ReportTouchKey{pair, {pair->actors[0], pair->actors[1]}, order});
+    SceneReportState& state = m_reports;
+    // While no pair manager's touch list changed, the touching pairs are the last step's as they stand.
+    bool sameTouches =
+        state.groupsKept && reportSameTouchLists(state.touchListStamps, sceneCores, sceneCoreCount);
+    if (!sameTouches) {
+        SceneArray<ReportTouchKey>& touches = state.stepTouches;
+        touches.clear();
+        uint32_t order = 0;
+        for (uint32_t c = 0; c < sceneCoreCount; ++c) {
+            ScenePairManager* pairs = sceneCores[c]->stepPairManager;
+            for (uint32_t i = 0; pairs != nullptr && i < pairs->interactionCount(); ++i, ++order) {
+                PairInteraction* pair = pairs->interactionAt(i);
+                if (pair->kind != kPairKindJoint && pair->hasTouch(kTouchFound)) {
+                    touches.pushBack(ReportTouchKey{pair, {pair->actors[0], pair->actors[1]}, order});
+                }
             }
         }
-    }
-    SceneReportState& state = m_reports;
-    const bool sameTouches = state.groupsKept && reportSameTouches(touches, state.lastTouches);
-    if (!sameTouches) {
-        groupTouchingPairs(touches);
-        reportCopyInto(state.lastTouches, touches);
-        state.groupsKept = true;
+        sameTouches = state.groupsKept && reportSameTouches(touches, state.lastTouches);
+        if (!sameTouches) {
+            groupTouchingPairs(touches);
+            state.lastTouches.swapWith(touches);
+            state.groupsKept = true;
+            state.wantsKept = false;
+        }
+        reportKeepTouchLists(state.touchListStamps, sceneCores, sceneCoreCount);
     }
     const SceneArray<ReportTouchingPair>& touchingPairs = state.groupedTouches;
     const SceneArray<uint32_t>& groupStarts = state.groupStarts;
@@ -347,15 +406,16 @@ void SdkScene::deliverContactReports(PhysicsContactReport& report) {
     if (sameTouches) {
         // The actor pairs touching now are the last step's, each in its place in touching: all continue.
         SceneArray<ReportedActorPair>& kept = m_reports.touching;
-        for (uint32_t g = 0; g < kept.size(); ++g) {
-            const PairInteraction* first = touchingPairs[groupStarts[g]].pair;
-            const uint32_t events =
-                kContactEventContinues & reportWantedEvents(reportSceneOf(first->actors[0], *m_lowLevelScene),
-                                                            first->actors[0], first->actors[1]);
-            if (events != 0) {
-                pending.pushBack(ReportPending{
-                    {kept[g].actors[0], kept[g].actors[1]}, events, g, kept[g].order, 0, 0, {}});
-            }
+        keepContinuingWants(sceneCores, sceneCoreCount);
+        for (uint32_t w = 0; w < state.continuingWants.size(); ++w) {
+            const uint32_t g = state.continuingWants[w].group;
+            pending.pushBack(ReportPending{{kept[g].actors[0], kept[g].actors[1]},
+                                           state.continuingWants[w].events,
+                                           g,
+                                           kept[g].order,
+                                           0,
+                                           0,
+                                           {}});
         }
     } else {
         compareTouchingPairs(pending);

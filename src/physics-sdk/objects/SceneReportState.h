@@ -42,6 +42,19 @@ struct ReportTouchingPair {
     uint32_t order;
 };
 
+// A kept group whose report flags ask for its continued touch, and the events they ask for.
+struct ReportGroupWants {
+    uint32_t group;
+    uint32_t events;
+};
+
+// One scene core's pair manager and its touch-list change count, as the last step's touching pairs were
+// listed under them.
+struct ReportTouchListStamp {
+    const void* pairs;
+    uint32_t changes;
+};
+
 struct SceneReportState {
     PhysicsTriggerReport* triggerReport = nullptr;
     PhysicsContactReport* contactReport = nullptr;
@@ -55,6 +68,17 @@ struct SceneReportState {
     SceneArray<ReportTouchingPair> groupedTouches;
     SceneArray<uint32_t> groupStarts;
     bool groupsKept = false;
+    // The step's touching pairs as they are listed, kept between steps so that a step does not grow a new
+    // list.
+    SceneArray<ReportTouchKey> stepTouches;
+    // Under which pair managers and change counts the step's touching pairs were last listed as lastTouches:
+    // while they are the same, so are the pairs (every change of what the list is made of moves a count).
+    SceneArray<ReportTouchListStamp> touchListStamps;
+    // The kept groups that ask for their continued touch, read from the report flags while wantsKept holds
+    // and the scene cores' filter epochs (every setter of a flag they read moves one) sum to wantsStamp.
+    SceneArray<ReportGroupWants> continuingWants;
+    uint64_t wantsStamp = 0;
+    bool wantsKept = false;
 };
 
 } // namespace vireo::physicssdk

@@ -633,6 +633,8 @@ private:
     void groupTouchingPairs(const SceneArray<ReportTouchKey>& touches);
     // The step's reports of the grouped pairs against the last step's touching pairs, which they replace.
     void compareTouchingPairs(SceneArray<ReportPending>& pending);
+    // The kept groups that ask for their continued touch, read again when a flag they read may have changed.
+    void keepContinuingWants(const SceneCore* const* sceneCores, uint32_t sceneCoreCount);
     // A released actor leaves the touching pairs the next step compares with.
     void forgetReportedActor(const PhysicsActor* actor);
     void startSimulationThread(uint32_t stackSize, uint32_t priority);

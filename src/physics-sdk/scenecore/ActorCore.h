@@ -114,7 +114,9 @@ public:
     SceneCore* sceneCopy;
     uint32_t reservedWord = 0;
     uint8_t reservedByte = 0;
-    // The contact report kinds the user asked for on this actor (merged into its actor pairs' flags).
+    // The contact report kinds the user asked for on this actor (merged into its actor pairs' flags). Like
+    // the collision group, it is one of the filter words of its shapes' interaction elements, whose change
+    // moves the scene's filter epoch: the contact reports keep what the flags ask for while the epoch stays.
     uint32_t reportFlags = 0;
     PointerArray shapes;
     PointerArray shapeGeometries;

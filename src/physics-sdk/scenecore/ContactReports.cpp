@@ -295,6 +295,7 @@ void PairManager::sendObjectToDebugger(DebuggerDrawable&) {}
 void PairManager::onTouchLost(PairInteraction* pair) {
     pair->touchEndStamp = scene != nullptr ? static_cast<int32_t>(scene->stepStamp) : 0;
     pair->clearTouch(kTouchFound);
+    ++touchListChanges;
 }
 
 bool PairManager::isInReportList(const PairInteraction* pair) const {

@@ -160,6 +160,9 @@ public:
     PointerArray reportList;
     ContactModifyCallback* contactModifyCallback = nullptr;
     TriggerPairBuffers triggerBuffers;
+    // Advanced by every change of what the list of touching pairs is made of: an interaction kept or
+    // destroyed (the list's order), a touch found or lost.
+    uint32_t touchListChanges = 0;
 };
 
 // Memory tag of a pair's force record.

@@ -5,11 +5,15 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace vireo::physicssdk {
 
 namespace {
+
+// Every heightfield's sample writes, for HeightFieldData::sampleWritesEverywhere.
+std::atomic<uint32_t> heightFieldSampleWrites{0};
 
 static_assert(sizeof(HeightfieldSample) == 4, "the grid's samples are the low-level heightfield's");
 
@@ -185,7 +189,12 @@ bool HeightFieldData::modifySamples(uint32_t startRow, uint32_t startColumn, uin
         }
     }
     ++sampleChanges;
+    heightFieldSampleWrites.fetch_add(1, std::memory_order_relaxed);
     return true;
+}
+
+uint32_t HeightFieldData::sampleWritesEverywhere() {
+    return heightFieldSampleWrites.load(std::memory_order_relaxed);
 }
 
 HeightFieldCellPosition HeightFieldData::cellAt(float x, float z) const {

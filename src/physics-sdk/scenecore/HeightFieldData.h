@@ -97,6 +97,9 @@ public:
     float getMaxHeight() const { return maxHeight; }
     // The sample blocks modifySamples wrote so far: a shape on the grid sees its geometry change with it.
     uint32_t getSampleChangeCount() const { return sampleChanges; }
+    // The sample blocks modifySamples wrote so far in all heightfields of the process (the heightfields are
+    // shared between scenes).
+    static uint32_t sampleWritesEverywhere();
     uint16_t getSingleMaterial0() const { return singleMaterial0; }
     uint16_t getSingleMaterial1() const { return singleMaterial1; }
     // The shared object the SDK root made around this grid (null for a grid no root owns).

@@ -458,6 +458,9 @@ void SceneCore::onTouchFound(PairInteraction* pair) {
         return;
     }
     pair->setTouch(kTouchFound);
+    if (pair->manager != nullptr) {
+        ++pair->manager->touchListChanges;
+    }
     VIREO_ASSERT(pair->shapes[0] != nullptr && pair->shapes[1] != nullptr, "an interaction joins two shapes");
     pair->touchStartStamp = static_cast<int32_t>(stepStamp);
     if (ActorPair* owner = pair->actorPair) {
@@ -480,6 +483,9 @@ bool SceneCore::onTouchLost(PairInteraction* pair) {
         return false;
     }
     pair->clearTouch(kTouchFound);
+    if (pair->manager != nullptr) {
+        ++pair->manager->touchListChanges;
+    }
     VIREO_ASSERT(pair->shapes[0] != nullptr && pair->shapes[1] != nullptr, "an interaction joins two shapes");
     pair->clearFlag(kPairFlagTouchMark);
     pair->touchEndStamp = static_cast<int32_t>(stepStamp);

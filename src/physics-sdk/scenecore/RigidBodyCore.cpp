@@ -58,6 +58,13 @@ RigidBodyCore::~RigidBodyCore() {
 
 // ---- creation ----
 
+void RigidBodyCore::countPoseChange() {
+    ++poseChangeCount;
+    if (scene != nullptr) {
+        scene->notePlacementChanged();
+    }
+}
+
 void RigidBodyCore::fillLowLevelRecord(const BodyCoreDescriptor& descriptor, LowLevelBodyDescriptor& record) {
     initLowLevelBodyRecord(record);
     record.flags = kLowLevelBodyKindRigid;

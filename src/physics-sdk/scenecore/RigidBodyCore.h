@@ -193,7 +193,8 @@ public:
     void applyRequestedPoseAndBounds();
     const Matrix3x3& getWorldInverseInertia();
     void updateWorldInverseInertia();
-    void countPoseChange() { ++poseChangeCount; }
+    // Every change of the pose count moves the scene's placement epoch as well.
+    void countPoseChange();
 
     // ---- sleeping, waking and islands ----
     // Mirrors the asleep state to the body's bit and the low level's asleep property when it changes.

@@ -654,6 +654,12 @@ public:
     // epoch (and the same SDK parameters) still holds.
     uint32_t filterEpoch = 1;
     void noteFilterChanged() { ++filterEpoch; }
+    // Advanced with every change of any of the scene's shapes' placement stamps (ShapeCore::placementStamp:
+    // a shape's pose notices and its body's pose count; the heightfields' sample writes have their own
+    // count, HeightFieldData::sampleWritesEverywhere), so that a pass over the pairs that finds it and the
+    // filter's stamps as it left them has nothing to test again.
+    uint32_t placementEpoch = 1;
+    void notePlacementChanged() { ++placementEpoch; }
     uint32_t filterConstant0[4] = {0, 0, 0, 0};
     uint32_t filterConstant1[4] = {0, 0, 0, 0};
     uint32_t filterOps[3] = {0, 0, 0};

@@ -241,6 +241,7 @@ bool ScenePairManager::keepInteraction(PairInteraction* pair) {
     if (!interactions.pushBack(pair)) {
         return false;
     }
+    ++touchListChanges;
     pair->shapes[0]->element.pairs.pushBack(pair->asElement());
     pair->shapes[1]->element.pairs.pushBack(pair->asElement());
     return true;
@@ -275,6 +276,7 @@ void ScenePairManager::destroyInteraction(uint32_t index) {
     PairInteraction* pair = interactionAt(index);
     interactions.begin()[index] = interactions.at(interactions.size() - 1);
     interactions.popBack();
+    ++touchListChanges;
     if (pair->hasTouch(kTouchFound) && !scene->onTouchLost(pair)) {
         scene->wakePairs.pushBack(pair->shapes[0]->body);
         scene->wakePairs.pushBack(pair->shapes[1]->body);

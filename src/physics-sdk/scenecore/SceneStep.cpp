@@ -561,7 +561,7 @@ void RigidBodyCore::setVelocities(const Vector3& linear, const Vector3& angular)
 
 void RigidBodyCore::fetchResults() {
     requestedPose = pose;
-    ++poseChangeCount;
+    countPoseChange();
     requestedLinearVelocity = linearVelocity;
     requestedAngularVelocity = angularVelocity;
     createdAsleep = isAwake() ? 0 : 1;

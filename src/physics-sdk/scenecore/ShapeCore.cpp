@@ -357,6 +357,7 @@ void ShapeCore::placeStaticInstances() {
 
 void ShapeCore::onPoseChanged() {
     ++poseNoticeCount;
+    scene->notePlacementChanged();
     if (scene->sceneKind == kSceneKindPassive) {
         return;
     }

@@ -2,7 +2,8 @@
 // of v += g dt, x += v dt and close to the closed form, damping that stops a body, speed limits that leave a
 // body at the limit, rotation by the angular velocity with its two limits, the union-find table against a
 // brute-force component search, the sorted root set (roots met at random and in address order), the force
-// accumulator's sums and threshold, and the solver record's velocities from before the step's accelerations.
+// accumulator's sums and threshold, the solver record's velocities from before the step's accelerations, and
+// the step's islands of only the bodies not kept out of them (none listed while every body is kept out).
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 #include "physics-sdk/lowlevel/dynamics/Islands.h"
@@ -203,6 +204,51 @@ TEST_F(IslandIntegrationTest, ABodyAtRestOrAZeroStepIsNotMarkedMoved) {
     EXPECT_TRUE(moved.test(70));
     EXPECT_FALSE(moved.test(5));
     moved.release();
+}
+
+// Three bodies moving at 1 m/s along x through the world's step: all kept out of the islands, no island is
+// listed and none moves; one taken back in moves alone; a body released
+// while kept out and a new one made leave the new one and the taken-back one moving.
+TEST_F(IslandIntegrationTest, OnlyBodiesTheIslandsMayTakeAreSolvedAndAllKeptOutListNoIsland) {
+    constexpr float kDt = 0.5f;
+    LowLevelBodyDescriptor descriptor = movingBodyDescriptor();
+    descriptor.linearVelocity = Vector3{1, 0, 0};
+    std::vector<LowLevelBody*> bodies;
+    for (int i = 0; i < 3; ++i) {
+        bodies.push_back(&newBody(descriptor));
+    }
+    DynamicsWorld& world = *scene->dynamics();
+    // Steps once; which of the bodies moved (by half a metre).
+    const auto stepMoved = [&](const std::vector<LowLevelBody*>& watched) {
+        std::vector<float> before;
+        for (const LowLevelBody* body : watched) {
+            before.push_back(body->position.x);
+        }
+        EXPECT_TRUE(world.step(kDt));
+        std::vector<bool> moved;
+        for (size_t i = 0; i < watched.size(); ++i) {
+            moved.push_back(watched[i]->position.x == before[i] + kDt);
+        }
+        return moved;
+    };
+    EXPECT_EQ(stepMoved(bodies), std::vector<bool>({true, true, true}));
+    EXPECT_EQ(world.islandRoots().count, 3u);
+    for (LowLevelBody* body : bodies) {
+        world.setExcludedFromIslands(*body, true);
+    }
+    EXPECT_EQ(stepMoved(bodies), std::vector<bool>({false, false, false}));
+    EXPECT_EQ(world.islandRoots().count, 0u);
+    world.setExcludedFromIslands(*bodies[1], false);
+    EXPECT_EQ(stepMoved(bodies), std::vector<bool>({false, true, false}));
+    EXPECT_EQ(world.islandRoots().count, 1u);
+    world.setExcludedFromIslands(*bodies[1], true);
+    EXPECT_EQ(stepMoved(bodies), std::vector<bool>({false, false, false}));
+    bodies[2]->release();
+    bodies.pop_back();
+    bodies.push_back(&newBody(descriptor));
+    world.setExcludedFromIslands(*bodies[1], false);
+    EXPECT_EQ(stepMoved(bodies), std::vector<bool>({false, true, true}));
+    EXPECT_EQ(world.islandRoots().count, 2u);
 }
 
 TEST_F(IslandIntegrationTest, TheSolverRecordCarriesTheWorldInverseInertiaOfTheOrientation) {

@@ -5,7 +5,9 @@
 // released shape takes its interactions with it; every scene the SDK creates has its interaction manager,
 // freed with the scene. A pile at rest keeps its touches and reports step after step while its shapes'
 // placement stamps stand still (what lets the link keep its overlap answers), and a sleeping box moved by a
-// pose set, or by its shape's local pose, is tested again: its touch goes and comes back with its reports.
+// pose set, or by its shape's local pose, is tested again: its touch goes and comes back with its reports;
+// so is a sleeping box's pair with a kinematic box driven against it and back, and a sleeping pair's
+// touch follows the filter's answer when the joint-collision switch changes.
 // The filter's answer a pair keeps from step to step goes with what the filter reads beyond the two shapes:
 // a joint between their bodies, its collision flag, its removal and the SDK's joint-collision switch.
 //
@@ -483,6 +485,118 @@ TEST_F(SleepingPileTest, ASleepingBoxMovedWithoutWakingIsTestedAgainAndReportsIt
     stepReported();
     expectTouchesAsTestedNow("shape moved off the edge");
     EXPECT_EQ(reports.seen[kPairEventTouchLost], topPair);
+}
+
+// A kinematic box turned an eighth about z rests beside the sleeping column's top box, its lower left edge
+// above the top face: its world box meets the top box's (the broad phase pairs them) while the shapes stay
+// apart. Driven 0.3 towards the column (its edge then cuts the top box's corner) and back, each step the
+// pair's touching bit is that of a fresh test of the two shapes as they stood when the step began, and so
+// are the column's own pairs'.
+TEST_F(SleepingPileTest, AKinematicBoxDrivenAgainstTheSleepingColumnIsTestedAgainEachStep) {
+    const int top = kColumn - 1;
+    const float height = kHalf + 2 * kHalf * float(top); // the top box's centre
+    // Apart: along the lower left edge, x <= 0.5 needs t <= 0.207, y <= the top face needs t >= 0.3.
+    const Vector3 apart{1.0f, height + kHalf + 0.3f, 0.0f};
+    const Vector3 against{0.7f, apart.y, 0.0f};
+    RigidBodyCore* pusher = makeBox({kHalf, kHalf, kHalf}, apart, 1.0f);
+    ASSERT_NE(pusher, nullptr);
+    ShapeCore* pusherShape = madeShapes.back();
+    RigidPose pose;
+    pose.set(Quaternion{0.0f, 0.0f, 0.38268343f, 0.92387953f}, apart);
+    pusher->setGlobalPose(pose);
+    pusher->setKinematic(true);
+    InteractionManager& manager = link->getManager();
+    const TriggerTest test = getShapePairDispatch().triggerTests[shapePairSlot(kShapeBox, kShapeBox)];
+    ASSERT_NE(test, nullptr);
+    // The pass that sets the touching bits runs before the step moves the bodies: each step's bits are those
+    // of fresh overlap tests of the shapes as they stood when it began. One step, checked so; true when the
+    // pusher's pair with the top box touches.
+    using ShapePairKey = std::pair<const ShapeCore*, const ShapeCore*>;
+    const auto keyOf = [](const ShapeCore* a, const ShapeCore* b) {
+        return a < b ? ShapePairKey{a, b} : ShapePairKey{b, a};
+    };
+    const auto stepTested = [&](const char* when) {
+        std::map<ShapePairKey, bool> before;
+        for (uint32_t i = 0; i < manager.interactionCount(kInteractionNoContact); ++i) {
+            auto* interaction =
+                static_cast<CollisionInteraction*>(manager.interactionAt(kInteractionNoContact, i));
+            auto* a = static_cast<ShapeCore*>(interaction->elementA()->core);
+            auto* b = static_cast<ShapeCore*>(interaction->elementB()->core);
+            before[keyOf(a, b)] = test(a, b, nullptr, nullptr);
+        }
+        stepReported();
+        bool pusherTouches = false;
+        for (uint32_t i = 0; i < manager.interactionCount(kInteractionNoContact); ++i) {
+            auto* interaction =
+                static_cast<CollisionInteraction*>(manager.interactionAt(kInteractionNoContact, i));
+            const ShapePairKey key = keyOf(static_cast<ShapeCore*>(interaction->elementA()->core),
+                                           static_cast<ShapeCore*>(interaction->elementB()->core));
+            const auto found = before.find(key);
+            if (found != before.end()) {
+                EXPECT_EQ(interaction->isTouching(), found->second) << when;
+            }
+            const bool pusherPair = key == keyOf(pusherShape, shapeOf(top));
+            pusherTouches = pusherTouches || (pusherPair && interaction->isTouching());
+        }
+        return pusherTouches;
+    };
+    for (int step = 0; step < 3; ++step) {
+        stepReported();
+    }
+    EXPECT_FALSE(stepTested("beside")) << "the pusher starts apart from the top box";
+    ASSERT_NE(link->elementOf(pusherShape), nullptr) << "the broad phase pairs the pusher";
+    ASSERT_NE(manager.findInteraction(link->elementOf(pusherShape), link->elementOf(shapeOf(top))), nullptr)
+        << "the broad phase pairs the pusher with the top box";
+    EXPECT_TRUE(allAsleep());
+    pusher->setKinematicTargetPosition(against);
+    bool touched = false;
+    for (int step = 0; step < 3; ++step) {
+        touched = stepTested("driven in") || touched;
+    }
+    EXPECT_TRUE(touched) << "the driven box reaches the top box";
+    pusher->setKinematicTargetPosition(apart);
+    bool stillTouching = true;
+    for (int step = 0; step < 3; ++step) {
+        stillTouching = stepTested("driven back");
+    }
+    EXPECT_FALSE(stillTouching) << "the driven box leaves the top box";
+}
+
+// A joint without collision between the column's two lower boxes, then the SDK's joint-collision switch
+// turned on and off while the column sleeps: nothing moves, yet each step the two boxes' pair touches as the
+// filter now answers.
+TEST_F(SleepingPileTest, TheSleepingColumnsPairsFollowTheFilterSwitchOnTheNextStep) {
+    const float switchBefore = getSdkParameter(kSdkParameterJointCollision);
+    ASSERT_TRUE(setSdkParameter(kSdkParameterJointCollision, 0.0f));
+    JointCoreDescriptor descriptor;
+    descriptor.bodies[0] = boxes[0];
+    descriptor.bodies[1] = boxes[1];
+    auto joint = std::make_unique<JointCore>(descriptor);
+    stepScene->addJoint(joint.get());
+    for (int step = 0; step < kStepsToSleep && (step < 5 || !allAsleep()); ++step) {
+        stepReported();
+    }
+    ASSERT_TRUE(allAsleep()) << "the joined column comes to rest";
+    for (int step = 0; step < 5; ++step) {
+        stepReported();
+    }
+    InteractionManager& manager = link->getManager();
+    const auto lowerPairTouches = [&] {
+        stepReported();
+        ElementInteraction* found =
+            manager.findInteraction(link->elementOf(shapeOf(0)), link->elementOf(shapeOf(1)));
+        return found != nullptr && found->kind() == kInteractionNoContact &&
+               static_cast<NoContactInteraction*>(found)->isTouching();
+    };
+    EXPECT_TRUE(lowerPairTouches()) << "the switch is off";
+    ASSERT_TRUE(setSdkParameter(kSdkParameterJointCollision, 1.0f));
+    EXPECT_FALSE(lowerPairTouches()) << "the switch is on: the joint keeps its bodies from colliding";
+    EXPECT_FALSE(lowerPairTouches());
+    EXPECT_TRUE(allAsleep()) << "nothing woke the column";
+    ASSERT_TRUE(setSdkParameter(kSdkParameterJointCollision, 0.0f));
+    EXPECT_TRUE(lowerPairTouches()) << "the switch is off again";
+    stepScene->removeJoint(joint.get());
+    setSdkParameter(kSdkParameterJointCollision, switchBefore);
 }
 
 TEST_F(InteractionSceneTest, EverySceneTheSdkCreatesFeedsAnInteractionManagerFreedWithTheScene) {

@@ -8,7 +8,8 @@
 // scene and in an actor compartment alike; an actor
 // released while touching, and a shape released inside a trigger, give no further report (nothing of
 // theirs is read again); a report installed over a sleeping scene hears its pairs start, then continue on
-// every step; a step that runs no sub-step reports nothing.
+// every step; a change of the report flags (a group pair's, an actor pair's, an actor's group) over a
+// resting scene is heard on the next step; a step that runs no sub-step reports nothing.
 #include "physics-sdk/objects/Compartment.h"
 #include "physics-sdk/objects/SdkScene.h"
 #include "physics-sdk/public/ActorDescriptors.h"
@@ -338,6 +339,54 @@ TEST_F(SceneReportDeliveryTest, AReportInstalledOverARestingSceneHearsItsPairsSt
     step();
     ASSERT_EQ(second.step.size(), 1u);
     EXPECT_EQ(eventsOf(second, balls[1]), kContactEventContinues);
+}
+
+// Two balls lie asleep on the box with no report flags between their groups: nothing is reported. Each
+// change of what the flags ask for is heard on the next step of the resting scene: the group pair's flags,
+// one ball moved to a group that asks for nothing, the flags of one actor pair, and the group pair's flags
+// taken back.
+TEST_F(SceneReportDeliveryTest, ReportFlagsChangedOverARestingSceneAreHeardOnTheNextStep) {
+    constexpr uint16_t kQuietGroup = 2;
+    PhysicsActor* ground = addStaticBox({0.0f, 1.0f, 0.0f}, {2.0f, 0.5f, 2.0f});
+    PhysicsActor* balls[2] = {addBall({-1.0f, kReportBoxTop + kReportBallRadius, 0.0f}),
+                              addBall({1.0f, kReportBoxTop + kReportBallRadius, 0.0f})};
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(balls[0], nullptr);
+    ASSERT_NE(balls[1], nullptr);
+    RecordingContactReport report;
+    scene->setContactReport(&report);
+    for (int i = 0; i < 120; ++i) {
+        step();
+    }
+    ASSERT_TRUE(balls[0]->isSleeping() && balls[1]->isSleeping()) << "both come to rest";
+    // Which balls' pairs with the ground one step reports as continuing.
+    const auto continuing = [&]() {
+        report.step.clear();
+        step();
+        std::vector<bool> heard(2, false);
+        for (const ContactRecord& record : report.step) {
+            EXPECT_EQ(record.events, kContactEventContinues);
+            for (int b = 0; b < 2; ++b) {
+                heard[b] = heard[b] || (record.actors[0] == balls[b] && record.actors[1] == ground) ||
+                           (record.actors[0] == ground && record.actors[1] == balls[b]);
+            }
+        }
+        return heard;
+    };
+    EXPECT_EQ(continuing(), std::vector<bool>({false, false}));
+    EXPECT_EQ(continuing(), std::vector<bool>({false, false}));
+    setGroupFlags(kContactEventContinues);
+    EXPECT_EQ(continuing(), std::vector<bool>({true, true}));
+    EXPECT_EQ(continuing(), std::vector<bool>({true, true}));
+    balls[0]->setActorGroup(kQuietGroup);
+    EXPECT_EQ(continuing(), std::vector<bool>({false, true}));
+    EXPECT_EQ(continuing(), std::vector<bool>({false, true}));
+    scene->setActorPairFlags(balls[0], ground, kContactEventContinues);
+    EXPECT_EQ(continuing(), std::vector<bool>({true, true}));
+    setGroupFlags(0);
+    EXPECT_EQ(continuing(), std::vector<bool>({true, false}));
+    scene->setActorPairFlags(balls[0], ground, 0);
+    EXPECT_EQ(continuing(), std::vector<bool>({false, false}));
 }
 
 void SceneReportDeliveryTest::triggerFallThrough() {

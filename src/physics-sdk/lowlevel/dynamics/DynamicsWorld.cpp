@@ -59,6 +59,7 @@ LowLevelBody* DynamicsWorld::createBody(const LowLevelBodyDescriptor& descriptor
     if (body != nullptr) {
         body->loadFromDescriptor(descriptor);
         m_movingBodies.set(body->index);
+        ++m_includedBodies;
     }
     return body;
 }
@@ -218,7 +219,20 @@ void DynamicsWorld::forgetBody(LowLevelBody& body) {
     while (!body.pairs.empty()) {
         body.pairs.next->unlink();
     }
+    if (m_movingBodies.test(body.index) && body.excludedFromIslands == 0) {
+        --m_includedBodies;
+    }
     m_movingBodies.clear(body.index);
+}
+
+void DynamicsWorld::setExcludedFromIslands(LowLevelBody& body, bool excluded) {
+    if ((body.excludedFromIslands != 0) == excluded) {
+        return;
+    }
+    body.excludedFromIslands = excluded ? 1 : 0;
+    if (m_movingBodies.test(body.index)) {
+        m_includedBodies += excluded ? uint32_t(-1) : 1u;
+    }
 }
 
 bool DynamicsWorld::step(float dt) {
@@ -265,6 +279,13 @@ void DynamicsWorld::listBrokenJoints() {
 
 void DynamicsWorld::buildIslands() {
     m_unionFind.reset(m_movingBodies.wordCount == 0 ? 0 : m_movingBodies.highestSetBit() + 1);
+    m_roots.clear();
+    // Only a body the islands may take lists an island (a resting scene's bodies are all kept out): without
+    // one there is nothing to solve, whatever the joints and touching pairs would join, and the bodies'
+    // island links are left as they were (they are read from the roots only).
+    if (m_includedBodies == 0) {
+        return;
+    }
     forEachSetBit(m_movingBodies, [&](uint32_t index) {
         LowLevelBody* body = bodyAt(index);
         VIREO_ASSERT(body != nullptr, "a moving body is a live body of the pool");
@@ -285,7 +306,6 @@ void DynamicsWorld::buildIslands() {
             m_unionFind.unite(pair->objectA->body->index, pair->objectB->body->index);
         }
     });
-    m_roots.clear();
     forEachSetBit(m_movingBodies, [&](uint32_t index) {
         LowLevelBody* body = bodyAt(index);
         const uint32_t rootIndex = m_unionFind.find(index);
@@ -320,6 +340,17 @@ uint32_t islandCheckRootOf(const IslandUnionFind& table, uint32_t index) {
 } // namespace
 
 void DynamicsWorld::validateIslands() {
+    uint32_t included = 0;
+    forEachSetBit(m_movingBodies, [&](uint32_t index) {
+        const LowLevelBody* body = bodyAt(index);
+        included += body != nullptr && body->excludedFromIslands == 0 ? 1 : 0;
+    });
+    VIREO_ASSERT(included == m_includedBodies, "the count of bodies the islands may take is theirs");
+    if (m_includedBodies == 0) {
+        // No island was built: the table and the bodies' links are not this step's.
+        VIREO_ASSERT(m_roots.count == 0, "with every body kept out, no island is listed");
+        return;
+    }
     const uint32_t tableCount = m_unionFind.parents.count;
     // Whether each moving body was met as a member of a listed island, by pool index. The marks are kept
     // from step to step, so that the check allocates only when the table grows.

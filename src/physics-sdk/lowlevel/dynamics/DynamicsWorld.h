@@ -43,6 +43,9 @@ public:
     void forgetBody(LowLevelBody& body);
     // The bodies each step integrates (every live body).
     const BitSet& movingBodies() const { return m_movingBodies; }
+    // Keeps a body out of the islands the dynamics solves, or takes it back in (LowLevelBody's
+    // excludedFromIslands), counting the moving bodies the islands may take.
+    void setExcludedFromIslands(LowLevelBody& body, bool excluded);
 
     // Joints of the three kinds, set up from their descriptors (null when the pool is exhausted), found by
     // handle (null for a handle of another kind or a free record) and released (unlinked from their body).
@@ -129,6 +132,8 @@ private:
     ObjectPool<SixAxisJoint, DynamicsWorld> m_sixAxisJoints{this, 16, 2048};
     ObjectPool<LowLevelPoint, DynamicsWorld> m_points{this, 512, 2048};
     BitSet m_movingBodies;
+    // The moving bodies not kept out of the islands: with none, no island has a root to be solved from.
+    uint32_t m_includedBodies = 0;
     IslandUnionFind m_unionFind;
     IslandRootSet m_roots;
     ConstraintSolver* m_solver = nullptr;
