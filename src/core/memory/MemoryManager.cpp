@@ -1196,10 +1196,8 @@ __attribute__((noinline)) void freeThroughFullPath(void* ptr, MemoryLabel label)
 }
 } // namespace
 
-// The entry points are the program's most called functions: kept in the hot text section with the other
-// functions of the hottest loops (the glyphs' path through FreeType's blocks), not scattered among them.
-__attribute__((hot)) void* allocateLabeledThroughManager(size_t size, size_t align, MemoryLabel label,
-                                                         uint32_t flags, const char* file, int line) {
+void* allocateLabeledThroughManager(size_t size, size_t align, MemoryLabel label, uint32_t flags,
+                                    const char* file, int line) {
     MemoryManager* manager = g_processMemoryManager.load(std::memory_order_acquire);
     if (__builtin_expect(manager == nullptr, 0)) {
         return allocateWithNewManager(size, align, label, flags, file, line);
@@ -1215,7 +1213,7 @@ void* reallocateLabeled(void* ptr, size_t size, size_t align, MemoryLabel label,
     return processMemoryManager()->reallocate(ptr, size, align, label, flags, file, line);
 }
 
-__attribute__((hot)) void freeLabeledThroughManager(void* ptr, MemoryLabel label) {
+void freeLabeledThroughManager(void* ptr, MemoryLabel label) {
     if (ptr == nullptr) {
         return;
     }

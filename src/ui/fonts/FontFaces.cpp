@@ -59,7 +59,7 @@ int g_fontSmoothing = -1;
 // FreeType keeps pointers and 64-bit values in its blocks: they are aligned for any type.
 constexpr size_t kFontMemoryAlignment = alignof(std::max_align_t);
 
-VIREO_GLYPH_PATH void* fontMemoryAlloc(FT_Memory, long size) {
+VIREO_GLYPH_PATH_START void* fontMemoryAlloc(FT_Memory, long size) {
     return allocateLabeled(static_cast<size_t>(size), kFontMemoryAlignment, kMemLabelFont, kAllocNoFlags,
                            __FILE__, __LINE__);
 }
