@@ -38,8 +38,6 @@ struct EvaluationAvatarShape {
 // root-motion node.
 EvaluationAvatarShape evaluationAvatarShape(const AvatarDefinition& definition);
 
-// One sampling cursor per clip of the controller (null for a missing clip) and a sample buffer for the clip
-// with the most curves.
 // The one-pass blend's kept shape check (see the layer evaluation): its answer for the clip pair, binding
 // table, clips' curves, value sets and controller workspace it was worked out for. The runtime builds each
 // of those with this cache and none of them changes in place, so a frame with the same key has the same
@@ -60,6 +58,8 @@ struct FusedShapeAnswer {
     int32_t highest[kGroups][kLeaves] = {};
 };
 
+// One sampling cursor per clip of the controller (null for a missing clip) and a sample buffer for the clip
+// with the most curves.
 struct ClipSamplingCache {
     uint32_t clipCount = 0;
     CurveStreamCursor** cursors = nullptr;
