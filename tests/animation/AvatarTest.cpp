@@ -634,7 +634,8 @@ TEST_F(AvatarTest, TheBoundValueSetBindsTrimsCapturesAndWritesBack) {
     EXPECT_EQ(defaults.positions[1].y, 1.0f);
     EXPECT_EQ(defaults.rotations[0].w, 1.0f);
     EXPECT_EQ(set->defaults->nodeBindingMap[3 * 1 + 1], 0);
-    // Written values reach the transforms but the excluded root; a destroyed neck stops only its writes.
+    // Written values reach the transforms but the excluded root; a destroyed neck stops only its writes
+    // (it sits inside the leading run of positions that the write takes without per-record checks).
     AnimatorValues* values = createAnimatorValues(*table, allocator);
     for (uint32_t i = 0; i < values->counts[kSlotPosition]; ++i) {
         values->positions[i] = Float4{0.0f, 7.0f + static_cast<float>(i), 0.0f, 0.0f};

@@ -8,7 +8,8 @@
 // three leaves, a transition, an interruption, an additive layer, two layers, a looping pose, constant
 // curves, a map past the clip's curves, an int value) take the general walk, which the untouched sample
 // array shows (the fused pass does not fill it). The second clip's maps carry their recorded ranges, the
-// first's do not, so both ways of finding the curves a map reads are taken.
+// first's do not, so both ways of finding the curves a map reads are taken. The shape check's kept answer
+// is worked out again when the state's clip pair changes.
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/evaluation/ClipCurveSampling.h"
 #include "animation/layers/LayerEvaluation.h"
@@ -492,6 +493,30 @@ TEST(LayerFusedBlendTest, TheOnePassBlendOfTwoDenseClipsEqualsTheGeneralWalkToTh
         EXPECT_TRUE(fused.samplesUntouched()) << fusedShape.name << ": the fused pass did not take the frame";
         EXPECT_FALSE(walked.samplesUntouched()) << fusedShape.name;
         expectSameEvaluation(fused, walked, fusedShape.name);
+    }
+}
+
+// The shape check's answer is kept in the sampling cache for the clip pair it was worked out for: a state
+// that plays the full first clip twice, then the first with the second whose maps stop short, must not blend
+// the second as if it had every slot.
+TEST(LayerFusedBlendTest, TheKeptShapeCheckIsWorkedOutAgainForAnotherClipPair) {
+    FusedCase c = fusedCase("the first clip twice, then the first and a short second");
+    c.shortMap = 1;
+    FusedWorld fused(c);
+    FusedWorld walked(c);
+    const uint32_t pairs[][2] = {{0, 0}, {0, 1}, {0, 0}};
+    for (const auto& pair : pairs) {
+        for (FusedWorld* world : {&fused, &walked}) {
+            StateLeafList& list = world->machine->current.leafLists[0];
+            list.clipIndices[0] = pair[0];
+            list.clipIndices[1] = pair[1];
+            world->workspace->playedClipCount = 0;
+        }
+        fused.evaluate(true);
+        walked.evaluate(false);
+        EXPECT_TRUE(fused.samplesUntouched()) << pair[1] << ": the fused pass did not take the frame";
+        expectSameEvaluation(fused, walked,
+                             pair[1] == 0 ? "the first clip twice" : "the first and the second");
     }
 }
 

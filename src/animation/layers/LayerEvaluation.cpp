@@ -467,11 +467,9 @@ FusedMapRange fusedMapRange(const ClipSetEntry& binding, uint32_t kind, uint32_t
 }
 
 // Per group (positions, rotations, scales, floats) and leaf: whether the clip has every slot, and its
-// highest curve position.
-struct FusedShape {
-    bool full[4][kFusedLeaves] = {};
-    int32_t highest[4][kFusedLeaves] = {};
-};
+// highest curve position; kept in the sampling cache.
+using FusedShape = FusedShapeAnswer;
+static_assert(FusedShapeAnswer::kLeaves == kFusedLeaves, "the kept shape has the fused blend's leaves");
 
 // The leaf j of the current state, when the fused blend can take it: a bound clip of dense curves only,
 // neither looping its pose nor without frames. Reads only.
@@ -568,6 +566,34 @@ bool fusedShapesAgree(const LayerRun& run, const FusedLeaf (&leaves)[kFusedLeave
         }
     }
     return true;
+}
+
+// The shape check's kept answer when the key is the frame's, else the check worked out and kept.
+bool fusedShapeKept(const LayerRun& run, const FusedLeaf (&leaves)[kFusedLeaves],
+                    const uint32_t (&clips)[kFusedLeaves], const FusedShape*& shape) {
+    FusedShapeAnswer& kept = run.cache.fusedShape;
+    const void* const values = run.output.values;
+    const void* const defaults = run.bindings.defaults;
+    const void* const workspace = &run.controllerWorkspace;
+    const bool same = kept.known && kept.table == run.bindings.table && kept.values == values &&
+                      kept.defaults == defaults && kept.workspace == workspace && kept.clips[0] == clips[0] &&
+                      kept.clips[1] == clips[1] && kept.curves[0] == leaves[0].curves &&
+                      kept.curves[1] == leaves[1].curves;
+    if (!same) {
+        kept = FusedShapeAnswer{};
+        kept.agrees = fusedShapesAgree(run, leaves, kept);
+        kept.table = run.bindings.table;
+        kept.values = values;
+        kept.defaults = defaults;
+        kept.workspace = workspace;
+        for (uint32_t k = 0; k < kFusedLeaves; ++k) {
+            kept.clips[k] = clips[k];
+            kept.curves[k] = leaves[k].curves;
+        }
+        kept.known = true;
+    }
+    shape = &kept;
+    return kept.agrees;
 }
 
 // What the fused pass writes per group besides the values: the three masks and the table's enables.
@@ -847,10 +873,12 @@ bool layerFusedBlend(LayerRun& run) {
             return false;
         }
     }
-    FusedShape shape;
-    if (run.cache.samples == nullptr || !fusedShapesAgree(run, leaves, shape)) {
+    const uint32_t clips[kFusedLeaves] = {list->clipIndices[0], list->clipIndices[1]};
+    const FusedShape* kept = nullptr;
+    if (run.cache.samples == nullptr || !fusedShapeKept(run, leaves, clips, kept)) {
         return false;
     }
+    const FusedShape& shape = *kept;
     // The frame has the shape: the cursors move as sampling moves them, the weights and records follow.
     FusedWeights weights{};
     float total = 0.0f;

@@ -59,6 +59,9 @@ void valueOnEvent(void* userData, Object* object, int32_t eventCode) {
             // A transform record keeps its channel: the channel's later records find their values by
             // counting the records before them.
             const int32_t channel = records == set->transforms ? records[i].kind : 0;
+            if (records == set->transforms && i < set->plainPositionRecords) {
+                set->plainPositionRecords = i;
+            }
             records[i] = BoundValue();
             records[i].kind = channel;
         }
@@ -176,6 +179,16 @@ BoundValueSet* valueAllocateSet(const MotionBindingTable& table, uint32_t transf
     set->references = valueAllocate<BoundValue>(allocator, table.referenceCount);
     set->referenceCount = set->references != nullptr ? table.referenceCount : 0;
     return set;
+}
+
+// The leading run of position records with a target, none when any target takes the checked setters.
+void valueRecordPlainPositions(BoundValueSet& set) {
+    uint32_t run = 0;
+    while (set.checkedSetters == 0 && run < set.transformCount &&
+           set.transforms[run].kind == kChannelPosition && set.transforms[run].target != nullptr) {
+        ++run;
+    }
+    set.plainPositionRecords = run;
 }
 
 // Binds each float and reference record through the binding registry to the transform that find gives
@@ -380,6 +393,7 @@ BoundValueSet* bindValueSetHierarchy(const MotionBindingTable& table, Transform*
             }
         }
     }
+    valueRecordPlainPositions(*set);
     valueWatch(set, true);
     if (set->defaults != nullptr && set->defaults->values != nullptr) {
         readTransformValues(set->transformCount, *set->defaults->values, set->transforms);
@@ -514,7 +528,20 @@ void writeTransformValues(BoundValueSet& set, const AnimatorValues& values, cons
     for (uint32_t i = 0; i < ahead; ++i) {
         valuePrefetchTarget(records[i]);
     }
-    for (uint32_t i = 0; i < recordCount; ++i) {
+    // The plain run: positions with targets, unchecked, as far as the values go.
+    const uint32_t plain = set.plainPositionRecords < counts[kChannelPosition] ? set.plainPositionRecords
+                                                                               : counts[kChannelPosition];
+    for (uint32_t i = 0; i < plain; ++i) {
+        if (i + kValueWritePrefetchDistance < recordCount) {
+            valuePrefetchTarget(records[i + kValueWritePrefetchDistance]);
+        }
+        Object* const target = records[i].target;
+        if (target != excluded) {
+            valueWritePositionDirect(*static_cast<Transform*>(target), arrays[kChannelPosition][i]);
+        }
+    }
+    offsets[kChannelPosition] = plain;
+    for (uint32_t i = plain; i < recordCount; ++i) {
         if (i + kValueWritePrefetchDistance < recordCount) {
             valuePrefetchTarget(records[i + kValueWritePrefetchDistance]);
         }

@@ -60,6 +60,10 @@ struct BoundValueSet {
     int32_t rootPositionIndex = -1;
     int32_t rootRotationIndex = -1;
     int32_t rootScaleIndex = -1;
+    // How many leading transform records are positions with a target, written without the checked setters:
+    // the write's plain run, which needs no per-record checks. Kept by the binding; a record that loses its
+    // target cuts the run before it.
+    uint32_t plainPositionRecords = 0;
 };
 
 // For an object that keeps its hierarchy. Null when the allocator fails.

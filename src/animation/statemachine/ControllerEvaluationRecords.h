@@ -38,12 +38,33 @@ struct EvaluationAvatarShape {
 // root-motion node.
 EvaluationAvatarShape evaluationAvatarShape(const AvatarDefinition& definition);
 
+// The one-pass blend's kept shape check (see the layer evaluation): its answer for the clip pair, binding
+// table, clips' curves, value sets and controller workspace it was worked out for. The runtime builds each
+// of those with this cache and none of them changes in place, so a frame with the same key has the same
+// answer; a frame with any other key works the check out again and keeps that answer.
+struct FusedShapeAnswer {
+    static constexpr uint32_t kLeaves = 2;
+    static constexpr uint32_t kGroups = 4;
+    const void* table = nullptr;
+    const void* curves[kLeaves] = {};
+    const void* values = nullptr;
+    const void* defaults = nullptr;
+    const void* workspace = nullptr;
+    uint32_t clips[kLeaves] = {};
+    bool known = false;
+    bool agrees = false;
+    // Per group and leaf: whether the clip has every slot, and its highest curve position.
+    bool full[kGroups][kLeaves] = {};
+    int32_t highest[kGroups][kLeaves] = {};
+};
+
 // One sampling cursor per clip of the controller (null for a missing clip) and a sample buffer for the clip
 // with the most curves.
 struct ClipSamplingCache {
     uint32_t clipCount = 0;
     CurveStreamCursor** cursors = nullptr;
     SampleBuffer* samples = nullptr;
+    FusedShapeAnswer fusedShape;
 };
 
 // A clip's curve count is the one the binding build recorded when useRecordedCounts is set, else all its

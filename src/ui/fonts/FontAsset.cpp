@@ -142,8 +142,8 @@ void FontAsset::finishLoad(int32_t mode) {
 
 // ---- look-ups ----
 
-const GlyphRecord* FontAsset::findGlyphRecord(uint32_t code, int32_t size, int32_t style,
-                                              bool directOnlyWithAdvance) const {
+VIREO_GLYPH_PATH const GlyphRecord* FontAsset::findGlyphRecord(uint32_t code, int32_t size, int32_t style,
+                                                               bool directOnlyWithAdvance) const {
     // A stored offset of any value wraps rather than overflows.
     const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(fontMapCode(code, codeMapping)) -
                                                static_cast<uint32_t>(firstCodeOffset));

@@ -165,10 +165,10 @@ public:
     // ---- look-ups (code: one UTF-16 unit widened; size in pixels; style bits) ----
     void lookupGlyph(uint32_t code, int32_t size, int32_t style, Rect& vertex, Rect& uv, uint8_t& flip) const;
     bool hasGlyphRecord(uint32_t code, int32_t size, int32_t style) const {
-        // A direct slot without an advance is empty: the sorted records may still hold the glyph.
-        if (const GlyphRecord* slot = findDirectSlot(code, size, style);
-            slot != nullptr && slot->advance != 0.0f) {
-            return true;
+        // The direct table holds every record of its codes at the font's own size without a style (the
+        // sorted records hold none of them): a direct slot without an advance is empty.
+        if (const GlyphRecord* slot = findDirectSlot(code, size, style)) {
+            return slot->advance != 0.0f;
         }
         return findGlyphRecord(code, size, style, true) != nullptr;
     }
@@ -310,8 +310,10 @@ private:
     }
     float lookupGlyphAndAdvanceSlowly(uint32_t code, int32_t size, int32_t style, Rect& vertex, Rect& uv,
                                       uint8_t& flip) const;
-    // rasterizeAndPackGlyph with the atlas texture already resolved (null: none).
-    bool rasterizeAndPackGlyphInto(Texture2D* texture, uint32_t code, int32_t size, int32_t style);
+    // The atlas texture's pixel copy when it has the atlas's size, else null.
+    uint8_t* atlasPixelsOf(Texture2D* texture) const;
+    // rasterizeAndPackGlyph with the atlas's pixels already resolved (atlasPixelsOf; null: none).
+    bool rasterizeAndPackGlyphInto(uint8_t* pixels, uint32_t code, int32_t size, int32_t style);
     AtlasCellOrigin atlasCellOrigin();
     void addPlacedRect(const AtlasRect& rect);
     void buildOccupancy();

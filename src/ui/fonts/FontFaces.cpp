@@ -59,21 +59,21 @@ int g_fontSmoothing = -1;
 // FreeType keeps pointers and 64-bit values in its blocks: they are aligned for any type.
 constexpr size_t kFontMemoryAlignment = alignof(std::max_align_t);
 
-void* fontMemoryAlloc(FT_Memory, long size) {
+VIREO_GLYPH_PATH_START void* fontMemoryAlloc(FT_Memory, long size) {
     return allocateLabeled(static_cast<size_t>(size), kFontMemoryAlignment, kMemLabelFont, kAllocNoFlags,
                            __FILE__, __LINE__);
 }
 
-void fontMemoryFree(FT_Memory, void* block) {
+VIREO_GLYPH_PATH void fontMemoryFree(FT_Memory, void* block) {
     freeLabeled(block, kMemLabelFont);
 }
 
-void* fontMemoryRealloc(FT_Memory, long, long newSize, void* block) {
+VIREO_GLYPH_PATH void* fontMemoryRealloc(FT_Memory, long, long newSize, void* block) {
     return reallocateLabeled(block, static_cast<size_t>(newSize), kFontMemoryAlignment, kMemLabelFont,
                              kAllocNoFlags, __FILE__, __LINE__);
 }
 
-int32_t fontStyleOfFace(FT_Face face) {
+VIREO_GLYPH_PATH int32_t fontStyleOfFace(FT_Face face) {
     int32_t style = 0;
     if ((face->style_flags & FT_STYLE_FLAG_BOLD) != 0) {
         style |= kGlyphStyleBold;
@@ -316,7 +316,20 @@ const StringVector& getDefaultFallbackFaceNames() {
     return *g_fontFallbackNames;
 }
 
-int32_t glyphLoadFlagsForMode(int32_t mode) {
+namespace {
+
+// The load flags of the modes that ask the system or are unknown: out of the glyph's path.
+__attribute__((noinline, cold)) int32_t glyphLoadFlagsForSystemMode(int32_t mode) {
+    if (mode == kGlyphRasterSystemDefault) {
+        return fontFontSmoothingOn() ? 0 : kFontLoadMonochrome;
+    }
+    VIREO_REPORT_ERROR(kFontRasterModeReport);
+    return kFontLoadNoHinting;
+}
+
+} // namespace
+
+VIREO_GLYPH_PATH int32_t glyphLoadFlagsForMode(int32_t mode) {
     switch (mode) {
     case kGlyphRasterUnhinted:
         return kFontLoadNoHinting;
@@ -324,11 +337,8 @@ int32_t glyphLoadFlagsForMode(int32_t mode) {
         return 0;
     case kGlyphRasterHintedMonochrome:
         return kFontLoadMonochrome;
-    case kGlyphRasterSystemDefault:
-        return fontFontSmoothingOn() ? 0 : kFontLoadMonochrome;
     default:
-        VIREO_REPORT_ERROR(kFontRasterModeReport);
-        return kFontLoadNoHinting;
+        return glyphLoadFlagsForSystemMode(mode);
     }
 }
 
@@ -476,7 +486,7 @@ namespace {
 
 // The font's remembered first face when it is still the first one a choice in this style tries: the
 // font's first name and the style as they were when it was remembered.
-FT_Face fontRememberedFirstFace(const FontAsset& font, int32_t style) {
+VIREO_GLYPH_PATH FT_Face fontRememberedFirstFace(const FontAsset& font, int32_t style) {
     if (font.firstFace == nullptr || font.firstFaceStyle != style || font.faceNames.empty() ||
         !(font.faceNames[0] == font.firstFaceName)) {
         return nullptr;
@@ -501,7 +511,8 @@ void fontRememberFirstFace(FontAsset& font, int32_t style) {
 
 // The selected face for a glyph: this font's, else the built-in font's cache with this font's names. The
 // first face a choice tries answers at once when it has the glyph.
-FT_Face fontFaceForGlyph(FontAsset& font, uint32_t code, int32_t style, uint32_t& glyphIndex) {
+VIREO_GLYPH_PATH FT_Face fontFaceForGlyph(FontAsset& font, uint32_t code, int32_t style,
+                                          uint32_t& glyphIndex) {
     if (FT_Face first = fontRememberedFirstFace(font, style)) {
         if (const FT_UInt glyph = FT_Get_Char_Index(first, code); glyph != 0) {
             glyphIndex = glyph;
@@ -527,7 +538,7 @@ FT_Face fontFaceForGlyph(FontAsset& font, uint32_t code, int32_t style, uint32_t
 // Sets the face's character height (26.6 points at 72 dpi). The face's client field remembers the height
 // last set (plus 1; 0 for none), so that glyph after glyph of one size does not ask FreeType to scale the
 // face again: nothing else sets a face's size.
-bool fontSetCharHeight(FT_Face face, int64_t height) {
+VIREO_GLYPH_PATH bool fontSetCharHeight(FT_Face face, int64_t height) {
     const uintptr_t remembered = static_cast<uintptr_t>(height) + 1;
     if (reinterpret_cast<uintptr_t>(face->generic.data) == remembered) {
         return true;
@@ -541,7 +552,7 @@ bool fontSetCharHeight(FT_Face face, int64_t height) {
 }
 
 // The slot's bitmap as 8-bit grey, converting other pixel modes into the process's conversion bitmap.
-const FT_Bitmap* fontGreyBitmap(FT_GlyphSlot slot) {
+VIREO_GLYPH_PATH const FT_Bitmap* fontGreyBitmap(FT_GlyphSlot slot) {
     if (slot->bitmap.pixel_mode == kFontPixelModeGrey) {
         return &slot->bitmap;
     }
@@ -566,8 +577,9 @@ const FT_Bitmap* fontGreyBitmap(FT_GlyphSlot slot) {
 
 } // namespace
 
-const uint8_t* FontAsset::rasterizeGlyph(uint32_t code, int32_t size, int32_t style, int32_t& width,
-                                         int32_t& rows, int32_t& pitch, Rect& vertex, float& advance) {
+VIREO_GLYPH_PATH const uint8_t* FontAsset::rasterizeGlyph(uint32_t code, int32_t size, int32_t style,
+                                                          int32_t& width, int32_t& rows, int32_t& pitch,
+                                                          Rect& vertex, float& advance) {
     width = 0;
     rows = 0;
     pitch = 0;

@@ -15,6 +15,15 @@
 
 #include <cstdint>
 
+// The functions every new glyph runs through (the face's look-up, the load and render, FreeType's blocks,
+// the packing and the glyph's record), placed together in their object's hot text section: scattered
+// through the program's text they shared the instruction cache's sets with FreeType's rasteriser and each
+// evicted the other, glyph after glyph. The first of them (VIREO_GLYPH_PATH_START) starts a page, so that
+// the group's place in the cache's sets, against FreeType's page-aligned library, does not move with the
+// code linked before it.
+#define VIREO_GLYPH_PATH __attribute__((hot))
+#define VIREO_GLYPH_PATH_START __attribute__((hot, aligned(4096)))
+
 namespace vireo {
 
 // The default face name: the first of the default fallback names, given to dynamic fonts without names.

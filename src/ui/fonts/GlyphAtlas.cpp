@@ -130,8 +130,8 @@ bool FontAsset::allGlyphsInDirectTable(const uint16_t* units, int32_t count, int
     return true;
 }
 
-bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size, int32_t style,
-                              TextFormatRun* runs, int32_t runCount) {
+VIREO_GLYPH_PATH bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size,
+                                               int32_t style, TextFormatRun* runs, int32_t runCount) {
     if (!isDynamic()) {
         atlasFreeRuns(runs);
         return true;
@@ -148,7 +148,7 @@ bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size
     bool added = false;
     for (;;) {
         // Resolved once a pass: the pass's glyphs all go into it, and a rebuild starts a new pass.
-        Texture2D* const atlas = getAtlasTexture();
+        uint8_t* const atlas = atlasPixelsOf(getAtlasTexture());
         TextFormatStack stack(kRunDefaultColor, size, style);
         int32_t nextRun = 0;
         bool rebuilt = false;
@@ -248,7 +248,8 @@ void atlasCopyRowsAsTwoWords(uint8_t* out, const uint8_t* in, size_t n, size_t r
     }
 }
 
-void atlasCopyRows(uint8_t* out, const uint8_t* in, size_t n, size_t rows, size_t pitch, size_t stride) {
+VIREO_GLYPH_PATH void atlasCopyRows(uint8_t* out, const uint8_t* in, size_t n, size_t rows, size_t pitch,
+                                    size_t stride) {
     if (n >= 16) {
         for (size_t y = 0; y < rows; ++y, in += pitch, out += stride) {
             std::memcpy(out, in, n);
@@ -308,10 +309,20 @@ struct AtlasGlyphBitmap {
 } // namespace
 
 bool FontAsset::rasterizeAndPackGlyph(uint32_t code, int32_t size, int32_t style) {
-    return rasterizeAndPackGlyphInto(getAtlasTexture(), code, size, style);
+    return rasterizeAndPackGlyphInto(atlasPixelsOf(getAtlasTexture()), code, size, style);
 }
 
-bool FontAsset::rasterizeAndPackGlyphInto(Texture2D* texture, uint32_t code, int32_t size, int32_t style) {
+uint8_t* FontAsset::atlasPixelsOf(Texture2D* texture) const {
+    if (texture == nullptr || texture->getPixelData() == nullptr ||
+        texture->width != static_cast<int32_t>(atlasWidth) ||
+        texture->height != static_cast<int32_t>(atlasHeight)) {
+        return nullptr;
+    }
+    return texture->getImageData(0);
+}
+
+VIREO_GLYPH_PATH bool FontAsset::rasterizeAndPackGlyphInto(uint8_t* pixels, uint32_t code, int32_t size,
+                                                           int32_t style) {
     int32_t w = 0;
     int32_t h = 0;
     int32_t pitch = 0;
@@ -345,9 +356,7 @@ bool FontAsset::rasterizeAndPackGlyphInto(Texture2D* texture, uint32_t code, int
     const AtlasCellOrigin origin = atlasCellOrigin();
     const int32_t atlasX = origin.x + place.x;
     const int32_t atlasY = origin.y + place.y;
-    if (bitmap.source != nullptr && texture != nullptr && texture->getPixelData() != nullptr &&
-        texture->width == static_cast<int32_t>(atlasWidth) &&
-        texture->height == static_cast<int32_t>(atlasHeight)) {
+    if (bitmap.source != nullptr && pixels != nullptr) {
         // The rows that fall inside the atlas, when the columns do.
         const int64_t top = static_cast<int64_t>(atlasY) + g;
         const int64_t column = static_cast<int64_t>(atlasX) + g;
@@ -355,7 +364,7 @@ bool FontAsset::rasterizeAndPackGlyphInto(Texture2D* texture, uint32_t code, int
         const int64_t endRow = std::min<int64_t>(bitmap.height, static_cast<int64_t>(atlasHeight) - top);
         if (column >= 0 && column + bitmap.width <= static_cast<int64_t>(atlasWidth) && firstRow < endRow) {
             bitmap.copyRows(static_cast<int32_t>(firstRow), static_cast<int32_t>(endRow),
-                            texture->getImageData(0) + (top + firstRow) * atlasWidth + column, atlasWidth);
+                            pixels + (top + firstRow) * atlasWidth + column, atlasWidth);
         }
     }
     const float W = static_cast<float>(atlasWidth);
@@ -371,14 +380,14 @@ bool FontAsset::rasterizeAndPackGlyphInto(Texture2D* texture, uint32_t code, int
 namespace {
 
 // The bits [first, end) of one word set.
-uint64_t atlasBitRange(uint32_t first, uint32_t end) {
+VIREO_GLYPH_PATH uint64_t atlasBitRange(uint32_t first, uint32_t end) {
     const uint64_t upTo = end >= 64 ? ~0ull : (1ull << end) - 1;
     return upTo & ~((1ull << first) - 1);
 }
 
 // Whether any bit of columns [first, end) is set on rows [top, bottom) of bits (rows of rowWords words).
-bool atlasBitsAny(const uint64_t* bits, uint32_t rowWords, uint32_t first, uint32_t end, int32_t top,
-                  int32_t bottom) {
+VIREO_GLYPH_PATH bool atlasBitsAny(const uint64_t* bits, uint32_t rowWords, uint32_t first, uint32_t end,
+                                   int32_t top, int32_t bottom) {
     for (uint32_t word = first / 64; word * 64 < end; ++word) {
         const uint64_t mask =
             atlasBitRange(std::max(first, word * 64) - word * 64, std::min(end, word * 64 + 64) - word * 64);
@@ -393,8 +402,8 @@ bool atlasBitsAny(const uint64_t* bits, uint32_t rowWords, uint32_t first, uint3
 }
 
 // The last row above bottom with a bit set in columns [first, end), plus 1; 0 when there is none.
-int32_t atlasBitsLastRowAbove(const uint64_t* bits, uint32_t rowWords, uint32_t first, uint32_t end,
-                              int32_t bottom) {
+VIREO_GLYPH_PATH int32_t atlasBitsLastRowAbove(const uint64_t* bits, uint32_t rowWords, uint32_t first,
+                                               uint32_t end, int32_t bottom) {
     const uint32_t firstWord = first / 64;
     const uint32_t lastWord = (end - 1) / 64;
     if (firstWord == lastWord) {
@@ -427,8 +436,8 @@ int32_t atlasBitsLastRowAbove(const uint64_t* bits, uint32_t rowWords, uint32_t 
 }
 
 // The highest column below end with a bit set on rows [top, bottom), plus 1; 0 when there is none.
-uint32_t atlasBitsLastColumnBelow(const uint64_t* bits, uint32_t rowWords, uint32_t end, int32_t top,
-                                  int32_t bottom) {
+VIREO_GLYPH_PATH uint32_t atlasBitsLastColumnBelow(const uint64_t* bits, uint32_t rowWords, uint32_t end,
+                                                   int32_t top, int32_t bottom) {
     for (uint32_t word = (end + 63) / 64; word-- > 0;) {
         const uint64_t mask = atlasBitRange(0, std::min(end, word * 64 + 64) - word * 64);
         uint64_t any = 0;
@@ -458,7 +467,7 @@ bool atlasRectHasPixels(const AtlasRect& rect) {
 // The pixel bits answer the overlap test exactly when both rectangles have pixels: rectangles of pixels
 // overlap when they share a pixel. A rectangle without pixels (a space glyph without spacing) still
 // overlaps by the test's inequalities, so those cases take the test over the placed rectangles.
-bool FontAsset::rectFitsInCell(const AtlasRect& rect) const {
+VIREO_GLYPH_PATH bool FontAsset::rectFitsInCell(const AtlasRect& rect) const {
     const int64_t cell = static_cast<int64_t>(cellSize);
     if (rect.x < 0 || rect.y < 0 || static_cast<int64_t>(rect.x) + rect.width > cell ||
         static_cast<int64_t>(rect.y) + rect.height > cell) {
@@ -475,7 +484,7 @@ bool FontAsset::rectFitsInCell(const AtlasRect& rect) const {
     return true;
 }
 
-bool FontAsset::occupancyCovers(const AtlasRect& rect) const {
+VIREO_GLYPH_PATH bool FontAsset::occupancyCovers(const AtlasRect& rect) const {
     const uint32_t first = static_cast<uint32_t>(rect.x);
     return atlasBitsAny(occupancy.data(), occupancyRowWords, first, first + static_cast<uint32_t>(rect.width),
                         rect.y, rect.y + rect.height);
@@ -494,7 +503,7 @@ void FontAsset::buildOccupancy() {
     }
 }
 
-void FontAsset::addPlacedRect(const AtlasRect& rect) {
+VIREO_GLYPH_PATH void FontAsset::addPlacedRect(const AtlasRect& rect) {
     placedRects.pushBack(rect);
     if (occupancySide != cellSize) {
         return;
@@ -522,7 +531,7 @@ void FontAsset::addPlacedRect(const AtlasRect& rect) {
 // pixel right of the largest x' below place.x at which a rectangle on its left overlaps it
 // (r.x - width < x' < r.x + r.width), or at 0. With pixels only, that is right of the last covered pixel
 // left of it on its rows.
-int32_t FontAsset::slideLeft(const AtlasRect& place) const {
+VIREO_GLYPH_PATH int32_t FontAsset::slideLeft(const AtlasRect& place) const {
     int64_t stop = 0;
     if (atlasRectHasPixels(place) && pixellessPlacedRects == 0 && occupancySide == cellSize) {
         // Mostly the corner lies at a placed rectangle's right side, whose last column covers the pixel
@@ -552,7 +561,7 @@ int32_t FontAsset::slideLeft(const AtlasRect& place) const {
 }
 
 // The same walk upwards, over the placed rectangles on the columns of place.
-int32_t FontAsset::slideUp(const AtlasRect& place) const {
+VIREO_GLYPH_PATH int32_t FontAsset::slideUp(const AtlasRect& place) const {
     if (atlasRectHasPixels(place) && pixellessPlacedRects == 0 && occupancySide == cellSize) {
         // The same for a corner at a placed rectangle's bottom side: the pixel above it is covered.
         const auto column = static_cast<uint32_t>(place.x);
@@ -582,7 +591,7 @@ int32_t FontAsset::slideUp(const AtlasRect& place) const {
 namespace {
 
 // A corner's place in AtlasCorner order as one number: x + y, then x (both at least 0 and below 2^31).
-uint64_t atlasCornerKey(const AtlasCorner& corner) {
+VIREO_GLYPH_PATH uint64_t atlasCornerKey(const AtlasCorner& corner) {
     const uint64_t sum = static_cast<uint64_t>(static_cast<int64_t>(corner.x) + corner.y);
     return (sum << 32) | static_cast<uint32_t>(corner.x);
 }
@@ -610,7 +619,7 @@ size_t AtlasCornerList::count(const AtlasCorner& corner) const {
     return at < size() && (*this)[at] == corner ? 1 : 0;
 }
 
-size_t AtlasCornerList::lowerBoundNear(const AtlasCorner& corner, size_t hint) const {
+VIREO_GLYPH_PATH size_t AtlasCornerList::lowerBoundNear(const AtlasCorner& corner, size_t hint) const {
     const uint64_t key = atlasCornerKey(corner);
     const AtlasCorner* const first = data();
     const size_t n = size();
@@ -628,11 +637,11 @@ size_t AtlasCornerList::insertUnique(const AtlasCorner& corner) {
     return insertUniqueAt(corner, lowerBound(corner));
 }
 
-size_t AtlasCornerList::insertUniqueNear(const AtlasCorner& corner, size_t hint) {
+VIREO_GLYPH_PATH size_t AtlasCornerList::insertUniqueNear(const AtlasCorner& corner, size_t hint) {
     return insertUniqueAt(corner, lowerBoundNear(corner, hint));
 }
 
-size_t AtlasCornerList::insertUniqueAt(const AtlasCorner& corner, size_t at) {
+VIREO_GLYPH_PATH size_t AtlasCornerList::insertUniqueAt(const AtlasCorner& corner, size_t at) {
     if (at < size() && (*this)[at] == corner) {
         return static_cast<size_t>(-1);
     }
@@ -656,7 +665,7 @@ void AtlasCornerList::eraseAt(size_t index) {
     resizeUninitialized(n - 1);
 }
 
-size_t AtlasCornerList::replaceAt(size_t index, const AtlasCorner& corner) {
+VIREO_GLYPH_PATH size_t AtlasCornerList::replaceAt(size_t index, const AtlasCorner& corner) {
     const size_t n = size();
     if (index >= n) {
         return insertUnique(corner);
@@ -693,7 +702,7 @@ size_t AtlasCornerList::replaceAt(size_t index, const AtlasCorner& corner) {
     return end - 1;
 }
 
-bool FontAsset::findAtlasPlace(AtlasRect& place) {
+VIREO_GLYPH_PATH bool FontAsset::findAtlasPlace(AtlasRect& place) {
     for (;;) {
         if (occupancySide != cellSize) {
             buildOccupancy();
@@ -743,7 +752,7 @@ bool FontAsset::findAtlasPlace(AtlasRect& place) {
 
 // The cell's origin in the atlas: with q = cell size x cell index, (q mod atlas width, cell size x (q div
 // atlas width)); worked out again only when the cell or the atlas's layout changes.
-FontAsset::AtlasCellOrigin FontAsset::atlasCellOrigin() {
+VIREO_GLYPH_PATH FontAsset::AtlasCellOrigin FontAsset::atlasCellOrigin() {
     if (cellOriginKey.cellIndex != cellIndex || cellOriginKey.cellSize != cellSize ||
         cellOriginKey.atlasWidth != atlasWidth) {
         const uint64_t q = static_cast<uint64_t>(cellSize) * cellIndex;
@@ -754,8 +763,8 @@ FontAsset::AtlasCellOrigin FontAsset::atlasCellOrigin() {
     return cellOrigin;
 }
 
-void FontAsset::addGlyphRecord(const Rect& uv, const Rect& vertex, float advance, uint32_t code,
-                               uint8_t flipped, int32_t size, int32_t style) {
+VIREO_GLYPH_PATH void FontAsset::addGlyphRecord(const Rect& uv, const Rect& vertex, float advance,
+                                                uint32_t code, uint8_t flipped, int32_t size, int32_t style) {
     GlyphRecord record;
     record.index = static_cast<int32_t>(code - static_cast<uint32_t>(firstCodeOffset));
     record.uv = uv;

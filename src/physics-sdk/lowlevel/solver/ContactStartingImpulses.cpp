@@ -1,9 +1,10 @@
 // The joint solve of an island's contact normal rows for their starting impulses: the rows are gathered from
 // the stream, the system (J M^-1 J^T) x = desired - J v, scaled to a unit diagonal, is solved in the least
-// squares sense by conjugate gradients on its normal equations, rows that would pull are let go of, and the
-// clamped impulses go back into the rows and the bodies' velocities.
+// squares sense over the Krylov space of the system started at its gradient (Lanczos, one product a step),
+// rows that would pull are let go of, and the clamped impulses go back into the rows and the bodies'
+// velocities.
 //
-// Sections: gathering the rows, the island's system, the conjugate-gradient solve, the entry.
+// Sections: gathering the rows, the island's system, the Lanczos solve, the entry.
 
 #include "physics-sdk/lowlevel/solver/ContactStartingImpulses.h"
 
@@ -56,8 +57,8 @@ struct StartBodyChange {
     alignas(16) double values[6];
 };
 
-// What applying the system reads of one row, packed: every conjugate-gradient step applies the system
-// twice, and the rows' full records would not stay in the nearest cache. Each axis component is stored for
+// What applying the system reads of one row, packed: every step of the solve applies the system
+// once, and the rows' full records would not stay in the nearest cache. Each axis component is stored for
 // body 0 and body 1 side by side, so that one register works on both bodies of a row at once, each lane in
 // the order the scalar sums are written in. The axes are the stream's single-precision values widened once
 // when the row is packed (exactly: every float is a double), so that a product loads each pair straight
@@ -88,8 +89,8 @@ struct StartSystem {
     uint32_t rowCapacity = 0;
     StartBodyChange* changes = nullptr;
     uint32_t bodyCount = 0;
-    double* scratch = nullptr; // six vectors of rowCapacity entries: the solution, r, s, p, q and the last
-                               // solve's scaled solution
+    double* scratch = nullptr; // eight vectors of rowCapacity entries: the solution, r, two Lanczos vectors,
+                               // the product, two columns of W and the last solve's scaled solution
     double reached = 0.0;      // the squared gradient the first solve ended at
     void* block = nullptr;     // the one allocation every array above lives in
 
@@ -375,7 +376,7 @@ void startApplyScaled(const StartSystem& system, const double* in, double* out) 
     }
 }
 
-// ---- the conjugate-gradient solve ----
+// ---- the Lanczos solve ----
 
 double startDotRows(const double* a, const double* b, uint32_t n) {
     double sum = 0.0;
@@ -385,7 +386,7 @@ double startDotRows(const double* a, const double* b, uint32_t n) {
     return sum;
 }
 
-// Where a solve's conjugate gradients stop: the first at the tolerance of its starting gradient; a later one
+// Where a solve's steps stop: the first at the tolerance of its starting gradient; a later one
 // where the first ended, but never below the tolerance of its own starting gradient nor below the first's
 // floor. Below those floors the steps divide rounding noise by rounding noise and grow the impulses along the
 // nearly free directions of a nearly singular system without bound.
@@ -394,64 +395,140 @@ double startSolveStop(const StartSystem& system, bool first, double gamma) {
     return first ? own : std::max(system.reached, own);
 }
 
+// out = S in over the rows that take part, the entries of rows let go of set to 0.
+void startApplyScaledAll(const StartSystem& system, const double* in, double* out) {
+    if (system.activeCount < system.rowCount) {
+        std::memset(out, 0, sizeof(double) * system.rowCount);
+    }
+    startApplyScaled(system, in, out);
+}
+
+// One step's rotation of the Lanczos matrix's QR factorisation.
+struct StartRotation {
+    double c = 1.0, s = 0.0;
+};
+
 // x = the change of every row's impulse that brings the rows to their desired velocities, in the
 // least-squares sense and with the least scaled norm: the rows of one flat patch bear only three independent
 // loads, and desired velocities that no motion of the bodies meets (corners of a patch at unequal gaps) must
-// not drive the part of the impulses that moves nothing. Conjugate gradients on the normal equations of the
-// scaled system (S^2 y = S c, S symmetric). The first solve starts at 0 and ends where the gradient stalls
-// or after its steps; a later one (some rows let go of) starts from the last solve's impulses of the rows
-// still in it and stops once its gradient is down to where the first one ended: its rows differ from the
-// last solve's by the few let go of, so it starts near its answer.
+// not drive the part of the impulses that moves nothing. The scaled system S is symmetric, so the solve
+// minimises |c - S y| over the Krylov space of S started at S c (Lanczos vectors v, one product a step):
+// every vector of that space lies in the range of S, so the answer has no part that moves nothing, and
+// without squaring S the gradient S r falls in a fraction of the products conjugate gradients on the normal
+// equations take. With S V_k = V_{k+1} T_k (T_k tridiagonal, k+1 by k) and V orthonormal, the minimum is
+// y = V_k z with T_k^T T_k z = |S c| e_1: T_k = Q R, R^T t = |S c| e_1 by forward substitution and y = W t,
+// W = V_k R^-1 built one column a step. The squared gradient of y_k, |S (c - S y_k)|^2, is
+// (beta_k+1 h_k + alpha_k+1 h_k+1)^2 + (beta_k+2 h_k+1)^2 with h = T_k z, known once the next step's product
+// is: a step is taken only after the last one's gradient was seen above the stop. A step whose pivot rho_k
+// falls below kStartingImpulsePivotFloor of the norm is not taken: it would divide by a nearly null mode of
+// nearly parallel rows (a ball on several terrain faces) and give the least-norm answer of that mode, tens
+// of thousands of times the ball's momentum. The first solve starts at
+// 0 and ends where the gradient falls below its tolerance, the space stops growing, or after its steps; a
+// later one (some rows let go of) starts from the last solve's impulses of the rows still in it and stops
+// once its gradient is down to where the first one ended: its rows differ from the last solve's by the few
+// let go of, so it starts near its answer.
 void startSolve(StartSystem& system, bool first) {
     const uint32_t n = system.rowCount;
     double* y = system.vector(0);
     double* r = system.vector(1);
-    double* s = system.vector(2);
-    double* p = system.vector(3);
-    double* q = system.vector(4);
-    double* last = system.vector(5);
-    // The products write the rows in runs only: the entries of rows let go of stay 0.
-    if (system.activeCount < n) {
-        std::memset(s, 0, sizeof(double) * n);
-        std::memset(q, 0, sizeof(double) * n);
-    }
+    double* v = system.vector(2);
+    double* vLast = system.vector(3);
+    double* u = system.vector(4);
+    double* w = system.vector(5);
+    double* wLast = system.vector(6);
+    double* last = system.vector(7);
     for (uint32_t i = 0; i < n; ++i) {
         const StartRow& row = system.rows[i];
         y[i] = first ? 0.0 : last[i] * row.active;
         r[i] = (row.desired - startRowVelocity(row)) * row.inverseRootOwn * row.active;
     }
     if (!first) {
-        startApplyScaled(system, y, q);
+        startApplyScaledAll(system, y, u);
         for (uint32_t i = 0; i < n; ++i) {
-            r[i] -= q[i];
+            r[i] -= u[i];
         }
     }
-    startApplyScaled(system, r, s);
-    std::memcpy(p, s, sizeof(double) * n);
-    double gamma = startDotRows(s, s, n);
+    startApplyScaledAll(system, r, v);
+    const double gamma = startDotRows(v, v, n); // the squared starting gradient
     const double stop = startSolveStop(system, first, gamma);
+    double reached = gamma;
     const uint32_t steps = std::min(2 * n, kStartingImpulseMostSteps);
-    for (uint32_t step = 0; step < steps && gamma > stop && gamma > 0.0; ++step) {
-        startApplyScaled(system, p, q);
-        const double qq = startDotRows(q, q, n);
-        if (!(qq > 0.0)) {
-            break;
-        }
-        const double alpha = gamma / qq;
+    if (gamma > stop && gamma > 0.0) {
+        const double beta1 = std::sqrt(gamma);
         for (uint32_t i = 0; i < n; ++i) {
-            y[i] += alpha * p[i];
-            r[i] -= alpha * q[i];
+            v[i] /= beta1;
+            vLast[i] = 0.0;
+            w[i] = 0.0;
+            wLast[i] = 0.0;
         }
-        startApplyScaled(system, r, s);
-        const double next = startDotRows(s, s, n);
-        const double beta = next / gamma;
-        gamma = next;
-        for (uint32_t i = 0; i < n; ++i) {
-            p[i] = s[i] + beta * p[i];
+        double beta = 0.0;       // beta_k, the entry above the diagonal of step k's column
+        double betaBefore = 0.0; // beta_k-1
+        StartRotation before, latest;
+        double t = 0.0, tLast = 0.0, rho = 1.0, rhoLast = 1.0, delta = 0.0;
+        double alphaLast = 0.0, betaNext = 0.0; // alpha_k and beta_k+1 of the last step taken
+        double largest = 0.0; // the largest row sum of the Lanczos matrix so far, about the norm of S
+        for (uint32_t k = 1;; ++k) {
+            startApplyScaledAll(system, v, u);
+            const double alpha = startDotRows(v, u, n);
+            for (uint32_t i = 0; i < n; ++i) {
+                u[i] -= alpha * v[i] + beta * vLast[i];
+            }
+            const double betaAfter = std::sqrt(startDotRows(u, u, n));
+            if (k > 1) {
+                // The gradient of the last step's y, now that this column is known.
+                const double z = t / rho;
+                const double zLast = k > 2 ? (tLast - delta * z) / rhoLast : 0.0;
+                const double h = betaBefore * zLast + alphaLast * z;
+                const double hNext = beta * z;
+                const double a = betaNext * h + alpha * hNext;
+                reached = a * a + (betaAfter * hNext) * (betaAfter * hNext);
+                if (reached <= stop) {
+                    break;
+                }
+            }
+            if (k > steps) {
+                break;
+            }
+            // Column k of T_k: beta_k, alpha_k, beta_k+1, through the last two rotations and a new one.
+            const double epsilon = before.s * beta;
+            const double deltaBar = before.c * beta;
+            const double deltaK = latest.c * deltaBar + latest.s * alpha;
+            const double gammaBar = -latest.s * deltaBar + latest.c * alpha;
+            const double rhoK = std::sqrt(gammaBar * gammaBar + betaAfter * betaAfter);
+            largest = std::max(largest, std::fabs(alpha) + beta + betaAfter);
+            if (!(rhoK > kStartingImpulsePivotFloor * largest)) {
+                break;
+            }
+            const double tK = ((k == 1 ? beta1 : 0.0) - epsilon * tLast - deltaK * t) / rhoK;
+            // w_k = (v_k - epsilon w_k-2 - delta w_k-1) / rho_k, written over w_k-2.
+            for (uint32_t i = 0; i < n; ++i) {
+                wLast[i] = (v[i] - epsilon * wLast[i] - deltaK * w[i]) / rhoK;
+                y[i] += tK * wLast[i];
+            }
+            std::swap(w, wLast);
+            before = latest;
+            latest = StartRotation{gammaBar / rhoK, betaAfter / rhoK};
+            tLast = t;
+            t = tK;
+            rhoLast = rho;
+            rho = rhoK;
+            delta = deltaK;
+            alphaLast = alpha;
+            betaNext = betaAfter;
+            if (!(betaAfter > 0.0)) {
+                reached = 0.0; // the space stopped growing: y is the answer
+                break;
+            }
+            for (uint32_t i = 0; i < n; ++i) {
+                vLast[i] = v[i];
+                v[i] = u[i] / betaAfter;
+            }
+            betaBefore = beta;
+            beta = betaAfter;
         }
     }
     if (first) {
-        system.reached = std::max(gamma, stop);
+        system.reached = std::max(reached, stop);
     }
     std::memcpy(last, y, sizeof(double) * n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -545,7 +622,7 @@ bool startAllocate(StartSystem& system, uint32_t rowCount, uint32_t bodyCount) {
     const size_t applyRows = startAligned(sizeof(StartApplyRow) * rowCount);
     const size_t runs = startAligned(sizeof(StartApplyRun) * rowCount);
     const size_t changes = startAligned(sizeof(StartBodyChange) * std::max(bodyCount, 1u));
-    const size_t scratch = startAligned(sizeof(double) * 6 * size_t(rowCount));
+    const size_t scratch = startAligned(sizeof(double) * 8 * size_t(rowCount));
     auto* block = static_cast<uint8_t*>(
         lowLevelAllocateAligned(rows + applyRows + runs + changes + scratch, __FILE__, __LINE__));
     if (block == nullptr) {

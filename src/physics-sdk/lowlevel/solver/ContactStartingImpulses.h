@@ -6,9 +6,9 @@
 // contact normal row that takes part (it presses, or it closes faster than it may) is further than
 // kStartingImpulseLeftSpeed from the velocity it wants after the kept impulses were applied, the island's
 // contact normal rows are solved together, first all as pressing, then without those that would pull: the
-// least-squares impulses of least norm by conjugate
-// gradients on the normal equations of the system scaled to a unit diagonal (in double precision and in
-// stream order, so that the result depends on the rows alone). The impulses are clamped at 0 and become the
+// least-squares impulses of least norm over the Krylov space of the system scaled to a unit diagonal,
+// started at its gradient (Lanczos, one product a step; in double precision and in stream order, so that
+// the result depends on the rows alone). The impulses are clamped at 0 and become the
 // rows' starting impulses; the solver's passes go on from there.
 
 #include <cstdint>
@@ -17,12 +17,14 @@ namespace vireo::physicssdk {
 
 struct SolverBody;
 
-// The largest number of conjugate-gradient steps of one island's solve (fewer when the rows are fewer). The
-// rows of a flat patch leave the system singular and the gradient stalls early: in a ten-layer pyramid it
-// stands between a hundredth and a thousandth of its first value after 20 steps, a few times above where 64
-// steps leave it, at a third of the time; a ten-box column still stands within a millimetre (16 steps leave
-// it just over).
+// The largest number of steps (one product of the system each) of one island's solve (fewer when the rows
+// are fewer). In a ten-layer pyramid 20 steps leave the gradient below where 20 steps of conjugate gradients
+// on the normal equations (40 products) left it, and the pyramid moves 0.6 mm in place of 2.6 mm while it
+// settles.
 inline constexpr uint32_t kStartingImpulseMostSteps = 20;
+// A step whose pivot in the Lanczos matrix's factorisation is below this fraction of the system's norm is not
+// taken: it would resolve a nearly null mode of nearly parallel rows and give impulses without bound.
+inline constexpr double kStartingImpulsePivotFloor = 1e-3;
 // The solve stops once the squared gradient of its least-squares problem falls below this fraction of its
 // first value.
 inline constexpr double kStartingImpulseTolerance = 1e-12;
