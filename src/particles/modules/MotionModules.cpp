@@ -4,6 +4,7 @@
 #include "particles/ParticleSystemSettings.h"
 #include "particles/ParticleSystemState.h"
 #include "particles/modules/AppearanceModules.h"
+#include "particles/modules/StartValuesModule.h"
 #include "serialize/ValueTypeTransfers.h"
 
 #include <cmath>
@@ -76,6 +77,22 @@ bool velocityByAgeIsPlainCurve(const RangeCurve& curve) {
     return curve.mode == kRangeCurve && curve.fastFormsValid != 0;
 }
 
+// The three plain curves' value at particle i's normalised age (particleNormalizedAge written out, so that
+// the loops make no call), turned by the space conversion's rotation when Convert.
+template <bool Convert>
+inline Vector3 velocityByAgePlainCurvesAt(const TwoPieceCubicCurve& cx, const TwoPieceCubicCurve& cy,
+                                          const TwoPieceCubicCurve& cz, const float (&e)[16],
+                                          const float* lifetimes, const float* startLifetimes, size_t i) {
+    const float start = startLifetimes[i];
+    const float t = start > 0.0f ? (start - lifetimes[i]) / start : 0.0f;
+    Vector3 v{cx.evaluate(t), cy.evaluate(t), cz.evaluate(t)};
+    if constexpr (Convert) {
+        v = Vector3{e[0] * v.x + e[4] * v.y + e[8] * v.z, e[1] * v.x + e[5] * v.y + e[9] * v.z,
+                    e[2] * v.x + e[6] * v.y + e[10] * v.z};
+    }
+    return v;
+}
+
 // The common case of three plain curves (no random numbers, each one cubic form): the same values as
 // particleCurveValue gives, with the space conversion's rotation written out. The curves are copied so
 // that the stores into the particles cannot reach them and their coefficients stay in registers.
@@ -91,15 +108,8 @@ void velocityByAgeAddPlainCurves(const RangeCurve& x, const RangeCurve& y, const
     const float* startLifetimes = store.startLifetimes.data();
     Vector3* velocities = store.animatedVelocities.data();
     for (size_t i = first; i < end; ++i) {
-        // particleNormalizedAge, written out so that the loop makes no call.
-        const float start = startLifetimes[i];
-        const float t = start > 0.0f ? (start - lifetimes[i]) / start : 0.0f;
-        Vector3 v{cx.evaluate(t), cy.evaluate(t), cz.evaluate(t)};
-        if constexpr (Convert) {
-            v = Vector3{e[0] * v.x + e[4] * v.y + e[8] * v.z, e[1] * v.x + e[5] * v.y + e[9] * v.z,
-                        e[2] * v.x + e[6] * v.y + e[10] * v.z};
-        }
-        velocities[i] = velocities[i] + v;
+        velocities[i] =
+            velocities[i] + velocityByAgePlainCurvesAt<Convert>(cx, cy, cz, e, lifetimes, startLifetimes, i);
     }
 }
 
@@ -117,43 +127,12 @@ void velocityByAgeStartPlainCurves(const RangeCurve& x, const RangeCurve& y, con
     const TwoPieceCubicCurve cz = z.fastMax;
     float e[16];
     std::memcpy(e, m.m, sizeof(e));
-    const Vector3 gravityStep = dv;
-    Vector3* velocities = store.velocities.data();
-    Vector3* animated = store.animatedVelocities.data();
-    const float* lifetimes = store.lifetimes.data();
-    const float* startLifetimes = store.startLifetimes.data();
-    const Vector3* positions = store.positions.data();
-    constexpr size_t kRun = 16;
-    constexpr size_t kAhead = 4 * kRun;
     const Vector3 zero{0.0f, 0.0f, 0.0f};
-    for (size_t run = first; run < end; run += kRun) {
-        const size_t ahead = run + kAhead;
-        if (ahead < end) {
-            __builtin_prefetch(lifetimes + ahead);
-            __builtin_prefetch(startLifetimes + ahead);
-            for (int k = 0; k < 3; ++k) {
-                __builtin_prefetch(reinterpret_cast<const char*>(positions + ahead) + 64 * k);
-                __builtin_prefetch(reinterpret_cast<const char*>(velocities + ahead) + 64 * k, 1);
-                __builtin_prefetch(reinterpret_cast<const char*>(animated + ahead) + 64 * k, 1);
-            }
-        }
-        const size_t runEnd = run + kRun < end ? run + kRun : end;
-        if (addGravity) {
-            for (size_t i = run; i < runEnd; ++i) {
-                velocities[i] = velocities[i] + gravityStep;
-            }
-        }
-        for (size_t i = run; i < runEnd; ++i) {
-            const float start = startLifetimes[i];
-            const float t = start > 0.0f ? (start - lifetimes[i]) / start : 0.0f;
-            Vector3 v{cx.evaluate(t), cy.evaluate(t), cz.evaluate(t)};
-            if constexpr (Convert) {
-                v = Vector3{e[0] * v.x + e[4] * v.y + e[8] * v.z, e[1] * v.x + e[5] * v.y + e[9] * v.z,
-                            e[2] * v.x + e[6] * v.y + e[10] * v.z};
-            }
-            animated[i] = zero + v;
-        }
-    }
+    StartValuesModule::stepFirstWalk(store, first, end, dv, addGravity,
+                                     [&](const float* lifetimes, const float* startLifetimes, size_t i) {
+                                         return zero + velocityByAgePlainCurvesAt<Convert>(
+                                                           cx, cy, cz, e, lifetimes, startLifetimes, i);
+                                     });
 }
 
 } // namespace

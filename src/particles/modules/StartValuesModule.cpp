@@ -106,42 +106,11 @@ Vector3 StartValuesModule::gravityVector(const ParticleSystemSettings& settings,
 
 void StartValuesModule::stepReset(const ParticleSystemState& state, ParticleStore& store, size_t first,
                                   size_t end, float dt) {
-    // The arrays through local pointers: the stores then cannot change where the arrays lie, and the
-    // compiler keeps one pointer in a register per loop.
     Vector3 dv;
     const bool addGravity = stepGravity(state, dt, dv);
-    // This is the step's first pass over the system's arrays: in runs of 16 particles (a line of each
-    // float array) it asks, four runs ahead, for the lines of its own two arrays and of those the next
-    // passes read first (ages and positions), so that a system whose arrays are not in the cache fetches
-    // them in parallel rather than one array at a time in each pass.
-    Vector3* velocities = store.velocities.data();
-    Vector3* animated = store.animatedVelocities.data();
-    const float* lifetimes = store.lifetimes.data();
-    const float* startLifetimes = store.startLifetimes.data();
-    const Vector3* positions = store.positions.data();
-    constexpr size_t kRun = 16;
-    constexpr size_t kAhead = 4 * kRun;
-    for (size_t run = first; run < end; run += kRun) {
-        const size_t ahead = run + kAhead;
-        if (ahead < end) {
-            __builtin_prefetch(lifetimes + ahead);
-            __builtin_prefetch(startLifetimes + ahead);
-            for (int k = 0; k < 3; ++k) {
-                __builtin_prefetch(reinterpret_cast<const char*>(positions + ahead) + 64 * k);
-                __builtin_prefetch(reinterpret_cast<const char*>(velocities + ahead) + 64 * k, 1);
-                __builtin_prefetch(reinterpret_cast<const char*>(animated + ahead) + 64 * k, 1);
-            }
-        }
-        const size_t runEnd = run + kRun < end ? run + kRun : end;
-        if (addGravity) {
-            for (size_t i = run; i < runEnd; ++i) {
-                velocities[i] = velocities[i] + dv;
-            }
-        }
-        for (size_t i = run; i < runEnd; ++i) {
-            animated[i] = Vector3{0.0f, 0.0f, 0.0f};
-        }
-    }
+    stepFirstWalk(store, first, end, dv, addGravity, [](const float*, const float*, size_t) {
+        return Vector3{0.0f, 0.0f, 0.0f};
+    });
     stepResetAngularVelocities(store, first, end);
 }
 

@@ -11,11 +11,13 @@
 // inheritVelocityScale (f32), maxParticles (i32).
 
 #include "math/Matrix4x4.h"
+#include "particles/ParticleStore.h"
 #include "particles/modules/ParticleModule.h"
 #include "particles/modules/RandomGenerator.h"
 #include "particles/modules/RangeValues.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo {
@@ -62,6 +64,14 @@ public:
     static bool stepGravity(const ParticleSystemState& state, float dt, Vector3& dv);
     // Clears the angular velocities of first..end-1 when the store has them (stepReset's last part).
     static void stepResetAngularVelocities(ParticleStore& store, size_t first, size_t end);
+    // The step's first walk over first..end-1 (stepReset's and the velocity curves' fused form): the velocity
+    // gains dv when addGravity, and the animated velocity becomes animated(i). It goes in runs of 16
+    // particles (a line of each float array) and asks, four runs ahead, for the lines of the arrays it writes
+    // and of those the next passes read first (ages and positions), so that a system whose arrays are not in
+    // the cache fetches them in parallel rather than one array at a time in each pass.
+    template <typename Animated>
+    static void stepFirstWalk(ParticleStore& store, size_t first, size_t end, const Vector3& dv,
+                              bool addGravity, Animated animated);
     // Seeds the generator from the settings' seed, or from the automatic seed when that is 0.
     void seedRandom(const ParticleSystemSettings& settings);
     // The post-read clamps: startLifetime's scalar into [kParticleMinStartLifetime, the longest duration],
@@ -101,5 +111,41 @@ private:
 
 // True when |b - a|^2 < d^2.
 bool isWithinDistance(const Vector3& a, const Vector3& b, float d);
+
+template <typename Animated>
+void StartValuesModule::stepFirstWalk(ParticleStore& store, size_t first, size_t end, const Vector3& dv,
+                                      bool addGravity, Animated animated) {
+    // The arrays through local pointers: the stores then cannot change where the arrays lie, and the
+    // compiler keeps one pointer in a register per loop.
+    const Vector3 step = dv;
+    Vector3* velocities = store.velocities.data();
+    Vector3* animatedVelocities = store.animatedVelocities.data();
+    const float* lifetimes = store.lifetimes.data();
+    const float* startLifetimes = store.startLifetimes.data();
+    const Vector3* positions = store.positions.data();
+    constexpr size_t kRun = 16;
+    constexpr size_t kAhead = 4 * kRun;
+    for (size_t run = first; run < end; run += kRun) {
+        const size_t ahead = run + kAhead;
+        if (ahead < end) {
+            __builtin_prefetch(lifetimes + ahead);
+            __builtin_prefetch(startLifetimes + ahead);
+            for (int k = 0; k < 3; ++k) {
+                __builtin_prefetch(reinterpret_cast<const char*>(positions + ahead) + 64 * k);
+                __builtin_prefetch(reinterpret_cast<const char*>(velocities + ahead) + 64 * k, 1);
+                __builtin_prefetch(reinterpret_cast<const char*>(animatedVelocities + ahead) + 64 * k, 1);
+            }
+        }
+        const size_t runEnd = run + kRun < end ? run + kRun : end;
+        if (addGravity) {
+            for (size_t i = run; i < runEnd; ++i) {
+                velocities[i] = velocities[i] + step;
+            }
+        }
+        for (size_t i = run; i < runEnd; ++i) {
+            animatedVelocities[i] = animated(lifetimes, startLifetimes, i);
+        }
+    }
+}
 
 } // namespace vireo
