@@ -50,6 +50,36 @@ void motionLinearCurve(RangeCurve& curve) {
     curve.rebuildFastForms();
 }
 
+// A range of the step's first pass over count particles and the gravity of the step.
+struct FirstPassCase {
+    size_t count, first, end;
+    Vector3 gravity;
+};
+
+// Ranges that start and end inside and at the edges of the first pass's runs of particles, an empty one,
+// and no gravity (the velocities kept).
+const FirstPassCase kFirstPassCases[] = {
+    {200, 0, 200, {0.0f, -9.81f, 0.0f}}, {200, 7, 133, {1.0f, -2.0f, 0.5f}},
+    {200, 16, 32, {0.0f, -9.81f, 0.0f}}, {200, 190, 200, {0.0f, -9.81f, 0.0f}},
+    {200, 50, 50, {0.0f, -9.81f, 0.0f}}, {5, 0, 5, {0.0f, -9.81f, 0.0f}},
+    {200, 3, 197, {0.0f, 0.0f, 0.0f}}};
+
+// Where particle i of the case lies, for the messages.
+std::string firstPassWhere(const FirstPassCase& c, size_t i) {
+    return std::to_string(c.first) + ".." + std::to_string(c.end) + " at " + std::to_string(i);
+}
+
+// Particle i started with the velocity (i, 1, -i / 2): inside the range it gained gravity times dt.
+void expectFirstPassVelocities(const ParticleStore& store, const FirstPassCase& c, float dt) {
+    for (size_t i = 0; i < c.count; ++i) {
+        const double g = i >= c.first && i < c.end ? dt : 0.0;
+        const std::string where = firstPassWhere(c, i);
+        EXPECT_NEAR(store.velocities[i].x, static_cast<double>(i) + g * c.gravity.x, 1e-5) << where;
+        EXPECT_NEAR(store.velocities[i].y, 1.0 + g * c.gravity.y, 1e-5) << where;
+        EXPECT_NEAR(store.velocities[i].z, -static_cast<double>(i) * 0.5 + g * c.gravity.z, 1e-5) << where;
+    }
+}
+
 } // namespace
 
 TEST(ParticleMotionTest, RotationModulesAddToTheAngularVelocityOnlyWhereTheArrayExists) {
@@ -77,18 +107,8 @@ TEST(ParticleMotionTest, RotationModulesAddToTheAngularVelocityOnlyWhereTheArray
 }
 
 TEST(ParticleMotionTest, TheStepsFirstPassAddsGravityAndClearsTheAddedVelocitiesInItsRangeOnly) {
-    struct Case {
-        size_t count, first, end;
-        Vector3 gravity;
-    };
-    // Ranges that start and end inside and at the edges of the pass's runs of particles, an empty one,
-    // and no gravity (the velocities kept).
-    const Case cases[] = {{200, 0, 200, {0.0f, -9.81f, 0.0f}}, {200, 7, 133, {1.0f, -2.0f, 0.5f}},
-                          {200, 16, 32, {0.0f, -9.81f, 0.0f}}, {200, 190, 200, {0.0f, -9.81f, 0.0f}},
-                          {200, 50, 50, {0.0f, -9.81f, 0.0f}}, {5, 0, 5, {0.0f, -9.81f, 0.0f}},
-                          {200, 3, 197, {0.0f, 0.0f, 0.0f}}};
     constexpr float dt = 0.02f;
-    for (const Case& c : cases) {
+    for (const FirstPassCase& c : kFirstPassCases) {
         ParticleStore store;
         for (size_t i = 0; i < c.count; ++i) {
             motionAdd(store, {static_cast<float>(i), 1.0f, -static_cast<float>(i) * 0.5f});
@@ -102,15 +122,10 @@ TEST(ParticleMotionTest, TheStepsFirstPassAddsGravityAndClearsTheAddedVelocities
         state.gravity = c.gravity;
         StartValuesModule start;
         start.stepReset(state, store, c.first, c.end, dt);
+        expectFirstPassVelocities(store, c, dt);
         for (size_t i = 0; i < c.count; ++i) {
             const bool inside = i >= c.first && i < c.end;
-            const double g = inside ? dt : 0.0;
-            const std::string where =
-                std::to_string(c.first) + ".." + std::to_string(c.end) + " at " + std::to_string(i);
-            EXPECT_NEAR(store.velocities[i].x, static_cast<double>(i) + g * c.gravity.x, 1e-5) << where;
-            EXPECT_NEAR(store.velocities[i].y, 1.0 + g * c.gravity.y, 1e-5) << where;
-            EXPECT_NEAR(store.velocities[i].z, -static_cast<double>(i) * 0.5 + g * c.gravity.z, 1e-5)
-                << where;
+            const std::string where = firstPassWhere(c, i);
             EXPECT_EQ(store.animatedVelocities[i].x, inside ? 0.0f : 3.0f) << where;
             EXPECT_EQ(store.animatedVelocities[i].y, inside ? 0.0f : 4.0f) << where;
             EXPECT_EQ(store.animatedVelocities[i].z, inside ? 0.0f : static_cast<float>(i)) << where;
@@ -222,14 +237,6 @@ TEST(ParticleMotionTest, TheFirstPassWithPlainVelocityCurvesSetsTheCurvesValuesI
     module.inWorldSpace = 1;
     ParticleSystemSettings settings;
     settings.simulateInLocalSpace = false;
-    struct Case {
-        size_t count, first, end;
-        Vector3 gravity;
-    };
-    const Case cases[] = {{200, 0, 200, {0.0f, -9.81f, 0.0f}}, {200, 7, 133, {1.0f, -2.0f, 0.5f}},
-                          {200, 16, 32, {0.0f, -9.81f, 0.0f}}, {200, 190, 200, {0.0f, -9.81f, 0.0f}},
-                          {200, 50, 50, {0.0f, -9.81f, 0.0f}}, {5, 0, 5, {0.0f, -9.81f, 0.0f}},
-                          {200, 3, 197, {0.0f, 0.0f, 0.0f}}};
     constexpr float dt = 0.02f;
     const auto fill = [](ParticleStore& store, size_t count) {
         for (size_t i = 0; i < count; ++i) {
@@ -239,7 +246,7 @@ TEST(ParticleMotionTest, TheFirstPassWithPlainVelocityCurvesSetsTheCurvesValuesI
             store.animatedVelocities[i] = {3.0f, 4.0f, static_cast<float>(i)};
         }
     };
-    for (const Case& c : cases) {
+    for (const FirstPassCase& c : kFirstPassCases) {
         ParticleStore store;
         fill(store, c.count);
         ParticleSystemState state;
@@ -247,15 +254,10 @@ TEST(ParticleMotionTest, TheFirstPassWithPlainVelocityCurvesSetsTheCurvesValuesI
         Vector3 dv;
         const bool addGravity = StartValuesModule::stepGravity(state, dt, dv);
         ASSERT_TRUE(module.startStep(settings, state, store, c.first, c.end, dv, addGravity));
+        expectFirstPassVelocities(store, c, dt);
         for (size_t i = 0; i < c.count; ++i) {
             const bool inside = i >= c.first && i < c.end;
-            const double g = inside ? dt : 0.0;
-            const std::string where =
-                std::to_string(c.first) + ".." + std::to_string(c.end) + " at " + std::to_string(i);
-            EXPECT_NEAR(store.velocities[i].x, static_cast<double>(i) + g * c.gravity.x, 1e-5) << where;
-            EXPECT_NEAR(store.velocities[i].y, 1.0 + g * c.gravity.y, 1e-5) << where;
-            EXPECT_NEAR(store.velocities[i].z, -static_cast<double>(i) * 0.5 + g * c.gravity.z, 1e-5)
-                << where;
+            const std::string where = firstPassWhere(c, i);
             const Vector3& got = store.animatedVelocities[i];
             if (!inside) {
                 EXPECT_EQ(got.x, 3.0f) << where;

@@ -172,6 +172,26 @@ protected:
     }
     void step() { stepScene(scene, kReportSceneStep); }
     void triggerFallThrough();
+    // Two balls set on the box with the report installed, stepped until both sleep.
+    void restTwoBallsOnTheBox(PhysicsContactReport& report, PhysicsActor*& ground,
+                              PhysicsActor* (&balls)[2]) {
+        ground = addStaticBox({0.0f, 1.0f, 0.0f}, {2.0f, 0.5f, 2.0f});
+        balls[0] = addBall({-1.0f, kReportBoxTop + kReportBallRadius, 0.0f});
+        balls[1] = addBall({1.0f, kReportBoxTop + kReportBallRadius, 0.0f});
+        ASSERT_NE(ground, nullptr);
+        ASSERT_NE(balls[0], nullptr);
+        ASSERT_NE(balls[1], nullptr);
+        scene->setContactReport(&report);
+        for (int i = 0; i < 120; ++i) {
+            step();
+        }
+        ASSERT_TRUE(balls[0]->isSleeping() && balls[1]->isSleeping()) << "both come to rest";
+    }
+    // Whether the record is of the pair of a and b, in either order.
+    static bool isPairOf(const ContactRecord& record, const PhysicsActor* a, const PhysicsActor* b) {
+        return (record.actors[0] == a && record.actors[1] == b) ||
+               (record.actors[0] == b && record.actors[1] == a);
+    }
     // The compartment new actors go into (null: the primary scene).
     void* actorCompartment = nullptr;
     static Vector3 positionOf(const PhysicsActor* actor) {
@@ -302,25 +322,18 @@ TEST_F(SceneReportDeliveryTest, AnActorReleasedWhileTouchingGivesNoFurtherReport
 // step after step, and after one ball is released only the other.
 TEST_F(SceneReportDeliveryTest, AReportInstalledOverARestingSceneHearsItsPairsStartThenContinue) {
     setGroupFlags(kContactEventsAll);
-    PhysicsActor* ground = addStaticBox({0.0f, 1.0f, 0.0f}, {2.0f, 0.5f, 2.0f});
-    PhysicsActor* balls[2] = {addBall({-1.0f, kReportBoxTop + kReportBallRadius, 0.0f}),
-                              addBall({1.0f, kReportBoxTop + kReportBallRadius, 0.0f})};
-    ASSERT_NE(ground, nullptr);
-    ASSERT_NE(balls[0], nullptr);
-    ASSERT_NE(balls[1], nullptr);
+    PhysicsActor* ground = nullptr;
+    PhysicsActor* balls[2] = {};
     RecordingContactReport first;
-    scene->setContactReport(&first);
-    for (int i = 0; i < 120; ++i) {
-        step();
+    restTwoBallsOnTheBox(first, ground, balls);
+    if (HasFatalFailure()) {
+        return;
     }
-    ASSERT_TRUE(balls[0]->isSleeping() && balls[1]->isSleeping()) << "both come to rest";
     // The events each ball's pair with the ground was reported with in the last step.
     const auto eventsOf = [&](const RecordingContactReport& report, const PhysicsActor* ball) {
         uint32_t events = 0;
         for (const ContactRecord& record : report.step) {
-            const bool ours = (record.actors[0] == ball && record.actors[1] == ground) ||
-                              (record.actors[0] == ground && record.actors[1] == ball);
-            events |= ours ? record.events : 0u;
+            events |= isPairOf(record, ball, ground) ? record.events : 0u;
         }
         return events;
     };
@@ -347,18 +360,13 @@ TEST_F(SceneReportDeliveryTest, AReportInstalledOverARestingSceneHearsItsPairsSt
 // taken back.
 TEST_F(SceneReportDeliveryTest, ReportFlagsChangedOverARestingSceneAreHeardOnTheNextStep) {
     constexpr uint16_t kQuietGroup = 2;
-    PhysicsActor* ground = addStaticBox({0.0f, 1.0f, 0.0f}, {2.0f, 0.5f, 2.0f});
-    PhysicsActor* balls[2] = {addBall({-1.0f, kReportBoxTop + kReportBallRadius, 0.0f}),
-                              addBall({1.0f, kReportBoxTop + kReportBallRadius, 0.0f})};
-    ASSERT_NE(ground, nullptr);
-    ASSERT_NE(balls[0], nullptr);
-    ASSERT_NE(balls[1], nullptr);
+    PhysicsActor* ground = nullptr;
+    PhysicsActor* balls[2] = {};
     RecordingContactReport report;
-    scene->setContactReport(&report);
-    for (int i = 0; i < 120; ++i) {
-        step();
+    restTwoBallsOnTheBox(report, ground, balls);
+    if (HasFatalFailure()) {
+        return;
     }
-    ASSERT_TRUE(balls[0]->isSleeping() && balls[1]->isSleeping()) << "both come to rest";
     // Which balls' pairs with the ground one step reports as continuing.
     const auto continuing = [&]() {
         report.step.clear();
@@ -367,8 +375,7 @@ TEST_F(SceneReportDeliveryTest, ReportFlagsChangedOverARestingSceneAreHeardOnThe
         for (const ContactRecord& record : report.step) {
             EXPECT_EQ(record.events, kContactEventContinues);
             for (int b = 0; b < 2; ++b) {
-                heard[b] = heard[b] || (record.actors[0] == balls[b] && record.actors[1] == ground) ||
-                           (record.actors[0] == ground && record.actors[1] == balls[b]);
+                heard[b] = heard[b] || isPairOf(record, balls[b], ground);
             }
         }
         return heard;
