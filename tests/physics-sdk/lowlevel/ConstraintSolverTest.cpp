@@ -13,6 +13,7 @@
 
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 #include "physics-sdk/lowlevel/solver/ContactStartingImpulses.h"
+#include "physics-sdk/lowlevel/solver/LanczosLeastSquares.h"
 
 #include "LowLevelTestLayer.h"
 
@@ -1242,6 +1243,104 @@ TEST_F(ConstraintSolverTest, ABallTouchingNearlyParallelFacesGetsBoundedImpulses
         }
     }
     EXPECT_GT(solved, 1000);
+}
+
+// The Lanczos solve's gradient, read from its small tridiagonal matrix, against the gradient S (c - S y) of
+// the answer it left computed directly, after every number of steps it may take: dense symmetric positive
+// semi-definite systems S = B B^T of full and deficient rank (the joint start's systems have null spaces of
+// more than half their rows), with right sides in the range of S and outside it.
+struct LanczosCase {
+    uint32_t n, rank;
+    bool consistent;
+};
+
+class LanczosDenseSystem {
+public:
+    LanczosDenseSystem(const LanczosCase& shape, std::mt19937& random) : n(shape.n), s(n * n, 0.0), c(n) {
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::vector<double> b(n * shape.rank);
+        for (double& entry : b) {
+            entry = unit(random);
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t j = 0; j < n; ++j) {
+                for (uint32_t k = 0; k < shape.rank; ++k) {
+                    s[i * n + j] += b[i * shape.rank + k] * b[j * shape.rank + k];
+                }
+            }
+        }
+        std::vector<double> x(n);
+        for (double& entry : x) {
+            entry = unit(random);
+        }
+        c = shape.consistent ? product(x) : x;
+    }
+    std::vector<double> product(const std::vector<double>& x) const {
+        std::vector<double> out(n, 0.0);
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t j = 0; j < n; ++j) {
+                out[i] += s[i * n + j] * x[j];
+            }
+        }
+        return out;
+    }
+    double squaredGradient(const std::vector<double>& y) const {
+        std::vector<double> residual = product(y);
+        for (uint32_t i = 0; i < n; ++i) {
+            residual[i] = c[i] - residual[i];
+        }
+        double sum = 0.0;
+        for (double entry : product(residual)) {
+            sum += entry * entry;
+        }
+        return sum;
+    }
+
+    uint32_t n;
+    std::vector<double> s; // row-major
+    std::vector<double> c;
+};
+
+TEST(LanczosLeastSquaresTest, TheGradientItReadsIsTheGradientOfTheAnswerItLeavesAfterEveryStep) {
+    std::mt19937 random(20270102);
+    const LanczosCase cases[] = {
+        {12, 12, false}, {12, 7, true}, {12, 7, false}, {60, 27, true}, {60, 27, false}};
+    for (const LanczosCase& shape : cases) {
+        const LanczosDenseSystem system(shape, random);
+        const std::vector<double> start = system.product(system.c);
+        double gamma = 0.0;
+        for (double entry : start) {
+            gamma += entry * entry;
+        }
+        ASSERT_GT(gamma, 0.0);
+        for (uint32_t steps = 1; steps <= kStartingImpulseMostSteps; ++steps) {
+            std::vector<double> y(shape.n, 0.0);
+            std::vector<double> scratch(5 * shape.n);
+            std::copy(start.begin(), start.end(), scratch.begin());
+            double* at = scratch.data();
+            const LanczosVectors vectors{at, at + shape.n, at + 2 * shape.n, at + 3 * shape.n,
+                                         at + 4 * shape.n};
+            const LanczosOutcome outcome = lanczosLeastSquares(
+                [&](const double* in, double* out) {
+                    double dot = 0.0;
+                    for (uint32_t i = 0; i < shape.n; ++i) {
+                        out[i] = 0.0;
+                        for (uint32_t j = 0; j < shape.n; ++j) {
+                            out[i] += system.s[i * shape.n + j] * in[j];
+                        }
+                        dot += in[i] * out[i];
+                    }
+                    return dot;
+                },
+                shape.n, gamma, 0.0, steps, kStartingImpulsePivotFloor, y.data(), vectors);
+            const double direct = system.squaredGradient(y);
+            EXPECT_LE(outcome.products, steps + 1);
+            EXPECT_NEAR(outcome.reached, direct, 1e-6 * direct + 1e-13 * gamma)
+                << shape.n << " rows of rank " << shape.rank << (shape.consistent ? ", in range" : "") << ", "
+                << steps << " steps (" << outcome.products << " products): read " << outcome.reached / gamma
+                << ", direct " << direct / gamma << " of the start";
+        }
+    }
 }
 
 // ---- driver edge cases ----
