@@ -9,7 +9,8 @@
 // column set down at rest held in one pass with each contact carrying the weight above it in equal corners, a
 // contact that would pull let go; the joint start of a column, a pyramid slice and a box on a slope against a
 // plain dense model of their normal equations; the impulses left to the rows that still press once others
-// were let go of, against the same model's rounds).
+// were let go of, against the same model's rounds); the gradient the Lanczos solve reads from its
+// tridiagonal matrix against the directly computed gradient of the answer it leaves.
 
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 #include "physics-sdk/lowlevel/solver/ContactStartingImpulses.h"
