@@ -10,7 +10,8 @@
 // contact that would pull let go; the joint start of a column, a pyramid slice and a box on a slope against a
 // plain dense model of their normal equations; the impulses left to the rows that still press once others
 // were let go of, against the same model's rounds); the gradient the Lanczos solve reads from its
-// tridiagonal matrix against the directly computed gradient of the answer it leaves.
+// tridiagonal matrix against the directly computed gradient of the answer it leaves; two blocks on separate
+// bodies solved to the same bits in one stream as in one each.
 
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 #include "physics-sdk/lowlevel/solver/ContactStartingImpulses.h"
@@ -1341,6 +1342,108 @@ TEST(LanczosLeastSquaresTest, TheGradientItReadsIsTheGradientOfTheAnswerItLeaves
                 << steps << " steps (" << outcome.products << " products): read " << outcome.reached / gamma
                 << ", direct " << direct / gamma << " of the start";
         }
+    }
+}
+
+// Two compact blocks on four separate bodies (a box on a box, twice) with unequal row counts, sliding so that
+// friction reaches its limit, and rows near enough to their wanted velocities that no joint start runs: the
+// passes solve them in one stream to the same bits as in a stream each.
+struct SeparateStack {
+    RefBody upper, lower;
+    uint32_t normals, frictions;
+    int patch;
+};
+
+ContactBlockHeader* writeSeparateStack(TestRowStream& stream, TestBodies& bodies, int first,
+                                       const SeparateStack& stack, const int* patches) {
+    std::vector<RefRow> rows;
+    const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    for (uint32_t i = 0; i < stack.normals; ++i) {
+        rows.push_back(RefRow{{0, 1, 0},
+                              {corners[i][0], -0.5f, corners[i][1]},
+                              {corners[i][0], 0.5f, corners[i][1]},
+                              0.002f,
+                              0.0f,
+                              0.0f,
+                              kUnbounded});
+    }
+    for (uint32_t i = 0; i < stack.frictions; ++i) {
+        const float* corner = corners[i % 4];
+        rows.push_back(RefRow{{i % 2 == 0 ? 1.0f : 0.0f, 0, i % 2 == 0 ? 0.0f : 1.0f},
+                              {corner[0], -0.5f, corner[1]},
+                              {corner[0], 0.5f, corner[1]},
+                              0.0f,
+                              0.0f,
+                              0.0f,
+                              kUnbounded});
+    }
+    return writeTestContactBlock(stream, bodies.at(first), bodies.at(first + 1),
+                                 testBodyFlags(first, first + 1), rows.data(), stack.normals, stack.frictions,
+                                 &patches[stack.patch], 0.6f, 0.5f);
+}
+
+TEST_F(ConstraintSolverTest, TwoBlocksOnSeparateBodiesSolveToTheSameBitsInOneStreamAsInOneEach) {
+    const SeparateStack stacks[2] = {
+        {{1.0f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.4f, -0.004f, 0.1f}, {0.002f, 0.0f, -0.001f}},
+         {0.5f, {3, 0, 0, 0, 3, 0, 0, 0, 3}, {0.0f, 0.001f, 0.0f}, {}},
+         4,
+         2,
+         0},
+        {{2.0f, {12, 0, 0, 0, 12, 0, 0, 0, 12}, {-0.3f, -0.005f, 0.2f}, {0.0f, 0.03f, 0.0f}},
+         {1.0f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.05f, -0.001f, 0.0f}, {}},
+         2,
+         4,
+         1}};
+    TestBodies together;
+    TestRowStream both;
+    std::vector<ContactBlockHeader*> joined;
+    for (int k = 0; k < 2; ++k) {
+        together.add(stacks[k].upper);
+        together.add(stacks[k].lower);
+    }
+    for (int k = 0; k < 2; ++k) {
+        joined.push_back(writeSeparateStack(both, together, 2 * k, stacks[k], m_patches));
+    }
+    ASSERT_FALSE(solveContactStartingImpulses(together.records, together.count, both.data(), both.bytes()))
+        << "the rows need no joint start";
+    solve(6, together, both);
+    for (int k = 0; k < 2; ++k) {
+        TestBodies alone;
+        alone.add(stacks[k].upper);
+        alone.add(stacks[k].lower);
+        TestRowStream own;
+        ContactBlockHeader* header = writeSeparateStack(own, alone, 0, stacks[k], m_patches);
+        solve(6, alone, own);
+        for (int b = 0; b < 2; ++b) {
+            const SolverBody& x = together.records[2 * k + b];
+            const SolverBody& y = alone.records[b];
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ((&x.linearVelocity.x)[i], (&y.linearVelocity.x)[i])
+                    << "stack " << k << ", body " << b;
+                EXPECT_EQ((&x.angularVelocity.x)[i], (&y.angularVelocity.x)[i])
+                    << "stack " << k << ", body " << b;
+                EXPECT_EQ((&x.savedLinearVelocity.x)[i], (&y.savedLinearVelocity.x)[i]) << "stack " << k;
+                EXPECT_EQ((&x.savedAngularVelocity.x)[i], (&y.savedAngularVelocity.x)[i]) << "stack " << k;
+            }
+        }
+        const auto* mine = reinterpret_cast<const ContactBlockNormalRow*>(joined[k] + 1);
+        const auto* theirs = reinterpret_cast<const ContactBlockNormalRow*>(header + 1);
+        for (uint32_t i = 0; i < header->normalCount; ++i) {
+            EXPECT_EQ(mine[i].accumulatedImpulse, theirs[i].accumulatedImpulse)
+                << "stack " << k << ", row " << i;
+            EXPECT_GT(theirs[i].accumulatedImpulse, 0.0f) << "stack " << k << ": the row presses";
+        }
+        const auto* mineFriction =
+            reinterpret_cast<const ContactBlockFrictionRow*>(mine + header->normalCount);
+        const auto* theirFriction =
+            reinterpret_cast<const ContactBlockFrictionRow*>(theirs + header->normalCount);
+        bool limited = false;
+        for (uint32_t i = 0; i < header->frictionCount; ++i) {
+            EXPECT_EQ(mineFriction[i].accumulatedImpulse, theirFriction[i].accumulatedImpulse)
+                << "stack " << k << ", friction row " << i;
+            limited = limited || theirFriction[i].limitReached != 0;
+        }
+        EXPECT_TRUE(limited) << "stack " << k << ": friction reaches its limit";
     }
 }
 
