@@ -1,7 +1,7 @@
 #include "physics-sdk/collision/ProfileZones.h"
 
-#include "core/time/Clock.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/ProfileClock.h"
 #include "physics-sdk/foundation/SdkObjectMemory.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@ namespace vireo::physicssdk {
 
 namespace {
 
-uint64_t g_ticksPerMicrosecond = kHighResolutionFrequency / 1000000u;
+uint64_t g_ticksPerMicrosecond = kProfileClockFrequency / 1000000u;
 
 // Room for needed elements: twice the count plus two when full (tag 289); false, unchanged, on failure.
 template <typename T> bool growTo(T*& data, uint32_t& capacity, uint32_t count, uint32_t needed) {
@@ -56,7 +56,7 @@ ProfileZoneSet::ProfileZoneSet() {
     }
     resizeRecords(1);
     m_stackTop = 0;
-    g_ticksPerMicrosecond = kHighResolutionFrequency / 1000000u;
+    g_ticksPerMicrosecond = kProfileClockFrequency / 1000000u;
 }
 
 void ProfileZoneSet::enterZone(uint32_t id, uint64_t now) {

@@ -1,6 +1,7 @@
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 
 #include "core/log/Assert.h"
+#include "physics-sdk/foundation/ProfileClock.h"
 #include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
@@ -12,7 +13,6 @@
 #include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -40,9 +40,7 @@ SceneZoneTimer::~SceneZoneTimer() {
 }
 
 uint64_t lowLevelReadClock() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
+    return profileClockNow();
 }
 
 uint64_t lowLevelTicksPerMicrosecond() {

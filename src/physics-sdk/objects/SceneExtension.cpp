@@ -2,11 +2,11 @@
 
 #include "physics-sdk/objects/RemoteDebuggerLink.h"
 
+#include "physics-sdk/foundation/ProfileClock.h"
+
 #include "physics-sdk/objects/SdkScene.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 #include "physics-sdk/scenecore/ShapeCore.h"
-
-#include <chrono>
 
 namespace vireo::physicssdk {
 
@@ -24,7 +24,7 @@ constexpr const char* kExtensionZoneNames[kExtensionZoneCount] = {
     "extension: forwarding",    "extension: fetch",    "extension: paging update"};
 
 uint64_t extensionNow() {
-    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return profileClockNow();
 }
 
 } // namespace

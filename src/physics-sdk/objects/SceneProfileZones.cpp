@@ -1,20 +1,12 @@
 #include "physics-sdk/objects/SceneProfileZones.h"
 
+#include "physics-sdk/foundation/ProfileClock.h"
 #include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/lowlevel/LowLevelProfiler.h"
 
-#include <chrono>
 #include <new>
 
 namespace vireo::physicssdk {
-
-namespace {
-
-uint64_t profileZonesNow() {
-    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
-} // namespace
 
 // The zone records (the last is the root, whose index is the zone count), the stack of zone indices with
 // the root at its bottom, the order counter and the depth.
@@ -104,7 +96,7 @@ void ProfileZoneTable::enter(uint32_t index) {
     }
     ++state->depth;
     state->stack[++state->stackTop] = index;
-    record.startTicks = profileZonesNow();
+    record.startTicks = profileClockNow();
 }
 
 void ProfileZoneTable::leave(uint32_t index) {
@@ -117,7 +109,7 @@ void ProfileZoneTable::leave(uint32_t index) {
         return;
     }
     SceneZoneRecord& record = state->records[index];
-    record.elapsedTicks = profileZonesNow() - record.startTicks;
+    record.elapsedTicks = profileClockNow() - record.startTicks;
     --state->depth;
     ++record.count;
     record.selfTime += record.elapsedTicks;

@@ -7,13 +7,13 @@
 #include "physics-sdk/scenecore/SceneStep.h"
 
 #include "core/log/Assert.h"
-#include "core/time/Clock.h"
 #include "physics-sdk/collision/ProfileZones.h"
 
 #include "host/FloatControl.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/foundation/ProfileClock.h"
 #include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
 #include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
@@ -51,12 +51,12 @@ class StepZone {
 public:
     StepZone(SceneCore& scene, uint32_t zone) : m_set(scene.profileZones), m_zone(zone) {
         if (m_set != nullptr) {
-            m_set->enterZone(m_zone, getHighResolutionTicks());
+            m_set->enterZone(m_zone, profileClockNow());
         }
     }
     ~StepZone() {
         if (m_set != nullptr) {
-            m_set->leaveZone(m_zone, getHighResolutionTicks());
+            m_set->leaveZone(m_zone, profileClockNow());
         }
     }
     StepZone(const StepZone&) = delete;
