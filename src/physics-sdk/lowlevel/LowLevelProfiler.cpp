@@ -4,22 +4,90 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 
 namespace vireo::physicssdk {
 
 namespace {
 
+// One thread's zone counts. Only the thread that holds the block writes it, with a load and a store (no
+// read-modify-write: zones open and close several dozen times a step); any thread reads it. A block is never
+// freed: when its thread ends it is handed to the next thread that opens a zone, which goes on adding to
+// the same counts, so the sums over all blocks stay right.
+struct ProfilerThreadCounts {
+    std::atomic<int32_t> open[kProfilerMostNames] = {};
+    std::atomic<uint64_t> closed[kProfilerMostNames] = {};
+    std::atomic<bool> held{false};
+    ProfilerThreadCounts* next = nullptr;
+};
+
 struct ProfilerTable {
     LowLevelMutex lock;
     const char* names[kProfilerMostNames] = {};
     std::atomic<uint32_t> nameCount{0};
+    // The counts of zones opened or closed on a thread without a block (its block could not be had, or the
+    // thread is ending).
     std::atomic<int32_t> open[kProfilerMostNames] = {};
     std::atomic<uint64_t> closed[kProfilerMostNames] = {};
+    // Every block made, newest first; blocks are only ever added.
+    std::atomic<ProfilerThreadCounts*> blocks{nullptr};
 };
 
 ProfilerTable& profilerTable() {
     static ProfilerTable table;
     return table;
+}
+
+// The calling thread's block; null before its first zone and once the thread's block was handed back.
+thread_local ProfilerThreadCounts* t_profilerCounts = nullptr;
+thread_local bool t_profilerThreadEnded = false;
+
+// Hands the thread's block back when the thread ends.
+struct ProfilerBlockRelease {
+    ~ProfilerBlockRelease() {
+        if (t_profilerCounts != nullptr) {
+            t_profilerCounts->held.store(false, std::memory_order_release);
+            t_profilerCounts = nullptr;
+        }
+        t_profilerThreadEnded = true;
+    }
+};
+
+// A block no thread holds, or a new one; null when none can be had.
+ProfilerThreadCounts* takeProfilerBlock() {
+    ProfilerTable& table = profilerTable();
+    for (ProfilerThreadCounts* block = table.blocks.load(std::memory_order_acquire); block != nullptr;
+         block = block->next) {
+        bool held = false;
+        if (!block->held.load(std::memory_order_relaxed) &&
+            block->held.compare_exchange_strong(held, true, std::memory_order_acquire)) {
+            return block;
+        }
+    }
+    auto* block = new (std::nothrow) ProfilerThreadCounts();
+    if (block == nullptr) {
+        return nullptr;
+    }
+    block->held.store(true, std::memory_order_relaxed);
+    block->next = table.blocks.load(std::memory_order_relaxed);
+    while (!table.blocks.compare_exchange_weak(block->next, block, std::memory_order_release,
+                                               std::memory_order_relaxed)) {
+    }
+    return block;
+}
+
+ProfilerThreadCounts* profilerThreadCounts() {
+    if (t_profilerCounts != nullptr || t_profilerThreadEnded) {
+        return t_profilerCounts;
+    }
+    static thread_local ProfilerBlockRelease release;
+    (void)release;
+    t_profilerCounts = takeProfilerBlock();
+    return t_profilerCounts;
+}
+
+template <typename T> void addToOwnCount(std::atomic<T>& count, T amount) {
+    count.store(static_cast<T>(count.load(std::memory_order_relaxed) + amount), std::memory_order_relaxed);
 }
 
 } // namespace
@@ -42,13 +110,24 @@ uint16_t profilerRegisterName(const char* name) {
 }
 
 void profilerBeginZone(uint16_t id) {
-    if (id < kProfilerMostNames) {
+    if (id >= kProfilerMostNames) {
+        return;
+    }
+    if (ProfilerThreadCounts* own = profilerThreadCounts()) {
+        addToOwnCount<int32_t>(own->open[id], 1);
+    } else {
         profilerTable().open[id].fetch_add(1, std::memory_order_relaxed);
     }
 }
 
 void profilerEndZone(uint16_t id) {
-    if (id < kProfilerMostNames) {
+    if (id >= kProfilerMostNames) {
+        return;
+    }
+    if (ProfilerThreadCounts* own = profilerThreadCounts()) {
+        addToOwnCount<int32_t>(own->open[id], -1);
+        addToOwnCount<uint64_t>(own->closed[id], 1);
+    } else {
         profilerTable().open[id].fetch_sub(1, std::memory_order_relaxed);
         profilerTable().closed[id].fetch_add(1, std::memory_order_relaxed);
     }
@@ -63,11 +142,29 @@ const char* profilerNameOf(uint16_t id) {
 }
 
 int32_t profilerOpenZones(uint16_t id) {
-    return id < kProfilerMostNames ? profilerTable().open[id].load(std::memory_order_relaxed) : 0;
+    if (id >= kProfilerMostNames) {
+        return 0;
+    }
+    ProfilerTable& table = profilerTable();
+    int32_t open = table.open[id].load(std::memory_order_relaxed);
+    for (ProfilerThreadCounts* block = table.blocks.load(std::memory_order_acquire); block != nullptr;
+         block = block->next) {
+        open += block->open[id].load(std::memory_order_relaxed);
+    }
+    return open;
 }
 
 uint64_t profilerClosedZones(uint16_t id) {
-    return id < kProfilerMostNames ? profilerTable().closed[id].load(std::memory_order_relaxed) : 0;
+    if (id >= kProfilerMostNames) {
+        return 0;
+    }
+    ProfilerTable& table = profilerTable();
+    uint64_t closed = table.closed[id].load(std::memory_order_relaxed);
+    for (ProfilerThreadCounts* block = table.blocks.load(std::memory_order_acquire); block != nullptr;
+         block = block->next) {
+        closed += block->closed[id].load(std::memory_order_relaxed);
+    }
+    return closed;
 }
 
 } // namespace vireo::physicssdk

@@ -6,9 +6,10 @@
 // at once and a custom one receiving the two phases; per-thread contexts (16-byte aligned, reused from the
 // idle list, a pass clearing the touch state, the pose cache invalidated when its stamp wraps); the
 // fixed-size record pools (slabs of 32, destruction reaching exactly the live records); every block of a
-// busy scene given back when it goes; and, on several threads, tasks of a threaded dispatcher each working
-// on a context of its own whose counts the scene gathers after the wait, and the task pool handing out
-// each record to one holder at a time.
+// busy scene given back when it goes; the profiler's counts summing every thread's zones (threads holding
+// zones open, a later round of threads, a zone closed on another thread); and, on several threads, tasks of a
+// threaded dispatcher each working on a context of its own whose counts the scene gathers after the wait, and
+// the task pool handing out each record to one holder at a time.
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelProfiler.h"
@@ -95,6 +96,53 @@ TEST_F(LowLevelSceneTest, EveryStepOperationOpensAndClosesItsZoneInTheProfiler) 
         EXPECT_EQ(profilerClosedZones(id), before + 1) << "zone " << c.zone;
         EXPECT_EQ(profilerOpenZones(id), 0) << "zone " << c.zone;
     }
+}
+
+// Threads that open zones together, hold them open while the counts are read, and close them; then a second
+// round of threads (taking the counts the first round's threads left) does the same, and a zone opened on
+// one thread is closed on another.
+TEST_F(LowLevelSceneTest, ZoneCountsOfSeveralThreadsSumToEveryZoneOpenedAndClosed) {
+    constexpr uint32_t kThreads = 6;
+    constexpr uint32_t kZonesEach = 1000;
+    const uint16_t id = profilerRegisterName("LowLevelSceneTest.CountedOnThreads");
+    const uint64_t before = profilerClosedZones(id);
+    const int32_t openBefore = profilerOpenZones(id);
+    for (uint32_t round = 0; round < 2; ++round) {
+        std::atomic<uint32_t> holding{0};
+        std::atomic<bool> release{false};
+        std::vector<std::thread> threads;
+        for (uint32_t t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                for (uint32_t i = 0; i < kZonesEach; ++i) {
+                    profilerBeginZone(id);
+                    profilerEndZone(id);
+                }
+                profilerBeginZone(id);
+                holding.fetch_add(1);
+                while (!release.load()) {
+                    std::this_thread::yield();
+                }
+                profilerEndZone(id);
+            });
+        }
+        while (holding.load() != kThreads) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(profilerOpenZones(id), openBefore + static_cast<int32_t>(kThreads)) << "round " << round;
+        release.store(true);
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(profilerOpenZones(id), openBefore) << "round " << round;
+        EXPECT_EQ(profilerClosedZones(id), before + (round + 1) * kThreads * (kZonesEach + 1))
+            << "round " << round;
+    }
+    std::thread opener([&] { profilerBeginZone(id); });
+    opener.join();
+    EXPECT_EQ(profilerOpenZones(id), openBefore + 1);
+    profilerEndZone(id);
+    EXPECT_EQ(profilerOpenZones(id), openBefore);
+    EXPECT_EQ(profilerClosedZones(id), before + 2 * kThreads * (kZonesEach + 1) + 1);
 }
 
 TEST_F(LowLevelSceneTest, StepsAnswerACompletedTaskOfTheirModeAndAdvanceTheirStamps) {
