@@ -73,7 +73,8 @@ inline ProfileClockPair profileClockReadPair() {
 }
 #endif
 
-inline ProfileClockScale measureProfileClock() {
+// Out of line: the clock's reads inline only the counter read and its scaling.
+[[gnu::noinline, gnu::cold]] inline ProfileClockScale measureProfileClock() {
     ProfileClockScale scale;
 #if VIREO_PROFILE_CLOCK_COUNTER
     if (!profileClockKernelUsesCounter()) {
