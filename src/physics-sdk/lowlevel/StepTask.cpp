@@ -31,12 +31,18 @@ StepTaskPool::~StepTaskPool() {
         sdkDeleteFrom(LowLevelHeap{}, m_records[i]);
     }
     VIREO_LOWLEVEL_FREE(m_records);
+    for (uint32_t i = 0; i < m_replacedCount; ++i) {
+        VIREO_LOWLEVEL_FREE(m_replacedTables[i]);
+    }
     VIREO_LOWLEVEL_FREE(m_freeIndices);
 }
 
 bool StepTaskPool::growRecords() {
     if (m_count < m_capacity) {
         return true;
+    }
+    if (m_records != nullptr && m_replacedCount == kStepTaskPoolMostReplacedTables) {
+        return false;
     }
     const uint32_t grown = 2 * m_capacity + 1;
     auto* records = static_cast<StepTask**>(VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTask*) * grown));
@@ -46,9 +52,13 @@ bool StepTaskPool::growRecords() {
     for (uint32_t i = 0; i < m_count; ++i) {
         records[i] = m_records[i];
     }
-    VIREO_LOWLEVEL_FREE(m_records);
+    // A finder may still read the table it loaded: the replaced one is kept until the pool goes.
+    if (m_records != nullptr) {
+        m_replacedTables[m_replacedCount++] = m_records;
+    }
     m_records = records;
     m_capacity = grown;
+    m_publishedRecords.store(records, std::memory_order_release);
     return true;
 }
 
@@ -60,6 +70,7 @@ StepTask* StepTaskPool::appendRecord() {
     task->handle = makeLowLevelHandle(m_scene->slot(), kLowLevelTypeTask, m_count);
     task->pool = this;
     m_records[m_count++] = task;
+    m_publishedCount.store(m_count, std::memory_order_release);
     return task;
 }
 
@@ -106,10 +117,14 @@ void StepTaskPool::release(StepTask* task) {
     pushFreeIndex(static_cast<uint16_t>(task->handle & 0xFFFFu));
 }
 
-StepTask* StepTaskPool::find(LowLevelHandle handle) {
-    LowLevelMutexLock hold(m_mutex);
+// Without the mutex: the count is published after its record is stored, and a table after its records are
+// copied, so a table loaded after the count holds every record the count names.
+StepTask* StepTaskPool::find(LowLevelHandle handle) const {
     const uint32_t index = handle & 0xFFFFu;
-    return index < m_count ? m_records[index] : nullptr;
+    if (index >= m_publishedCount.load(std::memory_order_acquire)) {
+        return nullptr;
+    }
+    return m_publishedRecords.load(std::memory_order_acquire)[index];
 }
 
 } // namespace vireo::physicssdk

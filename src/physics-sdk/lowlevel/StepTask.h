@@ -7,6 +7,7 @@
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 #include "physics-sdk/lowlevel/LowLevelLocks.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo::physicssdk {
@@ -42,6 +43,9 @@ public:
 };
 
 inline constexpr uint32_t kStepTaskPoolInitialRecords = 3;
+// Tables replaced by growth that a pool keeps: growing from none at 2n + 1, the 17th table (131,071 records)
+// holds every record a handle can name, so 16 are replaced on the way.
+inline constexpr uint32_t kStepTaskPoolMostReplacedTables = 16;
 
 class StepTaskPool {
 public:
@@ -55,8 +59,9 @@ public:
     StepTask* acquire();
     // Marks the task idle and puts its index back on the free indices (growing them to 2n + 1 when full).
     void release(StepTask* task);
-    // The record at the handle's low 16 bits; null past the records.
-    StepTask* find(LowLevelHandle handle);
+    // The record at the handle's low 16 bits; null past the records. Takes no lock: a table replaced by
+    // growth stays until the pool goes.
+    StepTask* find(LowLevelHandle handle) const;
 
     uint32_t recordCount() const { return m_count; }
     uint32_t recordCapacity() const { return m_capacity; }
@@ -77,6 +82,11 @@ private:
     uint32_t m_freeCount = 0;
     LowLevelScene* m_scene;
     LowLevelMutex m_mutex;
+    // What find reads: the record count and the table, each stored after what it names.
+    std::atomic<uint32_t> m_publishedCount{0};
+    std::atomic<StepTask**> m_publishedRecords{nullptr};
+    StepTask** m_replacedTables[kStepTaskPoolMostReplacedTables] = {};
+    uint32_t m_replacedCount = 0;
 };
 
 } // namespace vireo::physicssdk

@@ -9,7 +9,8 @@
 // busy scene given back when it goes; the profiler's counts summing every thread's zones (threads holding
 // zones open, a later round of threads, a zone closed on another thread); and, on several threads, tasks of a
 // threaded dispatcher each working on a context of its own whose counts the scene gathers after the wait, and
-// the task pool handing out each record to one holder at a time.
+// the task pool handing out each record to one holder at a time and answering finds on other threads while
+// it grows.
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelProfiler.h"
@@ -493,6 +494,44 @@ TEST_F(LowLevelSceneTest, TheTaskPoolHandsEachRecordToOneHolderAtATimeAcrossThre
     }
     EXPECT_FALSE(clash.load());
     EXPECT_EQ(pool.freeCount(), pool.recordCount());
+}
+
+// Finders on other threads look up every record handed out so far while the pool grows its table many times
+// over: each finds the record its handle names, and a handle past the records finds nothing.
+TEST_F(LowLevelSceneTest, FindingTasksOnOtherThreadsWhileThePoolGrowsAnswersTheRecordOfEachHandle) {
+    StepTaskPool& pool = *scene->tasks();
+    constexpr uint32_t kRecords = 3000;
+    constexpr int kFinders = 3;
+    std::vector<StepTask*> handedOut(kRecords, nullptr);
+    std::atomic<uint32_t> published{0};
+    std::atomic<bool> wrong{false};
+    std::vector<std::thread> finders;
+    for (int t = 0; t < kFinders; ++t) {
+        finders.emplace_back([&] {
+            for (uint32_t seen = 0; seen < kRecords;) {
+                seen = published.load(std::memory_order_acquire);
+                for (uint32_t i = 0; i < seen; ++i) {
+                    StepTask* expected = handedOut[i];
+                    if (pool.find(expected->handle) != expected) {
+                        wrong = true;
+                    }
+                }
+                if (pool.find(kRecords + 7) != nullptr) {
+                    wrong = true;
+                }
+            }
+        });
+    }
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        handedOut[i] = pool.acquire();
+        ASSERT_NE(handedOut[i], nullptr);
+        published.store(i + 1, std::memory_order_release);
+    }
+    for (std::thread& finder : finders) {
+        finder.join();
+    }
+    EXPECT_FALSE(wrong.load());
+    EXPECT_GE(pool.recordCapacity(), kRecords);
 }
 
 } // namespace
