@@ -46,6 +46,9 @@ public:
     const SapBox& box(uint32_t index) const { return m_boxes.data[index]; }
     uint32_t boxCount() const { return m_boxes.count; }
     const SweepAxes& axes() const { return m_axes; }
+    // The statistics counter of the incremental update: every endpoint that a moving endpoint passed one by
+    // one, and every run of equal keys of its own kind that it passed whole, counts one.
+    uint64_t endpointPasses() const { return m_endpointPasses; }
 
 private:
     uint32_t takeBox();
@@ -58,6 +61,7 @@ private:
     uint16_t m_freeBox = kSapNoFreeBox;
     LowLevelArray<SapEndpoint> m_scratchEndpoints;
     LowLevelArray<uint32_t> m_scratchIndices;
+    uint64_t m_endpointPasses = 0;
 };
 
 template <typename Lookup>
