@@ -86,51 +86,47 @@ struct SapAxisMove {
 // found by doubling steps, then halving, in about twice the logarithm of the run's length; no run reaches
 // a sentinel, whose key no real endpoint has.
 
-bool sapSameKeyAndKind(const SapEndpoint& endpoint, uint32_t key, uint32_t kind) {
-    return endpoint.key == key && (endpoint.boxAndKind & kSapMinimumBit) == kind;
+// The key and the kind in one word, so that a run's test is one comparison, without a branch.
+uint64_t sapKeyAndKind(const SapEndpoint& endpoint) {
+    return uint64_t{endpoint.key} | (uint64_t{endpoint.boxAndKind & kSapMinimumBit} << 32);
 }
 
 // The far end of a run longer than one going up: inside and inside - 1 hold the run, top is the high
 // sentinel's position.
 [[gnu::noinline]] uint32_t sapLongRunTop(const SapEndpoint* e, uint32_t inside, uint32_t top) {
-    const uint32_t key = e[inside].key;
-    const uint32_t kind = e[inside].boxAndKind & kSapMinimumBit;
+    const uint64_t run = sapKeyAndKind(e[inside]);
     uint32_t stride = 1;
     uint32_t outside = inside + 1;
-    while (sapSameKeyAndKind(e[outside], key, kind)) {
+    while (sapKeyAndKind(e[outside]) == run) {
         inside = outside;
         stride *= 2;
         outside = top - inside > stride ? inside + stride : top;
     }
+    // Halving without branches on the endpoints read: which way each step goes is as good as random.
     while (outside - inside > 1) {
         const uint32_t middle = inside + (outside - inside) / 2;
-        if (sapSameKeyAndKind(e[middle], key, kind)) {
-            inside = middle;
-        } else {
-            outside = middle;
-        }
+        const bool within = sapKeyAndKind(e[middle]) == run;
+        inside = within ? middle : inside;
+        outside = within ? outside : middle;
     }
     return inside;
 }
 
 // The same going down; position 0 holds the low sentinel.
 [[gnu::noinline]] uint32_t sapLongRunBottom(const SapEndpoint* e, uint32_t inside) {
-    const uint32_t key = e[inside].key;
-    const uint32_t kind = e[inside].boxAndKind & kSapMinimumBit;
+    const uint64_t run = sapKeyAndKind(e[inside]);
     uint32_t stride = 1;
     uint32_t outside = inside - 1;
-    while (sapSameKeyAndKind(e[outside], key, kind)) {
+    while (sapKeyAndKind(e[outside]) == run) {
         inside = outside;
         stride *= 2;
         outside = inside > stride ? inside - stride : 0;
     }
     while (inside - outside > 1) {
         const uint32_t middle = outside + (inside - outside) / 2;
-        if (sapSameKeyAndKind(e[middle], key, kind)) {
-            inside = middle;
-        } else {
-            outside = middle;
-        }
+        const bool within = sapKeyAndKind(e[middle]) == run;
+        inside = within ? middle : inside;
+        outside = within ? outside : middle;
     }
     return inside;
 }
@@ -142,7 +138,7 @@ template <bool kUp, bool kMinimum> uint32_t sapPassRun(const SapAxisMove& move, 
     const uint32_t near = kUp ? i + 1 : i - 1;
     const uint32_t beyond = kUp ? i + 2 : i - 2;
     uint32_t far = near;
-    if (sapSameKeyAndKind(e[beyond], e[near].key, kMinimum ? kSapMinimumBit : 0)) {
+    if (sapKeyAndKind(e[beyond]) == sapKeyAndKind(e[near])) {
         far = kUp ? sapLongRunTop(e, beyond, move.top) : sapLongRunBottom(e, beyond);
     }
     const SapEndpoint taken = e[far];

@@ -121,19 +121,39 @@ template <typename Lookup> void SapCore::insertionStep(BitSet& added, Lookup&& l
 }
 
 template <typename Lookup> void SapCore::updateMovedProxies(const BitSet& updated, Lookup&& lookup) {
+    // Two slots: while the box of one proxy moves, the next one's keys wait in the other slot, and the
+    // endpoints that box will move first are on their way into the cache.
+    struct Pending {
+        uint32_t box = 0;
+        uint32_t newMin[kSapAxisCount];
+        uint32_t newMax[kSapAxisCount];
+    };
+    Pending slots[2];
+    uint32_t next = 0;
     forEachSetBit(updated, [&](uint32_t index) {
         const auto* record = lookup(index);
         if (record == nullptr || record->boxIndex == 0) {
             return;
         }
-        uint32_t newMin[kSapAxisCount];
-        uint32_t newMax[kSapAxisCount];
+        Pending& pending = slots[next];
+        pending.box = record->boxIndex;
+        const SapBox& box = m_boxes.data[pending.box];
         for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
-            newMin[axis] = sortKeyOf(record->centre()[axis] - record->extents()[axis]);
-            newMax[axis] = sortKeyOf(record->centre()[axis] + record->extents()[axis]);
+            pending.newMin[axis] = sortKeyOf(record->centre()[axis] - record->extents()[axis]);
+            pending.newMax[axis] = sortKeyOf(record->centre()[axis] + record->extents()[axis]);
+            __builtin_prefetch(&m_axes.axis(axis).data[box.minIndex[axis]]);
+            __builtin_prefetch(&m_axes.axis(axis).data[box.maxIndex[axis]]);
         }
-        moveBox(record->boxIndex, newMin, newMax);
+        next ^= 1;
+        const Pending& previous = slots[next];
+        if (previous.box != 0) {
+            moveBox(previous.box, previous.newMin, previous.newMax);
+        }
     });
+    const Pending& last = slots[next ^ 1];
+    if (last.box != 0) {
+        moveBox(last.box, last.newMin, last.newMax);
+    }
 }
 
 } // namespace vireo::physicssdk
