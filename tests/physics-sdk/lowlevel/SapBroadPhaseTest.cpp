@@ -134,7 +134,7 @@ struct ModelEndpoint {
 
 // How a moving endpoint passes the endpoints of its own kind that share one key.
 enum class RunPassing {
-    Whole,    // the run's far end takes the slot the moving endpoint leaves, one pass for the run
+    Whole,    // a run of kSapLongRun or more: its far end takes the slot the moving endpoint leaves, one pass
     OneByOne, // every endpoint of the run shifts by one slot, one pass each
 };
 
@@ -210,11 +210,15 @@ private:
             const size_t next = up ? at + 1 : at - 1;
             size_t from = next;
             if (m_runs == RunPassing::Whole && e[next].minimum == minimum) {
+                size_t length = 0;
+                size_t last = next;
                 for (size_t further = next;
                      further < e.size() && e[further].key == e[next].key && e[further].minimum == minimum;
                      further = up ? further + 1 : further - 1) {
-                    from = further;
+                    last = further;
+                    ++length;
                 }
+                from = length >= kSapLongRun ? last : next;
             }
             e[at] = e[from];
             at = from;
@@ -321,14 +325,15 @@ TEST_F(SapBroadPhaseTest, PiledBoxesSharingKeysAndJitteringKeepTheBruteForcePair
     }
 }
 
-// One level of a pile, 10 x 10 boxes sharing their keys on the up axis (neighbours along x touch, rows
+// One level of a pile, 16 x 16 boxes sharing their keys on the up axis (neighbours along x touch, rows
 // stand apart), shifted as one by a float step up or down each step. Shifting every passed endpoint by one
 // slot, each box would pass every other box of the level each step (its endpoint passes the level's
 // endpoints of its kind still at the old key and those already at the new one): at least n (n - 1) / 2
-// passes a step for n boxes. Passing each run of equal keys of its own kind whole, a box passes at most
-// three runs a step, and the pairs stay the brute-force ones.
+// passes a step for n boxes. Passing each long run of equal keys of its own kind whole, a box meets at most
+// three runs a step and passes each in fewer than kSapLongRun passes, however large the level; the pairs
+// stay the brute-force ones.
 TEST_F(SapBroadPhaseTest, ALevelSharingKeysShiftedAsOnePassesEachRunOfItsKindWhole) {
-    constexpr int kSide = 10;
+    constexpr int kSide = 16;
     constexpr uint64_t kBoxes = kSide * kSide;
     BroadPhaseTestWorld world(broadPhase, 121, 10.0f);
     for (int row = 0; row < kSide; ++row) {
@@ -348,7 +353,7 @@ TEST_F(SapBroadPhaseTest, ALevelSharingKeysShiftedAsOnePassesEachRunOfItsKindWho
     }
     std::sort(byProxy.begin(), byProxy.end());
     std::uniform_int_distribution<int> direction(0, 1);
-    for (int step = 1; step <= 24 && !HasFailure(); ++step) {
+    for (int step = 1; step <= 16 && !HasFailure(); ++step) {
         const int steps = direction(world.random()) == 0 ? -1 : 1;
         const uint64_t passesBefore = broadPhase->core().endpointPasses();
         const uint64_t wholeBefore = whole.passes();
@@ -364,7 +369,7 @@ TEST_F(SapBroadPhaseTest, ALevelSharingKeysShiftedAsOnePassesEachRunOfItsKindWho
         world.stepAndCheck(step);
         const uint64_t passes = broadPhase->core().endpointPasses() - passesBefore;
         EXPECT_EQ(passes, whole.passes() - wholeBefore) << "step " << step;
-        EXPECT_LE(passes, 3 * kBoxes) << "step " << step;
+        EXPECT_LE(passes, 3 * kSapLongRun * kBoxes) << "step " << step;
         EXPECT_GE(oneByOne.passes() - oneByOneBefore, kBoxes * (kBoxes - 1) / 2) << "step " << step;
         for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
             ASSERT_EQ(firstSweepOrderDifference(*broadPhase, whole, axis), "") << "step " << step;

@@ -80,19 +80,19 @@ struct SapAxisMove {
 
 // Runs of endpoints of the moving one's kind. The endpoints of one kind that share a key lie side by side
 // (the axis is sorted by key, minimums first at equal keys), and passing any of them starts or ends no pair.
-// So a move that meets such a run passes it whole: the run's far end takes the slot the move leaves and the
-// move goes on from the far end's slot, one slot written for the run instead of one for each endpoint of
-// it. The run's order changes, which no rule depends on: every order of it is sorted alike. The far end is
-// found by doubling steps, then halving, in about twice the logarithm of the run's length; no run reaches
-// a sentinel, whose key no real endpoint has.
+// So a move that meets a long such run (kSapLongRun endpoints or more) passes it whole: the run's far end
+// takes the slot the move leaves and the move goes on from the far end's slot, one slot written for the run
+// instead of one for each endpoint of it. The run's order changes, which no rule depends on: every order of
+// it is sorted alike. The far end is found by doubling steps, then halving, in about twice the logarithm of
+// the run's length; no run reaches a sentinel, whose key no real endpoint has. A shorter run is passed one
+// endpoint at a time, which costs less than the search.
 
 // The key and the kind in one word, so that a run's test is one comparison, without a branch.
 uint64_t sapKeyAndKind(const SapEndpoint& endpoint) {
     return uint64_t{endpoint.key} | (uint64_t{endpoint.boxAndKind & kSapMinimumBit} << 32);
 }
 
-// The far end of a run longer than one going up: inside and inside - 1 hold the run, top is the high
-// sentinel's position.
+// The far end of a run going up from a position inside it; top is the high sentinel's position.
 [[gnu::noinline]] uint32_t sapLongRunTop(const SapEndpoint* e, uint32_t inside, uint32_t top) {
     const uint64_t run = sapKeyAndKind(e[inside]);
     uint32_t stride = 1;
@@ -131,15 +131,16 @@ uint64_t sapKeyAndKind(const SapEndpoint& endpoint) {
     return inside;
 }
 
-// Passes the run of minimums (kMinimum) or maximums that starts next to the moving endpoint at i, going up
-// (kUp) or down; the moving endpoint's new position.
-template <bool kUp, bool kMinimum> uint32_t sapPassRun(const SapAxisMove& move, uint32_t i) {
+// Passes the endpoint of the moving one's kind next to it at i, going up (kUp) or down, with the rest of its
+// run when the run is long; the moving endpoint's new position.
+template <bool kUp, bool kMinimum> uint32_t sapPassOwnKind(const SapAxisMove& move, uint32_t i) {
     SapEndpoint* const e = move.e;
     const uint32_t near = kUp ? i + 1 : i - 1;
-    const uint32_t beyond = kUp ? i + 2 : i - 2;
+    constexpr uint32_t kReach = kSapLongRun - 1;
     uint32_t far = near;
-    if (sapKeyAndKind(e[beyond]) == sapKeyAndKind(e[near])) {
-        far = kUp ? sapLongRunTop(e, beyond, move.top) : sapLongRunBottom(e, beyond);
+    if (kUp ? move.top - near > kReach && sapKeyAndKind(e[near + kReach]) == sapKeyAndKind(e[near])
+            : near > kReach && sapKeyAndKind(e[near - kReach]) == sapKeyAndKind(e[near])) {
+        far = kUp ? sapLongRunTop(e, near + kReach, move.top) : sapLongRunBottom(e, near - kReach);
     }
     const SapEndpoint taken = e[far];
     SapBox& q = move.boxes[taken.box()];
@@ -157,7 +158,7 @@ uint32_t sapMinDown(const SapAxisMove move, uint32_t i, uint32_t lo, uint32_t hi
     for (; lo <= e[i - 1].key; ++passes) {
         const SapEndpoint passed = e[i - 1];
         if (passed.isMinimum()) {
-            i = sapPassRun<false, true>(move, i);
+            i = sapPassOwnKind<false, true>(move, i);
             continue;
         }
         SapBox& q = move.boxes[passed.box()];
@@ -182,7 +183,7 @@ uint32_t sapMaxDown(const SapAxisMove move, uint32_t i, uint32_t hi, uint32_t ol
     for (; hi < e[i - 1].key; ++passes) {
         const SapEndpoint passed = e[i - 1];
         if (!passed.isMinimum()) {
-            i = sapPassRun<false, false>(move, i);
+            i = sapPassOwnKind<false, false>(move, i);
             continue;
         }
         SapBox& q = move.boxes[passed.box()];
@@ -206,7 +207,7 @@ uint32_t sapMaxUp(const SapAxisMove move, uint32_t i, uint32_t hi, uint32_t lo) 
     for (; e[i + 1].key <= hi; ++passes) {
         const SapEndpoint passed = e[i + 1];
         if (!passed.isMinimum()) {
-            i = sapPassRun<true, false>(move, i);
+            i = sapPassOwnKind<true, false>(move, i);
             continue;
         }
         SapBox& q = move.boxes[passed.box()];
@@ -230,7 +231,7 @@ uint32_t sapMinUp(const SapAxisMove move, uint32_t i, uint32_t lo, uint32_t oldM
     for (; e[i + 1].key < lo; ++passes) {
         const SapEndpoint passed = e[i + 1];
         if (passed.isMinimum()) {
-            i = sapPassRun<true, true>(move, i);
+            i = sapPassOwnKind<true, true>(move, i);
             continue;
         }
         SapBox& q = move.boxes[passed.box()];

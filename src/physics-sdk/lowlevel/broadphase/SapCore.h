@@ -21,6 +21,9 @@ inline constexpr uint16_t kSapNoFreeBox = 0xffff;
 inline constexpr uint16_t kSapSentinelProxy = 0xffff;
 // Box indices are 16 bits and 0xFFFF ends the free list, so a core holds the sentinel and 65,534 boxes.
 inline constexpr uint32_t kSapMaxBoxes = 0xffff;
+// A moving endpoint passes a run of at least this many endpoints of its own kind sharing one key whole, the
+// run's far end taking the slot it leaves; shorter runs it passes one endpoint at a time.
+inline constexpr uint32_t kSapLongRun = 16;
 
 class SapCore {
 public:
