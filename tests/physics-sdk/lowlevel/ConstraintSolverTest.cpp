@@ -9,10 +9,13 @@
 // column set down at rest held in one pass with each contact carrying the weight above it in equal corners, a
 // contact that would pull let go; the joint start of a column, a pyramid slice and a box on a slope against a
 // plain dense model of their normal equations; the impulses left to the rows that still press once others
-// were let go of, against the same model's rounds).
+// were let go of, against the same model's rounds); the gradient the Lanczos solve reads from its
+// tridiagonal matrix against the directly computed gradient of the answer it leaves; two blocks on separate
+// bodies solved to the same bits in one stream as in one each.
 
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 #include "physics-sdk/lowlevel/solver/ContactStartingImpulses.h"
+#include "physics-sdk/lowlevel/solver/LanczosLeastSquares.h"
 
 #include "LowLevelTestLayer.h"
 
@@ -1242,6 +1245,206 @@ TEST_F(ConstraintSolverTest, ABallTouchingNearlyParallelFacesGetsBoundedImpulses
         }
     }
     EXPECT_GT(solved, 1000);
+}
+
+// The Lanczos solve's gradient, read from its small tridiagonal matrix, against the gradient S (c - S y) of
+// the answer it left computed directly, after every number of steps it may take: dense symmetric positive
+// semi-definite systems S = B B^T of full and deficient rank (the joint start's systems have null spaces of
+// more than half their rows), with right sides in the range of S and outside it.
+struct LanczosCase {
+    uint32_t n, rank;
+    bool consistent;
+};
+
+class LanczosDenseSystem {
+public:
+    LanczosDenseSystem(const LanczosCase& shape, std::mt19937& random) : n(shape.n), s(n * n, 0.0), c(n) {
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::vector<double> b(n * shape.rank);
+        for (double& entry : b) {
+            entry = unit(random);
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t j = 0; j < n; ++j) {
+                for (uint32_t k = 0; k < shape.rank; ++k) {
+                    s[i * n + j] += b[i * shape.rank + k] * b[j * shape.rank + k];
+                }
+            }
+        }
+        std::vector<double> x(n);
+        for (double& entry : x) {
+            entry = unit(random);
+        }
+        c = shape.consistent ? product(x) : x;
+    }
+    std::vector<double> product(const std::vector<double>& x) const {
+        std::vector<double> out(n, 0.0);
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t j = 0; j < n; ++j) {
+                out[i] += s[i * n + j] * x[j];
+            }
+        }
+        return out;
+    }
+    double squaredGradient(const std::vector<double>& y) const {
+        std::vector<double> residual = product(y);
+        for (uint32_t i = 0; i < n; ++i) {
+            residual[i] = c[i] - residual[i];
+        }
+        double sum = 0.0;
+        for (double entry : product(residual)) {
+            sum += entry * entry;
+        }
+        return sum;
+    }
+
+    uint32_t n;
+    std::vector<double> s; // row-major
+    std::vector<double> c;
+};
+
+TEST(LanczosLeastSquaresTest, TheGradientItReadsIsTheGradientOfTheAnswerItLeavesAfterEveryStep) {
+    std::mt19937 random(20270102);
+    const LanczosCase cases[] = {
+        {12, 12, false}, {12, 7, true}, {12, 7, false}, {60, 27, true}, {60, 27, false}};
+    for (const LanczosCase& shape : cases) {
+        const LanczosDenseSystem system(shape, random);
+        const std::vector<double> start = system.product(system.c);
+        double gamma = 0.0;
+        for (double entry : start) {
+            gamma += entry * entry;
+        }
+        ASSERT_GT(gamma, 0.0);
+        for (uint32_t steps = 1; steps <= kStartingImpulseMostSteps; ++steps) {
+            std::vector<double> y(shape.n, 0.0);
+            std::vector<double> scratch(5 * shape.n);
+            std::copy(start.begin(), start.end(), scratch.begin());
+            double* at = scratch.data();
+            const LanczosVectors vectors{at, at + shape.n, at + 2 * shape.n, at + 3 * shape.n,
+                                         at + 4 * shape.n};
+            const LanczosOutcome outcome = lanczosLeastSquares(
+                [&](const double* in, double* out) {
+                    double dot = 0.0;
+                    for (uint32_t i = 0; i < shape.n; ++i) {
+                        out[i] = 0.0;
+                        for (uint32_t j = 0; j < shape.n; ++j) {
+                            out[i] += system.s[i * shape.n + j] * in[j];
+                        }
+                        dot += in[i] * out[i];
+                    }
+                    return dot;
+                },
+                shape.n, gamma, 0.0, steps, kStartingImpulsePivotFloor, y.data(), vectors);
+            const double direct = system.squaredGradient(y);
+            EXPECT_LE(outcome.products, steps + 1);
+            EXPECT_NEAR(outcome.reached, direct, 1e-6 * direct + 1e-13 * gamma)
+                << shape.n << " rows of rank " << shape.rank << (shape.consistent ? ", in range" : "") << ", "
+                << steps << " steps (" << outcome.products << " products): read " << outcome.reached / gamma
+                << ", direct " << direct / gamma << " of the start";
+        }
+    }
+}
+
+// Two compact blocks on four separate bodies (a box on a box, twice) with unequal row counts, sliding so that
+// friction reaches its limit, and rows near enough to their wanted velocities that no joint start runs: the
+// passes solve them in one stream to the same bits as in a stream each.
+struct SeparateStack {
+    RefBody upper, lower;
+    uint32_t normals, frictions;
+    int patch;
+};
+
+ContactBlockHeader* writeSeparateStack(TestRowStream& stream, TestBodies& bodies, int first,
+                                       const SeparateStack& stack, const int* patches) {
+    std::vector<RefRow> rows;
+    const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    for (uint32_t i = 0; i < stack.normals; ++i) {
+        rows.push_back(RefRow{{0, 1, 0},
+                              {corners[i][0], -0.5f, corners[i][1]},
+                              {corners[i][0], 0.5f, corners[i][1]},
+                              0.002f,
+                              0.0f,
+                              0.0f,
+                              kUnbounded});
+    }
+    for (uint32_t i = 0; i < stack.frictions; ++i) {
+        const float* corner = corners[i % 4];
+        rows.push_back(RefRow{{i % 2 == 0 ? 1.0f : 0.0f, 0, i % 2 == 0 ? 0.0f : 1.0f},
+                              {corner[0], -0.5f, corner[1]},
+                              {corner[0], 0.5f, corner[1]},
+                              0.0f,
+                              0.0f,
+                              0.0f,
+                              kUnbounded});
+    }
+    return writeTestContactBlock(stream, bodies.at(first), bodies.at(first + 1),
+                                 testBodyFlags(first, first + 1), rows.data(), stack.normals, stack.frictions,
+                                 &patches[stack.patch], 0.6f, 0.5f);
+}
+
+TEST_F(ConstraintSolverTest, TwoBlocksOnSeparateBodiesSolveToTheSameBitsInOneStreamAsInOneEach) {
+    const SeparateStack stacks[2] = {
+        {{1.0f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.4f, -0.004f, 0.1f}, {0.002f, 0.0f, -0.001f}},
+         {0.5f, {3, 0, 0, 0, 3, 0, 0, 0, 3}, {0.0f, 0.001f, 0.0f}, {}},
+         4,
+         2,
+         0},
+        {{2.0f, {12, 0, 0, 0, 12, 0, 0, 0, 12}, {-0.3f, -0.005f, 0.2f}, {0.0f, 0.03f, 0.0f}},
+         {1.0f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.05f, -0.001f, 0.0f}, {}},
+         2,
+         4,
+         1}};
+    TestBodies together;
+    TestRowStream both;
+    std::vector<ContactBlockHeader*> joined;
+    for (int k = 0; k < 2; ++k) {
+        together.add(stacks[k].upper);
+        together.add(stacks[k].lower);
+    }
+    for (int k = 0; k < 2; ++k) {
+        joined.push_back(writeSeparateStack(both, together, 2 * k, stacks[k], m_patches));
+    }
+    ASSERT_FALSE(solveContactStartingImpulses(together.records, together.count, both.data(), both.bytes()))
+        << "the rows need no joint start";
+    solve(6, together, both);
+    for (int k = 0; k < 2; ++k) {
+        TestBodies alone;
+        alone.add(stacks[k].upper);
+        alone.add(stacks[k].lower);
+        TestRowStream own;
+        ContactBlockHeader* header = writeSeparateStack(own, alone, 0, stacks[k], m_patches);
+        solve(6, alone, own);
+        for (int b = 0; b < 2; ++b) {
+            const SolverBody& x = together.records[2 * k + b];
+            const SolverBody& y = alone.records[b];
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ((&x.linearVelocity.x)[i], (&y.linearVelocity.x)[i])
+                    << "stack " << k << ", body " << b;
+                EXPECT_EQ((&x.angularVelocity.x)[i], (&y.angularVelocity.x)[i])
+                    << "stack " << k << ", body " << b;
+                EXPECT_EQ((&x.savedLinearVelocity.x)[i], (&y.savedLinearVelocity.x)[i]) << "stack " << k;
+                EXPECT_EQ((&x.savedAngularVelocity.x)[i], (&y.savedAngularVelocity.x)[i]) << "stack " << k;
+            }
+        }
+        const auto* mine = reinterpret_cast<const ContactBlockNormalRow*>(joined[k] + 1);
+        const auto* theirs = reinterpret_cast<const ContactBlockNormalRow*>(header + 1);
+        for (uint32_t i = 0; i < header->normalCount; ++i) {
+            EXPECT_EQ(mine[i].accumulatedImpulse, theirs[i].accumulatedImpulse)
+                << "stack " << k << ", row " << i;
+            EXPECT_GT(theirs[i].accumulatedImpulse, 0.0f) << "stack " << k << ": the row presses";
+        }
+        const auto* mineFriction =
+            reinterpret_cast<const ContactBlockFrictionRow*>(mine + header->normalCount);
+        const auto* theirFriction =
+            reinterpret_cast<const ContactBlockFrictionRow*>(theirs + header->normalCount);
+        bool limited = false;
+        for (uint32_t i = 0; i < header->frictionCount; ++i) {
+            EXPECT_EQ(mineFriction[i].accumulatedImpulse, theirFriction[i].accumulatedImpulse)
+                << "stack " << k << ", friction row " << i;
+            limited = limited || theirFriction[i].limitReached != 0;
+        }
+        EXPECT_TRUE(limited) << "stack " << k << ": friction reaches its limit";
+    }
 }
 
 // ---- driver edge cases ----

@@ -23,7 +23,7 @@ are set to 0 and left out, and the rest solved again, four solves at most; the l
 """
 
 FRICTION_BIAS_SCALE = 0.8  # kFrictionBiasScale
-START_LEFT_SPEED = 1e-3  # kStartingImpulseLeftSpeed
+START_LEFT_SPEED = 1e-2  # kStartingImpulseLeftSpeed
 START_ROUNDS = 4  # kStartingImpulseRounds
 SOFTNESS_RESCALE_THRESHOLD = 1e-6
 

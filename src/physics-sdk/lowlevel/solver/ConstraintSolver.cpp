@@ -725,25 +725,50 @@ inline ContactBlockFrictionRow* solverBlockFrictions(uint8_t* block, uint32_t no
                                                       normalCount * sizeof(ContactBlockNormalRow));
 }
 
+// One friction row of a compact block, limited by its patch's normal impulse total.
+[[gnu::always_inline]] inline void solverSolveBlockFriction(const ContactBlockHeader& header,
+                                                            ContactBlockFrictionRow& row,
+                                                            SolverBlockVelocities& v, float total) {
+    if (total == 0.0f && row.accumulatedImpulse == 0.0f) {
+        return; // nothing presses the patch together and nothing to take back
+    }
+    if (row.completed == 0) {
+        completeContactBlockFrictionRow(row, header);
+    }
+    const __m128 tangent = solverVectorLanes(row.tangent);
+    const SolverRowLanes lanes{
+        tangent, solverVectorLanes(row.angularAxis0), solverVectorLanes(row.inertiaAxis0),
+        tangent, solverVectorLanes(row.angularAxis1), solverVectorLanes(row.inertiaAxis1)};
+    if (solverStepFriction(v, row.accumulatedImpulse, row.effectiveMass, total * header.staticFriction,
+                           total * header.dynamicFriction, lanes)) {
+        row.limitReached = 1;
+    }
+}
+
 void solverSolveBlockFrictions(ContactBlockHeader& header, ContactBlockFrictionRow* rows,
                                SolverBlockVelocities& v, float total) {
     for (uint32_t i = 0; i < header.frictionCount; ++i) {
-        ContactBlockFrictionRow& row = rows[i];
-        if (total == 0.0f && row.accumulatedImpulse == 0.0f) {
-            continue; // nothing presses the patch together and nothing to take back
-        }
-        if (row.completed == 0) {
-            completeContactBlockFrictionRow(row, header);
-        }
-        const __m128 tangent = solverVectorLanes(row.tangent);
-        const SolverRowLanes lanes{
-            tangent, solverVectorLanes(row.angularAxis0), solverVectorLanes(row.inertiaAxis0),
-            tangent, solverVectorLanes(row.angularAxis1), solverVectorLanes(row.inertiaAxis1)};
-        if (solverStepFriction(v, row.accumulatedImpulse, row.effectiveMass, total * header.staticFriction,
-                               total * header.dynamicFriction, lanes)) {
-            row.limitReached = 1;
-        }
+        solverSolveBlockFriction(header, rows[i], v, total);
     }
+}
+
+// One normal row of a compact block; returns its accumulated impulse. A normal row only pushes: its
+// impulses stay at or above 0 and have no upper bound.
+[[gnu::always_inline]] inline float solverSolveBlockNormal(ContactBlockNormalRow& row,
+                                                           SolverBlockVelocities& v) {
+    const SolverNormalStep step{row.accumulatedImpulse,
+                                row.unbiasedImpulse,
+                                row.biasAccumulatedImpulse,
+                                row.biasImpulse,
+                                row.effectiveMass,
+                                row.targetVelocity,
+                                0.0f,
+                                std::numeric_limits<float>::infinity()};
+    const __m128 normal = solverVectorLanes(row.normal);
+    const SolverRowLanes lanes{
+        normal, solverVectorLanes(row.angularAxis0), solverVectorLanes(row.inertiaAxis0),
+        normal, solverVectorLanes(row.angularAxis1), solverVectorLanes(row.inertiaAxis1)};
+    return solverStepNormal(v, step, lanes);
 }
 
 uint32_t solverSolveContactBlock(uint8_t* block, SolverPassContext& context) {
@@ -756,21 +781,7 @@ uint32_t solverSolveContactBlock(uint8_t* block, SolverPassContext& context) {
     v.load(header.body0, header.body1, header.flags);
     ContactBlockNormalRow* normals = solverBlockNormals(block);
     for (uint32_t i = 0; i < header.normalCount; ++i) {
-        ContactBlockNormalRow& row = normals[i];
-        // A normal row only pushes: its impulses stay at or above 0 and have no upper bound.
-        const SolverNormalStep step{row.accumulatedImpulse,
-                                    row.unbiasedImpulse,
-                                    row.biasAccumulatedImpulse,
-                                    row.biasImpulse,
-                                    row.effectiveMass,
-                                    row.targetVelocity,
-                                    0.0f,
-                                    std::numeric_limits<float>::infinity()};
-        const __m128 normal = solverVectorLanes(row.normal);
-        const SolverRowLanes lanes{
-            normal, solverVectorLanes(row.angularAxis0), solverVectorLanes(row.inertiaAxis0),
-            normal, solverVectorLanes(row.angularAxis1), solverVectorLanes(row.inertiaAxis1)};
-        context.patchNormalImpulse += solverStepNormal(v, step, lanes);
+        context.patchNormalImpulse += solverSolveBlockNormal(normals[i], v);
     }
     if (header.frictionCount != 0) {
         context.patchKey = nullptr;
@@ -779,6 +790,53 @@ uint32_t solverSolveContactBlock(uint8_t* block, SolverPassContext& context) {
     }
     v.store();
     return uint32_t(contactBlockBytes(header.normalCount, header.frictionCount));
+}
+
+// True when compact block b, right after compact block a, may be solved alongside it with every result as
+// one after the other gives: a ends its patch (it has friction rows, so b's patch total starts at 0, b's key
+// being set) and the two share no body record, so neither reads what the other writes.
+bool solverBlocksSolveAlongside(const ContactBlockHeader& a, const ContactBlockHeader& b) {
+    return a.frictionCount != 0 && b.patchKey != nullptr && a.body0 != b.body0 && a.body0 != b.body1 &&
+           a.body1 != b.body0 && a.body1 != b.body1;
+}
+
+// Two compact blocks that solverBlocksSolveAlongside allows, their rows taken in turn: each row's step
+// waits on the one before it in its own block only, so the two chains of steps overlap. Each block does the
+// arithmetic solverSolveContactBlock does, in its order, and the pass context ends as after b.
+void solverSolveContactBlocksAlongside(uint8_t* first, uint8_t* second, SolverPassContext& context) {
+    ContactBlockHeader& a = *reinterpret_cast<ContactBlockHeader*>(first);
+    ContactBlockHeader& b = *reinterpret_cast<ContactBlockHeader*>(second);
+    float totalA = a.patchKey != context.patchKey ? 0.0f : context.patchNormalImpulse;
+    float totalB = 0.0f;
+    SolverBlockVelocities va, vb;
+    va.load(a.body0, a.body1, a.flags);
+    vb.load(b.body0, b.body1, b.flags);
+    ContactBlockNormalRow* normalsA = solverBlockNormals(first);
+    ContactBlockNormalRow* normalsB = solverBlockNormals(second);
+    const uint32_t normals = std::max<uint32_t>(a.normalCount, b.normalCount);
+    for (uint32_t i = 0; i < normals; ++i) {
+        if (i < a.normalCount) {
+            totalA += solverSolveBlockNormal(normalsA[i], va);
+        }
+        if (i < b.normalCount) {
+            totalB += solverSolveBlockNormal(normalsB[i], vb);
+        }
+    }
+    ContactBlockFrictionRow* frictionsA = solverBlockFrictions(first, a.normalCount);
+    ContactBlockFrictionRow* frictionsB = solverBlockFrictions(second, b.normalCount);
+    const uint32_t frictions = std::max<uint32_t>(a.frictionCount, b.frictionCount);
+    for (uint32_t i = 0; i < frictions; ++i) {
+        if (i < a.frictionCount) {
+            solverSolveBlockFriction(a, frictionsA[i], va, totalA);
+        }
+        if (i < b.frictionCount) {
+            solverSolveBlockFriction(b, frictionsB[i], vb, totalB);
+        }
+    }
+    va.store();
+    vb.store();
+    context.patchNormalImpulse = totalB;
+    context.patchKey = b.frictionCount != 0 ? nullptr : b.patchKey;
 }
 
 uint32_t solverSkipRow(uint8_t*, SolverPassContext&) {
@@ -913,6 +971,31 @@ void solverWalk(const ConstraintRowHandler* handlers, uint8_t* rows, uint32_t ro
     VIREO_ASSERT(offset == rowBytes, "the walk ends where the stream does");
 }
 
+// A solving pass over the stream: as solverWalk with the solve handlers, but two consecutive compact
+// blocks that may be solved alongside each other are.
+void solverSolveWalk(uint8_t* rows, uint32_t rowBytes, SolverPassContext& context) {
+    uint32_t offset = 0;
+    while (offset < rowBytes) {
+        const uint8_t type = rows[offset];
+        VIREO_ASSERT(type < kConstraintRowTypeCount, "every block starts with a known row type");
+        if (type == kRowContactBlock) {
+            const auto& first = *reinterpret_cast<const ContactBlockHeader*>(rows + offset);
+            const uint32_t next =
+                offset + uint32_t(contactBlockBytes(first.normalCount, first.frictionCount));
+            if (next < rowBytes && rows[next] == kRowContactBlock) {
+                const auto& second = *reinterpret_cast<const ContactBlockHeader*>(rows + next);
+                if (solverBlocksSolveAlongside(first, second)) {
+                    solverSolveContactBlocksAlongside(rows + offset, rows + next, context);
+                    offset = next + uint32_t(contactBlockBytes(second.normalCount, second.frictionCount));
+                    continue;
+                }
+            }
+        }
+        offset += kConstraintSolveHandlers[type < kConstraintRowTypeCount ? type : 0](rows + offset, context);
+    }
+    VIREO_ASSERT(offset == rowBytes, "the walk ends where the stream does");
+}
+
 // The velocities the poses move by: the ones that carry on plus the bias velocities of the contact rows'
 // position parts. The bias velocities are cleared, so the finishing pass sees none.
 void solverSnapshotVelocities(SolverBody* bodies, uint32_t bodyCount) {
@@ -1035,7 +1118,7 @@ void ConstraintSolver::solve(float stepValue, uint32_t passCount, SolverBody* bo
         if (treeBuilt && (pass == 1 || !treeAlone)) {
             tree.solve(true);
         }
-        solverWalk(kConstraintSolveHandlers, rows, rowBytes, context);
+        solverSolveWalk(rows, rowBytes, context);
         ++context.passNumber;
     }
     context.patchKey = nullptr;
@@ -1043,7 +1126,7 @@ void ConstraintSolver::solve(float stepValue, uint32_t passCount, SolverBody* bo
     if (treeBuilt && (passCount <= 1 || !treeAlone)) {
         tree.solve(true);
     }
-    solverWalk(kConstraintSolveHandlers, rows, rowBytes, context);
+    solverSolveWalk(rows, rowBytes, context);
     ++context.passNumber;
 
     context.patchKey = nullptr;

@@ -10,6 +10,7 @@
 
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/solver/ConstraintRows.h"
+#include "physics-sdk/lowlevel/solver/LanczosLeastSquares.h"
 
 #include <algorithm>
 #include <cmath>
@@ -272,7 +273,11 @@ inline StartLanes startLoadRunChanges(const StartSystem& system, const StartAppl
 // The velocity change along the rows of one run, out[i] = (J dv)_i x scale_i: body 0's dot product in the
 // low lane and body 1's in the high one, each summed x, then y, then z, the linear part, then the angular
 // part.
-void startReadRun(const StartSystem& system, const StartApplyRun& run, double* out) {
+// With Dot, also adds in[i] out[i] of each row to sum, in row order, and returns it (the rows outside runs
+// have in[i] and out[i] of 0, whose terms would leave the sum as it is).
+template <bool Dot>
+double startReadRun(const StartSystem& system, const StartApplyRun& run, const double* in, double* out,
+                    double sum) {
     const StartLanes c = startLoadRunChanges(system, run);
     const StartApplyRow* rows = system.applyRows;
     for (uint32_t i = run.first; i < run.end; ++i) {
@@ -286,7 +291,11 @@ void startReadRun(const StartSystem& system, const StartApplyRun& run, double* o
         const __m128d both = _mm_add_pd(linear, angular);
         const double v = (0.0 + _mm_cvtsd_f64(both)) - _mm_cvtsd_f64(_mm_unpackhi_pd(both, both));
         out[i] = v * row.scale;
+        if (Dot) {
+            sum += in[i] * out[i];
+        }
     }
+    return sum;
 }
 
 // Groups the rows that take part into runs of consecutive rows between the same two bodies.
@@ -359,7 +368,9 @@ void startScatterRun(const StartSystem& system, const StartApplyRun& run, const 
 // out = S in with S = D^-1/2 A D^-1/2, D the rows' own terms: the system of the active rows scaled to a unit
 // diagonal (the other rows' entries are 0, and out's are left as they are). A = J M^-1 J^T is applied as the
 // bodies' velocity changes under the impulses, then each row's velocity change.
-void startApplyScaled(const StartSystem& system, const double* in, double* out) {
+// With Dot, returns in . out as well, summed in row order.
+template <bool Dot = false>
+double startApplyScaled(const StartSystem& system, const double* in, double* out) {
     // The changes are few (six doubles a body): three aligned stores each cost less than a call to memset.
     const __m128d zero = _mm_setzero_pd();
     for (uint32_t b = 0; b < system.bodyCount; ++b) {
@@ -371,9 +382,11 @@ void startApplyScaled(const StartSystem& system, const double* in, double* out) 
     for (uint32_t k = 0; k < system.runCount; ++k) {
         startScatterRun(system, system.runs[k], in);
     }
+    double sum = 0.0;
     for (uint32_t k = 0; k < system.runCount; ++k) {
-        startReadRun(system, system.runs[k], out);
+        sum = startReadRun<Dot>(system, system.runs[k], in, out, sum);
     }
+    return sum;
 }
 
 // ---- the Lanczos solve ----
@@ -396,46 +409,34 @@ double startSolveStop(const StartSystem& system, bool first, double gamma) {
 }
 
 // out = S in over the rows that take part, the entries of rows let go of set to 0.
-void startApplyScaledAll(const StartSystem& system, const double* in, double* out) {
+// With Dot, returns in . out as well, as startDotRows would sum it: the rows let go of add terms of 0.
+template <bool Dot = false>
+double startApplyScaledAll(const StartSystem& system, const double* in, double* out) {
     if (system.activeCount < system.rowCount) {
         std::memset(out, 0, sizeof(double) * system.rowCount);
     }
-    startApplyScaled(system, in, out);
+    return startApplyScaled<Dot>(system, in, out);
 }
-
-// One step's rotation of the Lanczos matrix's QR factorisation.
-struct StartRotation {
-    double c = 1.0, s = 0.0;
-};
 
 // x = the change of every row's impulse that brings the rows to their desired velocities, in the
 // least-squares sense and with the least scaled norm: the rows of one flat patch bear only three independent
 // loads, and desired velocities that no motion of the bodies meets (corners of a patch at unequal gaps) must
 // not drive the part of the impulses that moves nothing. The scaled system S is symmetric, so the solve
-// minimises |c - S y| over the Krylov space of S started at S c (Lanczos vectors v, one product a step):
-// every vector of that space lies in the range of S, so the answer has no part that moves nothing, and
-// without squaring S the gradient S r falls in a fraction of the products conjugate gradients on the normal
-// equations take. With S V_k = V_{k+1} T_k (T_k tridiagonal, k+1 by k) and V orthonormal, the minimum is
-// y = V_k z with T_k^T T_k z = |S c| e_1: T_k = Q R, R^T t = |S c| e_1 by forward substitution and y = W t,
-// W = V_k R^-1 built one column a step. The squared gradient of y_k, |S (c - S y_k)|^2, is
-// (beta_k+1 h_k + alpha_k+1 h_k+1)^2 + (beta_k+2 h_k+1)^2 with h = T_k z, known once the next step's product
-// is: a step is taken only after the last one's gradient was seen above the stop. A step whose pivot rho_k
-// falls below kStartingImpulsePivotFloor of the norm is not taken: it would divide by a nearly null mode of
-// nearly parallel rows (a ball on several terrain faces) and give the least-norm answer of that mode, tens
-// of thousands of times the ball's momentum. The first solve starts at
-// 0 and ends where the gradient falls below its tolerance, the space stops growing, or after its steps; a
-// later one (some rows let go of) starts from the last solve's impulses of the rows still in it and stops
-// once its gradient is down to where the first one ended: its rows differ from the last solve's by the few
-// let go of, so it starts near its answer.
+// minimises |c - S y| over the Krylov space of S started at S c (lanczosLeastSquares): without squaring S the
+// gradient S r falls in a fraction of the products conjugate gradients on the normal equations take. A step
+// whose pivot falls below kStartingImpulsePivotFloor of the norm is not taken: it would divide by a nearly
+// null mode of nearly parallel rows (a ball on several terrain faces) and give the least-norm answer of that
+// mode, tens of thousands of times the ball's momentum. The first solve starts at 0 and ends where the
+// gradient falls below its tolerance, the space stops growing, or after its steps; a later one (some rows
+// let go of) starts from the last solve's impulses of the rows still in it and stops once its gradient is
+// down to where the first one ended: its rows differ from the last solve's by the few let go of, so it
+// starts near its answer.
 void startSolve(StartSystem& system, bool first) {
     const uint32_t n = system.rowCount;
     double* y = system.vector(0);
     double* r = system.vector(1);
     double* v = system.vector(2);
-    double* vLast = system.vector(3);
     double* u = system.vector(4);
-    double* w = system.vector(5);
-    double* wLast = system.vector(6);
     double* last = system.vector(7);
     for (uint32_t i = 0; i < n; ++i) {
         const StartRow& row = system.rows[i];
@@ -454,78 +455,13 @@ void startSolve(StartSystem& system, bool first) {
     double reached = gamma;
     const uint32_t steps = std::min(2 * n, kStartingImpulseMostSteps);
     if (gamma > stop && gamma > 0.0) {
-        const double beta1 = std::sqrt(gamma);
-        for (uint32_t i = 0; i < n; ++i) {
-            v[i] /= beta1;
-            vLast[i] = 0.0;
-            w[i] = 0.0;
-            wLast[i] = 0.0;
-        }
-        double beta = 0.0;       // beta_k, the entry above the diagonal of step k's column
-        double betaBefore = 0.0; // beta_k-1
-        StartRotation before, latest;
-        double t = 0.0, tLast = 0.0, rho = 1.0, rhoLast = 1.0, delta = 0.0;
-        double alphaLast = 0.0, betaNext = 0.0; // alpha_k and beta_k+1 of the last step taken
-        double largest = 0.0; // the largest row sum of the Lanczos matrix so far, about the norm of S
-        for (uint32_t k = 1;; ++k) {
-            startApplyScaledAll(system, v, u);
-            const double alpha = startDotRows(v, u, n);
-            for (uint32_t i = 0; i < n; ++i) {
-                u[i] -= alpha * v[i] + beta * vLast[i];
-            }
-            const double betaAfter = std::sqrt(startDotRows(u, u, n));
-            if (k > 1) {
-                // The gradient of the last step's y, now that this column is known.
-                const double z = t / rho;
-                const double zLast = k > 2 ? (tLast - delta * z) / rhoLast : 0.0;
-                const double h = betaBefore * zLast + alphaLast * z;
-                const double hNext = beta * z;
-                const double a = betaNext * h + alpha * hNext;
-                reached = a * a + (betaAfter * hNext) * (betaAfter * hNext);
-                if (reached <= stop) {
-                    break;
-                }
-            }
-            if (k > steps) {
-                break;
-            }
-            // Column k of T_k: beta_k, alpha_k, beta_k+1, through the last two rotations and a new one.
-            const double epsilon = before.s * beta;
-            const double deltaBar = before.c * beta;
-            const double deltaK = latest.c * deltaBar + latest.s * alpha;
-            const double gammaBar = -latest.s * deltaBar + latest.c * alpha;
-            const double rhoK = std::sqrt(gammaBar * gammaBar + betaAfter * betaAfter);
-            largest = std::max(largest, std::fabs(alpha) + beta + betaAfter);
-            if (!(rhoK > kStartingImpulsePivotFloor * largest)) {
-                break;
-            }
-            const double tK = ((k == 1 ? beta1 : 0.0) - epsilon * tLast - deltaK * t) / rhoK;
-            // w_k = (v_k - epsilon w_k-2 - delta w_k-1) / rho_k, written over w_k-2.
-            for (uint32_t i = 0; i < n; ++i) {
-                wLast[i] = (v[i] - epsilon * wLast[i] - deltaK * w[i]) / rhoK;
-                y[i] += tK * wLast[i];
-            }
-            std::swap(w, wLast);
-            before = latest;
-            latest = StartRotation{gammaBar / rhoK, betaAfter / rhoK};
-            tLast = t;
-            t = tK;
-            rhoLast = rho;
-            rho = rhoK;
-            delta = deltaK;
-            alphaLast = alpha;
-            betaNext = betaAfter;
-            if (!(betaAfter > 0.0)) {
-                reached = 0.0; // the space stopped growing: y is the answer
-                break;
-            }
-            for (uint32_t i = 0; i < n; ++i) {
-                vLast[i] = v[i];
-                v[i] = u[i] / betaAfter;
-            }
-            betaBefore = beta;
-            beta = betaAfter;
-        }
+        reached =
+            lanczosLeastSquares([&system](const double* in,
+                                          double* out) { return startApplyScaledAll<true>(system, in, out); },
+                                n, gamma, stop, steps, kStartingImpulsePivotFloor, y,
+                                LanczosVectors{system.vector(2), system.vector(3), system.vector(4),
+                                               system.vector(5), system.vector(6)})
+                .reached;
     }
     if (first) {
         system.reached = std::max(reached, stop);

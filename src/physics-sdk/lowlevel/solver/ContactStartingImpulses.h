@@ -33,8 +33,10 @@ inline constexpr double kStartingImpulseTolerance = 1e-12;
 // from the last solve's impulses and stopping once the gradient is down to where the first solve's ended;
 // the last solve's impulses are clamped at 0.
 inline constexpr uint32_t kStartingImpulseRounds = 4;
-// A row this near the velocity it wants (metres per second) is left to the passes.
-inline constexpr double kStartingImpulseLeftSpeed = 1e-3;
+// A row this near the velocity it wants (metres per second) is left to the passes: in a step of 1/50 s it
+// moves its bodies at most 0.2 mm, which the passes and the next step's kept impulses take back. A settling
+// pyramid's rows come within it after nine joint solves (a landing load is g dt, 0.2 m/s, away).
+inline constexpr double kStartingImpulseLeftSpeed = 1e-2;
 
 // Works on the stream after the rows' stored impulses were applied to the bodies' velocities: when the rows
 // need it (above), every contact normal row takes the impulse of the joint solve (never below
