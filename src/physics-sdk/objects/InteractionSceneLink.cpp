@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/SdkObjectMemory.h"
+#include "physics-sdk/objects/SceneStepWorkers.h"
 #include "physics-sdk/scenecore/ActorCore.h"
 #include "physics-sdk/scenecore/HeightFieldData.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
@@ -44,6 +45,10 @@ bool interactionLinkOverlap(ShapeCore* a, ShapeCore* b, OverlapPairCache* cache 
     }
     const TriggerTest test = getShapePairDispatch().triggerTests[shapePairSlot(a->getKind(), b->getKind())];
     return test != nullptr && test(a, b, cache, scratch);
+}
+
+void interactionLinkRunNarrowPhasePass(void* manager) {
+    static_cast<InteractionManager*>(manager)->runNarrowPhasePass();
 }
 
 } // namespace
@@ -234,7 +239,11 @@ void InteractionSceneLink::afterPairs() {
     m_manager.refilterAll(m_filteringChanged);
     m_filteringChanged = false;
     m_manager.processPendingPairs();
-    m_manager.runNarrowPhasePass();
+    if (m_stepWorkers != nullptr) {
+        m_stepWorkers->runBesideNextGroup(&interactionLinkRunNarrowPhasePass, &m_manager);
+    } else {
+        m_manager.runNarrowPhasePass();
+    }
 }
 
 void InteractionSceneLink::onSceneDestroyed() {
@@ -242,6 +251,9 @@ void InteractionSceneLink::onSceneDestroyed() {
 }
 
 void InteractionSceneLink::afterStep() {
+    if (m_stepWorkers != nullptr) {
+        m_stepWorkers->finishBesideWork();
+    }
     m_manager.deliverPairReports(m_callback, m_reportWords, *this,
                                  m_callback != nullptr || m_reportWords != nullptr);
     // The scene core keeps its own lost touches and wakes; the manager's lists are emptied each step.

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 namespace vireo::physicssdk {
+class SceneStepWorkers;
 class SceneCore;
 class ShapeCore;
 class ActorCore;
@@ -52,6 +53,10 @@ public:
     // written, but the pairs' bookkeeping runs).
     void setReportCallback(PairReportCallback* callback) { m_callback = callback; }
     void setReportStream(GrowableArray* words) { m_reportWords = words; }
+    // The scene's workers while they take the step's task groups, or null: the narrow-phase pass then runs
+    // on the stepping thread beside the pair update's group (it reads the shapes' poses and writes only the
+    // manager's interactions), and is finished at the end of the step at the latest.
+    void setStepWorkers(SceneStepWorkers* workers) { m_stepWorkers = workers; }
     // The manager's record of a shape the link has seen, or null.
     InteractionElement* elementOf(const ShapeCore* shape) const;
 
@@ -105,6 +110,7 @@ private:
     PointerArray m_actors;   // InteractionActor* by actor id
     PairReportCallback* m_callback = nullptr;
     GrowableArray* m_reportWords = nullptr;
+    SceneStepWorkers* m_stepWorkers = nullptr;
     bool m_filteringChanged = false;
 };
 

@@ -6,6 +6,11 @@
 // group's tasks one at a time, in submission order, until none is left, under the stepping thread's
 // floating-point mode.
 //
+// The stepping thread is woken once the group's last round of tasks is taken (a helper claims one of its
+// last tasks) and watches the helpers' count for the end from then on, for at most kStepWorkersWatchLimit,
+// so that its own wake overlaps the last tasks instead of following them. Work that reads nothing the
+// group's tasks write (runBesideNextGroup) runs on the stepping thread while the workers take the tasks.
+//
 // Which worker runs which task is left to the race. The low-level layer makes its results independent of
 // that: each task writes only its own pairs or islands and its own context, and what the contexts gather is
 // merged in a fixed order after the wait. With no worker (the scene's threads stopped) a task runs at once
@@ -23,6 +28,10 @@
 namespace vireo::physicssdk {
 
 class SceneTaskQueue;
+
+// How long the stepping thread watches for a group's end once its last tasks are taken, in nanoseconds,
+// before it sleeps until the last helper wakes it.
+inline constexpr uint64_t kStepWorkersWatchLimit = 250000;
 
 class SceneStepWorkers {
 public:
@@ -49,6 +58,12 @@ public:
     void submit(LowLevelTaskFunction task, void* taskData);
     // Runs the group's tasks on the workers and returns once every one has run.
     void waitForGroup();
+    // Work for the stepping thread to do while the next group whose tasks go to the workers runs: it must
+    // read nothing the group's tasks write and write nothing they read. One piece is kept at a time; with
+    // no worker, or with a piece already kept, it runs at once.
+    void runBesideNextGroup(LowLevelTaskFunction work, void* data);
+    // Runs the kept piece, if any, now: its results are needed before the next such group.
+    void finishBesideWork();
     // The groups whose tasks went to the workers so far (for inspection).
     uint64_t groupsOnWorkers() const { return m_groupsOnWorkers; }
 
@@ -71,6 +86,9 @@ private:
     void help();
     // Returns once no helper is inside help() (the last one may still be signalling the event).
     void waitForHelpersToLeave() const;
+    // Sleeps until the group's last tasks are taken, then watches for the last helper's end for a while
+    // before sleeping until it signals.
+    void waitForHelpersToFinish();
     void runTasks();
 
     SceneTaskQueue& m_queue;
@@ -81,8 +99,12 @@ private:
     std::atomic<uint32_t> m_helpersRunning{0};
     // Helpers not yet out of help(): the last one still signals the event after it counted itself done.
     std::atomic<uint32_t> m_helpersInside{0};
+    // The first task of the group's last round: a helper that claims it wakes the stepping thread.
+    uint32_t m_lastRound = 0;
     FloatUnitState m_floatState{};
     SyncEvent m_groupDone;
+    SyncEvent m_lastRoundTaken;
+    Task m_beside{nullptr, nullptr};
     uint64_t m_groupsOnWorkers = 0;
 };
 

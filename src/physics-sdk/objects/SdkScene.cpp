@@ -16,7 +16,9 @@
 #include "physics-sdk/public/SceneSubSteps.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 
+#include <chrono>
 #include <new>
+#include <thread>
 
 namespace vireo::physicssdk {
 
@@ -43,6 +45,10 @@ constexpr uint32_t kSdkSceneBackgroundKind = 1;
 // A thread's processor mask that stands for every processor.
 constexpr uint32_t kSdkSceneAllProcessors = 0xFFFFFFFFu;
 constexpr uint32_t kSdkSceneProcessorBits = 32;
+// How long a worker that ran a task looks for the next before it sleeps, in nanoseconds, and the
+// processor pauses between its looks (each look takes the queue's lock; the worker yields after each).
+constexpr uint64_t kSdkSceneWorkerWatchLimit = 300000;
+constexpr int kSdkSceneWorkerWatchPauses = 32;
 
 PhysicsMutex* sdkSceneMakeLock() {
     return sdkNew<PhysicsMutex>(kPhysicsTagSceneLock);
@@ -68,6 +74,9 @@ public:
     }
     void run() override {
         for (;;) {
+            if (m_kind == kSdkSceneWorkerKind && watchForWork()) {
+                continue;
+            }
             const int32_t result = m_kind == kSdkSceneWorkerKind
                                        ? m_scheduler.runFirst(kSceneTaskModeWaitUnlessShutDown)
                                        : m_scheduler.runSecond(kSceneTaskModeWaitUnlessShutDown);
@@ -78,6 +87,25 @@ public:
     }
 
 private:
+    // Looks for a task now and then for a while before the worker sleeps: a step hands its workers a
+    // second task group shortly after the first, which a sleeping worker would take only once woken.
+    // True when a task ran.
+    bool watchForWork() {
+        const auto start = std::chrono::steady_clock::now();
+        const auto limit = std::chrono::nanoseconds(kSdkSceneWorkerWatchLimit);
+        while (std::chrono::steady_clock::now() - start < limit) {
+            if (m_scheduler.runFirst(kSceneTaskModePoll) != kSceneTaskRunNone) {
+                return true;
+            }
+            for (int i = 0; i < kSdkSceneWorkerWatchPauses; ++i) {
+                __builtin_ia32_pause();
+            }
+            // On a processor shared with another thread of the step, that one runs meanwhile.
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
     SceneTaskQueue& m_scheduler;
     uint32_t m_kind;
 };
@@ -275,6 +303,10 @@ void SdkScene::startWorkerThreads(uint32_t workerCount, uint32_t backgroundCount
 void SdkScene::lendWorkersToTheStep() {
     const uint32_t workers = m_descriptor.scheduler == nullptr ? m_workerThreads.size() : 0;
     m_stepWorkers.setWorkerCount(workers);
+    if (api::InteractionSceneLink* link =
+            m_lowLevelScene != nullptr ? api::interactionSceneLinkOf(m_lowLevelScene) : nullptr) {
+        link->setStepWorkers(workers != 0 ? &m_stepWorkers : nullptr);
+    }
     LowLevelScene* lowLevel =
         m_lowLevelScene != nullptr ? findSceneByHandle(m_lowLevelScene->getLowLevelScene()) : nullptr;
     if (lowLevel == nullptr) {

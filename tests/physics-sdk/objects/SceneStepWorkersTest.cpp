@@ -2,14 +2,19 @@
 // runs exactly once and the wait returns only after the last, on the worker threads and never on the
 // waiting thread, with the queue stopped as a new scene's is (and the stop kept afterwards); at most one
 // helper per worker and never more helpers than tasks; with no worker a task runs at once when submitted;
-// the tasks compute under the waiting thread's floating-point mode and the workers get theirs back. A real
-// scene (the SDK root's, stepped by simulate and the blocking fetch) of many islands - columns of boxes, a
-// plank across two of them, spheres rolling into them, a hinged chain - on 0, 1, 2, 4 and 7 workers: every
-// body bit-equal to the run without workers after every step, the workers having run the step's groups;
-// and the same after the scene's threads were stopped, when the step's tasks run on the stepping thread.
+// the tasks compute under the waiting thread's floating-point mode and the workers get theirs back; work
+// handed to run beside the next group runs on the waiting thread while the workers take that group's tasks
+// (at once without workers or beside kept work, and when finished); a group whose last tasks outlast the
+// waiting thread's watch still ends after them. A real scene (the SDK root's, stepped by simulate and the
+// blocking fetch) of many islands - columns of boxes, a plank across two of them, spheres rolling into them,
+// a hinged chain - on 0, 1, 2, 4 and 7 workers: every body bit-equal to the run without workers after every
+// step, the workers having run the step's groups, and the interaction manager's touching contacts the same
+// after every step; and the same after the scene's threads were stopped, when the step's tasks run on the
+// stepping thread.
 
 #include "physics-sdk/objects/SceneStepWorkers.h"
 #include "host/FloatControl.h"
+#include "physics-sdk/objects/InteractionSceneLink.h"
 #include "physics-sdk/objects/SceneTaskQueue.h"
 #include "physics-sdk/scenecore/JointKinds.h"
 #include "physics-sdk/scenecore/MaterialCore.h"
@@ -153,6 +158,104 @@ TEST_F(SceneStepWorkersTest, TasksComputeUnderTheWaitingThreadsFloatingPointMode
     }
 }
 
+// What the work beside a group saw: how often it ran and on which thread.
+struct BesideRecord {
+    std::atomic<int> runs{0};
+    std::thread::id thread;
+};
+
+void recordBesideWork(void* data) {
+    auto* record = static_cast<BesideRecord*>(data);
+    record->thread = std::this_thread::get_id();
+    record->runs.fetch_add(1);
+}
+
+// A group task that waits (boundedly) for the work beside its group, noting whether it came first.
+struct AwaitingTask {
+    const BesideRecord* beside = nullptr;
+    std::atomic<bool> sawBeside{false};
+};
+
+void awaitBesideWork(void* data) {
+    auto* task = static_cast<AwaitingTask*>(data);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (task->beside->runs.load() == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    task->sawBeside = task->beside->runs.load() != 0;
+}
+
+TEST_F(SceneStepWorkersTest, WorkBesideTheNextGroupRunsOnTheWaitingThreadWhileTheWorkersTakeItsTasks) {
+    SceneTaskQueue queue;
+    QueueWorkers threads(queue, 2);
+    SceneStepWorkers workers(queue);
+    workers.setWorkerCount(2);
+    BesideRecord beside;
+    workers.runBesideNextGroup(&recordBesideWork, &beside);
+    EXPECT_EQ(beside.runs.load(), 0) << "the work waits for a group";
+    SceneStepWorkers::dispatch(kDispatchPhaseWait, nullptr, nullptr, &workers);
+    EXPECT_EQ(beside.runs.load(), 0) << "a wait without tasks is no group to run beside";
+    AwaitingTask tasks[2];
+    for (AwaitingTask& task : tasks) {
+        task.beside = &beside;
+        SceneStepWorkers::dispatch(kDispatchPhaseSubmit, &awaitBesideWork, &task, &workers);
+    }
+    SceneStepWorkers::dispatch(kDispatchPhaseWait, nullptr, nullptr, &workers);
+    EXPECT_EQ(beside.runs.load(), 1);
+    EXPECT_EQ(beside.thread, std::this_thread::get_id());
+    for (const AwaitingTask& task : tasks) {
+        EXPECT_TRUE(task.sawBeside.load()) << "the tasks ran while the work beside them did";
+    }
+    // The work is kept for one group only.
+    TaskRecord later;
+    SceneStepWorkers::dispatch(kDispatchPhaseSubmit, &recordTask, &later, &workers);
+    SceneStepWorkers::dispatch(kDispatchPhaseWait, nullptr, nullptr, &workers);
+    EXPECT_EQ(beside.runs.load(), 1);
+}
+
+TEST_F(SceneStepWorkersTest, WorkBesideAGroupRunsAtOnceWithoutWorkersOrBesideKeptWorkAndWhenFinished) {
+    SceneTaskQueue queue;
+    SceneStepWorkers alone(queue);
+    BesideRecord withoutWorkers;
+    alone.runBesideNextGroup(&recordBesideWork, &withoutWorkers);
+    EXPECT_EQ(withoutWorkers.runs.load(), 1);
+    EXPECT_EQ(withoutWorkers.thread, std::this_thread::get_id());
+
+    QueueWorkers threads(queue, 1);
+    SceneStepWorkers workers(queue);
+    workers.setWorkerCount(1);
+    BesideRecord kept;
+    BesideRecord second;
+    workers.runBesideNextGroup(&recordBesideWork, &kept);
+    workers.runBesideNextGroup(&recordBesideWork, &second);
+    EXPECT_EQ(kept.runs.load(), 0);
+    EXPECT_EQ(second.runs.load(), 1) << "one piece is kept at a time; the next runs at once";
+    workers.finishBesideWork();
+    EXPECT_EQ(kept.runs.load(), 1);
+    workers.finishBesideWork();
+    EXPECT_EQ(kept.runs.load(), 1) << "a finished piece is not run again";
+}
+
+void sleepPastTheWatch(void* data) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(4 * kStepWorkersWatchLimit));
+    static_cast<TaskRecord*>(data)->runs.fetch_add(1);
+}
+
+TEST_F(SceneStepWorkersTest, AGroupWhoseLastTasksOutlastTheWatchEndsAfterThem) {
+    SceneTaskQueue queue;
+    QueueWorkers threads(queue, 2);
+    SceneStepWorkers workers(queue);
+    workers.setWorkerCount(2);
+    std::vector<TaskRecord> records(3);
+    for (TaskRecord& record : records) {
+        SceneStepWorkers::dispatch(kDispatchPhaseSubmit, &sleepPastTheWatch, &record, &workers);
+    }
+    SceneStepWorkers::dispatch(kDispatchPhaseWait, nullptr, nullptr, &workers);
+    for (const TaskRecord& record : records) {
+        EXPECT_EQ(record.runs.load(), 1);
+    }
+}
+
 // ---- a real scene on several workers ----
 
 constexpr float kWorkerSceneStep = 1.0f / 60.0f;
@@ -164,6 +267,26 @@ constexpr uint32_t kWorkerChainLinks = 4;
 constexpr float kWorkerHalf = 0.25f;
 
 using SceneRecord = testsupport::StepTrace; // every body's state after every step
+// Whether each contact interaction of the scene's interaction manager touches, in its order, after every
+// step.
+using TouchRecord = std::vector<std::vector<uint8_t>>;
+
+std::vector<uint8_t> touchingInteractions(SceneCore* core) {
+    std::vector<uint8_t> touching;
+    api::InteractionSceneLink* link = api::interactionSceneLinkOf(core);
+    if (link == nullptr) {
+        return touching;
+    }
+    const api::InteractionManager& manager = link->getManager();
+    for (const uint32_t kind : {api::kInteractionContact, api::kInteractionNoContact}) {
+        for (uint32_t i = 0; i < manager.interactionCount(kind); ++i) {
+            const auto* interaction =
+                static_cast<const api::CollisionInteraction*>(manager.interactionAt(kind, i));
+            touching.push_back(interaction->isTouching() ? 1 : 0);
+        }
+    }
+    return touching;
+}
 
 class SceneWorkerStepsTest : public SdkSceneFixture {
 protected:
@@ -238,8 +361,10 @@ protected:
     }
 
     // The scene stepped kWorkerSceneSteps times with the workers (its threads stopped first when asked),
-    // every body's state after every step; the groups its workers ran.
-    SceneRecord run(uint32_t workers, bool stopThreads, uint64_t* groupsOnWorkers) {
+    // every body's state after every step; the groups its workers ran and, when asked, the interaction
+    // manager's touching contacts after every step.
+    SceneRecord run(uint32_t workers, bool stopThreads, uint64_t* groupsOnWorkers,
+                    TouchRecord* touches = nullptr) {
         SceneDescriptor descriptor;
         descriptor.gravity.set(0.0f, -9.81f, 0.0f);
         descriptor.workerThreadCount = workers;
@@ -256,6 +381,9 @@ protected:
         for (uint32_t step = 0; step < kWorkerSceneSteps; ++step) {
             stepScene(scene, kWorkerSceneStep);
             testsupport::addRigidBodies(record.emplace_back(), bodies);
+            if (touches != nullptr) {
+                touches->push_back(touchingInteractions(scene->getLowLevelScene()));
+            }
         }
         *groupsOnWorkers = scene->getStepWorkers().groupsOnWorkers();
         releaseJoints();
@@ -269,17 +397,24 @@ protected:
 
 TEST_F(SceneWorkerStepsTest, ASceneOnZeroOneTwoFourAndSevenWorkersIsBitEqualAfterEveryStep) {
     uint64_t groups = 0;
-    const SceneRecord reference = run(0, false, &groups);
+    TouchRecord referenceTouches;
+    const SceneRecord reference = run(0, false, &groups, &referenceTouches);
     ASSERT_EQ(reference.size(), kWorkerSceneSteps);
     EXPECT_EQ(groups, 0u);
+    // Contacts began and ended: the touching the interaction manager's narrow-phase pass finds changed.
+    ASSERT_FALSE(referenceTouches.empty());
+    EXPECT_NE(referenceTouches.front(), referenceTouches.back());
     // The scene moved: the spheres rolled into the columns, the chain swung.
     EXPECT_TRUE(testsupport::compareStepStates(1, reference.front(), reference.back()).parted);
     for (const uint32_t workers : {1u, 2u, 4u, 7u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
-        const SceneRecord record = run(workers, false, &groups);
+        TouchRecord touches;
+        const SceneRecord record = run(workers, false, &groups, &touches);
         // The chain never rests: every step's islands at least went to the workers.
         EXPECT_GE(groups, kWorkerSceneSteps);
         EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(reference, record)));
+        // The pass ran beside the pair update's group and found what it found on the stepping thread alone.
+        EXPECT_EQ(touches, referenceTouches);
     }
 }
 

@@ -156,14 +156,21 @@ struct IslandTask {
 };
 static_assert(sizeof(IslandTask) == kIslandTaskBytes, "an island task fills its list entry");
 
+// Below, with the island solve it serves first.
+void dynamicsPrefetchPairStores(LowLevelBody& root);
+
 void runIslandTask(void* data) {
     auto* task = static_cast<IslandTask*>(data);
     LowLevelScene& scene = *task->world->scene();
     ThreadContext* context = acquireThreadContext(scene);
     const uint32_t firstReport = context->foldedReports.count;
+    LowLevelBody* const* roots = task->world->islandRoots().roots + task->firstRoot;
     for (uint32_t i = 0; i < task->rootCount; ++i) {
-        task->world->solveIsland(*task->world->islandRoots().roots[task->firstRoot + i], *context, task->dt,
-                                 context->movedProxies);
+        // The next island's stores load while this one is solved, as in the inline solve.
+        if (i + 1 < task->rootCount) {
+            dynamicsPrefetchPairStores(*roots[i + 1]);
+        }
+        task->world->solveIsland(*roots[i], *context, task->dt, context->movedProxies);
     }
     task->world->keepTaskReports(task->ordinal, context->foldedReports, firstReport);
     releaseThreadContext(scene, context);

@@ -176,6 +176,10 @@ void IslandUnionFind::unite(uint32_t a, uint32_t b) {
 void IslandRootSet::insert(LowLevelBody* root) {
     VIREO_ASSERT(root != nullptr && count <= capacity,
                  "an island root is a body, listed within the set's room");
+    // An island's members mostly follow its root in pool order: the root just listed is met again and again.
+    if (count != 0 && roots[count - 1] == root) {
+        return;
+    }
     // Bodies are met in pool order, which is mostly address order: a root past the last one goes at the end.
     const bool pastLast = count == 0 || roots[count - 1] < root;
     uint32_t low = pastLast ? count : 0;
