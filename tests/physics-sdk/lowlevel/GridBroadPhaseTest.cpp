@@ -1,9 +1,9 @@
 // Covers the grid broad phase: random boxes in random groups moved, jumped, resized and replaced through
-// grids of several up axes, periods and cell sizes, every step's created and deleted reports against a
-// brute-force overlap set (a pair shared by several cells reported once); a plane-sized proxy in a 16 x 16
-// grid entering all 256 cells and pairing with every box; the up axis choosing the grid axes; a proxy
-// moving into the next cell keeping its pairs; settings missing before the first proxy; non-finite bounds;
-// a low-level scene making the broad phase of its kind.
+// grids of several up axes, periods and cell sizes (once crowded onto a few coordinates), every step's
+// created and deleted reports against a brute-force overlap set (a pair shared by several cells reported
+// once); a plane-sized proxy in a 16 x 16 grid entering all 256 cells and pairing with every box; the up axis
+// choosing the grid axes; a proxy moving into the next cell keeping its pairs; settings missing before the
+// first proxy; non-finite bounds; a low-level scene making the broad phase of its kind.
 
 #include "physics-sdk/lowlevel/broadphase/GridBroadPhase.h"
 #include "physics-sdk/lowlevel/BroadPhaseTestWorld.h"
@@ -73,6 +73,7 @@ struct GridRun {
     uint32_t boxes;
     int steps;
     uint32_t replacedPerStep;
+    float size = 15.0f; // coordinates are whole quarters within this of the origin
 };
 
 class GridBroadPhaseRandomTest : public GridBroadPhaseTest, public ::testing::WithParamInterface<GridRun> {};
@@ -80,7 +81,7 @@ class GridBroadPhaseRandomTest : public GridBroadPhaseTest, public ::testing::Wi
 TEST_P(GridBroadPhaseRandomTest, ReportsEveryStepsCreatedAndDeletedPairsAsTheBruteForceSetsDiffer) {
     const GridRun run = GetParam();
     configure(run.upAxis, run.cellsU, run.cellsV, run.span, run.span);
-    BroadPhaseTestWorld world(grid, run.seed, 15.0f);
+    BroadPhaseTestWorld world(grid, run.seed, run.size);
     for (uint32_t i = 0; i < run.boxes; ++i) {
         world.addRandomBox(8);
     }
@@ -101,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(Grids, GridBroadPhaseRandomTest,
                          ::testing::Values(GridRun{1, 1, 16, 16, 64.0f, 1000, 200, 0},
                                            GridRun{2, 2, 8, 4, 16.0f, 1000, 60, 0},
                                            GridRun{3, 0, 32, 32, 32.0f, 300, 80, 5},
-                                           GridRun{4, 1, 1, 1, 8.0f, 200, 60, 3}));
+                                           GridRun{4, 1, 1, 1, 8.0f, 200, 60, 3},
+                                           // Crowded: 160 boxes on 13 coordinates an axis, in cells of one
+                                           // unit, share long runs of equal keys in every cell.
+                                           GridRun{5, 1, 4, 4, 4.0f, 160, 60, 2, 1.5f}));
 
 // A plane's bounds: half extents of a huge constant, the centre that far below the surface along the normal.
 TEST_F(GridBroadPhaseTest, APlaneInASixteenBySixteenGridEntersEveryCellAndPairsWithEveryBox) {

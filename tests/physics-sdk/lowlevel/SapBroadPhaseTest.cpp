@@ -5,7 +5,9 @@
 // types; the proxy limit (the last of 65,535 creations refused, the others pairing); non-finite bounds
 // refused with the old bounds kept, and sort keys kept off the sentinels; piled boxes sharing their keys
 // and jittering by float steps, against the brute-force set and against a model of the order in which the
-// passing rules leave the endpoints.
+// passing rules leave the endpoints; boxes crowded onto a few coordinates (long runs of equal keys); a level
+// sharing its keys shifted as one, passing each run of equal keys of the moving kind whole (a few passes a
+// box, where shifting each endpoint by one would pass the whole level).
 
 #include "physics-sdk/lowlevel/broadphase/SapBroadPhase.h"
 #include "physics-sdk/lowlevel/BroadPhaseTestWorld.h"
@@ -62,13 +64,14 @@ struct RandomRun {
     uint32_t groups;
     int steps;
     uint32_t replacedPerStep;
+    float size = 15.0f; // coordinates are whole quarters within this of the origin
 };
 
 class SapBroadPhaseRandomTest : public SapBroadPhaseTest, public ::testing::WithParamInterface<RandomRun> {};
 
 TEST_P(SapBroadPhaseRandomTest, ReportsEveryStepsCreatedAndDeletedPairsAsTheBruteForceSetsDiffer) {
     const RandomRun run = GetParam();
-    BroadPhaseTestWorld world(broadPhase, run.seed, 15.0f);
+    BroadPhaseTestWorld world(broadPhase, run.seed, run.size);
     for (uint32_t i = 0; i < run.boxes; ++i) {
         world.addRandomBox(run.groups);
     }
@@ -86,7 +89,10 @@ TEST_P(SapBroadPhaseRandomTest, ReportsEveryStepsCreatedAndDeletedPairsAsTheBrut
 
 INSTANTIATE_TEST_SUITE_P(Runs, SapBroadPhaseRandomTest,
                          ::testing::Values(RandomRun{1, 1000, 8, 200, 0}, RandomRun{2, 1000, 3, 60, 0},
-                                           RandomRun{3, 300, 5, 100, 7}, RandomRun{4, 40, 2, 300, 3}));
+                                           RandomRun{3, 300, 5, 100, 7}, RandomRun{4, 40, 2, 300, 3},
+                                           // Crowded: 160 boxes on 13 coordinates an axis share long runs
+                                           // of equal keys of each kind, and many faces touch.
+                                           RandomRun{5, 160, 4, 100, 2, 1.5f}));
 
 // Five hundred boxes in four groups for a thousand steps: each step moves about half of them, removes a few
 // for good and inserts a few new ones (the count drifts between 400 and 600).
@@ -126,14 +132,23 @@ struct ModelEndpoint {
     }
 };
 
-// The order of the endpoints on each axis as the passing rules make it, kept by a model of its own: each
-// moved box is taken in turn, axis by axis; a minimum going down moves before its maximum and one going
-// up after it; a minimum moving down passes keys at or above its new key, a maximum moving up passes keys
-// at or below its new key, a maximum moving down only strictly greater keys and a minimum moving up only
-// strictly smaller ones. It starts from the broad phase's own order after the step that inserted the boxes.
+// How a moving endpoint passes the endpoints of its own kind that share one key.
+enum class RunPassing {
+    Whole,    // a run of kSapLongRun or more: its far end takes the slot the moving endpoint leaves, one pass
+    OneByOne, // every endpoint of the run shifts by one slot, one pass each
+};
+
+// The order of the endpoints on each axis as the passing rules make it, kept by a model of its own, and
+// the passes the moves make: each moved box is taken in turn, axis by axis; a minimum going down moves
+// before its maximum and one going up after it; a minimum moving down passes keys at or above its new key,
+// a maximum moving up passes keys at or below its new key, a maximum moving down only strictly greater keys
+// and a minimum moving up only strictly smaller ones. An endpoint of the other kind is passed by shifting
+// it one slot; a run of its own kind sharing one key as the rule says. It starts from the broad phase's own
+// order after the step that inserted the boxes.
 class SweepOrderModel {
 public:
-    explicit SweepOrderModel(const SapBroadPhase& broadPhase) {
+    explicit SweepOrderModel(const SapBroadPhase& broadPhase, RunPassing runs = RunPassing::Whole)
+        : m_runs(runs) {
         for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
             m_axes[axis] = read(broadPhase, axis);
         }
@@ -168,6 +183,7 @@ public:
     }
 
     const std::vector<ModelEndpoint>& axis(uint32_t a) const { return m_axes[a]; }
+    uint64_t passes() const { return m_passes; }
 
 private:
     static size_t find(const std::vector<ModelEndpoint>& e, uint32_t proxy, bool minimum) {
@@ -179,25 +195,50 @@ private:
         ADD_FAILURE() << "no endpoint of proxy " << proxy;
         return 0;
     }
-    static void moveEndpoint(std::vector<ModelEndpoint>& e, size_t at, uint32_t key, bool minimum) {
+    void moveEndpoint(std::vector<ModelEndpoint>& e, size_t at, uint32_t key, bool minimum) {
         const uint32_t old = e[at].key;
         ModelEndpoint moving = e[at];
         moving.key = key;
-        auto passesDown = [&](uint32_t passed) { return minimum ? key <= passed : key < passed; };
-        auto passesUp = [&](uint32_t passed) { return minimum ? passed < key : passed <= key; };
+        auto passes = [&](size_t next, bool up) {
+            if (next >= e.size()) {
+                return false;
+            }
+            const uint32_t passed = e[next].key;
+            return up ? (minimum ? passed < key : passed <= key) : (minimum ? key <= passed : key < passed);
+        };
+        auto step = [&](bool up) {
+            const size_t next = up ? at + 1 : at - 1;
+            size_t from = next;
+            if (m_runs == RunPassing::Whole && e[next].minimum == minimum) {
+                size_t length = 0;
+                size_t last = next;
+                for (size_t further = next;
+                     further < e.size() && e[further].key == e[next].key && e[further].minimum == minimum;
+                     further = up ? further + 1 : further - 1) {
+                    last = further;
+                    ++length;
+                }
+                from = length >= kSapLongRun ? last : next;
+            }
+            e[at] = e[from];
+            at = from;
+            ++m_passes;
+        };
         if (key < old) {
-            for (; at > 0 && passesDown(e[at - 1].key); --at) {
-                e[at] = e[at - 1];
+            while (at > 0 && passes(at - 1, false)) {
+                step(false);
             }
         } else if (key > old) {
-            for (; at + 1 < e.size() && passesUp(e[at + 1].key); ++at) {
-                e[at] = e[at + 1];
+            while (passes(at + 1, true)) {
+                step(true);
             }
         }
         e[at] = moving;
     }
 
+    RunPassing m_runs;
     std::vector<ModelEndpoint> m_axes[kSapAxisCount];
+    uint64_t m_passes = 0;
 };
 
 // The first place where the broad phase's axis and the model's differ, or an empty text.
@@ -280,6 +321,58 @@ TEST_F(SapBroadPhaseTest, PiledBoxesSharingKeysAndJitteringKeepTheBruteForcePair
         world.stepAndCheck(step);
         for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
             ASSERT_EQ(firstSweepOrderDifference(*broadPhase, model, axis), "") << "step " << step;
+        }
+    }
+}
+
+// One level of a pile, 16 x 16 boxes sharing their keys on the up axis (neighbours along x touch, rows
+// stand apart), shifted as one by a float step up or down each step. Shifting every passed endpoint by one
+// slot, each box would pass every other box of the level each step (its endpoint passes the level's
+// endpoints of its kind still at the old key and those already at the new one): at least n (n - 1) / 2
+// passes a step for n boxes. Passing each long run of equal keys of its own kind whole, a box meets at most
+// three runs a step and passes each in fewer than kSapLongRun passes, however large the level; the pairs
+// stay the brute-force ones.
+TEST_F(SapBroadPhaseTest, ALevelSharingKeysShiftedAsOnePassesEachRunOfItsKindWhole) {
+    constexpr int kSide = 16;
+    constexpr uint64_t kBoxes = kSide * kSide;
+    BroadPhaseTestWorld world(broadPhase, 121, 10.0f);
+    for (int row = 0; row < kSide; ++row) {
+        for (int column = 0; column < kSide; ++column) {
+            // Centre and faces in one binade, so a float step of the centre moves both faces by one.
+            const float centre[3] = {float(column), 3.0f, 1.5f * float(row)};
+            const float extents[3] = {0.5f, 0.5f, 0.5f};
+            world.addBox(centre, extents, static_cast<uint32_t>(world.boxes().size() % 3));
+        }
+    }
+    world.stepAndCheck(0);
+    SweepOrderModel whole(*broadPhase, RunPassing::Whole);
+    SweepOrderModel oneByOne(*broadPhase, RunPassing::OneByOne);
+    std::vector<std::pair<uint32_t, uint32_t>> byProxy; // (pool index, slot)
+    for (uint32_t slot = 0; slot < world.boxes().size(); ++slot) {
+        byProxy.push_back({lowLevelHandleIndex(world.boxes()[slot].proxy->handle()), slot});
+    }
+    std::sort(byProxy.begin(), byProxy.end());
+    std::uniform_int_distribution<int> direction(0, 1);
+    for (int step = 1; step <= 16 && !HasFailure(); ++step) {
+        const int steps = direction(world.random()) == 0 ? -1 : 1;
+        const uint64_t passesBefore = broadPhase->core().endpointPasses();
+        const uint64_t wholeBefore = whole.passes();
+        const uint64_t oneByOneBefore = oneByOne.passes();
+        for (const auto& [proxy, slot] : byProxy) {
+            TestBox& box = world.boxes()[slot];
+            const float centre[3] = {box.centre[0], floatSteps(box.centre[1], steps), box.centre[2]};
+            const float extents[3] = {box.extents[0], box.extents[1], box.extents[2]};
+            world.placeBox(slot, centre, extents);
+            whole.move(proxy, box);
+            oneByOne.move(proxy, box);
+        }
+        world.stepAndCheck(step);
+        const uint64_t passes = broadPhase->core().endpointPasses() - passesBefore;
+        EXPECT_EQ(passes, whole.passes() - wholeBefore) << "step " << step;
+        EXPECT_LE(passes, 3 * kSapLongRun * kBoxes) << "step " << step;
+        EXPECT_GE(oneByOne.passes() - oneByOneBefore, kBoxes * (kBoxes - 1) / 2) << "step " << step;
+        for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
+            ASSERT_EQ(firstSweepOrderDifference(*broadPhase, whole, axis), "") << "step " << step;
         }
     }
 }

@@ -57,8 +57,10 @@ namespace {
 // boxes at every endpoint passed cannot change it and it stays in registers.
 struct SapAxisMove {
     SapEndpoint* e;
+    uint32_t top; // the high sentinel's position
     SapBox* boxes;
     PairSet* pairs;
+    uint64_t* passes;
     uint32_t axis;
     uint32_t group;
     uint16_t self;
@@ -76,26 +78,99 @@ struct SapAxisMove {
     }
 };
 
+// Runs of endpoints of the moving one's kind. The endpoints of one kind that share a key lie side by side
+// (the axis is sorted by key, minimums first at equal keys), and passing any of them starts or ends no pair.
+// So a move that meets a long such run (kSapLongRun endpoints or more) passes it whole: the run's far end
+// takes the slot the move leaves and the move goes on from the far end's slot, one slot written for the run
+// instead of one for each endpoint of it. The run's order changes, which no rule depends on: every order of
+// it is sorted alike. The far end is found by doubling steps, then halving, in about twice the logarithm of
+// the run's length; no run reaches a sentinel, whose key no real endpoint has. A shorter run is passed one
+// endpoint at a time, which costs less than the search.
+
+// The key and the kind in one word, so that a run's test is one comparison, without a branch.
+uint64_t sapKeyAndKind(const SapEndpoint& endpoint) {
+    return uint64_t{endpoint.key} | (uint64_t{endpoint.boxAndKind & kSapMinimumBit} << 32);
+}
+
+// The far end of a run going up from a position inside it; top is the high sentinel's position.
+[[gnu::noinline]] uint32_t sapLongRunTop(const SapEndpoint* e, uint32_t inside, uint32_t top) {
+    const uint64_t run = sapKeyAndKind(e[inside]);
+    uint32_t stride = 1;
+    uint32_t outside = inside + 1;
+    while (sapKeyAndKind(e[outside]) == run) {
+        inside = outside;
+        stride *= 2;
+        outside = top - inside > stride ? inside + stride : top;
+    }
+    // Halving without branches on the endpoints read: which way each step goes is as good as random.
+    while (outside - inside > 1) {
+        const uint32_t middle = inside + (outside - inside) / 2;
+        const bool within = sapKeyAndKind(e[middle]) == run;
+        inside = within ? middle : inside;
+        outside = within ? outside : middle;
+    }
+    return inside;
+}
+
+// The same going down; position 0 holds the low sentinel.
+[[gnu::noinline]] uint32_t sapLongRunBottom(const SapEndpoint* e, uint32_t inside) {
+    const uint64_t run = sapKeyAndKind(e[inside]);
+    uint32_t stride = 1;
+    uint32_t outside = inside - 1;
+    while (sapKeyAndKind(e[outside]) == run) {
+        inside = outside;
+        stride *= 2;
+        outside = inside > stride ? inside - stride : 0;
+    }
+    while (inside - outside > 1) {
+        const uint32_t middle = outside + (inside - outside) / 2;
+        const bool within = sapKeyAndKind(e[middle]) == run;
+        inside = within ? middle : inside;
+        outside = within ? outside : middle;
+    }
+    return inside;
+}
+
+// Passes the endpoint of the moving one's kind next to it at i, going up (kUp) or down, with the rest of its
+// run when the run is long; the moving endpoint's new position.
+template <bool kUp, bool kMinimum> uint32_t sapPassOwnKind(const SapAxisMove& move, uint32_t i) {
+    SapEndpoint* const e = move.e;
+    const uint32_t near = kUp ? i + 1 : i - 1;
+    constexpr uint32_t kReach = kSapLongRun - 1;
+    uint32_t far = near;
+    if (kUp ? move.top - near > kReach && sapKeyAndKind(e[near + kReach]) == sapKeyAndKind(e[near])
+            : near > kReach && sapKeyAndKind(e[near - kReach]) == sapKeyAndKind(e[near])) {
+        far = kUp ? sapLongRunTop(e, near + kReach, move.top) : sapLongRunBottom(e, near - kReach);
+    }
+    const SapEndpoint taken = e[far];
+    SapBox& q = move.boxes[taken.box()];
+    (kMinimum ? q.minIndex : q.maxIndex)[move.axis] = i;
+    e[i] = taken;
+    return far;
+}
+
 // A minimum moving down passes keys at or above its new key; each maximum passed may start a pair. Returns
 // the minimum's new position.
 uint32_t sapMinDown(const SapAxisMove move, uint32_t i, uint32_t lo, uint32_t hi) {
     SapEndpoint* const e = move.e;
     const SapEndpoint moving{lo, e[i].boxAndKind};
-    while (lo <= e[i - 1].key) {
+    uint64_t passes = 0;
+    for (; lo <= e[i - 1].key; ++passes) {
         const SapEndpoint passed = e[i - 1];
-        SapBox& q = move.boxes[passed.box()];
         if (passed.isMinimum()) {
-            q.minIndex[move.axis] = i;
-        } else {
-            if (move.mayPair(q) && e[q.minIndex[move.axis]].key <= hi) {
-                move.pairs->addPair(move.self, static_cast<uint16_t>(passed.box()));
-            }
-            q.maxIndex[move.axis] = i;
+            i = sapPassOwnKind<false, true>(move, i);
+            continue;
         }
+        SapBox& q = move.boxes[passed.box()];
+        if (move.mayPair(q) && e[q.minIndex[move.axis]].key <= hi) {
+            move.pairs->addPair(move.self, static_cast<uint16_t>(passed.box()));
+        }
+        q.maxIndex[move.axis] = i;
         e[i] = passed;
         --i;
     }
     e[i] = moving;
+    *move.passes += passes;
     return i;
 }
 
@@ -104,21 +179,23 @@ uint32_t sapMinDown(const SapAxisMove move, uint32_t i, uint32_t lo, uint32_t hi
 uint32_t sapMaxDown(const SapAxisMove move, uint32_t i, uint32_t hi, uint32_t oldMin) {
     SapEndpoint* const e = move.e;
     const SapEndpoint moving{hi, e[i].boxAndKind};
-    while (hi < e[i - 1].key) {
+    uint64_t passes = 0;
+    for (; hi < e[i - 1].key; ++passes) {
         const SapEndpoint passed = e[i - 1];
-        SapBox& q = move.boxes[passed.box()];
-        if (passed.isMinimum()) {
-            if (move.mayPair(q) && oldMin <= e[q.maxIndex[move.axis]].key) {
-                move.pairs->endPair(move.self, static_cast<uint16_t>(passed.box()));
-            }
-            q.minIndex[move.axis] = i;
-        } else {
-            q.maxIndex[move.axis] = i;
+        if (!passed.isMinimum()) {
+            i = sapPassOwnKind<false, false>(move, i);
+            continue;
         }
+        SapBox& q = move.boxes[passed.box()];
+        if (move.mayPair(q) && oldMin <= e[q.maxIndex[move.axis]].key) {
+            move.pairs->endPair(move.self, static_cast<uint16_t>(passed.box()));
+        }
+        q.minIndex[move.axis] = i;
         e[i] = passed;
         --i;
     }
     e[i] = moving;
+    *move.passes += passes;
     return i;
 }
 
@@ -126,21 +203,23 @@ uint32_t sapMaxDown(const SapAxisMove move, uint32_t i, uint32_t hi, uint32_t ol
 uint32_t sapMaxUp(const SapAxisMove move, uint32_t i, uint32_t hi, uint32_t lo) {
     SapEndpoint* const e = move.e;
     const SapEndpoint moving{hi, e[i].boxAndKind};
-    while (e[i + 1].key <= hi) {
+    uint64_t passes = 0;
+    for (; e[i + 1].key <= hi; ++passes) {
         const SapEndpoint passed = e[i + 1];
-        SapBox& q = move.boxes[passed.box()];
-        if (passed.isMinimum()) {
-            if (move.mayPair(q) && lo <= e[q.maxIndex[move.axis]].key) {
-                move.pairs->addPair(move.self, static_cast<uint16_t>(passed.box()));
-            }
-            q.minIndex[move.axis] = i;
-        } else {
-            q.maxIndex[move.axis] = i;
+        if (!passed.isMinimum()) {
+            i = sapPassOwnKind<true, false>(move, i);
+            continue;
         }
+        SapBox& q = move.boxes[passed.box()];
+        if (move.mayPair(q) && lo <= e[q.maxIndex[move.axis]].key) {
+            move.pairs->addPair(move.self, static_cast<uint16_t>(passed.box()));
+        }
+        q.minIndex[move.axis] = i;
         e[i] = passed;
         ++i;
     }
     e[i] = moving;
+    *move.passes += passes;
     return i;
 }
 
@@ -148,21 +227,23 @@ uint32_t sapMaxUp(const SapAxisMove move, uint32_t i, uint32_t hi, uint32_t lo) 
 uint32_t sapMinUp(const SapAxisMove move, uint32_t i, uint32_t lo, uint32_t oldMax) {
     SapEndpoint* const e = move.e;
     const SapEndpoint moving{lo, e[i].boxAndKind};
-    while (e[i + 1].key < lo) {
+    uint64_t passes = 0;
+    for (; e[i + 1].key < lo; ++passes) {
         const SapEndpoint passed = e[i + 1];
-        SapBox& q = move.boxes[passed.box()];
         if (passed.isMinimum()) {
-            q.minIndex[move.axis] = i;
-        } else {
-            if (move.mayPair(q) && e[q.minIndex[move.axis]].key <= oldMax) {
-                move.pairs->endPair(move.self, static_cast<uint16_t>(passed.box()));
-            }
-            q.maxIndex[move.axis] = i;
+            i = sapPassOwnKind<true, true>(move, i);
+            continue;
         }
+        SapBox& q = move.boxes[passed.box()];
+        if (move.mayPair(q) && e[q.minIndex[move.axis]].key <= oldMax) {
+            move.pairs->endPair(move.self, static_cast<uint16_t>(passed.box()));
+        }
+        q.maxIndex[move.axis] = i;
         e[i] = passed;
         ++i;
     }
     e[i] = moving;
+    *move.passes += passes;
     return i;
 }
 
@@ -172,12 +253,15 @@ void SapCore::moveBox(uint32_t boxIndex, const uint32_t (&newMin)[kSapAxisCount]
                       const uint32_t (&newMax)[kSapAxisCount]) {
     SapBox& b = m_boxes.data[boxIndex];
     for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
-        SapEndpoint* e = m_axes.axis(axis).data;
+        LowLevelArray<SapEndpoint>& endpoints = m_axes.axis(axis);
+        SapEndpoint* e = endpoints.data;
         const uint32_t firstOther = axis == 0 ? 1 : 0;
         const uint32_t secondOther = axis == 2 ? 1 : 2;
         const SapAxisMove move{e,
+                               endpoints.count - 1,
                                m_boxes.data,
                                &m_pairs,
+                               &m_endpointPasses,
                                axis,
                                b.group,
                                static_cast<uint16_t>(boxIndex),

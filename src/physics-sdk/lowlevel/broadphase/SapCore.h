@@ -21,6 +21,9 @@ inline constexpr uint16_t kSapNoFreeBox = 0xffff;
 inline constexpr uint16_t kSapSentinelProxy = 0xffff;
 // Box indices are 16 bits and 0xFFFF ends the free list, so a core holds the sentinel and 65,534 boxes.
 inline constexpr uint32_t kSapMaxBoxes = 0xffff;
+// A moving endpoint passes a run of at least this many endpoints of its own kind sharing one key whole, the
+// run's far end taking the slot it leaves; shorter runs it passes one endpoint at a time.
+inline constexpr uint32_t kSapLongRun = 16;
 
 class SapCore {
 public:
@@ -46,6 +49,9 @@ public:
     const SapBox& box(uint32_t index) const { return m_boxes.data[index]; }
     uint32_t boxCount() const { return m_boxes.count; }
     const SweepAxes& axes() const { return m_axes; }
+    // The statistics counter of the incremental update: every endpoint that a moving endpoint passed one by
+    // one, and every run of equal keys of its own kind that it passed whole, counts one.
+    uint64_t endpointPasses() const { return m_endpointPasses; }
 
 private:
     uint32_t takeBox();
@@ -58,6 +64,7 @@ private:
     uint16_t m_freeBox = kSapNoFreeBox;
     LowLevelArray<SapEndpoint> m_scratchEndpoints;
     LowLevelArray<uint32_t> m_scratchIndices;
+    uint64_t m_endpointPasses = 0;
 };
 
 template <typename Lookup>
@@ -117,19 +124,39 @@ template <typename Lookup> void SapCore::insertionStep(BitSet& added, Lookup&& l
 }
 
 template <typename Lookup> void SapCore::updateMovedProxies(const BitSet& updated, Lookup&& lookup) {
+    // Two slots: while the box of one proxy moves, the next one's keys wait in the other slot, and the
+    // endpoints that box will move first are on their way into the cache.
+    struct Pending {
+        uint32_t box = 0;
+        uint32_t newMin[kSapAxisCount];
+        uint32_t newMax[kSapAxisCount];
+    };
+    Pending slots[2];
+    uint32_t next = 0;
     forEachSetBit(updated, [&](uint32_t index) {
         const auto* record = lookup(index);
         if (record == nullptr || record->boxIndex == 0) {
             return;
         }
-        uint32_t newMin[kSapAxisCount];
-        uint32_t newMax[kSapAxisCount];
+        Pending& pending = slots[next];
+        pending.box = record->boxIndex;
+        const SapBox& box = m_boxes.data[pending.box];
         for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
-            newMin[axis] = sortKeyOf(record->centre()[axis] - record->extents()[axis]);
-            newMax[axis] = sortKeyOf(record->centre()[axis] + record->extents()[axis]);
+            pending.newMin[axis] = sortKeyOf(record->centre()[axis] - record->extents()[axis]);
+            pending.newMax[axis] = sortKeyOf(record->centre()[axis] + record->extents()[axis]);
+            __builtin_prefetch(&m_axes.axis(axis).data[box.minIndex[axis]]);
+            __builtin_prefetch(&m_axes.axis(axis).data[box.maxIndex[axis]]);
         }
-        moveBox(record->boxIndex, newMin, newMax);
+        next ^= 1;
+        const Pending& previous = slots[next];
+        if (previous.box != 0) {
+            moveBox(previous.box, previous.newMin, previous.newMax);
+        }
     });
+    const Pending& last = slots[next ^ 1];
+    if (last.box != 0) {
+        moveBox(last.box, last.newMin, last.newMax);
+    }
 }
 
 } // namespace vireo::physicssdk
