@@ -9,7 +9,9 @@
 #include "physics-sdk/lowlevel/StepTask.h"
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
+#include "physics-sdk/lowlevel/contact/ContactStore.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
+#include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 #include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
 #include <atomic>
@@ -274,13 +276,112 @@ PairRecord* LowLevelScene::pairAt(uint32_t index) const {
     return m_pairs.find(makeLowLevelHandle(m_slot, kLowLevelTypePair, index));
 }
 
+namespace {
+
+// Starts loading, without waiting, the records a pair's update reads through the pair: its two objects
+// (their body and shape links and local poses) and its contact store.
+void pairPrefetchLinks(const PairRecord& pair) {
+    if (pair.objectA != nullptr) {
+        __builtin_prefetch(pair.objectA);
+        __builtin_prefetch(&pair.objectA->localOrientation);
+    }
+    if (pair.objectB != nullptr) {
+        __builtin_prefetch(pair.objectB);
+        __builtin_prefetch(&pair.objectB->localOrientation);
+    }
+    __builtin_prefetch(pair.contactManager);
+}
+
+void pairPrefetchBody(const LowLevelBody* body) {
+    if (body != nullptr) {
+        __builtin_prefetch(&body->position);
+        __builtin_prefetch(&body->orientation);
+        __builtin_prefetch(&body->lastMovedStamp);
+    }
+}
+
+// The same for the records one link further, once the objects and the store are on their way: the bodies'
+// poses and move stamps, the shapes' change stamps and the store's contact arrays.
+void pairPrefetchLinked(const PairRecord& pair) {
+    for (const CollisionObject* object : {pair.objectA, pair.objectB}) {
+        if (object != nullptr) {
+            pairPrefetchBody(object->body);
+            __builtin_prefetch(object->shape);
+        }
+    }
+    if (pair.contactManager != nullptr) {
+        pair.contactManager->prefetchContacts();
+    }
+}
+
+// Updates pairs in the order they are given, each one's records loading while the pairs before it are
+// updated: a pair's record is asked for when it is given, its links a few pairs later and what they name a
+// few pairs after that, so that the misses of neighbouring pairs overlap instead of following one another.
+// Only loads are started early; the updates and their order are those of a plain loop.
+class PairUpdatePipeline {
+public:
+    PairUpdatePipeline(ThreadContext& context, BitSet& changed, uint32_t& gained, uint32_t& lost)
+        : m_context(context), m_changed(changed), m_gained(gained), m_lost(lost) {}
+    PairUpdatePipeline(const PairUpdatePipeline&) = delete;
+    PairUpdatePipeline& operator=(const PairUpdatePipeline&) = delete;
+
+    void give(PairRecord* pair) {
+        __builtin_prefetch(pair);
+        if (m_count == kDepth) {
+            updateOldest();
+        }
+        m_waiting[(m_first + m_count) % kDepth] = pair;
+        ++m_count;
+        if (m_count > kLinksAt) {
+            pairPrefetchLinks(*m_waiting[(m_first + m_count - 1 - kLinksAt) % kDepth]);
+        }
+        if (m_count > kLinkedAt) {
+            pairPrefetchLinked(*m_waiting[(m_first + m_count - 1 - kLinkedAt) % kDepth]);
+        }
+    }
+
+    // Updates the pairs still waiting.
+    void finish() {
+        const uint32_t linkedPosition = kDepth - 1 - kLinkedAt;
+        while (m_count != 0) {
+            if (m_count > linkedPosition) {
+                pairPrefetchLinked(*m_waiting[(m_first + linkedPosition) % kDepth]);
+            }
+            updateOldest();
+        }
+    }
+
+private:
+    // How many pairs wait in all, and how many pairs after one its links and what they name are asked for.
+    static constexpr uint32_t kDepth = 8;
+    static constexpr uint32_t kLinksAt = 2;
+    static constexpr uint32_t kLinkedAt = 5;
+
+    void updateOldest() {
+        m_waiting[m_first]->update(m_context, m_changed, m_gained, m_lost);
+        m_first = (m_first + 1) % kDepth;
+        --m_count;
+    }
+
+    ThreadContext& m_context;
+    BitSet& m_changed;
+    uint32_t& m_gained;
+    uint32_t& m_lost;
+    PairRecord* m_waiting[kDepth] = {};
+    uint32_t m_first = 0;
+    uint32_t m_count = 0;
+};
+
+} // namespace
+
 void LowLevelScene::updatePairsInline() {
     ThreadContext* context = acquireThreadContext(*this);
     context->beginPass();
     uint32_t gained = 0;
     uint32_t lost = 0;
-    forEachSetBit(m_activePairs,
-                  [&](uint32_t index) { pairAt(index)->update(*context, m_changedPairs, gained, lost); });
+    PairUpdatePipeline pipeline(*context, m_changedPairs, gained, lost);
+    forEachSetBit(m_activePairs, [&](uint32_t index) { pipeline.give(pairAt(index)); });
+    pipeline.finish();
     setTouchCounts(gained, lost);
     releaseThreadContext(*this, context);
 }
@@ -292,9 +393,12 @@ void runPairTask(void* data) {
     auto* task = static_cast<PairTask*>(data);
     LowLevelScene& scene = *task->scene;
     ThreadContext* context = acquireThreadContext(scene);
+    PairUpdatePipeline pipeline(*context, context->newTouchBits, context->touchesGained,
+                                context->touchesLost);
     for (uint32_t i = 0; i < task->count; ++i) {
-        task->pairs[i]->update(*context, context->newTouchBits, context->touchesGained, context->touchesLost);
+        pipeline.give(task->pairs[i]);
     }
+    pipeline.finish();
     releaseThreadContext(scene, context);
 }
 
