@@ -438,7 +438,9 @@ void dynamicsPrefetchPairStores(LowLevelBody& root) {
             const auto* pair = static_cast<const PairRecord*>(owner);
             __builtin_prefetch(pair->contactManager);
             __builtin_prefetch(pair->objectA);
+            __builtin_prefetch(&pair->objectA->localOrientation);
             __builtin_prefetch(pair->objectB);
+            __builtin_prefetch(&pair->objectB->localOrientation);
         });
     }
 }
