@@ -384,7 +384,20 @@ bool overlapSphereMesh(ShapeCore* sphere, ShapeCore* mesh, OverlapPairCache*, Pa
            });
 }
 
+// Starts loading, without waiting, the parts of a box shape's record that worldBox reads: the vtable
+// pointer and the body link, the cached world pose and its stamp, and the half extents.
+void prefetchWorldBox(const ShapeCore* shape) {
+    __builtin_prefetch(shape);
+    __builtin_prefetch(&shape->body);
+    __builtin_prefetch(&shape->globalPoseStamp);
+    __builtin_prefetch(&shape->globalPose.translation);
+    __builtin_prefetch(&static_cast<const BoxShape*>(shape)->halfExtents);
+}
+
+// Both boxes' records are asked for before either is read, so that their misses overlap.
 bool overlapBoxBox(ShapeCore* a, ShapeCore* b, OverlapPairCache*, PairTestScratch*) {
+    prefetchWorldBox(a);
+    prefetchWorldBox(b);
     const OrientedBox ba = worldBox(a);
     const OrientedBox bb = worldBox(b);
     return overlapOrientedBoxes(ba.extents, ba.centre, ba.rotation, bb.extents, bb.centre, bb.rotation, true);
