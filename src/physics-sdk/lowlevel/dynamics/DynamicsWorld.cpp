@@ -430,10 +430,22 @@ void DynamicsWorld::validateIslands() {
 
 namespace {
 
-// Starts loading, without waiting, the contact store and the two shapes of every pair of the island, so that
-// the misses of the island's pairs overlap instead of following one another.
+// Starts loading, without waiting, every cache line of a body's record: the island's integration reads its
+// velocities, accelerations, pose and inertia, which lie beyond the lines its island and pair links are on.
+void dynamicsPrefetchBody(const LowLevelBody& body) {
+    constexpr size_t kLine = 64;
+    const auto* begin = reinterpret_cast<const char*>(&body);
+    for (const char* at = begin; at < begin + sizeof(LowLevelBody); at += kLine) {
+        __builtin_prefetch(at);
+    }
+}
+
+// Starts loading, without waiting, the bodies of the island and the contact store and the two shapes of every
+// pair of the island, so that the misses of the island's bodies and pairs overlap instead of following one
+// another.
 void dynamicsPrefetchPairStores(LowLevelBody& root) {
     for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
+        dynamicsPrefetchBody(*body);
         body->pairs.forEachOwner([&](void* owner) {
             const auto* pair = static_cast<const PairRecord*>(owner);
             __builtin_prefetch(pair->contactManager);
