@@ -298,7 +298,7 @@ uint32_t InteractionSceneLink::pairReportFlags(const InteractionActor& a, const 
 
 // Two shapes at rest keep their placement stamps from step to step, so a sleeping pile is not tested again
 // until something moves or reshapes one of its shapes (a pose set on a sleeping body counts as well).
-bool InteractionSceneLink::shapesOverlap(CollisionInteraction& interaction) {
+bool InteractionSceneLink::shapesOverlap(CollisionInteraction& interaction, PairTestScratch* scratch) {
     ShapeCore* a = interactionLinkShape(*interaction.elementA());
     ShapeCore* b = interactionLinkShape(*interaction.elementB());
     const uint32_t stamps[2] = {a->placementStamp(), b->placementStamp()};
@@ -306,7 +306,7 @@ bool InteractionSceneLink::shapesOverlap(CollisionInteraction& interaction) {
         interaction.overlapStamps[1] == stamps[1]) {
         return interaction.overlapFound != 0;
     }
-    const bool found = interactionLinkOverlap(a, b);
+    const bool found = interactionLinkOverlap(a, b, nullptr, scratch);
     interaction.overlapKnown = 1;
     interaction.overlapFound = found ? 1 : 0;
     interaction.overlapStamps[0] = stamps[0];
@@ -314,8 +314,10 @@ bool InteractionSceneLink::shapesOverlap(CollisionInteraction& interaction) {
     return found;
 }
 
-void InteractionSceneLink::generateContacts(ContactInteraction& interaction, NarrowPhaseContext&) {
-    interaction.setTouching(shapesOverlap(interaction));
+// The pass's context lends its test scratch, so a mesh test does not build and free colliders and result
+// lists of its own for every pair.
+void InteractionSceneLink::generateContacts(ContactInteraction& interaction, NarrowPhaseContext& context) {
+    interaction.setTouching(shapesOverlap(interaction, &context.pairScratch));
 }
 
 bool InteractionSceneLink::overlapTest(const InteractionElement& trigger, const InteractionElement& other,
