@@ -2,15 +2,18 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/SdkObjectMemory.h"
+#include "physics-sdk/foundation/cooking/TriangleMeshData.h"
 #include "physics-sdk/objects/SceneStepWorkers.h"
 #include "physics-sdk/scenecore/ActorCore.h"
 #include "physics-sdk/scenecore/HeightFieldData.h"
+#include "physics-sdk/scenecore/PointContactPairs.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 #include "physics-sdk/scenecore/ScenePairManager.h"
 #include "physics-sdk/scenecore/SdkParameterTable.h"
 #include "physics-sdk/scenecore/ShapeCore.h"
 #include "physics-sdk/scenecore/ShapePairDispatch.h"
+#include "physics-sdk/simulation/ShapeOverlaps.h"
 
 #include <cstring>
 #include <new>
@@ -34,6 +37,49 @@ ShapeCore* interactionLinkShape(const InteractionElement& element) {
     return static_cast<ShapeCore*>(element.core);
 }
 
+// The point-contact pair of a sphere and a triangle mesh, or null.
+PointContactPair* interactionLinkPointPair(ShapeCore* sphere, const ShapeCore* mesh) {
+    const PointerArray& listed = sphere->element.pairs;
+    for (uint32_t i = 0; i < listed.size(); ++i) {
+        PairInteraction* pair = PairInteraction::fromElement(listed.at(i));
+        if (pair != nullptr && pair->kind == kPairKindPointContact &&
+            ((pair->shapes[0] == sphere && pair->shapes[1] == mesh) ||
+             (pair->shapes[0] == mesh && pair->shapes[1] == sphere))) {
+            return static_cast<PointContactPair*>(pair);
+        }
+    }
+    return nullptr;
+}
+
+// The sphere-mesh overlap test in the given scratch, whose complete list of touched triangles (the test's
+// query is the contact routine's exact one) the pair keeps with the query's inputs.
+bool interactionLinkSphereMeshOverlap(TriggerTest test, ShapeCore* sphere, ShapeCore* mesh,
+                                      PairTestScratch& scratch) {
+    const bool found = test(sphere, mesh, nullptr, &scratch);
+    const TriangleMeshData* data = mesh->getTriangleMeshData();
+    PointContactPair* pair = interactionLinkPointPair(sphere, mesh);
+    if (pair == nullptr) {
+        return found;
+    }
+    SphereMeshTouch& kept = pair->sphereMeshTouch;
+    kept.model = nullptr;
+    const GrowableArray& touched = scratch.touchedTriangles;
+    if (data == nullptr || data->collisionModel == nullptr ||
+        !pair->sphereMeshTriangles.resize(touched.count)) {
+        return found;
+    }
+    if (touched.count != 0) {
+        std::memcpy(pair->sphereMeshTriangles.data(), touched.data, sizeof(uint32_t) * touched.count);
+    }
+    kept.meshPose = *mesh->getGlobalPose();
+    kept.centre = sphere->getGlobalPose()->translation;
+    kept.radius = sphere->getSphereRadius();
+    kept.stamps[0] = sphere->placementStamp();
+    kept.stamps[1] = mesh->placementStamp();
+    kept.model = data->collisionModel;
+    return found;
+}
+
 // The dispatch's overlap test of the two shapes on their current poses; false for kinds without one.
 bool interactionLinkOverlap(ShapeCore* a, ShapeCore* b, OverlapPairCache* cache = nullptr,
                             PairTestScratch* scratch = nullptr) {
@@ -44,7 +90,13 @@ bool interactionLinkOverlap(ShapeCore* a, ShapeCore* b, OverlapPairCache* cache 
         return false;
     }
     const TriggerTest test = getShapePairDispatch().triggerTests[shapePairSlot(a->getKind(), b->getKind())];
-    return test != nullptr && test(a, b, cache, scratch);
+    if (test == nullptr) {
+        return false;
+    }
+    if (test == sphereMeshOverlapTest() && scratch != nullptr) {
+        return interactionLinkSphereMeshOverlap(test, a, b, *scratch);
+    }
+    return test(a, b, cache, scratch);
 }
 
 void interactionLinkRunNarrowPhasePass(void* manager) {
