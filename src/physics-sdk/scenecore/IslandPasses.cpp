@@ -333,6 +333,10 @@ RigidBodyCore* islandSharingBody(const PairInteraction& pair, uint32_t side) {
     return body != nullptr && !body->isKinematic() && body->lowLevelBody != 0 ? body : nullptr;
 }
 
+// How far ahead of the first sharing sweep the pairs' bodies start loading; their shapes twice and the pairs
+// three times as far.
+constexpr uint32_t kSharingPrefetchDistance = 4;
+
 // The lower of the two bodies' wake counters takes the higher one; answers whether it changed.
 bool islandShareWakeCounter(RigidBodyCore& a, RigidBodyCore& b) {
     if (a.wakeCounter == b.wakeCounter) {
@@ -351,6 +355,33 @@ bool islandShareWakeCounter(RigidBodyCore& a, RigidBodyCore& b) {
 bool islandShareWakeCountersOnce(ScenePairManager& pairs, PointerArray* list, bool& listed) {
     bool changed = false;
     for (uint32_t i = 0; i < pairs.interactionCount(); ++i) {
+        const uint32_t count = pairs.interactionCount();
+        // Loads started ahead, in the loop's body as in the read-back: the pair three times
+        // kSharingPrefetchDistance ahead, the shapes of the one twice as far and their bodies' records
+        // kSharingPrefetchDistance ahead.
+        if (i + 3 * kSharingPrefetchDistance < count) {
+            const PairInteraction* ahead = pairs.interactionAt(i + 3 * kSharingPrefetchDistance);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->touchState);
+        }
+        if (i + 2 * kSharingPrefetchDistance < count) {
+            const PairInteraction* ahead = pairs.interactionAt(i + 2 * kSharingPrefetchDistance);
+            for (const ShapeCore* shape : ahead->shapes) {
+                if (shape != nullptr) {
+                    __builtin_prefetch(&shape->body);
+                }
+            }
+        }
+        if (i + kSharingPrefetchDistance < count) {
+            const PairInteraction* ahead = pairs.interactionAt(i + kSharingPrefetchDistance);
+            for (const ShapeCore* shape : ahead->shapes) {
+                if (shape != nullptr && shape->body != nullptr) {
+                    __builtin_prefetch(&shape->body->lowLevelBody);
+                    __builtin_prefetch(&shape->body->bodyFlags);
+                    __builtin_prefetch(&shape->body->wakeCounter);
+                }
+            }
+        }
         const PairInteraction& pair = *pairs.interactionAt(i);
         if (!pair.hasTouch(kTouchFound)) {
             continue;
