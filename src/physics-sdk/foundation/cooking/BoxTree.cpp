@@ -446,7 +446,7 @@ void BoxTree::destroy() {
     m_refitMaskWords = 0;
 }
 
-bool BoxTree::startBuild(BoxTreeBuilder* builder) {
+bool BoxTree::startBuild(BoxTreeBuilder* builder, bool keepParents) {
     if (builder == nullptr || builder->primitiveCount == 0) {
         return false;
     }
@@ -461,13 +461,17 @@ bool BoxTree::startBuild(BoxTreeBuilder* builder) {
     m_indices = static_cast<uint32_t*>(
         allocateScratch(sizeof(uint32_t) * static_cast<size_t>(n), kBoxTreeIndexFlags));
     m_nodes = boxTreeAllocateNodes(2 * n - 1);
-    m_parents = static_cast<uint32_t*>(
-        allocateScratch(sizeof(uint32_t) * (2 * static_cast<size_t>(n) - 1), kBoxTreeIndexFlags));
-    if (m_indices == nullptr || m_nodes == nullptr || m_parents == nullptr) {
+    if (keepParents) {
+        m_parents = static_cast<uint32_t*>(
+            allocateScratch(sizeof(uint32_t) * (2 * static_cast<size_t>(n) - 1), kBoxTreeIndexFlags));
+    }
+    if (m_indices == nullptr || m_nodes == nullptr || (keepParents && m_parents == nullptr)) {
         release();
         return false;
     }
-    m_parents[0] = kBoxTreeNoParent;
+    if (keepParents) {
+        m_parents[0] = kBoxTreeNoParent;
+    }
     for (uint32_t i = 0; i < n; ++i)
         m_indices[i] = i;
     builder->nodePool = m_nodes;
@@ -478,7 +482,7 @@ bool BoxTree::startBuild(BoxTreeBuilder* builder) {
 }
 
 bool BoxTree::build(BoxTreeBuilder* builder) {
-    if (!startBuild(builder)) {
+    if (!startBuild(builder, false)) {
         return false;
     }
     // Depth first, first child before second, as a recursion would; an explicit stack keeps deep trees
@@ -499,7 +503,6 @@ bool BoxTree::build(BoxTreeBuilder* builder) {
         }
         if (!node->isLeaf()) {
             const uint32_t first = static_cast<uint32_t>(node->firstChild() - m_nodes);
-            noteParentOf(first, *node);
             pending.push(first + 1);
             pending.push(first);
         }
@@ -516,7 +519,7 @@ bool BoxTree::build(BoxTreeBuilder* builder) {
 
 int BoxTree::buildProgressive(BoxTreeBuilder* builder, int mode, uint32_t budget) {
     if (mode == 0) {
-        if (!startBuild(builder)) {
+        if (!startBuild(builder, true)) {
             return -1;
         }
         m_workList = sdkNewFrom<GrowableArray>(ScratchHeap{kBoxTreeWorkListFlags});
@@ -604,7 +607,7 @@ void BoxTree::noteParentOf(uint32_t firstChild, const BoxTreeNode& node) {
     m_parents[firstChild + 1] = parent;
 }
 
-// The path to the root is walked in the parent table, so marking reads no node.
+// The path to the root is walked in the parent table when the build kept one, so marking reads no node.
 void BoxTree::markForRefit(uint32_t nodeIndex) {
     if (nodeIndex >= m_nodeCount) {
         reportInvalidOperation("box tree: refit mark past the nodes", __FILE__, __LINE__);
@@ -616,13 +619,28 @@ void BoxTree::markForRefit(uint32_t nodeIndex) {
             return;
         }
     }
+    if (m_parents == nullptr) {
+        for (const BoxTreeNode* node = m_nodes + nodeIndex; node != nullptr; node = node->parent) {
+            if (!markNodeForRefit(static_cast<uint32_t>(node - m_nodes))) {
+                break;
+            }
+        }
+        return;
+    }
     for (uint32_t index = nodeIndex; index != kBoxTreeNoParent; index = m_parents[index]) {
-        const uint32_t bit = 1u << (index & 31);
-        if ((m_refitMask[index >> 5] & bit) != 0) {
+        if (!markNodeForRefit(index)) {
             break;
         }
-        m_refitMask[index >> 5] |= bit;
     }
+}
+
+bool BoxTree::markNodeForRefit(uint32_t index) {
+    const uint32_t bit = 1u << (index & 31);
+    if ((m_refitMask[index >> 5] & bit) != 0) {
+        return false;
+    }
+    m_refitMask[index >> 5] |= bit;
+    return true;
 }
 
 int BoxTree::refitMarked(const MinMaxBox* primitiveBoxes) {

@@ -164,13 +164,17 @@ public:
     }
 
 private:
-    bool startBuild(BoxTreeBuilder* builder);
+    // keepParents: the build writes the parent table (the progressive build's trees are marked for refit).
+    bool startBuild(BoxTreeBuilder* builder, bool keepParents);
+    // Sets the node's mark; false when it was set already.
+    bool markNodeForRefit(uint32_t index);
     void refitNode(BoxTreeNode& node, const MinMaxBox* primitiveBoxes);
     void noteParentOf(uint32_t firstChild, const BoxTreeNode& node);
 
     uint32_t* m_indices = nullptr;
     BoxTreeNode* m_nodes = nullptr;
-    // Each node's parent index (kBoxTreeNoParent for the root), written as the build splits nodes.
+    // Each node's parent index (kBoxTreeNoParent for the root), written as the progressive build splits
+    // nodes; null for the one-call build's trees, whose marks walk the nodes.
     uint32_t* m_parents = nullptr;
     uint32_t* m_refitMask = nullptr;
     uint32_t m_refitMaskWords = 0;
