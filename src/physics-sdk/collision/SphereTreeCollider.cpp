@@ -38,27 +38,6 @@ bool SphereTreeCollider::setupQuery(SphereTouchCache& cache, const Sphere& spher
     return false;
 }
 
-bool SphereTreeCollider::touchesNode(const Vector3& n, const Vector3& h) const {
-    float sum = 0.0f;
-    for (int k = 0; k < 3; ++k) {
-        const float t = m_centre[k] - n[k];
-        if (t + h[k] < 0.0f) {
-            const float s = t + h[k];
-            sum += s * s;
-            if (sum > m_radiusSquared) {
-                return false;
-            }
-        } else if (t - h[k] > 0.0f) {
-            const float s = t - h[k];
-            sum += s * s;
-            if (sum > m_radiusSquared) {
-                return false;
-            }
-        }
-    }
-    return sum <= m_radiusSquared;
-}
-
 bool SphereTreeCollider::touchesTriangle(const Vector3& q0, const Vector3& q1, const Vector3& q2) {
     countPrimitiveTest();
     if (m_centre.distanceSquared(q2) <= m_radiusSquared || m_centre.distanceSquared(q1) <= m_radiusSquared ||

@@ -8,6 +8,8 @@
 #include "physics-sdk/collision/VolumeCollider.h"
 #include "physics-sdk/primitives/WorldShapes.h"
 
+#include <xmmintrin.h>
+
 namespace vireo::physicssdk {
 
 struct BoxTreeNode;
@@ -33,7 +35,23 @@ public:
     bool setupQuery(SphereTouchCache& cache, const Sphere& sphere, const ColumnMatrix4x4* sphereToWorld,
                     const ColumnMatrix4x4* modelToWorld);
 
-    bool touchesNode(const Vector3& centre, const Vector3& halfExtents) const;
+    // In the header so that the tree walks inline it. The gap outside the box along each axis is chosen
+    // with lane masks rather than branches (which the walk mispredicts): below the box t + h, above it t - h,
+    // within it 0; the squared gaps are summed in axis order. The sum only grows, so summing all three gives
+    // the answer an early way out would.
+    bool touchesNode(const Vector3& centre, const Vector3& halfExtents) const {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 t = _mm_sub_ps(_mm_setr_ps(m_centre.x, m_centre.y, m_centre.z, 0.0f),
+                                    _mm_setr_ps(centre.x, centre.y, centre.z, 0.0f));
+        const __m128 h = _mm_setr_ps(halfExtents.x, halfExtents.y, halfExtents.z, 0.0f);
+        const __m128 below = _mm_add_ps(t, h);
+        const __m128 above = _mm_max_ps(_mm_sub_ps(t, h), zero); // above the box, else 0
+        const __m128 isBelow = _mm_cmplt_ps(below, zero);
+        const __m128 gap = _mm_or_ps(_mm_and_ps(isBelow, below), _mm_andnot_ps(isBelow, above));
+        alignas(16) float squared[4];
+        _mm_store_ps(squared, _mm_mul_ps(gap, gap));
+        return squared[0] + squared[1] + squared[2] <= m_radiusSquared;
+    }
     // The exact test; counts one primitive test.
     bool touchesTriangle(const Vector3& q0, const Vector3& q1, const Vector3& q2);
     bool touchesLeafTriangle(const Vector3& q0, const Vector3& q1, const Vector3& q2);

@@ -2,15 +2,18 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/SdkObjectMemory.h"
+#include "physics-sdk/foundation/cooking/TriangleMeshData.h"
 #include "physics-sdk/objects/SceneStepWorkers.h"
 #include "physics-sdk/scenecore/ActorCore.h"
 #include "physics-sdk/scenecore/HeightFieldData.h"
+#include "physics-sdk/scenecore/PointContactPairs.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
 #include "physics-sdk/scenecore/SceneCore.h"
 #include "physics-sdk/scenecore/ScenePairManager.h"
 #include "physics-sdk/scenecore/SdkParameterTable.h"
 #include "physics-sdk/scenecore/ShapeCore.h"
 #include "physics-sdk/scenecore/ShapePairDispatch.h"
+#include "physics-sdk/simulation/ShapeOverlaps.h"
 
 #include <cstring>
 #include <new>
@@ -38,6 +41,49 @@ ShapeCore* interactionLinkShape(const InteractionElement& element) {
     return static_cast<ShapeCore*>(element.core);
 }
 
+// The point-contact pair of a sphere and a triangle mesh, or null.
+PointContactPair* interactionLinkPointPair(ShapeCore* sphere, const ShapeCore* mesh) {
+    const PointerArray& listed = sphere->element.pairs;
+    for (uint32_t i = 0; i < listed.size(); ++i) {
+        PairInteraction* pair = PairInteraction::fromElement(listed.at(i));
+        if (pair != nullptr && pair->kind == kPairKindPointContact &&
+            ((pair->shapes[0] == sphere && pair->shapes[1] == mesh) ||
+             (pair->shapes[0] == mesh && pair->shapes[1] == sphere))) {
+            return static_cast<PointContactPair*>(pair);
+        }
+    }
+    return nullptr;
+}
+
+// The sphere-mesh overlap test in the given scratch, whose complete list of touched triangles (the test's
+// query is the contact routine's exact one) the pair keeps with the query's inputs.
+bool interactionLinkSphereMeshOverlap(TriggerTest test, ShapeCore* sphere, ShapeCore* mesh,
+                                      PairTestScratch& scratch) {
+    const bool found = test(sphere, mesh, nullptr, &scratch);
+    const TriangleMeshData* data = mesh->getTriangleMeshData();
+    PointContactPair* pair = interactionLinkPointPair(sphere, mesh);
+    if (pair == nullptr) {
+        return found;
+    }
+    SphereMeshTouch& kept = pair->sphereMeshTouch;
+    kept.model = nullptr;
+    const GrowableArray& touched = scratch.touchedTriangles;
+    if (data == nullptr || data->collisionModel == nullptr ||
+        !pair->sphereMeshTriangles.resize(touched.count)) {
+        return found;
+    }
+    if (touched.count != 0) {
+        std::memcpy(pair->sphereMeshTriangles.data(), touched.data, sizeof(uint32_t) * touched.count);
+    }
+    kept.meshPose = *mesh->getGlobalPose();
+    kept.centre = sphere->getGlobalPose()->translation;
+    kept.radius = sphere->getSphereRadius();
+    kept.stamps[0] = sphere->placementStamp();
+    kept.stamps[1] = mesh->placementStamp();
+    kept.model = data->collisionModel;
+    return found;
+}
+
 // The dispatch's overlap test of the two shapes on their current poses; false for kinds without one.
 bool interactionLinkOverlap(ShapeCore* a, ShapeCore* b, OverlapPairCache* cache = nullptr,
                             PairTestScratch* scratch = nullptr) {
@@ -48,7 +94,13 @@ bool interactionLinkOverlap(ShapeCore* a, ShapeCore* b, OverlapPairCache* cache 
         return false;
     }
     const TriggerTest test = getShapePairDispatch().triggerTests[shapePairSlot(a->getKind(), b->getKind())];
-    return test != nullptr && test(a, b, cache, scratch);
+    if (test == nullptr) {
+        return false;
+    }
+    if (test == sphereMeshOverlapTest() && scratch != nullptr) {
+        return interactionLinkSphereMeshOverlap(test, a, b, *scratch);
+    }
+    return test(a, b, cache, scratch);
 }
 
 void interactionLinkRunNarrowPhasePass(void* manager) {
@@ -334,7 +386,7 @@ uint32_t InteractionSceneLink::pairReportFlags(const InteractionActor& a, const 
 
 // Two shapes at rest keep their placement stamps from step to step, so a sleeping pile is not tested again
 // until something moves or reshapes one of its shapes (a pose set on a sleeping body counts as well).
-bool InteractionSceneLink::shapesOverlap(CollisionInteraction& interaction) {
+bool InteractionSceneLink::shapesOverlap(CollisionInteraction& interaction, PairTestScratch* scratch) {
     ShapeCore* a = interactionLinkShape(*interaction.elementA());
     ShapeCore* b = interactionLinkShape(*interaction.elementB());
     const uint32_t stamps[2] = {a->placementStamp(), b->placementStamp()};
@@ -342,7 +394,7 @@ bool InteractionSceneLink::shapesOverlap(CollisionInteraction& interaction) {
         interaction.overlapStamps[1] == stamps[1]) {
         return interaction.overlapFound != 0;
     }
-    const bool found = interactionLinkOverlap(a, b);
+    const bool found = interactionLinkOverlap(a, b, nullptr, scratch);
     interaction.overlapKnown = 1;
     interaction.overlapFound = found ? 1 : 0;
     interaction.overlapStamps[0] = stamps[0];
@@ -350,8 +402,10 @@ bool InteractionSceneLink::shapesOverlap(CollisionInteraction& interaction) {
     return found;
 }
 
-void InteractionSceneLink::generateContacts(ContactInteraction& interaction, NarrowPhaseContext&) {
-    interaction.setTouching(shapesOverlap(interaction));
+// The pass's context lends its test scratch, so a mesh test does not build and free colliders and result
+// lists of its own for every pair.
+void InteractionSceneLink::generateContacts(ContactInteraction& interaction, NarrowPhaseContext& context) {
+    interaction.setTouching(shapesOverlap(interaction, &context.pairScratch));
 }
 
 bool InteractionSceneLink::overlapTest(const InteractionElement& trigger, const InteractionElement& other,

@@ -99,8 +99,8 @@ private:
     bool refreshElement(InteractionElement& element, ShapeCore& shape);
     void freeElement(uint32_t index);
     // The overlap test of the interaction's two shapes, or its last answer while neither shape's placement
-    // stamp changed since.
-    bool shapesOverlap(CollisionInteraction& interaction);
+    // stamp changed since; the test works in the given scratch, or (null) in one of its own.
+    bool shapesOverlap(CollisionInteraction& interaction, PairTestScratch* scratch = nullptr);
 
     SceneCore* m_scene;
     IdAllocator m_ids;

@@ -10,6 +10,7 @@
 #include "physics-sdk/scenecore/ShapeTypes.h"
 #include "physics-sdk/scenecore/WheelShape.h"
 
+#include <cstring>
 #include <utility>
 
 namespace vireo::physicssdk {
@@ -71,6 +72,14 @@ void pointDominance(const PairInteraction& pair, float (&out)[2]) {
 
 } // namespace
 
+bool sphereMeshTouchMatches(const SphereMeshTouch& kept, const void* model, const Matrix3x4& meshPose,
+                            const Vector3& centre, float radius, uint32_t sphereStamp, uint32_t meshStamp) {
+    return kept.model != nullptr && kept.model == model && kept.stamps[0] == sphereStamp &&
+           kept.stamps[1] == meshStamp && std::memcmp(&kept.radius, &radius, sizeof radius) == 0 &&
+           std::memcmp(&kept.centre, &centre, sizeof centre) == 0 &&
+           std::memcmp(&kept.meshPose, &meshPose, sizeof meshPose) == 0;
+}
+
 PointContactPair::PointContactPair(ShapeCore* shape0, ShapeCore* shape1, ActorPair* pairOfActors,
                                    PairManager* owner) {
     initKindOneLevel(shape0, shape1, pairOfActors, owner, kPairKindPointContact);
@@ -79,6 +88,7 @@ PointContactPair::PointContactPair(ShapeCore* shape0, ShapeCore* shape1, ActorPa
 PointContactPair::~PointContactPair() {
     releasePointConstraints();
     contactPoints.release();
+    sphereMeshTriangles.release();
     if (stateByte == kPointPairWheelPath) {
         releaseWheelRows();
     }

@@ -46,6 +46,23 @@ struct PointConstraintEntry {
     uint8_t noAnchor;
 };
 
+// The triangles an exact sphere query of a sphere-mesh pair found, with the inputs it ran with: the
+// sphere's world centre and radius, the mesh shape's world pose and collision model, both shapes' placement
+// stamps. The object layer's touching test of the pair runs that query before the step's contact routine,
+// which runs it again on the same inputs: while every input is unchanged, bit for bit, the routine takes
+// the kept list (the same triangles in the same order) once.
+struct SphereMeshTouch {
+    const void* model = nullptr; // null while no list is kept
+    Matrix3x4 meshPose;
+    Vector3 centre{0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+    uint32_t stamps[2] = {0, 0}; // the sphere's, then the mesh's
+};
+
+// Whether the kept list's inputs are, bit for bit, the ones given.
+bool sphereMeshTouchMatches(const SphereMeshTouch& kept, const void* model, const Matrix3x4& meshPose,
+                            const Vector3& centre, float radius, uint32_t sphereStamp, uint32_t meshStamp);
+
 // The state byte's value after the wheel path took a point.
 inline constexpr uint8_t kPointPairWheelPath = 2;
 // The smallest cosine between a persistent contact's normal and a new point's for them to match.
@@ -83,6 +100,9 @@ public:
     RecordArray<ContactPointRecord> contactPoints;
     uint8_t stateByte = 0;
     uint8_t secondByte = 255;
+    // A sphere-mesh pair's kept query (SphereMeshTouch) and its triangles.
+    SphereMeshTouch sphereMeshTouch;
+    RecordArray<uint32_t> sphereMeshTriangles;
 
 private:
     void localForm(const ContactPointRecord& record, Vector3& localA, Vector3& localB, Vector3& normalA,

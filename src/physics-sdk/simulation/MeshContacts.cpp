@@ -576,14 +576,37 @@ template <typename Run> void meshContactWithContext(void* scratch, Run&& run) {
     run(own);
 }
 
+// The sphere generator with the triangle list the pair kept, when the query that found it ran on the
+// inputs the generator would query with now; the list serves once.
+void sphereMeshRoutine(ShapeCore& sphere, TriangleMeshShape& mesh, PointContactPair& pair,
+                       MeshContactSink& sink, MeshContactContext& context) {
+    SphereMeshTouch& kept = pair.sphereMeshTouch;
+    if (sphereMeshTouchMatches(kept, mesh.meshData().collisionModel, *mesh.getGlobalPose(),
+                               sphere.getGlobalPose()->translation, sphere.getSphereRadius(),
+                               sphere.placementStamp(), mesh.placementStamp())) {
+        context.keptSphereTriangles = pair.sphereMeshTriangles.data();
+        context.keptSphereTriangleCount = pair.sphereMeshTriangles.size();
+    }
+    kept.model = nullptr;
+    generateSphereMeshContacts(sphere, mesh, sink, context);
+    context.keptSphereTriangles = nullptr;
+    context.keptSphereTriangleCount = 0;
+}
+
 template <void (*Generate)(ShapeCore&, TriangleMeshShape&, MeshContactSink&, MeshContactContext&)>
 void meshContactRoutine(ShapeCore* lower, ShapeCore* higher, void* pair, void* scratch) {
     if (pair == nullptr || higher->getKind() != static_cast<uint32_t>(kShapeTriangleMesh)) {
         return;
     }
-    PointPairMeshSink sink(*static_cast<PointContactPair*>(pair));
+    auto& contactPair = *static_cast<PointContactPair*>(pair);
+    PointPairMeshSink sink(contactPair);
     meshContactWithContext(scratch, [&](MeshContactContext& context) {
-        Generate(*lower, *static_cast<TriangleMeshShape*>(higher), sink, context);
+        auto& mesh = *static_cast<TriangleMeshShape*>(higher);
+        if constexpr (Generate == &generateSphereMeshContacts) {
+            sphereMeshRoutine(*lower, mesh, contactPair, sink, context);
+        } else {
+            Generate(*lower, mesh, sink, context);
+        }
     });
 }
 
@@ -706,15 +729,25 @@ void generateSphereMeshContacts(ShapeCore& sphere, TriangleMeshShape& mesh, Mesh
     SphereMeshCall call{sphere, mesh, sink, sphere.getGlobalPose()->translation, sphere.getSphereRadius()};
     meshContactSwitches(context.sphereCollider, !surface);
     const ColumnMatrix4x4 meshToWorld = meshContactColumnPose(*mesh.getGlobalPose());
-    context.results.clear();
-    const Sphere volume{call.centre, call.radius};
-    if (!context.sphereCollider.collide(context.sphereCache, volume, mesh.meshData().collisionModel, nullptr,
-                                        &meshToWorld) ||
-        !context.sphereCollider.hasContact() || context.sphereCollider.resultCount() == 0) {
+    uint32_t count = 0;
+    const uint32_t* triangles = nullptr;
+    if (context.keptSphereTriangles != nullptr && !surface) {
+        count = context.keptSphereTriangleCount;
+        triangles = context.keptSphereTriangles;
+    } else {
+        context.results.clear();
+        const Sphere volume{call.centre, call.radius};
+        if (!context.sphereCollider.collide(context.sphereCache, volume, mesh.meshData().collisionModel,
+                                            nullptr, &meshToWorld) ||
+            !context.sphereCollider.hasContact()) {
+            return;
+        }
+        count = context.sphereCollider.resultCount();
+        triangles = context.sphereCollider.resultIndices();
+    }
+    if (count == 0) {
         return;
     }
-    const uint32_t count = context.sphereCollider.resultCount();
-    const uint32_t* triangles = context.sphereCollider.resultIndices();
     if (count == 1 && collideSphereSingleTriangle(call, triangles[0])) {
         return;
     }

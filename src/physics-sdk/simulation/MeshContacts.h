@@ -72,6 +72,10 @@ public:
     CapsuleTouchCache capsuleCache;
     // The convex height-mesh contacts' scratch.
     ContactWorkspace workspace;
+    // A list of the triangles the sphere generator's query would find, handed in by its caller (null: the
+    // generator runs the query).
+    const uint32_t* keptSphereTriangles = nullptr;
+    uint32_t keptSphereTriangleCount = 0;
 
 private:
     uint32_t* m_stamps = nullptr;

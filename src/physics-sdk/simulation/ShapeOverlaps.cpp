@@ -644,6 +644,10 @@ Matrix3x4 hullProjectionTransform(const Matrix3x4& pose) {
     return out;
 }
 
+TriggerTest sphereMeshOverlapTest() {
+    return &overlapSphereMesh;
+}
+
 void fillShapeOverlapTests(ShapePairDispatch& dispatch) {
     const auto entry = [&dispatch](int32_t lower, int32_t higher, TriggerTest test) {
         dispatch.triggerTests[shapePairSlot(lower, higher)] = test;

@@ -101,5 +101,8 @@ Matrix3x4 hullProjectionTransform(const Matrix3x4& pose);
 
 // Fills the dispatch's overlap table with the entries above (heightfield entries excepted).
 void fillShapeOverlapTests(ShapePairDispatch& dispatch);
+// The test fillShapeOverlapTests puts in the sphere-triangle mesh entry: the exact sphere query of the
+// mesh, whose complete list of touched triangles it leaves in the scratch's touchedTriangles.
+TriggerTest sphereMeshOverlapTest();
 
 } // namespace vireo::physicssdk

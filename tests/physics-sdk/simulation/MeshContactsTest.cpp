@@ -9,12 +9,15 @@
 // inclusive grid bound, the pose inverse and the gate's once-only warning; and spheres, capsules, a cube
 // hull and a box dropped on a quad mesh (with and without a height axis) in a stepped scene coming to rest at
 // their analytic heights, also with the scene stepping on its own thread; an ignore pair flag dropping a
-// resting sphere's pair at once and its clearing bringing it back.
+// resting sphere's pair at once and its clearing bringing it back; a sphere-mesh pair's kept triangle list
+// serving its contact routine once and only on the inputs it was found with.
 #include "physics-sdk/simulation/MeshContacts.h"
 #include "MeshShapeTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/objects/ConvexMeshCore.h"
 #include "physics-sdk/objects/SdkScene.h"
+#include "physics-sdk/scenecore/PointContactPairs.h"
+#include "physics-sdk/scenecore/ShapePairDispatch.h"
 #include "physics-sdk/simulation/ConvexShape.h"
 
 #include <gtest/gtest.h>
@@ -603,6 +606,71 @@ TEST_F(MeshContactsTest, IgnoringTheMeshPairLetsTheSphereFallAndClearingItCatche
         stepOnce(1.0f / 60.0f);
     }
     EXPECT_NEAR(body->massPose.position.y, 1.0f, 5e-3f);
+}
+
+// The triangle list a sphere-mesh pair keeps (the object layer's touching test leaves it there) serves the
+// pair's contact routine once, and only on the inputs it was found with: a kept list naming a triangle far
+// from the sphere gives no contact while the sphere, the mesh and their placement are as they were, the next
+// call queries again, and once the sphere moved the kept list is passed over.
+TEST_F(MeshContactsTest, AKeptTriangleListServesTheContactRoutineOnlyOnItsOwnInputs) {
+    makeStepScene(Vector3{0, 0, 0});
+    TriangleMeshShape* ground =
+        staticMeshShape(cookMesh(meshTestGrid(4, nullptr)), Vector3{-2.0f, 0.5f, -2.0f});
+    ASSERT_NE(ground, nullptr);
+    RigidBodyCore* body =
+        makeBody(boxBodyDescriptor(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0.2f, 0.98f, 0.1f}, 1.0f));
+    ShapeCreationRecord record;
+    record.kind = kShapeSphere;
+    record.body = body;
+    record.radius = 0.5f;
+    auto* ball = static_cast<ShapeCore*>(stepScene->createShape(record));
+    ASSERT_NE(ball, nullptr);
+    madeShapes.push_back(ball);
+    stepOnce(1.0f / 60.0f);
+    PointContactPair* pair = nullptr;
+    for (uint32_t i = 0; i < ball->element.pairs.size() && pair == nullptr; ++i) {
+        PairInteraction* listed = PairInteraction::fromElement(ball->element.pairs.at(i));
+        if (listed != nullptr && listed->kind == kPairKindPointContact) {
+            pair = static_cast<PointContactPair*>(listed);
+        }
+    }
+    ASSERT_NE(pair, nullptr);
+    const auto contacts = [&] {
+        pair->contactPoints.clear();
+        getShapePairDispatch().dispatchContacts(pair->shapes[0], pair->shapes[1], pair, nullptr);
+        return pair->contactPoints.size();
+    };
+    // A triangle whose corners are all more than 1.5 from the sphere's centre.
+    const Vector3 centre = ball->getGlobalPose()->translation;
+    uint32_t far = ground->meshData().triangleCount;
+    for (uint32_t t = 0; t < ground->meshData().triangleCount && far == ground->meshData().triangleCount;
+         ++t) {
+        Vector3 v[3];
+        ground->worldTriangle(t, v);
+        if (v[0].distanceSquared(centre) > 2.25f && v[1].distanceSquared(centre) > 2.25f &&
+            v[2].distanceSquared(centre) > 2.25f) {
+            far = t;
+        }
+    }
+    ASSERT_LT(far, ground->meshData().triangleCount);
+    const auto keepFarTriangle = [&] {
+        SphereMeshTouch& kept = pair->sphereMeshTouch;
+        kept.meshPose = *ground->getGlobalPose();
+        kept.centre = ball->getGlobalPose()->translation;
+        kept.radius = ball->getSphereRadius();
+        kept.stamps[0] = ball->placementStamp();
+        kept.stamps[1] = ground->placementStamp();
+        kept.model = ground->meshData().collisionModel;
+        ASSERT_TRUE(pair->sphereMeshTriangles.resize(1));
+        pair->sphereMeshTriangles[0] = far;
+    };
+    ASSERT_GT(contacts(), 0u);
+    keepFarTriangle();
+    EXPECT_EQ(contacts(), 0u);
+    EXPECT_GT(contacts(), 0u);
+    keepFarTriangle();
+    body->setGlobalPosition(Vector3{0.25f, 0.98f, 0.1f});
+    EXPECT_GT(contacts(), 0u);
 }
 
 // The same drop when the scene steps on its own thread with two workers: the contact scratch is made and
