@@ -250,7 +250,7 @@ bool DynamicTreePruner::remove(PrunerObject& object) {
 void DynamicTreePruner::prefetchUpdate(const PrunerObject& object) const {
     const int32_t leaf = leafOf(object.poolIndex == kPrunerPoolIndexNone ? -1 : object.poolIndex);
     if (leaf != -1 && m_tree != nullptr) {
-        __builtin_prefetch(m_tree->nodesArray() + leaf);
+        m_tree->prefetchRefitPath(static_cast<uint32_t>(leaf));
     }
 }
 

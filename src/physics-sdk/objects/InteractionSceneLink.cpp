@@ -23,6 +23,10 @@ namespace vireo::physicssdk::api {
 
 namespace {
 
+// How far ahead of the element refresh the owners are loaded; the shapes twice and the elements three times
+// as far.
+constexpr uint32_t kElementPrefetchDistance = 4;
+
 // The slot of the array at index, grown with nulls to reach it; null when it cannot grow.
 void** interactionLinkSlot(PointerArray& array, uint32_t index) {
     while (array.size() <= index) {
@@ -280,6 +284,38 @@ void InteractionSceneLink::removeEntry(void* entry) {
 // when the scene's filter tables changed.
 void InteractionSceneLink::afterPairs() {
     for (uint32_t i = 0; i < m_elements.size(); ++i) {
+        // For the refresh at i: the element 3 x kElementPrefetchDistance ahead starts loading, the shape of
+        // the one twice as far and the owner of the one kElementPrefetchDistance ahead, each loaded by the
+        // earlier ones. The loads stay in the loop's body: moved into a function of their own, the call was
+        // dropped from the optimised build as one without effects.
+        const uint32_t count = m_elements.size();
+        if (i + 3 * kElementPrefetchDistance < count) {
+            if (const void* element = m_elements.at(i + 3 * kElementPrefetchDistance)) {
+                __builtin_prefetch(element);
+                __builtin_prefetch(static_cast<const InteractionElement*>(element)->filterWords);
+            }
+        }
+        if (i + 2 * kElementPrefetchDistance < count) {
+            if (const auto* element =
+                    static_cast<const InteractionElement*>(m_elements.at(i + 2 * kElementPrefetchDistance))) {
+                const ShapeCore* shape = interactionLinkShape(*element);
+                __builtin_prefetch(shape);
+                __builtin_prefetch(&shape->element.owner);
+                __builtin_prefetch(&shape->groupMask);
+                __builtin_prefetch(&shape->shapeFlags);
+            }
+        }
+        if (i + kElementPrefetchDistance < count) {
+            if (const auto* element =
+                    static_cast<const InteractionElement*>(m_elements.at(i + kElementPrefetchDistance))) {
+                if (const ActorCore* owner = interactionLinkShape(*element)->getOwner()) {
+                    __builtin_prefetch(owner);
+                    __builtin_prefetch(&owner->actorFlags);
+                    __builtin_prefetch(&owner->collisionGroup);
+                    __builtin_prefetch(&owner->reportFlags);
+                }
+            }
+        }
         if (auto* element = static_cast<InteractionElement*>(m_elements.at(i))) {
             if (refreshElement(*element, *interactionLinkShape(*element))) {
                 m_manager.markElementDirty(element);

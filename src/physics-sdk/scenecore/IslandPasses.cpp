@@ -115,6 +115,10 @@ void islandNoteForUnwind(PointerArray& noted, RigidBodyCore& body, SceneCore& sc
     }
 }
 
+// How far ahead of the read-back the actors' first lines (twice as far) and the bodies' step state (this far)
+// start loading.
+constexpr uint32_t kReadBackPrefetchDistance = 4;
+
 // Every awake body read back and updated; those whose sleep test put them to sleep leave the awake
 // state. The island roots with joint trees and the bodies with swept shapes met on the way are noted
 // once each; after every body is read back they are unwound in reverse order: trees projected, sweeps
@@ -122,6 +126,27 @@ void islandNoteForUnwind(PointerArray& noted, RigidBodyCore& body, SceneCore& sc
 void islandUpdateBodies(SceneCore& scene) {
     PointerArray noted;
     for (uint32_t i = 0; i < scene.liveActors.size(); ++i) {
+        // The loads started ahead stay in the loop's body: moved into a helper of their own, they were
+        // missing from the optimised build's code.
+        if (i + 2 * kReadBackPrefetchDistance < scene.liveActors.size()) {
+            __builtin_prefetch(scene.liveActors.at(i + 2 * kReadBackPrefetchDistance));
+        }
+        if (i + kReadBackPrefetchDistance < scene.liveActors.size()) {
+            const auto* ahead =
+                static_cast<const ActorCore*>(scene.liveActors.at(i + kReadBackPrefetchDistance));
+            if (!ahead->isStatic()) {
+                const auto& next = static_cast<const RigidBodyCore&>(*ahead);
+                __builtin_prefetch(&next.massPose);
+                __builtin_prefetch(&next.previousMassPose);
+                __builtin_prefetch(&next.pose);
+                __builtin_prefetch(&next.stateFlags);
+                __builtin_prefetch(&next.islandParent);
+                __builtin_prefetch(&next.sleepStamp);
+                __builtin_prefetch(&next.wakeCounter);
+                __builtin_prefetch(&next.inverseMass);
+                __builtin_prefetch(&next.smoothedLinearVelocity);
+            }
+        }
         RigidBodyCore* body = static_cast<ActorCore*>(scene.liveActors.at(i))->getBody();
         if (body == nullptr || !body->isAwake() || body->lowLevelBody == 0) {
             continue;
@@ -308,25 +333,81 @@ RigidBodyCore* islandSharingBody(const PairInteraction& pair, uint32_t side) {
     return body != nullptr && !body->isKinematic() && body->lowLevelBody != 0 ? body : nullptr;
 }
 
+// How far ahead of the first sharing sweep the pairs' bodies start loading; their shapes twice and the pairs
+// three times as far.
+constexpr uint32_t kSharingPrefetchDistance = 4;
+
+// The lower of the two bodies' wake counters takes the higher one; answers whether it changed.
+bool islandShareWakeCounter(RigidBodyCore& a, RigidBodyCore& b) {
+    if (a.wakeCounter == b.wakeCounter) {
+        return false;
+    }
+    RigidBodyCore* lower = a.wakeCounter < b.wakeCounter ? &a : &b;
+    const float before = lower->wakeCounter;
+    lower->wakeUp(std::max(a.wakeCounter, b.wakeCounter));
+    return lower->wakeCounter != before;
+}
+
 // One sweep over the touching pairs of two dynamic bodies: the body with the smaller wake counter takes
 // the larger one, so a sleeping body touched by an awake one wakes with the awake one's counter. Answers
-// whether a counter changed.
-bool islandShareWakeCountersOnce(ScenePairManager& pairs) {
+// whether a counter changed. The bodies of the pairs met are listed in order when a list is given
+// (listed stays false when its memory fails).
+bool islandShareWakeCountersOnce(ScenePairManager& pairs, PointerArray* list, bool& listed) {
     bool changed = false;
     for (uint32_t i = 0; i < pairs.interactionCount(); ++i) {
+        const uint32_t count = pairs.interactionCount();
+        // Loads started ahead, in the loop's body as in the read-back: the pair three times
+        // kSharingPrefetchDistance ahead, the shapes of the one twice as far and their bodies' records
+        // kSharingPrefetchDistance ahead.
+        if (i + 3 * kSharingPrefetchDistance < count) {
+            const PairInteraction* ahead = pairs.interactionAt(i + 3 * kSharingPrefetchDistance);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->touchState);
+        }
+        if (i + 2 * kSharingPrefetchDistance < count) {
+            const PairInteraction* ahead = pairs.interactionAt(i + 2 * kSharingPrefetchDistance);
+            for (const ShapeCore* shape : ahead->shapes) {
+                if (shape != nullptr) {
+                    __builtin_prefetch(&shape->body);
+                }
+            }
+        }
+        if (i + kSharingPrefetchDistance < count) {
+            const PairInteraction* ahead = pairs.interactionAt(i + kSharingPrefetchDistance);
+            for (const ShapeCore* shape : ahead->shapes) {
+                if (shape != nullptr && shape->body != nullptr) {
+                    __builtin_prefetch(&shape->body->lowLevelBody);
+                    __builtin_prefetch(&shape->body->bodyFlags);
+                    __builtin_prefetch(&shape->body->wakeCounter);
+                }
+            }
+        }
         const PairInteraction& pair = *pairs.interactionAt(i);
         if (!pair.hasTouch(kTouchFound)) {
             continue;
         }
         RigidBodyCore* a = islandSharingBody(pair, 0);
         RigidBodyCore* b = islandSharingBody(pair, 1);
-        if (a == nullptr || b == nullptr || a->wakeCounter == b->wakeCounter) {
+        if (a == nullptr || b == nullptr) {
             continue;
         }
-        RigidBodyCore* lower = a->wakeCounter < b->wakeCounter ? a : b;
-        const float before = lower->wakeCounter;
-        lower->wakeUp(std::max(a->wakeCounter, b->wakeCounter));
-        changed = changed || lower->wakeCounter != before;
+        if (list != nullptr && !(list->pushBack(a) && list->pushBack(b))) {
+            list = nullptr;
+            listed = false;
+        }
+        changed = islandShareWakeCounter(*a, *b) || changed;
+    }
+    return changed;
+}
+
+// The same sweep over the listed bodies. Waking a body changes no pair's touch, body, kinematic flag or
+// low-level body, so the list holds the pairs a sweep of the pairs would meet, in their order.
+bool islandShareWakeCountersListed(const PointerArray& list) {
+    bool changed = false;
+    for (uint32_t i = 0; i + 1 < list.size(); i += 2) {
+        changed = islandShareWakeCounter(*static_cast<RigidBodyCore*>(list.at(i)),
+                                         *static_cast<RigidBodyCore*>(list.at(i + 1))) ||
+                  changed;
     }
     return changed;
 }
@@ -334,10 +415,19 @@ bool islandShareWakeCountersOnce(ScenePairManager& pairs) {
 // Bodies that touch one another count down to sleep together: the wake counters are shared along the
 // touching pairs until none changes (at most one sweep per pair, enough for the longest chain). Without
 // it a box in the middle of a stack falls asleep while the boxes under it still move, and a box landing
-// on a sleeping stack wakes it one touching pair per step.
-void islandShareWakeCounters(ScenePairManager& pairs) {
-    for (uint32_t sweep = 0; sweep <= pairs.interactionCount(); ++sweep) {
-        if (!islandShareWakeCountersOnce(pairs)) {
+// on a sleeping stack wakes it one touching pair per step. The first sweep lists the sharing pairs'
+// bodies, and the later sweeps go over the list.
+void islandShareWakeCounters(SceneCore& scene, ScenePairManager& pairs) {
+    PointerArray& list = scene.wakeSharingBodies;
+    list.clear();
+    bool listed = true;
+    if (!islandShareWakeCountersOnce(pairs, &list, listed)) {
+        return;
+    }
+    for (uint32_t sweep = 1; sweep <= pairs.interactionCount(); ++sweep) {
+        const bool changed = listed ? islandShareWakeCountersListed(list)
+                                    : islandShareWakeCountersOnce(pairs, nullptr, listed);
+        if (!changed) {
             return;
         }
     }
@@ -448,7 +538,7 @@ void SceneCore::islandPass() {
     islandUpdateBodies(*this);
     if (ScenePairManager* pairs = stepPairManager) {
         islandProcessTouchLists(*this, *pairs);
-        islandShareWakeCounters(*pairs);
+        islandShareWakeCounters(*this, *pairs);
         islandNotify(*this, *pairs);
     }
 }

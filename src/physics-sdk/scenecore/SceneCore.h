@@ -712,6 +712,9 @@ public:
     uint32_t statistics[kSceneStatisticsWords] = {};
     // Pairs of bodies (RigidBodyCore*, either may be null) to wake in the next wake pass.
     PointerArray wakePairs;
+    // The wake-counter sharing's scratch: the two bodies of each touching pair that shares counters, in the
+    // pairs' order (kept between steps for its room).
+    PointerArray wakeSharingBodies;
     ScenePairManager* stepPairManager = nullptr;
 
 private:

@@ -110,6 +110,8 @@ const Matrix3x4* ShapeCore::getGlobalPose() {
 
 void ShapeCore::prefetchRecord() const {
     __builtin_prefetch(&element);
+    // The element's proxy and owner, which prefetchLinked reads, lie on the record's next line.
+    __builtin_prefetch(&element.proxy);
     __builtin_prefetch(&localPose);
     __builtin_prefetch(&worldBounds);
     __builtin_prefetch(&prunerObject);

@@ -30,13 +30,25 @@ std::vector<MinMaxBox> makeBoxes(uint32_t count, uint32_t seed) {
     return boxes;
 }
 
-bool buildBoxTree(BoxTree& tree, std::vector<MinMaxBox>& boxes, uint32_t rules, uint32_t leafLimit) {
+// progressive: the progressive build, a few primitives a call, in place of the one-call build.
+bool buildBoxTree(BoxTree& tree, std::vector<MinMaxBox>& boxes, uint32_t rules, uint32_t leafLimit,
+                  bool progressive = false) {
     BoxSourceBuilder builder;
     builder.boxes = boxes.data();
     builder.primitiveCount = static_cast<uint32_t>(boxes.size());
     builder.rules = rules;
     builder.leafLimit = leafLimit;
-    return tree.build(&builder);
+    if (!progressive) {
+        return tree.build(&builder);
+    }
+    if (tree.buildProgressive(&builder, 0, 0) != 0) {
+        return false;
+    }
+    int state = 1;
+    while (state == 1) {
+        state = tree.buildProgressive(&builder, 1, 7);
+    }
+    return state == 0;
 }
 
 bool boxContains(const Vector3& outerMin, const Vector3& outerMax, const Vector3& min, const Vector3& max) {
@@ -83,43 +95,47 @@ TEST_F(BoxTreeTest, PrimitivesAtOneCentreAreSplitByForce) {
     EXPECT_EQ(builder.forcedSplits, 7u); // every inner node of 8 leaves
 }
 
+// Both builds: the one-call build's marks walk the nodes, the progressive build's its parent table.
 TEST_F(BoxTreeTest, MarkedRefitMatchesAFullRefitAndMarksAParentOnce) {
-    std::vector<MinMaxBox> boxes = makeBoxes(40, 3);
-    BoxTree tree;
-    ASSERT_TRUE(buildBoxTree(tree, boxes, kSplitAtLongestAxisCentre, 1));
-    // Move two boxes; refit only their leaves' paths, then compare with a full refit of a second tree.
-    uint32_t leaves[2] = {0, 0};
-    uint32_t found = 0;
-    for (uint32_t i = 0; i < tree.nodeCount() && found < 2; ++i) {
-        const BoxTreeNode& n = tree.nodesArray()[i];
-        if (n.isLeaf() && n.parent != nullptr && n.parent->firstChild()->isLeaf() &&
-            (n.parent->firstChild() + 1)->isLeaf()) {
-            leaves[0] = static_cast<uint32_t>(n.parent->firstChild() - tree.nodesArray());
-            leaves[1] = leaves[0] + 1;
-            found = 2;
+    for (const bool progressive : {false, true}) {
+        std::vector<MinMaxBox> boxes = makeBoxes(40, 3);
+        BoxTree tree;
+        ASSERT_TRUE(buildBoxTree(tree, boxes, kSplitAtLongestAxisCentre, 1, progressive));
+        // Move two boxes; refit only their leaves' paths, then compare with a full refit of a second tree.
+        uint32_t leaves[2] = {0, 0};
+        uint32_t found = 0;
+        for (uint32_t i = 0; i < tree.nodeCount() && found < 2; ++i) {
+            const BoxTreeNode& n = tree.nodesArray()[i];
+            if (n.isLeaf() && n.parent != nullptr && n.parent->firstChild()->isLeaf() &&
+                (n.parent->firstChild() + 1)->isLeaf()) {
+                leaves[0] = static_cast<uint32_t>(n.parent->firstChild() - tree.nodesArray());
+                leaves[1] = leaves[0] + 1;
+                found = 2;
+            }
         }
-    }
-    ASSERT_EQ(found, 2u);
-    for (uint32_t l : leaves) {
-        MinMaxBox& b = boxes[tree.nodesArray()[l].primitives[0]];
-        b.set(b.minimum.x + 100, b.minimum.y, b.minimum.z, b.maximum.x + 100, b.maximum.y, b.maximum.z);
-    }
-    tree.markForRefit(leaves[0]);
-    tree.markForRefit(leaves[1]);
-    uint32_t marked = 0;
-    for (uint32_t w = 0; w < tree.refitMaskWords(); ++w)
-        marked += static_cast<uint32_t>(__builtin_popcount(tree.refitMask()[w]));
-    uint32_t depth = 0;
-    for (const BoxTreeNode* n = tree.nodesArray()[leaves[0]].parent; n != nullptr; n = n->parent)
-        ++depth;
-    EXPECT_EQ(marked, depth + 2); // both leaves, then their shared ancestors once
-    tree.refitMarked(boxes.data());
-    BoxTree fresh;
-    std::vector<MinMaxBox> original = makeBoxes(40, 3);
-    ASSERT_TRUE(buildBoxTree(fresh, original, kSplitAtLongestAxisCentre, 1));
-    fresh.refitAll(boxes.data());
-    for (uint32_t i = 0; i < tree.nodeCount(); ++i) {
-        EXPECT_EQ(std::memcmp(&tree.nodesArray()[i].min, &fresh.nodesArray()[i].min, 24), 0) << i;
+        ASSERT_EQ(found, 2u) << progressive;
+        for (uint32_t l : leaves) {
+            MinMaxBox& b = boxes[tree.nodesArray()[l].primitives[0]];
+            b.set(b.minimum.x + 100, b.minimum.y, b.minimum.z, b.maximum.x + 100, b.maximum.y, b.maximum.z);
+        }
+        tree.markForRefit(leaves[0]);
+        tree.markForRefit(leaves[1]);
+        uint32_t marked = 0;
+        for (uint32_t w = 0; w < tree.refitMaskWords(); ++w)
+            marked += static_cast<uint32_t>(__builtin_popcount(tree.refitMask()[w]));
+        uint32_t depth = 0;
+        for (const BoxTreeNode* n = tree.nodesArray()[leaves[0]].parent; n != nullptr; n = n->parent)
+            ++depth;
+        EXPECT_EQ(marked, depth + 2) << progressive; // both leaves, then their shared ancestors once
+        tree.refitMarked(boxes.data());
+        BoxTree fresh;
+        std::vector<MinMaxBox> original = makeBoxes(40, 3);
+        ASSERT_TRUE(buildBoxTree(fresh, original, kSplitAtLongestAxisCentre, 1, progressive));
+        fresh.refitAll(boxes.data());
+        for (uint32_t i = 0; i < tree.nodeCount(); ++i) {
+            EXPECT_EQ(std::memcmp(&tree.nodesArray()[i].min, &fresh.nodesArray()[i].min, 24), 0)
+                << progressive << " " << i;
+        }
     }
 }
 

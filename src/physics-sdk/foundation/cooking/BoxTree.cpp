@@ -431,6 +431,8 @@ void BoxTree::release() {
     m_workList = nullptr;
     boxTreeFreeNodes(m_nodes);
     m_nodes = nullptr;
+    freeScratch(m_parents);
+    m_parents = nullptr;
     freeScratch(m_indices);
     m_indices = nullptr;
     m_nodeCount = 0;
@@ -444,7 +446,7 @@ void BoxTree::destroy() {
     m_refitMaskWords = 0;
 }
 
-bool BoxTree::startBuild(BoxTreeBuilder* builder) {
+bool BoxTree::startBuild(BoxTreeBuilder* builder, bool keepParents) {
     if (builder == nullptr || builder->primitiveCount == 0) {
         return false;
     }
@@ -459,9 +461,16 @@ bool BoxTree::startBuild(BoxTreeBuilder* builder) {
     m_indices = static_cast<uint32_t*>(
         allocateScratch(sizeof(uint32_t) * static_cast<size_t>(n), kBoxTreeIndexFlags));
     m_nodes = boxTreeAllocateNodes(2 * n - 1);
-    if (m_indices == nullptr || m_nodes == nullptr) {
+    if (keepParents) {
+        m_parents = static_cast<uint32_t*>(
+            allocateScratch(sizeof(uint32_t) * (2 * static_cast<size_t>(n) - 1), kBoxTreeIndexFlags));
+    }
+    if (m_indices == nullptr || m_nodes == nullptr || (keepParents && m_parents == nullptr)) {
         release();
         return false;
+    }
+    if (keepParents) {
+        m_parents[0] = kBoxTreeNoParent;
     }
     for (uint32_t i = 0; i < n; ++i)
         m_indices[i] = i;
@@ -473,7 +482,7 @@ bool BoxTree::startBuild(BoxTreeBuilder* builder) {
 }
 
 bool BoxTree::build(BoxTreeBuilder* builder) {
-    if (!startBuild(builder)) {
+    if (!startBuild(builder, false)) {
         return false;
     }
     // Depth first, first child before second, as a recursion would; an explicit stack keeps deep trees
@@ -510,7 +519,7 @@ bool BoxTree::build(BoxTreeBuilder* builder) {
 
 int BoxTree::buildProgressive(BoxTreeBuilder* builder, int mode, uint32_t budget) {
     if (mode == 0) {
-        if (!startBuild(builder)) {
+        if (!startBuild(builder, true)) {
             return -1;
         }
         m_workList = sdkNewFrom<GrowableArray>(ScratchHeap{kBoxTreeWorkListFlags});
@@ -538,6 +547,7 @@ int BoxTree::buildProgressive(BoxTreeBuilder* builder, int mode, uint32_t budget
         processed += node.primitiveCount;
         if (!node.isLeaf()) {
             const uint32_t first = static_cast<uint32_t>(node.firstChild() - m_nodes);
+            noteParentOf(first, node);
             m_workList->pushBack(first).pushBack(first + 1);
         }
     }
@@ -591,6 +601,13 @@ bool BoxTree::resizeRefitMask(uint32_t bitCount) {
     return true;
 }
 
+void BoxTree::noteParentOf(uint32_t firstChild, const BoxTreeNode& node) {
+    const auto parent = static_cast<uint32_t>(&node - m_nodes);
+    m_parents[firstChild] = parent;
+    m_parents[firstChild + 1] = parent;
+}
+
+// The path to the root is walked in the parent table when the build kept one, so marking reads no node.
 void BoxTree::markForRefit(uint32_t nodeIndex) {
     if (nodeIndex >= m_nodeCount) {
         reportInvalidOperation("box tree: refit mark past the nodes", __FILE__, __LINE__);
@@ -602,14 +619,28 @@ void BoxTree::markForRefit(uint32_t nodeIndex) {
             return;
         }
     }
-    for (const BoxTreeNode* node = m_nodes + nodeIndex; node != nullptr; node = node->parent) {
-        const uint32_t index = static_cast<uint32_t>(node - m_nodes);
-        const uint32_t bit = 1u << (index & 31);
-        if ((m_refitMask[index >> 5] & bit) != 0) {
+    if (m_parents == nullptr) {
+        for (const BoxTreeNode* node = m_nodes + nodeIndex; node != nullptr; node = node->parent) {
+            if (!markNodeForRefit(static_cast<uint32_t>(node - m_nodes))) {
+                break;
+            }
+        }
+        return;
+    }
+    for (uint32_t index = nodeIndex; index != kBoxTreeNoParent; index = m_parents[index]) {
+        if (!markNodeForRefit(index)) {
             break;
         }
-        m_refitMask[index >> 5] |= bit;
     }
+}
+
+bool BoxTree::markNodeForRefit(uint32_t index) {
+    const uint32_t bit = 1u << (index & 31);
+    if ((m_refitMask[index >> 5] & bit) != 0) {
+        return false;
+    }
+    m_refitMask[index >> 5] |= bit;
+    return true;
 }
 
 int BoxTree::refitMarked(const MinMaxBox* primitiveBoxes) {

@@ -115,6 +115,8 @@ private:
     MinMaxBox* m_boxes = nullptr;
 };
 
+inline constexpr uint32_t kBoxTreeNoParent = 0xFFFFFFFFu;
+
 class BoxTree {
 public:
     // The callback of cullByPlanes: (primitive count, primitives, 1 when only partly inside, user data).
@@ -154,13 +156,26 @@ public:
     uint32_t totalPrimitives() const { return m_totalPrimitives; }
     const uint32_t* refitMask() const { return m_refitMask; }
     uint32_t refitMaskWords() const { return m_refitMaskWords; }
+    // Starts loading the entry markForRefit first reads for the node.
+    void prefetchRefitPath(uint32_t nodeIndex) const {
+        if (m_parents != nullptr && nodeIndex < m_nodeCount) {
+            __builtin_prefetch(m_parents + nodeIndex);
+        }
+    }
 
 private:
-    bool startBuild(BoxTreeBuilder* builder);
+    // keepParents: the build writes the parent table (the progressive build's trees are marked for refit).
+    bool startBuild(BoxTreeBuilder* builder, bool keepParents);
+    // Sets the node's mark; false when it was set already.
+    bool markNodeForRefit(uint32_t index);
     void refitNode(BoxTreeNode& node, const MinMaxBox* primitiveBoxes);
+    void noteParentOf(uint32_t firstChild, const BoxTreeNode& node);
 
     uint32_t* m_indices = nullptr;
     BoxTreeNode* m_nodes = nullptr;
+    // Each node's parent index (kBoxTreeNoParent for the root), written as the progressive build splits
+    // nodes; null for the one-call build's trees, whose marks walk the nodes.
+    uint32_t* m_parents = nullptr;
     uint32_t* m_refitMask = nullptr;
     uint32_t m_refitMaskWords = 0;
     uint32_t m_nodeCount = 0;
