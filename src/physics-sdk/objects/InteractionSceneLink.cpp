@@ -26,6 +26,9 @@ namespace {
 // How far ahead of the element refresh the owners are loaded; the shapes twice and the elements three times
 // as far.
 constexpr uint32_t kElementPrefetchDistance = 4;
+// The fewest elements for which the refresh loads ahead: fewer stay in the cache from one step to the next,
+// where the loads would only add work.
+constexpr uint32_t kElementPrefetchFromElements = 512;
 
 // The slot of the array at index, grown with nulls to reach it; null when it cannot grow.
 void** interactionLinkSlot(PointerArray& array, uint32_t index) {
@@ -288,7 +291,7 @@ void InteractionSceneLink::afterPairs() {
         // the one twice as far and the owner of the one kElementPrefetchDistance ahead, each loaded by the
         // earlier ones. The loads stay in the loop's body: moved into a function of their own, the call was
         // dropped from the optimised build as one without effects.
-        const uint32_t count = m_elements.size();
+        const uint32_t count = m_elements.size() >= kElementPrefetchFromElements ? m_elements.size() : 0;
         if (i + 3 * kElementPrefetchDistance < count) {
             if (const void* element = m_elements.at(i + 3 * kElementPrefetchDistance)) {
                 __builtin_prefetch(element);

@@ -118,6 +118,9 @@ void islandNoteForUnwind(PointerArray& noted, RigidBodyCore& body, SceneCore& sc
 // How far ahead of the read-back the actors' first lines (twice as far) and the bodies' step state (this far)
 // start loading.
 constexpr uint32_t kReadBackPrefetchDistance = 4;
+// The fewest records for which the passes below load ahead: fewer stay in the cache from one step to the
+// next, where the loads would only add work.
+constexpr uint32_t kIslandPrefetchFromRecords = 512;
 
 // Every awake body read back and updated; those whose sleep test put them to sleep leave the awake
 // state. The island roots with joint trees and the bodies with swept shapes met on the way are noted
@@ -125,13 +128,15 @@ constexpr uint32_t kReadBackPrefetchDistance = 4;
 // prepared, visited marks cleared.
 void islandUpdateBodies(SceneCore& scene) {
     PointerArray noted;
+    const uint32_t aheadEnd =
+        scene.liveActors.size() >= kIslandPrefetchFromRecords ? scene.liveActors.size() : 0;
     for (uint32_t i = 0; i < scene.liveActors.size(); ++i) {
         // The loads started ahead stay in the loop's body: moved into a helper of their own, they were
         // missing from the optimised build's code.
-        if (i + 2 * kReadBackPrefetchDistance < scene.liveActors.size()) {
+        if (i + 2 * kReadBackPrefetchDistance < aheadEnd) {
             __builtin_prefetch(scene.liveActors.at(i + 2 * kReadBackPrefetchDistance));
         }
-        if (i + kReadBackPrefetchDistance < scene.liveActors.size()) {
+        if (i + kReadBackPrefetchDistance < aheadEnd) {
             const auto* ahead =
                 static_cast<const ActorCore*>(scene.liveActors.at(i + kReadBackPrefetchDistance));
             if (!ahead->isStatic()) {
@@ -355,7 +360,8 @@ bool islandShareWakeCounter(RigidBodyCore& a, RigidBodyCore& b) {
 bool islandShareWakeCountersOnce(ScenePairManager& pairs, PointerArray* list, bool& listed) {
     bool changed = false;
     for (uint32_t i = 0; i < pairs.interactionCount(); ++i) {
-        const uint32_t count = pairs.interactionCount();
+        const uint32_t count =
+            pairs.interactionCount() >= kIslandPrefetchFromRecords ? pairs.interactionCount() : 0;
         // Loads started ahead, in the loop's body as in the read-back: the pair three times
         // kSharingPrefetchDistance ahead, the shapes of the one twice as far and their bodies' records
         // kSharingPrefetchDistance ahead.
@@ -415,16 +421,22 @@ bool islandShareWakeCountersListed(const PointerArray& list) {
 // Bodies that touch one another count down to sleep together: the wake counters are shared along the
 // touching pairs until none changes (at most one sweep per pair, enough for the longest chain). Without
 // it a box in the middle of a stack falls asleep while the boxes under it still move, and a box landing
-// on a sleeping stack wakes it one touching pair per step. The first sweep lists the sharing pairs'
-// bodies, and the later sweeps go over the list.
+// on a sleeping stack wakes it one touching pair per step. The second sweep lists the sharing pairs'
+// bodies, and the sweeps after it go over the list.
 void islandShareWakeCounters(SceneCore& scene, ScenePairManager& pairs) {
+    // Most steps end after one sweep that changes nothing (a resting scene): only a second sweep, which a
+    // change calls for, lists the bodies for the sweeps after it.
+    bool listed = false;
+    if (!islandShareWakeCountersOnce(pairs, nullptr, listed)) {
+        return;
+    }
     PointerArray& list = scene.wakeSharingBodies;
     list.clear();
-    bool listed = true;
+    listed = true;
     if (!islandShareWakeCountersOnce(pairs, &list, listed)) {
         return;
     }
-    for (uint32_t sweep = 1; sweep <= pairs.interactionCount(); ++sweep) {
+    for (uint32_t sweep = 2; sweep <= pairs.interactionCount(); ++sweep) {
         const bool changed = listed ? islandShareWakeCountersListed(list)
                                     : islandShareWakeCountersOnce(pairs, nullptr, listed);
         if (!changed) {
