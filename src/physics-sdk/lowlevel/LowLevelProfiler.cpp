@@ -141,30 +141,33 @@ const char* profilerNameOf(uint16_t id) {
     return table.names[id];
 }
 
-int32_t profilerOpenZones(uint16_t id) {
+namespace {
+
+// A zone's count: the threads' blocks' counts added to the table's own (the counts of threads without a
+// block); counts picks the array, open or closed, of the table and of each block.
+template <typename T, typename Counts> T profilerSumOfCounts(uint16_t id, Counts counts) {
     if (id >= kProfilerMostNames) {
         return 0;
     }
     ProfilerTable& table = profilerTable();
-    int32_t open = table.open[id].load(std::memory_order_relaxed);
+    T sum = counts(table)[id].load(std::memory_order_relaxed);
     for (ProfilerThreadCounts* block = table.blocks.load(std::memory_order_acquire); block != nullptr;
          block = block->next) {
-        open += block->open[id].load(std::memory_order_relaxed);
+        sum += counts(*block)[id].load(std::memory_order_relaxed);
     }
-    return open;
+    return sum;
+}
+
+} // namespace
+
+int32_t profilerOpenZones(uint16_t id) {
+    return profilerSumOfCounts<int32_t>(
+        id, [](auto& holder) -> auto& { return holder.open; });
 }
 
 uint64_t profilerClosedZones(uint16_t id) {
-    if (id >= kProfilerMostNames) {
-        return 0;
-    }
-    ProfilerTable& table = profilerTable();
-    uint64_t closed = table.closed[id].load(std::memory_order_relaxed);
-    for (ProfilerThreadCounts* block = table.blocks.load(std::memory_order_acquire); block != nullptr;
-         block = block->next) {
-        closed += block->closed[id].load(std::memory_order_relaxed);
-    }
-    return closed;
+    return profilerSumOfCounts<uint64_t>(
+        id, [](auto& holder) -> auto& { return holder.closed; });
 }
 
 } // namespace vireo::physicssdk
