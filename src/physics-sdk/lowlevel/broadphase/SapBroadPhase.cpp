@@ -105,6 +105,7 @@ BroadPhaseProxy* SapBroadPhase::createProxy(const BroadPhaseProxyDesc& desc) {
         // The bounds are taken from the object at the next update (the proxy is dirty from now on).
         proxy->shape = object;
         object->addProxy(static_cast<uint16_t>(proxy->index));
+        ++m_shapeProxyCount;
     } else {
         lowLevelLog(kLowLevelLogWarning, "broad phase: unknown proxy kind %d", desc.kind);
     }
@@ -127,6 +128,7 @@ void SapBroadPhase::releaseProxy(BroadPhaseProxy* base) {
     if (proxy->shape != nullptr) {
         proxy->shape->removeProxy(static_cast<uint16_t>(proxy->index));
         proxy->shape = nullptr;
+        --m_shapeProxyCount;
     }
     m_scene->dirtyProxies().clear(proxy->index);
     m_added.clear(proxy->index);
@@ -163,6 +165,11 @@ bool SapBroadPhase::update() {
 }
 
 void SapBroadPhase::refreshShapeBounds() {
+    // Only proxies of the shape kind take new bounds here; without one the walk over the moved proxies
+    // would only load their records.
+    if (m_shapeProxyCount == 0) {
+        return;
+    }
     forEachSetBit(m_scene->dirtyProxies(), [&](uint32_t index) {
         SapProxy* proxy = m_proxies.find(index);
         if (proxy != nullptr && proxy->shape != nullptr) {

@@ -75,6 +75,8 @@ private:
     ObjectPool<SapProxy, SapBroadPhase> m_proxies;
     BitSet m_removed;
     BitSet m_added;
+    // The live proxies of the shape kind, whose bounds refreshShapeBounds takes from their objects.
+    uint32_t m_shapeProxyCount = 0;
     SapCore m_core;
 };
 
