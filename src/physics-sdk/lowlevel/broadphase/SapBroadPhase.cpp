@@ -6,6 +6,7 @@
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 
+#include <algorithm>
 #include <new>
 
 namespace vireo::physicssdk {
@@ -158,10 +159,52 @@ bool SapBroadPhase::update() {
     refreshShapeBounds();
     m_core.insertionStep(m_added, lookup);
     BitSet& updated = m_scene->dirtyProxies();
-    m_core.updateMovedProxies(updated, lookup);
+    moveProxies(updated);
     m_core.pairs().commit();
     updated.clearAll();
     return true;
+}
+
+// With the scene's tasks going to at least kSapFewestSplitThreads threads, the moves run as tasks: the three
+// axes' preparations, then every piece of every axis (the longest axis first, as its pieces take longest);
+// the pairs they start and end are decided on this thread after them, in the single update's order.
+void SapBroadPhase::moveProxies(const BitSet& updated) {
+    auto lookup = [this](uint32_t index) { return m_proxies.find(index); };
+    if (m_scene->dispatcherThreads() < kSapFewestSplitThreads || !m_core.beginAxisSorts(updated, lookup)) {
+        m_core.updateMovedProxies(updated, lookup);
+        return;
+    }
+    for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
+        m_moveTasks[axis] = MoveTask{this, axis, kSapPiecesPerAxis};
+        m_scene->submitTask(&SapBroadPhase::runMoveTask, &m_moveTasks[axis]);
+    }
+    m_scene->waitForTasks();
+    uint32_t order[kSapAxisCount] = {0, 1, 2};
+    std::sort(order, order + kSapAxisCount, [&](uint32_t a, uint32_t b) {
+        return m_core.axes().axis(a).count > m_core.axes().axis(b).count ||
+               (m_core.axes().axis(a).count == m_core.axes().axis(b).count && a < b);
+    });
+    uint32_t tasks = 0;
+    for (uint32_t axis : order) {
+        for (uint32_t piece = 0; piece < m_core.pieceCount(axis); ++piece) {
+            m_moveTasks[tasks] = MoveTask{this, axis, piece};
+            m_scene->submitTask(&SapBroadPhase::runMoveTask, &m_moveTasks[tasks]);
+            ++tasks;
+        }
+    }
+    m_scene->waitForTasks();
+    m_core.finishAxisSorts();
+}
+
+void SapBroadPhase::runMoveTask(void* data) {
+    const auto* task = static_cast<const MoveTask*>(data);
+    SapBroadPhase& self = *task->owner;
+    if (task->piece == kSapPiecesPerAxis) {
+        self.m_core.prepareAxis(task->axis, self.m_scene->dirtyProxies(),
+                                [&self](uint32_t index) { return self.m_proxies.find(index); });
+    } else {
+        self.m_core.sortPiece(task->axis, task->piece);
+    }
 }
 
 void SapBroadPhase::refreshShapeBounds() {

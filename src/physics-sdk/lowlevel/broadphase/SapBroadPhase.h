@@ -66,6 +66,15 @@ public:
 private:
     bool writePairs(const BitSet& slots, BroadPhasePairReport* out) const;
     void refreshShapeBounds();
+    void moveProxies(const BitSet& updated);
+    static void runMoveTask(void* data);
+
+    // A task of the split update: an axis's preparation (piece kSapPiecesPerAxis), or one of its pieces.
+    struct MoveTask {
+        SapBroadPhase* owner;
+        uint32_t axis;
+        uint32_t piece;
+    };
 
     bool m_reportCreated = true;
     bool m_reportDeleted = true;
@@ -78,6 +87,7 @@ private:
     // The live proxies of the shape kind, whose bounds refreshShapeBounds takes from their objects.
     uint32_t m_shapeProxyCount = 0;
     SapCore m_core;
+    MoveTask m_moveTasks[kSapAxisCount * kSapPiecesPerAxis] = {};
 };
 
 SapBroadPhase* createSapBroadPhase(LowLevelScene* scene);
