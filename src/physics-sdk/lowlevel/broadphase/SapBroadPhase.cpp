@@ -200,8 +200,7 @@ void SapBroadPhase::runMoveTask(void* data) {
     const auto* task = static_cast<const MoveTask*>(data);
     SapBroadPhase& self = *task->owner;
     if (task->piece == kSapPiecesPerAxis) {
-        self.m_core.prepareAxis(task->axis, self.m_scene->dirtyProxies(),
-                                [&self](uint32_t index) { return self.m_proxies.find(index); });
+        self.m_core.prepareAxis(task->axis);
     } else {
         self.m_core.sortPiece(task->axis, task->piece);
     }

@@ -450,12 +450,13 @@ bool SapCore::readyAxisSorts(uint32_t moves) {
             piece.crossingsLost = false;
         }
         sort.pieceCount = 0;
+        sort.moves.count = 0;
     }
     m_moveOrder.count = boxes;
     return true;
 }
 
-void SapCore::cutAxis(uint32_t axis) {
+void SapCore::prepareAxis(uint32_t axis) {
     AxisSort& sort = m_axisSorts[axis];
     const LowLevelArray<SapEndpoint>& endpoints = m_axes.axis(axis);
     const SapEndpoint* const e = endpoints.data;

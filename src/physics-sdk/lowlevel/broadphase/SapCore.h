@@ -82,10 +82,10 @@ public:
 
     // The same update split into pieces for a scene whose tasks run on other threads; the endpoints, the
     // boxes, the pair calls and their order come out as updateMovedProxies makes them.
-    // - beginAxisSorts readies the scratch; false, with nothing changed, when fewer than
-    //   kSapFewestSplitMoves proxies move or the scratch memory cannot be had (updateMovedProxies does the
-    //   update then).
-    // - prepareAxis lists the moves on one axis (in the same order), reads the axis's keys and cuts it into
+    // - beginAxisSorts lists the moves of each axis (in the same order); false, with nothing changed, when
+    //   fewer than kSapFewestSplitMoves proxies move or the scratch memory cannot be had (updateMovedProxies
+    //   does the update then).
+    // - prepareAxis reads the axis's keys and cuts it into
     //   up to kSapPiecesPerAxis pieces at keys that no moving endpoint crosses (from old to new key), so
     //   that every move on it stays within one piece; the three axes may be prepared at once.
     // - sortPiece makes, in the move order, the moves of the endpoints within one piece, and lists the
@@ -98,7 +98,7 @@ public:
     //   a minimum lies before a maximum exactly when its key is not above the maximum's, and at the single
     //   update's moment of the pass a box's key on an axis is its new one when it moved there already.
     template <typename Lookup> bool beginAxisSorts(const BitSet& updated, Lookup&& lookup);
-    template <typename Lookup> void prepareAxis(uint32_t axis, const BitSet& updated, Lookup&& lookup);
+    void prepareAxis(uint32_t axis);
     uint32_t pieceCount(uint32_t axis) const { return m_axisSorts[axis].pieceCount; }
     void sortPiece(uint32_t axis, uint32_t piece);
     void finishAxisSorts();
@@ -115,7 +115,6 @@ public:
 private:
     uint32_t takeBox();
     bool readyAxisSorts(uint32_t moves);
-    void cutAxis(uint32_t axis);
     void decideCrossing(const SapCrossingPass& pass, uint32_t axis, uint32_t box, uint32_t group);
     void moveBox(uint32_t boxIndex, const uint32_t (&newMin)[kSapAxisCount],
                  const uint32_t (&newMax)[kSapAxisCount]);
@@ -251,37 +250,33 @@ template <typename Lookup> void SapCore::updateMovedProxies(const BitSet& update
     }
 }
 
-template <typename Lookup> bool SapCore::beginAxisSorts(const BitSet& updated, Lookup&&) {
+template <typename Lookup> bool SapCore::beginAxisSorts(const BitSet& updated, Lookup&& lookup) {
     const uint32_t moves = countSetBits(updated);
-    return moves >= kSapFewestSplitMoves && readyAxisSorts(moves);
-}
-
-template <typename Lookup> void SapCore::prepareAxis(uint32_t axis, const BitSet& updated, Lookup&& lookup) {
-    AxisSort& sort = m_axisSorts[axis];
-    sort.moves.count = 0;
-    // The first axis lists the moving boxes and their places in the move order for the pair decisions.
-    if (axis == 0) {
-        m_moveBoxes.count = 0;
-        for (uint32_t b = 0; b < m_moveOrder.count; ++b) {
-            m_moveOrder.data[b] = kSapNotMoving;
-        }
+    if (moves < kSapFewestSplitMoves || !readyAxisSorts(moves)) {
+        return false;
+    }
+    // The proxies' records are read here, on the thread that writes them, and the moves listed axis by axis
+    // for the tasks; the lists hold a place for every proxy of updated.
+    m_moveBoxes.count = 0;
+    for (uint32_t b = 0; b < m_moveOrder.count; ++b) {
+        m_moveOrder.data[b] = kSapNotMoving;
     }
     forEachSetBit(updated, [&](uint32_t index) {
         const auto* record = lookup(index);
         if (record == nullptr || record->boxIndex == 0) {
             return;
         }
-        // The lists hold a place for every proxy of updated (beginAxisSorts).
         const uint32_t box = record->boxIndex;
-        sort.moves.data[sort.moves.count++] =
-            SapAxisMoveKeys{box, sortKeyOf(record->centre()[axis] - record->extents()[axis]),
-                            sortKeyOf(record->centre()[axis] + record->extents()[axis])};
-        if (axis == 0) {
-            m_moveOrder.data[box] = m_moveBoxes.count;
-            m_moveBoxes.data[m_moveBoxes.count++] = box;
+        for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
+            LowLevelArray<SapAxisMoveKeys>& list = m_axisSorts[axis].moves;
+            list.data[list.count++] =
+                SapAxisMoveKeys{box, sortKeyOf(record->centre()[axis] - record->extents()[axis]),
+                                sortKeyOf(record->centre()[axis] + record->extents()[axis])};
         }
+        m_moveOrder.data[box] = m_moveBoxes.count;
+        m_moveBoxes.data[m_moveBoxes.count++] = box;
     });
-    cutAxis(axis);
+    return true;
 }
 
 } // namespace vireo::physicssdk
