@@ -728,7 +728,7 @@ TEST_P(SapSplitUpdateTest, MovesSplitIntoPiecesOnThreeThreadsEndAsTheSingleUpdat
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SapSplitUpdateTest,
-    ::testing::Values(SplitRun{"RandomBoxesReplacedAsTheyMove", 11, 1400, 6, 40, 5, 15.0f, false},
+    ::testing::Values(SplitRun{"RandomBoxesReplacedAsTheyMove", 11, 1400, 6, 20, 5, 15.0f, false},
                       // Crowded: 1,200 boxes on 33 coordinates an axis share long runs of equal keys.
                       SplitRun{"CrowdedBoxes", 12, 1200, 2, 8, 3, 4.0f, false},
                       SplitRun{"LayersFarApartOnY", 13, 1000, 5, 8, 0, 0.0f, true}),

@@ -6,7 +6,6 @@
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 
-#include <algorithm>
 #include <new>
 
 namespace vireo::physicssdk {
@@ -159,33 +158,30 @@ bool SapBroadPhase::update() {
     refreshShapeBounds();
     m_core.insertionStep(m_added, lookup);
     BitSet& updated = m_scene->dirtyProxies();
-    moveProxies(updated);
+    if (!splitMoves(updated)) {
+        m_core.updateMovedProxies(updated, lookup);
+    }
     m_core.pairs().commit();
     updated.clearAll();
     return true;
 }
 
 // With the scene's tasks going to at least kSapFewestSplitThreads threads, the moves run as tasks: the three
-// axes' preparations, then every piece of every axis (the longest axis first, as its pieces take longest);
-// the pairs they start and end are decided on this thread after them, in the single update's order.
-void SapBroadPhase::moveProxies(const BitSet& updated) {
+// axes' preparations, then every piece of every axis; the pairs they start and end are decided on this
+// thread after them, in the single update's order. Kept out of line, so that the single update stays as
+// it was compiled inline in update().
+bool SapBroadPhase::splitMoves(const BitSet& updated) {
     auto lookup = [this](uint32_t index) { return m_proxies.find(index); };
     if (m_scene->dispatcherThreads() < kSapFewestSplitThreads || !m_core.beginAxisSorts(updated, lookup)) {
-        m_core.updateMovedProxies(updated, lookup);
-        return;
+        return false;
     }
     for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
         m_moveTasks[axis] = MoveTask{this, axis, kSapPiecesPerAxis};
         m_scene->submitTask(&SapBroadPhase::runMoveTask, &m_moveTasks[axis]);
     }
     m_scene->waitForTasks();
-    uint32_t order[kSapAxisCount] = {0, 1, 2};
-    std::sort(order, order + kSapAxisCount, [&](uint32_t a, uint32_t b) {
-        return m_core.axes().axis(a).count > m_core.axes().axis(b).count ||
-               (m_core.axes().axis(a).count == m_core.axes().axis(b).count && a < b);
-    });
     uint32_t tasks = 0;
-    for (uint32_t axis : order) {
+    for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
         for (uint32_t piece = 0; piece < m_core.pieceCount(axis); ++piece) {
             m_moveTasks[tasks] = MoveTask{this, axis, piece};
             m_scene->submitTask(&SapBroadPhase::runMoveTask, &m_moveTasks[tasks]);
@@ -194,6 +190,7 @@ void SapBroadPhase::moveProxies(const BitSet& updated) {
     }
     m_scene->waitForTasks();
     m_core.finishAxisSorts();
+    return true;
 }
 
 void SapBroadPhase::runMoveTask(void* data) {

@@ -1,6 +1,7 @@
 #pragma once
 // The standalone sweep-and-prune broad phase: a thin shell around one sweep-and-prune core whose proxies
-// are the scene's proxies.
+// are the scene's proxies. With the scene's tasks going to two or more threads, a large update's moves run
+// as tasks on them (SapCore's split update), with the same results as on one thread.
 
 #include "physics-sdk/lowlevel/BitSet.h"
 #include "physics-sdk/lowlevel/ObjectPool.h"
@@ -66,7 +67,8 @@ public:
 private:
     bool writePairs(const BitSet& slots, BroadPhasePairReport* out) const;
     void refreshShapeBounds();
-    void moveProxies(const BitSet& updated);
+    // The moves split over the scene's task threads; false, nothing done, when they are not split.
+    [[gnu::noinline]] bool splitMoves(const BitSet& updated);
     static void runMoveTask(void* data);
 
     // A task of the split update: an axis's preparation (piece kSapPiecesPerAxis), or one of its pieces.
