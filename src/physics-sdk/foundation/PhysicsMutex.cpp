@@ -67,7 +67,6 @@ void physicsMutexEnter(PhysicsMutexRecord& record, ThreadId self) {
     }
     record.owner.store(self, std::memory_order_relaxed);
     record.depth = 1;
-    record.heldByBias = false;
     record.locked.store(1, std::memory_order_relaxed);
 }
 

@@ -31,9 +31,10 @@ constexpr ThreadId kPhysicsMutexUnbiased = ~ThreadId{0};
 // operation each while nobody waits, and a semaphore that hands it from the leaving holder to one waiting
 // thread.
 //
-// The holder's id, its nesting depth and the way it holds are written only by the holder; other threads
-// read the id (and the locked flag) to refuse or to wait. It is declared here so that the uncontended take
-// and give, which every checked operation of the SDK makes, inline at the call.
+// The holder's id and its nesting depth are written only by the holder; other threads read the id (and the
+// locked flag) to refuse or to wait. While the mutex is biased to a thread, that thread holds it only the
+// biased way, so the bias word tells its give which way to leave. It is declared here so that the
+// uncontended take and give, which every checked operation of the SDK makes, inline at the call.
 struct PhysicsMutexRecord {
     // The thread the mutex is biased to; 0 before the first take, kPhysicsMutexUnbiased after the bias ended.
     std::atomic<ThreadId> biasOwner{0};
@@ -45,7 +46,6 @@ struct PhysicsMutexRecord {
     std::atomic<uint32_t> locked{0};
     std::atomic<ThreadId> owner{0};
     uint32_t depth = 0;
-    bool heldByBias = false;
     Semaphore handOff;
 };
 
@@ -90,12 +90,11 @@ inline bool physicsMutexTakeBiased(PhysicsMutexRecord& record, ThreadId self) {
     }
     record.owner.store(self, std::memory_order_relaxed);
     record.depth = 1;
-    record.heldByBias = true;
     record.locked.store(1, std::memory_order_relaxed);
     return true;
 }
 
-inline bool PhysicsMutex::tryLockForWrite() {
+[[gnu::always_inline]] inline bool PhysicsMutex::tryLockForWrite() {
     PhysicsMutexRecord* record = m_record;
     if (record != nullptr) {
         const ThreadId self = currentThreadId();
@@ -111,7 +110,6 @@ inline bool PhysicsMutex::tryLockForWrite() {
                                                            std::memory_order_relaxed)) {
                 record->owner.store(self, std::memory_order_relaxed);
                 record->depth = 1;
-                record->heldByBias = false;
                 record->locked.store(1, std::memory_order_relaxed);
                 return true;
             }
@@ -120,10 +118,11 @@ inline bool PhysicsMutex::tryLockForWrite() {
     return tryLockForWriteHeld();
 }
 
-inline bool PhysicsMutex::unlock() {
+[[gnu::always_inline]] inline bool PhysicsMutex::unlock() {
     PhysicsMutexRecord* record = m_record;
+    const ThreadId self = currentThreadId();
     // Only the holder leaves; another thread's unlock would give away a section it does not hold.
-    if (record == nullptr || record->owner.load(std::memory_order_relaxed) != currentThreadId()) {
+    if (record == nullptr || record->owner.load(std::memory_order_relaxed) != self) {
         return false;
     }
     record->locked.store(0, std::memory_order_relaxed);
@@ -131,8 +130,7 @@ inline bool PhysicsMutex::unlock() {
         return true;
     }
     record->owner.store(0, std::memory_order_relaxed);
-    if (record->heldByBias) {
-        record->heldByBias = false;
+    if (record->biasOwner.load(std::memory_order_relaxed) == self) {
         record->biasHeld.store(0, std::memory_order_release);
         return true;
     }
@@ -162,14 +160,15 @@ private:
 // with the operation's name and the call site, and the call must then do nothing.
 class PhysicsWriteGuard {
 public:
-    PhysicsWriteGuard(PhysicsMutex* mutex, const char* operation, const char* file, int32_t line) {
+    [[gnu::always_inline]] PhysicsWriteGuard(PhysicsMutex* mutex, const char* operation, const char* file,
+                                             int32_t line) {
         if (mutex != nullptr && mutex->tryLockForWrite()) {
             m_mutex = mutex;
             return;
         }
         reportRefused(operation, file, line);
     }
-    ~PhysicsWriteGuard() {
+    [[gnu::always_inline]] ~PhysicsWriteGuard() {
         if (m_mutex != nullptr) {
             m_mutex->unlock();
         }
