@@ -109,7 +109,7 @@ BiasOutcome settleBias(PhysicsMutexRecord& record, ThreadId self, bool refuseWhi
             bias = self;
         }
         if (bias == self) {
-            if (physicsMutexTakeBiased(record, self)) {
+            if (physicsMutexTakeBiased(record)) {
                 return BiasOutcome::TakenBiased;
             }
             // Another thread asked: this thread's held word is down again and stays so.
@@ -156,7 +156,7 @@ bool PhysicsMutex::lock() {
         return false;
     }
     const ThreadId self = currentThreadId();
-    if (m_record->owner.load(std::memory_order_relaxed) == self) {
+    if (physicsMutexHeldBy(*m_record, self)) {
         ++m_record->depth;
         m_record->locked.store(1, std::memory_order_relaxed);
         return true;
@@ -176,7 +176,7 @@ bool PhysicsMutex::tryLockForWriteHeld() {
         return false;
     }
     const ThreadId self = currentThreadId();
-    if (m_record->owner.load(std::memory_order_relaxed) == self) {
+    if (physicsMutexHeldBy(*m_record, self)) {
         ++m_record->depth;
         m_record->locked.store(1, std::memory_order_relaxed);
         return true;

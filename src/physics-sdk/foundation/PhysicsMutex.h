@@ -31,10 +31,11 @@ constexpr ThreadId kPhysicsMutexUnbiased = ~ThreadId{0};
 // operation each while nobody waits, and a semaphore that hands it from the leaving holder to one waiting
 // thread.
 //
-// The holder's id and its nesting depth are written only by the holder; other threads read the id (and the
-// locked flag) to refuse or to wait. While the mutex is biased to a thread, that thread holds it only the
-// biased way, so the bias word tells its give which way to leave. It is declared here so that the
-// uncontended take and give, which every checked operation of the SDK makes, inline at the call.
+// The nesting depth is written only by the holder, and so is the holder's id on the unbiased way; other
+// threads read the locked flag to refuse or to wait. While the mutex is biased to a thread, that thread holds
+// it only the biased way, and its held word (which only it writes) tells it whether it holds it. It is
+// declared here so that the uncontended take and give, which every checked operation of the SDK makes,
+// inline at the call.
 struct PhysicsMutexRecord {
     // The thread the mutex is biased to; 0 before the first take, kPhysicsMutexUnbiased after the bias ended.
     std::atomic<ThreadId> biasOwner{0};
@@ -44,6 +45,7 @@ struct PhysicsMutexRecord {
     std::atomic<uint32_t> foreign{0};
     std::atomic<int32_t> contenders{0};
     std::atomic<uint32_t> locked{0};
+    // The holder on the unbiased way (0 while none holds it that way).
     std::atomic<ThreadId> owner{0};
     uint32_t depth = 0;
     Semaphore handOff;
@@ -81,17 +83,24 @@ private:
 // The bias owner's take: raises its held word and then reads the foreign word; the compiler fence keeps the
 // load after the store in the code, and the other thread's kernel barrier does the rest. False (with the
 // held word lowered again) when another thread has asked for the mutex.
-inline bool physicsMutexTakeBiased(PhysicsMutexRecord& record, ThreadId self) {
+inline bool physicsMutexTakeBiased(PhysicsMutexRecord& record) {
     record.biasHeld.store(1, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (record.foreign.load(std::memory_order_acquire) != 0) {
         record.biasHeld.store(0, std::memory_order_release);
         return false;
     }
-    record.owner.store(self, std::memory_order_relaxed);
     record.depth = 1;
     record.locked.store(1, std::memory_order_relaxed);
     return true;
+}
+
+// Whether the calling thread holds the mutex, the biased way or the other.
+inline bool physicsMutexHeldBy(const PhysicsMutexRecord& record, ThreadId self) {
+    if (record.biasOwner.load(std::memory_order_relaxed) == self) {
+        return record.biasHeld.load(std::memory_order_relaxed) != 0;
+    }
+    return record.owner.load(std::memory_order_relaxed) == self;
 }
 
 [[gnu::always_inline]] inline bool PhysicsMutex::tryLockForWrite() {
@@ -100,8 +109,7 @@ inline bool physicsMutexTakeBiased(PhysicsMutexRecord& record, ThreadId self) {
         const ThreadId self = currentThreadId();
         const ThreadId bias = record->biasOwner.load(std::memory_order_acquire);
         if (bias == self) {
-            if (record->owner.load(std::memory_order_relaxed) != self &&
-                physicsMutexTakeBiased(*record, self)) {
+            if (record->biasHeld.load(std::memory_order_relaxed) == 0 && physicsMutexTakeBiased(*record)) {
                 return true;
             }
         } else if (bias == kPhysicsMutexUnbiased) {
@@ -120,9 +128,22 @@ inline bool physicsMutexTakeBiased(PhysicsMutexRecord& record, ThreadId self) {
 
 [[gnu::always_inline]] inline bool PhysicsMutex::unlock() {
     PhysicsMutexRecord* record = m_record;
+    if (record == nullptr) {
+        return false;
+    }
     const ThreadId self = currentThreadId();
     // Only the holder leaves; another thread's unlock would give away a section it does not hold.
-    if (record == nullptr || record->owner.load(std::memory_order_relaxed) != self) {
+    if (record->biasOwner.load(std::memory_order_relaxed) == self) {
+        if (record->biasHeld.load(std::memory_order_relaxed) == 0) {
+            return false;
+        }
+        record->locked.store(0, std::memory_order_relaxed);
+        if (--record->depth == 0) {
+            record->biasHeld.store(0, std::memory_order_release);
+        }
+        return true;
+    }
+    if (record->owner.load(std::memory_order_relaxed) != self) {
         return false;
     }
     record->locked.store(0, std::memory_order_relaxed);
@@ -130,10 +151,6 @@ inline bool physicsMutexTakeBiased(PhysicsMutexRecord& record, ThreadId self) {
         return true;
     }
     record->owner.store(0, std::memory_order_relaxed);
-    if (record->biasOwner.load(std::memory_order_relaxed) == self) {
-        record->biasHeld.store(0, std::memory_order_release);
-        return true;
-    }
     if (record->contenders.fetch_sub(1, std::memory_order_release) != 1) {
         handOffToWaiter(*record);
     }
