@@ -10,10 +10,13 @@
 // a hinged chain - on 0, 1, 2, 4 and 7 workers: every body bit-equal to the run without workers after every
 // step, the workers having run the step's groups, and the interaction manager's touching contacts the same
 // after every step; and the same after the scene's threads were stopped, when the step's tasks run on the
-// stepping thread.
+// stepping thread. The fetch's pruner update with the queued shapes' bounds computed over the workers: a
+// falling pile's pruners (every shape's entry and bounds bits, the pools, the dynamic tree) and the answers
+// of queries over it after every fetch equal, bit for bit, on 0, 1 and 4 workers.
 
 #include "physics-sdk/objects/SceneStepWorkers.h"
 #include "host/FloatControl.h"
+#include "physics-sdk/collision/DynamicTreePruner.h"
 #include "physics-sdk/objects/InteractionSceneLink.h"
 #include "physics-sdk/objects/SceneTaskQueue.h"
 #include "physics-sdk/scenecore/JointKinds.h"
@@ -424,6 +427,185 @@ TEST_F(SceneWorkerStepsTest, AfterItsThreadsStopTheSceneStepsOnTheSteppingThread
     const SceneRecord stopped = run(4, true, &groups);
     EXPECT_EQ(groups, 0u);
     EXPECT_TRUE(testsupport::runsAgree(testsupport::compareStepTraces(reference, stopped)));
+}
+
+// ---- the fetch's pruner bounds over the workers ----
+
+constexpr uint32_t kFetchPileColumns = 12;
+constexpr uint32_t kFetchPileLevels = 54;
+constexpr uint32_t kFetchPileSteps = 24;
+constexpr float kFetchPileHalf = 0.2f;
+constexpr uint32_t kFetchSleepers = 6;
+
+// A float's bits, so that the comparisons are bit for bit.
+uint32_t floatBits(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+void addBoxBits(std::vector<uint32_t>& out, const Vector3& minimum, const Vector3& maximum) {
+    for (const float value : {minimum.x, minimum.y, minimum.z, maximum.x, maximum.y, maximum.z}) {
+        out.push_back(floatBits(value));
+    }
+}
+
+// The dynamic pruner's tree from its root: each node's box and each leaf's pool indices, depth first.
+void addTreeBits(std::vector<uint32_t>& out, const BoxTreeNode* node) {
+    if (node == nullptr) {
+        return;
+    }
+    addBoxBits(out, node->min, node->max);
+    if (node->isLeaf()) {
+        out.push_back(node->primitiveCount);
+        out.insert(out.end(), node->primitives, node->primitives + node->primitiveCount);
+        return;
+    }
+    addTreeBits(out, node->firstChild());
+    addTreeBits(out, node->firstChild() + 1);
+}
+
+// The scene's pruners after a fetch: every shape's pool slot, flags and bounds entry (in creation order),
+// each pool's objects by shape index, the dynamic tree, and the answers of queries over the pile (shape
+// indices in the order the pruners give them).
+struct PrunerSnapshot {
+    std::vector<uint32_t> entries;
+    std::vector<uint32_t> pools;
+    std::vector<uint32_t> tree;
+    std::vector<uint32_t> queries;
+    bool operator==(const PrunerSnapshot&) const = default;
+};
+
+class SceneFetchBoundsTest : public SdkSceneFixture {
+protected:
+    uint32_t shapeIndex(const void* owner) const {
+        const auto found = std::find(m_shapes.begin(), m_shapes.end(), owner);
+        return static_cast<uint32_t>(found - m_shapes.begin());
+    }
+
+    PrunerSnapshot snapshot(SceneCore* core) {
+        PrunerSnapshot out;
+        for (ShapeCore* shape : m_shapes) {
+            const PrunerObject& object = shape->prunerObject;
+            out.entries.push_back(object.poolIndex);
+            out.entries.push_back(object.prunerSlot);
+            out.entries.push_back(object.flags);
+            if (const MinMaxBox* bounds = object.pooledBounds(); bounds != nullptr) {
+                addBoxBits(out.entries, bounds->minimum, bounds->maximum);
+            }
+        }
+        for (uint32_t slot = 0; slot < 2; ++slot) {
+            Pruner* pruner = core->pruningManager.pruner(slot);
+            if (pruner == nullptr) {
+                continue;
+            }
+            const PruningPool& pool = pruner->pool();
+            for (uint32_t i = 0; i < pool.total; ++i) {
+                out.pools.push_back(shapeIndex(pool.objects[i]->owner));
+                addBoxBits(out.pools, pool.bounds[i].minimum, pool.bounds[i].maximum);
+            }
+        }
+        if (core->prunerTypes[1] == kPrunerTypeDynamicTree) {
+            const auto* dynamic = static_cast<const DynamicTreePruner*>(core->pruningManager.pruner(1));
+            if (dynamic->tree() != nullptr) {
+                addTreeBits(out.tree, dynamic->tree()->root());
+            }
+        }
+        QueryScratch scratch;
+        PrunerResults results;
+        for (uint32_t column = 0; column < kFetchPileColumns; column += 3) {
+            const float x = 1.0f * static_cast<float>(column);
+            const MinMaxBox box{Vector3{x - 0.5f, 0.0f, -0.5f}, Vector3{x + 1.5f, 30.0f, 0.5f}};
+            results.clear();
+            core->pruningManager.overlapAabb(scratch, results, box,
+                                             kPrunerSlotMaskStatic | kPrunerSlotMaskDynamic, 0xFFFFFFFFu);
+            out.queries.push_back(results.size());
+            for (uint32_t i = 0; i < results.size(); ++i) {
+                out.queries.push_back(shapeIndex(static_cast<PrunerObject*>(results.at(i))->owner));
+            }
+        }
+        scratch.release();
+        results.release();
+        return out;
+    }
+
+    // Columns of boxes falling onto the ground, a little turned, so that more than the fewest shapes the
+    // fetch splits are queued each step: the pruners after every fetch, and the fetches whose bounds the
+    // workers computed.
+    std::vector<PrunerSnapshot> run(uint32_t workers, uint64_t* queuesOnWorkers) {
+        SceneDescriptor descriptor;
+        descriptor.gravity.set(0.0f, -9.81f, 0.0f);
+        descriptor.workerThreadCount = workers;
+        SdkScene* scene = createScene(descriptor);
+        EXPECT_NE(scene, nullptr);
+        if (scene == nullptr) {
+            return {};
+        }
+        SceneCore* core = scene->getLowLevelScene();
+        addStaticBox(core, Vector3{0.0f, -0.5f, 0.0f}, Vector3{20.0f, 0.5f, 20.0f});
+        const Vector3 half{kFetchPileHalf, kFetchPileHalf, kFetchPileHalf};
+        for (uint32_t column = 0; column < kFetchPileColumns; ++column) {
+            for (uint32_t level = 0; level < kFetchPileLevels; ++level) {
+                const float turn = 0.05f * static_cast<float>(level + 2 * column);
+                const Quaternion orientation{0.0f, std::sin(turn), 0.0f, std::cos(turn)};
+                addBody(core,
+                        Vector3{1.0f * static_cast<float>(column) + 0.01f * level,
+                                kFetchPileHalf + 0.45f * static_cast<float>(level), 0.02f * column},
+                        kShapeBox, 0.0f, half, orientation);
+            }
+        }
+        // Sleeping boxes beside the pile, moved before every step: their shapes are queued once and leave
+        // the queue at the fetch, the shapes after them in the queue taking their places.
+        std::vector<RigidBodyCore*> sleepers;
+        for (uint32_t i = 0; i < kFetchSleepers; ++i) {
+            sleepers.push_back(addBoxBody(core, Vector3{-6.0f, 1.0f, 1.0f * static_cast<float>(i)}, half));
+            sleepers.back()->setWakeCounter(-1.0f);
+        }
+        std::vector<PrunerSnapshot> record;
+        for (uint32_t step = 0; step < kFetchPileSteps; ++step) {
+            for (uint32_t i = 0; i < kFetchSleepers; ++i) {
+                RigidPose pose;
+                pose.position.set(-6.0f, 1.0f + 0.1f * static_cast<float>(step),
+                                  1.0f * static_cast<float>(i));
+                const float turn = 0.1f * static_cast<float>(step + i);
+                pose.rotation = Quaternion{std::sin(turn), 0.0f, 0.0f, std::cos(turn)};
+                sleepers[i]->setGlobalPose(pose);
+            }
+            stepScene(scene, kWorkerSceneStep);
+            record.push_back(snapshot(core));
+        }
+        for (const RigidBodyCore* sleeper : sleepers) {
+            EXPECT_FALSE(sleeper->isAwake());
+        }
+        *queuesOnWorkers = core->boundsQueuesOnWorkers;
+        releaseShapes();
+        m_root->releaseScene(scene);
+        return record;
+    }
+};
+
+TEST_F(SceneFetchBoundsTest, ThePrunersAfterEveryFetchAreBitEqualOnZeroOneAndFourWorkers) {
+    uint64_t onWorkers = 0;
+    const std::vector<PrunerSnapshot> reference = run(0, &onWorkers);
+    ASSERT_EQ(reference.size(), kFetchPileSteps);
+    EXPECT_EQ(onWorkers, 0u);
+    // The pile moved and the sleepers stayed asleep: the bounds entries changed, and the queries found boxes.
+    EXPECT_NE(reference.front().entries, reference.back().entries);
+    EXPECT_GT(reference.back().queries.size(), 4u + 4u * kFetchPileLevels);
+    ASSERT_FALSE(reference.back().tree.empty());
+    for (const uint32_t workers : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        const std::vector<PrunerSnapshot> record = run(workers, &onWorkers);
+        // One worker keeps the fetch's loop on the stepping thread; four take every step's bounds.
+        EXPECT_EQ(onWorkers, workers == 1 ? 0u : kFetchPileSteps);
+        ASSERT_EQ(record.size(), reference.size());
+        for (uint32_t step = 0; step < reference.size(); ++step) {
+            EXPECT_EQ(record[step].entries, reference[step].entries) << "step " << step;
+            EXPECT_EQ(record[step].pools, reference[step].pools) << "step " << step;
+            EXPECT_EQ(record[step].tree, reference[step].tree) << "step " << step;
+            EXPECT_EQ(record[step].queries, reference[step].queries) << "step " << step;
+        }
+    }
 }
 
 } // namespace
