@@ -27,7 +27,6 @@ public:
     bool add(PrunerObject& object) override;
     bool remove(PrunerObject& object) override;
     bool update(PrunerObject& object) override;
-    bool computesBoundsOnUpdate() const override { return true; }
     void commit() override;
     bool cull(QueryScratch& scratch, PrunerResults& out, const Plane* planes, uint32_t planeCount,
               uint32_t flags, uint32_t groupMask) override;

@@ -177,9 +177,6 @@ public:
     virtual bool add(PrunerObject&) { return false; }
     virtual bool remove(PrunerObject&) { return true; }
     virtual bool update(PrunerObject&) { return true; }
-    // Whether update(object) computes the object's bounds entry at once (through the bounds callback, when
-    // the entry is not current) rather than leaving it to the next query or build.
-    virtual bool computesBoundsOnUpdate() const { return false; }
     // No caller uses the sixth operation; it answers false.
     virtual bool unusedOperation() { return false; }
     virtual void commit() {}

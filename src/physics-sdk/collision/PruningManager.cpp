@@ -91,20 +91,6 @@ bool PruningManager::updateObject(PrunerObject& object) {
     return target->update(object);
 }
 
-bool PruningManager::updateObjectWithBounds(PrunerObject& object, const MinMaxBox& bounds) {
-    Pruner* target = pruner(object.prunerSlot);
-    if (!object.isRegistered() || target == nullptr) {
-        return false;
-    }
-    if (target->computesBoundsOnUpdate() && object.pool == &target->pool()) {
-        object.pool->bounds[object.poolIndex] = bounds;
-        object.flags |= kPrunerObjectBoundsCurrent;
-    } else {
-        object.flags &= ~kPrunerObjectBoundsCurrent;
-    }
-    return target->update(object);
-}
-
 void PruningManager::commit() {
     for (Pruner* p : m_pruners) {
         if (p != nullptr) {

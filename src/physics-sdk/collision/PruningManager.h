@@ -30,15 +30,6 @@ public:
     bool removeObject(PrunerObject& object);
     // The owner moved the object: its bounds entry is marked stale and its pruner told.
     bool updateObject(PrunerObject& object);
-    // updateObject with the object's new bounds computed beforehand (by the bounds callback, from the same
-    // state): a pruner that computes bounds on update takes them as its entry instead of computing them
-    // again, so the pruner ends exactly as after updateObject; any other pruner is updated as by
-    // updateObject.
-    bool updateObjectWithBounds(PrunerObject& object, const MinMaxBox& bounds);
-    // Whether updateObjectWithBounds uses the bounds for an object of the slot.
-    bool takesBoundsOnUpdate(uint32_t slot) const {
-        return slot < 2 && m_pruners[slot] != nullptr && m_pruners[slot]->computesBoundsOnUpdate();
-    }
     // Starts loading what updateObject(object) touches first in the object's pruner (see
     // Pruner::prefetchUpdate).
     void prefetchUpdate(const PrunerObject& object) const;

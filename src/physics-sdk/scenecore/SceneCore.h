@@ -546,10 +546,6 @@ public:
     ScenePairManager* getPairManager();
     // The fetch's work of the bounds queue: pruner entries updated, one-time requests dropped.
     void workBoundsQueue();
-    // With several threads taking the low-level scene's tasks and a long queue: the queued shapes' world
-    // bounds computed over them into queuedShapeBounds, in the queue's order. False (nothing computed)
-    // otherwise.
-    bool computeQueuedBoundsOnWorkers();
 
     LowLevelHandle lowLevelContext;
     uint32_t sceneKind;
@@ -563,10 +559,6 @@ public:
     PointerArray releasedActors;
     PointerArray releasedElements;
     PointerArray pendingBoundsShapes;
-    // The world bounds of the queued shapes at the fetch, computed over the workers, entry i for shape i.
-    SdkArray<MinMaxBox, kPhysicsTagSceneLists> queuedShapeBounds;
-    // The fetches whose queued bounds were computed over the workers (for inspection).
-    uint64_t boundsQueuesOnWorkers = 0;
 
     // The scene's actors (static ones and bodies) while they are not released.
     PointerArray liveActors;

@@ -32,7 +32,6 @@
 #include "physics-sdk/scenecore/SpringDamperEffector.h"
 #include "physics-sdk/scenecore/SweptPairs.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -568,68 +567,8 @@ void RigidBodyCore::fetchResults() {
     createdAsleep = isAwake() ? 0 : 1;
 }
 
-namespace {
-
-// The fewest queued shapes whose bounds the fetch computes over the workers, and the shapes a worker takes
-// at a time: below that, waking the workers costs more than the bounds.
-constexpr uint32_t kFetchBoundsFewestShapes = 512;
-constexpr uint32_t kFetchBoundsChunk = 128;
-
-// What the fetch's bounds tasks share: each task takes chunks of the queue until none is left and writes
-// only its chunks' entries.
-struct FetchBoundsWork {
-    const PointerArray* shapes;
-    MinMaxBox* bounds;
-    ObjectBoundsCallback callback;
-    bool slotTakesBounds[2];
-    std::atomic<uint32_t> nextChunk{0};
-};
-
-void computeFetchBoundsChunks(void* data) {
-    auto& work = *static_cast<FetchBoundsWork*>(data);
-    const uint32_t count = work.shapes->size();
-    for (uint32_t begin = work.nextChunk.fetch_add(kFetchBoundsChunk, std::memory_order_relaxed);
-         begin < count; begin = work.nextChunk.fetch_add(kFetchBoundsChunk, std::memory_order_relaxed)) {
-        const uint32_t end = count - begin < kFetchBoundsChunk ? count : begin + kFetchBoundsChunk;
-        for (uint32_t i = begin; i < end; ++i) {
-            const PrunerObject& object = static_cast<const ShapeCore*>(work.shapes->at(i))->prunerObject;
-            if (object.isRegistered() && object.prunerSlot < 2 && work.slotTakesBounds[object.prunerSlot]) {
-                work.callback(object.owner, work.bounds[i]);
-            }
-        }
-    }
-}
-
-} // namespace
-
-bool SceneCore::computeQueuedBoundsOnWorkers() {
-    const uint32_t count = pendingBoundsShapes.size();
-    LowLevelScene* lowLevel =
-        count >= kFetchBoundsFewestShapes ? findSceneByHandle(lowLevelContext) : nullptr;
-    const ObjectBoundsCallback callback = objectBoundsCallback();
-    if (lowLevel == nullptr || lowLevel->dispatcherThreads() < 2 || callback == nullptr ||
-        !(pruningManager.takesBoundsOnUpdate(0) || pruningManager.takesBoundsOnUpdate(1)) ||
-        !queuedShapeBounds.resize(count)) {
-        return false;
-    }
-    FetchBoundsWork work{&pendingBoundsShapes,
-                         queuedShapeBounds.data(),
-                         callback,
-                         {pruningManager.takesBoundsOnUpdate(0), pruningManager.takesBoundsOnUpdate(1)}};
-    const uint32_t threads = lowLevel->dispatcherThreads();
-    for (uint32_t i = 0; i < threads; ++i) {
-        lowLevel->submitTask(&computeFetchBoundsChunks, &work);
-    }
-    lowLevel->waitForTasks();
-    ++boundsQueuesOnWorkers;
-    return true;
-}
-
-// Each queued shape's pruner entry takes its new bounds; shapes asked for once leave the queue. The bounds
-// come from the workers when they computed them (the same callback on the same state), and move with their
-// shapes in the queue.
+// Each queued shape's pruner entry takes its new bounds; shapes asked for once leave the queue.
 void SceneCore::workBoundsQueue() {
-    const bool computed = computeQueuedBoundsOnWorkers();
     for (uint32_t i = 0; i < pendingBoundsShapes.size();) {
         prefetchShapesAhead(pendingBoundsShapes, i);
         if (i + kShapePrefetchDistance < pendingBoundsShapes.size()) {
@@ -639,11 +578,7 @@ void SceneCore::workBoundsQueue() {
         }
         auto* shape = static_cast<ShapeCore*>(pendingBoundsShapes.at(i));
         if (shape->prunerObject.isRegistered()) {
-            if (computed) {
-                pruningManager.updateObjectWithBounds(shape->prunerObject, queuedShapeBounds[i]);
-            } else {
-                pruningManager.updateObject(shape->prunerObject);
-            }
+            pruningManager.updateObject(shape->prunerObject);
         }
         shape->clearState(kShapeStateUpdateOnce);
         if (shape->hasState(kShapeStateUpdateEveryStep)) {
@@ -651,12 +586,8 @@ void SceneCore::workBoundsQueue() {
             continue;
         }
         shape->clearState(kShapeStateBoundsQueued);
-        const uint32_t last = pendingBoundsShapes.size() - 1;
-        pendingBoundsShapes.begin()[i] = pendingBoundsShapes.at(last);
+        pendingBoundsShapes.begin()[i] = pendingBoundsShapes.at(pendingBoundsShapes.size() - 1);
         pendingBoundsShapes.popBack();
-        if (computed) {
-            queuedShapeBounds[i] = queuedShapeBounds[last];
-        }
     }
 }
 

@@ -10,9 +10,9 @@
 // a hinged chain - on 0, 1, 2, 4 and 7 workers: every body bit-equal to the run without workers after every
 // step, the workers having run the step's groups, and the interaction manager's touching contacts the same
 // after every step; and the same after the scene's threads were stopped, when the step's tasks run on the
-// stepping thread. The fetch's pruner update with the queued shapes' bounds computed over the workers: a
-// falling pile's pruners (every shape's entry and bounds bits, the pools, the dynamic tree) and the answers
-// of queries over it after every fetch equal, bit for bit, on 0, 1 and 4 workers.
+// stepping thread. The fetch's pruner update: a falling pile's pruners (every shape's entry and bounds bits,
+// the pools, the dynamic tree) and the answers of queries over it after every fetch equal, bit for bit, on
+// 0, 1 and 4 workers, with shapes leaving the bounds queue at each fetch.
 
 #include "physics-sdk/objects/SceneStepWorkers.h"
 #include "host/FloatControl.h"
@@ -529,10 +529,9 @@ protected:
         return out;
     }
 
-    // Columns of boxes falling onto the ground, a little turned, so that more than the fewest shapes the
-    // fetch splits are queued each step: the pruners after every fetch, and the fetches whose bounds the
-    // workers computed.
-    std::vector<PrunerSnapshot> run(uint32_t workers, uint64_t* queuesOnWorkers) {
+    // Columns of boxes falling onto the ground, a little turned (hundreds of shapes queued each step): the
+    // pruners after every fetch.
+    std::vector<PrunerSnapshot> run(uint32_t workers) {
         SceneDescriptor descriptor;
         descriptor.gravity.set(0.0f, -9.81f, 0.0f);
         descriptor.workerThreadCount = workers;
@@ -577,7 +576,6 @@ protected:
         for (const RigidBodyCore* sleeper : sleepers) {
             EXPECT_FALSE(sleeper->isAwake());
         }
-        *queuesOnWorkers = core->boundsQueuesOnWorkers;
         releaseShapes();
         m_root->releaseScene(scene);
         return record;
@@ -585,19 +583,15 @@ protected:
 };
 
 TEST_F(SceneFetchBoundsTest, ThePrunersAfterEveryFetchAreBitEqualOnZeroOneAndFourWorkers) {
-    uint64_t onWorkers = 0;
-    const std::vector<PrunerSnapshot> reference = run(0, &onWorkers);
+    const std::vector<PrunerSnapshot> reference = run(0);
     ASSERT_EQ(reference.size(), kFetchPileSteps);
-    EXPECT_EQ(onWorkers, 0u);
     // The pile moved and the sleepers stayed asleep: the bounds entries changed, and the queries found boxes.
     EXPECT_NE(reference.front().entries, reference.back().entries);
     EXPECT_GT(reference.back().queries.size(), 4u + 4u * kFetchPileLevels);
     ASSERT_FALSE(reference.back().tree.empty());
     for (const uint32_t workers : {1u, 4u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
-        const std::vector<PrunerSnapshot> record = run(workers, &onWorkers);
-        // One worker keeps the fetch's loop on the stepping thread; four take every step's bounds.
-        EXPECT_EQ(onWorkers, workers == 1 ? 0u : kFetchPileSteps);
+        const std::vector<PrunerSnapshot> record = run(workers);
         ASSERT_EQ(record.size(), reference.size());
         for (uint32_t step = 0; step < reference.size(); ++step) {
             EXPECT_EQ(record[step].entries, reference[step].entries) << "step " << step;
