@@ -8,6 +8,7 @@
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/contact/ContactManifold.h"
 #include "physics-sdk/lowlevel/dynamics/Islands.h"
+#include "physics-sdk/lowlevel/dynamics/LoadAhead.h"
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 
 #include <algorithm>
@@ -448,11 +449,11 @@ void dynamicsPrefetchPairStores(LowLevelBody& root) {
         dynamicsPrefetchBody(*body);
         body->pairs.forEachOwner([&](void* owner) {
             const auto* pair = static_cast<const PairRecord*>(owner);
-            __builtin_prefetch(pair->contactManager);
-            __builtin_prefetch(pair->objectA);
-            __builtin_prefetch(&pair->objectA->localOrientation);
-            __builtin_prefetch(pair->objectB);
-            __builtin_prefetch(&pair->objectB->localOrientation);
+            loadAhead(pair->contactManager);
+            loadAhead(pair->objectA);
+            loadAhead(&pair->objectA->localOrientation);
+            loadAhead(pair->objectB);
+            loadAhead(&pair->objectB->localOrientation);
         });
     }
 }
