@@ -158,7 +158,7 @@ struct IslandTask {
 static_assert(sizeof(IslandTask) == kIslandTaskBytes, "an island task fills its list entry");
 
 // Below, with the island solve it serves first.
-void dynamicsPrefetchPairStores(LowLevelBody& root);
+void dynamicsLoadIslandsAhead(LowLevelBody* const* roots, uint32_t i, uint32_t count);
 
 void runIslandTask(void* data) {
     auto* task = static_cast<IslandTask*>(data);
@@ -167,10 +167,7 @@ void runIslandTask(void* data) {
     const uint32_t firstReport = context->foldedReports.count;
     LowLevelBody* const* roots = task->world->islandRoots().roots + task->firstRoot;
     for (uint32_t i = 0; i < task->rootCount; ++i) {
-        // The next island's stores load while this one is solved, as in the inline solve.
-        if (i + 1 < task->rootCount) {
-            dynamicsPrefetchPairStores(*roots[i + 1]);
-        }
+        dynamicsLoadIslandsAhead(roots, i, task->rootCount);
         task->world->solveIsland(*roots[i], *context, task->dt, context->movedProxies);
     }
     task->world->keepTaskReports(task->ordinal, context->foldedReports, firstReport);
@@ -470,16 +467,29 @@ void dynamicsPrefetchRowInputs(LowLevelBody& root) {
     }
 }
 
+// Starts the loads of the islands that follow island i of the list while it is solved: the stores, objects
+// and bodies of the one two ahead, and the contact arrays of the next one's stores, whose records were
+// asked for one island earlier (for the first island's successor, just before). The arrays are named by
+// the stores, so asking for both of one island at once would wait for each store before its arrays.
+void dynamicsLoadIslandsAhead(LowLevelBody* const* roots, uint32_t i, uint32_t count) {
+    if (i == 0 && count > 1) {
+        dynamicsPrefetchPairStores(*roots[1]);
+    }
+    if (i + 2 < count) {
+        dynamicsPrefetchPairStores(*roots[i + 2]);
+    }
+    if (i + 1 < count) {
+        dynamicsPrefetchRowInputs(*roots[i + 1]);
+    }
+}
+
 } // namespace
 
 void DynamicsWorld::solveIslandsInline(float dt) {
     ThreadContext* context = acquireThreadContext(*m_scene);
     beginDynamicsPass(*context);
     for (uint32_t i = 0; i < m_roots.count; ++i) {
-        // The next island's stores load while this one is solved.
-        if (i + 1 < m_roots.count) {
-            dynamicsPrefetchPairStores(*m_roots.roots[i + 1]);
-        }
+        dynamicsLoadIslandsAhead(m_roots.roots, i, m_roots.count);
         solveIsland(*m_roots.roots[i], *context, dt, m_scene->dirtyProxies());
     }
     appendReports(m_scene->forceReports(), context->foldedReports);
