@@ -428,12 +428,13 @@ void DynamicsWorld::validateIslands() {
 
 namespace {
 
+constexpr size_t kDynamicsLine = 64;
+
 // Starts loading, without waiting, every cache line of a body's record: the island's integration reads its
 // velocities, accelerations, pose and inertia, which lie beyond the lines its island and pair links are on.
 void dynamicsPrefetchBody(const LowLevelBody& body) {
-    constexpr size_t kLine = 64;
     const auto* begin = reinterpret_cast<const char*>(&body);
-    for (const char* at = begin; at < begin + sizeof(LowLevelBody); at += kLine) {
+    for (const char* at = begin; at < begin + sizeof(LowLevelBody); at += kDynamicsLine) {
         __builtin_prefetch(at);
     }
 }
@@ -446,7 +447,12 @@ void dynamicsPrefetchPairStores(LowLevelBody& root) {
         dynamicsPrefetchBody(*body);
         body->pairs.forEachOwner([&](void* owner) {
             const auto* pair = static_cast<const PairRecord*>(owner);
-            loadAhead(pair->contactManager);
+            // The store's first two lines: a store from its pool starts anywhere in a line, and the heads of
+            // its contact arrays lie past the base's fields.
+            if (pair->contactManager != nullptr) {
+                loadAhead(pair->contactManager);
+                loadAhead(reinterpret_cast<const char*>(pair->contactManager) + kDynamicsLine);
+            }
             loadAhead(pair->objectA);
             loadAhead(&pair->objectA->localOrientation);
             loadAhead(pair->objectB);
