@@ -506,9 +506,12 @@ template <typename Record> void contactRowsPrefetch(const Record* data, uint32_t
 
 } // namespace
 
+// The feedback records too: the row writers reset a record for every point, and a store still waiting for
+// its line holds up the writer's later loads of what it just stored.
 void ContactManifold::prefetchContacts() const {
     contactRowsPrefetch(frictionPatches.data, frictionPatches.count);
     contactRowsPrefetch(contactPatches.data, contactPatches.count);
+    contactRowsPrefetch(feedbackGroups.data, std::min(contactPatches.count, feedbackGroups.capacity));
 }
 
 // ---- impulses kept for the next step ----
