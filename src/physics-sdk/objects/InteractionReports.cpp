@@ -19,10 +19,11 @@ struct InteractionThreadEntry {
 thread_local InteractionThreadEntry t_interactionThreadEntry;
 
 // How many pairs ahead of the narrow phase the host's second loads go (the others two, three and four times
-// as far), and the fewest pairs for which it loads ahead: fewer stay in the cache from one step to the next,
-// where the loads would only add work.
+// as far), and the fewest pairs for which it loads ahead: the records of fewer pairs (with their shapes and
+// bodies, about a kilobyte a pair) stay in a processor's own cache from one step to the next, where the loads
+// would only add work.
 constexpr uint32_t kNarrowPhaseLoadAhead = 4;
-constexpr uint32_t kNarrowPhaseLoadAheadFrom = 512;
+constexpr uint32_t kNarrowPhaseLoadAheadFrom = 2048;
 
 // The kinds whose pair reports are streamed to the debugger.
 constexpr uint32_t kInteractionDebuggerKinds[] = {kInteractionContact, kInteractionNoContact,
