@@ -29,6 +29,9 @@ DynamicsWorld::~DynamicsWorld() {
     m_taskReports.release();
     m_listedBodies.release();
     m_islandCheckMarks.release();
+    m_islandMembers.release();
+    m_islandStarts.release();
+    m_islandFill.release();
     m_movingBodies.release();
     m_unionFind.release();
     m_roots.release();
@@ -143,6 +146,12 @@ LowLevelPoint* DynamicsWorld::findPoint(LowLevelHandle handle) const {
 
 namespace {
 
+// The fewest island members for which they are listed for the loads ahead: fewer bodies (with their pairs and
+// stores, about two kilobytes a body) stay in a processor's own cache from one step to the next.
+constexpr uint32_t kIslandMembersListedFrom = 2048;
+// The fill slot of a moving body whose root lists no island.
+constexpr uint32_t kIslandNotListed = 0xFFFFFFFFu;
+
 // The ordinal of an island task that has no report list of its own.
 constexpr uint32_t kUnlistedIslandTask = 0xFFFFFFFFu;
 
@@ -157,9 +166,6 @@ struct IslandTask {
 };
 static_assert(sizeof(IslandTask) == kIslandTaskBytes, "an island task fills its list entry");
 
-// Below, with the island solve it serves first.
-void dynamicsLoadIslandsAhead(LowLevelBody* const* roots, uint32_t i, uint32_t count);
-
 void runIslandTask(void* data) {
     auto* task = static_cast<IslandTask*>(data);
     LowLevelScene& scene = *task->world->scene();
@@ -167,7 +173,8 @@ void runIslandTask(void* data) {
     const uint32_t firstReport = context->foldedReports.count;
     LowLevelBody* const* roots = task->world->islandRoots().roots + task->firstRoot;
     for (uint32_t i = 0; i < task->rootCount; ++i) {
-        dynamicsLoadIslandsAhead(roots, i, task->rootCount);
+        task->world->loadIslandsAhead(task->firstRoot + i, task->firstRoot,
+                                      task->firstRoot + task->rootCount);
         task->world->solveIsland(*roots[i], *context, task->dt, context->movedProxies);
     }
     task->world->keepTaskReports(task->ordinal, context->foldedReports, firstReport);
@@ -327,6 +334,39 @@ void DynamicsWorld::buildIslands() {
             m_roots.insert(root);
         }
     });
+    listIslandMembers();
+}
+
+// Each moving body goes to its root's island, in pool order, when the root is listed. The roots' table
+// entries were all compressed by the pass that appended the members, so each find reads one entry.
+void DynamicsWorld::listIslandMembers() {
+    m_islandStarts.count = 0;
+    m_islandMembers.count = 0;
+    uint32_t members = 0;
+    for (uint32_t r = 0; r < m_roots.count; ++r) {
+        members += m_roots.roots[r]->islandCount;
+    }
+    const uint32_t tableCount = m_unionFind.parents.count;
+    if (members < kIslandMembersListedFrom || !m_islandMembers.reserve(members) ||
+        !m_islandStarts.reserve(m_roots.count + 1) || !m_islandFill.reserve(tableCount)) {
+        return;
+    }
+    forEachSetBit(m_movingBodies, [&](uint32_t index) { m_islandFill.data[index] = kIslandNotListed; });
+    uint32_t start = 0;
+    for (uint32_t r = 0; r < m_roots.count; ++r) {
+        m_islandStarts.data[r] = start;
+        m_islandFill.data[m_roots.roots[r]->index] = start;
+        start += m_roots.roots[r]->islandCount;
+    }
+    m_islandStarts.data[m_roots.count] = start;
+    forEachSetBit(m_movingBodies, [&](uint32_t index) {
+        uint32_t& fill = m_islandFill.data[m_unionFind.find(index)];
+        if (fill != kIslandNotListed) {
+            m_islandMembers.data[fill++] = bodyAt(index);
+        }
+    });
+    m_islandMembers.count = members;
+    m_islandStarts.count = m_roots.count + 1;
 }
 
 // ---- island validation ----
@@ -473,29 +513,43 @@ void dynamicsPrefetchRowInputs(LowLevelBody& root) {
     }
 }
 
-// Starts the loads of the islands that follow island i of the list while it is solved: the stores, objects
-// and bodies of the one two ahead, and the contact arrays of the next one's stores, whose records were
-// asked for one island earlier (for the first island's successor, just before). The arrays are named by
-// the stores, so asking for both of one island at once would wait for each store before its arrays.
-void dynamicsLoadIslandsAhead(LowLevelBody* const* roots, uint32_t i, uint32_t count) {
-    if (i == 0 && count > 1) {
-        dynamicsPrefetchPairStores(*roots[1]);
+} // namespace
+
+// The bodies of the island three ahead (from the member list, when there is one), the stores, objects and
+// pair links of the one two ahead, and the contact arrays of the next one's stores, whose records were asked
+// for one island earlier (for the first island's successors, just before). Each stage reads what an earlier
+// one asked for: the pair links are on the bodies, the stores named by the pairs, the arrays by the stores.
+void DynamicsWorld::loadIslandsAhead(uint32_t i, uint32_t first, uint32_t end) {
+    LowLevelBody* const* roots = m_roots.roots;
+    const bool listed = m_islandStarts.count == m_roots.count + 1;
+    if (i == first && listed) {
+        for (uint32_t ahead = i + 1; ahead < i + 3 && ahead < end; ++ahead) {
+            for (uint32_t m = m_islandStarts.data[ahead]; m < m_islandStarts.data[ahead + 1]; ++m) {
+                dynamicsPrefetchBody(*m_islandMembers.data[m]);
+            }
+        }
     }
-    if (i + 2 < count) {
+    if (i + 3 < end && listed) {
+        for (uint32_t m = m_islandStarts.data[i + 3]; m < m_islandStarts.data[i + 4]; ++m) {
+            dynamicsPrefetchBody(*m_islandMembers.data[m]);
+        }
+    }
+    if (i == first && i + 1 < end) {
+        dynamicsPrefetchPairStores(*roots[i + 1]);
+    }
+    if (i + 2 < end) {
         dynamicsPrefetchPairStores(*roots[i + 2]);
     }
-    if (i + 1 < count) {
+    if (i + 1 < end) {
         dynamicsPrefetchRowInputs(*roots[i + 1]);
     }
 }
-
-} // namespace
 
 void DynamicsWorld::solveIslandsInline(float dt) {
     ThreadContext* context = acquireThreadContext(*m_scene);
     beginDynamicsPass(*context);
     for (uint32_t i = 0; i < m_roots.count; ++i) {
-        dynamicsLoadIslandsAhead(m_roots.roots, i, m_roots.count);
+        loadIslandsAhead(i, 0, m_roots.count);
         solveIsland(*m_roots.roots[i], *context, dt, m_scene->dirtyProxies());
     }
     appendReports(m_scene->forceReports(), context->foldedReports);
