@@ -56,7 +56,7 @@ public:
     uint32_t groupMask = 0xFFFFFFFFu;
     std::vector<Call> calls;
 
-    bool isConnected() const override { return connected; }
+    bool isConnectedNow() const override { return connected; }
     void createObject(const void* identity, uint32_t typeCode, const char* className,
                       uint32_t group) override {
         if (passes(group)) {
@@ -84,36 +84,36 @@ public:
             calls.push_back(call);
         }
     }
-    void sendFloat(const float* value, const void* identity, bool initial, const char* name,
-                   uint32_t group) override {
+    void reportFloat(const float* value, const void* identity, bool initial, const char* name,
+                     uint32_t group) override {
         sendFloats("sendFloat", value, 1, identity, initial, name, group);
     }
-    void sendInteger(const int32_t* value, const void* identity, bool initial, const char* name,
-                     uint32_t group) override {
+    void reportInteger(const int32_t* value, const void* identity, bool initial, const char* name,
+                       uint32_t group) override {
         if (passes(group)) {
             Call call = make("sendInteger", identity, name, group, initial);
             call.integer = *value;
             calls.push_back(call);
         }
     }
-    void sendBool(const bool* value, const void* identity, bool initial, const char* name,
-                  uint32_t group) override {
+    void reportBool(const bool* value, const void* identity, bool initial, const char* name,
+                    uint32_t group) override {
         if (passes(group)) {
             Call call = make("sendBool", identity, name, group, initial);
             call.integer = *value ? 1 : 0;
             calls.push_back(call);
         }
     }
-    void sendVector(const Vector3* value, const void* identity, bool initial, const char* name,
-                    uint32_t group) override {
+    void reportVector(const Vector3* value, const void* identity, bool initial, const char* name,
+                      uint32_t group) override {
         sendFloats("sendVector", &value->x, 3, identity, initial, name, group);
     }
-    void sendMatrix(const Matrix3x3* value, const void* identity, bool initial, const char* name,
-                    uint32_t group) override {
+    void reportMatrix(const Matrix3x3* value, const void* identity, bool initial, const char* name,
+                      uint32_t group) override {
         sendFloats("sendMatrix", value->m, 9, identity, initial, name, group);
     }
-    void sendPose(const Matrix3x4* value, const void* identity, bool initial, const char* name,
-                  uint32_t group) override {
+    void reportPose(const Matrix3x4* value, const void* identity, bool initial, const char* name,
+                    uint32_t group) override {
         float values[12];
         std::memcpy(values, value->rotation.m, sizeof(float) * 9);
         values[9] = value->translation.x;
@@ -121,8 +121,8 @@ public:
         values[11] = value->translation.z;
         sendFloats("sendPose", values, 12, identity, initial, name, group);
     }
-    void sendString(const char* text, const void* identity, bool initial, const char* name,
-                    uint32_t group) override {
+    void reportString(const char* text, const void* identity, bool initial, const char* name,
+                      uint32_t group) override {
         if (passes(group)) {
             Call call = make("sendString", identity, name, group, initial);
             call.floats.clear();
@@ -130,8 +130,8 @@ public:
             calls.push_back(call);
         }
     }
-    void sendBuffer(const void* buffer, const void* identity, bool initial, const char* name,
-                    uint32_t group) override {
+    void reportBuffer(const void* buffer, const void* identity, bool initial, const char* name,
+                      uint32_t group) override {
         if (passes(group)) {
             Call call = make("sendBuffer", identity, name, group, initial);
             std::memcpy(&call.integer, buffer, 4);
@@ -140,8 +140,8 @@ public:
             calls.push_back(call);
         }
     }
-    void sendFourFloats(const float* values, const void* identity, bool initial, const char* name,
-                        uint32_t group) override {
+    void reportFourFloats(const float* values, const void* identity, bool initial, const char* name,
+                          uint32_t group) override {
         sendFloats("sendFourFloats", values, 4, identity, initial, name, group);
     }
     // The floats: the pose (rotation then translation), then the five vectors in order; other = the

@@ -54,46 +54,6 @@ int cubeMapFace(const Vector3& direction, float& u, float& v) {
 
 // ---- quaternions and matrices ----
 
-Quaternion& Quaternion::fromMatrix3x3(Quaternion& out, const Matrix3x3& m) {
-    const float t = m.at(0, 0) + m.at(1, 1) + m.at(2, 2);
-    if (t >= 0.0f) {
-        const float s = std::sqrt(t + 1.0f);
-        out.w = s / 2.0f;
-        const float r = 0.5f / s;
-        out.x = (m.at(2, 1) - m.at(1, 2)) * r;
-        out.y = (m.at(0, 2) - m.at(2, 0)) * r;
-        out.z = (m.at(1, 0) - m.at(0, 1)) * r;
-        return out;
-    }
-    int i = m.at(0, 0) < m.at(1, 1) ? 1 : 0;
-    if (m.at(2, 2) > m.at(i, i)) {
-        i = 2;
-    }
-    if (i == 0) {
-        const float s = std::sqrt(m.at(0, 0) - (m.at(1, 1) + m.at(2, 2)) + 1.0f);
-        out.x = s / 2.0f;
-        const float r = 0.5f / s;
-        out.y = (m.at(1, 0) + m.at(0, 1)) * r;
-        out.z = (m.at(2, 0) + m.at(0, 2)) * r;
-        out.w = (m.at(2, 1) - m.at(1, 2)) * r;
-    } else if (i == 1) {
-        const float s = std::sqrt(m.at(1, 1) - (m.at(0, 0) + m.at(2, 2)) + 1.0f);
-        out.y = s / 2.0f;
-        const float r = 0.5f / s;
-        out.z = (m.at(2, 1) + m.at(1, 2)) * r;
-        out.x = (m.at(1, 0) + m.at(0, 1)) * r;
-        out.w = (m.at(0, 2) - m.at(2, 0)) * r;
-    } else {
-        const float s = std::sqrt(m.at(2, 2) - (m.at(0, 0) + m.at(1, 1)) + 1.0f);
-        out.z = s / 2.0f;
-        const float r = 0.5f / s;
-        out.x = (m.at(2, 0) + m.at(0, 2)) * r;
-        out.y = (m.at(2, 1) + m.at(1, 2)) * r;
-        out.w = (m.at(1, 0) - m.at(0, 1)) * r;
-    }
-    return out;
-}
-
 Matrix3x3& Matrix3x3::fromQuaternion(const Quaternion& q) {
     const float x = q.x, y = q.y, z = q.z, w = q.w;
     return setElements(

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace vireo::physicssdk {
 
@@ -448,6 +449,44 @@ struct Matrix3x3 {
         return *this;
     }
 };
+
+// The four parts as one 16-byte store: a reader that loads the quaternion as one word (a copy of it) then
+// gets it forwarded from the store, where four 4-byte stores would make that load wait for all of them.
+inline Quaternion& storeQuaternionParts(Quaternion& out, float x, float y, float z, float w) {
+    _mm_storeu_ps(&out.x, _mm_setr_ps(x, y, z, w));
+    return out;
+}
+
+// Inline, so that a caller going on with the four parts (normalising them) takes them from registers.
+inline Quaternion& Quaternion::fromMatrix3x3(Quaternion& out, const Matrix3x3& m) {
+    const float t = m.at(0, 0) + m.at(1, 1) + m.at(2, 2);
+    if (t >= 0.0f) {
+        const float s = std::sqrt(t + 1.0f);
+        const float r = 0.5f / s;
+        return storeQuaternionParts(out, (m.at(2, 1) - m.at(1, 2)) * r, (m.at(0, 2) - m.at(2, 0)) * r,
+                                    (m.at(1, 0) - m.at(0, 1)) * r, s / 2.0f);
+    }
+    int i = m.at(0, 0) < m.at(1, 1) ? 1 : 0;
+    if (m.at(2, 2) > m.at(i, i)) {
+        i = 2;
+    }
+    if (i == 0) {
+        const float s = std::sqrt(m.at(0, 0) - (m.at(1, 1) + m.at(2, 2)) + 1.0f);
+        const float r = 0.5f / s;
+        return storeQuaternionParts(out, s / 2.0f, (m.at(1, 0) + m.at(0, 1)) * r,
+                                    (m.at(2, 0) + m.at(0, 2)) * r, (m.at(2, 1) - m.at(1, 2)) * r);
+    }
+    if (i == 1) {
+        const float s = std::sqrt(m.at(1, 1) - (m.at(0, 0) + m.at(2, 2)) + 1.0f);
+        const float r = 0.5f / s;
+        return storeQuaternionParts(out, (m.at(1, 0) + m.at(0, 1)) * r, s / 2.0f,
+                                    (m.at(2, 1) + m.at(1, 2)) * r, (m.at(0, 2) - m.at(2, 0)) * r);
+    }
+    const float s = std::sqrt(m.at(2, 2) - (m.at(0, 0) + m.at(1, 1)) + 1.0f);
+    const float r = 0.5f / s;
+    return storeQuaternionParts(out, (m.at(2, 0) + m.at(0, 2)) * r, (m.at(2, 1) + m.at(1, 2)) * r, s / 2.0f,
+                                (m.at(1, 0) - m.at(0, 1)) * r);
+}
 
 // The vector-first form of Matrix3x3::transposeTransformInto (for box axes stored as rows), and the
 // free form of Matrix3x3::transposeInto.

@@ -197,6 +197,10 @@ public:
     LowLevelDispatcher dispatcher() const { return m_dispatch; }
     void* dispatchUserData() const { return m_dispatchUserData; }
     bool usesDefaultDispatcher() const { return m_dispatch == &runTaskAtOnce; }
+    // How many threads take a group's tasks at once, as the dispatcher's owner tells it (1 until told, and
+    // with the default dispatcher): work that pays to split only over several threads asks.
+    void setDispatcherThreads(uint32_t threads) { m_dispatcherThreads = threads; }
+    uint32_t dispatcherThreads() const { return usesDefaultDispatcher() ? 1 : m_dispatcherThreads; }
     // Phase 0 with one task, and phase 1 (wait for all).
     void submitTask(LowLevelTaskFunction task, void* taskData);
     void waitForTasks();
@@ -292,6 +296,7 @@ private:
     DynamicsWorld* m_dynamics = nullptr;
     LowLevelDispatcher m_dispatch = &runTaskAtOnce;
     void* m_dispatchUserData = nullptr;
+    uint32_t m_dispatcherThreads = 1;
     ChunkedFreeList m_pairTaskList{sizeof(PairTask)};
     SpinLockedList* m_threadContexts = nullptr;
     ObjectPool<ShapeRecord, LowLevelScene> m_shapes{this, kScenePoolRecordsPerBlock, kSceneShapeBlocks};

@@ -152,7 +152,8 @@ void bodyFallback(Matrix3x4& out) {
 } // namespace
 
 template <class Change>
-void ActorObject::changeBody(const char* operation, bool accepted, const char* refusal, Change change) {
+void ActorObject::changeBody(const char* operation, bool accepted, const char* refusal,
+                             const Change& change) {
     VIREO_ACTOR_BODY_OPERATION(guard, operation);
     if (m_core.body == nullptr) {
         refuseStatic(operation);
@@ -167,7 +168,7 @@ void ActorObject::changeBody(const char* operation, bool accepted, const char* r
 
 template <class Change>
 void ActorObject::changeBodyValueFirst(const char* operation, bool accepted, const char* refusal,
-                                       Change change) {
+                                       const Change& change) {
     VIREO_ACTOR_BODY_OPERATION(guard, operation);
     if (!accepted) {
         VIREO_REFUSE_ARGUMENT(operation, refusal);
@@ -180,7 +181,7 @@ void ActorObject::changeBodyValueFirst(const char* operation, bool accepted, con
     change();
 }
 
-template <class Change> void ActorObject::changeMovingBody(const char* operation, Change change) {
+template <class Change> void ActorObject::changeMovingBody(const char* operation, const Change& change) {
     VIREO_ACTOR_BODY_OPERATION(guard, operation);
     if (refuseUnlessMoving(operation)) {
         return;
@@ -196,7 +197,7 @@ bool ActorObject::refuseUnlessMoving(const char* operation) const {
     return true;
 }
 
-template <class Change> void ActorObject::changeKinematicBody(const char* operation, Change change) {
+template <class Change> void ActorObject::changeKinematicBody(const char* operation, const Change& change) {
     VIREO_ACTOR_BODY_OPERATION(guard, operation);
     if (!isKinematic()) {
         VIREO_REFUSE_ARGUMENT(operation, m_core.body == nullptr ? kBodyNotDynamic : kBodyNotKinematic);
@@ -226,7 +227,7 @@ template <class Value, auto Get> Value ActorObject::getBodyValue(const char* ope
 }
 
 template <class Value, class Read>
-Value ActorObject::readBody(const char* operation, Value fallback, Read read) const {
+Value ActorObject::readBody(const char* operation, Value fallback, const Read& read) const {
     if (m_core.body == nullptr) {
         refuseStatic(operation);
         return fallback;
@@ -235,7 +236,7 @@ Value ActorObject::readBody(const char* operation, Value fallback, Read read) co
 }
 
 template <class Value, class Read>
-Value& ActorObject::readBodyInto(const char* operation, Value& out, Read read) const {
+Value& ActorObject::readBodyInto(const char* operation, Value& out, const Read& read) const {
     if (m_core.body == nullptr) {
         refuseStatic(operation);
         bodyFallback(out);

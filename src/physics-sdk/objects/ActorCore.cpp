@@ -211,22 +211,6 @@ Vector3 reciprocalOrZero(const Vector3& v) {
     return r;
 }
 
-Quaternion normalizeQuaternion(const Quaternion& q) {
-    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (length == 0.0f) {
-        return q;
-    }
-    Quaternion out;
-    out.set(q.x / length, q.y / length, q.z / length, q.w / length);
-    return out;
-}
-
-Quaternion unitQuaternionOf(const Matrix3x3& rotation) {
-    Quaternion q;
-    quaternionFromRotation(q, rotation);
-    return normalizeQuaternion(q);
-}
-
 namespace {
 
 // a times b, as a value.

@@ -9,6 +9,7 @@
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/objects/ActorCoreServices.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace vireo::physicssdk {
@@ -53,9 +54,23 @@ inline constexpr uint32_t kActorChangeShapesRefreshed = 4;
 // Component-wise reciprocal; all three 0 when any reciprocal is not finite.
 Vector3 reciprocalOrZero(const Vector3& v);
 // Each component divided by the length; a zero quaternion stays as it is.
-Quaternion normalizeQuaternion(const Quaternion& q);
-// The unit quaternion of a rotation matrix.
-Quaternion unitQuaternionOf(const Matrix3x3& rotation);
+inline Quaternion normalizeQuaternion(const Quaternion& q) {
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length == 0.0f) {
+        return q;
+    }
+    Quaternion out;
+    out.set(q.x / length, q.y / length, q.z / length, q.w / length);
+    return out;
+}
+// The unit quaternion of a rotation matrix. Inline, as is the conversion: the setters pass the result on
+// by reference at once, and a result returned out of line comes back in two 8-byte halves that the
+// receiver's 16-byte read of them would wait for.
+inline Quaternion unitQuaternionOf(const Matrix3x3& rotation) {
+    Quaternion q;
+    Quaternion::fromMatrix3x3(q, rotation);
+    return normalizeQuaternion(q);
+}
 
 // True while an actor core adds or removes a shape anywhere in the process.
 bool isShapeChangeInProgress();

@@ -74,6 +74,19 @@ bool actorObjectSameVector(const Vector3& a, const Vector3& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
+// True when the actor's world pose, as getWorldPose reads it back, equals pose in all twelve components.
+// The translation is compared first: it is read without building a matrix, and the rotation matrix (built
+// from the body's quaternion) is read only when the translations are equal. The answer is the comparison of
+// getWorldPose's whole result, whose parts are these two getters' results.
+bool actorObjectAtPose(const ActorObject& actor, const Matrix3x4& pose) {
+    Vector3 position;
+    if (!actorObjectSameVector(actor.getWorldPosition(position), pose.translation)) {
+        return false;
+    }
+    Matrix3x3 orientation;
+    return actorObjectSameMatrix(actor.getWorldOrientation(orientation), pose.rotation);
+}
+
 } // namespace
 
 // ---- construction, initialisation, destruction ----
@@ -457,10 +470,7 @@ void ActorObject::applyWorldPose(const char* operation, const Matrix3x4* pose, c
 }
 
 void ActorObject::setWorldPose(const Matrix3x4& pose) {
-    Matrix3x4 current;
-    getWorldPose(current);
-    if (actorObjectSameMatrix(current.rotation, pose.rotation) &&
-        actorObjectSameVector(current.translation, pose.translation)) {
+    if (actorObjectAtPose(*this, pose)) {
         return;
     }
     applyWorldPose("PhysicsActor::setWorldPose", &pose, nullptr, nullptr, nullptr);

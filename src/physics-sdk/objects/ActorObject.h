@@ -212,15 +212,16 @@ private:
     // static refusal) and an accepted value (else the refusal text, code 1), then the change (its set and
     // notifications). changeBodyValueFirst checks the value before the body.
     template <class Change>
-    void changeBody(const char* operation, bool accepted, const char* refusal, Change change);
+    void changeBody(const char* operation, bool accepted, const char* refusal, const Change& change);
     template <class Change>
-    void changeBodyValueFirst(const char* operation, bool accepted, const char* refusal, Change change);
+    void changeBodyValueFirst(const char* operation, bool accepted, const char* refusal,
+                              const Change& change);
     // The same for an operation on a body that is not kinematic (changeMovingBody) or is kinematic
     // (changeKinematicBody); the refusal names which.
-    template <class Change> void changeMovingBody(const char* operation, Change change);
+    template <class Change> void changeMovingBody(const char* operation, const Change& change);
     // On an actor without a body or with a kinematic one, the refusal that names which (code 1) and true.
     bool refuseUnlessMoving(const char* operation) const;
-    template <class Change> void changeKinematicBody(const char* operation, Change change);
+    template <class Change> void changeKinematicBody(const char* operation, const Change& change);
     // A body threshold (at least 0, else code 1) or damping (the same, checked before the body): set
     // through Set, sent to the debugger under the name, a threshold's change marked.
     template <auto Set>
@@ -230,9 +231,10 @@ private:
     template <class Value, auto Get> Value getBodyValue(const char* operation) const;
     // The body getters' one path: the read, or after the static refusal the fallback (readBodyInto: out
     // set to zero, the identity or the identity pose).
-    template <class Value, class Read> Value readBody(const char* operation, Value fallback, Read read) const;
     template <class Value, class Read>
-    Value& readBodyInto(const char* operation, Value& out, Read read) const;
+    Value readBody(const char* operation, Value fallback, const Read& read) const;
+    template <class Value, class Read>
+    Value& readBodyInto(const char* operation, Value& out, const Read& read) const;
     bool isKinematic() const;
 
     ActorCore m_core;

@@ -15,10 +15,6 @@ void poseFromParts(Matrix3x4& out, const Vector3& position, const Quaternion& or
     out.translation = position;
 }
 
-void quaternionFromRotation(Quaternion& out, const Matrix3x3& rotation) {
-    Quaternion::fromMatrix3x3(out, rotation);
-}
-
 void composePoses(Matrix3x4& out, const Matrix3x4& a, const Matrix3x4& b) {
     Matrix3x4 result;
     a.rotation.multiplyInto(b.rotation, result.rotation);

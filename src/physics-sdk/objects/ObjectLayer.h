@@ -57,7 +57,9 @@ inline bool isFiniteVector(const Vector3& v) {
 // Pose helpers shared by the object layer: a Matrix3x4 from a position and an orientation quaternion
 // and back, composition (a then b: a * b) and the rigid inverse.
 void poseFromParts(Matrix3x4& out, const Vector3& position, const Quaternion& orientation);
-void quaternionFromRotation(Quaternion& out, const Matrix3x3& rotation);
+inline void quaternionFromRotation(Quaternion& out, const Matrix3x3& rotation) {
+    Quaternion::fromMatrix3x3(out, rotation);
+}
 void composePoses(Matrix3x4& out, const Matrix3x4& a, const Matrix3x4& b);
 void invertPose(Matrix3x4& out, const Matrix3x4& pose);
 

@@ -14,7 +14,7 @@ namespace {
 // own listeners.
 class ConnectionDebuggerLink final : public RemoteDebuggerLink, public RemoteDebuggerListener {
 public:
-    bool isConnected() const override {
+    bool isConnectedNow() const override {
         if (!anyDebuggerConnectionHasStreams()) {
             return false;
         }
@@ -43,32 +43,32 @@ public:
             connection->sendPair(kDebuggerPairSecond, debuggerLinkId(parent), debuggerLinkId(child), group);
         }
     }
-    void sendFloat(const float* value, const void* identity, bool initial, const char* name,
-                   uint32_t group) override {
+    void reportFloat(const float* value, const void* identity, bool initial, const char* name,
+                     uint32_t group) override {
         if (RemoteDebuggerConnection* connection = sendable(group)) {
             connection->sendPropertyFloat(debuggerLinkId(identity), value, initial, name, group);
         }
     }
-    void sendInteger(const int32_t* value, const void* identity, bool initial, const char* name,
-                     uint32_t group) override {
+    void reportInteger(const int32_t* value, const void* identity, bool initial, const char* name,
+                       uint32_t group) override {
         if (RemoteDebuggerConnection* connection = sendable(group)) {
             connection->sendPropertyInt(debuggerLinkId(identity), value, initial, name, group);
         }
     }
-    void sendBool(const bool* value, const void* identity, bool initial, const char* name,
-                  uint32_t group) override {
+    void reportBool(const bool* value, const void* identity, bool initial, const char* name,
+                    uint32_t group) override {
         if (RemoteDebuggerConnection* connection = sendable(group)) {
             connection->sendPropertyBool(debuggerLinkId(identity), value, initial, name, group);
         }
     }
-    void sendVector(const Vector3* value, const void* identity, bool initial, const char* name,
-                    uint32_t group) override {
+    void reportVector(const Vector3* value, const void* identity, bool initial, const char* name,
+                      uint32_t group) override {
         if (RemoteDebuggerConnection* connection = sendable(group)) {
             connection->sendPropertyVector3(debuggerLinkId(identity), value, initial, name, group);
         }
     }
-    void sendMatrix(const Matrix3x3* value, const void* identity, bool initial, const char* name,
-                    uint32_t group) override {
+    void reportMatrix(const Matrix3x3* value, const void* identity, bool initial, const char* name,
+                      uint32_t group) override {
         if (RemoteDebuggerConnection* connection = sendable(group)) {
             connection->sendPropertyMatrix3x3(debuggerLinkId(identity), value, initial, name, group);
         }
@@ -84,27 +84,27 @@ public:
                                         group);
         }
     }
-    void sendPose(const Matrix3x4* value, const void* identity, bool initial, const char* name,
-                  uint32_t group) override {
+    void reportPose(const Matrix3x4* value, const void* identity, bool initial, const char* name,
+                    uint32_t group) override {
         if (RemoteDebuggerConnection* connection = sendable(group)) {
             connection->sendPropertyMatrix3x4(debuggerLinkId(identity), value, initial, name, group);
         }
     }
-    void sendString(const char* text, const void* identity, bool initial, const char* name,
-                    uint32_t group) override {
+    void reportString(const char* text, const void* identity, bool initial, const char* name,
+                      uint32_t group) override {
         if (RemoteDebuggerConnection* connection = sendable(group)) {
             connection->sendPropertyText(debuggerLinkId(identity), text != nullptr ? text : "", initial, name,
                                          group);
         }
     }
-    void sendBuffer(const void* buffer, const void* identity, bool initial, const char* name,
-                    uint32_t group) override {
+    void reportBuffer(const void* buffer, const void* identity, bool initial, const char* name,
+                      uint32_t group) override {
         if (RemoteDebuggerConnection* connection = sendable(group)) {
             connection->sendPropertyBlock(debuggerLinkId(identity), buffer, initial, name, group);
         }
     }
-    void sendFourFloats(const float* values, const void* identity, bool initial, const char* name,
-                        uint32_t group) override {
+    void reportFourFloats(const float* values, const void* identity, bool initial, const char* name,
+                          uint32_t group) override {
         if (RemoteDebuggerConnection* connection = sendable(group)) {
             const Quaternion four{values[0], values[1], values[2], values[3]};
             connection->sendPropertyQuaternion(debuggerLinkId(identity), &four, initial, name, group);

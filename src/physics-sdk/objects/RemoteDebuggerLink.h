@@ -11,6 +11,7 @@
 // never turned back into an address.
 
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
 
 #include <atomic>
 #include <cstdint>
@@ -18,6 +19,14 @@
 namespace vireo::physicssdk {
 
 class RemoteDebuggerConnection;
+class RemoteDebuggerLink;
+
+namespace debuggerlink_detail {
+// The link installed by installObjectDebuggerLink (null for none) and the link over the services'
+// connection. Declared here so that objectDebuggerLink inlines at every report of the object layer.
+extern std::atomic<RemoteDebuggerLink*> g_installedLink;
+extern RemoteDebuggerLink& g_connectionLink;
+} // namespace debuggerlink_detail
 
 // The 32-bit id by which the tool knows an identity.
 uint32_t debuggerLinkId(const void* identity);
@@ -47,31 +56,67 @@ struct DebuggerFlagName {
 class RemoteDebuggerLink {
 public:
     virtual ~RemoteDebuggerLink() = default;
-    virtual bool isConnected() const = 0;
+    // The connection check and the per-value reports return at once, with no call, from the connection's
+    // link while no connection has streams (the common case, met by every checked setter); otherwise they
+    // go to the link's own operation below.
+    bool isConnected() const { return !isIdleConnectionLink() && isConnectedNow(); }
     virtual void createObject(const void* identity, uint32_t typeCode, const char* className,
                               uint32_t group) = 0;
     virtual void removeObject(const void* identity, uint32_t group) = 0;
     virtual void attachObject(const void* parent, const void* child, uint32_t group) = 0;
     virtual void detachObject(const void* parent, const void* child, uint32_t group) = 0;
-    virtual void sendFloat(const float* value, const void* identity, bool initial, const char* name,
-                           uint32_t group) = 0;
-    virtual void sendInteger(const int32_t* value, const void* identity, bool initial, const char* name,
-                             uint32_t group) = 0;
-    virtual void sendBool(const bool* value, const void* identity, bool initial, const char* name,
-                          uint32_t group) = 0;
-    virtual void sendVector(const Vector3* value, const void* identity, bool initial, const char* name,
-                            uint32_t group) = 0;
-    virtual void sendMatrix(const Matrix3x3* value, const void* identity, bool initial, const char* name,
-                            uint32_t group) = 0;
-    virtual void sendPose(const Matrix3x4* value, const void* identity, bool initial, const char* name,
-                          uint32_t group) = 0;
-    virtual void sendString(const char* text, const void* identity, bool initial, const char* name,
-                            uint32_t group) = 0;
+    void sendFloat(const float* value, const void* identity, bool initial, const char* name, uint32_t group) {
+        if (!isIdleConnectionLink()) {
+            reportFloat(value, identity, initial, name, group);
+        }
+    }
+    void sendInteger(const int32_t* value, const void* identity, bool initial, const char* name,
+                     uint32_t group) {
+        if (!isIdleConnectionLink()) {
+            reportInteger(value, identity, initial, name, group);
+        }
+    }
+    void sendBool(const bool* value, const void* identity, bool initial, const char* name, uint32_t group) {
+        if (!isIdleConnectionLink()) {
+            reportBool(value, identity, initial, name, group);
+        }
+    }
+    void sendVector(const Vector3* value, const void* identity, bool initial, const char* name,
+                    uint32_t group) {
+        if (!isIdleConnectionLink()) {
+            reportVector(value, identity, initial, name, group);
+        }
+    }
+    void sendMatrix(const Matrix3x3* value, const void* identity, bool initial, const char* name,
+                    uint32_t group) {
+        if (!isIdleConnectionLink()) {
+            reportMatrix(value, identity, initial, name, group);
+        }
+    }
+    void sendPose(const Matrix3x4* value, const void* identity, bool initial, const char* name,
+                  uint32_t group) {
+        if (!isIdleConnectionLink()) {
+            reportPose(value, identity, initial, name, group);
+        }
+    }
+    void sendString(const char* text, const void* identity, bool initial, const char* name, uint32_t group) {
+        if (!isIdleConnectionLink()) {
+            reportString(text, identity, initial, name, group);
+        }
+    }
     // The buffer's first 32-bit word is its total size in bytes.
-    virtual void sendBuffer(const void* buffer, const void* identity, bool initial, const char* name,
-                            uint32_t group) = 0;
-    virtual void sendFourFloats(const float* values, const void* identity, bool initial, const char* name,
-                                uint32_t group) = 0;
+    void sendBuffer(const void* buffer, const void* identity, bool initial, const char* name,
+                    uint32_t group) {
+        if (!isIdleConnectionLink()) {
+            reportBuffer(buffer, identity, initial, name, group);
+        }
+    }
+    void sendFourFloats(const float* values, const void* identity, bool initial, const char* name,
+                        uint32_t group) {
+        if (!isIdleConnectionLink()) {
+            reportFourFloats(values, identity, initial, name, group);
+        }
+    }
     virtual void declareFlagNames(const char* name, const void* identity, const DebuggerFlagName* pairs,
                                   uint32_t count, uint32_t group) = 0;
     // A reference to another object (null for none), sent as that object's link id in an integer.
@@ -98,14 +143,33 @@ public:
     // A listener added twice is kept once; removing one that is not listed does nothing.
     virtual void addListener(DebuggerConnectionListener* listener) = 0;
     virtual void removeListener(DebuggerConnectionListener* listener) = 0;
-};
 
-namespace debuggerlink_detail {
-// The link installed by installObjectDebuggerLink (null for none) and the link over the services'
-// connection. Declared here so that objectDebuggerLink inlines at every report of the object layer.
-extern std::atomic<RemoteDebuggerLink*> g_installedLink;
-extern RemoteDebuggerLink& g_connectionLink;
-} // namespace debuggerlink_detail
+protected:
+    virtual bool isConnectedNow() const = 0;
+    virtual void reportFloat(const float* value, const void* identity, bool initial, const char* name,
+                             uint32_t group) = 0;
+    virtual void reportInteger(const int32_t* value, const void* identity, bool initial, const char* name,
+                               uint32_t group) = 0;
+    virtual void reportBool(const bool* value, const void* identity, bool initial, const char* name,
+                            uint32_t group) = 0;
+    virtual void reportVector(const Vector3* value, const void* identity, bool initial, const char* name,
+                              uint32_t group) = 0;
+    virtual void reportMatrix(const Matrix3x3* value, const void* identity, bool initial, const char* name,
+                              uint32_t group) = 0;
+    virtual void reportPose(const Matrix3x4* value, const void* identity, bool initial, const char* name,
+                            uint32_t group) = 0;
+    virtual void reportString(const char* text, const void* identity, bool initial, const char* name,
+                              uint32_t group) = 0;
+    virtual void reportBuffer(const void* buffer, const void* identity, bool initial, const char* name,
+                              uint32_t group) = 0;
+    virtual void reportFourFloats(const float* values, const void* identity, bool initial, const char* name,
+                                  uint32_t group) = 0;
+
+private:
+    bool isIdleConnectionLink() const {
+        return this == &debuggerlink_detail::g_connectionLink && !anyDebuggerConnectionHasStreams();
+    }
+};
 
 // The link the object layer reports to: the one installed by installObjectDebuggerLink, else a link over
 // the services' debugger connection (never connected while there are no services). Never null.

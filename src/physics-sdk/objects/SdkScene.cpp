@@ -312,6 +312,7 @@ void SdkScene::lendWorkersToTheStep() {
     if (lowLevel == nullptr) {
         return;
     }
+    lowLevel->setDispatcherThreads(workers != 0 ? workers : 1);
     if (workers != 0) {
         lowLevel->setDispatcher(&SceneStepWorkers::dispatch, &m_stepWorkers);
     } else if (lowLevel->dispatcher() == &SceneStepWorkers::dispatch) {

@@ -1,8 +1,11 @@
 // The physics SDK's services object and report path: creation by version and its references, release and
 // destruction (also through the observer event), the first and last error codes, delivery of messages of
 // every length (stack text up to 160 characters, the heap buffer's growth beyond), assertions and their
-// answers, printed text, a message delivered as it stands; the write lock between two threads, mutual
-// exclusion with hand-off between four, and unlock by the holder only; the
+// answers, printed text, a message delivered as it stands; the write lock between two threads (refusal,
+// re-entry, the wait after a nested unlock, lock's wait, unlock by the holder only), each on a fresh mutex,
+// one biased to the holder, one biased to a thread that exited and one whose bias another thread ended;
+// the bias going to the first thread and ending for good at another's take; mutual exclusion with hand-off
+// between two and four threads, with the bias owner among them or racing for the first take; the
 // pointer array's growth (2 from empty, 8 from a full 3), clearing, popping, erased spans and inserted
 // copies, and the growable array's rules.
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -344,115 +348,274 @@ TEST_F(PhysicsServicesTest, ReportsFromSeveralThreadsReachTheStreamOneAtATime) {
 
 // ---- the write lock ----
 
-TEST_F(PhysicsServicesTest, AnotherThreadsWriteIsRefusedWithCodeTwoWhileTheHolderReEnters) {
+namespace {
+
+// What a mutex went through before a case's holder (the test's thread) takes it. The thread that first
+// takes a mutex owns its bias (where the kernel can fence the process's threads); another thread's take
+// ends the bias for good.
+enum class ServicesMutexHistory {
+    Fresh,                // the holder's take is the first: the holder claims the bias
+    BiasedToHolder,       // the holder took and gave it once before
+    BiasedToExitedThread, // a thread that has exited since took and gave it: the holder's take ends the bias
+    Unbiased,             // the holder took it, then another thread did: no thread owns the bias
+};
+
+struct ServicesMutexHistoryCase {
+    ServicesMutexHistory history;
+    const char* name;
+};
+
+constexpr ServicesMutexHistoryCase kServicesMutexHistories[] = {
+    {ServicesMutexHistory::Fresh, "fresh"},
+    {ServicesMutexHistory::BiasedToHolder, "biased to the holder"},
+    {ServicesMutexHistory::BiasedToExitedThread, "biased to a thread that exited"},
+    {ServicesMutexHistory::Unbiased, "unbiased after another thread's take"},
+};
+
+void servicesTestTakeAndGive(PhysicsMutex& mutex) {
+    ASSERT_TRUE(mutex.tryLockForWrite());
+    ASSERT_TRUE(mutex.unlock());
+}
+
+void servicesTestTakeAndGiveOnAnotherThread(PhysicsMutex& mutex) {
+    std::thread other([&] { servicesTestTakeAndGive(mutex); });
+    other.join();
+}
+
+void servicesTestGiveMutexHistory(PhysicsMutex& mutex, ServicesMutexHistory history) {
+    switch (history) {
+    case ServicesMutexHistory::Fresh:
+        break;
+    case ServicesMutexHistory::BiasedToHolder:
+        servicesTestTakeAndGive(mutex);
+        break;
+    case ServicesMutexHistory::BiasedToExitedThread:
+        servicesTestTakeAndGiveOnAnotherThread(mutex);
+        break;
+    case ServicesMutexHistory::Unbiased:
+        servicesTestTakeAndGive(mutex);
+        servicesTestTakeAndGiveOnAnotherThread(mutex);
+        EXPECT_FALSE(mutex.isBiasedToCaller());
+        break;
+    }
+}
+
+// Whether the calling thread of a fresh mutex's first take owns its bias: true where the kernel offers the
+// barrier on every thread of the process, which the biased cases below then run through.
+bool servicesTestProcessBiasesMutexes() {
+    PhysicsMutex probe;
+    probe.tryLockForWrite();
+    probe.unlock();
+    return probe.isBiasedToCaller();
+}
+
+} // namespace
+
+TEST_F(PhysicsServicesTest, TheFirstThreadOwnsTheBiasUntilAnotherThreadTakesTheMutexAndNoneDoesAfter) {
     PhysicsMutex mutex;
-    ASSERT_TRUE(mutex.lock());
-    bool refused = false;
-    bool guardLocked = true;
-    // The holder keeps the mutex throughout, so the other thread can only return by being refused.
+    EXPECT_FALSE(mutex.isBiasedToCaller());
+    servicesTestTakeAndGive(mutex);
+    const bool biased = mutex.isBiasedToCaller();
+    EXPECT_EQ(biased, servicesTestProcessBiasesMutexes());
+    bool otherBiased = true;
     std::thread other([&] {
-        refused = !mutex.tryLockForWrite();
-        PhysicsWriteGuard guard(&mutex, "setPosition", "scene.cpp", 99);
-        guardLocked = guard.isLocked();
+        servicesTestTakeAndGive(mutex);
+        otherBiased = mutex.isBiasedToCaller();
     });
     other.join();
-    EXPECT_TRUE(refused);
-    EXPECT_FALSE(guardLocked);
-    ASSERT_EQ(m_stream.reports.size(), 1u);
-    EXPECT_EQ(m_stream.reports[0].code, kPhysicsErrorInvalidOperation);
-    EXPECT_EQ(m_stream.reports[0].line, 99);
-    EXPECT_NE(m_stream.reports[0].message.find("setPosition"), std::string::npos);
-    {
-        PhysicsWriteGuard guard(&mutex, "setPosition", "scene.cpp", 100);
-        EXPECT_TRUE(guard.isLocked());
+    EXPECT_FALSE(otherBiased);
+    EXPECT_FALSE(mutex.isBiasedToCaller());
+    servicesTestTakeAndGive(mutex); // the first owner's takes stay on the unbiased path
+    EXPECT_FALSE(mutex.isBiasedToCaller());
+}
+
+TEST_F(PhysicsServicesTest, AnotherThreadsWriteIsRefusedWithCodeTwoWhileTheHolderReEnters) {
+    for (const ServicesMutexHistoryCase& c : kServicesMutexHistories) {
+        SCOPED_TRACE(c.name);
+        m_stream.reports.clear();
+        PhysicsMutex mutex;
+        servicesTestGiveMutexHistory(mutex, c.history);
+        ASSERT_TRUE(mutex.lock());
+        bool refused = false;
+        bool guardLocked = true;
+        // The holder keeps the mutex throughout, so the other thread can only return by being refused.
+        std::thread other([&] {
+            refused = !mutex.tryLockForWrite();
+            PhysicsWriteGuard guard(&mutex, "setPosition", "scene.cpp", 99);
+            guardLocked = guard.isLocked();
+        });
+        other.join();
+        EXPECT_TRUE(refused);
+        EXPECT_FALSE(guardLocked);
+        ASSERT_EQ(m_stream.reports.size(), 1u);
+        EXPECT_EQ(m_stream.reports[0].code, kPhysicsErrorInvalidOperation);
+        EXPECT_EQ(m_stream.reports[0].line, 99);
+        EXPECT_NE(m_stream.reports[0].message.find("setPosition"), std::string::npos);
+        {
+            PhysicsWriteGuard guard(&mutex, "setPosition", "scene.cpp", 100);
+            EXPECT_TRUE(guard.isLocked());
+        }
+        EXPECT_TRUE(mutex.unlock());
+        // Given back, it is free for the other thread.
+        servicesTestTakeAndGiveOnAnotherThread(mutex);
     }
-    EXPECT_TRUE(mutex.unlock());
 }
 
 TEST_F(PhysicsServicesTest, AfterANestedUnlockAnotherThreadsWriteWaitsForTheFinalUnlock) {
-    PhysicsMutex mutex;
-    mutex.lock();
-    mutex.lock();
-    mutex.unlock(); // the flag is clear, the critical section still held once
-    std::atomic<bool> holderLeft{false};
-    bool leftBeforeEntry = false;
-    bool entered = false;
-    std::thread other([&] {
-        entered = mutex.tryLockForWrite();
-        leftBeforeEntry = holderLeft.load();
-        if (entered) {
-            mutex.unlock();
-        }
-    });
-    holderLeft.store(true);
-    mutex.unlock();
-    other.join();
-    EXPECT_TRUE(entered);
-    EXPECT_TRUE(leftBeforeEntry);
-}
-
-TEST_F(PhysicsServicesTest, ThreadsTakingTheMutexInTurnNeverOverlapAndEachHandOffWakesAWaiter) {
-    // Four threads each take the mutex (waiting, or by the write lock after a refusal) and add to a
-    // plain counter inside; a held section is handed from the leaving holder to a waiting thread.
-    PhysicsMutex mutex;
-    constexpr int kThreads = 4;
-    constexpr int kRounds = 2000;
-    int counter = 0;
-    std::atomic<int> inside{0};
-    std::atomic<bool> overlapped{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kRounds; ++i) {
-                if ((i + t) % 2 == 0) {
-                    mutex.lock();
-                } else {
-                    while (!mutex.tryLockForWrite()) {
-                        std::this_thread::yield();
-                    }
-                }
-                mutex.lock(); // nested: the holder re-enters
-                if (inside.fetch_add(1) != 0) {
-                    overlapped = true;
-                }
-                ++counter;
-                inside.fetch_sub(1);
-                mutex.unlock();
+    for (const ServicesMutexHistoryCase& c : kServicesMutexHistories) {
+        SCOPED_TRACE(c.name);
+        PhysicsMutex mutex;
+        servicesTestGiveMutexHistory(mutex, c.history);
+        mutex.lock();
+        mutex.lock();
+        mutex.unlock(); // the flag is clear, the critical section still held once
+        std::atomic<bool> asking{false};
+        std::atomic<bool> holderLeft{false};
+        bool leftBeforeEntry = false;
+        bool entered = false;
+        std::thread other([&] {
+            asking.store(true);
+            entered = mutex.tryLockForWrite();
+            leftBeforeEntry = holderLeft.load();
+            if (entered) {
                 mutex.unlock();
             }
         });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    EXPECT_FALSE(overlapped.load());
-    EXPECT_EQ(counter, kThreads * kRounds);
-    // Free again: another thread's write attempt succeeds at once.
-    bool entered = false;
-    std::thread last([&] {
-        entered = mutex.tryLockForWrite();
-        if (entered) {
-            mutex.unlock();
+        while (!asking.load()) {
+            std::this_thread::yield();
         }
-    });
-    last.join();
-    EXPECT_TRUE(entered);
+        // The other thread is (most likely) waiting by now; the holder leaves only after that.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        holderLeft.store(true);
+        mutex.unlock();
+        other.join();
+        EXPECT_TRUE(entered);
+        EXPECT_TRUE(leftBeforeEntry);
+    }
+}
+
+TEST_F(PhysicsServicesTest, AnotherThreadsLockWaitsUntilTheHolderGivesTheMutex) {
+    for (const ServicesMutexHistoryCase& c : kServicesMutexHistories) {
+        SCOPED_TRACE(c.name);
+        PhysicsMutex mutex;
+        servicesTestGiveMutexHistory(mutex, c.history);
+        ASSERT_TRUE(mutex.tryLockForWrite());
+        std::atomic<bool> asking{false};
+        std::atomic<bool> holderLeft{false};
+        bool leftBeforeEntry = false;
+        std::thread other([&] {
+            asking.store(true);
+            mutex.lock();
+            leftBeforeEntry = holderLeft.load();
+            mutex.unlock();
+        });
+        while (!asking.load()) {
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        holderLeft.store(true);
+        mutex.unlock();
+        other.join();
+        EXPECT_TRUE(leftBeforeEntry);
+        servicesTestTakeAndGive(mutex); // and the holder takes it again afterwards
+    }
+}
+
+namespace {
+
+struct ServicesMutexStressCase {
+    int threads;
+    bool ownerRunsAloneFirst; // thread 0 takes the fresh mutex (and its bias) before the others start
+    const char* name;
+};
+
+constexpr ServicesMutexStressCase kServicesMutexStressCases[] = {
+    {2, true, "two threads, the bias owner first"},
+    {4, true, "four threads, the bias owner first"},
+    {4, false, "four threads racing for the first take"},
+};
+
+} // namespace
+
+TEST_F(PhysicsServicesTest, ThreadsTakingTheMutexInTurnNeverOverlapAndEachHandOffWakesAWaiter) {
+    // Each thread takes the mutex (waiting, or by the write lock after a refusal), re-enters it, and
+    // checks a plain count of holders it raises and lowers inside: another holder never sees it raised.
+    // A held section is handed from the leaving holder to a waiting thread.
+    constexpr int kRounds = 2000;
+    for (const ServicesMutexStressCase& c : kServicesMutexStressCases) {
+        SCOPED_TRACE(c.name);
+        PhysicsMutex mutex;
+        int counter = 0;
+        int inside = 0; // plain: only holders touch it
+        std::atomic<bool> overlapped{false};
+        std::atomic<int> ownerRounds{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < c.threads; ++t) {
+            threads.emplace_back([&, t] {
+                if (c.ownerRunsAloneFirst && t != 0) {
+                    while (ownerRounds.load() < 100) {
+                        std::this_thread::yield();
+                    }
+                }
+                for (int i = 0; i < kRounds; ++i) {
+                    if ((i + t) % 2 == 0) {
+                        mutex.lock();
+                    } else {
+                        while (!mutex.tryLockForWrite()) {
+                            std::this_thread::yield();
+                        }
+                    }
+                    mutex.lock(); // nested: the holder re-enters
+                    if (inside != 0) {
+                        overlapped = true;
+                    }
+                    ++inside;
+                    ++counter;
+                    --inside;
+                    mutex.unlock();
+                    mutex.unlock();
+                    if (t == 0) {
+                        ownerRounds.fetch_add(1);
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_FALSE(overlapped.load());
+        EXPECT_EQ(counter, c.threads * kRounds);
+        // Free again: another thread's write attempt succeeds at once.
+        bool entered = false;
+        std::thread last([&] {
+            entered = mutex.tryLockForWrite();
+            if (entered) {
+                mutex.unlock();
+            }
+        });
+        last.join();
+        EXPECT_TRUE(entered);
+    }
 }
 
 TEST_F(PhysicsServicesTest, OnlyTheHolderCanUnlockTheMutex) {
-    PhysicsMutex mutex;
-    ASSERT_TRUE(mutex.lock());
-    bool unlockedByOther = true;
-    bool refusedWhileHeld = false;
-    std::thread other([&] {
-        unlockedByOther = mutex.unlock();
-        refusedWhileHeld = !mutex.tryLockForWrite();
-    });
-    other.join();
-    EXPECT_FALSE(unlockedByOther);
-    EXPECT_TRUE(refusedWhileHeld);
-    EXPECT_TRUE(mutex.unlock());
-    EXPECT_FALSE(mutex.unlock()); // not held any more
+    for (const ServicesMutexHistoryCase& c : kServicesMutexHistories) {
+        SCOPED_TRACE(c.name);
+        PhysicsMutex mutex;
+        servicesTestGiveMutexHistory(mutex, c.history);
+        ASSERT_TRUE(mutex.lock());
+        bool unlockedByOther = true;
+        bool refusedWhileHeld = false;
+        std::thread other([&] {
+            unlockedByOther = mutex.unlock();
+            refusedWhileHeld = !mutex.tryLockForWrite();
+        });
+        other.join();
+        EXPECT_FALSE(unlockedByOther);
+        EXPECT_TRUE(refusedWhileHeld);
+        EXPECT_TRUE(mutex.unlock());
+        EXPECT_FALSE(mutex.unlock()); // not held any more
+    }
 }
 
 // ---- arrays ----

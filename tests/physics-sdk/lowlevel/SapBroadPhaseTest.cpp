@@ -7,7 +7,10 @@
 // and jittering by float steps, against the brute-force set and against a model of the order in which the
 // passing rules leave the endpoints; boxes crowded onto a few coordinates (long runs of equal keys); a level
 // sharing its keys shifted as one, passing each run of equal keys of the moving kind whole (a few passes a
-// box, where shifting each endpoint by one would pass the whole level).
+// box, where shifting each endpoint by one would pass the whole level); the update split into pieces run on
+// three threads at once, against the single update of a twin broad phase: the same endpoint order, box
+// positions, pair slots, created and lost pairs and pass count after every step, on random and crowded
+// boxes replaced as they move and on layers of boxes that the split cuts apart.
 
 #include "physics-sdk/lowlevel/broadphase/SapBroadPhase.h"
 #include "physics-sdk/lowlevel/BroadPhaseTestWorld.h"
@@ -18,11 +21,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -545,6 +551,187 @@ INSTANTIATE_TEST_SUITE_P(
                       NonFinite{"NegativeNanExtents", -std::numeric_limits<float>::quiet_NaN(), false},
                       NonFinite{"InfiniteCentre", std::numeric_limits<float>::infinity(), true},
                       NonFinite{"NegativeInfiniteExtents", -std::numeric_limits<float>::infinity(), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the update split into pieces ----
+
+// A dispatcher that keeps a group's tasks and, when the group is waited for, runs them on three threads at
+// once, each taking the next task left.
+class ThreeThreadDispatcher {
+public:
+    static void dispatch(uint32_t phase, LowLevelTaskFunction task, void* taskData, void* self) {
+        auto* dispatcher = static_cast<ThreeThreadDispatcher*>(self);
+        if (phase == kDispatchPhaseSubmit) {
+            dispatcher->m_tasks.emplace_back(task, taskData);
+        } else if (phase == kDispatchPhaseWait && !dispatcher->m_tasks.empty()) {
+            dispatcher->runGroup();
+        }
+    }
+    uint32_t groups() const { return m_groups; }
+
+private:
+    void runGroup() {
+        std::atomic<size_t> next{0};
+        auto take = [&]() {
+            for (size_t i = next.fetch_add(1); i < m_tasks.size(); i = next.fetch_add(1)) {
+                m_tasks[i].first(m_tasks[i].second);
+            }
+        };
+        std::thread first(take);
+        std::thread second(take);
+        std::thread third(take);
+        first.join();
+        second.join();
+        third.join();
+        m_tasks.clear();
+        ++m_groups;
+    }
+
+    std::vector<std::pair<LowLevelTaskFunction, void*>> m_tasks;
+    uint32_t m_groups = 0;
+};
+
+std::vector<uint32_t> setBitsOf(const BitSet& bits) {
+    std::vector<uint32_t> out;
+    forEachSetBit(bits, [&](uint32_t index) { out.push_back(index); });
+    return out;
+}
+
+// The two cores hold the same endpoints in the same order, the same box positions, the same pairs in the same
+// slots, the same created and lost slots, and the same pass count.
+void expectSameCores(const SapCore& single, const SapCore& split, int step) {
+    ASSERT_EQ(single.boxCount(), split.boxCount()) << "step " << step;
+    for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
+        const LowLevelArray<SapEndpoint>& a = single.axes().axis(axis);
+        const LowLevelArray<SapEndpoint>& b = split.axes().axis(axis);
+        ASSERT_EQ(a.count, b.count) << "step " << step << " axis " << axis;
+        for (uint32_t p = 0; p < a.count; ++p) {
+            ASSERT_TRUE(a.data[p].key == b.data[p].key && a.data[p].boxAndKind == b.data[p].boxAndKind)
+                << "step " << step << " axis " << axis << " position " << p;
+        }
+        for (uint32_t box = 1; box < single.boxCount(); ++box) {
+            ASSERT_EQ(single.box(box).minIndex[axis], split.box(box).minIndex[axis]) << "step " << step;
+            ASSERT_EQ(single.box(box).maxIndex[axis], split.box(box).maxIndex[axis]) << "step " << step;
+        }
+    }
+    const PairSet& a = single.pairs();
+    const PairSet& b = split.pairs();
+    ASSERT_EQ(a.bucketCount(), b.bucketCount()) << "step " << step;
+    ASSERT_EQ(setBitsOf(a.current()), setBitsOf(b.current())) << "step " << step;
+    for (uint32_t slot : setBitsOf(a.current())) {
+        ASSERT_EQ(a.ownerOf(slot), b.ownerOf(slot)) << "step " << step << " slot " << slot;
+        ASSERT_EQ(a.partnerOf(slot), b.partnerOf(slot)) << "step " << step << " slot " << slot;
+    }
+    ASSERT_EQ(setBitsOf(a.created()), setBitsOf(b.created())) << "step " << step;
+    ASSERT_EQ(setBitsOf(a.lost()), setBitsOf(b.lost())) << "step " << step;
+    ASSERT_EQ(single.endpointPasses(), split.endpointPasses()) << "step " << step;
+}
+
+struct SplitRun {
+    const char* name;
+    uint32_t seed;
+    uint32_t boxes;
+    uint32_t groups;
+    int steps;
+    uint32_t replacedPerStep;
+    float size;   // random boxes: coordinates are whole quarters within this of the origin
+    bool layered; // boxes in layers far apart on y, jittering by a quarter within their layer instead
+};
+
+class SapSplitUpdateTest : public SapBroadPhaseTest, public ::testing::WithParamInterface<SplitRun> {
+protected:
+    void SetUp() override {
+        SapBroadPhaseTest::SetUp();
+        splitScene = createLowLevelScene(3, kBroadPhaseKindSweep, 0, 0, 0);
+        ASSERT_NE(splitScene, nullptr);
+        splitScene->setDispatcher(&ThreeThreadDispatcher::dispatch, &dispatcher);
+        splitScene->setDispatcherThreads(3);
+        split = static_cast<SapBroadPhase*>(splitScene->broadPhase());
+        ASSERT_NE(split, nullptr);
+    }
+    void TearDown() override {
+        splitScene->release();
+        SapBroadPhaseTest::TearDown();
+    }
+
+    LowLevelScene* splitScene = nullptr;
+    SapBroadPhase* split = nullptr;
+    ThreeThreadDispatcher dispatcher;
+};
+
+TEST_P(SapSplitUpdateTest, MovesSplitIntoPiecesOnThreeThreadsEndAsTheSingleUpdateAfterEveryStep) {
+    const SplitRun run = GetParam();
+    BroadPhaseTestWorld single(broadPhase, run.seed, run.size);
+    BroadPhaseTestWorld twin(split, run.seed, run.size);
+    std::mt19937 random(run.seed);
+    std::uniform_int_distribution<int> quarters(-6, 6);
+    std::uniform_int_distribution<int> extents(1, 8);
+    std::uniform_int_distribution<int> jitter(-1, 1);
+    std::vector<std::pair<std::array<float, 3>, std::array<float, 3>>> layered;
+    for (uint32_t i = 0; i < run.boxes; ++i) {
+        if (!run.layered) {
+            single.addRandomBox(run.groups);
+            twin.addRandomBox(run.groups);
+            continue;
+        }
+        // Layer i % 8 lies around y = 20 x layer; its boxes reach at most 3.5 from it.
+        const float layer = static_cast<float>(i % 8) * 20.0f;
+        std::array<float, 3> centre{quarters(random) * 0.25f, layer + quarters(random) * 0.25f,
+                                    quarters(random) * 0.25f};
+        std::array<float, 3> extent{extents(random) * 0.25f, extents(random) * 0.25f,
+                                    extents(random) * 0.25f};
+        layered.emplace_back(centre, extent);
+        const float c[3] = {centre[0], centre[1], centre[2]};
+        const float e[3] = {extent[0], extent[1], extent[2]};
+        single.addBox(c, e, i % run.groups);
+        twin.addBox(c, e, i % run.groups);
+    }
+    single.stepAndCheck(0);
+    twin.stepAndCheck(0);
+    expectSameCores(broadPhase->core(), split->core(), 0);
+    uint32_t mostPiecesOnY = 0;
+    for (int step = 1; step <= run.steps && !HasFailure(); ++step) {
+        if (run.layered) {
+            for (uint32_t i = 0; i < layered.size(); ++i) {
+                auto& [centre, extent] = layered[i];
+                const float layer = static_cast<float>(i % 8) * 20.0f;
+                for (int axis = 0; axis < 3; ++axis) {
+                    const float base = axis == 1 ? layer : 0.0f;
+                    centre[axis] =
+                        std::clamp(centre[axis] + jitter(random) * 0.25f, base - 1.5f, base + 1.5f);
+                }
+                const float c[3] = {centre[0], centre[1], centre[2]};
+                const float e[3] = {extent[0], extent[1], extent[2]};
+                single.placeBox(i, c, e);
+                twin.placeBox(i, c, e);
+            }
+        } else {
+            single.moveRandomBoxes();
+            twin.moveRandomBoxes();
+            for (uint32_t r = 0; r < run.replacedPerStep; ++r) {
+                const uint32_t slot = std::uniform_int_distribution<uint32_t>(0, run.boxes - 1)(random);
+                single.replaceBox(slot, run.groups);
+                twin.replaceBox(slot, run.groups);
+            }
+        }
+        single.stepAndCheck(step);
+        twin.stepAndCheck(step);
+        expectSameCores(broadPhase->core(), split->core(), step);
+        mostPiecesOnY = std::max(mostPiecesOnY, split->core().pieceCount(1));
+    }
+    // Two groups a step at least (the preparations, the pieces) went to the threads.
+    EXPECT_GE(dispatcher.groups(), 2u * static_cast<uint32_t>(run.steps));
+    if (run.layered) {
+        EXPECT_GT(mostPiecesOnY, 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SapSplitUpdateTest,
+    ::testing::Values(SplitRun{"RandomBoxesReplacedAsTheyMove", 11, 1400, 6, 20, 5, 15.0f, false},
+                      // Crowded: 1,200 boxes on 33 coordinates an axis share long runs of equal keys.
+                      SplitRun{"CrowdedBoxes", 12, 1200, 2, 8, 3, 4.0f, false},
+                      SplitRun{"LayersFarApartOnY", 13, 1000, 5, 8, 0, 0.0f, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

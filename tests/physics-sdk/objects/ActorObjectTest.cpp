@@ -2,7 +2,8 @@
 // the stored forms of the body values both ways (mass and inverse mass, inertia with a zero or infinite
 // component, rest speeds squared with -1 taking the SDK parameters, the angular speed limit, pass counts
 // at the ends of 1..255), mass from the shapes against closed forms (a shapeless body, unit-density boxes
-// and spheres), the pose setters (the same pose does nothing even under another thread's lock, a static
+// and spheres), the pose setters (the same pose does nothing even under another thread's lock, a pose
+// differing in its translation alone or its rotation alone, by as little as one bit, is applied, a static
 // actor moves its shapes with warning 206, orientations normalised or kept as given), the shape list and
 // its object events, flags and groups with their debugger words, wake thresholds and the sleep stamp, the
 // kinematic switch, the static actor's refused and silent getters, and save-back: every accepted
@@ -274,6 +275,43 @@ TEST_F(ActorObjectTest, SettingThePoseAnActorHasDoesNothingEvenUnderAnotherThrea
     // A different pose is refused with code 2 while the other thread holds the lock.
     actor->setWorldPosition(Vector3{1.0f, 0.0f, 0.0f});
     EXPECT_EQ(takeCodes(), std::vector<int32_t>{kPhysicsErrorInvalidOperation});
+}
+
+TEST_F(ActorObjectTest, APoseThatDiffersOnlyInItsTranslationOrOnlyInItsRotationIsApplied) {
+    // A quarter turn about z, and the body's own rotation matrix with one element changed by one bit.
+    Matrix3x3 turned;
+    turned.setElements(0.0f, -1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    struct Case {
+        const char* name;
+        bool moveTranslation;
+        bool useTurn;
+    };
+    for (const Case& c : {Case{"translation only", true, false}, Case{"rotation only", false, true},
+                          Case{"one element by one bit", false, false}}) {
+        SCOPED_TRACE(c.name);
+        api::ActorObject* actor = plainBody();
+        Matrix3x4 pose;
+        actor->getWorldPose(pose);
+        if (c.moveTranslation) {
+            pose.translation.y = std::nextafter(pose.translation.y, 1.0f);
+        } else if (c.useTurn) {
+            pose.rotation = turned;
+        } else {
+            pose.rotation.m[4] = std::nextafter(pose.rotation.m[4], 0.0f);
+        }
+        const Quaternion before = bodyOf(actor).orientation;
+        bodyOf(actor).calls.clear();
+        actor->setWorldPose(pose);
+        EXPECT_TRUE(takeCodes().empty());
+        ASSERT_FALSE(bodyOf(actor).calls.empty());
+        EXPECT_EQ(bodyOf(actor).calls.front(), "setPose");
+        EXPECT_EQ(bodyOf(actor).position.y, pose.translation.y);
+        if (c.useTurn) {
+            // A quarter turn about z: z and w both the square root of one half.
+            EXPECT_NE(bodyOf(actor).orientation.z, before.z);
+            EXPECT_NEAR(bodyOf(actor).orientation.z, std::sqrt(0.5f), 1e-6f);
+        }
+    }
 }
 
 TEST_F(ActorObjectTest, AStaticActorMovesItsShapesWithWarning206) {

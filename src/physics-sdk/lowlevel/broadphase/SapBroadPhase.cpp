@@ -105,6 +105,7 @@ BroadPhaseProxy* SapBroadPhase::createProxy(const BroadPhaseProxyDesc& desc) {
         // The bounds are taken from the object at the next update (the proxy is dirty from now on).
         proxy->shape = object;
         object->addProxy(static_cast<uint16_t>(proxy->index));
+        ++m_shapeProxyCount;
     } else {
         lowLevelLog(kLowLevelLogWarning, "broad phase: unknown proxy kind %d", desc.kind);
     }
@@ -127,6 +128,7 @@ void SapBroadPhase::releaseProxy(BroadPhaseProxy* base) {
     if (proxy->shape != nullptr) {
         proxy->shape->removeProxy(static_cast<uint16_t>(proxy->index));
         proxy->shape = nullptr;
+        --m_shapeProxyCount;
     }
     m_scene->dirtyProxies().clear(proxy->index);
     m_added.clear(proxy->index);
@@ -156,13 +158,57 @@ bool SapBroadPhase::update() {
     refreshShapeBounds();
     m_core.insertionStep(m_added, lookup);
     BitSet& updated = m_scene->dirtyProxies();
-    m_core.updateMovedProxies(updated, lookup);
+    if (!splitMoves(updated)) {
+        m_core.updateMovedProxies(updated, lookup);
+    }
     m_core.pairs().commit();
     updated.clearAll();
     return true;
 }
 
+// With the scene's tasks going to at least kSapFewestSplitThreads threads, the moves run as tasks: the three
+// axes' preparations, then every piece of every axis; the pairs they start and end are decided on this
+// thread after them, in the single update's order. Kept out of line, so that the single update stays as
+// it was compiled inline in update().
+bool SapBroadPhase::splitMoves(const BitSet& updated) {
+    auto lookup = [this](uint32_t index) { return m_proxies.find(index); };
+    if (m_scene->dispatcherThreads() < kSapFewestSplitThreads || !m_core.beginAxisSorts(updated, lookup)) {
+        return false;
+    }
+    for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
+        m_moveTasks[axis] = MoveTask{this, axis, kSapPiecesPerAxis};
+        m_scene->submitTask(&SapBroadPhase::runMoveTask, &m_moveTasks[axis]);
+    }
+    m_scene->waitForTasks();
+    uint32_t tasks = 0;
+    for (uint32_t axis = 0; axis < kSapAxisCount; ++axis) {
+        for (uint32_t piece = 0; piece < m_core.pieceCount(axis); ++piece) {
+            m_moveTasks[tasks] = MoveTask{this, axis, piece};
+            m_scene->submitTask(&SapBroadPhase::runMoveTask, &m_moveTasks[tasks]);
+            ++tasks;
+        }
+    }
+    m_scene->waitForTasks();
+    m_core.finishAxisSorts();
+    return true;
+}
+
+void SapBroadPhase::runMoveTask(void* data) {
+    const auto* task = static_cast<const MoveTask*>(data);
+    SapBroadPhase& self = *task->owner;
+    if (task->piece == kSapPiecesPerAxis) {
+        self.m_core.prepareAxis(task->axis);
+    } else {
+        self.m_core.sortPiece(task->axis, task->piece);
+    }
+}
+
 void SapBroadPhase::refreshShapeBounds() {
+    // Only proxies of the shape kind take new bounds here; without one the walk over the moved proxies
+    // would only load their records.
+    if (m_shapeProxyCount == 0) {
+        return;
+    }
     forEachSetBit(m_scene->dirtyProxies(), [&](uint32_t index) {
         SapProxy* proxy = m_proxies.find(index);
         if (proxy != nullptr && proxy->shape != nullptr) {

@@ -1,6 +1,7 @@
 #pragma once
 // The standalone sweep-and-prune broad phase: a thin shell around one sweep-and-prune core whose proxies
-// are the scene's proxies.
+// are the scene's proxies. With the scene's tasks going to two or more threads, a large update's moves run
+// as tasks on them (SapCore's split update), with the same results as on one thread.
 
 #include "physics-sdk/lowlevel/BitSet.h"
 #include "physics-sdk/lowlevel/ObjectPool.h"
@@ -66,6 +67,16 @@ public:
 private:
     bool writePairs(const BitSet& slots, BroadPhasePairReport* out) const;
     void refreshShapeBounds();
+    // The moves split over the scene's task threads; false, nothing done, when they are not split.
+    [[gnu::noinline]] bool splitMoves(const BitSet& updated);
+    static void runMoveTask(void* data);
+
+    // A task of the split update: an axis's preparation (piece kSapPiecesPerAxis), or one of its pieces.
+    struct MoveTask {
+        SapBroadPhase* owner;
+        uint32_t axis;
+        uint32_t piece;
+    };
 
     bool m_reportCreated = true;
     bool m_reportDeleted = true;
@@ -75,7 +86,10 @@ private:
     ObjectPool<SapProxy, SapBroadPhase> m_proxies;
     BitSet m_removed;
     BitSet m_added;
+    // The live proxies of the shape kind, whose bounds refreshShapeBounds takes from their objects.
+    uint32_t m_shapeProxyCount = 0;
     SapCore m_core;
+    MoveTask m_moveTasks[kSapAxisCount * kSapPiecesPerAxis] = {};
 };
 
 SapBroadPhase* createSapBroadPhase(LowLevelScene* scene);
