@@ -11,6 +11,7 @@
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 #include "physics-sdk/lowlevel/contact/ContactStore.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
+#include "physics-sdk/lowlevel/dynamics/LoadAhead.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 #include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
@@ -282,14 +283,14 @@ namespace {
 // (their body and shape links and local poses) and its contact store.
 void pairPrefetchLinks(const PairRecord& pair) {
     if (pair.objectA != nullptr) {
-        __builtin_prefetch(pair.objectA);
-        __builtin_prefetch(&pair.objectA->localOrientation);
+        loadAhead(pair.objectA);
+        loadAhead(&pair.objectA->localOrientation);
     }
     if (pair.objectB != nullptr) {
-        __builtin_prefetch(pair.objectB);
-        __builtin_prefetch(&pair.objectB->localOrientation);
+        loadAhead(pair.objectB);
+        loadAhead(&pair.objectB->localOrientation);
     }
-    __builtin_prefetch(pair.contactManager);
+    loadAhead(pair.contactManager);
 }
 
 void pairPrefetchBody(const LowLevelBody* body) {

@@ -154,6 +154,10 @@ public:
     // geometry), under which the overlap test's answer for every pair holds while it stays the same. 0
     // keeps no answer.
     virtual uint64_t placementStamp() { return 0; }
+    // Starts loading, without waiting, what the narrow phase reads of a contact pair's two shapes: with
+    // stage 0 the shapes' records, with stage 1 (once those are in) the records they name. The pass asks
+    // for both some pairs ahead, so that the misses of many pairs overlap. Loads nothing by default.
+    virtual void loadPairAhead(const ElementInteraction&, uint32_t /*stage*/) {}
     // The report events the scene asks of the two actors' pair.
     virtual uint32_t pairReportFlags(const InteractionActor& a, const InteractionActor& b) = 0;
     // The collide table's contact generator for a kind-0 pair: appends the step's points and sets the

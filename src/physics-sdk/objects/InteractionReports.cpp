@@ -2,6 +2,7 @@
 // the actor pair reports and the debugger's contact stream.
 
 #include "physics-sdk/foundation/SdkObjectMemory.h"
+#include "physics-sdk/lowlevel/dynamics/LoadAhead.h"
 #include "physics-sdk/objects/InteractionManager.h"
 
 #include <new>
@@ -16,6 +17,13 @@ struct InteractionThreadEntry {
     NarrowPhaseContext* context = nullptr;
 };
 thread_local InteractionThreadEntry t_interactionThreadEntry;
+
+// How many pairs ahead of the narrow phase the host's second loads go (the others two, three and four times
+// as far), and the fewest pairs for which it loads ahead: the records of fewer pairs (with their shapes and
+// bodies, about a kilobyte a pair) stay in a processor's own cache from one step to the next, where the loads
+// would only add work.
+constexpr uint32_t kNarrowPhaseLoadAhead = 4;
+constexpr uint32_t kNarrowPhaseLoadAheadFrom = 2048;
 
 // The kinds whose pair reports are streamed to the debugger.
 constexpr uint32_t kInteractionDebuggerKinds[] = {kInteractionContact, kInteractionNoContact,
@@ -186,6 +194,33 @@ void InteractionManager::narrowPhaseTrigger(ElementInteraction* interaction, Nar
     }
 }
 
+namespace {
+
+// For the narrow phase's pair at i of its kind's list of count: the pair 4 x kNarrowPhaseLoadAhead ahead
+// starts loading, the elements of the one three times as far, then the host's shape records and what they
+// name, each once the loads before have brought the addresses. Nothing over short lists.
+void interactionLoadPairsAhead(const InteractionManager& manager, uint32_t kind, uint32_t i, uint32_t count) {
+    if (count < kNarrowPhaseLoadAheadFrom) {
+        return;
+    }
+    if (i + 4 * kNarrowPhaseLoadAhead < count) {
+        loadAhead(manager.interactionAt(kind, i + 4 * kNarrowPhaseLoadAhead));
+    }
+    if (i + 3 * kNarrowPhaseLoadAhead < count) {
+        const ElementInteraction* pair = manager.interactionAt(kind, i + 3 * kNarrowPhaseLoadAhead);
+        loadAhead(pair->elementA());
+        loadAhead(pair->elementB());
+    }
+    if (i + 2 * kNarrowPhaseLoadAhead < count) {
+        manager.host->loadPairAhead(*manager.interactionAt(kind, i + 2 * kNarrowPhaseLoadAhead), 0);
+    }
+    if (i + kNarrowPhaseLoadAhead < count) {
+        manager.host->loadPairAhead(*manager.interactionAt(kind, i + kNarrowPhaseLoadAhead), 1);
+    }
+}
+
+} // namespace
+
 void InteractionManager::runNarrowPhasePass() {
     NarrowPhaseContext* context = acquireContext();
     if (context == nullptr) {
@@ -194,6 +229,7 @@ void InteractionManager::runNarrowPhasePass() {
     std::swap(triggerEventsFilling, triggerEventsDone);
     triggerEventsFilling->clear();
     for (uint32_t i = 0; i < interactionCount(kInteractionContact); ++i) {
+        interactionLoadPairsAhead(*this, kInteractionContact, i, interactionCount(kInteractionContact));
         narrowPhaseContact(static_cast<ContactInteraction*>(interactionAt(kInteractionContact, i)), *context);
     }
     // The low level finds the contact points of these pairs; their touching bit follows the body core's test.
@@ -208,6 +244,7 @@ void InteractionManager::runNarrowPhasePass() {
                            stamps.kindListChanges == lastNoContactPass.kindListChanges;
     lastNoContactPass = stamps;
     for (uint32_t i = 0; !unchanged && i < interactionCount(kInteractionNoContact); ++i) {
+        interactionLoadPairsAhead(*this, kInteractionNoContact, i, interactionCount(kInteractionNoContact));
         auto* interaction = static_cast<NoContactInteraction*>(interactionAt(kInteractionNoContact, i));
         if (filterStamp == 0 || interaction->filterStamp != filterStamp) {
             interaction->filterAccepted =

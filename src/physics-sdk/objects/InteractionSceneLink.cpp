@@ -3,6 +3,7 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/SdkObjectMemory.h"
 #include "physics-sdk/foundation/cooking/TriangleMeshData.h"
+#include "physics-sdk/lowlevel/dynamics/LoadAhead.h"
 #include "physics-sdk/objects/SceneStepWorkers.h"
 #include "physics-sdk/scenecore/ActorCore.h"
 #include "physics-sdk/scenecore/HeightFieldData.h"
@@ -29,6 +30,7 @@ constexpr uint32_t kElementPrefetchDistance = 4;
 // The fewest elements for which the refresh loads ahead: fewer stay in the cache from one step to the next,
 // where the loads would only add work.
 constexpr uint32_t kElementPrefetchFromElements = 512;
+constexpr size_t kLinkLine = 64;
 
 // The slot of the array at index, grown with nulls to reach it; null when it cannot grow.
 void** interactionLinkSlot(PointerArray& array, uint32_t index) {
@@ -374,6 +376,38 @@ uint64_t InteractionSceneLink::filterStamp() {
 // The scene core's placement epoch over every heightfield's sample writes.
 uint64_t InteractionSceneLink::placementStamp() {
     return (static_cast<uint64_t>(m_scene->placementEpoch) << 32) | HeightFieldData::sampleWritesEverywhere();
+}
+
+// What the filter, the placement stamps and the overlap test read: of each shape its element and owner
+// links, pose stamps, cached world and local poses, body link, filter words and (past the base record) its
+// geometry; then its owner's flags and group, its body's pose and pose count.
+void InteractionSceneLink::loadPairAhead(const ElementInteraction& interaction, uint32_t stage) {
+    for (const InteractionElement* element : {interaction.elementA(), interaction.elementB()}) {
+        const ShapeCore* shape = interactionLinkShape(*element);
+        if (stage == 0) {
+            // The record from its start to the end of its local pose: the element, the stamps, the cached
+            // world pose the overlap test writes and reads back, and the local pose it is composed with.
+            const auto* begin = reinterpret_cast<const char*>(shape);
+            const auto* end = reinterpret_cast<const char*>(&shape->localPose + 1);
+            for (const char* at = begin; at < end; at += kLinkLine) {
+                loadAhead(at);
+            }
+            loadAhead(end - 1);
+            loadAhead(&shape->body);
+            loadAhead(&shape->groupMask);
+            loadAhead(&shape->shapeFlags);
+            continue;
+        }
+        loadAhead(shape->getGeometry());
+        if (const ActorCore* owner = shape->getOwner()) {
+            loadAhead(&owner->actorFlags);
+            loadAhead(&owner->collisionGroup);
+        }
+        if (shape->body != nullptr) {
+            loadAhead(&shape->body->getPose());
+            loadAhead(&shape->body->poseChangeCount);
+        }
+    }
 }
 
 uint32_t InteractionSceneLink::pairReportFlags(const InteractionActor& a, const InteractionActor& b) {

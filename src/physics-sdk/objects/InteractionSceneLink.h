@@ -76,6 +76,7 @@ public:
     bool shouldShapesInteract(const InteractionElement& a, const InteractionElement& b) override;
     uint64_t filterStamp() override;
     uint64_t placementStamp() override;
+    void loadPairAhead(const ElementInteraction& interaction, uint32_t stage) override;
     uint32_t pairReportFlags(const InteractionActor& a, const InteractionActor& b) override;
     void generateContacts(ContactInteraction& interaction, NarrowPhaseContext& context) override;
     bool overlapTest(const InteractionElement& trigger, const InteractionElement& other,

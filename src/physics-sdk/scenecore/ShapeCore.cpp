@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
+#include "physics-sdk/lowlevel/dynamics/LoadAhead.h"
 #include "physics-sdk/scenecore/ActorCore.h"
 #include "physics-sdk/scenecore/LowLevelBodyLink.h"
 #include "physics-sdk/scenecore/RigidBodyCore.h"
@@ -108,14 +109,16 @@ const Matrix3x4* ShapeCore::getGlobalPose() {
     return &globalPose;
 }
 
+// Through loadAhead: with only __builtin_prefetch calls in it, the call from the bounds queue's pass (built
+// in the same unit) was dropped as one without effects.
 void ShapeCore::prefetchRecord() const {
-    __builtin_prefetch(&element);
+    loadAhead(&element);
     // The element's proxy and owner, which prefetchLinked reads, lie on the record's next line.
-    __builtin_prefetch(&element.proxy);
-    __builtin_prefetch(&localPose);
-    __builtin_prefetch(&worldBounds);
-    __builtin_prefetch(&prunerObject);
-    __builtin_prefetch(&shapeState);
+    loadAhead(&element.proxy);
+    loadAhead(&localPose);
+    loadAhead(&worldBounds);
+    loadAhead(&prunerObject);
+    loadAhead(&shapeState);
 }
 
 void ShapeCore::prefetchLinked() const {

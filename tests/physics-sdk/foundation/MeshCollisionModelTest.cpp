@@ -95,7 +95,8 @@ TEST_F(BoxTreeTest, PrimitivesAtOneCentreAreSplitByForce) {
     EXPECT_EQ(builder.forcedSplits, 7u); // every inner node of 8 leaves
 }
 
-// Both builds: the one-call build's marks walk the nodes, the progressive build's its parent table.
+// Both builds: the progressive build writes the parent table the marks walk as it splits nodes, the one-call
+// build on the first mark.
 TEST_F(BoxTreeTest, MarkedRefitMatchesAFullRefitAndMarksAParentOnce) {
     for (const bool progressive : {false, true}) {
         std::vector<MinMaxBox> boxes = makeBoxes(40, 3);

@@ -607,7 +607,24 @@ void BoxTree::noteParentOf(uint32_t firstChild, const BoxTreeNode& node) {
     m_parents[firstChild + 1] = parent;
 }
 
-// The path to the root is walked in the parent table when the build kept one, so marking reads no node.
+// The one-call build's tree gets its table on its first mark: a mesh model's tree, never marked, keeps
+// none, while a pruner's tree, marked for every object that moves, walks 4-byte entries instead of a
+// 56-byte node a level spread over the tree.
+void BoxTree::buildParentTable() {
+    m_parents = static_cast<uint32_t*>(allocateScratch(sizeof(uint32_t) * m_nodeCount, kBoxTreeIndexFlags));
+    if (m_parents == nullptr) {
+        return;
+    }
+    m_parents[0] = kBoxTreeNoParent;
+    for (uint32_t i = 0; i < m_nodeCount; ++i) {
+        if (!m_nodes[i].isLeaf()) {
+            noteParentOf(static_cast<uint32_t>(m_nodes[i].firstChild() - m_nodes), m_nodes[i]);
+        }
+    }
+}
+
+// The path to the root is walked in the parent table, so marking reads no node; only when the table's
+// memory fails are the nodes' parent links walked.
 void BoxTree::markForRefit(uint32_t nodeIndex) {
     if (nodeIndex >= m_nodeCount) {
         reportInvalidOperation("box tree: refit mark past the nodes", __FILE__, __LINE__);
@@ -618,6 +635,9 @@ void BoxTree::markForRefit(uint32_t nodeIndex) {
         if (m_refitMask == nullptr) {
             return;
         }
+    }
+    if (m_parents == nullptr) {
+        buildParentTable();
     }
     if (m_parents == nullptr) {
         for (const BoxTreeNode* node = m_nodes + nodeIndex; node != nullptr; node = node->parent) {

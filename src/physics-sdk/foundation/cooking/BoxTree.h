@@ -170,11 +170,13 @@ private:
     bool markNodeForRefit(uint32_t index);
     void refitNode(BoxTreeNode& node, const MinMaxBox* primitiveBoxes);
     void noteParentOf(uint32_t firstChild, const BoxTreeNode& node);
+    // Writes the parent table of a finished tree from its nodes; leaves it null when its memory fails.
+    void buildParentTable();
 
     uint32_t* m_indices = nullptr;
     BoxTreeNode* m_nodes = nullptr;
     // Each node's parent index (kBoxTreeNoParent for the root), written as the progressive build splits
-    // nodes; null for the one-call build's trees, whose marks walk the nodes.
+    // nodes, and for the one-call build's trees on their first refit mark (null until then).
     uint32_t* m_parents = nullptr;
     uint32_t* m_refitMask = nullptr;
     uint32_t m_refitMaskWords = 0;

@@ -75,8 +75,18 @@ Vector3 contactRowsTimes(const Matrix3x3& m, const Vector3& v) {
     return out;
 }
 
-ContactNormalRow contactRowsNormal(const ContactRowSetUp& setUp, const Vector3& point, const Vector3& normal,
-                                   float separation) {
+// Component by component, so that a row's vector computed in registers stays there instead of being copied
+// through memory as an 8-byte and a 4-byte word.
+void contactRowsCopy(Vector3& to, const Vector3& from) {
+    to.set(from.x, from.y, from.z);
+}
+
+// Always inlined: returned through memory, the row's 4-byte fields were read back as 8-byte words, each
+// waiting for the two stores it spans to reach the cache (forwarding across two stores fails), and so for
+// every older store of the block, some of them to lines still loading.
+[[gnu::always_inline]] inline ContactNormalRow contactRowsNormal(const ContactRowSetUp& setUp,
+                                                                 const Vector3& point, const Vector3& normal,
+                                                                 float separation) {
     ContactNormalRow row{};
     Vector3 arm0;
     Vector3 arm1;
@@ -444,10 +454,10 @@ uint32_t ContactManifold::writeCompactRows(ConstraintRowBuffer& buffer, float dt
                     contactRowsNormal(setUp, contact->points[k], contact->normal, contact->separations[k]);
                 normalRow->normal = contact->normal;
                 normalRow->biasImpulse = values.effectiveMass * kContactBiasFactor * values.biasVelocity;
-                normalRow->angularAxis0 = values.angularAxis0;
-                normalRow->angularAxis1 = values.angularAxis1;
-                normalRow->inertiaAxis0 = values.inertiaAxis0;
-                normalRow->inertiaAxis1 = values.inertiaAxis1;
+                contactRowsCopy(normalRow->angularAxis0, values.angularAxis0);
+                contactRowsCopy(normalRow->angularAxis1, values.angularAxis1);
+                contactRowsCopy(normalRow->inertiaAxis0, values.inertiaAxis0);
+                contactRowsCopy(normalRow->inertiaAxis1, values.inertiaAxis1);
                 normalRow->targetVelocity = values.targetVelocity;
                 normalRow->effectiveMass = values.effectiveMass;
                 const float starting = contactRowsStartingImpulse(setUp, patch, warm, contact->points[k]);
@@ -496,9 +506,12 @@ template <typename Record> void contactRowsPrefetch(const Record* data, uint32_t
 
 } // namespace
 
+// The feedback records too: the row writers reset a record for every point, and a store still waiting for
+// its line holds up the writer's later loads of what it just stored.
 void ContactManifold::prefetchContacts() const {
     contactRowsPrefetch(frictionPatches.data, frictionPatches.count);
     contactRowsPrefetch(contactPatches.data, contactPatches.count);
+    contactRowsPrefetch(feedbackGroups.data, std::min(contactPatches.count, feedbackGroups.capacity));
 }
 
 // ---- impulses kept for the next step ----

@@ -8,6 +8,7 @@
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/contact/ContactManifold.h"
 #include "physics-sdk/lowlevel/dynamics/Islands.h"
+#include "physics-sdk/lowlevel/dynamics/LoadAhead.h"
 #include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 
 #include <algorithm>
@@ -28,6 +29,9 @@ DynamicsWorld::~DynamicsWorld() {
     m_taskReports.release();
     m_listedBodies.release();
     m_islandCheckMarks.release();
+    m_islandMembers.release();
+    m_islandStarts.release();
+    m_islandFill.release();
     m_movingBodies.release();
     m_unionFind.release();
     m_roots.release();
@@ -142,6 +146,12 @@ LowLevelPoint* DynamicsWorld::findPoint(LowLevelHandle handle) const {
 
 namespace {
 
+// The fewest island members for which they are listed for the loads ahead: fewer bodies (with their pairs and
+// stores, about two kilobytes a body) stay in a processor's own cache from one step to the next.
+constexpr uint32_t kIslandMembersListedFrom = 2048;
+// The fill slot of a moving body whose root lists no island.
+constexpr uint32_t kIslandNotListed = 0xFFFFFFFFu;
+
 // The ordinal of an island task that has no report list of its own.
 constexpr uint32_t kUnlistedIslandTask = 0xFFFFFFFFu;
 
@@ -156,9 +166,6 @@ struct IslandTask {
 };
 static_assert(sizeof(IslandTask) == kIslandTaskBytes, "an island task fills its list entry");
 
-// Below, with the island solve it serves first.
-void dynamicsPrefetchPairStores(LowLevelBody& root);
-
 void runIslandTask(void* data) {
     auto* task = static_cast<IslandTask*>(data);
     LowLevelScene& scene = *task->world->scene();
@@ -166,10 +173,8 @@ void runIslandTask(void* data) {
     const uint32_t firstReport = context->foldedReports.count;
     LowLevelBody* const* roots = task->world->islandRoots().roots + task->firstRoot;
     for (uint32_t i = 0; i < task->rootCount; ++i) {
-        // The next island's stores load while this one is solved, as in the inline solve.
-        if (i + 1 < task->rootCount) {
-            dynamicsPrefetchPairStores(*roots[i + 1]);
-        }
+        task->world->loadIslandsAhead(task->firstRoot + i, task->firstRoot,
+                                      task->firstRoot + task->rootCount);
         task->world->solveIsland(*roots[i], *context, task->dt, context->movedProxies);
     }
     task->world->keepTaskReports(task->ordinal, context->foldedReports, firstReport);
@@ -329,6 +334,39 @@ void DynamicsWorld::buildIslands() {
             m_roots.insert(root);
         }
     });
+    listIslandMembers();
+}
+
+// Each moving body goes to its root's island, in pool order, when the root is listed. The roots' table
+// entries were all compressed by the pass that appended the members, so each find reads one entry.
+void DynamicsWorld::listIslandMembers() {
+    m_islandStarts.count = 0;
+    m_islandMembers.count = 0;
+    uint32_t members = 0;
+    for (uint32_t r = 0; r < m_roots.count; ++r) {
+        members += m_roots.roots[r]->islandCount;
+    }
+    const uint32_t tableCount = m_unionFind.parents.count;
+    if (members < kIslandMembersListedFrom || !m_islandMembers.reserve(members) ||
+        !m_islandStarts.reserve(m_roots.count + 1) || !m_islandFill.reserve(tableCount)) {
+        return;
+    }
+    forEachSetBit(m_movingBodies, [&](uint32_t index) { m_islandFill.data[index] = kIslandNotListed; });
+    uint32_t start = 0;
+    for (uint32_t r = 0; r < m_roots.count; ++r) {
+        m_islandStarts.data[r] = start;
+        m_islandFill.data[m_roots.roots[r]->index] = start;
+        start += m_roots.roots[r]->islandCount;
+    }
+    m_islandStarts.data[m_roots.count] = start;
+    forEachSetBit(m_movingBodies, [&](uint32_t index) {
+        uint32_t& fill = m_islandFill.data[m_unionFind.find(index)];
+        if (fill != kIslandNotListed) {
+            m_islandMembers.data[fill++] = bodyAt(index);
+        }
+    });
+    m_islandMembers.count = members;
+    m_islandStarts.count = m_roots.count + 1;
 }
 
 // ---- island validation ----
@@ -430,12 +468,13 @@ void DynamicsWorld::validateIslands() {
 
 namespace {
 
+constexpr size_t kDynamicsLine = 64;
+
 // Starts loading, without waiting, every cache line of a body's record: the island's integration reads its
 // velocities, accelerations, pose and inertia, which lie beyond the lines its island and pair links are on.
 void dynamicsPrefetchBody(const LowLevelBody& body) {
-    constexpr size_t kLine = 64;
     const auto* begin = reinterpret_cast<const char*>(&body);
-    for (const char* at = begin; at < begin + sizeof(LowLevelBody); at += kLine) {
+    for (const char* at = begin; at < begin + sizeof(LowLevelBody); at += kDynamicsLine) {
         __builtin_prefetch(at);
     }
 }
@@ -448,11 +487,16 @@ void dynamicsPrefetchPairStores(LowLevelBody& root) {
         dynamicsPrefetchBody(*body);
         body->pairs.forEachOwner([&](void* owner) {
             const auto* pair = static_cast<const PairRecord*>(owner);
-            __builtin_prefetch(pair->contactManager);
-            __builtin_prefetch(pair->objectA);
-            __builtin_prefetch(&pair->objectA->localOrientation);
-            __builtin_prefetch(pair->objectB);
-            __builtin_prefetch(&pair->objectB->localOrientation);
+            // The store's first two lines: a store from its pool starts anywhere in a line, and the heads of
+            // its contact arrays lie past the base's fields.
+            if (pair->contactManager != nullptr) {
+                loadAhead(pair->contactManager);
+                loadAhead(reinterpret_cast<const char*>(pair->contactManager) + kDynamicsLine);
+            }
+            loadAhead(pair->objectA);
+            loadAhead(&pair->objectA->localOrientation);
+            loadAhead(pair->objectB);
+            loadAhead(&pair->objectB->localOrientation);
         });
     }
 }
@@ -471,14 +515,41 @@ void dynamicsPrefetchRowInputs(LowLevelBody& root) {
 
 } // namespace
 
+// The bodies of the island three ahead (from the member list, when there is one), the stores, objects and
+// pair links of the one two ahead, and the contact arrays of the next one's stores, whose records were asked
+// for one island earlier (for the first island's successors, just before). Each stage reads what an earlier
+// one asked for: the pair links are on the bodies, the stores named by the pairs, the arrays by the stores.
+void DynamicsWorld::loadIslandsAhead(uint32_t i, uint32_t first, uint32_t end) {
+    LowLevelBody* const* roots = m_roots.roots;
+    const bool listed = m_islandStarts.count == m_roots.count + 1;
+    if (i == first && listed) {
+        for (uint32_t ahead = i + 1; ahead < i + 3 && ahead < end; ++ahead) {
+            for (uint32_t m = m_islandStarts.data[ahead]; m < m_islandStarts.data[ahead + 1]; ++m) {
+                dynamicsPrefetchBody(*m_islandMembers.data[m]);
+            }
+        }
+    }
+    if (i + 3 < end && listed) {
+        for (uint32_t m = m_islandStarts.data[i + 3]; m < m_islandStarts.data[i + 4]; ++m) {
+            dynamicsPrefetchBody(*m_islandMembers.data[m]);
+        }
+    }
+    if (i == first && i + 1 < end) {
+        dynamicsPrefetchPairStores(*roots[i + 1]);
+    }
+    if (i + 2 < end) {
+        dynamicsPrefetchPairStores(*roots[i + 2]);
+    }
+    if (i + 1 < end) {
+        dynamicsPrefetchRowInputs(*roots[i + 1]);
+    }
+}
+
 void DynamicsWorld::solveIslandsInline(float dt) {
     ThreadContext* context = acquireThreadContext(*m_scene);
     beginDynamicsPass(*context);
     for (uint32_t i = 0; i < m_roots.count; ++i) {
-        // The next island's stores load while this one is solved.
-        if (i + 1 < m_roots.count) {
-            dynamicsPrefetchPairStores(*m_roots.roots[i + 1]);
-        }
+        loadIslandsAhead(i, 0, m_roots.count);
         solveIsland(*m_roots.roots[i], *context, dt, m_scene->dirtyProxies());
     }
     appendReports(m_scene->forceReports(), context->foldedReports);

@@ -72,6 +72,9 @@ public:
     // Solves and integrates one island from its root on a context; moved proxies go to the given set.
     void solveIsland(LowLevelBody& root, ThreadContext& context, float dt, BitSet& movedProxies);
     const IslandRootSet& islandRoots() const { return m_roots; }
+    // Starts the loads of the islands after island i (an index into the roots) while it is solved, of those
+    // before end; first is where the caller's run of islands began.
+    void loadIslandsAhead(uint32_t i, uint32_t first, uint32_t end);
     // Checks the islands the step just built against the bodies, joints and pairs they came from, in
     // checked builds only (each rule a VIREO_ASSERT; the step calls it after building the islands): the
     // roots are sorted without duplicates; each root's member list holds islandCount bodies that the table
@@ -141,6 +144,9 @@ private:
     LowLevelArray<LowLevelArray<ForceReport>> m_taskReports; // one list per island task of the step
 
     void buildIslands();
+    // Lists the members of the listed islands in solve order (m_islandMembers, m_islandStarts), or nothing
+    // while the islands hold fewer than kIslandMembersListedFrom bodies or the lists cannot grow.
+    void listIslandMembers();
     void solveIslandsInline(float dt);
     void solveIslandsInTasks(float dt);
     // An empty report list for the task of the ordinal (none when the lists cannot grow).
@@ -152,6 +158,13 @@ private:
     LowLevelBody* bodyAt(uint32_t index) const;
     LowLevelArray<LowLevelBody*> m_listedBodies;
     LowLevelArray<uint8_t> m_islandCheckMarks; // validateIslands' marks, kept for the next step's check
+    // The members of the step's listed islands in solve order (each island's in pool order) and where each
+    // island starts among them, by root (one more entry for the end); no starts while they are not listed.
+    // Only the loads started islands ahead read them: a walk of a member list waits for each member before
+    // it finds the next, while a list's members load side by side.
+    LowLevelArray<LowLevelBody*> m_islandMembers;
+    LowLevelArray<uint32_t> m_islandStarts;
+    LowLevelArray<uint32_t> m_islandFill; // by pool index of a root: the next free slot of its island
     uint32_t m_bodiesPerTask = kDefaultBodiesPerTask;
     float m_islandFloatParameter = kDefaultIslandFloatParameter;
     uint8_t m_argument0;
