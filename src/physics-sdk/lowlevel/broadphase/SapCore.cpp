@@ -105,6 +105,18 @@ uint64_t sapKeyAndKind(const SapEndpoint& endpoint) {
     return uint64_t{endpoint.key} | (uint64_t{endpoint.boxAndKind & kSapMinimumBit} << 32);
 }
 
+// The last position of a run between a position inside it and one outside above it, by halving without
+// branches on the endpoints read: which way each step goes is as good as random.
+inline uint32_t sapHalveRunUp(const SapEndpoint* e, uint64_t run, uint32_t inside, uint32_t outside) {
+    while (outside - inside > 1) {
+        const uint32_t middle = inside + (outside - inside) / 2;
+        const bool within = sapKeyAndKind(e[middle]) == run;
+        inside = within ? middle : inside;
+        outside = within ? outside : middle;
+    }
+    return inside;
+}
+
 // The far end of a run going up from a position inside it; top is the high sentinel's position.
 [[gnu::noinline]] uint32_t sapLongRunTop(const SapEndpoint* e, uint32_t inside, uint32_t top) {
     const uint64_t run = sapKeyAndKind(e[inside]);
@@ -115,14 +127,7 @@ uint64_t sapKeyAndKind(const SapEndpoint& endpoint) {
         stride *= 2;
         outside = top - inside > stride ? inside + stride : top;
     }
-    // Halving without branches on the endpoints read: which way each step goes is as good as random.
-    while (outside - inside > 1) {
-        const uint32_t middle = inside + (outside - inside) / 2;
-        const bool within = sapKeyAndKind(e[middle]) == run;
-        inside = within ? middle : inside;
-        outside = within ? outside : middle;
-    }
-    return inside;
+    return sapHalveRunUp(e, run, inside, outside);
 }
 
 // The same going down; position 0 holds the low sentinel.
@@ -345,13 +350,7 @@ struct SapPieceSort {
         stride *= 2;
         outside = beyond - inside > stride ? inside + stride : beyond;
     }
-    while (outside - inside > 1) {
-        const uint32_t middle = inside + (outside - inside) / 2;
-        const bool within = sapKeyAndKind(e[middle]) == run;
-        inside = within ? middle : inside;
-        outside = within ? outside : middle;
-    }
-    return inside;
+    return sapHalveRunUp(e, run, inside, outside);
 }
 
 [[gnu::noinline]] uint32_t sapPieceRunBottom(const SapEndpoint* e, uint32_t inside, uint32_t first) {
